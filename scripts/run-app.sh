@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the app and the stand-in business server, starts the server on
+# 127.0.0.1:8080 with a database in the user's data folder, then the app.
+# The server stops when the app closes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+BUILD_DIR="${BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target veltrona-server veltrona-erp
+
+DATA_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/veltrona-server"
+mkdir -p "$DATA_DIR"
+PORT="${VELTRONA_PORT:-8080}"
+"$BUILD_DIR/server/veltrona-server" --db "$DATA_DIR/veltrona.db" --host 127.0.0.1 --port "$PORT" &
+SERVER_PID=$!
+trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
+sleep 1
+"$BUILD_DIR/src/veltrona-erp" "$@"

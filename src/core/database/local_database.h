@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class SqliteWorker;
+
+// The client's local SQLite file "veltrona_erp.db" (schema version 3): the
+// offline queue of writes (pending_ops) and the read caches of the first page
+// of the main lists. Every operation runs on a background worker thread that
+// owns the one connection; callers on the UI thread co_await the result.
+// Failures raise SqliteError.
+class LocalDatabase {
+public:
+    static constexpr int kSchemaVersion = 3;
+    static LocalDatabase& instance();
+
+    // Opens the file on first use (creation and upgrades included).
+    QCoro::Task<> db();
+    // Tests: use this file instead of the application-support one, and forget
+    // any open connection so the next db() opens it.
+    void resetForTesting(const QString& path = QString());
+
+    // Offline queue. A row is a map of pending_ops columns: id, method, path,
+    // body, created_at, retry_count, status, last_error, and the scope columns
+    // business_id, user_id, base_url (the session the write was made under).
+    QCoro::Task<> enqueueOp(QVariantMap row);   // plain insert; an existing id is an error
+    QCoro::Task<QList<QVariantMap>> getPendingOps();  // status 'pending' or NULL, oldest first
+    QCoro::Task<QList<QVariantMap>> getFailedOps();   // status 'failed', oldest first
+    QCoro::Task<int> pendingOpsCount();
+    QCoro::Task<int> failedOpsCount();
+    QCoro::Task<> incrementRetry(QString id);   // fifth counted failure → 'failed'
+    QCoro::Task<> setOpError(QString id, QString error);
+    QCoro::Task<> markOpFailed(QString id, QString error);
+    QCoro::Task<> deleteOp(QString id);
+    QCoro::Task<> requeueOp(QString id);        // 'pending', retry_count 0, last_error kept
+
+    // Column caches: products, customers, vendors only.
+    QCoro::Task<QList<QVariantMap>> getAll(QString table);
+    QCoro::Task<> upsertAll(QString table, QList<QVariantMap> rows);
+    // JSON caches: the nine document lists only (sales_invoices … debit_notes).
+    QCoro::Task<QList<QJsonObject>> getAllJson(QString table);
+    QCoro::Task<> upsertJsonRows(QString table, QList<QJsonObject> rows);
+
+    static const QStringList& columnTables();  // products, customers, vendors
+    static const QStringList& jsonTables();    // the nine document caches, in creation order
+
+private:
+    LocalDatabase();
+    ~LocalDatabase();
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/utils/app_error.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// Runs a task to its end on a nested event loop and hands back its value,
+// re-throwing its exception here. QCoro::waitFor never returns when the
+// awaited task throws, so every test awaits through these helpers.
+// (A Task whose value is a std::variant also hangs waitFor in QCoro 0.8,
+// hence the plain structs.)
+namespace test {
+
+template <typename T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+struct VoidOutcome {
+    std::exception_ptr error;
+};
+
+template <typename T>
+QCoro::Task<Outcome<T>> catching(QCoro::Task<T> task) {
+    Outcome<T> out;
+    try {
+        out.value.emplace(co_await std::move(task));
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    co_return out;
+}
+
+inline QCoro::Task<VoidOutcome> catchingVoid(QCoro::Task<> task) {
+    VoidOutcome out;
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+    co_return out;
+}
+
+template <typename T>
+T run(QCoro::Task<T> task) {
+    auto out = QCoro::waitFor(catching(std::move(task)));
+    if (out.error) std::rethrow_exception(out.error);
+    return std::move(*out.value);
+}
+
+inline void run(QCoro::Task<> task) {
+    auto out = QCoro::waitFor(catchingVoid(std::move(task)));
+    if (out.error) std::rethrow_exception(out.error);
+}
+
+// The text of the exception the task raised, or an empty text when it raised none.
+template <typename T>
+QString errorOf(QCoro::Task<T> task) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            run(std::move(task));
+        } else {
+            (void)run(std::move(task));
+        }
+    } catch (const AppError& e) {
+        return e.text();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+// Spins the event loop until pred() holds or timeoutMs passes.
+template <typename Pred>
+bool waitUntil(Pred pred, int timeoutMs = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+}  // namespace test

@@ -1,0 +1,6 @@
+#pragma once
+#include <QtCore>
+#include <QtNetwork>
+#include <QtWidgets>
+#include <QtTest>
+#include <qcoro/qcorotask.h>

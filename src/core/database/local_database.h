@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 class SqliteWorker;
 
@@ -28,17 +28,27 @@ public:
     // Offline queue. A row is a map of pending_ops columns: id, method, path,
     // body, created_at, retry_count, status, last_error, and the scope columns
     // business_id, user_id, base_url (the session the write was made under).
-    QCoro::Task<> enqueueOp(QVariantMap row);   // plain insert; an existing id is an error
+    // Plain insert: an existing id, a missing id or a key that is not a column
+    // is an error and leaves the table as it was.
+    QCoro::Task<> enqueueOp(QVariantMap row);
     QCoro::Task<QList<QVariantMap>> getPendingOps();  // status 'pending' or NULL, oldest first
-    QCoro::Task<QList<QVariantMap>> getFailedOps();   // status 'failed', oldest first
+    // The pending rows of one session: those stamped with this business, user
+    // and base URL (an empty value matches NULL), plus the legacy rows queued
+    // before writes were stamped (all three scope columns NULL). Oldest first.
+    QCoro::Task<QList<QVariantMap>> getPendingOpsFor(QString businessId, QString userId,
+                                                     QString baseUrl);
+    QCoro::Task<QList<QVariantMap>> getFailedOps();  // status 'failed', oldest first
     QCoro::Task<int> pendingOpsCount();
     QCoro::Task<int> failedOpsCount();
-    QCoro::Task<> incrementRetry(QString id);   // fifth counted failure → 'failed'
+    QCoro::Task<> incrementRetry(QString id);  // fifth counted failure → 'failed'
     QCoro::Task<> setOpError(QString id, QString error);
     QCoro::Task<> markOpFailed(QString id, QString error);
     QCoro::Task<> deleteOp(QString id);
-    QCoro::Task<> requeueOp(QString id);        // 'pending', retry_count 0, last_error kept
+    QCoro::Task<> requeueOp(QString id);  // 'pending', retry_count 0, last_error kept
 
+    // Cache tables and row keys are checked against fixed lists before any SQL
+    // runs: an unknown table, or a row key that is not a column of the table,
+    // raises SqliteError and writes nothing.
     // Column caches: products, customers, vendors only.
     QCoro::Task<QList<QVariantMap>> getAll(QString table);
     QCoro::Task<> upsertAll(QString table, QList<QVariantMap> rows);

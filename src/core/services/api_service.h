@@ -1,11 +1,11 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QString>
 #include <QUrlQuery>
 #include <memory>
 #include <optional>
-#include <qcoro/qcorotask.h>
 
 class QNetworkAccessManager;
 
@@ -16,7 +16,10 @@ struct ReplayException : std::exception {
     bool networkFailure = false;
     QByteArray utf8;
     ReplayException(std::optional<int> status, QString msg, bool network)
-        : statusCode(status), message(std::move(msg)), networkFailure(network), utf8(message.toUtf8()) {}
+        : statusCode(status),
+          message(std::move(msg)),
+          networkFailure(network),
+          utf8(message.toUtf8()) {}
     const char* what() const noexcept override { return utf8.constData(); }
 };
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/platform/connectivity.h"
+
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariantMap>
-#include <qcoro/qcorotask.h>
 
 // The online flag and the queue counters shown by the sync banner; replays
 // the offline queue when the machine comes back online and on request.
@@ -31,8 +34,9 @@ signals:
 private:
     ConnectivityService() = default;
     QCoro::Task<int> replayQueue();
+    QCoro::Task<> replayAfterReconnect();
     void onKindsChanged(const QStringList& kinds);
 
     bool m_online = true;
-    bool m_subscribed = false;
+    QPointer<Connectivity> m_source;  // the connectivity source listened to
 };

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <memory>
-#include <qcoro/qcorotask.h>
 
 // Sends one queued write: (method, path, body, idempotency key) → reply.
 using ReplaySender =
@@ -30,6 +30,10 @@ public:
 
     int pendingCount() const;
     int failedCount() const;
+
+    // Tests: a clock in microseconds since the epoch in place of the system
+    // clock; an empty function restores it.
+    void setClockForTesting(std::function<qint64()> nowMicros);
 
 private:
     OfflineQueueService();

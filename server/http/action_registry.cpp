@@ -1,0 +1,59 @@
+#include "http/action_registry.h"
+
+#include "http/role_policy.h"
+#include "store/server_store.h"
+
+#include <stdexcept>
+
+namespace srv {
+
+QString methodText(Method method) {
+    switch (method) {
+        case Method::Get:
+            return QStringLiteral("GET");
+        case Method::Post:
+            return QStringLiteral("POST");
+        case Method::Put:
+            return QStringLiteral("PUT");
+        case Method::Delete:
+            return QStringLiteral("DELETE");
+    }
+    return {};
+}
+
+SqliteDb& ActionContext::db() {
+    if (!m_dbLocked)
+        throw std::logic_error("this action takes the store lock itself");
+    return m_store.connection();
+}
+
+void ActionContext::require(Permission permission) const {
+    if (!can(caller.role, permission))
+        throw ApiError(403, texts::forbidden());
+}
+
+void ActionRegistry::add(Action action) {
+    const QString key = action.module + QLatin1Char('/') + action.action;
+    if (m_actions.contains(key))
+        throw std::logic_error(("action registered twice: " + key).toStdString());
+    if (!action.handler)
+        throw std::logic_error(("action without handler: " + key).toStdString());
+    // The role table decides; a module's own permission can only be stricter.
+    action.permission = RolePolicy::centralPermission(action);
+    m_actions.insert(key, std::move(action));
+}
+
+void ActionRegistry::setDefaultAction(const QString& module, const QString& action) {
+    m_defaults.insert(module, action);
+}
+
+const Action* ActionRegistry::find(const QString& module, const QString& action) const {
+    const auto it = m_actions.constFind(module + QLatin1Char('/') + action);
+    return it == m_actions.constEnd() ? nullptr : &it.value();
+}
+
+QString ActionRegistry::defaultAction(const QString& module) const {
+    return m_defaults.value(module);
+}
+
+}  // namespace srv

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "http/action_registry.h"
+#include "http/reply.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+namespace srv {
+
+class ServerStore;
+struct ServerConfig;
+
+// One HTTP request, independent of the HTTP library.
+struct IncomingRequest {
+    QString method;                 // "GET", "POST", …
+    QString path;                   // decoded, without the query
+    QHash<QString, QString> query;  // decoded; first value of each key
+    QByteArray body;
+    QString authorization;   // the "Authorization" header
+    QString idempotencyKey;  // the "X-Idempotency-Key" header
+};
+
+// Turns a request into a reply: routing, the token, business and role checks,
+// the body, the write transaction and idempotency, and the envelope. Never
+// throws; a fault becomes a 500 with a generic message (details go to stderr).
+class Dispatcher {
+public:
+    Dispatcher(const ActionRegistry& registry, ServerStore& store, const ServerConfig& config);
+
+    Reply handle(const IncomingRequest& request);
+
+    // The module named by a path under the base path ("/erp/api/parties.php" →
+    // "parties"); empty when the path names none.
+    static QString moduleOf(const QString& path, const QString& basePath);
+
+private:
+    Reply route(const IncomingRequest& request);
+    Caller authenticate(SqliteDb& db, const IncomingRequest& request, const Action& action);
+    Reply runWrite(SqliteDb& db, const Action& action, ActionContext& ctx, const QString& key);
+
+    const ActionRegistry& m_registry;
+    ServerStore& m_store;
+    const ServerConfig& m_config;
+};
+
+}  // namespace srv

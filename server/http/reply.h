@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <exception>
+
+namespace srv {
+
+// One answer of an action: the HTTP status and the JSON object sent back.
+// The dispatcher makes sure every body carries `success` (true exactly for a
+// 2xx status) and `message`.
+struct Reply {
+    int status = 200;
+    QJsonObject body;
+
+    // 200 with `success` true, `message`, and the given extra keys.
+    static Reply ok(const QString& message, const QJsonObject& fields = {});
+    // 200 list reply: `data`, `total`, `page`, `limit`.
+    static Reply list(const QJsonArray& data, qint64 total, qint64 page, qint64 limit,
+                      const QString& message = QStringLiteral("OK"));
+    // A refusal: non-2xx status, `success` false, a message ready for the user.
+    static Reply failure(int status, const QString& message);
+};
+
+// Thrown by handlers to refuse a request; the dispatcher turns it into
+// Reply::failure(status, message) and undoes the action's database changes.
+class ApiError : public std::exception {
+public:
+    ApiError(int status, QString message)
+        : m_status(status), m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    int status() const noexcept { return m_status; }
+    const QString& message() const noexcept { return m_message; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    int m_status;
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// The texts shared by every module.
+namespace texts {
+inline QString unknownAction() {
+    return QStringLiteral("Unknown action");
+}
+inline QString unauthorized() {
+    return QStringLiteral("Unauthorized. Please sign in again.");
+}
+inline QString forbidden() {
+    return QStringLiteral("You do not have permission to do this.");
+}
+inline QString noBusiness() {
+    return QStringLiteral("Set up your business first.");
+}
+inline QString notFound() {
+    return QStringLiteral("Not found");
+}
+inline QString serverError() {
+    return QStringLiteral("Something went wrong on the server. Please try again.");
+}
+}  // namespace texts
+
+}  // namespace srv

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <optional>
+
+namespace srv {
+
+// Lenient, safe readers of request values. The client sends most numbers as
+// decimal text and some as JSON numbers; both are accepted everywhere. A value
+// that cannot be read raises ApiError 422 with the message given.
+class RequestValues {
+public:
+    // Text of a body key: a JSON string as it is, a number or boolean in its
+    // text form, missing or null → empty. A list or object is refused.
+    static QString text(const QJsonObject& body, const QString& key);
+    static QString text(const QJsonValue& value, const QString& key);
+
+    // A money amount in whole paise, rounded half away from zero (Money's
+    // rounding). Missing, null or blank → none. A JSON number, or decimal text
+    // such as "1500", "-2.5", "  12.345 ", is read; anything else ("12abc",
+    // "1,500") is refused with `invalidMessage`.
+    static std::optional<qint64> paise(const QJsonValue& value, const QString& invalidMessage);
+    // The same for text already taken from a body or query.
+    static std::optional<qint64> paiseFromText(const QString& text, const QString& invalidMessage);
+
+    // A whole number from text or a JSON number ("12", 12, 12.0). Missing, null
+    // or blank → none; anything else is refused with `invalidMessage`.
+    static std::optional<qint64> integer(const QJsonValue& value, const QString& invalidMessage);
+    static std::optional<qint64> integerFromText(const QString& text,
+                                                 const QString& invalidMessage);
+
+    // Paise as the JSON number sent back (rupees with up to two decimals).
+    static double rupees(qint64 paise);
+};
+
+}  // namespace srv

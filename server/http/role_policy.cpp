@@ -1,0 +1,161 @@
+#include "http/role_policy.h"
+
+#include "http/reply.h"
+
+namespace srv {
+
+namespace {
+
+enum class Methods {
+    Any,
+    Writes,  // POST, PUT, DELETE
+};
+
+struct Rule {
+    const char* module;  // "sales" for /sales.php
+    const char* action;  // exact name, a prefix ending in "*", or "*" for every action
+    Methods methods;
+    Permission permission;
+    RoleCheck check = RoleCheck::TokenBusiness;
+};
+
+using P = Permission;
+constexpr Methods Any = Methods::Any;
+constexpr Methods Writes = Methods::Writes;
+
+// First match wins: an action's own rows stand above its module's general rows.
+// An action no row matches is open to every role of the business (reads, the
+// dashboard, and the signed-in actions of /auth.php).
+const Rule kRules[] = {
+    // /sales.php: deletes and restoring a deleted invoice need a manager;
+    // creates, updates, payments, credit notes, conversions and challan status
+    // are staff work.
+    {"sales", "delete_*", Any, P::DeleteInvoice},
+    {"sales", "restore_invoice", Any, P::DeleteInvoice},
+    {"sales", "*", Writes, P::CreateInvoice},
+    {"recurring", "delete", Any, P::DeleteInvoice},
+    {"recurring", "*", Writes, P::CreateInvoice},
+
+    {"purchase", "delete_invoice", Any, P::DeletePurchase},
+    {"purchase", "delete_debit_note", Any, P::DeletePurchase},
+    {"purchase", "delete_purchase_order", Any, P::DeletePurchase},
+    {"purchase", "purchase_report_*", Any, P::ViewReports},
+    {"purchase", "*", Writes, P::CreatePurchase},
+
+    {"inventory", "*", Writes, P::ManageInventory},
+    {"parties", "*", Writes, P::ManageParties},
+
+    {"accounting", "gst_reports", Any, P::ViewGstReports},
+    {"accounting", "gstr1_json", Any, P::ViewGstReports},
+    {"accounting", "*", Any, P::ViewReports},
+    {"cheques", "*", Any, P::ViewReports},
+
+    {"business_plus", "save_party_rate", Any, P::ManageParties},
+    {"business_plus", "delete_party_rate", Any, P::ManageParties},
+    {"business_plus", "add_serials", Any, P::ManageInventory},
+    {"business_plus", "delete_serial", Any, P::ManageInventory},
+    {"business_plus", "save_item_fields", Any, P::ManageInventory},
+    {"business_plus", "bill_wise_pl", Any, P::ViewReports},
+    {"business_plus", "party_wise_pl", Any, P::ViewReports},
+    {"business_plus", "tcs_register", Any, P::ViewReports},
+    {"business_plus", "invoice_profit", Any, P::ViewReports},
+    {"business_plus", "fixed_assets", Any, P::ViewReports},
+    {"business_plus", "save_fixed_asset", Any, P::ViewReports},
+    {"business_plus", "dispose_fixed_asset", Any, P::ViewReports},
+    {"business_plus", "delete_fixed_asset", Any, P::ViewReports},
+
+    {"business_tools", "save_salesman", Any, P::ManageParties},
+    {"business_tools", "delete_salesman", Any, P::ManageParties},
+    {"business_tools", "salesman_commission", Any, P::ViewReports},
+    {"business_tools", "save_godown", Any, P::ManageInventory},
+    {"business_tools", "delete_godown", Any, P::ManageInventory},
+    {"business_tools", "transfer_stock", Any, P::ManageInventory},
+    {"business_tools", "einvoice_candidates", Any, P::ViewGstReports},
+    {"business_tools", "einvoice_json", Any, P::ViewGstReports},
+    {"business_tools", "ewaybill_json", Any, P::ViewGstReports},
+    {"business_tools", "save_einvoice", Any, P::ViewGstReports},
+    {"business_tools", "save_ewaybill", Any, P::ViewGstReports},
+    {"business_tools", "gstr2b_reconcile", Any, P::ViewGstReports},
+    {"business_tools", "gstr9", Any, P::ViewGstReports},
+    {"business_tools", "tds_register", Any, P::ViewGstReports},
+    {"business_tools", "tds_receivable", Any, P::ViewGstReports},
+    // Closing a financial year sits with user management.
+    {"business_tools", "set_books_lock", Any, P::ManageUsers},
+
+    {"settings", "save_general_settings", Any, P::ManageSettings},
+    {"settings", "save_invoice_settings", Any, P::ManageSettings},
+    {"settings", "save_branch", Any, P::ManageSettings},
+    {"settings", "list_users", Any, P::ManageUsers},
+    {"settings", "invite_user", Any, P::ManageUsers},
+    {"settings", "update_user_role", Any, P::ManageUsers},
+    {"settings", "remove_user", Any, P::ManageUsers},
+    {"settings", "audit_log", Any, P::ManageUsers},
+    {"settings", "backup", Any, P::BackupData},
+    {"settings", "restore", Any, P::BackupData},
+    {"settings", "export_settings", Any, P::BackupData},
+    {"settings", "import_settings", Any, P::BackupData},
+
+    // Checked against the caller's role in the business switched to: a staff
+    // member of one business may own another one and must be able to reach it.
+    {"auth", "switch_company", Any, P::SwitchCompany, RoleCheck::TargetBusiness},
+};
+
+bool matches(const char* pattern, const QString& action) {
+    const QLatin1String p(pattern);
+    if (p.endsWith(QLatin1Char('*')))
+        return action.startsWith(p.chopped(1));
+    return action == p;
+}
+
+}  // namespace
+
+std::optional<RoleRequirement> RolePolicy::requirementFor(const QString& module,
+                                                          const QString& action, Method method) {
+    const bool write = method != Method::Get;
+    for (const Rule& rule : kRules) {
+        if (module != QLatin1String(rule.module) || !matches(rule.action, action))
+            continue;
+        if (rule.methods == Methods::Writes && !write)
+            continue;
+        return RoleRequirement{rule.permission, rule.check};
+    }
+    return std::nullopt;
+}
+
+std::optional<Permission> RolePolicy::stricter(std::optional<Permission> a,
+                                               std::optional<Permission> b) {
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return static_cast<int>(minimumRole(*b)) > static_cast<int>(minimumRole(*a)) ? b : a;
+}
+
+std::optional<Permission> RolePolicy::centralPermission(const Action& action) {
+    const auto rule = requirementFor(action.module, action.action, action.method);
+    std::optional<Permission> fromTable;
+    if (rule && rule->check == RoleCheck::TokenBusiness)
+        fromTable = rule->permission;
+    return stricter(fromTable, action.permission);
+}
+
+void RolePolicy::requireInTarget(const QString& module, const QString& action, Method method,
+                                 Role roleInTarget) {
+    const auto rule = requirementFor(module, action, method);
+    if (rule && rule->check == RoleCheck::TargetBusiness && !can(roleInTarget, rule->permission))
+        throw ApiError(403, texts::forbidden());
+}
+
+void RolePolicy::checkRoleChange(const Caller& caller, qint64 targetUserId,
+                                 std::optional<Role> targetCurrentRole, Role newRole) {
+    if (!can(caller.role, Permission::ManageUsers))
+        throw ApiError(403, texts::forbidden());
+    if (newRole == Role::Owner)
+        throw ApiError(403, QStringLiteral("The owner role cannot be given to anyone."));
+    if (targetUserId == caller.userId)
+        throw ApiError(403, QStringLiteral("You cannot change your own role."));
+    if (targetCurrentRole == Role::Owner)
+        throw ApiError(403, QStringLiteral("The owner's role cannot be changed."));
+}
+
+}  // namespace srv

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "http/action_registry.h"
+#include "http/server_config.h"
+#include "store/server_store.h"
+
+#include <QString>
+#include <memory>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace srv {
+
+class Dispatcher;
+
+// The stand-in business server, usable in-process:
+//     srv::VeltronaServer server(config);
+//     const int port = server.start();   // serving on a background thread
+//     …
+//     server.stop();
+class VeltronaServer {
+public:
+    explicit VeltronaServer(ServerConfig config);
+    ~VeltronaServer();
+    VeltronaServer(const VeltronaServer&) = delete;
+    VeltronaServer& operator=(const VeltronaServer&) = delete;
+
+    // Opens the database (migrating it), binds config().port (0 picks a free
+    // port) and serves on a background thread. Returns the port. Throws
+    // std::runtime_error when the database cannot be opened or the address
+    // cannot be bound.
+    int start();
+    // Stops serving, waits for requests under way, closes the database.
+    // start() may be called again afterwards.
+    void stop();
+    bool isRunning() const { return m_http != nullptr; }
+    int port() const { return m_port; }
+    const ServerConfig& config() const { return m_config; }
+
+    // Test and demo seeding, no HTTP action: a new business named businessName
+    // in which the registered user with this e-mail holds `role` ("owner",
+    // "manager", "accountant" or "staff"). It becomes the user's default, so
+    // their next login is scoped to it. Needs a started server. Throws
+    // std::invalid_argument for an unknown user or role.
+    qint64 seedBusiness(const QString& email, const QString& businessName, const QString& role);
+
+private:
+    ServerConfig m_config;
+    ServerStore m_store;
+    ActionRegistry m_registry;
+    std::unique_ptr<Dispatcher> m_dispatcher;
+    std::unique_ptr<httplib::Server> m_http;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+}  // namespace srv

@@ -1,0 +1,11 @@
+#include "modules/modules.h"
+
+namespace srv {
+
+void registerAllModules(ActionRegistry& registry) {
+    registerAuthModule(registry);
+    registerPartiesModule(registry);
+    registerSettingsModule(registry);
+}
+
+}  // namespace srv

@@ -1,0 +1,185 @@
+// /parties.php: customers and vendors of the caller's business, in one table
+// told apart by `type`.
+//
+// Lists are sorted by name (case-insensitive), then by id, so paging is stable
+// and a picker reads alphabetically.
+
+#include "core/database/sqlite_db.h"
+#include "http/action_registry.h"
+#include "http/request_values.h"
+#include "modules/modules.h"
+
+#include <QJsonArray>
+
+namespace srv {
+
+namespace {
+
+const QString kCustomer = QStringLiteral("customer");
+const QString kVendor = QStringLiteral("vendor");
+const QStringList kTextColumns = {QStringLiteral("name"),    QStringLiteral("email"),
+                                  QStringLiteral("phone"),   QStringLiteral("gstin"),
+                                  QStringLiteral("address"), QStringLiteral("city"),
+                                  QStringLiteral("state"),   QStringLiteral("pincode")};
+const QString kSelect = QStringLiteral(
+    "SELECT id, type, name, email, phone, gstin, address, city, state, pincode, balance_paise, "
+    "credit_limit_paise, price_level FROM parties ");
+
+QString partyType(const QString& value) {
+    const QString t = value.trimmed().toLower();
+    if (t != kCustomer && t != kVendor)
+        throw ApiError(422, QStringLiteral("Type must be customer or vendor"));
+    return t;
+}
+
+// A row as the client reads it: id a JSON integer, text keys JSON strings,
+// figures JSON numbers. Vendors have no credit limit or price level.
+QJsonObject partyJson(const QVariantMap& row) {
+    QJsonObject out{{QStringLiteral("id"), row.value(QStringLiteral("id")).toLongLong()}};
+    for (const QString& column : kTextColumns) out.insert(column, row.value(column).toString());
+    out.insert(QStringLiteral("balance"),
+               RequestValues::rupees(row.value(QStringLiteral("balance_paise")).toLongLong()));
+    if (row.value(QStringLiteral("type")).toString() == kCustomer) {
+        out.insert(
+            QStringLiteral("credit_limit"),
+            RequestValues::rupees(row.value(QStringLiteral("credit_limit_paise")).toLongLong()));
+        out.insert(QStringLiteral("price_level"),
+                   row.value(QStringLiteral("price_level")).toString());
+    }
+    return out;
+}
+
+// A `company_id` in a body is ignored when empty or naming the caller's own
+// business; any other business is refused.
+void checkCompany(const ActionContext& ctx) {
+    const auto id = RequestValues::integer(ctx.body.value(QStringLiteral("company_id")),
+                                           QStringLiteral("Invalid company id"));
+    if (id && *id != ctx.caller.businessId)
+        throw ApiError(403, QStringLiteral("You do not have access to that business."));
+}
+
+// "to_receive" is money the party owes us: positive for a customer. "to_pay"
+// is money we owe: positive for a vendor. Blank means the party's usual side.
+int balanceSign(const QString& type, const QString& balanceType) {
+    const QString bt = balanceType.trimmed().toLower();
+    if (bt.isEmpty())
+        return 1;
+    if (bt != QLatin1String("to_receive") && bt != QLatin1String("to_pay"))
+        throw ApiError(422, QStringLiteral("Balance type must be to_receive or to_pay"));
+    const bool positive = (type == kCustomer) == (bt == QLatin1String("to_receive"));
+    return positive ? 1 : -1;
+}
+
+Reply addParty(ActionContext& ctx) {
+    const QString type = partyType(RequestValues::text(ctx.body, QStringLiteral("type")));
+    checkCompany(ctx);
+    QVariantMap values;
+    for (const QString& column : kTextColumns)
+        values.insert(column, RequestValues::text(ctx.body, column).trimmed());
+    if (values.value(QStringLiteral("name")).toString().isEmpty())
+        throw ApiError(422, QStringLiteral("Name is required"));
+    values.insert(QStringLiteral("gstin"),
+                  values.value(QStringLiteral("gstin")).toString().toUpper());
+
+    const qint64 opening =
+        RequestValues::paise(ctx.body.value(QStringLiteral("opening_balance")),
+                             QStringLiteral("Opening balance must be a number"))
+            .value_or(0) *
+        balanceSign(type, RequestValues::text(ctx.body, QStringLiteral("balance_type")));
+    qint64 creditLimit = 0;
+    QString priceLevel = QStringLiteral("RETAIL");
+    if (type == kCustomer) {
+        creditLimit = RequestValues::paise(ctx.body.value(QStringLiteral("credit_limit")),
+                                           QStringLiteral("Credit limit must be a number"))
+                          .value_or(0);
+        if (creditLimit < 0)
+            throw ApiError(422, QStringLiteral("Credit limit cannot be negative"));
+        if (RequestValues::text(ctx.body, QStringLiteral("price_level")).trimmed().toUpper() ==
+            QLatin1String("WHOLESALE"))
+            priceLevel = QStringLiteral("WHOLESALE");
+    }
+
+    SqliteDb& db = ctx.db();
+    db.execute(
+        QStringLiteral("INSERT INTO parties (business_id, type, name, email, phone, gstin, "
+                       "address, city, state, pincode, opening_balance_paise, balance_paise, "
+                       "credit_limit_paise, price_level) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {ctx.caller.businessId, type, values.value(QStringLiteral("name")),
+         values.value(QStringLiteral("email")), values.value(QStringLiteral("phone")),
+         values.value(QStringLiteral("gstin")), values.value(QStringLiteral("address")),
+         values.value(QStringLiteral("city")), values.value(QStringLiteral("state")),
+         values.value(QStringLiteral("pincode")), opening, opening, creditLimit, priceLevel});
+    const auto rows = db.query(kSelect + QStringLiteral("WHERE id = ?"), {db.lastInsertRowId()});
+    const QJsonObject row = partyJson(rows.first());
+    return Reply::ok(
+        type == kCustomer ? QStringLiteral("Customer added") : QStringLiteral("Vendor added"),
+        {{type, row}, {QStringLiteral("party"), row}});
+}
+
+QString likePattern(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+Reply listParties(ActionContext& ctx) {
+    const QString type = partyType(ctx.param(QStringLiteral("type")));
+    const auto page = RequestValues::integerFromText(
+        ctx.param(QStringLiteral("page")), QStringLiteral("Page must be a whole number from 1"));
+    const auto limit = RequestValues::integerFromText(
+        ctx.param(QStringLiteral("limit")), QStringLiteral("Limit must be a whole number from 1"));
+    if (page && *page < 1)
+        throw ApiError(422, QStringLiteral("Page must be a whole number from 1"));
+    if (limit && *limit < 1)
+        throw ApiError(422, QStringLiteral("Limit must be a whole number from 1"));
+    const QString query = ctx.param(QStringLiteral("query"));
+
+    QString where = QStringLiteral("WHERE business_id = ? AND type = ? ");
+    QVariantList params{ctx.caller.businessId, type};
+    if (!query.isEmpty()) {
+        where += QStringLiteral(
+            "AND (name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\' OR gstin LIKE ? ESCAPE "
+            "'\\') ");
+        const QString pattern = likePattern(query);
+        params << pattern << pattern << pattern;
+    }
+    SqliteDb& db = ctx.db();
+    const qint64 total =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM parties ") + where, params).toLongLong();
+
+    // Without a limit the whole list comes back as one page.
+    const qint64 pageNo = limit ? page.value_or(1) : 1;
+    const qint64 pageSize = limit.value_or(total);
+    QJsonArray data;
+    // A page past the end is empty (and the offset could not overflow).
+    if (!limit || (pageNo - 1) <= total / *limit) {
+        QVariantList pageParams = params;
+        pageParams << (limit ? *limit : qint64(-1)) << (limit ? (pageNo - 1) * *limit : 0);
+        const auto rows = db.query(
+            kSelect + where + QStringLiteral("ORDER BY name COLLATE NOCASE, id LIMIT ? OFFSET ?"),
+            pageParams);
+        for (const QVariantMap& row : rows) data.append(partyJson(row));
+    }
+    return Reply::list(data, total, pageNo, pageSize);
+}
+
+}  // namespace
+
+void registerPartiesModule(ActionRegistry& registry) {
+    const QString m = QStringLiteral("parties");
+    registry.add({.module = m,
+                  .action = QStringLiteral("list"),
+                  .method = Method::Get,
+                  .handler = listParties});
+    registry.add({.module = m,
+                  .action = QStringLiteral("add"),
+                  .method = Method::Post,
+                  .permission = Permission::ManageParties,
+                  .handler = addParty});
+    registry.setDefaultAction(m, QStringLiteral("list"));
+}
+
+}  // namespace srv

@@ -1,0 +1,101 @@
+// /settings.php: the business's general settings, their export, and the
+// backup of the business's data.
+
+#include "core/database/sqlite_db.h"
+#include "http/action_registry.h"
+#include "http/request_values.h"
+#include "http/server_config.h"
+#include "modules/modules.h"
+#include "store/accounts.h"
+#include "store/business_backup.h"
+#include "store/business_settings.h"
+
+namespace srv {
+
+namespace {
+
+// Kept in the business record and edited in business setup; shown with the
+// settings for the invoice preview.
+const QStringList kProfileKeys = {QStringLiteral("gstin"), QStringLiteral("phone"),
+                                  QStringLiteral("address")};
+
+// A `company_id` in a body is ignored when empty or naming the caller's own
+// business; any other business is refused.
+void checkCompany(const ActionContext& ctx) {
+    const auto id = RequestValues::integer(ctx.body.value(QStringLiteral("company_id")),
+                                           QStringLiteral("Invalid company id"));
+    if (id && *id != ctx.caller.businessId)
+        throw ApiError(403, QStringLiteral("You do not have access to that business."));
+}
+
+Reply getGeneralSettings(ActionContext& ctx) {
+    SqliteDb& db = ctx.db();
+    QJsonObject settings = BusinessSettings::effective(db, ctx.caller.businessId);
+    const QJsonObject business = Accounts::businessJson(db, ctx.caller.businessId);
+    settings.insert(QStringLiteral("business_name"), business.value(QStringLiteral("name")));
+    for (const QString& key : kProfileKeys) settings.insert(key, business.value(key));
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("settings"), settings}});
+}
+
+// Only the keys sent change. A key outside the known settings is refused
+// with the whole save, so a typing slip is not reported as saved.
+Reply saveGeneralSettings(ActionContext& ctx) {
+    checkCompany(ctx);
+    QJsonObject values = ctx.body;
+    values.remove(QStringLiteral("company_id"));
+    if (values.contains(QStringLiteral("business_name")))
+        throw ApiError(422,
+                       QStringLiteral("The business name is changed in the business profile."));
+    for (const QString& key : kProfileKeys) {
+        if (values.contains(key)) {
+            throw ApiError(
+                422, QStringLiteral("The GSTIN, phone and address are changed in the business "
+                                    "profile."));
+        }
+    }
+    SqliteDb& db = ctx.db();
+    BusinessSettings::merge(db, ctx.caller.businessId, BusinessSettings::validated(values));
+    return Reply::ok(
+        QStringLiteral("Settings saved"),
+        {{QStringLiteral("settings"), BusinessSettings::effective(db, ctx.caller.businessId)}});
+}
+
+// The configuration to carry to another installation or business: the
+// settings only, never the business's identity or anything secret.
+Reply exportSettings(ActionContext& ctx) {
+    return Reply::ok(
+        QStringLiteral("Settings exported"),
+        {{QStringLiteral("config"), BusinessSettings::effective(ctx.db(), ctx.caller.businessId)}});
+}
+
+Reply backup(ActionContext& ctx) {
+    return Reply::ok(QStringLiteral("Backup ready"),
+                     {{QStringLiteral("backup"),
+                       BusinessBackup::build(ctx.db(), ctx.caller.businessId, ctx.config.now())}});
+}
+
+}  // namespace
+
+// Roles come from the role table (http/role_policy.cpp): saving needs a
+// manager, the export and the backup the owner.
+void registerSettingsModule(ActionRegistry& registry) {
+    const QString m = QStringLiteral("settings");
+    registry.add({.module = m,
+                  .action = QStringLiteral("get_general_settings"),
+                  .method = Method::Get,
+                  .handler = getGeneralSettings});
+    registry.add({.module = m,
+                  .action = QStringLiteral("save_general_settings"),
+                  .method = Method::Post,
+                  .handler = saveGeneralSettings});
+    registry.add({.module = m,
+                  .action = QStringLiteral("export_settings"),
+                  .method = Method::Get,
+                  .handler = exportSettings});
+    registry.add({.module = m,
+                  .action = QStringLiteral("backup"),
+                  .method = Method::Get,
+                  .handler = backup});
+}
+
+}  // namespace srv

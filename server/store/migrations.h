@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class SqliteDb;
+
+namespace srv {
+
+// One step of the server's schema. Steps are applied in order, each in its own
+// transaction, and PRAGMA user_version records how many have been applied.
+struct Migration {
+    const char* name;  // what the step adds, for error messages
+    const char* sql;   // statements run with SqliteDb::exec (no request data, ever)
+};
+
+class Migrations {
+public:
+    // Every step, oldest first. Append only: never edit, reorder or remove a
+    // step that has shipped, since databases out there are already past it.
+    static const std::vector<Migration>& all();
+    static int latestVersion();
+    // Brings the open database to the latest version. Throws SqliteError on a
+    // failed step (that step is rolled back) and std::runtime_error when the
+    // file was made by a newer server than this one.
+    static void apply(SqliteDb& db);
+};
+
+}  // namespace srv

@@ -1,0 +1,421 @@
+#include "app/theme/app_theme.h"
+
+#include "core/providers/theme_provider.h"
+#include "core/utils/app_fonts.h"
+#include "l10n/app_localizations.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QWidget>
+#include <algorithm>
+
+namespace {
+
+constexpr int kBaseFontPx = 14;
+constexpr const char* kFontPxProperty = "veltronaFontPx";
+constexpr const char* kFontWeightProperty = "veltronaFontWeight";
+
+constexpr const char* kTextStyleNames[AppTheme::kTextStyleCount] = {
+    "displayLarge",  "displayMedium", "displaySmall",  "headlineLarge", "headlineMedium",
+    "headlineSmall", "titleLarge",    "titleMedium",   "titleSmall",    "bodyLarge",
+    "bodyMedium",    "bodySmall",     "labelLarge",    "labelMedium",   "labelSmall",
+    "appBarTitle",   "dialogTitle",   "dialogContent",
+};
+
+QColor rgb(QRgb v) {
+    return QColor::fromRgba(v);
+}
+
+struct Applied {
+    const AppTheme* theme = nullptr;
+    double scale = 1.0;
+};
+Applied& applied() {
+    static Applied a;
+    return a;
+}
+
+QString css(const QColor& c) {
+    if (c.alpha() == 255)
+        return c.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4%)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(qRound(c.alphaF() * 100));
+}
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(alpha);
+    return c;
+}
+
+void repolish(QWidget* w) {
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+    w->update();
+}
+
+void applyFontSize(QWidget* w) {
+    const double px = w->property(kFontPxProperty).toDouble();
+    const int weight = w->property(kFontWeightProperty).toInt();
+    QFont font = w->font();
+    font.setFamilies(AppFonts::families());
+    font.setPixelSize(std::max(1, qRound(px * AppTheme::scale())));
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    w->setFont(font);
+}
+
+// Rules for every control type the application uses. "@name" is a colour of the
+// theme, "FS(n)" a text size of n px before the display scale. Only text sizes
+// follow the scale: paddings stay, and the controls grow with their text.
+const char* const kStyleSheet = R"(
+QToolTip { color: @onSurface; background-color: @surface; border: 1px solid @outline; padding: 4px 8px; }
+
+QPushButton { background-color: @primary; color: @onPrimary; border: none; border-radius: 10px;
+    padding: 14px 24px; font-size: FS(15); font-weight: 600; }
+QPushButton:hover { background-color: @primaryHover; }
+QPushButton:pressed { background-color: @primaryPressed; }
+QPushButton:disabled { background-color: @primaryDisabled; color: @onPrimaryDisabled; }
+QPushButton[variant="outlined"] { background-color: transparent; color: @primary; border: 1px solid @primary; }
+QPushButton[variant="outlined"]:hover { background-color: @primaryTint; }
+QPushButton[variant="outlined"]:disabled { color: @inputLabel; border-color: @outline; }
+QPushButton[variant="text"] { background-color: transparent; color: @primary; border: none;
+    padding: 8px 12px; font-size: FS(14); font-weight: 600; }
+QPushButton[variant="text"]:hover { background-color: @primaryTint; }
+QPushButton[variant="text"]:disabled { color: @inputLabel; }
+QPushButton[variant="chip"] { background-color: @chipBg; color: @chipLabel; border: 1px solid @outline;
+    border-radius: 8px; padding: 6px 12px; font-size: FS(13); font-weight: 400; }
+QPushButton[variant="chip"]:checked { background-color: @primarySelected; }
+QPushButton[variant="fab"] { border-radius: 16px; padding: 16px 20px; }
+
+QToolButton { background-color: transparent; color: @onSurface; border: none; border-radius: 8px; padding: 6px; }
+QToolButton:hover { background-color: @hover; }
+
+QLineEdit, QPlainTextEdit, QTextEdit, QAbstractSpinBox, QComboBox {
+    background-color: @inputFill; color: @onSurface; border: 1px solid @outline; border-radius: 12px;
+    padding: 14px 16px; font-size: FS(14);
+    selection-background-color: @primary; selection-color: @onPrimary; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QAbstractSpinBox:focus, QComboBox:focus {
+    border: 2px solid @primary; padding: 13px 15px; }
+QLineEdit[error="true"], QPlainTextEdit[error="true"], QTextEdit[error="true"],
+QAbstractSpinBox[error="true"], QComboBox[error="true"] { border: 1px solid @error; }
+QLineEdit[error="true"]:focus, QPlainTextEdit[error="true"]:focus, QTextEdit[error="true"]:focus,
+QAbstractSpinBox[error="true"]:focus, QComboBox[error="true"]:focus { border: 2px solid @error; padding: 13px 15px; }
+QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QAbstractSpinBox:disabled,
+QComboBox:disabled { color: @inputLabel; }
+QComboBox::drop-down { border: none; width: 32px; subcontrol-origin: padding; subcontrol-position: center right; }
+QComboBox::down-arrow { image: url(:/icons/arrow_drop_down.svg); width: 20px; height: 20px; }
+QAbstractSpinBox::up-button, QAbstractSpinBox::down-button { subcontrol-origin: padding; width: 28px;
+    border: none; background-color: transparent; }
+QAbstractSpinBox::up-button { subcontrol-position: top right; }
+QAbstractSpinBox::down-button { subcontrol-position: bottom right; }
+QAbstractSpinBox::up-arrow { image: url(:/icons/arrow_drop_up.svg); width: 18px; height: 18px; }
+QAbstractSpinBox::down-arrow { image: url(:/icons/arrow_drop_down.svg); width: 18px; height: 18px; }
+QComboBox QAbstractItemView { background-color: @surface; color: @onSurface; border: 1px solid @outline;
+    selection-background-color: @primarySelected; selection-color: @onSurface; }
+
+QFrame[card="true"] { background-color: @card; border: 1px solid @outline; border-radius: 14px; margin: 4px 0px; }
+QFrame[role="appBar"] { background-color: @appBarBg; border: none; border-bottom: 1px solid @outline; }
+QFrame[role="appBar"] QLabel, QFrame[role="appBar"] QToolButton { color: @appBarFg; }
+QFrame[role="divider"] { background-color: @divider; border: none; min-height: 1px; max-height: 1px; }
+
+QDialog, QMessageBox { background-color: @dialogBg; }
+QMenu { background-color: @surface; color: @onSurface; border: 1px solid @outline; padding: 4px; }
+QMenu::item { padding: 6px 16px; border-radius: 6px; }
+QMenu::item:selected { background-color: @primaryTint; }
+QMenu::separator { height: 1px; background-color: @divider; margin: 4px 0px; }
+
+QListView, QTreeView, QTableView { background-color: transparent; color: @listText; border: none; }
+QListView::item, QTreeView::item { padding: 4px 16px; }
+QListView::item:selected, QTreeView::item:selected, QTableView::item:selected {
+    background-color: @primarySelected; color: @listText; }
+QTableView { gridline-color: @divider; }
+QHeaderView::section { background-color: @surface; color: @onSurface; border: none;
+    border-bottom: 1px solid @outline; padding: 8px; font-size: FS(12); font-weight: 700; }
+
+QTabWidget::pane { border: none; border-top: 1px solid @divider; }
+QTabBar::tab { background-color: transparent; color: @tabUnselected; border: none;
+    border-bottom: 2px solid transparent; padding: 10px 16px; font-size: FS(14); font-weight: 600; }
+QTabBar::tab:selected { color: @primary; border-bottom: 2px solid @primary; }
+
+QProgressBar { background-color: @outline; border: none; border-radius: 2px; color: @onSurface; text-align: center; }
+QProgressBar::chunk { background-color: @primary; border-radius: 2px; }
+)";
+
+AppTheme makeLight() {
+    AppTheme t;
+    t.dark = false;
+    t.pageBackground = rgb(0xFFEEF3FA);
+    t.primary = rgb(0xFF1A6EFF);
+    t.onPrimary = Qt::white;
+    t.secondary = rgb(0xFF3B82F6);
+    t.onSecondary = Qt::white;
+    t.error = rgb(0xFFEF4444);
+    t.onError = Qt::white;
+    t.surface = Qt::white;
+    t.onSurface = rgb(0xFF0D1B2E);
+    t.outline = rgb(0xFFD6E2F0);
+    t.background = Qt::white;
+    t.onBackground = Qt::black;
+    t.appBarBackground = Qt::white;
+    t.appBarForeground = rgb(0xFF0D1B2E);
+    t.card = Qt::white;
+    t.inputFill = rgb(0xFFF4F7FC);
+    t.inputLabel = rgb(0xFF5A6E82);
+    t.divider = rgb(0xFFD6E2F0);
+    t.listIcon = rgb(0xFF5A6E82);
+    t.listText = rgb(0xFF0D1B2E);
+    t.chipBackground = rgb(0xFFF4F7FC);
+    t.chipLabel = rgb(0xFF0D1B2E);
+    t.dialogBackground = Qt::white;
+    t.dialogText = rgb(0xFF0D1B2E);
+    t.tabUnselected = rgb(0xFF5A6E82);
+    // The usual Material sizes for a light theme, all in the surface text colour.
+    const QColor c = t.onSurface;
+    // clang-format off
+    t.textStyles = {{
+        {57, 400, c}, {45, 400, c}, {36, 400, c},          // display large, medium, small
+        {32, 400, c}, {28, 400, c}, {24, 400, c},          // headline
+        {22, 400, c}, {16, 500, c}, {14, 500, c},          // title
+        {16, 400, c}, {14, 400, c}, {12, 400, c},          // body
+        {14, 500, c}, {12, 500, c}, {11, 500, c},          // label
+        {18, 600, t.appBarForeground},                     // app bar title
+        {18, 600, t.dialogText}, {14, 400, t.dialogText},  // dialog title, content
+    }};
+    // clang-format on
+    return t;
+}
+
+AppTheme makeDark() {
+    AppTheme t;
+    t.dark = true;
+    t.pageBackground = rgb(0xFF080E17);
+    t.primary = rgb(0xFF1A6EFF);
+    t.onPrimary = Qt::white;
+    t.secondary = rgb(0xFF3B82F6);
+    t.onSecondary = Qt::white;
+    t.error = rgb(0xFFEF4444);
+    t.onError = Qt::black;
+    t.surface = rgb(0xFF0F1923);
+    t.onSurface = rgb(0xFFF0F4FF);
+    t.outline = rgb(0xFF1C2E42);
+    t.background = rgb(0xFF121212);
+    t.onBackground = Qt::white;
+    t.appBarBackground = rgb(0xFF0F1923);
+    t.appBarForeground = rgb(0xFFF0F4FF);
+    t.card = rgb(0xFF131F2E);
+    t.inputFill = rgb(0xFF0F1923);
+    t.inputLabel = rgb(0xFF7A8FA6);
+    t.divider = rgb(0xFF1C2E42);
+    t.listIcon = rgb(0xFF7A8FA6);
+    t.listText = rgb(0xFFF0F4FF);
+    t.chipBackground = rgb(0xFF0F1923);
+    t.chipLabel = rgb(0xFFF0F4FF);
+    t.dialogBackground = rgb(0xFF131F2E);
+    t.dialogText = rgb(0xFFF0F4FF);
+    t.tabUnselected = rgb(0xFF7A8FA6);
+    const QColor c = rgb(0xFFF0F4FF);
+    const QColor muted = rgb(0xFF7A8FA6);
+    // clang-format off
+    t.textStyles = {{
+        {57, 700, c}, {45, 700, c}, {36, 700, c},          // display large, medium, small
+        {32, 700, c}, {28, 600, c}, {24, 600, c},          // headline
+        {18, 600, c}, {16, 500, c}, {14, 500, c},          // title
+        {16, 400, c}, {14, 400, c}, {12, 400, muted},      // body
+        {14, 600, c}, {12, 500, muted}, {11, 500, muted},  // label
+        {18, 600, t.appBarForeground},                     // app bar title
+        {18, 600, t.dialogText}, {14, 400, t.dialogText},  // dialog title, content
+    }};
+    // clang-format on
+    return t;
+}
+
+}  // namespace
+
+const AppTheme& AppTheme::lightTheme() {
+    static const AppTheme theme = makeLight();
+    return theme;
+}
+
+const AppTheme& AppTheme::darkTheme() {
+    static const AppTheme theme = makeDark();
+    return theme;
+}
+
+const AppTheme& AppTheme::current() {
+    const Applied& a = applied();
+    return a.theme ? *a.theme : darkTheme();
+}
+
+double AppTheme::scale() {
+    return applied().scale;
+}
+
+QPalette AppTheme::palette() const {
+    QPalette p;
+    p.setColor(QPalette::Window, pageBackground);
+    p.setColor(QPalette::WindowText, onSurface);
+    p.setColor(QPalette::Base, surface);
+    p.setColor(QPalette::AlternateBase, inputFill);
+    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::Button, surface);
+    p.setColor(QPalette::ButtonText, onSurface);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, primary);
+    p.setColor(QPalette::HighlightedText, onPrimary);
+    p.setColor(QPalette::Link, primary);
+    p.setColor(QPalette::LinkVisited, primary);
+    p.setColor(QPalette::PlaceholderText, inputLabel);
+    p.setColor(QPalette::ToolTipBase, surface);
+    p.setColor(QPalette::ToolTipText, onSurface);
+    p.setColor(QPalette::Light, dark ? card.lighter(130) : Qt::white);
+    p.setColor(QPalette::Midlight, dark ? card : inputFill);
+    p.setColor(QPalette::Mid, outline);
+    p.setColor(QPalette::Dark, dark ? outline.darker(130) : outline.darker(115));
+    p.setColor(QPalette::Shadow, Qt::black);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, inputLabel);
+    return p;
+}
+
+QString AppTheme::styleSheet(double scale) const {
+    QString sheet = QString::fromLatin1(kStyleSheet);
+
+    static const QRegularExpression sizes(QStringLiteral("FS\\((\\d+)\\)"));
+    QString scaled;
+    qsizetype last = 0;
+    for (auto it = sizes.globalMatch(sheet); it.hasNext();) {
+        const auto m = it.next();
+        scaled += QStringView(sheet).mid(last, m.capturedStart() - last);
+        scaled += QString::number(std::max(1, qRound(m.captured(1).toInt() * scale))) +
+                  QStringLiteral("px");
+        last = m.capturedEnd();
+    }
+    scaled += QStringView(sheet).mid(last);
+    sheet = scaled;
+
+    // Longer names first, so "@primaryHover" is not taken for "@primary".
+    const QList<std::pair<QString, QColor>> colours{
+        {QStringLiteral("@primaryDisabled"), withAlpha(primary, 0.38)},
+        {QStringLiteral("@onPrimaryDisabled"), withAlpha(onPrimary, 0.7)},
+        {QStringLiteral("@primarySelected"), withAlpha(primary, 0.2)},
+        {QStringLiteral("@primaryPressed"), primary.darker(115)},
+        {QStringLiteral("@primaryHover"), primary.lighter(112)},
+        {QStringLiteral("@primaryTint"), withAlpha(primary, 0.08)},
+        {QStringLiteral("@tabUnselected"), tabUnselected},
+        {QStringLiteral("@dialogText"), dialogText},
+        {QStringLiteral("@onPrimary"), onPrimary},
+        {QStringLiteral("@onSurface"), onSurface},
+        {QStringLiteral("@inputLabel"), inputLabel},
+        {QStringLiteral("@inputFill"), inputFill},
+        {QStringLiteral("@chipLabel"), chipLabel},
+        {QStringLiteral("@dialogBg"), dialogBackground},
+        {QStringLiteral("@listText"), listText},
+        {QStringLiteral("@appBarBg"), appBarBackground},
+        {QStringLiteral("@appBarFg"), appBarForeground},
+        {QStringLiteral("@primary"), primary},
+        {QStringLiteral("@surface"), surface},
+        {QStringLiteral("@outline"), outline},
+        {QStringLiteral("@divider"), divider},
+        {QStringLiteral("@chipBg"), chipBackground},
+        {QStringLiteral("@error"), error},
+        {QStringLiteral("@hover"), withAlpha(onSurface, 0.08)},
+        {QStringLiteral("@card"), card},
+    };
+    for (const auto& [name, colour] : colours) sheet.replace(name, css(colour));
+
+    for (int i = 0; i < kTextStyleCount; ++i) {
+        const TextSpec& spec = textStyles[i];
+        sheet +=
+            QStringLiteral("*[textStyle=\"%1\"] { font-size: %2px; font-weight: %3; color: %4; }\n")
+                .arg(QLatin1String(kTextStyleNames[i]))
+                .arg(std::max(1, qRound(spec.pixelSize * scale)))
+                .arg(spec.weight)
+                .arg(css(spec.color));
+    }
+    return sheet;
+}
+
+void AppTheme::apply(const AppTheme& theme, double scale) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    AppFonts::load();
+    static bool styled = false;
+    if (!styled) {
+        // Fusion draws with the palette on every platform; the native Windows and
+        // macOS styles ignore parts of it, which breaks the dark theme.
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(fusion);
+        styled = true;
+    }
+    applied() = {&theme, scale};
+    QApplication::setPalette(theme.palette());
+    QApplication::setFont(AppFonts::uiFont(std::max(1, qRound(kBaseFontPx * scale))));
+    app->setStyleSheet(theme.styleSheet(scale));
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (w->property(kFontPxProperty).isValid())
+            applyFontSize(w);
+    }
+    emit AppThemeNotifier::instance().changed();
+}
+
+void AppTheme::follow(ThemeProvider& provider) {
+    auto sync = [p = &provider] {
+        const AppTheme& theme = p->isDark() ? darkTheme() : lightTheme();
+        const Applied& a = applied();
+        // A language change alone leaves the style sheet alone: re-polishing every
+        // widget is the costly part of a switch.
+        if (a.theme != &theme || a.scale != p->scale())
+            apply(theme, p->scale());
+        AppLocalizations::setActive(p->locale());
+    };
+    sync();
+    QObject::connect(&provider, &ThemeProvider::changed, &provider, sync);
+}
+
+void AppTheme::bindColors(QObject* owner, std::function<void()> fn) {
+    fn();
+    QObject::connect(&AppThemeNotifier::instance(), &AppThemeNotifier::changed, owner,
+                     std::move(fn));
+}
+
+void AppTheme::setButtonVariant(QAbstractButton* button, ButtonVariant variant) {
+    static constexpr const char* names[] = {"", "outlined", "text", "chip", "fab"};
+    button->setProperty("variant", QString::fromLatin1(names[static_cast<int>(variant)]));
+    repolish(button);
+}
+
+void AppTheme::setSurfaceRole(QFrame* frame, SurfaceRole role) {
+    frame->setProperty("card", role == SurfaceRole::Card);
+    frame->setProperty("role", role == SurfaceRole::AppBar    ? QStringLiteral("appBar")
+                               : role == SurfaceRole::Divider ? QStringLiteral("divider")
+                                                              : QString());
+    repolish(frame);
+}
+
+void AppTheme::setTextStyle(QWidget* widget, TextStyle style) {
+    widget->setProperty("textStyle", QString::fromLatin1(kTextStyleNames[static_cast<int>(style)]));
+    repolish(widget);
+}
+
+void AppTheme::setInputError(QWidget* input, bool error) {
+    input->setProperty("error", error);
+    repolish(input);
+}
+
+void AppTheme::setFontSize(QWidget* widget, double pixelSize, QFont::Weight weight) {
+    widget->setProperty(kFontPxProperty, pixelSize);
+    widget->setProperty(kFontWeightProperty, static_cast<int>(weight));
+    applyFontSize(widget);
+}
+
+AppThemeNotifier& AppThemeNotifier::instance() {
+    static AppThemeNotifier notifier;
+    return notifier;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+#include <array>
+#include <functional>
+
+class QAbstractButton;
+class QFrame;
+class QWidget;
+class ThemeProvider;
+
+// The light and dark themes and how they reach the widgets.
+//
+// AppTheme::follow(provider) is called once by the root view. From then on the
+// provider's choices apply to the whole application at once, without restart:
+// - theme: the application palette and one application style sheet built from
+//   the theme's colours (Fusion style, which honours both on every platform);
+// - display scale: the application font is 14 px × scale, and every text size
+//   in the style sheet and every size set with setFontSize is multiplied by it;
+// - language: AppLocalizations::setActive, which re-runs the views' bindUiTexts
+//   functions (l10n/ui_text.h).
+//
+// Widgets take their look from the style sheet through a few properties rather
+// than from colours of their own, so a theme switch re-colours them:
+//   setButtonVariant(button, ButtonVariant::Outlined)   (a plain QPushButton is filled)
+//   setSurfaceRole(frame, SurfaceRole::Card)
+//   setTextStyle(label, TextStyle::TitleLarge)
+//   setInputError(lineEdit, true)
+// Text sizes that no style names go through setFontSize(widget, px), which keeps
+// them in step with the display scale. A view that paints colours itself reads
+// AppTheme::current() and repaints from AppTheme::bindColors.
+class AppTheme {
+public:
+    // The accent of both themes, the error colour (also of failure message bars)
+    // and the muted text colour that shared views use in either theme.
+    static constexpr QRgb kAccent = 0xFF1A6EFF;
+    static constexpr QRgb kError = 0xFFEF4444;
+    static constexpr QRgb kMutedText = 0xFF7A8FA6;
+
+    enum class TextStyle {
+        DisplayLarge,
+        DisplayMedium,
+        DisplaySmall,
+        HeadlineLarge,
+        HeadlineMedium,
+        HeadlineSmall,
+        TitleLarge,
+        TitleMedium,
+        TitleSmall,
+        BodyLarge,
+        BodyMedium,
+        BodySmall,
+        LabelLarge,
+        LabelMedium,
+        LabelSmall,
+        AppBarTitle,
+        DialogTitle,
+        DialogContent,
+    };
+    static constexpr int kTextStyleCount = 18;
+
+    struct TextSpec {
+        int pixelSize;
+        int weight;  // CSS weight: 400 normal, 600 semi-bold, 700 bold
+        QColor color;
+    };
+
+    enum class ButtonVariant { Filled, Outlined, Text, Chip, Fab };
+    enum class SurfaceRole { None, Card, AppBar, Divider };
+
+    // The design values of one theme. Colours are the theme's; sizes are
+    // logical pixels before the display scale.
+    bool dark = false;
+    QColor pageBackground;
+    QColor primary, onPrimary;
+    QColor secondary, onSecondary;
+    QColor error, onError;
+    QColor surface, onSurface;
+    QColor outline;
+    QColor background, onBackground;
+    QColor appBarBackground, appBarForeground;
+    QColor card;
+    QColor inputFill, inputLabel;  // label, hint and icon colour of inputs
+    QColor divider;
+    QColor listIcon, listText;
+    QColor chipBackground, chipLabel;
+    QColor dialogBackground, dialogText;
+    QColor tabUnselected;
+    std::array<TextSpec, kTextStyleCount> textStyles{};
+
+    static const AppTheme& lightTheme();
+    static const AppTheme& darkTheme();
+    // The theme applied last (dark until anything was applied).
+    static const AppTheme& current();
+    // The display scale applied last.
+    static double scale();
+
+    QPalette palette() const;
+    QString styleSheet(double scale) const;
+    const TextSpec& text(TextStyle style) const { return textStyles[static_cast<int>(style)]; }
+
+    // Applies `theme` and `scale` to the running QApplication (palette, font,
+    // style sheet, sizes set through setFontSize) and tells bindColors listeners.
+    static void apply(const AppTheme& theme, double scale);
+    // Applies the provider's theme, scale and language now and on every change.
+    static void follow(ThemeProvider& provider);
+    // Runs `fn` now and after every change of theme or scale, while `owner` lives.
+    static void bindColors(QObject* owner, std::function<void()> fn);
+
+    static void setButtonVariant(QAbstractButton* button, ButtonVariant variant);
+    static void setSurfaceRole(QFrame* frame, SurfaceRole role);
+    static void setTextStyle(QWidget* widget, TextStyle style);
+    static void setInputError(QWidget* input, bool error);
+    // Gives `widget` a text size of `pixelSize` × the display scale, now and on
+    // every later change of the scale.
+    static void setFontSize(QWidget* widget, double pixelSize,
+                            QFont::Weight weight = QFont::Normal);
+};
+
+// Emits changed() after a theme or scale has been applied.
+class AppThemeNotifier : public QObject {
+    Q_OBJECT
+public:
+    static AppThemeNotifier& instance();
+
+signals:
+    void changed();
+
+private:
+    AppThemeNotifier() = default;
+};

@@ -1,0 +1,24 @@
+#include "core/config/app_config.h"
+
+#include "core/platform/preferences.h"
+
+namespace {
+const QString kBaseUrlKey = QStringLiteral("api_base_url");
+}
+
+QString AppConfig::defaultBaseUrl() {
+    return QStringLiteral(VELTRONA_DEFAULT_BASE_URL);
+}
+
+QCoro::Task<QString> AppConfig::getBaseUrl() {
+    // An empty saved text is a choice of its own and is returned as it is.
+    co_return Preferences::instance().getString(kBaseUrlKey).value_or(defaultBaseUrl());
+}
+
+QCoro::Task<> AppConfig::setBaseUrl(QString url) {
+    // Only one final "/" goes: the address is otherwise kept as the user typed it.
+    if (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    Preferences::instance().setString(kBaseUrlKey, url);
+    co_return;
+}

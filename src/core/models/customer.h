@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/utils/money.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// A customer. The defaults are those of a customer made in code.
+struct Customer {
+    int id = 0;
+    QString name;
+    QString email;
+    QString phone;
+    QString gstin;
+    QString address;
+    QString city;
+    QString state;
+    QString pincode;
+    Money balance;
+    Money creditLimit;
+    QString priceLevel = QStringLiteral("RETAIL");  // "WHOLESALE" or "RETAIL"
+
+    // Never fails: every field has a lenient reading.
+    static Customer fromJson(const QJsonObject& o);
+    QJsonObject toJson() const;
+
+    friend bool operator==(const Customer&, const Customer&) = default;
+};

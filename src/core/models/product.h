@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/models/json_fields.h"
+#include "core/utils/money.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+// A product of the inventory. The defaults are those of a product made in
+// code (an entry form prefilling from a saved line).
+struct Product {
+    int id = 0;
+    QString name;
+    QString hsnCode;
+    QString barcode;
+    QString category;  // the category's name
+    int categoryId = 0;
+    QString unit = QStringLiteral("Pcs");
+    QString altUnit;
+    Money altUnitConversion = 1;
+    Money gstRate = 18;
+    Money salePrice;
+    Money purchasePrice;
+    Money stock;
+    Money lowStockAlert;
+    QString description;
+    bool trackStock = true;
+    bool trackBatch = false;
+    std::optional<Money> mrp;
+    std::optional<Money> wholesalePrice;
+    Money wholesaleMinQty;
+    bool trackSerial = false;
+    CustomFields customFields;
+
+    bool hasAltUnit() const { return !altUnit.isEmpty() && altUnitConversion > 0; }
+
+    // The unit price for a customer of `priceLevel` buying `quantity`: the
+    // wholesale price (when there is one above 0) for the level "WHOLESALE"
+    // or from the wholesale minimum quantity on, else the sale price.
+    Money rateFor(const QString& priceLevel, Money quantity) const;
+
+    // Never fails: every field has a lenient reading.
+    static Product fromJson(const QJsonObject& o);
+    QJsonObject toJson() const;
+
+    friend bool operator==(const Product&, const Product&) = default;
+};

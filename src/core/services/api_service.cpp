@@ -1,0 +1,404 @@
+#include "core/services/api_service.h"
+
+#include "core/config/app_config.h"
+#include "core/services/auth_storage.h"
+#include "core/services/offline_queue_service.h"
+#include "core/utils/app_error.h"
+
+#include <qcoro/qcoronetworkreply.h>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <stdexcept>
+
+namespace {
+
+constexpr int kDefaultTimeoutMs = 30000;
+
+// How a request ended, as far as this client tells failures apart.
+enum class Outcome {
+    Ok,               // status 200 to 299
+    ConnectionError,  // the connection could not be opened
+    ConnectTimeout,
+    SendTimeout,
+    ReceiveTimeout,
+    BadResponse,  // any other status; carries status and body
+    Other,        // cancelled, certificate problems, anything else
+};
+
+struct HttpResult {
+    Outcome outcome = Outcome::Other;
+    std::optional<int> status;
+    QByteArray body;
+};
+
+bool isUnreachable(Outcome o) {
+    return o == Outcome::ConnectionError || o == Outcome::ConnectTimeout;
+}
+
+bool isTransportFailure(Outcome o) {
+    return isUnreachable(o) || o == Outcome::SendTimeout || o == Outcome::ReceiveTimeout;
+}
+
+// Base URL and path joined as given. A doubled "/" after the scheme is
+// collapsed in the address part only: a query value may legitimately hold
+// "//" (an address passed as a parameter) and must reach the server intact.
+QUrl requestUrl(const QString& base, const QString& path, const QUrlQuery& params) {
+    QString text = base + path;
+    const qsizetype schemeEnd = text.indexOf(QLatin1String("://"));
+    const qsizetype start = schemeEnd >= 0 ? schemeEnd + 3 : 0;
+    qsizetype queryAt = text.indexOf(QLatin1Char('?'), start);
+    if (queryAt < 0)
+        queryAt = text.size();
+    QString address = text.mid(start, queryAt - start);
+    while (address.contains(QLatin1String("//")))
+        address.replace(QLatin1String("//"), QLatin1String("/"));
+    text = text.left(start) + address + text.mid(queryAt);
+
+    if (!params.isEmpty()) {
+        // Encoded here so that "+", "&" and "=" in a value arrive as themselves.
+        QString query;
+        for (const auto& [key, value] : params.queryItems(QUrl::FullyDecoded)) {
+            if (!query.isEmpty())
+                query += QLatin1Char('&');
+            query += QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(value));
+        }
+        text += (text.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
+    }
+    return QUrl(text, QUrl::TolerantMode);
+}
+
+// The text of a JSON member, or none when it is missing or null. Objects and
+// lists are not a message.
+std::optional<QString> textOf(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::String:
+            return v.toString();
+        case QJsonValue::Double:
+            return v.toVariant().toString();
+        case QJsonValue::Bool:
+            return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        default:
+            return std::nullopt;
+    }
+}
+
+// The user's text for a failed request.
+QString handleError(const HttpResult& r) {
+    if (!r.status) {
+        switch (r.outcome) {
+            case Outcome::ConnectTimeout:
+                return QStringLiteral("Connection timeout. Check your internet.");
+            case Outcome::ConnectionError:
+                return QStringLiteral("Cannot connect to server.");
+            default:
+                return QStringLiteral("An unexpected error occurred.");
+        }
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+    if (doc.isObject()) {
+        if (auto message = textOf(doc.object().value(QStringLiteral("message"))))
+            return *message;
+    }
+    return QStringLiteral("Server error: ") + QString::number(*r.status);
+}
+
+QJsonObject decodeObject(const QByteArray& body) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        throw AppError(QStringLiteral("Invalid response from server."));
+    }
+    return doc.object();
+}
+
+QJsonObject queuedReply(const QString& message) {
+    return QJsonObject{{QStringLiteral("success"), true},
+                       {QStringLiteral("queued"), true},
+                       {QStringLiteral("message"), message}};
+}
+
+struct DeleteLater {
+    void operator()(QObject* o) const {
+        if (o)
+            o->deleteLater();
+    }
+};
+
+}  // namespace
+
+struct ApiService::Impl {
+    QPointer<QNetworkAccessManager> nam;
+    QString baseUrl;
+    int connectMs = kDefaultTimeoutMs;
+    int receiveMs = kDefaultTimeoutMs;
+
+    QCoro::Task<HttpResult> send(QByteArray method, QString path, QUrlQuery params,
+                                 std::optional<QByteArray> body, QByteArray idempotencyKey);
+};
+
+QCoro::Task<HttpResult> ApiService::Impl::send(QByteArray method, QString path, QUrlQuery params,
+                                               std::optional<QByteArray> body,
+                                               QByteArray idempotencyKey) {
+    if (!nam)
+        throw std::logic_error("ApiService used before init()");
+    const QUrl url = requestUrl(baseUrl, path, params);
+
+    // The token is read afresh for every request, replays included. Reading it
+    // never fails a request: without a token the request simply goes unsigned.
+    std::optional<QString> token;
+    try {
+        token = co_await AuthStorage::instance().readToken();
+    } catch (...) {
+        token.reset();
+    }
+    if (!nam)
+        throw std::logic_error("ApiService used after shutdown");
+
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    if (!idempotencyKey.isEmpty())
+        request.setRawHeader("X-Idempotency-Key", idempotencyKey);
+
+    QNetworkReply* raw = nullptr;
+    if (method == "GET" && !body) {
+        raw = nam->get(request);
+    } else if (method == "POST") {
+        raw = nam->post(request, body.value_or(QByteArray()));
+    } else if (method == "PUT") {
+        raw = nam->put(request, body.value_or(QByteArray()));
+    } else if (method == "DELETE" && !body) {
+        raw = nam->deleteResource(request);
+    } else if (body) {
+        raw = nam->sendCustomRequest(request, method, *body);
+    } else {
+        raw = nam->sendCustomRequest(request, method);
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
+
+    // QNetworkReply has a single transfer time-out; the connect and receive
+    // time-outs are told apart here. The connect timer runs until the server
+    // is seen to take the request; the receive timer then runs while the
+    // reply is awaited and restarts on every sign of data.
+    QTimer connectTimer;
+    QTimer receiveTimer;
+    connectTimer.setSingleShot(true);
+    receiveTimer.setSingleShot(true);
+    Outcome timedOut = Outcome::Ok;
+    bool reached = false;  // the connection is open: the server has bytes of the request
+    bool sent = false;     // the whole request is out: waiting for the reply
+
+    // Aborting from inside the timer's own signal would finish the reply and
+    // end this frame (and the timer) while the timer is still emitting.
+    const auto abortLater = [r = reply.get()] {
+        QTimer::singleShot(0, r, [r] { r->abort(); });
+    };
+    QObject::connect(&connectTimer, &QTimer::timeout, [&timedOut, abortLater] {
+        timedOut = Outcome::ConnectTimeout;
+        abortLater();
+    });
+    QObject::connect(&receiveTimer, &QTimer::timeout, [&timedOut, abortLater] {
+        timedOut = Outcome::ReceiveTimeout;
+        abortLater();
+    });
+    const auto markReached = [&] {
+        if (reached)
+            return;
+        reached = true;
+        connectTimer.stop();
+    };
+    const auto markActivity = [&, receiveMs = receiveMs] {
+        markReached();
+        sent = true;
+        receiveTimer.start(receiveMs);
+    };
+    QNetworkReply* r = reply.get();
+    // A request that waited for a free connection starts its connect time
+    // when its socket starts connecting.
+    QObject::connect(r, &QNetworkReply::socketStartedConnecting, &connectTimer,
+                     [&connectTimer, connectMs = connectMs] {
+                         if (connectTimer.isActive())
+                             connectTimer.start(connectMs);
+                     });
+    QObject::connect(r, &QNetworkReply::uploadProgress, &connectTimer,
+                     [markReached](qint64 bytesSent, qint64) {
+                         if (bytesSent > 0)
+                             markReached();
+                     });
+#if QT_CONFIG(ssl)
+    QObject::connect(r, &QNetworkReply::encrypted, &connectTimer, markReached);
+#endif
+    QObject::connect(r, &QNetworkReply::requestSent, &receiveTimer, markActivity);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &receiveTimer, markActivity);
+    QObject::connect(r, &QNetworkReply::readyRead, &receiveTimer, markActivity);
+    QObject::connect(r, &QNetworkReply::downloadProgress, &receiveTimer, markActivity);
+    if (!r->isFinished()) {
+        connectTimer.start(connectMs);
+        co_await r;
+    }
+    connectTimer.stop();
+    receiveTimer.stop();
+
+    HttpResult result;
+    if (timedOut != Outcome::Ok) {
+        result.outcome = timedOut;
+        co_return result;
+    }
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        result.status = status.toInt();
+        result.body = r->readAll();
+        result.outcome =
+            (*result.status >= 200 && *result.status <= 299) ? Outcome::Ok : Outcome::BadResponse;
+        co_return result;
+    }
+    switch (r->error()) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+            result.outcome = Outcome::ConnectionError;
+            break;
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::ProxyTimeoutError:
+            result.outcome = !reached ? Outcome::ConnectTimeout
+                             : sent   ? Outcome::ReceiveTimeout
+                                      : Outcome::SendTimeout;
+            break;
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+            // No route, reset while connecting and the like: a connection error
+            // only while nothing of the request reached the server; later the
+            // server may have acted on it, so the write must not be queued.
+            result.outcome = reached ? Outcome::Other : Outcome::ConnectionError;
+            break;
+        default:
+            result.outcome = Outcome::Other;
+    }
+    co_return result;
+}
+
+ApiService& ApiService::instance() {
+    static ApiService service;
+    return service;
+}
+
+ApiService::ApiService() : d(std::make_unique<Impl>()) {}
+ApiService::~ApiService() = default;
+
+QCoro::Task<> ApiService::init() {
+    const QString base = co_await AppConfig::getBaseUrl();
+    d->baseUrl = base;
+    if (!d->nam) {
+        // Owned by the application so that it goes before the event loop does.
+        d->nam = new QNetworkAccessManager(QCoreApplication::instance());
+    }
+}
+
+bool ApiService::isInitialised() const {
+    return !d->nam.isNull();
+}
+
+QCoro::Task<QJsonObject> ApiService::get(QString path, QUrlQuery params) {
+    const HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, {});
+    if (r.outcome != Outcome::Ok)
+        throw AppError(handleError(r));
+    co_return decodeObject(r.body);
+}
+
+QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
+    const HttpResult r = co_await d->send(QByteArrayLiteral("POST"), path, {},
+                                          QJsonDocument(body).toJson(QJsonDocument::Compact), {});
+    if (isUnreachable(r.outcome)) {
+        if (!canQueueOffline(QStringLiteral("POST"), path)) {
+            throw AppError(QStringLiteral("This action requires a live server connection."));
+        }
+        co_await OfflineQueueService::instance().enqueue(QStringLiteral("POST"), path, body);
+        co_return queuedReply(QStringLiteral("Saved offline. Will sync when connected."));
+    }
+    if (r.outcome != Outcome::Ok)
+        throw AppError(handleError(r));
+    co_return decodeObject(r.body);
+}
+
+QCoro::Task<QJsonObject> ApiService::del(QString path) {
+    const HttpResult r = co_await d->send(QByteArrayLiteral("DELETE"), path, {}, std::nullopt, {});
+    if (isUnreachable(r.outcome)) {
+        if (!canQueueOffline(QStringLiteral("DELETE"), path)) {
+            throw AppError(QStringLiteral("This action requires a live server connection."));
+        }
+        co_await OfflineQueueService::instance().enqueue(QStringLiteral("DELETE"), path,
+                                                         QJsonObject());
+        co_return queuedReply(QStringLiteral("Deleted offline. Will sync when connected."));
+    }
+    if (r.outcome != Outcome::Ok)
+        throw AppError(handleError(r));
+    co_return decodeObject(r.body);
+}
+
+QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path, QJsonObject body,
+                                                   QString idempotencyKey) {
+    std::optional<QByteArray> payload;
+    if (method != QLatin1String("DELETE"))
+        payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const HttpResult r =
+        co_await d->send(method.toUtf8(), path, {}, payload, idempotencyKey.toUtf8());
+
+    if (r.outcome == Outcome::Ok) {
+        const QJsonDocument doc = QJsonDocument::fromJson(r.body);
+        if (!doc.isObject())
+            co_return QJsonObject();
+        const QJsonObject reply = doc.object();
+        const QJsonValue success = reply.value(QStringLiteral("success"));
+        if (success.isBool() && !success.toBool()) {
+            throw ReplayException(r.status,
+                                  textOf(reply.value(QStringLiteral("message")))
+                                      .value_or(QStringLiteral("Rejected by server.")),
+                                  false);
+        }
+        co_return reply;
+    }
+    if (isTransportFailure(r.outcome)) {
+        throw ReplayException(std::nullopt, QStringLiteral("Server not reachable."), true);
+    }
+    throw ReplayException(r.status, handleError(r), false);
+}
+
+void ApiService::updateBaseUrl(const QString& url) {
+    d->baseUrl = url;
+}
+
+QString ApiService::baseUrl() const {
+    return d->baseUrl;
+}
+
+bool ApiService::canQueueOffline(const QString& method, const QString& path) {
+    static const QStringList liveOnly = {QStringLiteral("/auth.php"), QStringLiteral("/update.php"),
+                                         QStringLiteral("/settings.php"),
+                                         QStringLiteral("/business_tools.php")};
+    const QString lower = path.toLower();
+    for (const QString& module : liveOnly) {
+        if (lower.contains(module))
+            return false;
+    }
+    return method == QLatin1String("POST") || method == QLatin1String("PUT") ||
+           method == QLatin1String("DELETE");
+}
+
+void ApiService::setTimeoutsForTesting(int connectMs, int receiveMs) {
+    d->connectMs = connectMs;
+    d->receiveMs = receiveMs;
+}

@@ -1,0 +1,27 @@
+#include "core/services/auth_storage.h"
+
+#include "core/platform/secure_store.h"
+
+namespace {
+const QString kTokenKey = QStringLiteral("auth_token_secure");
+const QString kSessionKey = QStringLiteral("auth_session_v1");
+}  // namespace
+
+AuthStorage& AuthStorage::instance() {
+    static AuthStorage storage;
+    return storage;
+}
+
+QCoro::Task<std::optional<QString>> AuthStorage::readToken() {
+    co_return co_await SecureStore::instance().read(kTokenKey);
+}
+
+QCoro::Task<> AuthStorage::writeToken(QString token) {
+    co_await SecureStore::instance().write(kTokenKey, token);
+    co_await SecureStore::instance().write(kSessionKey, QStringLiteral("1"));
+}
+
+QCoro::Task<> AuthStorage::clear() {
+    co_await SecureStore::instance().remove(kTokenKey);
+    co_await SecureStore::instance().remove(kSessionKey);
+}

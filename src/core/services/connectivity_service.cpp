@@ -1,0 +1,96 @@
+#include "core/services/connectivity_service.h"
+
+#include "core/platform/connectivity.h"
+#include "core/services/api_service.h"
+#include "core/services/offline_queue_service.h"
+#include "core/utils/app_error.h"
+
+#include <QDebug>
+#include <algorithm>
+
+namespace {
+
+QCoro::Task<QJsonObject> sendQueuedWrite(QString method, QString path, QJsonObject body,
+                                         QString key) {
+    co_return co_await ApiService::instance().replayRequest(method, path, body, key);
+}
+
+}  // namespace
+
+ConnectivityService& ConnectivityService::instance() {
+    static ConnectivityService service;
+    return service;
+}
+
+QCoro::Task<> ConnectivityService::init() {
+    co_await OfflineQueueService::instance().init();
+    Connectivity& source = Connectivity::instance();
+    m_online = isConnected(source.currentKinds());
+    // Subscribed once per connectivity source, for the rest of the run.
+    if (m_source != &source) {
+        m_source = &source;
+        connect(&source, &Connectivity::kindsChanged, this, &ConnectivityService::onKindsChanged);
+    }
+}
+
+int ConnectivityService::pendingCount() const {
+    return OfflineQueueService::instance().pendingCount();
+}
+int ConnectivityService::failedCount() const {
+    return OfflineQueueService::instance().failedCount();
+}
+
+bool ConnectivityService::isConnected(const QStringList& kinds) {
+    return std::any_of(kinds.begin(), kinds.end(),
+                       [](const QString& kind) { return kind != QLatin1String("none"); });
+}
+
+void ConnectivityService::onKindsChanged(const QStringList& kinds) {
+    const bool wasOffline = !m_online;
+    m_online = isConnected(kinds);
+    emit changed();
+    if (wasOffline && m_online)
+        replayAfterReconnect();
+}
+
+QCoro::Task<> ConnectivityService::replayAfterReconnect() {
+    // Nobody awaits this task: nothing may escape it.
+    try {
+        co_await replayQueue();
+    } catch (const AppError& e) {
+        qWarning() << "Replay after reconnection failed:" << e.text();
+    } catch (const std::exception& e) {
+        qWarning() << "Replay after reconnection failed:" << e.what();
+    } catch (...) {
+        qWarning() << "Replay after reconnection failed";
+    }
+}
+
+QCoro::Task<int> ConnectivityService::replayQueue() {
+    const int count = co_await OfflineQueueService::instance().replay(sendQueuedWrite);
+    emit changed();
+    co_return count;
+}
+
+QCoro::Task<int> ConnectivityService::syncNow() {
+    if (!m_online)
+        co_return 0;
+    const int count = co_await replayQueue();
+    emit changed();
+    co_return count;
+}
+
+QCoro::Task<QList<QVariantMap>> ConnectivityService::getFailedOps() {
+    co_return co_await OfflineQueueService::instance().getFailedOps();
+}
+
+QCoro::Task<> ConnectivityService::retryFailedOp(QString id) {
+    co_await OfflineQueueService::instance().retryFailedOp(id);
+    emit changed();
+    co_await syncNow();
+}
+
+QCoro::Task<> ConnectivityService::discardFailedOp(QString id) {
+    co_await OfflineQueueService::instance().discardFailedOp(id);
+    emit changed();
+}

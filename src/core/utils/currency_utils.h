@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QVariant>
+
+// Money text in the business's currency symbol and number locale, e.g.
+// "₹1,23,456.78" for "en_IN". Amounts are rounded half away from zero on their
+// shortest decimal form, so 1.005 shows as 1.01.
+class CurrencyUtils {
+public:
+    // The symbol falls back to "₹" and the locale to "en_IN" when blank; the
+    // currency code takes no part in money text.
+    static void configure(const QString& currencyCode, const QString& locale,
+                          const QString& symbol);
+    static QString symbol();
+    static QString locale();
+
+    static QString format(double amount);           // two decimals
+    static QString formatNoDecimal(double amount);  // whole units, no decimal point
+};
+
+// A value from a server row (number, numeric text, or missing) as a number;
+// 0 when it does not read.
+double numOf(const QJsonValue& value);
+double numOf(const QVariant& value);
+
+// The same value as money text with two decimals.
+QString money(const QJsonValue& value);
+QString money(const QVariant& value);

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+// A short message over the bottom of a window: plain text on a coloured
+// bar. A window shows at most one; a newer message replaces the older.
+class MessageBar {
+public:
+    static constexpr QRgb kRed = 0xFFEF4444;
+    static constexpr QRgb kGreen = 0xFF22C55E;
+    static constexpr QRgb kAmber = 0xFFF59E0B;
+    static constexpr int kDisplayMs = 4000;
+
+    // Shows `text` at the bottom of the window that holds `anyWidgetInWindow`
+    // for about four seconds. Does nothing without a widget.
+    static void show(QWidget* anyWidgetInWindow, const QString& text,
+                     QColor colour = QColor::fromRgba(kRed));
+    // As show, with one action button; the bar stays until the user presses
+    // the action (which then runs) or dismisses the bar.
+    static void showWithAction(QWidget* anyWidgetInWindow, const QString& text, QColor colour,
+                               const QString& actionLabel, std::function<void()> action);
+
+    // The bar now shown in that window, or null; for tests and screens that
+    // need to look at it.
+    static QWidget* current(QWidget* anyWidgetInWindow);
+    static QString currentText(QWidget* anyWidgetInWindow);
+    static QColor currentColour(QWidget* anyWidgetInWindow);
+    static void dismiss(QWidget* anyWidgetInWindow);
+};
+
+// Shows friendlyError of the failure in the red bar, with `prefix` in front.
+// With `onRetry`, the bar carries a "Retry" action that runs it and stays
+// until used or dismissed. Does nothing without a widget.
+void showErrorSnackBar(QWidget* context, std::exception_ptr error, const QString& prefix = {},
+                       std::function<void()> onRetry = {});
+void showErrorSnackBar(QWidget* context, const std::exception& error, const QString& prefix = {},
+                       std::function<void()> onRetry = {});
+// A sentence of the caller's own in place of a caught failure.
+void showErrorSnackBar(QWidget* context, const QString& error, const QString& prefix = {},
+                       std::function<void()> onRetry = {});

@@ -1,0 +1,349 @@
+// Routing, envelope, accounts, tokens and storage of veltrona-server, through
+// real HTTP where the client would go.
+
+#include "core/database/sqlite_db.h"
+#include "http/dispatcher.h"
+#include "http/server_config.h"
+#include "store/migrations.h"
+#include "store/server_store.h"
+#include "support/test_server.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace {
+QJsonObject credentials(const QString& email, const QString& password) {
+    return {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+}
+QJsonObject account(const QString& name, const QString& email, const QString& password) {
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("email"), email},
+            {QStringLiteral("password"), password}};
+}
+const QString kRegister = QStringLiteral("/auth.php?action=register");
+const QString kLogin = QStringLiteral("/auth.php?action=login");
+const QString kLogout = QStringLiteral("/auth.php?action=logout");
+const QString kCustomers = QStringLiteral("/parties.php?action=list&type=customer");
+const QString kAddParty = QStringLiteral("/parties.php?action=add");
+}  // namespace
+
+class ServerCoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyReplyIsAJsonEnvelope_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");  // empty: any non-empty text
+        QTest::newRow("connection test") << "GET"
+                                         << "/auth.php?action=test" << QByteArray() << 200 << "";
+        QTest::newRow("unknown module")
+            << "GET"
+            << "/nope.php?action=list" << QByteArray() << 404 << "Unknown action";
+        QTest::newRow("unknown action")
+            << "POST"
+            << "/auth.php?action=fly" << QByteArray("{}") << 404 << "Unknown action";
+        QTest::newRow("wrong method") << "GET"
+                                      << "/auth.php?action=login" << QByteArray() << 405 << "";
+        QTest::newRow("body not JSON")
+            << "POST"
+            << "/auth.php?action=login" << QByteArray("email=a@b.in") << 400 << "";
+        QTest::newRow("body a JSON list")
+            << "POST"
+            << "/auth.php?action=login" << QByteArray("[1,2]") << 400 << "";
+        QTest::newRow("no token") << "GET"
+                                  << "/parties.php?type=customer" << QByteArray() << 401 << "";
+    }
+    void everyReplyIsAJsonEnvelope() {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const HttpResult r = m_server.request(method, path, body);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.contentType, QStringLiteral("application/json"));
+        QVERIFY(QJsonDocument::fromJson(r.body).isObject());
+        QCOMPARE(r.json.value(QStringLiteral("success")), QJsonValue(status == 200));
+        QVERIFY(r.json.value(QStringLiteral("message")).isString());
+        QVERIFY(!r.json.value(QStringLiteral("message")).toString().isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(r.json.value(QStringLiteral("message")).toString(), message);
+    }
+
+    void registerLoginAndLogout() {
+        const HttpResult reg = m_server.post(
+            kRegister, account(QStringLiteral("Asha"), QStringLiteral("Asha@Example.in"),
+                               QStringLiteral("secret1")));
+        QCOMPARE(reg.status, 200);
+        const QJsonObject user = reg.json.value(QStringLiteral("user")).toObject();
+        QVERIFY(user.value(QStringLiteral("id")).isDouble());
+        QCOMPARE(user.value(QStringLiteral("email")).toString(), QStringLiteral("Asha@Example.in"));
+        QCOMPARE(user.value(QStringLiteral("role")).toString(), QStringLiteral("owner"));
+        const QString regToken = reg.json.value(QStringLiteral("token")).toString();
+        QVERIFY(regToken.size() >= 32);
+
+        // The same address in another case is the same account.
+        const HttpResult dup = m_server.post(
+            kRegister, account(QStringLiteral("Other"), QStringLiteral("asha@example.IN"),
+                               QStringLiteral("secret2")));
+        QCOMPARE(dup.status, 409);
+
+        // No business yet: the login reply carries none.
+        HttpResult login = m_server.post(
+            kLogin, credentials(QStringLiteral("ASHA@example.in"), QStringLiteral("secret1")));
+        QCOMPARE(login.status, 200);
+        QVERIFY(!login.json.contains(QStringLiteral("business")));
+
+        const qint64 businessId =
+            m_server.seedBusiness(QStringLiteral("asha@example.in"), QStringLiteral("Asha Traders"),
+                                  QStringLiteral("manager"));
+        login = m_server.post(
+            kLogin, credentials(QStringLiteral("asha@example.in"), QStringLiteral("secret1")));
+        QCOMPARE(login.status, 200);
+        const QJsonObject business = login.json.value(QStringLiteral("business")).toObject();
+        QCOMPARE(business.value(QStringLiteral("id")).toInteger(), businessId);
+        QCOMPARE(business.value(QStringLiteral("name")).toString(), QStringLiteral("Asha Traders"));
+        QVERIFY(business.value(QStringLiteral("gstin")).isString());
+        QCOMPARE(login.json.value(QStringLiteral("user"))
+                     .toObject()
+                     .value(QStringLiteral("role"))
+                     .toString(),
+                 QStringLiteral("manager"));
+        const QString token = login.json.value(QStringLiteral("token")).toString();
+        QVERIFY(token != regToken);
+        QCOMPARE(m_server.get(kCustomers, token).status, 200);
+
+        // Sign-out revokes that token only.
+        QCOMPARE(m_server.post(kLogout, {}, token).status, 200);
+        QCOMPARE(m_server.get(kCustomers, token).status, 401);
+        QCOMPARE(m_server.post(kLogout, {}, token).status, 401);
+        QCOMPARE(m_server.post(kLogout, {}, regToken).status, 200);
+    }
+
+    void badCredentialsGetOneAnswer() {
+        m_server.post(kRegister, account(QStringLiteral("Ravi"), QStringLiteral("ravi@example.in"),
+                                         QStringLiteral("secret1")));
+        const HttpResult wrongPassword = m_server.post(
+            kLogin, credentials(QStringLiteral("ravi@example.in"), QStringLiteral("secret2")));
+        const HttpResult unknownEmail = m_server.post(
+            kLogin, credentials(QStringLiteral("nobody@example.in"), QStringLiteral("secret1")));
+        QCOMPARE(wrongPassword.status, 401);
+        QCOMPARE(unknownEmail.status, 401);
+        QCOMPARE(wrongPassword.json.value(QStringLiteral("message")).toString(),
+                 QStringLiteral("Invalid email or password"));
+        QCOMPARE(unknownEmail.json, wrongPassword.json);
+        QVERIFY(!wrongPassword.json.contains(QStringLiteral("token")));
+    }
+
+    void registrationChecksItsInput_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank name") << "  "
+                                    << "n1@example.in"
+                                    << "secret1" << 422 << "Name is required";
+        QTest::newRow("no @") << "N"
+                              << "n2.example.in"
+                              << "secret1" << 422 << "Enter a valid email";
+        QTest::newRow("nothing after @") << "N"
+                                         << "n3@"
+                                         << "secret1" << 422 << "Enter a valid email";
+        QTest::newRow("five characters")
+            << "N"
+            << "n4@example.in"
+            << "12345" << 422 << "Password must be at least 6 characters";
+        // Passwords are taken as typed, not trimmed: six blanks are six characters.
+        QTest::newRow("six blanks") << "N"
+                                    << "n5@example.in"
+                                    << "      " << 200 << "";
+    }
+    void registrationChecksItsInput() {
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const HttpResult r = m_server.post(kRegister, account(name, email, password));
+        QCOMPARE(r.status, status);
+        if (!message.isEmpty())
+            QCOMPARE(r.json.value(QStringLiteral("message")).toString(), message);
+        const HttpResult login = m_server.post(kLogin, credentials(email, password));
+        QCOMPARE(login.status, status == 200 ? 200 : 401);
+    }
+
+    void badTokensChangeNothing_data() {
+        QTest::addColumn<QByteArray>("authorization");
+        QTest::newRow("none") << QByteArray();
+        QTest::newRow("empty bearer") << QByteArray("Bearer ");
+        QTest::newRow("unknown token") << QByteArray("Bearer ") + QByteArray(64, 'a');
+        QTest::newRow("other scheme") << QByteArray("Basic dXNlcjpwYXNz");
+    }
+    void badTokensChangeNothing() {
+        QFETCH(QByteArray, authorization);
+        const QString owner = m_server.registerAndLogin(
+            QStringLiteral("Tok"), QStringLiteral("tok@example.in"), QStringLiteral("secret1"));
+        TestServer::Headers headers;
+        if (!authorization.isEmpty())
+            headers.append({"Authorization", authorization});
+        const HttpResult r =
+            m_server.request(QStringLiteral("POST"), kAddParty,
+                             R"({"type":"customer","name":"Intruder"})", {}, headers);
+        QCOMPARE(r.status, 401);
+        QCOMPARE(r.json.value(QStringLiteral("success")), QJsonValue(false));
+        const QJsonArray rows =
+            m_server.get(kCustomers, owner).json.value(QStringLiteral("data")).toArray();
+        for (const auto& row : rows)
+            QVERIFY(row.toObject().value(QStringLiteral("name")).toString() !=
+                    QStringLiteral("Intruder"));
+    }
+
+    void userWithoutBusinessMaySignOutOnly() {
+        const QString token =
+            m_server.registerAndLogin(QStringLiteral("New"), QStringLiteral("new@example.in"),
+                                      QStringLiteral("secret1"), QString());
+        QCOMPARE(m_server.get(kCustomers, token).status, 403);
+        QCOMPARE(m_server
+                     .post(kAddParty,
+                           {{QStringLiteral("type"), QStringLiteral("customer")},
+                            {QStringLiteral("name"), QStringLiteral("X")}},
+                           token)
+                     .status,
+                 403);
+        QCOMPARE(m_server.post(kLogout, {}, token).status, 200);
+    }
+
+    void secretsAreNotStoredInClear() {
+        const QString password = QStringLiteral("Pa55word-in-clear");
+        const QString token = m_server.registerAndLogin(QStringLiteral("Sec"),
+                                                        QStringLiteral("sec@example.in"), password);
+        QFile file(m_server.dbPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(!bytes.contains(password.toUtf8()));
+        QVERIFY(!bytes.contains(token.toUtf8()));
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const QString hash =
+            db.scalar(QStringLiteral("SELECT password_hash FROM users WHERE email_key = ?"),
+                      {QStringLiteral("sec@example.in")})
+                .toString();
+        QVERIFY(hash.startsWith(QStringLiteral("pbkdf2-sha256$1000$")));
+    }
+
+    void restartKeepsDataOnTheSamePort() {
+        // Through Qt's client, which keeps its connection open between requests:
+        // stop() must not hang on it, and the client must find the server again.
+        const QString token = m_server.registerAndLogin(
+            QStringLiteral("Re"), QStringLiteral("re@example.in"), QStringLiteral("secret1"));
+        QNetworkAccessManager nam;
+        const QUrl url(m_server.baseUrl() + QStringLiteral("/parties.php?type=customer"));
+        QCOMPARE(qtGet(nam, url, token), 200);
+        const int port = m_server.port();
+        QElapsedTimer timer;
+        timer.start();
+        m_server.stop();
+        QVERIFY(timer.elapsed() < 5000);
+        QCOMPARE(qtGet(nam, url, token), 0);
+        m_server.start();
+        QCOMPARE(m_server.port(), port);
+        QCOMPARE(qtGet(nam, url, token), 200);
+    }
+
+    void faultsAreGenericAndUndone() {
+        // A handler that writes, then hits an SQL error: the client gets a generic
+        // 500 without the SQL text, and the write is undone.
+        QTemporaryDir dir;
+        srv::ServerStore store;
+        store.open(dir.filePath(QStringLiteral("f.db")));
+        srv::ServerConfig config;
+        srv::ActionRegistry registry;
+        registry.add({.module = QStringLiteral("demo"),
+                      .action = QStringLiteral("boom"),
+                      .method = srv::Method::Post,
+                      .access = srv::Access::Public,
+                      .handler = [](srv::ActionContext& ctx) -> srv::Reply {
+                          ctx.db().execute(
+                              QStringLiteral("INSERT INTO businesses (name) VALUES ('x')"));
+                          ctx.db().execute(QStringLiteral("SELECT * FROM no_such_table"));
+                          return srv::Reply::ok(QStringLiteral("unreachable"));
+                      }});
+        srv::Dispatcher dispatcher(registry, store, config);
+        srv::IncomingRequest req;
+        req.method = QStringLiteral("POST");
+        req.path = QStringLiteral("/erp/api/demo.php");
+        req.query.insert(QStringLiteral("action"), QStringLiteral("boom"));
+        const srv::Reply reply = dispatcher.handle(req);
+        QCOMPARE(reply.status, 500);
+        QCOMPARE(reply.body.value(QStringLiteral("success")), QJsonValue(false));
+        QVERIFY(!reply.body.value(QStringLiteral("message"))
+                     .toString()
+                     .contains(QStringLiteral("no_such_table")));
+        QCOMPARE(store.locked([](SqliteDb& db) {
+            return db.scalar(QStringLiteral("SELECT COUNT(*) FROM businesses")).toInt();
+        }),
+                 0);
+    }
+
+    void migrationsReachTheLatestVersionOnce() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("m.db"));
+        {
+            srv::ServerStore store;
+            store.open(path);
+            store.locked([](SqliteDb& db) {
+                QCOMPARE(db.userVersion(), srv::Migrations::latestVersion());
+                db.execute(QStringLiteral("INSERT INTO businesses (name) VALUES ('kept')"));
+            });
+        }
+        {
+            srv::ServerStore store;
+            store.open(path);  // nothing left to apply: must not fail or touch data
+            store.locked([](SqliteDb& db) {
+                QCOMPARE(db.userVersion(), srv::Migrations::latestVersion());
+                QCOMPARE(db.scalar(QStringLiteral("SELECT name FROM businesses")).toString(),
+                         QStringLiteral("kept"));
+            });
+        }
+        {
+            SqliteDb db;
+            db.open(path);
+            db.setUserVersion(srv::Migrations::latestVersion() + 1);
+        }
+        srv::ServerStore newer;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, newer.open(path));
+    }
+
+private:
+    // The HTTP status of a GET, 0 when no reply came.
+    static int qtGet(QNetworkAccessManager& nam, const QUrl& url, const QString& token) {
+        QNetworkRequest request(url);
+        request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+        QNetworkReply* reply = nam.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    }
+
+    TestServer m_server;
+};
+
+QTEST_GUILESS_MAIN(ServerCoreTest)
+#include "test_core.moc"

@@ -1,0 +1,342 @@
+// /parties.php through real HTTP: adding, listing, paging, search, roles,
+// business scope and replayed writes.
+
+#include "support/test_server.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace {
+const QString kAdd = QStringLiteral("/parties.php?action=add");
+
+QJsonObject party(const QString& type, const QString& name, QJsonObject more = {}) {
+    more.insert(QStringLiteral("type"), type);
+    more.insert(QStringLiteral("name"), name);
+    return more;
+}
+
+QStringList names(const HttpResult& r) {
+    QStringList out;
+    for (const auto& row : r.json.value(QStringLiteral("data")).toArray())
+        out << row.toObject().value(QStringLiteral("name")).toString();
+    return out;
+}
+}  // namespace
+
+class PartiesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        m_owner =
+            m_server.registerAndLogin(QStringLiteral("Owner"), QStringLiteral("owner@example.in"),
+                                      QStringLiteral("secret1"), QStringLiteral("Shop A"));
+    }
+
+    void addedCustomerReadsBackTyped() {
+        const QString token = freshBusiness(QStringLiteral("typed"));
+        const HttpResult add = m_server.post(
+            kAdd,
+            party(QStringLiteral("customer"), QStringLiteral("  Mehta Stores "),
+                  {{QStringLiteral("phone"), 9876543210.0},  // a number under a text key
+                   {QStringLiteral("email"), QStringLiteral("m@x.in")},
+                   {QStringLiteral("gstin"), QStringLiteral("27aapfu0939f1zv")},
+                   {QStringLiteral("pincode"), QStringLiteral("411001")},
+                   {QStringLiteral("opening_balance"), QStringLiteral("1500")},
+                   {QStringLiteral("balance_type"), QStringLiteral("to_receive")},
+                   {QStringLiteral("credit_limit"), 25000},
+                   {QStringLiteral("price_level"), QStringLiteral("wholesale")},
+                   {QStringLiteral("company_id"), QString()}}),
+            token);
+        QCOMPARE(add.status, 200);
+        const QJsonObject saved = add.json.value(QStringLiteral("customer")).toObject();
+        QCOMPARE(add.json.value(QStringLiteral("party")).toObject(), saved);
+
+        const HttpResult list = m_server.get(QStringLiteral("/parties.php?type=customer"), token);
+        QCOMPARE(list.status, 200);
+        const QJsonArray data = list.json.value(QStringLiteral("data")).toArray();
+        QCOMPARE(data.size(), 1);
+        const QJsonObject row = data.first().toObject();
+        QCOMPARE(row, saved);
+        QVERIFY(row.value(QStringLiteral("id")).isDouble());
+        QCOMPARE(row.value(QStringLiteral("name")).toString(), QStringLiteral("Mehta Stores"));
+        QCOMPARE(row.value(QStringLiteral("phone")), QJsonValue(QStringLiteral("9876543210")));
+        QCOMPARE(row.value(QStringLiteral("pincode")), QJsonValue(QStringLiteral("411001")));
+        QCOMPARE(row.value(QStringLiteral("gstin")).toString(), QStringLiteral("27AAPFU0939F1ZV"));
+        for (const char* key : {"address", "city", "state"})
+            QCOMPARE(row.value(QLatin1String(key)), QJsonValue(QString()));
+        QCOMPARE(row.value(QStringLiteral("balance")), QJsonValue(1500.0));
+        QCOMPARE(row.value(QStringLiteral("credit_limit")), QJsonValue(25000.0));
+        QCOMPARE(row.value(QStringLiteral("price_level")).toString(), QStringLiteral("WHOLESALE"));
+
+        // Vendors carry neither credit limit nor price level.
+        QCOMPARE(
+            m_server.post(kAdd, party(QStringLiteral("vendor"), QStringLiteral("Supplier")), token)
+                .status,
+            200);
+        const QJsonObject vendor =
+            m_server.get(QStringLiteral("/parties.php?action=list&type=vendor"), token)
+                .json.value(QStringLiteral("data"))
+                .toArray()
+                .first()
+                .toObject();
+        QVERIFY(!vendor.contains(QStringLiteral("credit_limit")));
+        QVERIFY(!vendor.contains(QStringLiteral("price_level")));
+        QCOMPARE(vendor.value(QStringLiteral("balance")), QJsonValue(0.0));
+    }
+
+    void openingBalanceIsSignedByBalanceType_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonValue>("amount");
+        QTest::addColumn<QString>("balanceType");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("customer owes us")
+            << "customer" << QJsonValue("1500") << "to_receive" << 1500.0;
+        QTest::newRow("we owe customer")
+            << "customer" << QJsonValue("2500.5") << "to_pay" << -2500.5;
+        QTest::newRow("we owe vendor") << "vendor" << QJsonValue("2500.50") << "to_pay" << 2500.5;
+        QTest::newRow("vendor owes us")
+            << "vendor" << QJsonValue(" 700 ") << "to_receive" << -700.0;
+        QTest::newRow("no type: usual side") << "vendor" << QJsonValue("10") << "" << 10.0;
+        QTest::newRow("blank amount") << "customer" << QJsonValue("") << "to_receive" << 0.0;
+        QTest::newRow("number, rounded to paise")
+            << "customer" << QJsonValue(100.005) << "to_receive" << 100.01;
+        QTest::newRow("text, half away from zero")
+            << "customer" << QJsonValue("-2.675") << "to_receive" << -2.68;
+    }
+    void openingBalanceIsSignedByBalanceType() {
+        QFETCH(QString, type);
+        QFETCH(QJsonValue, amount);
+        QFETCH(QString, balanceType);
+        QFETCH(double, balance);
+        const HttpResult r = m_server.post(kAdd,
+                                           party(type, QStringLiteral("Balance"),
+                                                 {{QStringLiteral("opening_balance"), amount},
+                                                  {QStringLiteral("balance_type"), balanceType}}),
+                                           m_owner);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json.value(type).toObject().value(QStringLiteral("balance")),
+                 QJsonValue(balance));
+    }
+
+    void badInputIsRefusedAndStoresNothing_data() {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString c = QStringLiteral("customer");
+        QTest::newRow("amount not a number") << party(c, "Bad", {{"opening_balance", "12abc"}})
+                                             << 422 << "Opening balance must be a number";
+        QTest::newRow("amount with grouping") << party(c, "Bad", {{"opening_balance", "1,500"}})
+                                              << 422 << "Opening balance must be a number";
+        QTest::newRow("credit limit not a number") << party(c, "Bad", {{"credit_limit", "lots"}})
+                                                   << 422 << "Credit limit must be a number";
+        QTest::newRow("no name") << party(c, "   ") << 422 << "Name is required";
+        QTest::newRow("no type") << QJsonObject{{"name", "Bad"}} << 422
+                                 << "Type must be customer or vendor";
+        QTest::newRow("other type")
+            << party("other", "Bad") << 422 << "Type must be customer or vendor";
+        QTest::newRow("unknown balance type")
+            << party(c, "Bad", {{"opening_balance", "5"}, {"balance_type", "sideways"}}) << 422
+            << "Balance type must be to_receive or to_pay";
+        QTest::newRow("name as a list")
+            << QJsonObject{{"type", c}, {"name", QJsonArray{"a"}}} << 422 << "";
+        QTest::newRow("another business")
+            << party(c, "Bad", {{"company_id", "999999"}}) << 403 << "";
+    }
+    void badInputIsRefusedAndStoresNothing() {
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const qint64 before = total(m_owner, QStringLiteral("customer"));
+        const HttpResult r = m_server.post(kAdd, body, m_owner);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.json.value(QStringLiteral("success")), QJsonValue(false));
+        if (!message.isEmpty())
+            QCOMPARE(r.json.value(QStringLiteral("message")).toString(), message);
+        QCOMPARE(total(m_owner, QStringLiteral("customer")), before);
+    }
+
+    void listsPageByNameAndKeepTypesApart() {
+        const QString token = freshBusiness(QStringLiteral("paging"));
+        for (const char* name : {"delta", "Alpha", "echo", "Charlie", "bravo"})
+            QCOMPARE(
+                m_server.post(kAdd, party(QStringLiteral("customer"), QLatin1String(name)), token)
+                    .status,
+                200);
+        QCOMPARE(
+            m_server
+                .post(kAdd, party(QStringLiteral("vendor"), QStringLiteral("Vendor One")), token)
+                .status,
+            200);
+
+        QStringList seen;
+        for (int page = 1; page <= 3; ++page) {
+            const HttpResult r = m_server.get(
+                QStringLiteral("/parties.php?action=list&type=customer&page=%1&limit=2").arg(page),
+                token);
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.json.value(QStringLiteral("total")).toInt(), 5);
+            QCOMPARE(r.json.value(QStringLiteral("page")).toInt(), page);
+            QCOMPARE(r.json.value(QStringLiteral("limit")).toInt(), 2);
+            seen << names(r);
+        }
+        QCOMPARE(seen, QStringList({"Alpha", "bravo", "Charlie", "delta", "echo"}));
+
+        const HttpResult beyond = m_server.get(
+            QStringLiteral("/parties.php?action=list&type=customer&page=9&limit=2"), token);
+        QCOMPARE(beyond.status, 200);
+        QVERIFY(names(beyond).isEmpty());
+        QCOMPARE(beyond.json.value(QStringLiteral("total")).toInt(), 5);
+
+        // No limit: every row (of that type only), in one page.
+        QCOMPARE(names(m_server.get(QStringLiteral("/parties.php?type=customer"), token)).size(),
+                 5);
+        QCOMPARE(names(m_server.get(QStringLiteral("/parties.php?type=vendor"), token)),
+                 QStringList({"Vendor One"}));
+
+        for (const char* bad : {"page=0&limit=2", "page=x&limit=2", "page=1&limit=-5"})
+            QCOMPARE(
+                m_server
+                    .get(QStringLiteral("/parties.php?type=customer&") + QLatin1String(bad), token)
+                    .status,
+                422);
+    }
+
+    void searchLooksAtNamePhoneAndGstin_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("name, any case") << "SHARMA" << QStringList{"Sharma Electricals"};
+        QTest::newRow("phone digits") << "98220" << QStringList{"Kulkarni & Sons"};
+        QTest::newRow("gstin, lower case") << "29abcde" << QStringList{"Bangalore Traders"};
+        QTest::newRow("blank after + decoding")
+            << "Bangalore+Traders" << QStringList{"Bangalore Traders"};
+        QTest::newRow("percent is literal") << "%25" << QStringList{"100% Pure"};
+        QTest::newRow("underscore is literal") << "_" << QStringList{};
+        QTest::newRow("spaces only: everything")
+            << "%20%20"
+            << QStringList{"100% Pure", "Bangalore Traders", "Kulkarni & Sons",
+                           "Sharma Electricals"};
+    }
+    void searchLooksAtNamePhoneAndGstin() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        if (m_searchToken.isEmpty()) {
+            m_searchToken = freshBusiness(QStringLiteral("search"));
+            const QString c = QStringLiteral("customer");
+            m_server.post(kAdd, party(c, "Sharma Electricals", {{"phone", "020 2553 1234"}}),
+                          m_searchToken);
+            m_server.post(kAdd, party(c, "Kulkarni & Sons", {{"phone", "+91 98220 12345"}}),
+                          m_searchToken);
+            m_server.post(kAdd, party(c, "Bangalore Traders", {{"gstin", "29ABCDE1234F1Z5"}}),
+                          m_searchToken);
+            m_server.post(kAdd, party(c, "100% Pure"), m_searchToken);
+            m_server.post(kAdd, party(QStringLiteral("vendor"), "Sharma Wholesale"), m_searchToken);
+        }
+        const HttpResult r = m_server.get(
+            QStringLiteral("/parties.php?action=list&type=customer&page=1&limit=50&query=") + query,
+            m_searchToken);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(names(r), expected);
+        QCOMPARE(r.json.value(QStringLiteral("total")).toInt(), expected.size());
+    }
+
+    void rolesDecideWhoMayAdd_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("addStatus");
+        QTest::newRow("staff") << "staff" << 403;
+        QTest::newRow("accountant") << "accountant" << 403;
+        QTest::newRow("manager") << "manager" << 200;
+        QTest::newRow("owner") << "owner" << 200;
+    }
+    void rolesDecideWhoMayAdd() {
+        QFETCH(QString, role);
+        QFETCH(int, addStatus);
+        const QString token =
+            m_server.registerAndLogin(role, role + QStringLiteral("@example.in"),
+                                      QStringLiteral("secret1"), QStringLiteral("Roles"), role);
+        const HttpResult add =
+            m_server.post(kAdd, party(QStringLiteral("customer"), QStringLiteral("R")), token);
+        QCOMPARE(add.status, addStatus);
+        QCOMPARE(total(token, QStringLiteral("customer")), addStatus == 200 ? 1 : 0);
+    }
+
+    void anotherBusinessStaysInvisible() {
+        const QString a = freshBusiness(QStringLiteral("scope-a"));
+        const QString b = freshBusiness(QStringLiteral("scope-b"));
+        const HttpResult added = m_server.post(
+            kAdd, party(QStringLiteral("customer"), QStringLiteral("Secret Client")), a);
+        QCOMPARE(added.status, 200);
+        QCOMPARE(total(b, QStringLiteral("customer")), 0);
+        QVERIFY(names(m_server.get(QStringLiteral("/parties.php?type=customer&query=Secret"), b))
+                    .isEmpty());
+        // B naming A's business in a body is refused and adds nothing anywhere.
+        const qint64 businessA =
+            m_server.seedBusiness(QStringLiteral("scope-a@example.in"), QStringLiteral("A2"));
+        const HttpResult cross =
+            m_server.post(kAdd,
+                          party(QStringLiteral("customer"), QStringLiteral("Planted"),
+                                {{QStringLiteral("company_id"), QString::number(businessA)}}),
+                          b);
+        QCOMPARE(cross.status, 403);
+        QCOMPARE(total(a, QStringLiteral("customer")), 1);
+        QCOMPARE(total(b, QStringLiteral("customer")), 0);
+    }
+
+    void replayedWriteHappensOnce() {
+        const QString token = freshBusiness(QStringLiteral("idem"));
+        const QString other = freshBusiness(QStringLiteral("idem-other"));
+        const TestServer::Headers key{{"X-Idempotency-Key", "op-1700000000000001"}};
+        const QJsonObject body = party(QStringLiteral("customer"), QStringLiteral("Once"),
+                                       {{QStringLiteral("opening_balance"), QStringLiteral("10")}});
+
+        const HttpResult first = m_server.post(kAdd, body, token, key);
+        QCOMPARE(first.status, 200);
+        const HttpResult again = m_server.post(kAdd, body, token, key);
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.json, first.json);
+        // The stored answer outlives a restart of the server.
+        m_server.stop();
+        m_server.start();
+        QCOMPARE(m_server.post(kAdd, body, token, key).json, first.json);
+        QCOMPARE(total(token, QStringLiteral("customer")), 1);
+
+        // Keys are scoped to the user: another user's identical key is a new write.
+        const HttpResult theirs = m_server.post(kAdd, body, other, key);
+        QCOMPARE(theirs.status, 200);
+        QCOMPARE(total(other, QStringLiteral("customer")), 1);
+        QVERIFY(
+            theirs.json.value(QStringLiteral("customer")).toObject().value(QStringLiteral("id")) !=
+            first.json.value(QStringLiteral("customer")).toObject().value(QStringLiteral("id")));
+
+        // A refusal is a final answer too: replaying it returns it again.
+        const TestServer::Headers badKey{{"X-Idempotency-Key", "op-2"}};
+        const QJsonObject bad = party(QStringLiteral("customer"), QStringLiteral("Bad"),
+                                      {{QStringLiteral("opening_balance"), QStringLiteral("x")}});
+        QCOMPARE(m_server.post(kAdd, bad, token, badKey).status, 422);
+        QCOMPARE(m_server.post(kAdd, bad, token, badKey).status, 422);
+        QCOMPARE(total(token, QStringLiteral("customer")), 1);
+    }
+
+private:
+    // A new user with a business of its own (owner), for tests that count rows.
+    QString freshBusiness(const QString& tag) {
+        return m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),
+                                         QStringLiteral("secret1"),
+                                         tag + QStringLiteral(" Business"));
+    }
+    qint64 total(const QString& token, const QString& type) {
+        const HttpResult r = m_server.get(
+            QStringLiteral("/parties.php?action=list&type=%1&page=1&limit=10").arg(type), token);
+        return r.json.value(QStringLiteral("total")).toInteger(-1);
+    }
+
+    TestServer m_server;
+    QString m_owner;
+    QString m_searchToken;
+};
+
+QTEST_GUILESS_MAIN(PartiesTest)
+#include "test_parties.moc"

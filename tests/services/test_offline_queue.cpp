@@ -1,0 +1,373 @@
+#include "core/database/local_database.h"
+#include "core/platform/connectivity.h"
+#include "core/platform/preferences.h"
+#include "core/services/api_service.h"
+#include "core/services/connectivity_service.h"
+#include "core/services/offline_queue_service.h"
+#include "core/services/session_scope.h"
+#include "core/utils/app_error.h"
+#include "services/fake_http_server.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+
+#include <qcoro/qcorotimer.h>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+OfflineQueueService& queue() {
+    return OfflineQueueService::instance();
+}
+LocalDatabase& db() {
+    return LocalDatabase::instance();
+}
+
+// A sender standing in for the server: each path gets a scripted outcome
+// ("ok", "network", "nostatus", "apperror", "false" or an HTTP status).
+struct ScriptedSender {
+    QHash<QString, QString> outcomes;
+    QStringList sentPaths;
+    QStringList keys;
+    int delayMs = 0;
+};
+
+QCoro::Task<QJsonObject> scriptedSend(ScriptedSender* s, QString method, QString path,
+                                      QJsonObject body, QString key) {
+    Q_UNUSED(method);
+    Q_UNUSED(body);
+    if (s->delayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(s->delayMs));
+    s->sentPaths << path;
+    s->keys << key;
+    const QString outcome = s->outcomes.value(path, QStringLiteral("ok"));
+    if (outcome == QLatin1String("ok"))
+        co_return QJsonObject{{QStringLiteral("success"), true}};
+    if (outcome == QLatin1String("network"))
+        throw ReplayException(std::nullopt, QStringLiteral("Server not reachable."), true);
+    if (outcome == QLatin1String("nostatus"))
+        throw ReplayException(std::nullopt, QStringLiteral("An unexpected error occurred."), false);
+    if (outcome == QLatin1String("apperror"))
+        throw AppError(QStringLiteral("Broken sender"));
+    if (outcome == QLatin1String("false"))
+        throw ReplayException(200, QStringLiteral("Rejected by server."), false);
+    throw ReplayException(outcome.toInt(), QStringLiteral("HTTP ") + outcome, false);
+}
+
+ReplaySender senderFor(ScriptedSender* s) {
+    return [s](QString m, QString p, QJsonObject b, QString k) {
+        return scriptedSend(s, m, p, b, k);
+    };
+}
+
+QVariantMap rowWithId(const QList<QVariantMap>& rows, const QString& path) {
+    for (const auto& r : rows)
+        if (r.value(QStringLiteral("path")).toString() == path)
+            return r;
+    return {};
+}
+
+// Every row of the queue, pending and failed.
+QList<QVariantMap> allRows() {
+    return test::run(db().getPendingOps()) + test::run(db().getFailedOps());
+}
+
+void enqueue(const QString& path) {
+    test::run(queue().enqueue(QStringLiteral("POST"), path, {}));
+}
+
+}  // namespace
+
+class OfflineQueueTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnv> m_env;
+    std::unique_ptr<test::FakeHttpServer> m_server;
+    FakeConnectivity* m_connectivity = nullptr;
+    int m_dbCount = 0;
+
+private slots:
+    void initTestCase() {
+        m_env = std::make_unique<test::TestEnv>();
+        m_server = std::make_unique<test::FakeHttpServer>();
+        m_env->prefs().setString(QStringLiteral("api_base_url"), m_server->baseUrl());
+        test::run(ApiService::instance().init());
+        auto connectivity = std::make_unique<FakeConnectivity>();
+        m_connectivity = connectivity.get();
+        Connectivity::install(std::move(connectivity));
+    }
+
+    void init() {
+        db().resetForTesting(m_env->dir() + QStringLiteral("/queue%1.db").arg(++m_dbCount));
+        SessionScope::setCurrent({QStringLiteral("b1"), QStringLiteral("u1")});
+        ApiService::instance().updateBaseUrl(m_server->baseUrl());
+        m_server->clearRequests();
+        m_server->reply(200, R"({"success":true})");
+        m_connectivity->setKinds({QStringLiteral("ethernet")});
+        test::run(ConnectivityService::instance().init());
+    }
+
+    // The first of two writes meets the outcome; the second is always accepted.
+    void replayOutcome_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QString>("state");  // of the first write: deleted, pending, failed
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("passGoesOn");
+        QTest::newRow("accepted") << "ok"
+                                  << "deleted" << 0 << "" << true;
+        QTest::newRow("unreachable") << "network"
+                                     << "pending" << 1 << "Server not reachable." << false;
+        QTest::newRow("401") << "401"
+                             << "pending" << 1 << "HTTP 401" << false;
+        QTest::newRow("408") << "408"
+                             << "pending" << 1 << "HTTP 408" << true;
+        QTest::newRow("429") << "429"
+                             << "pending" << 1 << "HTTP 429" << true;
+        QTest::newRow("500") << "500"
+                             << "pending" << 1 << "HTTP 500" << true;
+        QTest::newRow("503") << "503"
+                             << "pending" << 1 << "HTTP 503" << true;
+        QTest::newRow("no status") << "nostatus"
+                                   << "pending" << 1 << "An unexpected error occurred." << true;
+        QTest::newRow("not a replay failure") << "apperror"
+                                              << "pending" << 1 << "Broken sender" << true;
+        QTest::newRow("200 success false") << "false"
+                                           << "failed" << 0 << "Rejected by server." << true;
+        QTest::newRow("400") << "400"
+                             << "failed" << 0 << "HTTP 400" << true;
+        QTest::newRow("403") << "403"
+                             << "failed" << 0 << "HTTP 403" << true;
+        QTest::newRow("404") << "404"
+                             << "failed" << 0 << "HTTP 404" << true;
+        QTest::newRow("409") << "409"
+                             << "failed" << 0 << "HTTP 409" << true;
+        QTest::newRow("422") << "422"
+                             << "failed" << 0 << "HTTP 422" << true;
+    }
+    void replayOutcome() {
+        QFETCH(QString, outcome);
+        QFETCH(QString, state);
+        QFETCH(int, retries);
+        QFETCH(QString, error);
+        QFETCH(bool, passGoesOn);
+        enqueue(QStringLiteral("/first"));
+        enqueue(QStringLiteral("/second"));
+        ScriptedSender sender;
+        sender.outcomes.insert(QStringLiteral("/first"), outcome);
+
+        const int sent = test::run(queue().replay(senderFor(&sender)));
+
+        const bool firstSent = outcome == QLatin1String("ok");
+        QCOMPARE(sent, int(firstSent) + int(passGoesOn));
+        QCOMPARE(sender.sentPaths,
+                 passGoesOn ? QStringList({"/first", "/second"}) : QStringList({"/first"}));
+        const auto rows = allRows();
+        const QVariantMap first = rowWithId(rows, QStringLiteral("/first"));
+        if (state == QLatin1String("deleted")) {
+            QVERIFY(first.isEmpty());
+        } else {
+            QCOMPARE(first.value(QStringLiteral("status")).toString(), state);
+            QCOMPARE(first.value(QStringLiteral("retry_count")).toInt(), retries);
+            QCOMPARE(first.value(QStringLiteral("last_error")).toString(), error);
+        }
+        // The second write is untouched when the pass ends early.
+        const QVariantMap second = rowWithId(rows, QStringLiteral("/second"));
+        QCOMPARE(second.isEmpty(), passGoesOn);
+        if (!passGoesOn)
+            QCOMPARE(second.value(QStringLiteral("retry_count")).toInt(), 0);
+        QCOMPARE(queue().pendingCount(), test::run(db().pendingOpsCount()));
+        QCOMPARE(queue().failedCount(), state == QLatin1String("failed") ? 1 : 0);
+    }
+
+    void replaySendsOldestFirstWithItsKey() {
+        for (int i = 0; i < 5; ++i) enqueue(QStringLiteral("/w%1").arg(i));
+        const auto ids = test::run(db().getPendingOps());
+        ScriptedSender sender;
+        sender.outcomes.insert(QStringLiteral("/w2"), QStringLiteral("503"));
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 4);
+        QCOMPARE(sender.sentPaths, QStringList({"/w0", "/w1", "/w2", "/w3", "/w4"}));
+        QCOMPARE(sender.keys.at(2),
+                 QStringLiteral("op-") + ids.at(2).value(QStringLiteral("id")).toString());
+        // The same key on the next attempt.
+        sender.keys.clear();
+        test::run(queue().replay(senderFor(&sender)));
+        QCOMPARE(sender.keys, QStringList({QStringLiteral("op-") +
+                                           ids.at(2).value(QStringLiteral("id")).toString()}));
+    }
+
+    void fifthCountedFailureFails() {
+        enqueue(QStringLiteral("/flaky"));
+        ScriptedSender sender;
+        sender.outcomes.insert(QStringLiteral("/flaky"), QStringLiteral("503"));
+        for (int pass = 1; pass <= 4; ++pass) test::run(queue().replay(senderFor(&sender)));
+        QCOMPARE(queue().pendingCount(), 1);
+        QCOMPARE(
+            test::run(db().getPendingOps()).first().value(QStringLiteral("retry_count")).toInt(),
+            4);
+        test::run(queue().replay(senderFor(&sender)));
+        QCOMPARE(queue().pendingCount(), 0);
+        QCOMPARE(queue().failedCount(), 1);
+        test::run(queue().replay(senderFor(&sender)));
+        QCOMPARE(sender.sentPaths.size(), 5);
+    }
+
+    void storedBodyThatIsNotAnObject() {
+        test::run(db().enqueueOp({{"id", "1"},
+                                  {"method", "POST"},
+                                  {"path", "/broken"},
+                                  {"body", "[1"},
+                                  {"created_at", 1},
+                                  {"retry_count", 0}}));
+        enqueue(QStringLiteral("/fine"));
+        ScriptedSender sender;
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 1);
+        QCOMPARE(sender.sentPaths, QStringList({"/fine"}));
+        const QVariantMap broken = test::run(db().getPendingOps()).value(0);
+        QCOMPARE(broken.value(QStringLiteral("retry_count")).toInt(), 1);
+        QVERIFY(!broken.value(QStringLiteral("last_error")).toString().isEmpty());
+    }
+
+    void replayKeepsToItsScope() {
+        const QString here = m_server->baseUrl();
+        enqueue(QStringLiteral("/mine"));
+        SessionScope::setCurrent({QStringLiteral("b2"), QStringLiteral("u1")});
+        enqueue(QStringLiteral("/other-business"));
+        SessionScope::setCurrent({QStringLiteral("b1"), QStringLiteral("u2")});
+        enqueue(QStringLiteral("/other-user"));
+        SessionScope::setCurrent({QStringLiteral("b1"), QStringLiteral("u1")});
+        ApiService::instance().updateBaseUrl(
+            QStringLiteral("https://elsewhere.example.in/erp/api"));
+        enqueue(QStringLiteral("/other-server"));
+        ApiService::instance().updateBaseUrl(here);
+        // Queued by an older version, before writes were stamped.
+        test::run(db().enqueueOp({{"id", "7"},
+                                  {"method", "POST"},
+                                  {"path", "/legacy"},
+                                  {"body", "{}"},
+                                  {"created_at", 1},
+                                  {"retry_count", 0}}));
+
+        ScriptedSender sender;
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 2);
+        QCOMPARE(sender.sentPaths, QStringList({"/legacy", "/mine"}));
+        QCOMPARE(queue().pendingCount(), 3);
+
+        SessionScope::setCurrent({QStringLiteral("b2"), QStringLiteral("u1")});
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 1);
+        QCOMPARE(sender.sentPaths.last(), QStringLiteral("/other-business"));
+        QCOMPARE(queue().pendingCount(), 2);
+    }
+
+    void idsAreUniqueWithinOneTick() {
+        // Ahead of any id this process has issued so far.
+        const qint64 tick = (QDateTime::currentMSecsSinceEpoch() + 3'600'000) * 1000;
+        queue().setClockForTesting([tick] { return tick; });
+        for (int i = 0; i < 3; ++i) enqueue(QStringLiteral("/w%1").arg(i));
+        queue().setClockForTesting({});
+        const auto rows = test::run(db().getPendingOps());
+        QCOMPARE(rows.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rows.at(i).value(QStringLiteral("id")).toString(), QString::number(tick + i));
+            QCOMPARE(rows.at(i).value(QStringLiteral("created_at")).toLongLong(), tick / 1000);
+        }
+        // Writes of one tick are replayed in the order they were queued.
+        ScriptedSender sender;
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 3);
+        QCOMPARE(sender.sentPaths, QStringList({"/w0", "/w1", "/w2"}));
+    }
+
+    void onePassAtATime() {
+        for (int i = 0; i < 3; ++i) enqueue(QStringLiteral("/w%1").arg(i));
+        ScriptedSender sender;
+        sender.delayMs = 30;
+        auto first = queue().replay(senderFor(&sender));
+        auto second = queue().replay(senderFor(&sender));
+        // Queued while the first pass runs: the waiting pass picks it up.
+        enqueue(QStringLiteral("/late"));
+        QCOMPARE(test::run(std::move(first)), 3);
+        QCOMPARE(test::run(std::move(second)), 1);
+        QCOMPARE(sender.sentPaths, QStringList({"/w0", "/w1", "/w2", "/late"}));
+        QCOMPARE(queue().pendingCount(), 0);
+    }
+
+    void retryAndDiscardFailedWrites() {
+        enqueue(QStringLiteral("/a"));
+        enqueue(QStringLiteral("/b"));
+        ScriptedSender sender;
+        sender.outcomes.insert(QStringLiteral("/a"), QStringLiteral("422"));
+        sender.outcomes.insert(QStringLiteral("/b"), QStringLiteral("409"));
+        test::run(queue().replay(senderFor(&sender)));
+        auto& service = ConnectivityService::instance();
+        QCOMPARE(service.failedCount(), 2);
+        const auto failed = test::run(service.getFailedOps());
+        QCOMPARE(failed.size(), 2);
+        const QString a = failed.at(0).value(QStringLiteral("id")).toString();
+        const QString b = failed.at(1).value(QStringLiteral("id")).toString();
+
+        // Offline: the retried write becomes pending and nothing is sent.
+        m_connectivity->setKinds({QStringLiteral("none")});
+        QSignalSpy changed(&service, &ConnectivityService::changed);
+        test::run(service.retryFailedOp(a));
+        QCOMPARE(service.pendingCount(), 1);
+        QCOMPARE(service.failedCount(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(m_server->requests().size(), size_t(0));
+
+        test::run(service.discardFailedOp(b));
+        QCOMPARE(service.failedCount(), 0);
+        QCOMPARE(allRows().size(), 1);
+
+        // Online again: a retry sends the queue.
+        m_connectivity->setKinds({QStringLiteral("wifi")});
+        QVERIFY(test::waitUntil([&] { return service.pendingCount() == 0; }));
+        QCOMPARE(m_server->requests().size(), size_t(1));
+    }
+
+    void reconnectionReplays() {
+        auto& service = ConnectivityService::instance();
+        m_connectivity->setKinds({QStringLiteral("none")});
+        QVERIFY(!service.isOnline());
+        QCOMPARE(test::run(service.syncNow()), 0);
+        enqueue(QStringLiteral("/parties.php?action=add"));
+
+        QSignalSpy changed(&service, &ConnectivityService::changed);
+        m_connectivity->setKinds({QStringLiteral("wifi")});
+        QVERIFY(service.isOnline());
+        // Online, then the replay's result.
+        QVERIFY(test::waitUntil([&] { return changed.count() == 2; }));
+        QCOMPARE(service.pendingCount(), 0);
+        const auto requests = m_server->requests();
+        QCOMPARE(requests.size(), size_t(1));
+        QVERIFY(requests.at(0).header("X-Idempotency-Key").startsWith(QLatin1String("op-")));
+
+        // Between two online kinds: notified, not replayed.
+        enqueue(QStringLiteral("/parties.php?action=add"));
+        m_connectivity->setKinds({QStringLiteral("ethernet")});
+        QCOMPARE(changed.count(), 3);
+        QTest::qWait(100);
+        QCOMPARE(m_server->requests().size(), size_t(1));
+        QCOMPARE(service.pendingCount(), 1);
+
+        // A sync while online sends and notifies twice.
+        QCOMPARE(test::run(service.syncNow()), 1);
+        QCOMPARE(changed.count(), 5);
+    }
+
+    void isConnected_data() {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("none") << QStringList{"none"} << false;
+        QTest::newRow("empty") << QStringList{} << false;
+        QTest::newRow("wifi") << QStringList{"wifi"} << true;
+        QTest::newRow("none and vpn") << QStringList{"none", "vpn"} << true;
+    }
+    void isConnected() {
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, online);
+        QCOMPARE(ConnectivityService::isConnected(kinds), online);
+    }
+};
+
+QTEST_GUILESS_MAIN(OfflineQueueTest)
+#include "test_offline_queue.moc"

@@ -1,0 +1,159 @@
+#include "support/test_server.h"
+
+#include "http/veltrona_server.h"
+#include "store/mail_outbox.h"
+
+#include <httplib.h>
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <stdexcept>
+
+namespace test {
+
+namespace {
+constexpr int kTestIterations = 1000;
+}
+
+TestServer::TestServer() {
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    srv::ServerConfig config;
+    config.dbPath = m_dir.filePath(QStringLiteral("server.db"));
+    config.host = QStringLiteral("127.0.0.1");
+    config.port = 0;
+    config.pbkdf2Iterations = kTestIterations;
+    config.keepAliveSeconds = 1;  // stop() waits for idle connections at most this long
+    m_clockOffset = std::make_shared<std::atomic<qint64>>(0);
+    config.clock = [offset = m_clockOffset] {
+        return QDateTime::currentSecsSinceEpoch() + offset->load();
+    };
+    m_server = std::make_unique<srv::VeltronaServer>(config);
+    m_port = m_server->start();
+}
+
+TestServer::~TestServer() = default;
+
+int TestServer::port() const {
+    return m_port;
+}
+
+QString TestServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/erp/api").arg(m_port);
+}
+
+QString TestServer::dbPath() const {
+    return m_server->config().dbPath;
+}
+
+void TestServer::stop() {
+    m_server->stop();
+}
+
+void TestServer::start() {
+    if (m_server->isRunning())
+        return;
+    srv::ServerConfig config = m_server->config();
+    config.port = m_port;
+    m_server = std::make_unique<srv::VeltronaServer>(config);
+    m_server->start();
+}
+
+bool TestServer::isRunning() const {
+    return m_server->isRunning();
+}
+
+srv::VeltronaServer& TestServer::server() {
+    return *m_server;
+}
+
+void TestServer::advanceClock(qint64 seconds) {
+    m_clockOffset->fetch_add(seconds);
+}
+
+QList<srv::OutgoingMail> TestServer::outbox() const {
+    return srv::MailOutbox::read(srv::MailOutbox::pathFor(dbPath()));
+}
+
+QString TestServer::lastResetCode(const QString& email) const {
+    static const QRegularExpression code(QStringLiteral("\\b([0-9]{6})\\b"));
+    const auto mails = outbox();
+    for (auto it = mails.crbegin(); it != mails.crend(); ++it) {
+        if (it->to.compare(email.trimmed(), Qt::CaseInsensitive) != 0)
+            continue;
+        const auto match = code.match(it->body);
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return {};
+}
+
+qint64 TestServer::seedBusiness(const QString& email, const QString& businessName,
+                                const QString& role) {
+    return m_server->seedBusiness(email, businessName, role);
+}
+
+QString TestServer::registerAndLogin(const QString& name, const QString& email,
+                                     const QString& password, const QString& businessName,
+                                     const QString& role) {
+    const HttpResult reg =
+        post(QStringLiteral("/auth.php?action=register"), {{QStringLiteral("name"), name},
+                                                           {QStringLiteral("email"), email},
+                                                           {QStringLiteral("password"), password}});
+    if (reg.status != 200 && reg.status != 409)
+        throw std::runtime_error("register failed: " + reg.body.toStdString());
+    if (!businessName.isEmpty())
+        seedBusiness(email, businessName, role);
+    const HttpResult login =
+        post(QStringLiteral("/auth.php?action=login"),
+             {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}});
+    const QString token = login.json.value(QStringLiteral("token")).toString();
+    if (login.status != 200 || token.isEmpty())
+        throw std::runtime_error("login failed: " + login.body.toStdString());
+    return token;
+}
+
+HttpResult TestServer::request(const QString& method, const QString& path, const QByteArray& body,
+                               const QString& token, const Headers& headers) const {
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_connection_timeout(5);
+    client.set_read_timeout(30);
+    client.set_url_encode(false);  // paths are sent exactly as the test wrote them
+    httplib::Headers h;
+    if (!token.isEmpty())
+        h.emplace("Authorization", ("Bearer " + token).toStdString());
+    for (const auto& [key, value] : headers) h.emplace(key.toStdString(), value.toStdString());
+
+    httplib::Request req;
+    req.method = method.toStdString();
+    req.path = (QStringLiteral("/erp/api") + path).toStdString();
+    req.headers = h;
+    req.body = body.toStdString();
+    if (!body.isEmpty() && !req.has_header("Content-Type"))
+        req.set_header("Content-Type", "application/json");
+    const httplib::Result res = client.send(req);
+
+    HttpResult out;
+    if (!res)
+        return out;
+    out.status = res->status;
+    out.body = QByteArray::fromStdString(res->body);
+    out.contentType = QString::fromStdString(res->get_header_value("Content-Type"));
+    const QJsonDocument doc = QJsonDocument::fromJson(out.body);
+    if (doc.isObject())
+        out.json = doc.object();
+    return out;
+}
+
+HttpResult TestServer::get(const QString& path, const QString& token) const {
+    return request(QStringLiteral("GET"), path, {}, token);
+}
+
+HttpResult TestServer::post(const QString& path, const QJsonObject& body, const QString& token,
+                            const Headers& headers) const {
+    return request(QStringLiteral("POST"), path, QJsonDocument(body).toJson(QJsonDocument::Compact),
+                   token, headers);
+}
+
+}  // namespace test

@@ -1,0 +1,247 @@
+#include "app/theme/app_theme.h"
+#include "core/platform/preferences.h"
+#include "core/providers/theme_provider.h"
+#include "core/utils/app_fonts.h"
+#include "l10n/app_localizations.h"
+#include "l10n/ui_text.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRawFont>
+#include <QSignalSpy>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+using Mode = ThemeProvider::ThemeMode;
+
+// A provider whose stored choices have been read.
+std::unique_ptr<ThemeProvider> loadedProvider() {
+    auto provider = std::make_unique<ThemeProvider>();
+    [&] {
+        QVERIFY(test::waitUntil([&] { return provider->isLoaded(); }));
+    }();
+    return provider;
+}
+
+QColor backgroundOf(QWidget& w) {
+    return w.grab().toImage().pixelColor(1, 1);
+}
+}  // namespace
+
+class ThemeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { AppLocalizations::setActive(QStringLiteral("en")); }
+
+    void loadsStoredChoices_data() {
+        QTest::addColumn<QVariant>("mode");
+        QTest::addColumn<QVariant>("locale");
+        QTest::addColumn<QVariant>("scale");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("expectedLocale");
+        QTest::addColumn<QString>("shownLanguage");
+        QTest::addColumn<double>("expectedScale");
+        const QVariant none;
+        QTest::newRow("first start") << none << none << none << true << "en"
+                                     << "en" << 1.0;
+        QTest::newRow("light") << QVariant("light") << none << none << false << "en"
+                               << "en" << 1.0;
+        QTest::newRow("dark") << QVariant("dark") << none << none << true << "en"
+                              << "en" << 1.0;
+        QTest::newRow("other mode text") << QVariant("Light") << none << none << true << "en"
+                                         << "en" << 1.0;
+        QTest::newRow("hindi") << none << QVariant("hi") << none << true << "hi"
+                               << "hi" << 1.0;
+        QTest::newRow("marathi") << none << QVariant("mr") << none << true << "mr"
+                                 << "mr" << 1.0;
+        // An unsupported language is kept as stored but English is shown.
+        QTest::newRow("unsupported locale") << none << QVariant("fr") << none << true << "fr"
+                                            << "en" << 1.0;
+        QTest::newRow("scale in range") << none << none << QVariant(1.15) << true << "en"
+                                        << "en" << 1.15;
+        // A stored scale outside the range is held to it, as a chosen one is.
+        QTest::newRow("scale too large") << none << none << QVariant(2.0) << true << "en"
+                                         << "en" << 1.3;
+        QTest::newRow("scale too small") << none << none << QVariant(0.2) << true << "en"
+                                         << "en" << 0.7;
+        QTest::newRow("scale as text") << none << none << QVariant("1.2") << true << "en"
+                                       << "en" << 1.2;
+        QTest::newRow("scale unreadable") << none << none << QVariant("big") << true << "en"
+                                          << "en" << 1.0;
+        QTest::newRow("scale not a number")
+            << none << none << QVariant(std::nan("")) << true << "en"
+            << "en" << 1.0;
+        QTest::newRow("scale infinite")
+            << none << none << QVariant(std::numeric_limits<double>::infinity()) << true << "en"
+            << "en" << 1.3;
+    }
+    void loadsStoredChoices() {
+        QFETCH(QVariant, mode);
+        QFETCH(QVariant, locale);
+        QFETCH(QVariant, scale);
+        test::TestEnv env;
+        if (mode.isValid())
+            env.prefs().setValue(QStringLiteral("theme_mode"), mode);
+        if (locale.isValid())
+            env.prefs().setValue(QStringLiteral("locale"), locale);
+        if (scale.isValid())
+            env.prefs().setValue(QStringLiteral("app_scale"), scale);
+
+        ThemeProvider provider;
+        QSignalSpy changed(&provider, &ThemeProvider::changed);
+        // Until the stored choices are read, the defaults apply.
+        QVERIFY(provider.isDark());
+        QCOMPARE(provider.locale(), QStringLiteral("en"));
+        QCOMPARE(provider.scale(), 1.0);
+
+        QVERIFY(test::waitUntil([&] { return provider.isLoaded(); }));
+        QCOMPARE(changed.count(), 1);
+        QTEST(provider.isDark(), "dark");
+        QTEST(provider.locale(), "expectedLocale");
+        QTEST(provider.languageCode(), "shownLanguage");
+        QTEST(provider.scale(), "expectedScale");
+        // Loading writes nothing back.
+        QCOMPARE(env.prefs().value(QStringLiteral("locale")), locale);
+    }
+
+    void operationsApplyAndStore() {
+        test::TestEnv env;
+        auto provider = loadedProvider();
+        QSignalSpy changed(provider.get(), &ThemeProvider::changed);
+
+        provider->toggle();
+        QVERIFY(!provider->isDark());
+        QCOMPARE(env.prefs().getString(QStringLiteral("theme_mode")).value_or(QString()),
+                 QStringLiteral("light"));
+        provider->toggle();
+        QVERIFY(provider->isDark());
+        QCOMPARE(env.prefs().getString(QStringLiteral("theme_mode")).value_or(QString()),
+                 QStringLiteral("dark"));
+
+        provider->setLocale(QStringLiteral("mr"));
+        QCOMPARE(provider->languageCode(), QStringLiteral("mr"));
+        QCOMPARE(env.prefs().getString(QStringLiteral("locale")).value_or(QString()),
+                 QStringLiteral("mr"));
+        QCOMPARE(changed.count(), 3);
+    }
+
+    void setScaleClamps_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("above") << 1.5 << 1.3;
+        QTest::newRow("below") << 0.5 << 0.7;
+        QTest::newRow("inside") << 1.05 << 1.05;
+        QTest::newRow("upper edge") << 1.3 << 1.3;
+        QTest::newRow("not a number") << std::nan("") << 1.0;
+    }
+    void setScaleClamps() {
+        QFETCH(double, value);
+        QFETCH(double, expected);
+        test::TestEnv env;
+        auto provider = loadedProvider();
+        provider->setScale(value);
+        QCOMPARE(provider->scale(), expected);
+        QCOMPARE(env.prefs().getDouble(QStringLiteral("app_scale")).value(), expected);
+    }
+
+    // Choices made while the stored ones are still being read are kept.
+    void choiceBeforeLoadWins() {
+        test::TestEnv env;
+        env.prefs().setString(QStringLiteral("locale"), QStringLiteral("mr"));
+        env.prefs().setString(QStringLiteral("theme_mode"), QStringLiteral("dark"));
+        ThemeProvider provider;
+        provider.setLocale(QStringLiteral("hi"));
+        provider.toggle();
+        QVERIFY(test::waitUntil([&] { return provider.isLoaded(); }));
+        QCOMPARE(provider.locale(), QStringLiteral("hi"));
+        QCOMPARE(env.prefs().getString(QStringLiteral("locale")).value_or(QString()),
+                 QStringLiteral("hi"));
+        QVERIFY(!provider.isDark());
+    }
+
+    // An open page re-labels, re-colours and re-sizes the moment a choice changes.
+    void openPageFollowsChoices() {
+        test::TestEnv env;
+        auto provider = loadedProvider();
+        AppTheme::follow(*provider);
+
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        auto* title = new QLabel(&page);
+        auto* save = new QPushButton(&page);
+        auto* plain = new QLabel(QStringLiteral("₹1,234.50"), &page);
+        auto* big = new QLabel(QStringLiteral("Veltrona"), &page);
+        AppTheme::setFontSize(big, 20, QFont::Bold);
+        layout->addWidget(title);
+        layout->addWidget(save);
+        layout->addWidget(plain);
+        layout->addWidget(big);
+        bindUiTexts(&page, [=] {
+            title->setText(translateUiText(QStringLiteral("Dashboard")));
+            save->setText(translateUiText(QStringLiteral("Save")));
+        });
+        page.resize(400, 300);
+        page.show();
+
+        QCOMPARE(title->text(), QStringLiteral("Dashboard"));
+        QCOMPARE(backgroundOf(page), QColor(0xFF080E17));
+
+        provider->setLocale(QStringLiteral("hi"));
+        QCOMPARE(title->text(), QStringLiteral("डैशबोर्ड"));
+        QCOMPARE(save->text(), QStringLiteral("सहेजें"));
+        provider->setLocale(QStringLiteral("mr"));
+        QCOMPARE(save->text(), QStringLiteral("जतन करा"));
+        provider->setLocale(QStringLiteral("fr"));
+        QCOMPARE(save->text(), QStringLiteral("Save"));
+
+        provider->toggle();
+        QCOMPARE(backgroundOf(page), QColor(0xFFEEF3FA));
+        QCOMPARE(plain->palette().color(QPalette::WindowText), QColor(0xFF0D1B2E));
+        provider->toggle();
+        QCOMPARE(backgroundOf(page), QColor(0xFF080E17));
+
+        QCOMPARE(QFontInfo(plain->font()).pixelSize(), 14);
+        QCOMPARE(QFontInfo(big->font()).pixelSize(), 20);
+        provider->setScale(1.3);
+        QCOMPARE(QFontInfo(plain->font()).pixelSize(), 18);
+        QCOMPARE(QFontInfo(big->font()).pixelSize(), 26);
+        QCOMPARE(QFontInfo(save->font()).pixelSize(), 20);  // 15 px buttons
+        provider->setScale(0.7);
+        QCOMPARE(QFontInfo(plain->font()).pixelSize(), 10);
+        QVERIFY(big->font().bold());
+    }
+
+    // Hindi and Marathi are drawn with the bundled Devanagari font: real glyphs,
+    // not the empty boxes of a font without them.
+    void devanagariRendersWithBundledFont() {
+        QVERIFY(AppFonts::load());
+        for (const QString& text :
+             {QStringLiteral("डैशबोर्ड सहेजें"), QStringLiteral("पासवर्ड किमान ६ अक्षरांचा")}) {
+            QTextLayout layout(text, AppFonts::uiFont(14));
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            const auto runs = layout.glyphRuns();
+            QVERIFY(!runs.isEmpty());
+            for (const QGlyphRun& run : runs) {
+                QCOMPARE(run.rawFont().familyName(), QStringLiteral("Noto Sans Devanagari"));
+                for (quint32 glyph : run.glyphIndexes()) QVERIFY(glyph != 0);
+            }
+        }
+        QTextLayout rupee(QStringLiteral("₹"), AppFonts::uiFont(14));
+        rupee.beginLayout();
+        rupee.createLine();
+        rupee.endLayout();
+        QCOMPARE(rupee.glyphRuns().value(0).rawFont().familyName(), QStringLiteral("Noto Sans"));
+    }
+};
+
+QTEST_MAIN(ThemeTest)
+#include "test_theme.moc"

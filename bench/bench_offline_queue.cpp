@@ -50,6 +50,7 @@ void BM_EnqueueOneWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_EnqueueOneWrite)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
@@ -96,7 +97,7 @@ void BM_Replay1000Writes(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kQueued);
 }
-BENCHMARK(BM_Replay1000Writes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Replay1000Writes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

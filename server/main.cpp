@@ -5,6 +5,8 @@
 #include <pthread.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include "store/mail_outbox.h"
 #include <csignal>
 #include <cstdio>
 
@@ -69,6 +71,10 @@ int main(int argc, char** argv) {
         const int port = server.start();
         std::printf("veltrona-server listening on http://%s:%d%s\n", qPrintable(config.host), port,
                     qPrintable(server.config().basePath));
+        // There is no mail transport: password-reset codes go to this file,
+        // readable only by the operator.
+        std::printf("veltrona-server mail outbox: %s\n",
+                    qPrintable(srv::MailOutbox::pathFor(config.dbPath)));
         std::fflush(stdout);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "veltrona-server: %s\n", e.what());

@@ -72,6 +72,8 @@ int VeltronaServer::start() {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    // Without TCP_NODELAY every small JSON reply waits ~40 ms for Nagle's timer.
+    http->set_tcp_nodelay(true);
     http->set_keep_alive_timeout(m_config.keepAliveSeconds);
     http->set_payload_max_length(kMaxBodyBytes);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) {

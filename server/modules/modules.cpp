@@ -6,6 +6,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerAuthModule(registry);
     registerPartiesModule(registry);
     registerSettingsModule(registry);
+    registerSalesModule(registry);
 }
 
 }  // namespace srv

@@ -8,6 +8,7 @@ class ActionRegistry;
 void registerAuthModule(ActionRegistry& registry);
 void registerPartiesModule(ActionRegistry& registry);
 void registerSettingsModule(ActionRegistry& registry);
+void registerSalesModule(ActionRegistry& registry);
 
 // Registers every module; a new module adds one line here.
 void registerAllModules(ActionRegistry& registry);

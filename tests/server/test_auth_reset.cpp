@@ -4,6 +4,8 @@
 #include "store/password_resets.h"
 #include "support/test_server.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QtTest>
 
@@ -56,7 +58,8 @@ private:
 
     int login(const QString& email, const QString& password) {
         return m_server
-            .post(kLogin, {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}})
+            .post(kLogin,
+                  {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}})
             .status;
     }
 
@@ -64,19 +67,24 @@ private slots:
     void mailedCodeResetsThePassword() {
         const auto [email, token] = newUser();
         // The address as typed differently from the registration still counts.
-        const HttpResult forgot =
-            m_server.post(kForgot, {{QStringLiteral("email"), QStringLiteral("  ") + email.toUpper()}});
+        const HttpResult forgot = m_server.post(
+            kForgot, {{QStringLiteral("email"), QStringLiteral("  ") + email.toUpper()}});
         QCOMPARE(forgot.status, 200);
-        QCOMPARE(message(forgot),
-                 QStringLiteral("If an account exists for this email, a reset code has been sent."));
+        QCOMPARE(
+            message(forgot),
+            QStringLiteral("If an account exists for this email, a reset code has been sent."));
         const QString code = m_server.lastResetCode(email);
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{6}$")).match(code).hasMatch());
         // Only the operator's account may read the outbox.
-        QCOMPARE(QFile::permissions(srv::MailOutbox::pathFor(m_server.dbPath())) & 0x0fff,
-                 QFile::ReadOwner | QFile::WriteOwner);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(srv::MailOutbox::pathFor(m_server.dbPath())).constData(),
+                        &info),
+                 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
 
         const HttpResult reset = m_server.post(
-            kReset, resetBody(email, QStringLiteral(" ") + code + QStringLiteral(" "), kNewPassword));
+            kReset,
+            resetBody(email, QStringLiteral(" ") + code + QStringLiteral(" "), kNewPassword));
         QCOMPARE(reset.status, 200);
         QCOMPARE(message(reset), QStringLiteral("Password reset successfully. Please sign in."));
         QVERIFY(!reset.json.contains(QStringLiteral("token")));  // no sign-in
@@ -103,7 +111,8 @@ private slots:
         const QString code = requestCode(email);
         QVERIFY(!code.isEmpty());
         for (int i = 0; i < wrongTries; ++i) {
-            const HttpResult r = m_server.post(kReset, resetBody(email, otherCode(code), kNewPassword));
+            const HttpResult r =
+                m_server.post(kReset, resetBody(email, otherCode(code), kNewPassword));
             QCOMPARE(r.status, 400);
             QVERIFY(!message(r).isEmpty());
         }
@@ -152,7 +161,8 @@ private slots:
         QVERIFY(m_server.lastResetCode(unknown).isEmpty());
 
         const QString code = m_server.lastResetCode(known);
-        const HttpResult wrong = m_server.post(kReset, resetBody(known, otherCode(code), kNewPassword));
+        const HttpResult wrong =
+            m_server.post(kReset, resetBody(known, otherCode(code), kNewPassword));
         const HttpResult nobody = m_server.post(kReset, resetBody(unknown, code, kNewPassword));
         QCOMPARE(nobody.status, wrong.status);
         QCOMPARE(nobody.json, wrong.json);
@@ -174,8 +184,9 @@ private slots:
         QCOMPARE(limited.status, 429);
         QVERIFY(!message(limited).isEmpty());
         // Other addresses are not held up.
-        QCOMPARE(m_server.post(kForgot, {{QStringLiteral("email"), QStringLiteral("x@y.in")}}).status,
-                 200);
+        QCOMPARE(
+            m_server.post(kForgot, {{QStringLiteral("email"), QStringLiteral("x@y.in")}}).status,
+            200);
         m_server.advanceClock(srv::PasswordResets::kRequestWindowSeconds);
         QCOMPARE(m_server.post(kForgot, body).status, 200);
     }
@@ -186,7 +197,8 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("expected");
         QTest::newRow("no email") << "  "
-                                  << "123456" << "secret9"
+                                  << "123456"
+                                  << "secret9"
                                   << "Email is required";
         QTest::newRow("five digits") << "a@b.in"
                                      << "12345"

@@ -54,15 +54,18 @@ private slots:
         QCOMPARE(s.value(QStringLiteral("currency_locale")), QJsonValue(QStringLiteral("en_IN")));
         QCOMPARE(s.value(QStringLiteral("tax_rates")), json("[0, 5, 12, 18, 28]"));
         QCOMPARE(s.value(QStringLiteral("round_off_enabled")), QJsonValue(QStringLiteral("1")));
-        QCOMPARE(s.value(QStringLiteral("notification_low_stock")), QJsonValue(QStringLiteral("0")));
+        QCOMPARE(s.value(QStringLiteral("notification_low_stock")),
+                 QJsonValue(QStringLiteral("0")));
         QCOMPARE(s.value(QStringLiteral("notification_payment_due")),
                  QJsonValue(QStringLiteral("0")));
         QCOMPARE(s.value(QStringLiteral("upi_id")), QJsonValue(QString()));
         QCOMPARE(s.value(QStringLiteral("financial_year_start")),
                  QJsonValue(QStringLiteral("April 1")));
-        QCOMPARE(s.value(QStringLiteral("financial_year_end")), QJsonValue(QStringLiteral("March 31")));
+        QCOMPARE(s.value(QStringLiteral("financial_year_end")),
+                 QJsonValue(QStringLiteral("March 31")));
         QCOMPARE(s.value(QStringLiteral("language_code")), QJsonValue(QStringLiteral("en")));
-        QCOMPARE(s.value(QStringLiteral("business_name")), QJsonValue(QStringLiteral("Mehta Traders")));
+        QCOMPARE(s.value(QStringLiteral("business_name")),
+                 QJsonValue(QStringLiteral("Mehta Traders")));
         for (const char* key : {"gstin", "phone", "address"})
             QVERIFY2(s.value(QLatin1String(key)).isString(), key);
     }
@@ -77,9 +80,10 @@ private slots:
                            a)
                      .status,
                  200);
-        QCOMPARE(m_server.post(kSave, {{QStringLiteral("round_off_enabled"), QStringLiteral("0")}}, a)
-                     .status,
-                 200);
+        QCOMPARE(
+            m_server.post(kSave, {{QStringLiteral("round_off_enabled"), QStringLiteral("0")}}, a)
+                .status,
+            200);
         const QJsonObject s = settingsOf(m_server.get(kGet, a));
         QCOMPARE(s.value(QStringLiteral("upi_id")), QJsonValue(QStringLiteral("shop@upi")));
         QCOMPARE(s.value(QStringLiteral("tax_rates")), json("[5, 12.5, 18, 5]"));
@@ -94,35 +98,32 @@ private slots:
     void saveChecksTypes_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("key");       // checked after a 200
+        QTest::addColumn<QString>("key");        // checked after a 200
         QTest::addColumn<QByteArray>("stored");  // its value, as JSON
-        QTest::newRow("rates as text") << QByteArray(R"({"tax_rates": "5, 12"})") << 422 << ""
-                                       << QByteArray();
+        QTest::newRow("rates as text")
+            << QByteArray(R"({"tax_rates": "5, 12"})") << 422 << "" << QByteArray();
         QTest::newRow("rate not a number")
             << QByteArray(R"({"tax_rates": [5, "abc"]})") << 422 << "" << QByteArray();
-        QTest::newRow("negative rate") << QByteArray(R"({"tax_rates": [-1]})") << 422 << ""
-                                       << QByteArray();
+        QTest::newRow("negative rate")
+            << QByteArray(R"({"tax_rates": [-1]})") << 422 << "" << QByteArray();
         QTest::newRow("empty rate list")
             << QByteArray(R"({"tax_rates": []})") << 200 << "tax_rates" << QByteArray("[]");
-        QTest::newRow("flag word") << QByteArray(R"({"round_off_enabled": "yes"})") << 422 << ""
-                                   << QByteArray();
-        QTest::newRow("flag as boolean") << QByteArray(R"({"notification_low_stock": true})")
-                                         << 200 << "notification_low_stock"
-                                         << QByteArray("\"1\"");
-        QTest::newRow("flag as number")
-            << QByteArray(R"({"round_off_enabled": 0})") << 200 << "round_off_enabled"
-            << QByteArray("\"0\"");
-        QTest::newRow("text as list") << QByteArray(R"({"upi_id": ["a"]})") << 422 << ""
-                                      << QByteArray();
+        QTest::newRow("flag word")
+            << QByteArray(R"({"round_off_enabled": "yes"})") << 422 << "" << QByteArray();
+        QTest::newRow("flag as boolean") << QByteArray(R"({"notification_low_stock": true})") << 200
+                                         << "notification_low_stock" << QByteArray("\"1\"");
+        QTest::newRow("flag as number") << QByteArray(R"({"round_off_enabled": 0})") << 200
+                                        << "round_off_enabled" << QByteArray("\"0\"");
+        QTest::newRow("text as list")
+            << QByteArray(R"({"upi_id": ["a"]})") << 422 << "" << QByteArray();
         QTest::newRow("blank symbol") << QByteArray(R"({"currency_symbol": "   "})") << 200
                                       << "currency_symbol" << QByteArray("\"\"");
-        QTest::newRow("unknown key") << QByteArray(R"({"colour": "red"})") << 422 << ""
-                                     << QByteArray();
-        QTest::newRow("business name") << QByteArray(R"({"business_name": "X"})") << 422 << ""
-                                       << QByteArray();
-        QTest::newRow("own company id")
-            << QByteArray(R"({"company_id": "OWN", "upi_id": "a@b"})") << 200 << "upi_id"
-            << QByteArray("\"a@b\"");
+        QTest::newRow("unknown key")
+            << QByteArray(R"({"colour": "red"})") << 422 << "" << QByteArray();
+        QTest::newRow("business name")
+            << QByteArray(R"({"business_name": "X"})") << 422 << "" << QByteArray();
+        QTest::newRow("own company id") << QByteArray(R"({"company_id": "OWN", "upi_id": "a@b"})")
+                                        << 200 << "upi_id" << QByteArray("\"a@b\"");
         QTest::newRow("other company id")
             << QByteArray(R"({"company_id": 999999, "upi_id": "a@b"})") << 403 << ""
             << QByteArray();
@@ -173,12 +174,13 @@ private slots:
 
     void exportAndBackupHoldTheBusinessAndNoSecret() {
         const QString email = QStringLiteral("backup-owner@example.in");
-        const QString token = m_server.registerAndLogin(QStringLiteral("Owner"), email,
-                                                        QStringLiteral("secret1"),
-                                                        QStringLiteral("Backup Traders"));
+        const QString token =
+            m_server.registerAndLogin(QStringLiteral("Owner"), email, QStringLiteral("secret1"),
+                                      QStringLiteral("Backup Traders"));
         const QString otherToken = newOwner(QStringLiteral("Other Shop"));
-        QCOMPARE(m_server.post(kAddParty, customer(QStringLiteral("Mine")), token,
-                               {{"X-Idempotency-Key", "op-4242424242"}})
+        QCOMPARE(m_server
+                     .post(kAddParty, customer(QStringLiteral("Mine")), token,
+                           {{"X-Idempotency-Key", "op-4242424242"}})
                      .status,
                  200);
         QCOMPARE(m_server.post(kAddParty, customer(QStringLiteral("Theirs")), otherToken).status,

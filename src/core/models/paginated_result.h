@@ -12,11 +12,16 @@ struct PaginatedResult {
     int total = 0;
     int page = 1;
     int limit = 0;
+    // The rows are the offline copy kept on this machine, not a fresh reply:
+    // a screen says so, and no further page is asked after such a page.
+    bool fromCache = false;
 
     // Whether a further page may exist: the pages read so far (page × limit)
     // cover fewer rows than the total. A page size of 0 or less says nothing
     // about further pages, so it ends the paging rather than asking forever.
-    bool hasMore() const { return limit > 0 && page > 0 && qint64(page) * limit < total; }
+    bool hasMore() const {
+        return !fromCache && limit > 0 && page > 0 && qint64(page) * limit < total;
+    }
 
     friend bool operator==(const PaginatedResult&, const PaginatedResult&) = default;
 };

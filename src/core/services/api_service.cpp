@@ -110,6 +110,27 @@ QString handleError(const HttpResult& r) {
     return QStringLiteral("Server error: ") + QString::number(*r.status);
 }
 
+HttpFailureKind kindOf(Outcome o) {
+    switch (o) {
+        case Outcome::ConnectionError:
+            return HttpFailureKind::ConnectionError;
+        case Outcome::ConnectTimeout:
+            return HttpFailureKind::ConnectTimeout;
+        case Outcome::SendTimeout:
+            return HttpFailureKind::SendTimeout;
+        case Outcome::ReceiveTimeout:
+            return HttpFailureKind::ReceiveTimeout;
+        case Outcome::BadResponse:
+            return HttpFailureKind::BadResponse;
+        default:
+            return HttpFailureKind::Unknown;
+    }
+}
+
+[[noreturn]] void raise(const HttpResult& r) {
+    throw ApiError(handleError(r), kindOf(r.outcome), r.status);
+}
+
 QJsonObject decodeObject(const QByteArray& body) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
@@ -315,7 +336,7 @@ bool ApiService::isInitialised() const {
 QCoro::Task<QJsonObject> ApiService::get(QString path, QUrlQuery params) {
     const HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, {});
     if (r.outcome != Outcome::Ok)
-        throw AppError(handleError(r));
+        raise(r);
     co_return decodeObject(r.body);
 }
 
@@ -330,7 +351,7 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
         co_return queuedReply(QStringLiteral("Saved offline. Will sync when connected."));
     }
     if (r.outcome != Outcome::Ok)
-        throw AppError(handleError(r));
+        raise(r);
     co_return decodeObject(r.body);
 }
 
@@ -345,7 +366,7 @@ QCoro::Task<QJsonObject> ApiService::del(QString path) {
         co_return queuedReply(QStringLiteral("Deleted offline. Will sync when connected."));
     }
     if (r.outcome != Outcome::Ok)
-        throw AppError(handleError(r));
+        raise(r);
     co_return decodeObject(r.body);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/utils/app_error.h"
+#include "core/utils/error_utils.h"
+
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QString>
@@ -23,8 +26,26 @@ struct ReplayException : std::exception {
     const char* what() const noexcept override { return utf8.constData(); }
 };
 
+// A failed request of get/post/del: the text for the user, plus the failure
+// kind and the HTTP status of the reply when one arrived, so that callers
+// can tell "the server could not be asked" from "the server said no".
+class ApiError : public AppError {
+public:
+    ApiError(QString text, HttpFailureKind kind, std::optional<int> status)
+        : AppError(std::move(text)), m_kind(kind), m_status(status) {}
+    HttpFailureKind kind() const noexcept { return m_kind; }
+    std::optional<int> status() const noexcept { return m_status; }
+    // No reply arrived: connection error, time-out, cancelled and the like.
+    bool noReply() const noexcept { return !m_status.has_value(); }
+
+private:
+    HttpFailureKind m_kind;
+    std::optional<int> m_status;
+};
+
 // The one client of the business server. get/post/del hand back the decoded
-// reply object; failures raise AppError with a text ready for the user.
+// reply object; failures raise ApiError (an AppError) with a text ready for
+// the user.
 // Writes that cannot reach the server are queued offline where allowed.
 class ApiService {
 public:

@@ -1,0 +1,685 @@
+// /sales.php sales invoices: list, detail, create, update, payments, delete.
+//
+// Totals come from the body's lines through the shared invoice arithmetic and
+// are stored to the paisa, per line and per invoice. A sale lowers the stock
+// of products that track it by the primary-unit quantity; an update or delete
+// puts the old quantities back first. The customer's balance carries what is
+// due on each live invoice.
+
+#include "core/database/sqlite_db.h"
+#include "http/request_values.h"
+#include "modules/sales_common.h"
+
+#include <QJsonArray>
+
+namespace srv::sales {
+
+namespace {
+
+const QString kCredit = QStringLiteral("Credit");
+const QString kPaidLockReason = QStringLiteral(
+    "Paid or partially paid invoices cannot be edited. Create a credit note instead if you "
+    "need to reverse it.");
+
+struct DraftLine {
+    Product product;
+    Money quantity;    // primary units: moves stock
+    Money qtyDisplay;  // as entered: priced
+    QString unitUsed;
+    Money price;
+    Money discount;
+    Money gstRate;
+    QString serialNos;
+    QString description;
+};
+
+struct Draft {
+    Customer customer;
+    QString date;
+    QString dueDate;
+    QString invoiceType;
+    QString paymentMode;
+    bool interState = false;
+    bool interStateManual = false;
+    std::optional<qint64> salesmanId;
+    bool roundOff = false;
+    QString notes;
+    Money flatDiscount;
+    QString tcsSection;
+    Money tcsRate;
+    QList<DraftLine> lines;
+    QList<qint64> sourceOrderIds;
+    QList<qint64> sourceChallanIds;
+    bool overrideCreditLimit = false;
+};
+
+bool isCredit(const QString& mode) {
+    return mode.compare(kCredit, Qt::CaseInsensitive) == 0;
+}
+
+QList<qint64> idList(const QJsonValue& value, const QString& key) {
+    QList<qint64> out;
+    if (value.isNull() || value.isUndefined())
+        return out;
+    const QString message = QStringLiteral("%1 must be a list of ids").arg(key);
+    if (!value.isArray())
+        throw ApiError(422, message);
+    for (const QJsonValue& v : value.toArray()) out << requiredId(v, message);
+    return out;
+}
+
+QString serialText(const QJsonValue& value) {
+    if (value.isArray()) {
+        QStringList serials;
+        for (const QJsonValue& v : value.toArray()) {
+            const QString s = RequestValues::text(v, QStringLiteral("serial_nos")).trimmed();
+            if (!s.isEmpty())
+                serials << s;
+        }
+        return serials.join(QStringLiteral(", "));
+    }
+    return RequestValues::text(value, QStringLiteral("serial_nos")).trimmed();
+}
+
+DraftLine readLine(ActionContext& ctx, const QJsonObject& item) {
+    DraftLine line;
+    line.product = product(ctx, item.value(QStringLiteral("product_id")));
+    const auto quantity = decimal(item.value(QStringLiteral("quantity")),
+                                  QStringLiteral("Quantity must be a number"));
+    const auto shown = decimal(item.value(QStringLiteral("qty_display")),
+                               QStringLiteral("Quantity must be a number"));
+    // Without a conversion the two are the same; an empty quantity counts as 1.
+    line.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));
+    line.quantity = quantity.value_or(line.qtyDisplay);
+    line.price =
+        decimal(item.value(QStringLiteral("price")), QStringLiteral("Price must be a number"))
+            .value_or(Money());
+    line.discount =
+        decimal(item.value(QStringLiteral("discount")), QStringLiteral("Discount must be a number"))
+            .value_or(Money());
+    line.gstRate =
+        decimal(item.value(QStringLiteral("gst_rate")), QStringLiteral("GST rate must be a number"))
+            .value_or(Money());
+    checkLineFigures(line.qtyDisplay, line.price, line.discount, line.gstRate);
+    if (!line.quantity.isPositive())
+        throw ApiError(422, QStringLiteral("Quantity must be more than 0"));
+    line.unitUsed = trimmed(item, QStringLiteral("unit_used"));
+    line.serialNos = serialText(item.value(QStringLiteral("serial_nos")));
+    line.description = trimmed(item, QStringLiteral("description"));
+    return line;
+}
+
+Draft readDraft(ActionContext& ctx) {
+    const QJsonObject& body = ctx.body;
+    Draft d;
+    d.customer = customer(ctx, body.value(QStringLiteral("customer_id")));
+    d.date = isoDate(body.value(QStringLiteral("date")), today(ctx),
+                     QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    d.dueDate = isoDate(body.value(QStringLiteral("due_date")), QString(),
+                        QStringLiteral("Due date must be a date (YYYY-MM-DD)"));
+    d.invoiceType = trimmed(body, QStringLiteral("invoice_type")).toUpper();
+    if (d.invoiceType.isEmpty())
+        d.invoiceType = QStringLiteral("TAX_INVOICE");
+    static const QStringList kTypes = {QStringLiteral("TAX_INVOICE"),
+                                       QStringLiteral("BILL_OF_SUPPLY"),
+                                       QStringLiteral("PROFORMA")};
+    if (!kTypes.contains(d.invoiceType))
+        throw ApiError(422, QStringLiteral("Unknown invoice type"));
+    d.paymentMode = trimmed(body, QStringLiteral("payment_mode"));
+    if (d.paymentMode.isEmpty())
+        d.paymentMode = QStringLiteral("Cash");
+    d.interState = flag(body.value(QStringLiteral("is_inter_state")));
+    d.interStateManual = flag(body.value(QStringLiteral("is_inter_state_manual")));
+    d.salesmanId = RequestValues::integer(body.value(QStringLiteral("salesman_id")),
+                                          QStringLiteral("Invalid salesman"));
+    d.roundOff = flag(body.value(QStringLiteral("round_off")));
+    d.notes = trimmed(body, QStringLiteral("notes"));
+    d.flatDiscount = decimal(body.value(QStringLiteral("flat_discount")),
+                             QStringLiteral("Flat discount must be a number"))
+                         .value_or(Money());
+    if (d.flatDiscount.isNegative())
+        throw ApiError(422, QStringLiteral("Flat discount cannot be negative"));
+    d.tcsSection = trimmed(body, QStringLiteral("tcs_section"));
+    d.tcsRate =
+        decimal(body.value(QStringLiteral("tcs_rate")), QStringLiteral("TCS rate must be a number"))
+            .value_or(Money());
+    if (d.tcsRate.isNegative() || d.tcsRate > Money(100))
+        throw ApiError(422, QStringLiteral("TCS rate must be from 0 to 100 %"));
+    // No section, no TCS, whatever rate came with it.
+    if (d.tcsSection.isEmpty())
+        d.tcsRate = Money();
+
+    const QJsonValue items = body.value(QStringLiteral("items"));
+    if (!items.isArray() || items.toArray().isEmpty())
+        throw ApiError(422, QStringLiteral("Add at least one item"));
+    for (const QJsonValue& v : items.toArray()) {
+        if (!v.isObject())
+            throw ApiError(422, QStringLiteral("Each item must be an object"));
+        d.lines << readLine(ctx, v.toObject());
+    }
+    d.sourceOrderIds =
+        idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
+    d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),
+                                QStringLiteral("source_challan_ids"));
+    d.overrideCreditLimit = flag(body.value(QStringLiteral("override_credit_limit")));
+    return d;
+}
+
+InvoiceTotals totalsOf(const Draft& d) {
+    InvoiceTotalsInput in;
+    for (const DraftLine& l : d.lines) {
+        InvoiceLineInput li;
+        li.quantity = l.qtyDisplay;
+        li.price = l.price;
+        li.discountPercent = l.discount;
+        li.gstRate = l.gstRate;
+        in.lines << li;
+    }
+    in.interState = d.interState;
+    in.flatDiscount = d.flatDiscount;
+    in.tcsRate = d.tcsRate;
+    in.roundOff = d.roundOff;
+    return InvoiceMath::invoice(in);
+}
+
+// Refuses an invoice that would take the customer's balance above a set
+// credit limit, unless a manager chose to go ahead.
+void checkCreditLimit(ActionContext& ctx, const Draft& d, qint64 balanceBefore, qint64 due) {
+    const qint64 limit = d.customer.creditLimitPaise;
+    const qint64 after = balanceBefore + due;
+    if (limit <= 0 || due <= 0 || after <= limit)
+        return;
+    if (d.overrideCreditLimit) {
+        ctx.require(Permission::ManageParties);
+        return;
+    }
+    throw ApiError(422, QStringLiteral("This invoice takes %1 over the credit limit of ₹%2 "
+                                       "(balance after it ₹%3).")
+                            .arg(d.customer.name, moneyText(limit), moneyText(after)));
+}
+
+QVariant nullable(const std::optional<qint64>& v) {
+    return v ? QVariant(*v) : QVariant();
+}
+
+// Writes the header figures of an invoice (new or replaced) and its lines.
+void writeInvoice(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceTotals& t) {
+    db.execute(
+        QStringLiteral(
+            "UPDATE sales_invoices SET invoice_type = ?, customer_id = ?, party_name = ?, "
+            "party_phone = ?, party_gstin = ?, party_address = ?, party_state = ?, date = ?, "
+            "due_date = ?, payment_mode = ?, is_inter_state = ?, is_inter_state_manual = ?, "
+            "salesman_id = ?, round_off_enabled = ?, notes = ?, flat_discount_paise = ?, "
+            "tcs_section = ?, tcs_rate_micro = ?, tcs_amount_paise = ?, gross_paise = ?, "
+            "total_discount_paise = ?, subtotal_paise = ?, total_tax_paise = ?, cgst_paise = ?, "
+            "sgst_paise = ?, igst_paise = ?, round_off_paise = ?, total_paise = ?, "
+            "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+        {d.invoiceType,
+         d.customer.id,
+         d.customer.name,
+         d.customer.phone,
+         d.customer.gstin,
+         d.customer.address,
+         d.customer.state,
+         d.date,
+         d.dueDate,
+         d.paymentMode,
+         int(d.interState),
+         int(d.interStateManual),
+         nullable(d.salesmanId),
+         int(d.roundOff),
+         d.notes,
+         toPaise(t.flatDiscount),
+         d.tcsSection,
+         d.tcsRate.units(),
+         toPaise(t.tcsAmount),
+         toPaise(t.gross),
+         toPaise(t.totalDiscount),
+         toPaise(t.subtotal),
+         toPaise(t.totalGst),
+         toPaise(t.cgst),
+         toPaise(t.sgst),
+         toPaise(t.igst),
+         toPaise(t.roundOff),
+         toPaise(t.grandTotal),
+         invoiceId});
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        const DraftLine& l = d.lines[i];
+        const InvoiceLineAmounts& a = t.lines[i];
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO sales_invoice_items (invoice_id, position, product_id, "
+                "product_name, hsn_code, unit, quantity_micro, qty_display_micro, unit_used, "
+                "price_micro, discount_micro, gst_rate_micro, discount_amount_paise, "
+                "taxable_paise, gst_paise, cgst_paise, sgst_paise, igst_paise, total_paise, "
+                "purchase_price_paise, serial_nos, description) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {invoiceId,
+             qint64(i),
+             l.product.id,
+             l.product.name,
+             l.product.hsnCode,
+             l.product.unit,
+             l.quantity.units(),
+             l.qtyDisplay.units(),
+             l.unitUsed.isEmpty() ? l.product.unit : l.unitUsed,
+             l.price.units(),
+             l.discount.units(),
+             l.gstRate.units(),
+             toPaise(a.discount),
+             toPaise(a.taxable),
+             toPaise(a.gst),
+             toPaise(a.cgst),
+             toPaise(a.sgst),
+             toPaise(a.igst),
+             toPaise(a.total),
+             l.product.purchasePricePaise,
+             l.serialNos,
+             l.description});
+    }
+}
+
+// Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it back.
+void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) {
+    const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
+                                              "sales_invoice_items WHERE invoice_id = ?"),
+                               {invoiceId});
+    for (const QVariantMap& r : rows)
+        moveStock(db, businessId, r.value(QStringLiteral("product_id")).toLongLong(),
+                  sign * r.value(QStringLiteral("quantity_micro")).toLongLong());
+}
+
+// A new invoice not on credit is paid in full at its date.
+qint64 settleUnlessCredit(SqliteDb& db, qint64 businessId, qint64 invoiceId, const Draft& d,
+                          qint64 totalPaise) {
+    if (isCredit(d.paymentMode) || totalPaise <= 0)
+        return 0;
+    db.execute(QStringLiteral("INSERT INTO invoice_payments (business_id, invoice_id, "
+                              "customer_id, date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?)"),
+               {businessId, invoiceId, d.customer.id, d.date, totalPaise, d.paymentMode});
+    db.execute(QStringLiteral("UPDATE sales_invoices SET paid_paise = ? WHERE id = ?"),
+               {totalPaise, invoiceId});
+    return totalPaise;
+}
+
+// Orders and challans billed by the invoice leave the pending lists.
+void billSources(SqliteDb& db, qint64 businessId, qint64 invoiceId, const Draft& d) {
+    for (qint64 id : d.sourceOrderIds) {
+        const auto rows = db.query(QStringLiteral("SELECT order_number, status, invoice_id FROM "
+                                                  "sales_orders WHERE id = ? AND business_id = ?"),
+                                   {id, businessId});
+        if (rows.isEmpty())
+            throw ApiError(422, QStringLiteral("Sales order not found (id=%1)").arg(id));
+        const QVariantMap& r = rows.first();
+        if (r.value(QStringLiteral("invoice_id")).toLongLong() == invoiceId)
+            continue;
+        const QString status = r.value(QStringLiteral("status")).toString();
+        if (status != QLatin1String("PENDING") && status != QLatin1String("CONFIRMED"))
+            throw ApiError(409,
+                           QStringLiteral("Sales order %1 is %2 and cannot be billed again.")
+                               .arg(r.value(QStringLiteral("order_number")).toString(), status));
+        db.execute(QStringLiteral("UPDATE sales_orders SET status = 'DELIVERED', invoice_id = ?, "
+                                  "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
+                                  "WHERE id = ?"),
+                   {invoiceId, id});
+    }
+    for (qint64 id : d.sourceChallanIds) {
+        const auto rows = db.query(
+            QStringLiteral("SELECT c.challan_number, c.invoice_id, i.deleted_at AS billed_deleted "
+                           "FROM delivery_challans c LEFT JOIN sales_invoices i "
+                           "ON i.id = c.invoice_id WHERE c.id = ? AND c.business_id = ?"),
+            {id, businessId});
+        if (rows.isEmpty())
+            throw ApiError(422, QStringLiteral("Delivery challan not found (id=%1)").arg(id));
+        const QVariantMap& r = rows.first();
+        const qint64 billedBy = r.value(QStringLiteral("invoice_id")).toLongLong();
+        if (billedBy == invoiceId)
+            continue;
+        if (billedBy != 0 && r.value(QStringLiteral("billed_deleted")).isNull())
+            throw ApiError(409, QStringLiteral("Delivery challan %1 has already been billed.")
+                                    .arg(r.value(QStringLiteral("challan_number")).toString()));
+        db.execute(QStringLiteral("UPDATE delivery_challans SET status = 'DELIVERED', "
+                                  "invoice_id = ? WHERE id = ?"),
+                   {invoiceId, id});
+    }
+}
+
+QVariantMap liveInvoice(ActionContext& ctx, qint64 id) {
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT * FROM sales_invoices WHERE id = ? AND business_id = ? "
+                       "AND deleted_at IS NULL"),
+        {id, ctx.caller.businessId});
+    if (rows.isEmpty())
+        throw ApiError(404, QStringLiteral("Invoice not found (id=%1)").arg(id));
+    return rows.first();
+}
+
+QString creditNoteOf(SqliteDb& db, qint64 invoiceId) {
+    return db
+        .scalar(QStringLiteral("SELECT credit_number FROM credit_notes WHERE invoice_id = ? "
+                               "ORDER BY id LIMIT 1"),
+                {invoiceId})
+        .toString();
+}
+
+QString paymentStatus(qint64 total, qint64 paid) {
+    if (total - paid <= 0)
+        return QStringLiteral("PAID");
+    if (paid > 0)
+        return QStringLiteral("PARTIAL");
+    return QStringLiteral("UNPAID");
+}
+
+QJsonObject invoiceJson(const QVariantMap& r) {
+    auto text = [&](const char* column) {
+        return r.value(QLatin1String(column)).toString();
+    };
+    auto paise = [&](const char* column) {
+        return r.value(QLatin1String(column)).toLongLong();
+    };
+    const qint64 total = paise("total_paise");
+    const qint64 paid = paise("paid_paise");
+    const qint64 customerId = paise("customer_id");
+    QJsonObject o{
+        {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+        {QStringLiteral("invoice_number"), text("invoice_number")},
+        {QStringLiteral("invoice_type"), text("invoice_type")},
+        {QStringLiteral("date"), text("date")},
+        {QStringLiteral("due_date"), text("due_date")},
+        {QStringLiteral("party_id"), customerId},
+        {QStringLiteral("customer_id"), customerId},
+        {QStringLiteral("party_name"), text("party_name")},
+        {QStringLiteral("customer_name"), text("party_name")},
+        {QStringLiteral("party_phone"), text("party_phone")},
+        {QStringLiteral("party_gstin"), text("party_gstin")},
+        {QStringLiteral("party_address"), text("party_address")},
+        {QStringLiteral("party_state"), text("party_state")},
+        {QStringLiteral("is_inter_state"), flagText(paise("is_inter_state") != 0)},
+        {QStringLiteral("is_inter_state_manual"), flagText(paise("is_inter_state_manual") != 0)},
+        {QStringLiteral("gross"), rupees(paise("gross_paise"))},
+        {QStringLiteral("subtotal"), rupees(paise("subtotal_paise"))},
+        {QStringLiteral("total_discount"), rupees(paise("total_discount_paise"))},
+        {QStringLiteral("discount"), rupees(paise("total_discount_paise"))},
+        {QStringLiteral("total_cgst"), rupees(paise("cgst_paise"))},
+        {QStringLiteral("cgst"), rupees(paise("cgst_paise"))},
+        {QStringLiteral("total_sgst"), rupees(paise("sgst_paise"))},
+        {QStringLiteral("sgst"), rupees(paise("sgst_paise"))},
+        {QStringLiteral("total_igst"), rupees(paise("igst_paise"))},
+        {QStringLiteral("igst"), rupees(paise("igst_paise"))},
+        {QStringLiteral("total_tax"), rupees(paise("total_tax_paise"))},
+        {QStringLiteral("total_amount"), rupees(total)},
+        {QStringLiteral("total"), rupees(total)},
+        {QStringLiteral("paid_amount"), rupees(paid)},
+        {QStringLiteral("due_amount"), rupees(total - paid)},
+        {QStringLiteral("payment_status"), paymentStatus(total, paid)},
+        {QStringLiteral("payment_mode"), text("payment_mode")},
+        {QStringLiteral("notes"), text("notes")},
+        {QStringLiteral("flat_discount"), rupees(paise("flat_discount_paise"))},
+        {QStringLiteral("round_off"), rupees(paise("round_off_paise"))},
+        {QStringLiteral("irn"), QString()},
+        {QStringLiteral("ack_no"), QString()},
+        {QStringLiteral("ack_date"), QString()},
+        {QStringLiteral("signed_qr"), QString()},
+        {QStringLiteral("ewb_no"), QString()},
+        {QStringLiteral("salesman_id"), r.value(QStringLiteral("salesman_id")).isNull()
+                                            ? QJsonValue()
+                                            : QJsonValue(paise("salesman_id"))},
+        {QStringLiteral("tcs_section"), text("tcs_section")},
+        {QStringLiteral("tcs_rate"), microNumber(paise("tcs_rate_micro"))},
+        {QStringLiteral("tcs_amount"), rupees(paise("tcs_amount_paise"))},
+    };
+    return o;
+}
+
+QJsonObject itemJson(const QVariantMap& r) {
+    auto text = [&](const char* column) {
+        return r.value(QLatin1String(column)).toString();
+    };
+    auto value = [&](const char* column) {
+        return r.value(QLatin1String(column)).toLongLong();
+    };
+    const double price = microNumber(value("price_micro"));
+    const double total = rupees(value("total_paise"));
+    return QJsonObject{
+        {QStringLiteral("id"), value("id")},
+        {QStringLiteral("product_id"), value("product_id")},
+        {QStringLiteral("product_name"), text("product_name")},
+        {QStringLiteral("hsn_code"), text("hsn_code")},
+        {QStringLiteral("unit"), text("unit")},
+        {QStringLiteral("quantity"), microNumber(value("quantity_micro"))},
+        {QStringLiteral("qty_display"), microNumber(value("qty_display_micro"))},
+        {QStringLiteral("unit_used"), text("unit_used")},
+        {QStringLiteral("rate"), price},
+        {QStringLiteral("price"), price},
+        {QStringLiteral("discount"), microNumber(value("discount_micro"))},
+        {QStringLiteral("discount_amount"), rupees(value("discount_amount_paise"))},
+        {QStringLiteral("gst_rate"), microNumber(value("gst_rate_micro"))},
+        {QStringLiteral("taxable_amount"), rupees(value("taxable_paise"))},
+        {QStringLiteral("gst_amount"), rupees(value("gst_paise"))},
+        {QStringLiteral("cgst"), rupees(value("cgst_paise"))},
+        {QStringLiteral("sgst"), rupees(value("sgst_paise"))},
+        {QStringLiteral("igst"), rupees(value("igst_paise"))},
+        {QStringLiteral("total_amount"), total},
+        {QStringLiteral("total"), total},
+        {QStringLiteral("serial_nos"), text("serial_nos")},
+        {QStringLiteral("description"), text("description")},
+    };
+}
+
+QJsonObject savedInvoice(SqliteDb& db, qint64 id) {
+    const auto rows = db.query(QStringLiteral("SELECT * FROM sales_invoices WHERE id = ?"), {id});
+    return invoiceJson(rows.first());
+}
+
+Reply listInvoices(ActionContext& ctx) {
+    const Paging p = paging(ctx);
+    SqliteDb& db = ctx.db();
+    const QString where =
+        QStringLiteral("FROM sales_invoices WHERE business_id = ? AND deleted_at IS NULL ");
+    const qint64 total =
+        db.scalar(QStringLiteral("SELECT COUNT(*) ") + where, {ctx.caller.businessId}).toLongLong();
+    QJsonArray data;
+    if (!p.pastEnd(total)) {
+        const auto rows = db.query(QStringLiteral("SELECT * ") + where +
+                                       QStringLiteral("ORDER BY date DESC, id DESC LIMIT ? "
+                                                      "OFFSET ?"),
+                                   {ctx.caller.businessId, p.sqlLimit(), p.sqlOffset()});
+        for (const QVariantMap& r : rows) data.append(invoiceJson(r));
+    }
+    return Reply::list(data, total, p.page, p.replyLimit(total));
+}
+
+Reply invoiceDetail(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QVariantMap row = liveInvoice(ctx, id);
+    SqliteDb& db = ctx.db();
+    QJsonObject invoice = invoiceJson(row);
+    QJsonValue blocked;  // null: editable
+    const QString note = creditNoteOf(db, id);
+    if (row.value(QStringLiteral("paid_paise")).toLongLong() > 0)
+        blocked = kPaidLockReason;
+    else if (!note.isEmpty())
+        blocked = QStringLiteral("Credit note %1 was raised against this invoice.").arg(note);
+    invoice.insert(QStringLiteral("edit_blocked_reason"), blocked);
+    QJsonArray items;
+    const auto lines = db.query(
+        QStringLiteral("SELECT * FROM sales_invoice_items WHERE invoice_id = ? ORDER BY position"),
+        {id});
+    for (const QVariantMap& l : lines) items.append(itemJson(l));
+    return Reply::ok(QStringLiteral("OK"),
+                     {{QStringLiteral("invoice"), invoice}, {QStringLiteral("items"), items}});
+}
+
+Reply createInvoice(ActionContext& ctx) {
+    const Draft d = readDraft(ctx);
+    const InvoiceTotals t = totalsOf(d);
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const qint64 total = toPaise(t.grandTotal);
+    checkCreditLimit(ctx, d, d.customer.balancePaise, isCredit(d.paymentMode) ? total : 0);
+
+    const QString number = nextNumber(
+        db, business, QStringLiteral("invoice"),
+        settingsPrefix(db, business, QStringLiteral("invoice_prefix"), QStringLiteral("INV")));
+    db.execute(QStringLiteral("INSERT INTO sales_invoices (business_id, invoice_number, "
+                              "customer_id, date) VALUES (?, ?, ?, ?)"),
+               {business, number, d.customer.id, d.date});
+    const qint64 id = db.lastInsertRowId();
+    writeInvoice(db, id, d, t);
+    moveLineStock(db, business, id, -1);
+    const qint64 paid = settleUnlessCredit(db, business, id, d, total);
+    moveBalance(db, business, d.customer.id, total - paid);
+    billSources(db, business, id, d);
+    return Reply::ok(QStringLiteral("Invoice %1 created").arg(number),
+                     {{QStringLiteral("invoice"), savedInvoice(db, id)}});
+}
+
+Reply updateInvoice(ActionContext& ctx) {
+    const qint64 id =
+        requiredId(ctx.body.value(QStringLiteral("id")), QStringLiteral("Invalid invoice id"));
+    const QVariantMap old = liveInvoice(ctx, id);
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    if (old.value(QStringLiteral("paid_paise")).toLongLong() > 0)
+        throw ApiError(409, kPaidLockReason);
+    const QString note = creditNoteOf(db, id);
+    if (!note.isEmpty())
+        throw ApiError(409, QStringLiteral("Credit note %1 was raised against this invoice; "
+                                           "it cannot be edited.")
+                                .arg(note));
+    const Draft d = readDraft(ctx);
+    const InvoiceTotals t = totalsOf(d);
+    const qint64 total = toPaise(t.grandTotal);
+
+    // Undo the old invoice's effects; it had nothing paid.
+    const qint64 oldCustomer = old.value(QStringLiteral("customer_id")).toLongLong();
+    const qint64 oldDue = old.value(QStringLiteral("total_paise")).toLongLong();
+    moveLineStock(db, business, id, +1);
+    db.execute(QStringLiteral("DELETE FROM sales_invoice_items WHERE invoice_id = ?"), {id});
+    moveBalance(db, business, oldCustomer, -oldDue);
+
+    const qint64 balanceBefore =
+        db.scalar(QStringLiteral("SELECT balance_paise FROM parties WHERE id = ?"), {d.customer.id})
+            .toLongLong();
+    checkCreditLimit(ctx, d, balanceBefore, isCredit(d.paymentMode) ? total : 0);
+    writeInvoice(db, id, d, t);
+    moveLineStock(db, business, id, -1);
+    const qint64 paid = settleUnlessCredit(db, business, id, d, total);
+    moveBalance(db, business, d.customer.id, total - paid);
+    billSources(db, business, id, d);
+    return Reply::ok(QStringLiteral("Invoice updated"),
+                     {{QStringLiteral("invoice"), savedInvoice(db, id)}});
+}
+
+Reply recordPayment(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.body.value(QStringLiteral("invoice_id")),
+                                 QStringLiteral("Invalid invoice id"));
+    const auto amount = decimal(ctx.body.value(QStringLiteral("amount")),
+                                QStringLiteral("Amount must be a number"));
+    if (!amount || !amount->isPositive())
+        throw ApiError(422, QStringLiteral("Amount must be more than 0"));
+    const qint64 amountPaise = toPaise(*amount);
+    if (amountPaise <= 0)
+        throw ApiError(422, QStringLiteral("Amount must be more than 0"));
+    QString mode = trimmed(ctx.body, QStringLiteral("mode"));
+    if (mode.isEmpty())
+        mode = QStringLiteral("Cash");
+    const QString date = isoDate(ctx.body.value(QStringLiteral("payment_date")), today(ctx),
+                                 QStringLiteral("Payment date must be a date (YYYY-MM-DD)"));
+
+    const QVariantMap inv = liveInvoice(ctx, id);
+    const qint64 total = inv.value(QStringLiteral("total_paise")).toLongLong();
+    const qint64 paid = inv.value(QStringLiteral("paid_paise")).toLongLong();
+    const qint64 due = total - paid;
+    if (due <= 0)
+        throw ApiError(409, QStringLiteral("Invoice %1 is already paid.")
+                                .arg(inv.value(QStringLiteral("invoice_number")).toString()));
+    if (amountPaise > due)
+        throw ApiError(
+            422,
+            QStringLiteral("The amount is more than the due amount of ₹%1.").arg(moneyText(due)));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const qint64 customerId = inv.value(QStringLiteral("customer_id")).toLongLong();
+    db.execute(QStringLiteral("INSERT INTO invoice_payments (business_id, invoice_id, "
+                              "customer_id, date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?)"),
+               {business, id, customerId, date, amountPaise, mode});
+    db.execute(QStringLiteral("UPDATE sales_invoices SET paid_paise = paid_paise + ?, "
+                              "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+               {amountPaise, id});
+    moveBalance(db, business, customerId, -amountPaise);
+    return Reply::ok(QStringLiteral("Payment recorded"),
+                     {{QStringLiteral("invoice"), savedInvoice(db, id)}});
+}
+
+Reply deleteInvoice(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QVariantMap inv = liveInvoice(ctx, id);
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString number = inv.value(QStringLiteral("invoice_number")).toString();
+    const qint64 total = inv.value(QStringLiteral("total_paise")).toLongLong();
+    const qint64 paid = inv.value(QStringLiteral("paid_paise")).toLongLong();
+    if (paymentStatus(total, paid) == QLatin1String("PAID"))
+        throw ApiError(409, QStringLiteral("Invoice %1 is PAID and cannot be deleted. Create a "
+                                           "credit note instead.")
+                                .arg(number));
+    // The note already put the stock back; deleting the invoice would do it twice.
+    const QString note = creditNoteOf(db, id);
+    if (!note.isEmpty())
+        throw ApiError(409, QStringLiteral("Credit note %1 was raised against invoice %2. "
+                                           "Delete the credit note first.")
+                                .arg(note, number));
+
+    // Kept for restoring; its payments go with it, so the balance loses the due.
+    db.execute(QStringLiteral("UPDATE sales_invoices SET deleted_at = "
+                              "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+               {id});
+    db.execute(QStringLiteral("UPDATE invoice_payments SET deleted_at = "
+                              "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
+                              "WHERE invoice_id = ? AND deleted_at IS NULL"),
+               {id});
+    moveLineStock(db, business, id, +1);
+    moveBalance(db, business, inv.value(QStringLiteral("customer_id")).toLongLong(),
+                -(total - paid));
+    // Orders and challans it billed can be billed again.
+    db.execute(QStringLiteral("UPDATE sales_orders SET status = 'PENDING', invoice_id = NULL "
+                              "WHERE invoice_id = ? AND business_id = ?"),
+               {id, business});
+    db.execute(QStringLiteral("UPDATE delivery_challans SET invoice_id = NULL "
+                              "WHERE invoice_id = ? AND business_id = ?"),
+               {id, business});
+    return Reply::ok(QStringLiteral("Invoice %1 deleted").arg(number));
+}
+
+}  // namespace
+
+void registerInvoiceActions(ActionRegistry& registry) {
+    const QString m = QStringLiteral("sales");
+    registry.add({.module = m,
+                  .action = QStringLiteral("invoices"),
+                  .method = Method::Get,
+                  .handler = guarded(listInvoices)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("invoice_detail"),
+                  .method = Method::Get,
+                  .handler = guarded(invoiceDetail)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("create_invoice"),
+                  .method = Method::Post,
+                  .handler = guarded(createInvoice)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("update_invoice"),
+                  .method = Method::Post,
+                  .handler = guarded(updateInvoice)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("record_payment"),
+                  .method = Method::Post,
+                  .handler = guarded(recordPayment)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("delete_invoice"),
+                  .method = Method::Delete,
+                  .handler = guarded(deleteInvoice)});
+}
+
+}  // namespace srv::sales

@@ -1,0 +1,280 @@
+// /sales.php delivery challans and credit notes.
+//
+// A challan is a header only: customer, date, reference, notes and a status.
+// A credit note either covers a whole invoice (it puts back the stock of the
+// invoice's lines and credits the invoice total) or is a standalone amount;
+// either way the customer's balance goes down by its amount. Deleting a note
+// reverses exactly what it did.
+
+#include "core/database/sqlite_db.h"
+#include "modules/sales_common.h"
+
+#include <QJsonArray>
+
+namespace srv::sales {
+
+namespace {
+
+QVariantMap ownedRow(ActionContext& ctx, const QString& table, qint64 id, const QString& noun) {
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND business_id = ?").arg(table),
+        {id, ctx.caller.businessId});
+    if (rows.isEmpty())
+        throw ApiError(404, QStringLiteral("%1 not found (id=%2)").arg(noun).arg(id));
+    return rows.first();
+}
+
+// A list newest first with the usual paging.
+Reply pagedList(ActionContext& ctx, const QString& table,
+                const std::function<QJsonObject(const QVariantMap&)>& toJson) {
+    const Paging p = paging(ctx);
+    SqliteDb& db = ctx.db();
+    const QString where = QStringLiteral("FROM %1 WHERE business_id = ? ").arg(table);
+    const qint64 total =
+        db.scalar(QStringLiteral("SELECT COUNT(*) ") + where, {ctx.caller.businessId}).toLongLong();
+    QJsonArray data;
+    if (!p.pastEnd(total)) {
+        const auto rows = db.query(QStringLiteral("SELECT * ") + where +
+                                       QStringLiteral("ORDER BY date DESC, id DESC LIMIT ? "
+                                                      "OFFSET ?"),
+                                   {ctx.caller.businessId, p.sqlLimit(), p.sqlOffset()});
+        for (const QVariantMap& r : rows) data.append(toJson(r));
+    }
+    return Reply::list(data, total, p.page, p.replyLimit(total));
+}
+
+// --- delivery challans -------------------------------------------------------
+
+QJsonObject challanJson(const QVariantMap& r) {
+    auto text = [&](const char* column) {
+        return r.value(QLatin1String(column)).toString();
+    };
+    return QJsonObject{
+        {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+        {QStringLiteral("challan_number"), text("challan_number")},
+        {QStringLiteral("customer_id"), r.value(QStringLiteral("customer_id")).toLongLong()},
+        {QStringLiteral("customer_name"), text("customer_name")},
+        {QStringLiteral("party_name"), text("customer_name")},
+        {QStringLiteral("date"), text("date")},
+        {QStringLiteral("invoice_ref"), text("invoice_ref")},
+        {QStringLiteral("notes"), text("notes")},
+        {QStringLiteral("status"), text("status")},
+    };
+}
+
+Reply createChallan(ActionContext& ctx) {
+    const Customer c = customer(ctx, ctx.body.value(QStringLiteral("customer_id")));
+    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString number =
+        nextNumber(db, business, QStringLiteral("challan"), QStringLiteral("DC"));
+    db.execute(
+        QStringLiteral("INSERT INTO delivery_challans (business_id, challan_number, "
+                       "customer_id, customer_name, date, invoice_ref, notes) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {business, number, c.id, c.name, date, trimmed(ctx.body, QStringLiteral("invoice_ref")),
+         trimmed(ctx.body, QStringLiteral("notes"))});
+    const QVariantMap row =
+        ownedRow(ctx, QStringLiteral("delivery_challans"), db.lastInsertRowId(), QString());
+    return Reply::ok(QStringLiteral("Challan %1 created").arg(number),
+                     {{QStringLiteral("challan_number"), number},
+                      {QStringLiteral("challan"), challanJson(row)}});
+}
+
+Reply updateChallanStatus(ActionContext& ctx) {
+    const qint64 id =
+        requiredId(ctx.body.value(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QString status = trimmed(ctx.body, QStringLiteral("status")).toUpper();
+    static const QStringList kStatuses = {QStringLiteral("PENDING"), QStringLiteral("DELIVERED"),
+                                          QStringLiteral("CANCELLED")};
+    if (!kStatuses.contains(status))
+        throw ApiError(422, QStringLiteral("Status must be PENDING, DELIVERED or CANCELLED"));
+    ownedRow(ctx, QStringLiteral("delivery_challans"), id, QStringLiteral("Delivery challan"));
+    ctx.db().execute(QStringLiteral("UPDATE delivery_challans SET status = ? WHERE id = ?"),
+                     {status, id});
+    return Reply::ok(QStringLiteral("Challan marked %1").arg(status.toLower()));
+}
+
+Reply deleteChallan(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QVariantMap row =
+        ownedRow(ctx, QStringLiteral("delivery_challans"), id, QStringLiteral("Delivery challan"));
+    ctx.db().execute(QStringLiteral("DELETE FROM delivery_challans WHERE id = ?"), {id});
+    return Reply::ok(QStringLiteral("Challan %1 deleted")
+                         .arg(row.value(QStringLiteral("challan_number")).toString()));
+}
+
+// --- credit notes --------------------------------------------------------------
+
+QJsonObject creditNoteJson(const QVariantMap& r) {
+    auto text = [&](const char* column) {
+        return r.value(QLatin1String(column)).toString();
+    };
+    const QVariant invoiceId = r.value(QStringLiteral("invoice_id"));
+    return QJsonObject{
+        {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+        {QStringLiteral("credit_number"), text("credit_number")},
+        {QStringLiteral("customer_id"), r.value(QStringLiteral("customer_id")).toLongLong()},
+        {QStringLiteral("customer_name"), text("customer_name")},
+        {QStringLiteral("party_name"), text("customer_name")},
+        {QStringLiteral("date"), text("date")},
+        {QStringLiteral("amount"), rupees(r.value(QStringLiteral("amount_paise")).toLongLong())},
+        {QStringLiteral("reason"), text("reason")},
+        {QStringLiteral("invoice_ref"), text("invoice_ref")},
+        {QStringLiteral("invoice_id"),
+         invoiceId.isNull() ? QJsonValue() : QJsonValue(invoiceId.toLongLong())},
+    };
+}
+
+QString nextCreditNumber(ActionContext& ctx) {
+    return nextNumber(ctx.db(), ctx.caller.businessId, QStringLiteral("credit_note"),
+                      QStringLiteral("CN"));
+}
+
+// Against an invoice: the whole invoice comes back.
+Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const auto rows =
+        db.query(QStringLiteral("SELECT * FROM sales_invoices WHERE id = ? AND business_id = ? "
+                                "AND deleted_at IS NULL"),
+                 {invoiceId, business});
+    if (rows.isEmpty())
+        throw ApiError(404, QStringLiteral("Invoice not found (id=%1)").arg(invoiceId));
+    const QVariantMap& inv = rows.first();
+    const QString invoiceNumber = inv.value(QStringLiteral("invoice_number")).toString();
+    const QString existing =
+        db.scalar(QStringLiteral("SELECT credit_number FROM credit_notes WHERE invoice_id = ?"),
+                  {invoiceId})
+            .toString();
+    if (!existing.isEmpty())
+        throw ApiError(409, QStringLiteral("Credit note %1 already covers invoice %2.")
+                                .arg(existing, invoiceNumber));
+
+    const qint64 customerId = inv.value(QStringLiteral("customer_id")).toLongLong();
+    const qint64 amount = inv.value(QStringLiteral("total_paise")).toLongLong();
+    const QString number = nextCreditNumber(ctx);
+    db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
+                              "customer_name, date, amount_paise, reason, invoice_ref, "
+                              "invoice_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, number, customerId, inv.value(QStringLiteral("party_name")), today(ctx),
+                amount, trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber, invoiceId});
+    const qint64 noteId = db.lastInsertRowId();
+    const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
+                                               "sales_invoice_items WHERE invoice_id = ?"),
+                                {invoiceId});
+    for (const QVariantMap& l : lines) {
+        const qint64 productId = l.value(QStringLiteral("product_id")).toLongLong();
+        const qint64 quantity = l.value(QStringLiteral("quantity_micro")).toLongLong();
+        // Only what actually moved is recorded, so a delete takes back just that.
+        const bool tracked =
+            db.scalar(QStringLiteral("SELECT track_stock FROM products WHERE id = ? AND "
+                                     "business_id = ?"),
+                      {productId, business})
+                .toLongLong() == 1;
+        if (!tracked)
+            continue;
+        moveStock(db, business, productId, quantity);
+        db.execute(QStringLiteral("INSERT INTO credit_note_items (credit_note_id, product_id, "
+                                  "quantity_micro) VALUES (?, ?, ?)"),
+                   {noteId, productId, quantity});
+    }
+    moveBalance(db, business, customerId, -amount);
+    return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
+                     {{QStringLiteral("credit_number"), number}});
+}
+
+// Standalone: an amount for a customer, with no lines.
+Reply standaloneCreditNote(ActionContext& ctx) {
+    const Customer c = customer(ctx, ctx.body.value(QStringLiteral("customer_id")));
+    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    const QString invalid = QStringLiteral("Enter a valid amount above 0");
+    const auto amount = decimal(ctx.body.value(QStringLiteral("amount")), invalid);
+    if (!amount || toPaise(*amount) <= 0)
+        throw ApiError(422, invalid);
+    const qint64 amountPaise = toPaise(*amount);
+    SqliteDb& db = ctx.db();
+    const QString number = nextCreditNumber(ctx);
+    db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
+                              "customer_name, date, amount_paise, reason, invoice_ref) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {ctx.caller.businessId, number, c.id, c.name, date, amountPaise,
+                trimmed(ctx.body, QStringLiteral("reason")),
+                trimmed(ctx.body, QStringLiteral("invoice_ref"))});
+    moveBalance(db, ctx.caller.businessId, c.id, -amountPaise);
+    return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
+                     {{QStringLiteral("credit_number"), number}});
+}
+
+Reply createCreditNote(ActionContext& ctx) {
+    const QJsonValue invoiceId = ctx.body.value(QStringLiteral("invoice_id"));
+    const bool againstInvoice =
+        !(invoiceId.isNull() || invoiceId.isUndefined() ||
+          (invoiceId.isString() && invoiceId.toString().trimmed().isEmpty()));
+    if (againstInvoice)
+        return creditNoteForInvoice(ctx,
+                                    requiredId(invoiceId, QStringLiteral("Invalid invoice id")));
+    return standaloneCreditNote(ctx);
+}
+
+Reply deleteCreditNote(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QVariantMap note =
+        ownedRow(ctx, QStringLiteral("credit_notes"), id, QStringLiteral("Credit note"));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const auto items = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
+                                               "credit_note_items WHERE credit_note_id = ?"),
+                                {id});
+    for (const QVariantMap& i : items)
+        moveStock(db, business, i.value(QStringLiteral("product_id")).toLongLong(),
+                  -i.value(QStringLiteral("quantity_micro")).toLongLong());
+    moveBalance(db, business, note.value(QStringLiteral("customer_id")).toLongLong(),
+                note.value(QStringLiteral("amount_paise")).toLongLong());
+    db.execute(QStringLiteral("DELETE FROM credit_notes WHERE id = ?"), {id});
+    return Reply::ok(QStringLiteral("Credit note %1 deleted")
+                         .arg(note.value(QStringLiteral("credit_number")).toString()));
+}
+
+}  // namespace
+
+void registerChallanAndCreditNoteActions(ActionRegistry& registry) {
+    const QString m = QStringLiteral("sales");
+    registry.add({.module = m,
+                  .action = QStringLiteral("delivery_challans"),
+                  .method = Method::Get,
+                  .handler = guarded([](ActionContext& ctx) {
+                      return pagedList(ctx, QStringLiteral("delivery_challans"), challanJson);
+                  })});
+    registry.add({.module = m,
+                  .action = QStringLiteral("create_delivery_challan"),
+                  .method = Method::Post,
+                  .handler = guarded(createChallan)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("update_challan_status"),
+                  .method = Method::Post,
+                  .handler = guarded(updateChallanStatus)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("delete_delivery_challan"),
+                  .method = Method::Delete,
+                  .handler = guarded(deleteChallan)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("credit_notes"),
+                  .method = Method::Get,
+                  .handler = guarded([](ActionContext& ctx) {
+                      return pagedList(ctx, QStringLiteral("credit_notes"), creditNoteJson);
+                  })});
+    registry.add({.module = m,
+                  .action = QStringLiteral("create_credit_note"),
+                  .method = Method::Post,
+                  .handler = guarded(createCreditNote)});
+    registry.add({.module = m,
+                  .action = QStringLiteral("delete_credit_note"),
+                  .method = Method::Delete,
+                  .handler = guarded(deleteCreditNote)});
+}
+
+}  // namespace srv::sales

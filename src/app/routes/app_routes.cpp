@@ -1,0 +1,262 @@
+#include "app/routes/app_routes.h"
+
+#include "app/placeholder_screen.h"
+#include "app/routes/route_arguments.h"
+#include "core/models/customer.h"
+#include "core/models/invoice.h"
+#include "core/models/product.h"
+#include "core/models/vendor.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+
+namespace {
+
+QPointer<Navigator>& navigatorSlot() {
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+
+using Reading = std::pair<QString, QVariantMap>;  // detail line, reading
+using ArgumentReader = std::function<Reading(const QVariant&)>;
+
+RouteBuilder placeholder(const QString& screen, const QString& title, ArgumentReader reader = {}) {
+    return [screen, title, reader](const RouteSettings& settings) -> QWidget* {
+        Reading reading;
+        if (reader)
+            reading = reader(settings.arguments);
+        return new PlaceholderScreen(screen, title, reading.first, reading.second);
+    };
+}
+
+QString idText(const QJsonValue& id) {
+    return id.isString() ? id.toString() : id.toVariant().toString();
+}
+
+Reading newRecord() {
+    return {QStringLiteral("New"), {{QStringLiteral("mode"), QStringLiteral("new")}}};
+}
+
+Reading editing(const QVariant& id) {
+    return {QStringLiteral("Editing #") + id.toString(),
+            {{QStringLiteral("mode"), QStringLiteral("edit")}, {QStringLiteral("id"), id}}};
+}
+
+template <typename Record>
+ArgumentReader recordForm() {
+    return [](const QVariant& arg) -> Reading {
+        if (arg.metaType() == QMetaType::fromType<Record>())
+            return editing(arg.value<Record>().id);
+        return newRecord();
+    };
+}
+
+// Entry forms of documents given as a map with an "id".
+Reading documentForm(const QVariant& arg, QVariantMap extra = {}) {
+    Reading r = newRecord();
+    if (const auto id = route_args::documentId(arg))
+        r = editing(idText(*id));
+    r.second.insert(extra);
+    return r;
+}
+
+// Detail screens that load the document of a map's "id".
+Reading documentDetail(const QVariant& arg) {
+    if (const auto id = route_args::documentId(arg))
+        return {QStringLiteral("#") + idText(*id), {{QStringLiteral("id"), idText(*id)}}};
+    return {QStringLiteral("No document to show."), {}};
+}
+
+// Detail screens that show the map they are given as it stands.
+Reading shownAsGiven(const QVariant& arg) {
+    if (const auto map = route_args::stringKeyedMap(arg))
+        return {QString::fromUtf8(QJsonDocument(*map).toJson(QJsonDocument::Compact)),
+                {{QStringLiteral("document"), map->toVariantMap()}}};
+    return {QStringLiteral("No document to show."), {}};
+}
+
+Reading createFormOnce(const QVariant& arg) {
+    const bool open = route_args::opensCreateForm(arg);
+    return {open ? QStringLiteral("Opens the create form after the first load.") : QString(),
+            {{QStringLiteral("open_create_form"), open}}};
+}
+
+Reading partyReading(const std::optional<route_args::PartyArgument>& p) {
+    return {p->partyName + QStringLiteral(" (") + p->type + QStringLiteral(")"),
+            {{QStringLiteral("party_id"), p->partyId.toVariant()},
+             {QStringLiteral("party_name"), p->partyName},
+             {QStringLiteral("type"), p->type}}};
+}
+
+}  // namespace
+
+QList<AppRoutes::Route> AppRoutes::table() {
+    const auto route = [](const char* name, const char* screen, const char* title,
+                          ArgumentReader reader = {}) {
+        const QString s = QString::fromLatin1(screen);
+        const QString t = QString::fromUtf8(title);
+        return Route{QString::fromLatin1(name), s, t, placeholder(s, t, std::move(reader))};
+    };
+    const auto proforma = [](bool isProforma) {
+        return [isProforma](const QVariant&) -> Reading {
+            return {QString(), {{QStringLiteral("is_proforma"), isProforma}}};
+        };
+    };
+    const auto proformaForm = [](bool isProforma) {
+        return [isProforma](const QVariant& arg) {
+            return documentForm(arg, {{QStringLiteral("is_proforma"), isProforma}});
+        };
+    };
+
+    return {
+        route("/login", "LoginScreen", "Sign In"),
+        route("/register", "RegisterScreen", "Register"),
+        route("/forgot-password", "ForgotPasswordScreen", "Reset Password"),
+        route("/business-setup", "BusinessSetupScreen", "Business Setup",
+              [](const QVariant& arg) -> Reading {
+                  const bool isNew = route_args::isNewBusiness(arg);
+                  return {isNew ? QStringLiteral("New business") : QString(),
+                          {{QStringLiteral("is_new_business"), isNew}}};
+              }),
+        route("/dashboard", "DashboardScreen", "Dashboard"),
+        route("/onboarding", "OnboardingScreen", "Onboarding"),
+        route("/customers", "CustomersScreen", "Customers"),
+        route("/customers/add", "AddCustomerScreen", "Add Customer", recordForm<Customer>()),
+        route("/vendors", "VendorsScreen", "Vendors"),
+        route("/vendors/add", "AddVendorScreen", "Add Vendor", recordForm<Vendor>()),
+        route("/products", "ProductsScreen", "Products"),
+        route("/products/add", "AddProductScreen", "Add Product",
+              [](const QVariant& arg) -> Reading {
+                  if (arg.metaType() == QMetaType::fromType<Product>())
+                      return editing(arg.value<Product>().id);
+                  if (const auto map = route_args::stringKeyedMap(arg))
+                      return editing(Product::fromJson(*map).id);
+                  return newRecord();
+              }),
+        route("/categories", "CategoriesScreen", "Categories"),
+        route("/stock", "StockScreen", "Stock"),
+        route("/stock-summary", "StockSummaryScreen", "Stock Summary"),
+        route("/products/bulk-update", "BulkUpdateProductsScreen", "Bulk Update Products"),
+        route("/units", "UnitsScreen", "Units"),
+        route("/godowns", "GodownsScreen", "Godowns"),
+        route("/barcode-labels", "BarcodeLabelsScreen", "Barcode Labels"),
+        route("/expiry-report", "ExpiryReportScreen", "Expiry Report"),
+        route("/salesmen", "SalesmenScreen", "Salesmen"),
+        route(
+            "/gst-tools", "GstToolsScreen", "GST Tools",
+            [](const QVariant& arg) -> Reading {
+                const int tab = route_args::initialTab(arg, 5);
+                return {QStringLiteral("Tab %1 of 5").arg(tab + 1), {{QStringLiteral("tab"), tab}}};
+            }),
+        route("/serial-numbers", "SerialNumbersScreen", "Serial Numbers",
+              [](const QVariant& arg) -> Reading {
+                  if (const auto id = route_args::wholeNumber(arg))
+                      return {QStringLiteral("Product #%1").arg(*id),
+                              {{QStringLiteral("product_id"), *id}}};
+                  return {QStringLiteral("All products"), {}};
+              }),
+        route("/item-fields", "ItemFieldsScreen", "Item Fields"),
+        route("/party-rates", "PartyRatesScreen", "Party Rates"),
+        route("/invoices/combine", "CombineInvoiceScreen", "Combine Invoice"),
+        route("/invoices", "InvoicesScreen", "Sales Invoices"),
+        route("/invoices/add", "AddInvoiceScreen", "New Invoice", recordForm<Invoice>()),
+        route("/invoices/detail", "InvoiceDetailScreen", "Invoice Details",
+              [](const QVariant& arg) -> Reading {
+                  if (const auto id = route_args::invoiceId(arg))
+                      return {QStringLiteral("Invoice #%1").arg(*id),
+                              {{QStringLiteral("invoice_id"), *id}}};
+                  return {QStringLiteral("No invoice to show."), {}};
+              }),
+        route("/quotations", "QuotationsScreen", "Quotations", proforma(false)),
+        route("/quotations/add", "AddQuotationScreen", "New Quotation", proformaForm(false)),
+        route("/quotations/detail", "QuotationDetailScreen", "Quotation Details", documentDetail),
+        route("/proforma-invoices", "QuotationsScreen", "Proforma Invoice", proforma(true)),
+        route("/proforma-invoices/add", "AddQuotationScreen", "New Proforma Invoice",
+              proformaForm(true)),
+        route("/sales-orders", "OrdersScreen", "Sales Orders"),
+        route("/sales-orders/add", "AddOrderScreen", "New Sales Order",
+              [](const QVariant& arg) { return documentForm(arg); }),
+        route("/sales-orders/detail", "OrderDetailScreen", "Order Details", documentDetail),
+        route("/delivery-challans", "DeliveryScreen", "Delivery Challans", createFormOnce),
+        route("/delivery-challans/detail", "DeliveryChallanDetailScreen",
+              "Delivery Challan Details", shownAsGiven),
+        route("/credit-notes", "CreditNotesScreen", "Credit Notes", createFormOnce),
+        route("/credit-notes/detail", "CreditNoteDetailScreen", "Credit Note Details",
+              shownAsGiven),
+        route("/recurring-invoices", "RecurringInvoicesScreen", "Recurring Invoices"),
+        route("/recurring-invoices/add", "AddRecurringInvoiceScreen", "New Recurring Invoice"),
+        route("/purchase-invoices", "PurchaseInvoicesScreen", "Purchase Invoices"),
+        route("/purchase-invoices/add", "AddPurchaseInvoiceScreen", "New Purchase Invoice",
+              [](const QVariant& arg) { return documentForm(arg); }),
+        route("/purchase-invoices/detail", "PurchaseInvoiceDetailScreen",
+              "Purchase Invoice Details", documentDetail),
+        route("/purchase-orders", "PurchaseOrdersScreen", "Purchase Orders", createFormOnce),
+        route("/expenses", "ExpensesScreen", "Expenses"),
+        route("/expenses/add", "AddExpenseScreen", "Add Expense",
+              [](const QVariant&) { return newRecord(); }),
+        route("/debit-notes", "DebitNotesScreen", "Debit Notes", createFormOnce),
+        route("/debit-notes/detail", "DebitNoteDetailScreen", "Debit Note Details", shownAsGiven),
+        route("/ledger", "LedgerScreen", "Ledger",
+              [](const QVariant& arg) -> Reading {
+                  if (const auto p = route_args::party(arg))
+                      return partyReading(p);
+                  return {QStringLiteral("Accounting"), {{QStringLiteral("hub"), true}}};
+              }),
+        route("/day-book", "DayBookScreen", "Day Book"),
+        route("/cash-book", "CashBookScreen", "Cash Book"),
+        route("/chart-of-accounts", "ChartOfAccountsScreen", "Chart of Accounts"),
+        route("/journal-entries", "JournalEntriesScreen", "Journal Entries"),
+        route("/outstanding", "OutstandingScreen", "Outstanding"),
+        route("/payment-reminders", "PaymentRemindersScreen", "Payment Reminders"),
+        route("/profit-loss", "ProfitLossScreen", "Profit & Loss"),
+        route("/sales-summary", "SalesSummaryScreen", "Sales Summary"),
+        route("/purchase-summary", "PurchaseSummaryScreen", "Purchase Summary"),
+        route("/trial-balance", "TrialBalanceScreen", "Trial Balance"),
+        route("/balance-sheet", "BalanceSheetScreen", "Balance Sheet"),
+        route("/cash-flow", "CashFlowScreen", "Cash Flow"),
+        route("/reports", "ReportsScreen", "Reports"),
+        route("/gst-reports", "GstReportsScreen", "GST Reports"),
+        route("/party-soa", "PartySoaScreen", "Statement of Account",
+              [](const QVariant& arg) -> Reading {
+                  if (const auto p = route_args::party(arg, QStringLiteral("Party")))
+                      return partyReading(p);
+                  return {QStringLiteral("Party details missing."), {}};
+              }),
+        route("/bill-wise-pl", "BillWisePlScreen", "Bill-wise Profit"),
+        route("/party-wise-pl", "PartyWisePlScreen", "Party-wise Profit"),
+        route("/tcs-register", "TcsRegisterScreen", "TCS Register"),
+        route("/fixed-assets", "FixedAssetsScreen", "Fixed Assets"),
+        route("/payment-in", "PaymentInScreen", "Payment In"),
+        route("/payment-out", "PaymentOutScreen", "Payment Out"),
+        route("/banks", "BanksScreen", "Banks"),
+        route("/cheques", "ChequesScreen", "Cheques"),
+        route("/tally", "TallyScreen", "Tally"),
+        route("/tools/import-excel", "ImportExcelScreen", "Import Excel"),
+        route("/settings", "SettingsScreen", "Settings"),
+        route("/settings/invoice", "InvoiceSettingsScreen", "Invoice Settings"),
+        route("/settings/users", "ManageUsersScreen", "Manage Users"),
+        route("/settings/audit-log", "AuditLogScreen", "Audit Log"),
+        route("/settings/deleted-transactions", "DeletedTransactionsScreen",
+              "Deleted Transactions"),
+    };
+}
+
+RouteTable AppRoutes::routes() {
+    RouteTable table;
+    for (Route& r : AppRoutes::table()) table.insert(r.name, std::move(r.build));
+    return table;
+}
+
+QStringList AppRoutes::routeNames() {
+    QStringList names;
+    for (const Route& r : AppRoutes::table()) names << r.name;
+    return names;
+}
+
+Navigator* AppRoutes::navigator() {
+    return navigatorSlot().data();
+}
+
+void AppRoutes::setNavigator(Navigator* navigator) {
+    navigatorSlot() = navigator;
+}

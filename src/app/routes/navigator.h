@@ -1,0 +1,92 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+class NavigatorCompletion;
+class QStackedWidget;
+class QWidget;
+
+// The name and argument a page was pushed with. A screen that accepts an
+// argument reads it once, from here or from its builder.
+struct RouteSettings {
+    QString name;
+    QVariant arguments;
+};
+
+// Makes a new screen for one push of a named route.
+using RouteBuilder = std::function<QWidget*(const RouteSettings&)>;
+using RouteTable = QHash<QString, RouteBuilder>;
+
+// The navigation stack: pages over one another in a QStackedWidget, the top
+// one shown. Pushing a route name builds a fresh screen from the route table;
+// popping deletes the page and hands its result to whoever pushed it:
+//
+//     const QVariant picked = co_await Navigator::of(this)->push("/customers/add");
+//
+// push and pushReplacement take effect at once, whether or not the caller
+// awaits the result. A page that goes without a result (replaced, removed,
+// or the navigator ends) yields an invalid QVariant.
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    explicit Navigator(QStackedWidget* stack, RouteTable routes = {}, QObject* parent = nullptr);
+    ~Navigator() override;
+
+    void setRoutes(RouteTable routes);
+    QStackedWidget* stack() const { return m_stack; }
+
+    // The navigator of the stack that holds `widget`, or null.
+    static Navigator* of(const QWidget* widget);
+    // The settings of the page that holds `widget`; empty when it is on no stack.
+    static RouteSettings routeOf(const QWidget* widget);
+
+    // Builds the route's screen and shows it on top. An unknown name shows a
+    // page that says so.
+    QCoro::Task<QVariant> push(QString name, QVariant arguments = {});
+    // Shows a page made by the caller (one that no route names).
+    QCoro::Task<QVariant> pushPage(QWidget* page, RouteSettings settings = {});
+    // Replaces the top page by the route's screen; the replaced page's pusher
+    // gets `result`.
+    QCoro::Task<QVariant> pushReplacement(QString name, QVariant arguments = {},
+                                          QVariant result = {});
+    // Replaces the whole stack by one page (the home page of the root view).
+    void setRootPage(QWidget* page, RouteSettings settings = {});
+
+    // Removes the top page, handing `result` to its pusher. The last page
+    // stays: false when nothing could be popped.
+    bool pop(QVariant result = {});
+    // Removes `page` wherever it is in the stack, handing `result` to its pusher.
+    bool remove(QWidget* page, QVariant result = {});
+    bool canPop() const;
+    int depth() const;
+    QWidget* currentPage() const;
+    RouteSettings currentRoute() const;
+
+signals:
+    // After every change of the top page.
+    void changed();
+
+private:
+    struct Entry {
+        QPointer<QWidget> page;
+        RouteSettings settings;
+        std::shared_ptr<NavigatorCompletion> completion;
+    };
+
+    QWidget* build(const RouteSettings& settings) const;
+    std::shared_ptr<NavigatorCompletion> place(QWidget* page, RouteSettings settings);
+    void finish(Entry entry, const QVariant& result);
+    static QCoro::Task<QVariant> awaitResult(std::shared_ptr<NavigatorCompletion> completion);
+
+    QPointer<QStackedWidget> m_stack;
+    RouteTable m_routes;
+    QList<Entry> m_entries;
+};

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/utils/money.h"
+
+#include <QList>
+
+// The arithmetic of sales documents, shared by the entry forms (live totals)
+// and the server (stored totals), so both always show the same figures.
+//
+// Lines and sums are exact and never rounded; only the TCS amount and the
+// round-off are rounded to the paisa, half away from zero. Whoever stores or
+// shows a figure rounds it to two places at that point.
+
+// One line as entered: quantity and price in the unit the line is entered in.
+struct InvoiceLineInput {
+    Money quantity = 1;
+    Money price;
+    Money discountPercent;
+    Money gstRate;  // percent
+};
+
+struct InvoiceLineAmounts {
+    Money gross;     // quantity × price
+    Money discount;  // gross × discount %
+    Money taxable;   // gross − discount
+    Money gst;       // taxable × GST rate %
+    Money cgst;      // gst ÷ 2 within the state, else 0
+    Money sgst;
+    Money igst;   // gst between states, else 0
+    Money total;  // taxable + gst
+};
+
+struct InvoiceTotalsInput {
+    QList<InvoiceLineInput> lines;
+    bool interState = false;
+    Money flatDiscount;  // rupees, taken off after GST
+    Money tcsRate;       // percent; 0 when no TCS section is chosen
+    bool roundOff = false;
+};
+
+struct InvoiceTotals {
+    QList<InvoiceLineAmounts> lines;
+    Money gross;          // Σ gross
+    Money totalDiscount;  // Σ line discounts
+    Money subtotal;       // Σ taxable
+    Money totalGst;       // Σ GST
+    Money cgst;           // totalGst ÷ 2 within the state, else 0
+    Money sgst;
+    Money igst;  // totalGst between states, else 0
+    Money flatDiscount;
+    Money base;        // max(0, subtotal + GST − flat discount)
+    Money tcsAmount;   // base × TCS rate %, to the paisa
+    Money rawTotal;    // base + TCS
+    Money roundOff;    // to the nearest rupee, to the paisa; 0 when off
+    Money grandTotal;  // rawTotal + roundOff (not rounded again)
+};
+
+class InvoiceMath {
+public:
+    static InvoiceLineAmounts line(const InvoiceLineInput& input, bool interState);
+
+    // A sales invoice: line discounts, flat discount, TCS and round-off.
+    static InvoiceTotals invoice(const InvoiceTotalsInput& input);
+
+    // A quotation, proforma or sales order: no discounts and no TCS; the
+    // lines' discountPercent is ignored and the raw total is not clamped.
+    static InvoiceTotals quotation(const QList<InvoiceLineInput>& lines, bool interState,
+                                   bool roundOff);
+
+    // base × rate ÷ 100, rounded to the paisa.
+    static Money tcsAmount(Money base, Money ratePercent);
+
+    // The amount that brings rawTotal, taken to the paisa, to the nearest
+    // whole rupee, itself rounded to the paisa: 99.50 → +0.50, 99.49 → −0.49,
+    // 100.456 → −0.46.
+    static Money roundOffAmount(Money rawTotal);
+
+    // Profit of a bill: the subtotal less the share of the flat discount
+    // that falls on the taxable amount, less the estimated cost.
+    static Money estimatedProfit(Money subtotal, Money totalGst, Money flatDiscount,
+                                 Money estimatedCost);
+};

@@ -1,0 +1,239 @@
+#include "core/utils/server_url_utils.h"
+
+#include "core/config/app_config.h"
+#include "core/services/api_service.h"
+#include "core/utils/error_utils.h"
+
+#include <qcoro/qcoronetworkreply.h>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+ServerUrlUtils::ServerChangeHook& serverChangeHook() {
+    static ServerUrlUtils::ServerChangeHook hook;
+    return hook;
+}
+
+const QString kCannotReach =
+    QStringLiteral("Cannot reach server. Check the IP address and ensure XAMPP/Apache is running.");
+
+// A part of a dotted IPv4 address: one to three digits, 0 to 255.
+std::optional<int> octet(const QString& part) {
+    if (part.isEmpty() || part.size() > 3)
+        return std::nullopt;
+    for (const QChar c : part) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const int value = part.toInt();
+    if (value > 255)
+        return std::nullopt;
+    return value;
+}
+
+// The reply body as a JSON object, read only when the reply says it is JSON.
+std::optional<QJsonObject> jsonObjectOf(QNetworkReply* reply, const QByteArray& body) {
+    const QString type =
+        reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+    if (!type.startsWith(QLatin1String("application/json")) &&
+        !type.contains(QLatin1String("+json")))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+// The "message" of a reply object in text form, when it holds one that is not null.
+std::optional<QString> messageOf(const std::optional<QJsonObject>& object) {
+    if (!object)
+        return std::nullopt;
+    const QJsonValue message = object->value(QStringLiteral("message"));
+    switch (message.type()) {
+        case QJsonValue::Undefined:
+        case QJsonValue::Null:
+            return std::nullopt;
+        case QJsonValue::String:
+            return message.toString();
+        case QJsonValue::Bool:
+            return message.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QJsonValue::Double:
+            return message.toVariant().toString();
+        case QJsonValue::Array:
+            return QString::fromUtf8(
+                QJsonDocument(message.toArray()).toJson(QJsonDocument::Compact));
+        case QJsonValue::Object:
+            return QString::fromUtf8(
+                QJsonDocument(message.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return std::nullopt;
+}
+
+struct DeleteLater {
+    void operator()(QObject* o) const {
+        if (o)
+            o->deleteLater();
+    }
+};
+
+}  // namespace
+
+QString ServerUrlUtils::normalize(const QString& text) {
+    QString url = text.trimmed();
+    if (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url;
+}
+
+std::optional<QString> ServerUrlUtils::validate(const QString& text) {
+    const QString url = normalize(text);
+    if (url.isEmpty())
+        return QStringLiteral("Please enter a server URL");
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.scheme().isEmpty() || parsed.host().isEmpty())
+        return QStringLiteral("Enter a valid server URL");
+    // QUrl reports the scheme in lower case, so "HTTP://" counts as http.
+    const QString scheme = parsed.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return QStringLiteral("URL must start with http:// or https://");
+    if (scheme == QLatin1String("http") && !isLocalOrPrivateHost(parsed.host()))
+        return QStringLiteral(
+            "Use https:// for public servers. http:// is allowed only for localhost or private "
+            "LAN servers.");
+    return std::nullopt;
+}
+
+bool ServerUrlUtils::isLocalOrPrivateHost(const QString& host) {
+    const QString h = host.trimmed().toLower();
+    if (h == QLatin1String("localhost") || h == QLatin1String("127.0.0.1") ||
+        h == QLatin1String("::1"))
+        return true;
+    if (h.endsWith(QLatin1String(".local")))
+        return true;
+    const QStringList parts = h.split(QLatin1Char('.'));
+    if (parts.size() != 4)
+        return false;
+    int n[4];
+    for (int i = 0; i < 4; ++i) {
+        const auto value = octet(parts[i]);
+        if (!value)
+            return false;
+        n[i] = *value;
+    }
+    const int a = n[0];
+    const int b = n[1];
+    return a == 10 || a == 127 || (a == 192 && b == 168) || (a == 172 && b >= 16 && b <= 31) ||
+           (a == 169 && b == 254);
+}
+
+QCoro::Task<ServerUrlUtils::TestResult> ServerUrlUtils::testConnection(QString normalizedUrl,
+                                                                       int connectTimeoutMs,
+                                                                       int receiveTimeoutMs) {
+    TestResult result;
+    QUrl url(normalizedUrl + QStringLiteral("/auth.php"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("action"), QStringLiteral("test"));
+    url.setQuery(query);
+
+    // A client of its own: the running REST client's token and hooks must
+    // not reach an address that has not been accepted yet.
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> nam(new QNetworkAccessManager);
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json");
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(nam->get(request));
+    QNetworkReply* r = reply.get();
+
+    // One timer: connect time until the request is out, then receive time
+    // that restarts whenever data arrives.
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, r, [&timedOut, r] {
+        timedOut = true;
+        QTimer::singleShot(0, r, [r] { r->abort(); });
+    });
+    const auto receiving = [&timer, receiveTimeoutMs] {
+        timer.start(receiveTimeoutMs);
+    };
+    QObject::connect(r, &QNetworkReply::requestSent, &timer, receiving);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &timer, receiving);
+    QObject::connect(r, &QNetworkReply::readyRead, &timer, receiving);
+    QObject::connect(r, &QNetworkReply::socketStartedConnecting, &timer,
+                     [&timer, connectTimeoutMs] { timer.start(connectTimeoutMs); });
+    if (!r->isFinished()) {
+        timer.start(connectTimeoutMs);
+        co_await r;
+    }
+    timer.stop();
+
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut || !status.isValid()) {
+        switch (r->error()) {
+            case QNetworkReply::NoError:
+            case QNetworkReply::ConnectionRefusedError:
+            case QNetworkReply::RemoteHostClosedError:
+            case QNetworkReply::HostNotFoundError:
+            case QNetworkReply::TimeoutError:
+            case QNetworkReply::OperationCanceledError:
+            case QNetworkReply::SslHandshakeFailedError:
+            case QNetworkReply::TemporaryNetworkFailureError:
+            case QNetworkReply::NetworkSessionFailedError:
+            case QNetworkReply::UnknownNetworkError:
+            case QNetworkReply::ProxyConnectionRefusedError:
+            case QNetworkReply::ProxyConnectionClosedError:
+            case QNetworkReply::ProxyNotFoundError:
+            case QNetworkReply::ProxyTimeoutError:
+                result.errorText = kCannotReach;
+                break;
+            default:
+                result.errorText = QStringLiteral("Error: ") +
+                                   friendlyError(HttpClientError(HttpFailureKind::Unknown));
+        }
+        co_return result;
+    }
+
+    const int code = status.toInt();
+    const QByteArray body = r->readAll();
+    const std::optional<QJsonObject> object = jsonObjectOf(r, body);
+    if (code < 200 || code > 299) {
+        result.errorText =
+            messageOf(object).value_or(QStringLiteral("Server responded with %1.").arg(code));
+        co_return result;
+    }
+    // Only the boolean true passes: "true" or 1 is not an answer of this server.
+    if (object && object->value(QStringLiteral("success")) == QJsonValue(true)) {
+        result.passed = true;
+        co_return result;
+    }
+    const QString failure =
+        messageOf(object).value_or(QStringLiteral("Server did not pass the connection test."));
+    result.errorText = QStringLiteral("Error: ") + friendlyError(failure);
+    co_return result;
+}
+
+void ServerUrlUtils::setServerChangeHook(ServerChangeHook hook) {
+    serverChangeHook() = std::move(hook);
+}
+
+QCoro::Task<> ServerUrlUtils::applyBaseUrl(QString url) {
+    const QString target = normalize(url);
+    const QString saved = normalize(co_await AppConfig::getBaseUrl());
+    if (target != saved && serverChangeHook()) {
+        // A copy: the hook may replace itself while it runs.
+        const ServerChangeHook hook = serverChangeHook();
+        co_await hook();
+    }
+    co_await AppConfig::setBaseUrl(target);
+    ApiService::instance().updateBaseUrl(target);
+}

@@ -1,0 +1,462 @@
+#include "features/setup/server_setup_screen.h"
+
+#include "app/routes/navigator.h"
+#include "app/theme/app_theme.h"
+#include "core/config/app_config.h"
+#include "core/utils/error_utils.h"
+#include "core/utils/server_url_utils.h"
+#include "l10n/ui_text.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+// A small spinning ring shown in the main button while the test runs.
+class BusyRing : public QWidget {
+public:
+    explicit BusyRing(QWidget* parent) : QWidget(parent) {
+        setFixedSize(18, 18);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_timer.setInterval(40);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+    void setSpinning(bool on) {
+        setVisible(on);
+        if (on)
+            m_timer.start();
+        else
+            m_timer.stop();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(palette().color(QPalette::ButtonText), 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawArc(QRectF(2, 2, width() - 4, height() - 4), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+namespace {
+
+const QColor kGreen = QColor::fromRgba(0xFF22C55E);
+const QColor kRed = QColor::fromRgba(AppTheme::kError);
+
+QString t(const char* english) {
+    return translateUiText(QString::fromUtf8(english));
+}
+
+// A button shows "&" as a shortcut marker unless it is doubled.
+QString buttonText(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QFont monospace() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+enum class Glyph { Error, Check, Signal, Arrow };
+
+// Icons drawn here so they look the same on every machine, whatever its fonts.
+QPixmap glyph(Glyph kind, QColor colour, int size = 18) {
+    const qreal dpr = 2.0;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QPen pen(colour, s / 9.0);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    switch (kind) {
+        case Glyph::Error:
+            p.setPen(pen);
+            p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
+            p.drawLine(QPointF(s / 2, s * 0.3), QPointF(s / 2, s * 0.55));
+            p.drawPoint(QPointF(s / 2, s * 0.7));
+            break;
+        case Glyph::Check: {
+            p.setPen(pen);
+            p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
+            QPainterPath tick;
+            tick.moveTo(s * 0.3, s * 0.52);
+            tick.lineTo(s * 0.45, s * 0.66);
+            tick.lineTo(s * 0.72, s * 0.38);
+            p.drawPath(tick);
+            break;
+        }
+        case Glyph::Signal:
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            for (int i = 0; i < 4; ++i) {
+                const qreal h = s * (0.25 + 0.18 * i);
+                p.drawRoundedRect(QRectF(s * (0.1 + 0.21 * i), s * 0.9 - h, s * 0.15, h), 1, 1);
+            }
+            break;
+        case Glyph::Arrow:
+            p.setPen(pen);
+            p.drawLine(QPointF(s * 0.2, s / 2), QPointF(s * 0.8, s / 2));
+            p.drawLine(QPointF(s * 0.55, s * 0.25), QPointF(s * 0.8, s / 2));
+            p.drawLine(QPointF(s * 0.55, s * 0.75), QPointF(s * 0.8, s / 2));
+            break;
+    }
+    return pm;
+}
+
+// A tinted box with an icon and a text: the error and success messages.
+QFrame* messageBox(QWidget* parent, QColor colour, Glyph icon, QLabel** label) {
+    auto* box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("messageBox"));
+    box->setStyleSheet(QStringLiteral("QFrame#messageBox { background: rgba(%1, %2, %3, 28);"
+                                      " border: 1px solid rgba(%1, %2, %3, 110);"
+                                      " border-radius: 8px; }")
+                           .arg(colour.red())
+                           .arg(colour.green())
+                           .arg(colour.blue()));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 10, 12, 10);
+    auto* iconLabel = new QLabel(box);
+    iconLabel->setPixmap(glyph(icon, colour));
+    iconLabel->setAlignment(Qt::AlignTop);
+    auto* text = new QLabel(box);
+    text->setTextFormat(Qt::PlainText);  // server texts are shown as they came
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; border: none;").arg(colour.name()));
+    row->addWidget(iconLabel, 0, Qt::AlignTop);
+    row->addWidget(text, 1);
+    box->hide();
+    *label = text;
+    return box;
+}
+
+QLabel* sectionLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    AppTheme::setTextStyle(label, AppTheme::TextStyle::LabelMedium);
+    QFont f = label->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    label->setFont(f);
+    return label;
+}
+
+}  // namespace
+
+QStringList ServerSetupScreen::quickFillUrls() {
+    return {AppConfig::defaultBaseUrl(),
+            QStringLiteral("http://192.168.1.100/veltrona_erp/backend/api"),
+            QStringLiteral("http://192.168.0.100/veltrona_erp/backend/api"),
+            QStringLiteral("http://localhost/veltrona_erp/backend/api")};
+}
+
+ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
+    : QWidget(parent), m_fromSettings(fromSettings) {
+    setObjectName(QStringLiteral("ServerSetupScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Title bar with a close button, only when opened from the settings.
+    QLabel* barTitle = nullptr;
+    QPushButton* close = nullptr;
+    if (m_fromSettings) {
+        auto* bar = new QFrame(this);
+        AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(8, 6, 16, 6);
+        close = new QPushButton(QStringLiteral("✕"), bar);
+        close->setObjectName(QStringLiteral("closeButton"));
+        AppTheme::setButtonVariant(close, AppTheme::ButtonVariant::Text);
+        barTitle = new QLabel(bar);
+        AppTheme::setTextStyle(barTitle, AppTheme::TextStyle::AppBarTitle);
+        row->addWidget(close);
+        row->addWidget(barTitle, 1);
+        outer->addWidget(bar);
+        connect(close, &QPushButton::clicked, this, [this] { done(false); });
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll, 1);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(24, 24, 24, 24);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(10);
+    centre->addStretch(1);
+    centre->addLayout(column, 6);
+    centre->addStretch(1);
+    content->setMinimumWidth(360);
+
+    // Header with the brand badge at first run.
+    QLabel* appTitle = nullptr;
+    QLabel* appSubtitle = nullptr;
+    if (!m_fromSettings) {
+        auto* header = new QHBoxLayout;
+        header->setSpacing(14);
+        auto* badge = new QLabel(QStringLiteral("VT"), content);
+        badge->setFixedSize(56, 56);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px;"
+                                            " font-weight: 700; font-size: 20px;")
+                                 .arg(QColor::fromRgba(AppTheme::kAccent).name()));
+        auto* titles = new QVBoxLayout;
+        titles->setSpacing(2);
+        appTitle = new QLabel(content);
+        AppTheme::setTextStyle(appTitle, AppTheme::TextStyle::HeadlineSmall);
+        appSubtitle = new QLabel(content);
+        AppTheme::setTextStyle(appSubtitle, AppTheme::TextStyle::BodyMedium);
+        titles->addWidget(appTitle);
+        titles->addWidget(appSubtitle);
+        header->addWidget(badge);
+        header->addLayout(titles, 1);
+        column->addLayout(header);
+        column->addSpacing(18);
+    }
+
+    auto* urlLabel = sectionLabel(content);
+    column->addWidget(urlLabel);
+    m_url = new QLineEdit(content);
+    m_url->setObjectName(QStringLiteral("urlField"));
+    m_url->setFont(monospace());
+    m_url->setClearButtonEnabled(true);
+    m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase |
+                               Qt::ImhNoPredictiveText);
+    m_url->setMinimumHeight(40);
+    column->addWidget(m_url);
+    auto* help = new QLabel(content);
+    help->setWordWrap(true);
+    AppTheme::setTextStyle(help, AppTheme::TextStyle::BodySmall);
+    column->addWidget(help);
+
+    m_errorBox = messageBox(content, kRed, Glyph::Error, &m_errorLabel);
+    m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    column->addWidget(m_errorBox);
+    m_successBox = messageBox(content, kGreen, Glyph::Check, &m_successLabel);
+    m_successLabel->setObjectName(QStringLiteral("successText"));
+    column->addWidget(m_successBox);
+
+    m_connect = new QPushButton(content);
+    m_connect->setObjectName(QStringLiteral("connectButton"));
+    m_connect->setMinimumHeight(44);
+    m_connect->setIconSize(QSize(18, 18));
+    auto* ringRow = new QHBoxLayout(m_connect);
+    ringRow->setContentsMargins(14, 0, 14, 0);
+    m_ring = new BusyRing(m_connect);
+    ringRow->addWidget(m_ring);
+    ringRow->addStretch();
+    m_ring->setSpinning(false);
+    column->addWidget(m_connect);
+
+    m_continue = new QPushButton(content);
+    m_continue->setObjectName(QStringLiteral("continueButton"));
+    m_continue->setMinimumHeight(44);
+    m_continue->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
+    m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
+    AppTheme::setButtonVariant(m_continue, AppTheme::ButtonVariant::Outlined);
+    m_continue->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; }").arg(kGreen.name()));
+    m_continue->hide();
+    column->addWidget(m_continue);
+
+    column->addSpacing(14);
+    auto* quickLabel = sectionLabel(content);
+    column->addWidget(quickLabel);
+    auto* quickCard = new QFrame(content);
+    AppTheme::setSurfaceRole(quickCard, AppTheme::SurfaceRole::Card);
+    auto* quickList = new QVBoxLayout(quickCard);
+    quickList->setContentsMargins(4, 4, 4, 4);
+    quickList->setSpacing(0);
+    for (const QString& url : quickFillUrls()) {
+        auto* row = new QPushButton(buttonText(url), quickCard);
+        row->setObjectName(QStringLiteral("quickFill"));
+        row->setFont(monospace());
+        row->setCursor(Qt::PointingHandCursor);
+        AppTheme::setButtonVariant(row, AppTheme::ButtonVariant::Text);
+        row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 10px;"));
+        quickList->addWidget(row);
+        connect(row, &QPushButton::clicked, this, [this, url] {
+            m_url->setText(url);
+            userEdited();
+        });
+    }
+    column->addWidget(quickCard);
+
+    column->addSpacing(14);
+    auto* guide = new QFrame(content);
+    AppTheme::setSurfaceRole(guide, AppTheme::SurfaceRole::Card);
+    auto* guideColumn = new QVBoxLayout(guide);
+    guideColumn->setContentsMargins(16, 14, 16, 14);
+    guideColumn->setSpacing(10);
+    auto* guideTitle = new QLabel(guide);
+    AppTheme::setTextStyle(guideTitle, AppTheme::TextStyle::TitleMedium);
+    guideColumn->addWidget(guideTitle);
+    const char* const steps[] = {
+        "Place the backend/ folder in:\n  C:\\xampp\\htdocs\\veltrona_erp\\",
+        "Open phpMyAdmin → Create DB: veltrona_erp\n  Import: backend/sql/veltrona_erp.sql",
+        "Start Apache + MySQL in XAMPP Control Panel",
+        "Find your PC's IP:\n  Run cmd → ipconfig → IPv4 Address",
+        "Enter: http://YOUR-IP/veltrona_erp/backend/api\n  All test devices must be on the same "
+        "WiFi",
+    };
+    QList<QLabel*> stepLabels;
+    for (int i = 0; i < 5; ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* number = new QLabel(QString::number(i + 1), guide);
+        number->setFixedSize(22, 22);
+        number->setAlignment(Qt::AlignCenter);
+        number->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 11px;"
+                                             " font-size: 11px; font-weight: 700;")
+                                  .arg(QColor::fromRgba(AppTheme::kAccent).name()));
+        auto* text = new QLabel(guide);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        AppTheme::setTextStyle(text, AppTheme::TextStyle::BodySmall);
+        row->addWidget(number, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
+        guideColumn->addLayout(row);
+        stepLabels << text;
+    }
+    column->addWidget(guide);
+    column->addStretch();
+
+    connect(m_url, &QLineEdit::textEdited, this, [this] { userEdited(); });
+    connect(m_url, &QLineEdit::returnPressed, this, [this] {
+        if (!m_testing)
+            testAndSave();
+    });
+    // testAndSave catches everything; nobody needs to await it.
+    connect(m_connect, &QPushButton::clicked, this, [this] {
+        if (!m_testing)
+            testAndSave();
+    });
+    connect(m_continue, &QPushButton::clicked, this, [this] { done(true); });
+
+    bindUiTexts(this, [=, this] {
+        if (barTitle)
+            barTitle->setText(t("Server Configuration"));
+        if (appTitle)
+            appTitle->setText(t("Veltrona ERP"));
+        if (appSubtitle)
+            appSubtitle->setText(t("Server Setup"));
+        urlLabel->setText(t("SERVER URL"));
+        m_url->setPlaceholderText(t("http://192.168.1.X/veltrona_erp/backend/api"));
+        help->setText(
+            t("Public servers must use https://. http:// is for localhost or private LAN only."));
+        m_continue->setText(buttonText(t("Continue to Login")));
+        quickLabel->setText(t("QUICK FILL"));
+        guideTitle->setText(t("XAMPP Setup Guide"));
+        for (int i = 0; i < stepLabels.size(); ++i) stepLabels[i]->setText(t(steps[i]));
+        refresh();
+    });
+    refresh();
+    loadCurrent();
+}
+
+void ServerSetupScreen::refresh() {
+    m_errorLabel->setText(m_error);
+    m_errorBox->setVisible(!m_error.isEmpty());
+    m_successLabel->setText(m_success);
+    m_successBox->setVisible(!m_success.isEmpty());
+    m_connect->setEnabled(!m_testing);
+    m_connect->setText(buttonText(m_testing ? t("Connecting...") : t("Save & Connect")));
+    m_connect->setIcon(
+        m_testing ? QIcon()
+                  : QIcon(glyph(Glyph::Signal, m_connect->palette().color(QPalette::ButtonText))));
+    m_ring->setSpinning(m_testing);
+    m_continue->setVisible(m_connected);
+}
+
+void ServerSetupScreen::userEdited() {
+    m_error.clear();
+    m_success.clear();
+    m_connected = false;
+    refresh();
+}
+
+QCoro::Task<> ServerSetupScreen::loadCurrent() {
+    QPointer<ServerSetupScreen> self(this);
+    try {
+        const QString current = co_await AppConfig::getBaseUrl();
+        if (self)
+            m_url->setText(current);
+    } catch (...) {
+        // An unreadable preference leaves the field empty for the user to fill.
+    }
+}
+
+QCoro::Task<> ServerSetupScreen::testAndSave() {
+    QPointer<ServerSetupScreen> self(this);
+    try {
+        const QString text = m_url->text().trimmed();
+        if (const auto message = ServerUrlUtils::validate(text)) {
+            m_error = *message;
+            refresh();
+            co_return;
+        }
+        m_testing = true;
+        m_error.clear();
+        m_success.clear();
+        m_connected = false;
+        refresh();
+
+        const QString url = ServerUrlUtils::normalize(text);
+        const ServerUrlUtils::TestResult result = co_await ServerUrlUtils::testConnection(url);
+        // A screen closed meanwhile changes nothing: leaving it is a cancel.
+        if (!self)
+            co_return;
+        if (result.passed) {
+            co_await ServerUrlUtils::applyBaseUrl(url);
+            if (!self)
+                co_return;
+            m_connected = true;
+            m_success = QStringLiteral("Connected! Server is reachable.");
+        } else {
+            m_error = result.errorText;
+        }
+    } catch (...) {
+        if (self)
+            m_error = QStringLiteral("Error: ") + friendlyError(std::current_exception());
+    }
+    if (self) {
+        m_testing = false;
+        refresh();
+    }
+}
+
+void ServerSetupScreen::done(bool result) {
+    emit finished(result);
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        return;
+    if (m_fromSettings) {
+        nav->remove(this, result);
+    } else {
+        // The sign-in page takes this page's place.
+        nav->pushReplacement(QStringLiteral("/login"));
+    }
+}

@@ -1,0 +1,237 @@
+#include "app/placeholder_screen.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "core/models/customer.h"
+#include "core/models/invoice.h"
+#include "core/models/product.h"
+#include "core/models/vendor.h"
+#include "l10n/ui_text.h"
+#include "support/coro.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+Invoice invoiceWithId(int id) {
+    Invoice invoice;
+    invoice.id = id;
+    return invoice;
+}
+
+template <typename Record>
+QVariant recordWithId(int id) {
+    Record r;
+    r.id = id;
+    return QVariant::fromValue(r);
+}
+
+}  // namespace
+
+class TestRoutes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyRouteOpensItsScreen();
+    void argumentRules_data();
+    void argumentRules();
+    void pushYieldsThePoppedResult();
+    void replacementAndRoot();
+    void unknownRouteShowsAPage();
+    void endingNavigatorReleasesWaiters();
+};
+
+void TestRoutes::everyRouteOpensItsScreen() {
+    const QList<AppRoutes::Route> table = AppRoutes::table();
+    QCOMPARE(table.size(), 82);
+    QCOMPARE(AppRoutes::routes().size(), 82);  // no name twice
+
+    QStackedWidget stack;
+    Navigator nav(&stack, AppRoutes::routes());
+    nav.push(QStringLiteral("/dashboard"));
+    for (const AppRoutes::Route& route : table) {
+        nav.push(route.name);
+        QWidget* page = nav.currentPage();
+        QVERIFY2(page, qPrintable(route.name));
+        QCOMPARE(stack.currentWidget(), page);
+        QCOMPARE(page->objectName(), route.screen);
+        auto* title = page->findChild<QLabel*>(QStringLiteral("titleLabel"));
+        QVERIFY2(title && title->text() == translateUiText(route.title), qPrintable(route.name));
+        QCOMPARE(Navigator::routeOf(title).name, route.name);
+        QVERIFY(nav.pop());
+    }
+    QCOMPARE(nav.depth(), 1);
+
+    // A few names the program and its naming rule fix.
+    QHash<QString, QString> screens;
+    for (const AppRoutes::Route& r : table) screens.insert(r.name, r.screen);
+    QCOMPARE(screens.value("/stock-summary"), QStringLiteral("StockSummaryScreen"));
+    QCOMPARE(screens.value("/customers/add"), QStringLiteral("AddCustomerScreen"));
+    QCOMPARE(screens.value("/sales-orders/detail"), QStringLiteral("OrderDetailScreen"));
+    QCOMPARE(screens.value("/delivery-challans"), QStringLiteral("DeliveryScreen"));
+    QCOMPARE(screens.value("/proforma-invoices/add"), QStringLiteral("AddQuotationScreen"));
+    QCOMPARE(screens.value("/settings/users"), QStringLiteral("ManageUsersScreen"));
+}
+
+void TestRoutes::argumentRules_data() {
+    QTest::addColumn<QString>("route");
+    QTest::addColumn<QVariant>("argument");
+    QTest::addColumn<QVariantMap>("expected");  // entries the screen's reading must hold
+    QTest::addColumn<QString>("absent");        // a key the reading must not have
+
+    const auto map = [](std::initializer_list<std::pair<QString, QVariant>> l) {
+        QVariantMap m;
+        for (const auto& [k, v] : l) m.insert(k, v);
+        return m;
+    };
+    const QVariant none;
+
+    QTest::newRow("business-setup new_business")
+        << "/business-setup" << QVariant("new_business") << map({{"is_new_business", true}}) << "";
+    QTest::newRow("business-setup none")
+        << "/business-setup" << none << map({{"is_new_business", false}}) << "";
+    QTest::newRow("business-setup other text")
+        << "/business-setup" << QVariant("NEW_BUSINESS") << map({{"is_new_business", false}}) << "";
+
+    QTest::newRow("gst-tools 3") << "/gst-tools" << QVariant(3) << map({{"tab", 3}}) << "";
+    QTest::newRow("gst-tools none") << "/gst-tools" << none << map({{"tab", 0}}) << "";
+    QTest::newRow("gst-tools 5 out of range")
+        << "/gst-tools" << QVariant(5) << map({{"tab", 0}}) << "";
+    QTest::newRow("gst-tools -1") << "/gst-tools" << QVariant(-1) << map({{"tab", 0}}) << "";
+    QTest::newRow("gst-tools text 3") << "/gst-tools" << QVariant("3") << map({{"tab", 0}}) << "";
+
+    QTest::newRow("invoice detail id")
+        << "/invoices/detail" << QVariant(42) << map({{"invoice_id", 42}}) << "";
+    QTest::newRow("invoice detail Invoice")
+        << "/invoices/detail" << QVariant::fromValue(invoiceWithId(42)) << map({{"invoice_id", 42}})
+        << "";
+    QTest::newRow("invoice detail map id text")
+        << "/invoices/detail" << QVariant(QJsonObject{{"id", "42"}}) << map({{"invoice_id", 42}})
+        << "";
+    QTest::newRow("invoice detail variant map")
+        << "/invoices/detail" << QVariant(QVariantMap{{"id", 42}}) << map({{"invoice_id", 42}})
+        << "";
+    QTest::newRow("invoice detail map bad id")
+        << "/invoices/detail" << QVariant(QJsonObject{{"id", "INV-7"}}) << map({}) << "invoice_id";
+    QTest::newRow("invoice detail text")
+        << "/invoices/detail" << QVariant("42") << map({}) << "invoice_id";
+    QTest::newRow("invoice detail Product")
+        << "/invoices/detail" << recordWithId<Product>(42) << map({}) << "invoice_id";
+
+    QTest::newRow("quotations") << "/quotations" << none << map({{"is_proforma", false}}) << "";
+    QTest::newRow("proforma") << "/proforma-invoices" << none << map({{"is_proforma", true}}) << "";
+    QTest::newRow("proforma add edits map")
+        << "/proforma-invoices/add" << QVariant(QJsonObject{{"id", 9}})
+        << map({{"is_proforma", true}, {"mode", "edit"}, {"id", "9"}}) << "";
+
+    QTest::newRow("invoice add Invoice") << "/invoices/add" << QVariant::fromValue(invoiceWithId(5))
+                                         << map({{"mode", "edit"}, {"id", 5}}) << "";
+    QTest::newRow("invoice add map is new")
+        << "/invoices/add" << QVariant(QJsonObject{{"id", 5}}) << map({{"mode", "new"}}) << "id";
+    QTest::newRow("customer add Customer") << "/customers/add" << recordWithId<Customer>(3)
+                                           << map({{"mode", "edit"}, {"id", 3}}) << "";
+    QTest::newRow("customer add Vendor ignored")
+        << "/customers/add" << recordWithId<Vendor>(3) << map({{"mode", "new"}}) << "id";
+    QTest::newRow("product add map") << "/products/add" << QVariant(QJsonObject{{"id", 11}})
+                                     << map({{"mode", "edit"}, {"id", 11}}) << "";
+
+    QTest::newRow("serial numbers product")
+        << "/serial-numbers" << QVariant(8) << map({{"product_id", 8}}) << "";
+    QTest::newRow("serial numbers all")
+        << "/serial-numbers" << QVariant("8") << map({}) << "product_id";
+    QTest::newRow("challans open form") << "/delivery-challans" << QVariant("open_create_form")
+                                        << map({{"open_create_form", true}}) << "";
+    QTest::newRow("debit notes other text")
+        << "/debit-notes" << QVariant("open") << map({{"open_create_form", false}}) << "";
+
+    QTest::newRow("ledger hub") << "/ledger" << none << map({{"hub", true}}) << "party_id";
+    QTest::newRow("ledger party")
+        << "/ledger" << QVariant(QJsonObject{{"id", 4}, {"party_name", "Asha"}})
+        << map({{"party_id", 4}, {"party_name", "Asha"}, {"type", "customer"}}) << "hub";
+    QTest::newRow("soa defaults")
+        << "/party-soa" << QVariant(QJsonObject{{"party_id", 6}, {"id", 1}, {"type", "vendor"}})
+        << map({{"party_id", 6}, {"party_name", "Party"}, {"type", "vendor"}}) << "";
+}
+
+void TestRoutes::argumentRules() {
+    QFETCH(QString, route);
+    QFETCH(QVariant, argument);
+    QFETCH(QVariantMap, expected);
+    QFETCH(QString, absent);
+
+    QStackedWidget stack;
+    Navigator nav(&stack, AppRoutes::routes());
+    nav.push(route, argument);
+    auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
+    QVERIFY(screen);
+    const QVariantMap reading = screen->reading();
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        QVERIFY2(reading.contains(it.key()), qPrintable(it.key()));
+        QCOMPARE(reading.value(it.key()).toString(), it.value().toString());
+    }
+    if (!absent.isEmpty())
+        QVERIFY2(!reading.contains(absent), qPrintable(absent));
+}
+
+void TestRoutes::pushYieldsThePoppedResult() {
+    QStackedWidget stack;
+    Navigator nav(&stack, AppRoutes::routes());
+    nav.push(QStringLiteral("/dashboard"));
+    auto picked = nav.push(QStringLiteral("/customers/add"));
+    QCOMPARE(nav.depth(), 2);
+    QTimer::singleShot(0, [&nav] { nav.pop(QStringLiteral("saved")); });
+    QCOMPARE(test::run(std::move(picked)), QVariant(QStringLiteral("saved")));
+    QCOMPARE(nav.currentRoute().name, QStringLiteral("/dashboard"));
+    QCOMPARE(stack.currentWidget(), nav.currentPage());
+    QVERIFY(!nav.pop());  // the last page stays
+    QCOMPARE(nav.depth(), 1);
+}
+
+void TestRoutes::replacementAndRoot() {
+    QStackedWidget stack;
+    Navigator nav(&stack, AppRoutes::routes());
+    nav.push(QStringLiteral("/dashboard"));
+    auto form = nav.push(QStringLiteral("/expenses/add"));
+    QPointer<QWidget> first = nav.currentPage();
+    // Save & New: the form replaces itself; its pusher hears the result.
+    auto next = nav.pushReplacement(QStringLiteral("/expenses/add"), {}, QStringLiteral("done"));
+    QCOMPARE(test::run(std::move(form)), QVariant(QStringLiteral("done")));
+    QCOMPARE(nav.depth(), 2);
+    QVERIFY(nav.currentPage() != first.data());
+    QVERIFY(test::waitUntil([&] { return first.isNull(); }));
+
+    nav.setRootPage(new QLabel(QStringLiteral("home")), {QStringLiteral("home"), {}});
+    QCOMPARE(test::run(std::move(next)), QVariant());
+    QCOMPARE(nav.depth(), 1);
+    QCOMPARE(stack.count(), 1);
+}
+
+void TestRoutes::unknownRouteShowsAPage() {
+    QStackedWidget stack;
+    Navigator nav(&stack, AppRoutes::routes());
+    nav.push(QStringLiteral("/no-such-page"));
+    QWidget* page = nav.currentPage();
+    QVERIFY(page);
+    QStringList texts;
+    for (auto* label : page->findChildren<QLabel*>()) texts << label->text();
+    QVERIFY(texts.contains(QStringLiteral("Page not found")));
+    QVERIFY(texts.contains(QStringLiteral("/no-such-page")));
+}
+
+void TestRoutes::endingNavigatorReleasesWaiters() {
+    QStackedWidget stack;
+    auto nav = std::make_unique<Navigator>(&stack, AppRoutes::routes());
+    nav->push(QStringLiteral("/dashboard"));
+    auto waiting = nav->push(QStringLiteral("/settings"));
+    QCOMPARE(Navigator::of(nav->currentPage()), nav.get());
+    nav.reset();
+    QCOMPARE(test::run(std::move(waiting)), QVariant());
+}
+
+QTEST_MAIN(TestRoutes)
+#include "test_routes.moc"

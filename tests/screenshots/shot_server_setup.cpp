@@ -1,0 +1,81 @@
+// Draws the server setup page at first run, in English and in Hindi, once as
+// it opens and once after a failed connection test, and saves each as a PNG
+// into the folder given on the command line.
+//
+//   QT_QPA_PLATFORM=offscreen ./shot_server_setup /tmp/shots
+
+#include "app/theme/app_theme.h"
+#include "core/platform/preferences.h"
+#include "core/providers/theme_provider.h"
+#include "core/utils/app_fonts.h"
+#include "features/setup/server_setup_screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextStream>
+#include <memory>
+
+namespace {
+
+void settle(int ms = 50) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: shot_server_setup OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.mkpath(QStringLiteral("."))) {
+        QTextStream(stderr) << "cannot create " << out.path() << "\n";
+        return 1;
+    }
+    // Never read or write the user's own preferences.
+    Preferences::install(std::make_unique<MemoryPreferences>());
+    AppFonts::load();
+
+    ThemeProvider provider;
+    AppTheme::follow(provider);
+    settle();
+
+    int failures = 0;
+    const auto save = [&](QWidget* page, const QString& name) {
+        const QString file = out.filePath(name);
+        if (page->grab().save(file)) {
+            QTextStream(stdout) << file << "\n";
+        } else {
+            QTextStream(stderr) << "cannot write " << file << "\n";
+            ++failures;
+        }
+    };
+
+    for (const char* lang : {"en", "hi"}) {
+        provider.setLocale(QString::fromLatin1(lang));
+        auto page = std::make_unique<ServerSetupScreen>(false);
+        page->resize(720, 1180);
+        page->show();
+        settle();
+        save(page.get(), QStringLiteral("server_setup_%1.png").arg(QLatin1String(lang)));
+
+        // A refused test shows its message in the red box.
+        page->findChild<QLineEdit*>(QStringLiteral("urlField"))
+            ->setText(QStringLiteral("http://127.0.0.1:1/erp/api"));
+        page->findChild<QPushButton*>(QStringLiteral("connectButton"))->click();
+        QElapsedTimer t;
+        t.start();
+        while (page->isTesting() && t.elapsed() < 15000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle();
+        save(page.get(), QStringLiteral("server_setup_%1_error.png").arg(QLatin1String(lang)));
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,352 @@
+// Role enforcement: the role table, the refusals of each role through real
+// HTTP, and switching between the user's businesses.
+
+#include "core/database/sqlite_db.h"
+#include "http/role_policy.h"
+#include "support/test_server.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using srv::Permission;
+using srv::Role;
+using test::HttpResult;
+using test::TestServer;
+
+namespace {
+const QString kList = QStringLiteral("/auth.php?action=list_companies");
+const QString kSwitch = QStringLiteral("/auth.php?action=switch_company");
+const QString kCustomers = QStringLiteral("/parties.php?type=customer");
+const QString kForbidden = QStringLiteral("You do not have permission to do this.");
+const QStringList kRoles = {QStringLiteral("staff"), QStringLiteral("accountant"),
+                            QStringLiteral("manager"), QStringLiteral("owner")};
+constexpr int kAnyone = -1;
+
+QStringList names(const HttpResult& r) {
+    QStringList out;
+    for (const auto& row : r.json.value(QStringLiteral("data")).toArray())
+        out << row.toObject().value(QStringLiteral("name")).toString();
+    return out;
+}
+
+QJsonObject switchTo(const QJsonValue& id) {
+    return {{QStringLiteral("company_id"), id}};
+}
+}  // namespace
+
+class RolesTest : public QObject {
+    Q_OBJECT
+private:
+    TestServer m_server;
+    int m_users = 0;
+
+    QString nextEmail() { return QStringLiteral("r%1@example.in").arg(++m_users); }
+
+private slots:
+    // Spot checks of the table against the roles the contract gives the
+    // actions of each module, built or still to come.
+    void tableFollowsTheContract_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("permission");  // kAnyone: any role
+        const auto row = [](const char* module, const char* action, bool write, int permission) {
+            QTest::addRow("%s/%s", module, action)
+                << QString::fromLatin1(module) << QString::fromLatin1(action) << write
+                << permission;
+        };
+        row("dashboard", "", false, kAnyone);
+        row("sales", "invoices", false, kAnyone);
+        row("sales", "create_invoice", true, int(Permission::CreateInvoice));
+        row("sales", "delete_credit_note", true, int(Permission::DeleteInvoice));
+        row("sales", "restore_invoice", true, int(Permission::DeleteInvoice));
+        row("sales", "deleted_invoices", false, kAnyone);
+        row("recurring", "delete", true, int(Permission::DeleteInvoice));
+        row("recurring", "toggle", true, int(Permission::CreateInvoice));
+        row("purchase", "delete_purchase_order", true, int(Permission::DeletePurchase));
+        row("purchase", "receive_goods", true, int(Permission::CreatePurchase));
+        row("purchase", "purchase_report_by_product", false, int(Permission::ViewReports));
+        row("purchase", "invoices", false, kAnyone);
+        row("inventory", "products", false, kAnyone);
+        row("inventory", "adjust_stock", true, int(Permission::ManageInventory));
+        row("parties", "list", false, kAnyone);
+        row("parties", "upsert_from_tally", true, int(Permission::ManageParties));
+        row("accounting", "add_payment", true, int(Permission::ViewReports));
+        row("accounting", "ledger", false, int(Permission::ViewReports));
+        row("accounting", "gstr1_json", false, int(Permission::ViewGstReports));
+        row("cheques", "list", false, int(Permission::ViewReports));
+        row("business_plus", "pricing", false, kAnyone);
+        row("business_plus", "save_party_rate", true, int(Permission::ManageParties));
+        row("business_plus", "save_item_fields", true, int(Permission::ManageInventory));
+        row("business_plus", "fixed_assets", false, int(Permission::ViewReports));
+        row("business_tools", "salesmen", false, kAnyone);
+        row("business_tools", "delete_salesman", true, int(Permission::ManageParties));
+        row("business_tools", "transfer_stock", true, int(Permission::ManageInventory));
+        row("business_tools", "gstr2b_reconcile", true, int(Permission::ViewGstReports));
+        row("business_tools", "books_lock", false, kAnyone);
+        row("business_tools", "set_books_lock", true, int(Permission::ManageUsers));
+        row("settings", "get_general_settings", false, kAnyone);
+        row("settings", "save_branch", true, int(Permission::ManageSettings));
+        row("settings", "update_user_role", true, int(Permission::ManageUsers));
+        row("settings", "import_settings", true, int(Permission::BackupData));
+        row("settings", "change_password", true, kAnyone);
+        row("auth", "list_companies", false, kAnyone);
+        // Checked by its handler in the target business, not centrally.
+        row("auth", "switch_company", true, kAnyone);
+    }
+    void tableFollowsTheContract() {
+        QFETCH(QString, module);
+        QFETCH(QString, action);
+        QFETCH(bool, write);
+        QFETCH(int, permission);
+        srv::Action a;
+        a.module = module;
+        a.action = action;
+        a.method = write ? srv::Method::Post : srv::Method::Get;
+        const auto central = srv::RolePolicy::centralPermission(a);
+        QCOMPARE(central ? int(*central) : kAnyone, permission);
+    }
+
+    void moduleMayOnlyTighten() {
+        srv::Action a;
+        a.module = QStringLiteral("parties");
+        a.action = QStringLiteral("add");
+        a.method = srv::Method::Post;
+        a.permission = Permission::ViewDashboard;
+        QCOMPARE(srv::RolePolicy::centralPermission(a), Permission::ManageParties);
+        a.permission = Permission::BackupData;
+        QCOMPARE(srv::RolePolicy::centralPermission(a), Permission::BackupData);
+    }
+
+    // Every action the server has, for every role: refused with 403 below the
+    // lowest role, let through from it on.
+    void eachRoleIsRefusedWhatItMayNot_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        struct Row {
+            const char* method;
+            const char* path;
+            const char* body;
+            const char* lowest;
+        };
+        const Row rows[] = {
+            {"GET", "/parties.php?action=list&type=vendor", "", "staff"},
+            {"POST", "/parties.php?action=add", R"({"type":"vendor","name":"V"})", "manager"},
+            {"GET", "/settings.php?action=get_general_settings", "", "staff"},
+            {"POST", "/settings.php?action=save_general_settings", R"({"upi_id":"a@b"})",
+             "manager"},
+            {"GET", "/settings.php?action=export_settings", "", "owner"},
+            {"GET", "/settings.php?action=backup", "", "owner"},
+            {"GET", "/auth.php?action=list_companies", "", "staff"},
+            {"POST", "/auth.php?action=logout", "{}", "staff"},
+        };
+        for (const Row& row : rows) {
+            const int lowest = int(kRoles.indexOf(QLatin1String(row.lowest)));
+            for (int rank = 0; rank < kRoles.size(); ++rank) {
+                QTest::addRow("%s %s as %s", row.method, row.path, qPrintable(kRoles[rank]))
+                    << QString::fromLatin1(row.method) << QString::fromLatin1(row.path)
+                    << QByteArray(row.body) << kRoles[rank] << (rank >= lowest);
+            }
+        }
+    }
+    void eachRoleIsRefusedWhatItMayNot() {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        const QString token =
+            m_server.registerAndLogin(QStringLiteral("U"), nextEmail(), QStringLiteral("secret1"),
+                                      QStringLiteral("Shop"), role);
+        const HttpResult r = m_server.request(method, path, body, token);
+        if (allowed) {
+            QCOMPARE(r.status, 200);
+        } else {
+            QCOMPARE(r.status, 403);
+            QCOMPARE(r.json.value(QStringLiteral("message")).toString(), kForbidden);
+        }
+    }
+
+    void switchingScopesTheTokenToTheBusiness() {
+        const QString email = nextEmail();
+        const QString tokenA = m_server.registerAndLogin(
+            QStringLiteral("Two Shops"), email, QStringLiteral("secret1"), QStringLiteral("Alpha"));
+        const qint64 beta = m_server.seedBusiness(email, QStringLiteral("Beta"));
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/parties.php?action=add"),
+                           {{QStringLiteral("type"), QStringLiteral("customer")},
+                            {QStringLiteral("name"), QStringLiteral("Alpha Customer")}},
+                           tokenA)
+                     .status,
+                 200);
+
+        const HttpResult list = m_server.get(kList, tokenA);
+        QCOMPARE(list.status, 200);
+        QCOMPARE(names(list), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
+        for (const auto& row : list.json.value(QStringLiteral("data")).toArray()) {
+            const QJsonObject o = row.toObject();
+            QVERIFY(o.value(QStringLiteral("id")).isDouble());
+            QCOMPARE(o.value(QStringLiteral("role")), QJsonValue(QStringLiteral("owner")));
+            QVERIFY(o.value(QStringLiteral("type")).isString());
+        }
+        const qint64 alpha = list.json.value(QStringLiteral("data"))
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value(QStringLiteral("id"))
+                                 .toInteger();
+
+        // The id as numeric text is read as well as a JSON number.
+        const HttpResult toBeta = m_server.post(kSwitch, switchTo(QString::number(beta)), tokenA);
+        QCOMPARE(toBeta.status, 200);
+        const QString tokenB = toBeta.json.value(QStringLiteral("token")).toString();
+        QVERIFY(tokenB.size() >= 32 && tokenB != tokenA);
+        QCOMPARE(toBeta.json.value(QStringLiteral("role")), QJsonValue(QStringLiteral("owner")));
+        QCOMPARE(toBeta.json.value(QStringLiteral("business"))
+                     .toObject()
+                     .value(QStringLiteral("id"))
+                     .toInteger(),
+                 beta);
+        QCOMPARE(m_server.get(kCustomers, tokenA).status, 401);  // the old token is revoked
+        QCOMPARE(names(m_server.get(kCustomers, tokenB)), QStringList());
+
+        const HttpResult back = m_server.post(kSwitch, switchTo(double(alpha)), tokenB);
+        QCOMPARE(back.status, 200);
+        const QString tokenA2 = back.json.value(QStringLiteral("token")).toString();
+        QCOMPARE(names(m_server.get(kCustomers, tokenA2)),
+                 QStringList{QStringLiteral("Alpha Customer")});
+        // The next login opens the business switched to last.
+        const HttpResult login =
+            m_server.post(QStringLiteral("/auth.php?action=login"),
+                          {{QStringLiteral("email"), email},
+                           {QStringLiteral("password"), QStringLiteral("secret1")}});
+        QCOMPARE(login.json.value(QStringLiteral("business"))
+                     .toObject()
+                     .value(QStringLiteral("id"))
+                     .toInteger(),
+                 alpha);
+    }
+
+    void switchRefusals_data() {
+        QTest::addColumn<QString>("target");  // "member", "stranger's", "bad id", "no id"
+        QTest::addColumn<QString>("roleThere");
+        QTest::addColumn<int>("status");
+        // Staff where the user is now, owner there: the role there decides.
+        QTest::newRow("owner there") << "member"
+                                     << "owner" << 200;
+        QTest::newRow("manager there") << "member"
+                                       << "manager" << 403;
+        QTest::newRow("staff there") << "member"
+                                     << "staff" << 403;
+        QTest::newRow("not a member") << "stranger's"
+                                      << "" << 403;
+        QTest::newRow("id not a number") << "bad id"
+                                         << "" << 422;
+        QTest::newRow("no id") << "no id"
+                               << "" << 422;
+    }
+    void switchRefusals() {
+        QFETCH(QString, target);
+        QFETCH(QString, roleThere);
+        QFETCH(int, status);
+        const QString email = nextEmail();
+        const QString stranger = nextEmail();
+        m_server.registerAndLogin(QStringLiteral("S"), stranger, QStringLiteral("secret1"));
+        const QString strangers =
+            QString::number(m_server.seedBusiness(stranger, QStringLiteral("Theirs")));
+        QString targetId;
+        if (target == QLatin1String("member")) {
+            m_server.registerAndLogin(QStringLiteral("U"), email, QStringLiteral("secret1"),
+                                      QString());
+            targetId =
+                QString::number(m_server.seedBusiness(email, QStringLiteral("There"), roleThere));
+        }
+        // Signed in as staff of a business the user does not run.
+        const QString token =
+            m_server.registerAndLogin(QStringLiteral("U"), email, QStringLiteral("secret1"),
+                                      QStringLiteral("Here"), QStringLiteral("staff"));
+        QJsonObject body;
+        if (target == QLatin1String("stranger's"))
+            body = switchTo(strangers);
+        else if (target == QLatin1String("bad id"))
+            body = switchTo(QStringLiteral("12abc"));
+        else if (target == QLatin1String("member"))
+            body = switchTo(targetId.toDouble());
+        const HttpResult r = m_server.post(kSwitch, body, token);
+        QCOMPARE(r.status, status);
+        QVERIFY(!r.json.value(QStringLiteral("message")).toString().isEmpty());
+        if (status != 200) {
+            QVERIFY(!r.json.contains(QStringLiteral("token")));
+            QCOMPARE(m_server.get(kCustomers, token).status, 200);  // still signed in, still here
+        }
+    }
+
+    // A member removed from the business of their token can still sign out,
+    // list the businesses left and switch to one, but reach nothing else.
+    void removedMemberKeepsTheSignedInActions() {
+        const QString email = nextEmail();
+        m_server.registerAndLogin(QStringLiteral("U"), email, QStringLiteral("secret1"),
+                                  QStringLiteral("Kept"));
+        const QString token = m_server.registerAndLogin(
+            QStringLiteral("U"), email, QStringLiteral("secret1"), QStringLiteral("Lost"));
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        db.execute(
+            QStringLiteral("DELETE FROM memberships WHERE business_id = "
+                           "(SELECT id FROM businesses WHERE name = 'Lost')"));
+        QCOMPARE(m_server.get(kCustomers, token).status, 403);
+        const HttpResult list = m_server.get(kList, token);
+        QCOMPARE(list.status, 200);
+        QCOMPARE(names(list), QStringList{QStringLiteral("Kept")});
+        const QJsonValue kept = list.json.value(QStringLiteral("data"))
+                                    .toArray()
+                                    .at(0)
+                                    .toObject()
+                                    .value(QStringLiteral("id"));
+        QCOMPARE(m_server.post(kSwitch, switchTo(kept), token).status, 200);
+    }
+
+    void roleChangesNoOneMayMake_data() {
+        QTest::addColumn<QString>("callerRole");
+        QTest::addColumn<bool>("self");
+        QTest::addColumn<QString>("currentRole");  // "" : not a member yet
+        QTest::addColumn<QString>("newRole");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("owner makes a manager staff") << "owner" << false << "manager"
+                                                     << "staff" << true;
+        QTest::newRow("owner invites an accountant") << "owner" << false << ""
+                                                     << "accountant" << true;
+        QTest::newRow("owner grants owner") << "owner" << false << "manager"
+                                            << "owner" << false;
+        QTest::newRow("owner invites an owner") << "owner" << false << ""
+                                                << "owner" << false;
+        QTest::newRow("owner changes own role") << "owner" << true << "owner"
+                                                << "manager" << false;
+        QTest::newRow("changing the owner") << "owner" << false << "owner"
+                                            << "manager" << false;
+        QTest::newRow("manager changes a role") << "manager" << false << "staff"
+                                                << "accountant" << false;
+    }
+    void roleChangesNoOneMayMake() {
+        QFETCH(QString, callerRole);
+        QFETCH(bool, self);
+        QFETCH(QString, currentRole);
+        QFETCH(QString, newRole);
+        QFETCH(bool, allowed);
+        srv::Caller caller{7, 1, 1, *srv::roleFromText(callerRole)};
+        try {
+            srv::RolePolicy::checkRoleChange(caller, self ? 7 : 8, srv::roleFromText(currentRole),
+                                             *srv::roleFromText(newRole));
+            QVERIFY(allowed);
+        } catch (const srv::ApiError& e) {
+            QVERIFY2(!allowed, qPrintable(e.message()));
+            QCOMPARE(e.status(), 403);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(RolesTest)
+#include "test_roles.moc"

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -228,6 +229,24 @@ QVariant text(const QString& s) {
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
 }
 
+// The rows of one scope (server, business and user) live in their own copy
+// of a cache table, named after the table and the scope and created on first
+// use; the empty scope is the table itself. A scope is a short lower-case
+// hex text, checked here because it becomes part of a table name.
+void checkScope(const QString& scope) {
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,32}$"));
+    if (!scope.isEmpty() && !hex.match(scope).hasMatch())
+        throw SqliteError(SQLITE_ERROR, QStringLiteral("invalid cache scope: %1").arg(scope));
+}
+
+QString scopedTable(SqliteDb& db, const QString& table, const Columns& cols, const QString& scope) {
+    if (scope.isEmpty())
+        return table;
+    const QString name = table + QStringLiteral("__") + scope;
+    db.exec(createSql(name, cols, true));
+    return name;
+}
+
 }  // namespace
 
 struct LocalDatabase::Impl {
@@ -303,28 +322,55 @@ struct LocalDatabase::Impl {
         });
     }
 
-    QFuture<void> upsertAll(const QString& table, const QList<QVariantMap>& rows) {
+    QFuture<void> upsertAll(const QString& table, const QList<QVariantMap>& rows,
+                            const QString& scope) {
         if (!columnTables().contains(table))
             rejectTable(table);
         const Columns& cols = cacheColumnsOf(table);
         for (const QVariantMap& row : rows) checkKeys(table, cols, row);
-        return run([table, rows](SqliteDb& db) {
+        checkScope(scope);
+        return run([table, rows, scope](SqliteDb& db) {
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             db.transaction([&] {
+                const QString name = scopedTable(db, table, cacheColumnsOf(table), scope);
                 for (QVariantMap row : rows) {
                     row.insert(QStringLiteral("synced_at"), now);
-                    insertRow(db, QStringLiteral("INSERT OR REPLACE"), table, row);
+                    insertRow(db, QStringLiteral("INSERT OR REPLACE"), name, row);
                 }
             });
         });
     }
 
-    QFuture<QList<QJsonObject>> getAllJson(const QString& table) {
+    QFuture<QList<QVariantMap>> getAll(const QString& table, const QString& scope) {
+        if (!columnTables().contains(table))
+            rejectTable(table);
+        checkScope(scope);
+        return run([table, scope](SqliteDb& db) {
+            const QString name = scopedTable(db, table, cacheColumnsOf(table), scope);
+            return db.query(QStringLiteral("SELECT * FROM ") + name);
+        });
+    }
+
+    QFuture<void> deleteCachedRow(const QString& table, qint64 id, const QString& scope) {
+        const bool json = jsonTables().contains(table);
+        if (!json && !columnTables().contains(table))
+            rejectTable(table);
+        checkScope(scope);
+        return run([table, id, scope, json](SqliteDb& db) {
+            const QString name =
+                scopedTable(db, table, json ? jsonCacheColumns() : cacheColumnsOf(table), scope);
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(name), {id});
+        });
+    }
+
+    QFuture<QList<QJsonObject>> getAllJson(const QString& table, const QString& scope) {
         if (!jsonTables().contains(table))
             rejectTable(table);
-        return run([table](SqliteDb& db) {
+        checkScope(scope);
+        return run([table, scope](SqliteDb& db) {
+            const QString name = scopedTable(db, table, jsonCacheColumns(), scope);
             const QList<QVariantMap> rows =
-                db.query(QStringLiteral("SELECT id, data FROM %1 ORDER BY id DESC").arg(table));
+                db.query(QStringLiteral("SELECT id, data FROM %1 ORDER BY id DESC").arg(name));
             QList<QJsonObject> out;
             out.reserve(rows.size());
             for (const QVariantMap& row : rows) {
@@ -345,15 +391,18 @@ struct LocalDatabase::Impl {
         });
     }
 
-    QFuture<void> upsertJsonRows(const QString& table, const QList<QJsonObject>& rows) {
+    QFuture<void> upsertJsonRows(const QString& table, const QList<QJsonObject>& rows,
+                                 const QString& scope) {
         if (!jsonTables().contains(table))
             rejectTable(table);
-        return run([table, rows](SqliteDb& db) {
+        checkScope(scope);
+        return run([table, rows, scope](SqliteDb& db) {
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            const QString sql =
-                QStringLiteral("INSERT OR REPLACE INTO %1 (id, data, synced_at) VALUES (?, ?, ?)")
-                    .arg(table);
             db.transaction([&] {
+                const QString sql =
+                    QStringLiteral(
+                        "INSERT OR REPLACE INTO %1 (id, data, synced_at) VALUES (?, ?, ?)")
+                        .arg(scopedTable(db, table, jsonCacheColumns(), scope));
                 for (const QJsonObject& row : rows) {
                     const QJsonValue id = row.value(QStringLiteral("id"));
                     if (id.isUndefined() || id.isNull())
@@ -473,20 +522,22 @@ QCoro::Task<> LocalDatabase::requeueOp(QString id) {
         idArg(id));
 }
 
-QCoro::Task<QList<QVariantMap>> LocalDatabase::getAll(QString table) {
-    if (!columnTables().contains(table))
-        rejectTable(table);
-    co_return co_await d->query(QStringLiteral("SELECT * FROM ") + table);
+QCoro::Task<QList<QVariantMap>> LocalDatabase::getAll(QString table, QString scope) {
+    co_return co_await d->getAll(table, scope);
 }
 
-QCoro::Task<> LocalDatabase::upsertAll(QString table, QList<QVariantMap> rows) {
-    co_await d->upsertAll(table, rows);
+QCoro::Task<> LocalDatabase::upsertAll(QString table, QList<QVariantMap> rows, QString scope) {
+    co_await d->upsertAll(table, rows, scope);
 }
 
-QCoro::Task<QList<QJsonObject>> LocalDatabase::getAllJson(QString table) {
-    co_return co_await d->getAllJson(table);
+QCoro::Task<QList<QJsonObject>> LocalDatabase::getAllJson(QString table, QString scope) {
+    co_return co_await d->getAllJson(table, scope);
 }
 
-QCoro::Task<> LocalDatabase::upsertJsonRows(QString table, QList<QJsonObject> rows) {
-    co_await d->upsertJsonRows(table, rows);
+QCoro::Task<> LocalDatabase::upsertJsonRows(QString table, QList<QJsonObject> rows, QString scope) {
+    co_await d->upsertJsonRows(table, rows, scope);
+}
+
+QCoro::Task<> LocalDatabase::deleteCachedRow(QString table, qint64 id, QString scope) {
+    co_await d->deleteCachedRow(table, id, scope);
 }

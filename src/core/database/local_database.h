@@ -49,12 +49,19 @@ public:
     // Cache tables and row keys are checked against fixed lists before any SQL
     // runs: an unknown table, or a row key that is not a column of the table,
     // raises SqliteError and writes nothing.
+    //
+    // Every cache row belongs to one scope: a short lower-case hex text naming
+    // the server, business and user whose data it is. Each scope has its own
+    // copy of the table, made on first use, so reads see only the rows of the
+    // scope asked; the empty scope is the table itself (rows from before scopes).
     // Column caches: products, customers, vendors only.
-    QCoro::Task<QList<QVariantMap>> getAll(QString table);
-    QCoro::Task<> upsertAll(QString table, QList<QVariantMap> rows);
+    QCoro::Task<QList<QVariantMap>> getAll(QString table, QString scope = QString());
+    QCoro::Task<> upsertAll(QString table, QList<QVariantMap> rows, QString scope = QString());
     // JSON caches: the nine document lists only (sales_invoices … debit_notes).
-    QCoro::Task<QList<QJsonObject>> getAllJson(QString table);
-    QCoro::Task<> upsertJsonRows(QString table, QList<QJsonObject> rows);
+    QCoro::Task<QList<QJsonObject>> getAllJson(QString table, QString scope = QString());
+    QCoro::Task<> upsertJsonRows(QString table, QList<QJsonObject> rows, QString scope = QString());
+    // Removes one cached row of any cache table (a record deleted on the server).
+    QCoro::Task<> deleteCachedRow(QString table, qint64 id, QString scope = QString());
 
     static const QStringList& columnTables();  // products, customers, vendors
     static const QStringList& jsonTables();    // the nine document caches, in creation order

@@ -1,0 +1,169 @@
+#include "core/repositories/repository_base.h"
+
+#include "core/platform/preferences.h"
+#include "core/services/session_scope.h"
+#include "core/utils/app_error.h"
+#include "core/utils/value_parsers.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QtDebug>
+
+namespace {
+
+// A whole number in the member's text form (37 and "37"); none when the
+// member is absent, null or reads otherwise.
+std::optional<int> wholeNumber(const QJsonValue& v) {
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return readWholeNumber(jsonTextForm(v));
+}
+
+}  // namespace
+
+QUrlQuery PageRequest::params() const {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("action"), action);
+    q.addQueryItem(QStringLiteral("page"), QString::number(page));
+    q.addQueryItem(QStringLiteral("limit"), QString::number(limit));
+    for (const auto& [key, value] : keys) q.addQueryItem(key, value);
+    const QString trimmed = query.trimmed();
+    if (!trimmed.isEmpty())
+        q.addQueryItem(QStringLiteral("query"), trimmed);
+    return q;
+}
+
+QList<QJsonObject> objectRows(const QJsonValue& list, const char* what) {
+    if (!list.isArray())
+        throw ParseError(QStringLiteral("The %1 is not a JSON list.").arg(QLatin1String(what)));
+    const QJsonArray array = list.toArray();
+    QList<QJsonObject> rows;
+    rows.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        if (!element.isObject())
+            throw ParseError(
+                QStringLiteral("A row of the %1 is not a JSON object.").arg(QLatin1String(what)));
+        rows.append(element.toObject());
+    }
+    return rows;
+}
+
+void warnCacheWrite(const QString& key, std::exception_ptr error) {
+    qWarning().noquote() << "The offline copy of" << key
+                         << "was not written:" << friendlyError(error);
+}
+
+QString RepositoryBase::cacheScope(const QString& baseUrl) {
+    const SessionScope session = SessionScope::current();
+    if (session.isEmpty())
+        return QString();
+    // Hashed so that any server address or id makes a safe preferences key.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(baseUrl.toUtf8());
+    hash.addData(QByteArrayView("\n", 1));
+    hash.addData(session.businessId.toUtf8());
+    hash.addData(QByteArrayView("\n", 1));
+    hash.addData(session.userId.toUtf8());
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
+
+QString RepositoryBase::scopedKey(const QString& key, const QString& scope) {
+    return scope.isEmpty() ? key : key + QLatin1Char('_') + scope;
+}
+
+RawPage RepositoryBase::readPage(const QJsonObject& reply, int askedPage, int askedLimit) {
+    RawPage page;
+    page.data = reply.value(QStringLiteral("data"));
+    if (!page.data.isUndefined() && !page.data.isNull())
+        page.rows = objectRows(page.data, "list in the server's reply");
+    page.total = wholeNumber(reply.value(QStringLiteral("total"))).value_or(int(page.rows.size()));
+    page.page = wholeNumber(reply.value(QStringLiteral("page"))).value_or(askedPage);
+    page.limit = wholeNumber(reply.value(QStringLiteral("limit"))).value_or(askedLimit);
+    return page;
+}
+
+void RepositoryBase::checkAccepted(const QJsonObject& reply) {
+    const QJsonValue success = reply.value(QStringLiteral("success"));
+    if (!success.isBool() || success.toBool())
+        return;
+    const QString message = jsonTextForm(reply.value(QStringLiteral("message"))).trimmed();
+    throw AppError(message.isEmpty() ? QStringLiteral("Rejected by server.") : message);
+}
+
+void RepositoryBase::cache(const QString& key, const QJsonValue& rows) const {
+    // A bare JSON value is written inside a one-element list and cut out, as
+    // QJsonDocument only writes lists and objects ("null" stays "null").
+    QByteArray text = QJsonDocument(QJsonArray{rows}).toJson(QJsonDocument::Compact);
+    text = text.mid(1, text.size() - 2);
+    Preferences::instance().setString(scopedKey(key, scope()), QString::fromUtf8(text));
+}
+
+std::optional<QJsonValue> RepositoryBase::fromCache(const QString& key) const {
+    const std::optional<QString> text = Preferences::instance().getString(scopedKey(key, scope()));
+    if (!text)
+        return std::nullopt;
+    const QJsonDocument doc =
+        QJsonDocument::fromJson(QByteArray("[") + text->toUtf8() + QByteArray("]"));
+    if (!doc.isArray() || doc.array().size() != 1)
+        throw ParseError(QStringLiteral("The cached list %1 is not JSON.").arg(key));
+    const QJsonValue value = doc.array().at(0);
+    if (value.isNull())
+        return std::nullopt;
+    return value;
+}
+
+void RepositoryBase::invalidate(const QString& key) const {
+    Preferences::instance().remove(scopedKey(key, scope()));
+}
+
+QJsonObject RepositoryBase::withId(qint64 id, const QJsonObject& body) {
+    QJsonObject out{{QStringLiteral("id"), id}};
+    for (auto it = body.begin(); it != body.end(); ++it) out.insert(it.key(), it.value());
+    return out;
+}
+
+QCoro::Task<QJsonObject> RepositoryBase::postWrite(QString path, QJsonObject body,
+                                                   QStringList dropKeys) {
+    const QJsonObject reply = co_await m_api.post(path, body);
+    checkAccepted(reply);
+    for (const QString& key : dropKeys) invalidate(key);
+    co_return reply;
+}
+
+QCoro::Task<QJsonObject> RepositoryBase::deleteWrite(QString path, qint64 id, QStringList dropKeys,
+                                                     QString table, QStringList scrubKeys) {
+    const QJsonObject reply = co_await m_api.del(path);
+    checkAccepted(reply);
+    for (const QString& key : dropKeys) invalidate(key);
+    // The deleted record must not come back in an offline list. Done also for
+    // a queued delete: the user has deleted it, and the next reply renews
+    // the caches either way.
+    try {
+        for (const QString& key : scrubKeys) {
+            const std::optional<QJsonValue> rows = fromCache(key);
+            if (!rows || !rows->isArray())
+                continue;
+            QJsonArray kept;
+            for (const QJsonValue& row : rows->toArray()) {
+                if (!row.isObject() ||
+                    jsonTextForm(row.toObject().value(QStringLiteral("id"))) != QString::number(id))
+                    kept.append(row);
+            }
+            cache(key, kept);
+        }
+    } catch (...) {
+        warnCacheWrite(scrubKeys.join(QLatin1Char(',')), std::current_exception());
+    }
+    if (!table.isEmpty()) {
+        std::exception_ptr failure;
+        const QString scopeText = scope();
+        try {
+            co_await LocalDatabase::instance().deleteCachedRow(table, id, scopeText);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            warnCacheWrite(table, failure);
+    }
+    co_return reply;
+}

@@ -1,0 +1,241 @@
+#include "core/repositories/sales_repository.h"
+
+#include "core/models/json_fields.h"
+#include "core/utils/app_error.h"
+#include "core/utils/value_parsers.h"
+
+namespace {
+
+const QString kSales = QStringLiteral("/sales.php");
+
+const QString kInvoicesKey = QStringLiteral("cache_sales_invoices");
+const QString kCreditNotesKey = QStringLiteral("cache_credit_notes");
+const QString kChallansKey = QStringLiteral("cache_delivery_challans");
+const QString kOrdersKey = QStringLiteral("cache_sales_orders");
+const QString kQuotationsKey = QStringLiteral("cache_quotations");
+const QString kProformaKey = QStringLiteral("cache_quotations_proforma");
+const QStringList kNoScrub;
+
+QString actionPath(const QString& action) {
+    return kSales + QStringLiteral("?action=") + action;
+}
+
+QString deletePath(const QString& action, int id) {
+    return actionPath(action) + QStringLiteral("&id=") + QString::number(id);
+}
+
+QJsonObject asMap(const QJsonObject& row) {
+    return row;
+}
+
+std::function<QJsonObject(const QJsonObject&)> mapRows() {
+    return asMap;
+}
+
+// The cache of a list of string-keyed maps: reply rows in both places.
+ListCache<QJsonObject> documentCache(const QString& key, const QString& table) {
+    ListCache<QJsonObject> cache;
+    cache.snapshotKey = key;
+    cache.jsonTable = table;
+    cache.toJson = asMap;
+    return cache;
+}
+
+PageRequest documentRequest(const QString& action, int page) {
+    PageRequest request;
+    request.path = kSales;
+    request.action = action;
+    request.page = page;
+    request.limit = 50;
+    return request;
+}
+
+}  // namespace
+
+SalesRepository& SalesRepository::instance() {
+    static SalesRepository _instance(ApiService::instance());
+    return _instance;
+}
+
+bool SalesRepository::isProforma(const QJsonObject& row) {
+    const QJsonValue flag = row.value(QStringLiteral("is_proforma"));
+    return jsonfields::isAbsent(flag) ? false : jsonTextForm(flag) == QLatin1String("1");
+}
+
+QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::documentPage(
+    PageRequest request, std::optional<ListCache<QJsonObject>> cache) {
+    const std::function<QJsonObject(const QJsonObject&)> rows = mapRows();
+    co_return co_await pageRead(request, rows, cache);
+}
+
+// ---- reads ----------------------------------------------------------------
+
+QCoro::Task<InvoicePage> SalesRepository::getInvoicesPage(int limit, int page) {
+    PageRequest request;
+    request.path = kSales;
+    request.action = QStringLiteral("invoices");
+    request.page = page;
+    request.limit = limit;
+
+    std::optional<ListCache<Invoice>> cache;
+    if (page == 1) {
+        ListCache<Invoice> c;
+        c.snapshotKey = kInvoicesKey;
+        c.jsonTable = QStringLiteral("sales_invoices");
+        c.toJson = [](const Invoice& invoice) {
+            return invoice.toJson();
+        };
+        cache = std::move(c);
+    }
+    const std::function<Invoice(const QJsonObject&)> fromJson = &Invoice::fromJson;
+    co_return co_await pageRead(request, fromJson, cache);
+}
+
+QCoro::Task<Invoice> SalesRepository::getInvoice(int id) {
+    QUrlQuery params;
+    params.addQueryItem(QStringLiteral("action"), QStringLiteral("invoice_detail"));
+    params.addQueryItem(QStringLiteral("id"), QString::number(id));
+    const QJsonObject reply = co_await api().get(kSales, params);
+
+    const QJsonValue invoice = reply.value(QStringLiteral("invoice"));
+    if (!invoice.isObject())
+        throw AppError(QStringLiteral("Invoice not found (id=%1)").arg(id));
+    // The lines come beside the invoice, never inside it.
+    QJsonObject copy = invoice.toObject();
+    const QJsonValue items = reply.value(QStringLiteral("items"));
+    copy.insert(QStringLiteral("items"),
+                jsonfields::isAbsent(items) ? QJsonValue(QJsonArray()) : items);
+    co_return Invoice::fromJson(copy);
+}
+
+QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getCreditNotesPage(int page) {
+    const PageRequest request = documentRequest(QStringLiteral("credit_notes"), page);
+    std::optional<ListCache<QJsonObject>> cache;
+    if (page == 1)
+        cache = documentCache(kCreditNotesKey, QStringLiteral("credit_notes"));
+    co_return co_await documentPage(request, cache);
+}
+
+QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getDeliveryChallansPage(int page) {
+    const PageRequest request = documentRequest(QStringLiteral("delivery_challans"), page);
+    std::optional<ListCache<QJsonObject>> cache;
+    if (page == 1)
+        cache = documentCache(kChallansKey, QStringLiteral("delivery_challans"));
+    co_return co_await documentPage(request, cache);
+}
+
+QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getSalesOrdersPage(int page,
+                                                                              QString query) {
+    PageRequest request = documentRequest(QStringLiteral("orders"), page);
+    request.query = query;
+    std::optional<ListCache<QJsonObject>> cache;
+    if (page == 1 && query.trimmed().isEmpty())
+        cache = documentCache(kOrdersKey, QStringLiteral("sales_orders"));
+    co_return co_await documentPage(request, cache);
+}
+
+QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getQuotationsPage(bool proforma,
+                                                                             int page,
+                                                                             QString query) {
+    PageRequest request = documentRequest(QStringLiteral("quotations"), page);
+    request.keys.append(
+        {QStringLiteral("is_proforma"), proforma ? QStringLiteral("1") : QStringLiteral("0")});
+    request.query = query;
+    std::optional<ListCache<QJsonObject>> cache;
+    if (page == 1 && query.trimmed().isEmpty()) {
+        // Both kinds share the table; each list sees only its own rows there.
+        ListCache<QJsonObject> c =
+            documentCache(proforma ? kProformaKey : kQuotationsKey, QStringLiteral("quotations"));
+        c.keepTableRow = [proforma](const QJsonObject& row) {
+            return isProforma(row) == proforma;
+        };
+        cache = std::move(c);
+    }
+    co_return co_await documentPage(request, cache);
+}
+
+// ---- writes ---------------------------------------------------------------
+
+QCoro::Task<QJsonObject> SalesRepository::saveInvoice(QJsonObject body) {
+    const QStringList drop{kInvoicesKey};
+    const QString path = actionPath(QStringLiteral("create_invoice"));
+    co_return co_await postWrite(path, body, drop);
+}
+
+QCoro::Task<> SalesRepository::updateInvoice(int id, QJsonObject body) {
+    const QJsonObject request = withId(id, body);
+    const QStringList drop{kInvoicesKey};
+    const QString path = actionPath(QStringLiteral("update_invoice"));
+    co_await postWrite(path, request, drop);
+}
+
+QCoro::Task<> SalesRepository::recordPayment(int invoiceId, QString mode, QString paymentDate,
+                                             Money amount) {
+    const QJsonObject body{{QStringLiteral("invoice_id"), invoiceId},
+                           {QStringLiteral("amount"), jsonfields::number(amount)},
+                           {QStringLiteral("mode"), mode},
+                           {QStringLiteral("payment_date"), paymentDate}};
+    const QStringList drop{kInvoicesKey};
+    const QString path = actionPath(QStringLiteral("record_payment"));
+    co_await postWrite(path, body, drop);
+}
+
+QCoro::Task<> SalesRepository::deleteInvoice(int id) {
+    const QStringList drop{kInvoicesKey};
+    const QString path = deletePath(QStringLiteral("delete_invoice"), id);
+    const QString table = QStringLiteral("sales_invoices");
+    co_await deleteWrite(path, id, drop, table, kNoScrub);
+}
+
+QCoro::Task<QJsonObject> SalesRepository::createCreditNote(int invoiceId, QString reason) {
+    const QJsonObject body{{QStringLiteral("invoice_id"), invoiceId},
+                           {QStringLiteral("reason"), reason}};
+    const QStringList drop;
+    const QString path = actionPath(QStringLiteral("create_credit_note"));
+    co_return co_await postWrite(path, body, drop);
+}
+
+QCoro::Task<> SalesRepository::deleteCreditNote(int id) {
+    const QStringList drop{kCreditNotesKey};
+    const QString path = deletePath(QStringLiteral("delete_credit_note"), id);
+    const QString table = QStringLiteral("credit_notes");
+    co_await deleteWrite(path, id, drop, table, kNoScrub);
+}
+
+QCoro::Task<> SalesRepository::deleteDeliveryChallan(int id) {
+    const QStringList drop{kChallansKey};
+    const QString path = deletePath(QStringLiteral("delete_delivery_challan"), id);
+    const QString table = QStringLiteral("delivery_challans");
+    co_await deleteWrite(path, id, drop, table, kNoScrub);
+}
+
+QCoro::Task<> SalesRepository::updateSalesOrder(int id, QJsonObject body) {
+    const QJsonObject request = withId(id, body);
+    const QStringList drop{kOrdersKey};
+    const QString path = actionPath(QStringLiteral("update_order"));
+    co_await postWrite(path, request, drop);
+}
+
+QCoro::Task<> SalesRepository::deleteSalesOrder(int id) {
+    const QStringList drop{kOrdersKey};
+    const QString path = deletePath(QStringLiteral("delete_order"), id);
+    const QString table = QStringLiteral("sales_orders");
+    co_await deleteWrite(path, id, drop, table, kNoScrub);
+}
+
+QCoro::Task<> SalesRepository::updateQuotation(int id, QJsonObject body) {
+    const QJsonObject request = withId(id, body);
+    const QStringList drop{kQuotationsKey};
+    const QString path = actionPath(QStringLiteral("update_quotation"));
+    co_await postWrite(path, request, drop);
+}
+
+QCoro::Task<> SalesRepository::deleteQuotation(int id) {
+    // A proforma invoice is a quotation too: its snapshot keeps its other
+    // rows but loses this one.
+    const QStringList drop{kQuotationsKey};
+    const QStringList scrub{kProformaKey};
+    const QString path = deletePath(QStringLiteral("delete_quotation"), id);
+    const QString table = QStringLiteral("quotations");
+    co_await deleteWrite(path, id, drop, table, scrub);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/models/invoice.h"
+#include "core/models/paginated_result.h"
+#include "core/repositories/repository_base.h"
+#include "core/utils/money.h"
+
+#include <qcoro/qcorotask.h>
+#include <QJsonObject>
+#include <QString>
+
+// The client's access to the server module "/sales.php": sales invoices as
+// records, and credit notes, delivery challans, sales orders, quotations and
+// proforma invoices as string-keyed maps. Page 1 of each list is cached for
+// the signed-in business and answered from there while the server cannot be
+// reached (the page is then marked fromCache and ends the paging).
+//
+// Writes fail when the server cannot be asked and the write cannot be kept
+// for later, when it answers with an error status, and when it answers with
+// success false; a write kept in the offline queue counts as done.
+class SalesRepository : public RepositoryBase {
+public:
+    static SalesRepository& instance();
+
+    // Reads
+    QCoro::Task<InvoicePage> getInvoicesPage(int limit, int page);
+    // Raises "Invoice not found (id=…)" when the reply holds no invoice.
+    QCoro::Task<Invoice> getInvoice(int id);
+    QCoro::Task<PaginatedResult<QJsonObject>> getCreditNotesPage(int page);
+    QCoro::Task<PaginatedResult<QJsonObject>> getDeliveryChallansPage(int page);
+    QCoro::Task<PaginatedResult<QJsonObject>> getSalesOrdersPage(int page, QString query = {});
+    // Proforma invoices when `proforma`, quotations otherwise.
+    QCoro::Task<PaginatedResult<QJsonObject>> getQuotationsPage(bool proforma, int page,
+                                                                QString query = {});
+
+    // Writes
+    // Answers the server's reply (or the queued reply made without a connection).
+    QCoro::Task<QJsonObject> saveInvoice(QJsonObject body);
+    QCoro::Task<> updateInvoice(int id, QJsonObject body);
+    QCoro::Task<> recordPayment(int invoiceId, QString mode, QString paymentDate, Money amount);
+    QCoro::Task<> deleteInvoice(int id);
+    QCoro::Task<QJsonObject> createCreditNote(int invoiceId, QString reason);
+    QCoro::Task<> deleteCreditNote(int id);
+    QCoro::Task<> deleteDeliveryChallan(int id);
+    QCoro::Task<> updateSalesOrder(int id, QJsonObject body);
+    QCoro::Task<> deleteSalesOrder(int id);
+    // Proforma invoices too: they are quotations on the server.
+    QCoro::Task<> updateQuotation(int id, QJsonObject body);
+    QCoro::Task<> deleteQuotation(int id);
+
+    // Whether a stored quotation row is a proforma invoice: its is_proforma
+    // reads exactly "1" (the number 1 or the text "1").
+    static bool isProforma(const QJsonObject& row);
+
+private:
+    explicit SalesRepository(ApiService& api) : RepositoryBase(api) {}
+
+    QCoro::Task<PaginatedResult<QJsonObject>> documentPage(
+        PageRequest request, std::optional<ListCache<QJsonObject>> cache);
+};

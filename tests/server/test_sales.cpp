@@ -58,7 +58,7 @@ private slots:
     }
 
     void storedTotalsEqualTheArithmetic_data() {
-        QTest::addColumn<QString>("spec");  // qty*price-discount%@gst; …
+        QTest::addColumn<QString>("lineText");  // qty*price-discount%@gst; …
         QTest::addColumn<bool>("inter");
         QTest::addColumn<QString>("flat");
         QTest::addColumn<QString>("tcsSection");
@@ -91,7 +91,7 @@ private slots:
                                                           << "1.0" << false;
     }
     void storedTotalsEqualTheArithmetic() {
-        QFETCH(QString, spec);
+        QFETCH(QString, lineText);
         QFETCH(bool, inter);
         QFETCH(QString, flat);
         QFETCH(QString, tcsSection);
@@ -102,7 +102,7 @@ private slots:
         QJsonArray items;
         static const QRegularExpression re(
             QStringLiteral("^([\\d.]+)\\*([\\d.]+)(?:-([\\d.]+))?@([\\d.]+)$"));
-        for (const QString& part : spec.split(QLatin1Char(';'))) {
+        for (const QString& part : lineText.split(QLatin1Char(';'))) {
             const auto m = re.match(part);
             QVERIFY2(m.hasMatch(), qPrintable(part));
             InvoiceLineInput line;

@@ -16,14 +16,14 @@ Money M(const QString& text) {
 }
 
 // "2*100-10@18; 1*50@5": quantity*price, optional -discount%, @GST rate.
-QList<InvoiceLineInput> lines(const QString& spec) {
+QList<InvoiceLineInput> lines(const QString& lineText) {
     QList<InvoiceLineInput> out;
-    for (const QString& part : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString& part : lineText.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         static const QRegularExpression re(
             QStringLiteral("^\\s*(-?[\\d.]+)\\*(-?[\\d.]+)(?:-([\\d.]+))?@([\\d.]+)\\s*$"));
         const auto m = re.match(part);
         if (!m.hasMatch())
-            qFatal("bad line spec %s", qPrintable(part));
+            qFatal("bad line text %s", qPrintable(part));
         InvoiceLineInput in;
         in.quantity = M(m.captured(1));
         in.price = M(m.captured(2));
@@ -40,7 +40,7 @@ class InvoiceMathTest : public QObject {
     Q_OBJECT
 private slots:
     void line_data() {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("lineText");
         QTest::addColumn<bool>("inter");
         QTest::addColumn<QString>("gross");
         QTest::addColumn<QString>("discount");
@@ -81,9 +81,9 @@ private slots:
                                    << "100";
     }
     void line() {
-        QFETCH(QString, spec);
+        QFETCH(QString, lineText);
         QFETCH(bool, inter);
-        const InvoiceLineAmounts a = InvoiceMath::line(lines(spec).first(), inter);
+        const InvoiceLineAmounts a = InvoiceMath::line(lines(lineText).first(), inter);
         QTEST(a.gross.toString(), "gross");
         QTEST(a.discount.toString(), "discount");
         QTEST(a.taxable.toString(), "taxable");
@@ -102,7 +102,7 @@ private slots:
     }
 
     void invoice_data() {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("lineText");
         QTest::addColumn<bool>("inter");
         QTest::addColumn<QString>("flat");
         QTest::addColumn<QString>("tcsRate");
@@ -202,13 +202,13 @@ private slots:
                                                                   << "0";
     }
     void invoice() {
-        QFETCH(QString, spec);
+        QFETCH(QString, lineText);
         QFETCH(bool, inter);
         QFETCH(QString, flat);
         QFETCH(QString, tcsRate);
         QFETCH(bool, roundOff);
         InvoiceTotalsInput in;
-        in.lines = lines(spec);
+        in.lines = lines(lineText);
         in.interState = inter;
         in.flatDiscount = M(flat);
         in.tcsRate = M(tcsRate);
@@ -239,7 +239,7 @@ private slots:
     }
 
     void quotationIgnoresDiscountsAndTcs_data() {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("lineText");
         QTest::addColumn<bool>("roundOff");
         QTest::addColumn<QString>("subtotal");
         QTest::addColumn<QString>("round");
@@ -262,9 +262,9 @@ private slots:
                                         << "-10";
     }
     void quotationIgnoresDiscountsAndTcs() {
-        QFETCH(QString, spec);
+        QFETCH(QString, lineText);
         QFETCH(bool, roundOff);
-        const InvoiceTotals t = InvoiceMath::quotation(lines(spec), false, roundOff);
+        const InvoiceTotals t = InvoiceMath::quotation(lines(lineText), false, roundOff);
         QTEST(t.subtotal.toString(), "subtotal");
         QTEST(t.roundOff.toString(), "round");
         QTEST(t.grandTotal.toString(), "grand");

@@ -330,13 +330,13 @@ QString AppTheme::styleSheet(double scale) const {
     for (const auto& [name, colour] : colours) sheet.replace(name, css(colour));
 
     for (int i = 0; i < kTextStyleCount; ++i) {
-        const TextSpec& spec = textStyles[i];
+        const TextStyleDef& style = textStyles[i];
         sheet +=
             QStringLiteral("*[textStyle=\"%1\"] { font-size: %2px; font-weight: %3; color: %4; }\n")
                 .arg(QLatin1String(kTextStyleNames[i]))
-                .arg(std::max(1, qRound(spec.pixelSize * scale)))
-                .arg(spec.weight)
-                .arg(css(spec.color));
+                .arg(std::max(1, qRound(style.pixelSize * scale)))
+                .arg(style.weight)
+                .arg(css(style.color));
     }
     return sheet;
 }

@@ -63,7 +63,7 @@ public:
     };
     static constexpr int kTextStyleCount = 18;
 
-    struct TextSpec {
+    struct TextStyleDef {
         int pixelSize;
         int weight;  // CSS weight: 400 normal, 600 semi-bold, 700 bold
         QColor color;
@@ -90,7 +90,7 @@ public:
     QColor chipBackground, chipLabel;
     QColor dialogBackground, dialogText;
     QColor tabUnselected;
-    std::array<TextSpec, kTextStyleCount> textStyles{};
+    std::array<TextStyleDef, kTextStyleCount> textStyles{};
 
     static const AppTheme& lightTheme();
     static const AppTheme& darkTheme();
@@ -101,7 +101,7 @@ public:
 
     QPalette palette() const;
     QString styleSheet(double scale) const;
-    const TextSpec& text(TextStyle style) const { return textStyles[static_cast<int>(style)]; }
+    const TextStyleDef& text(TextStyle style) const { return textStyles[static_cast<int>(style)]; }
 
     // Applies `theme` and `scale` to the running QApplication (palette, font,
     // style sheet, sizes set through setFontSize) and tells bindColors listeners.

@@ -1,5 +1,6 @@
 #include "http/action_registry.h"
 
+#include "http/request_values.h"
 #include "http/role_policy.h"
 #include "store/server_store.h"
 
@@ -30,6 +31,13 @@ SqliteDb& ActionContext::db() {
 void ActionContext::require(Permission permission) const {
     if (!can(caller.role, permission))
         throw ApiError(403, texts::forbidden());
+}
+
+void ActionContext::requireOwnCompany() const {
+    const auto id = RequestValues::integer(body.value(QStringLiteral("company_id")),
+                                           QStringLiteral("Invalid company id"));
+    if (id && *id != caller.businessId)
+        throw ApiError(403, QStringLiteral("You do not have access to that business."));
 }
 
 void ActionRegistry::add(Action action) {

@@ -10,7 +10,7 @@
 //
 // Adding an action:
 //     registry.add({.module = "foo", .action = "create", .method = srv::Method::Post,
-//                   .permission = srv::Permission::ManageInventory,
+//                   .permission = srv::Permission::manageInventory,
 //                   .handler = [](srv::ActionContext& ctx) { ...; return srv::Reply::ok("Saved");
 //                   }});
 // The permission comes from the role table (http/role_policy.cpp), which covers
@@ -20,7 +20,8 @@
 // transaction and applied the X-Idempotency-Key rules. The handler reads
 // ctx.body / ctx.query, works on ctx.db() with bound parameters only, filters
 // every query on ctx.caller.businessId, and returns a Reply or throws ApiError
-// (a refusal; its database changes are undone).
+// (a refusal; its database changes are undone). A MoneyError (an amount out
+// of range) is refused the same way, with 422.
 //
 // Changing the schema: append a step to Migrations::all (server/store/migrations.cpp).
 
@@ -54,7 +55,7 @@ struct Caller {
     qint64 userId = 0;
     qint64 businessId = 0;  // 0: no business
     qint64 tokenId = 0;
-    Role role = Role::Staff;  // the user's role in businessId (Staff when there is none)
+    Role role = Role::staff;  // the user's role in businessId (Staff when there is none)
 };
 
 class ActionContext {
@@ -85,6 +86,9 @@ public:
     // Refuses with 403 unless the caller's role holds the permission (for
     // checks that depend on the request, beyond the action's own permission).
     void require(Permission permission) const;
+    // A `company_id` in the body is ignored when empty or naming the caller's
+    // own business; any other business is refused with 403.
+    void requireOwnCompany() const;
 
 private:
     ServerStore& m_store;

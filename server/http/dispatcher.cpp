@@ -1,6 +1,7 @@
 #include "http/dispatcher.h"
 
 #include "core/database/sqlite_db.h"
+#include "core/utils/money.h"
 #include "http/server_config.h"
 #include "store/accounts.h"
 #include "store/idempotency_records.h"
@@ -80,6 +81,8 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
         return enveloped(route(request));
     } catch (const ApiError& e) {
         return enveloped(Reply::failure(e.status(), e.message()));
+    } catch (const MoneyError& e) {
+        return enveloped(Reply::failure(422, e.text()));
     } catch (const std::exception& e) {
         // The details (SQL messages among them) stay in the server's log.
         std::fprintf(stderr, "veltrona-server: %s %s failed: %s\n", qPrintable(request.method),
@@ -138,7 +141,7 @@ Caller Dispatcher::authenticate(SqliteDb& db, const IncomingRequest& request,
     const auto session = Accounts::findToken(db, bearerToken(request.authorization));
     if (!session)
         throw ApiError(401, texts::unauthorized());
-    Caller caller{session->userId, session->businessId, session->tokenId, Role::Staff};
+    Caller caller{session->userId, session->businessId, session->tokenId, Role::staff};
     if (caller.businessId > 0) {
         const auto role = Accounts::roleIn(db, caller.userId, caller.businessId);
         if (role) {
@@ -173,6 +176,8 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
             reply = enveloped(action.handler(ctx));
         } catch (const ApiError& e) {
             reply = enveloped(Reply::failure(e.status(), e.message()));
+        } catch (const MoneyError& e) {
+            reply = enveloped(Reply::failure(422, e.text()));
         }
         if (!isSuccess(reply.status))
             db.exec(QStringLiteral("ROLLBACK TO action"));

@@ -24,7 +24,9 @@ struct IncomingRequest {
 
 // Turns a request into a reply: routing, the token, business and role checks,
 // the body, the write transaction and idempotency, and the envelope. Never
-// throws; a fault becomes a 500 with a generic message (details go to stderr).
+// throws: an ApiError becomes its refusal, an amount out of Money's range
+// (MoneyError) a 422 with its text, and any other fault a 500 with a generic
+// message (details go to stderr).
 class Dispatcher {
 public:
     Dispatcher(const ActionRegistry& registry, ServerStore& store, const ServerConfig& config);

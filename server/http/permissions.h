@@ -1,34 +1,21 @@
 #pragma once
 
+#include "core/utils/rbac.h"
+
 #include <QString>
 #include <optional>
 
 namespace srv {
 
-// A user's role in one business. The order is the rank, lowest first.
-enum class Role { Staff = 0, Accountant = 1, Manager = 2, Owner = 3 };
+// The roles and permissions are the client's own (core/utils/rbac.h): one
+// table of lowest roles, so the controls a screen hides and the actions the
+// server refuses cannot drift apart.
+using Role = UserRole;
+using Permission = ::Permission;
 
-// What an action needs. Each permission is held by one role and every role
-// above it (see minimumRole).
-enum class Permission {
-    ViewDashboard,
-    CreateInvoice,
-    EditInvoice,
-    DeleteInvoice,
-    CreatePurchase,
-    EditPurchase,
-    DeletePurchase,
-    ManageInventory,
-    ManageParties,
-    ViewReports,
-    ViewGstReports,
-    ManageSettings,
-    ManageUsers,
-    SwitchCompany,
-    BackupData,
-};
-
-Role minimumRole(Permission permission);
+inline Role minimumRole(Permission permission) {
+    return Rbac::minimumRole(permission);
+}
 bool can(Role role, Permission permission);
 
 // "owner", "manager", "accountant", "staff" (exactly, lower case) → the role;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/utils/app_error.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
-#include <exception>
 
 namespace srv {
 
@@ -25,18 +26,14 @@ struct Reply {
 
 // Thrown by handlers to refuse a request; the dispatcher turns it into
 // Reply::failure(status, message) and undoes the action's database changes.
-class ApiError : public std::exception {
+class ApiError : public AppError {
 public:
-    ApiError(int status, QString message)
-        : m_status(status), m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    ApiError(int status, QString message) : AppError(std::move(message)), m_status(status) {}
     int status() const noexcept { return m_status; }
-    const QString& message() const noexcept { return m_message; }
-    const char* what() const noexcept override { return m_utf8.constData(); }
+    const QString& message() const noexcept { return text(); }
 
 private:
     int m_status;
-    QString m_message;
-    QByteArray m_utf8;
 };
 
 // The texts shared by every module.

@@ -1,82 +1,62 @@
 #include "http/request_values.h"
 
-#include "core/utils/money.h"
+#include "core/utils/value_parsers.h"
 #include "http/reply.h"
 
-#include <QLocale>
 #include <QRegularExpression>
-#include <QStringView>
 #include <cmath>
 
 namespace srv {
 
 namespace {
-QString numberText(double d) {
-    return QString::number(d, 'f', QLocale::FloatingPointShortest);
-}
+constexpr qint64 kUnitsPerPaisa = Money::kScale / 100;
 
-// Rounded half away from zero to the paisa.
-qint64 toPaise(const Money& amount, const QString& invalidMessage) {
-    try {
-        return amount.round(2).units() / (Money::kScale / 100);
-    } catch (const MoneyError&) {
-        throw ApiError(422, invalidMessage);
-    }
+bool isBlank(const QJsonValue& value) {
+    return value.isNull() || value.isUndefined() ||
+           (value.isString() && value.toString().trimmed().isEmpty());
 }
 }  // namespace
+
+qint64 toPaise(Money amount) {
+    return amount.round(2).units() / kUnitsPerPaisa;
+}
+
+Money fromPaise(qint64 paise) {
+    return Money(paise) / Money(100);
+}
+
+double rupees(qint64 paise) {
+    return double(paise) / 100.0;
+}
 
 QString RequestValues::text(const QJsonObject& body, const QString& key) {
     return text(body.value(key), key);
 }
 
 QString RequestValues::text(const QJsonValue& value, const QString& key) {
-    switch (value.type()) {
-        case QJsonValue::String:
-            return value.toString();
-        case QJsonValue::Double: {
-            const double d = value.toDouble();
-            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e15)
-                return QString::number(qint64(d));
-            return numberText(d);
-        }
-        case QJsonValue::Bool:
-            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            return {};
-        default:
-            throw ApiError(422, QStringLiteral("%1 must be text").arg(key));
-    }
+    if (value.isArray() || value.isObject())
+        throw ApiError(422, QStringLiteral("%1 must be text").arg(key));
+    return jsonTextForm(value);
+}
+
+std::optional<Money> RequestValues::money(const QJsonValue& value, const QString& invalidMessage) {
+    if (isBlank(value))
+        return std::nullopt;
+    const auto amount = tryParseMoney(value);
+    if (!amount)
+        throw ApiError(422, invalidMessage);
+    return amount;
 }
 
 std::optional<qint64> RequestValues::paise(const QJsonValue& value, const QString& invalidMessage) {
-    switch (value.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            return std::nullopt;
-        case QJsonValue::String:
-            return paiseFromText(value.toString(), invalidMessage);
-        case QJsonValue::Double: {
-            // Through the shortest decimal text, so 1.005 is read as 1.005, not 1.00499…
-            const auto amount = Money::tryFromDouble(value.toDouble());
-            if (!amount)
-                throw ApiError(422, invalidMessage);
-            return toPaise(*amount, invalidMessage);
-        }
-        default:
-            throw ApiError(422, invalidMessage);
-    }
-}
-
-std::optional<qint64> RequestValues::paiseFromText(const QString& text,
-                                                   const QString& invalidMessage) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return std::nullopt;
-    const auto amount = Money::parse(QStringView(t));
+    const auto amount = money(value, invalidMessage);
     if (!amount)
+        return std::nullopt;
+    try {
+        return toPaise(*amount);
+    } catch (const MoneyError&) {
         throw ApiError(422, invalidMessage);
-    return toPaise(*amount, invalidMessage);
+    }
 }
 
 std::optional<qint64> RequestValues::integer(const QJsonValue& value,
@@ -107,10 +87,6 @@ std::optional<qint64> RequestValues::integerFromText(const QString& text,
     if (!pattern.match(t).hasMatch())
         throw ApiError(422, invalidMessage);
     return t.section(QLatin1Char('.'), 0, 0).toLongLong();
-}
-
-double RequestValues::rupees(qint64 paise) {
-    return double(paise) / 100.0;
 }
 
 }  // namespace srv

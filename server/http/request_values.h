@@ -1,11 +1,20 @@
 #pragma once
 
+#include "core/utils/money.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <optional>
 
 namespace srv {
+
+// Amounts are stored in whole paise.
+// Rounded half away from zero to the paisa (Money's rounding).
+qint64 toPaise(Money amount);
+Money fromPaise(qint64 paise);
+// Paise as the JSON number sent back (rupees with up to two decimals).
+double rupees(qint64 paise);
 
 // Lenient, safe readers of request values. The client sends most numbers as
 // decimal text and some as JSON numbers; both are accepted everywhere. A value
@@ -17,22 +26,19 @@ public:
     static QString text(const QJsonObject& body, const QString& key);
     static QString text(const QJsonValue& value, const QString& key);
 
-    // A money amount in whole paise, rounded half away from zero (Money's
-    // rounding). Missing, null or blank → none. A JSON number, or decimal text
-    // such as "1500", "-2.5", "  12.345 ", is read; anything else ("12abc",
-    // "1,500") is refused with `invalidMessage`.
+    // An amount, rate or quantity. Missing, null or blank → none. A JSON
+    // number, or decimal text such as "1500", "-2.5", "  12.345 ", is read
+    // exactly; anything else ("12abc", "1,500", a list) is refused with
+    // `invalidMessage`.
+    static std::optional<Money> money(const QJsonValue& value, const QString& invalidMessage);
+    // The same amount in whole paise (toPaise).
     static std::optional<qint64> paise(const QJsonValue& value, const QString& invalidMessage);
-    // The same for text already taken from a body or query.
-    static std::optional<qint64> paiseFromText(const QString& text, const QString& invalidMessage);
 
     // A whole number from text or a JSON number ("12", 12, 12.0). Missing, null
     // or blank → none; anything else is refused with `invalidMessage`.
     static std::optional<qint64> integer(const QJsonValue& value, const QString& invalidMessage);
     static std::optional<qint64> integerFromText(const QString& text,
                                                  const QString& invalidMessage);
-
-    // Paise as the JSON number sent back (rupees with up to two decimals).
-    static double rupees(qint64 paise);
 };
 
 }  // namespace srv

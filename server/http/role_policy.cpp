@@ -30,74 +30,74 @@ const Rule kRules[] = {
     // /sales.php: deletes and restoring a deleted invoice need a manager;
     // creates, updates, payments, credit notes, conversions and challan status
     // are staff work.
-    {"sales", "delete_*", Any, P::DeleteInvoice},
-    {"sales", "restore_invoice", Any, P::DeleteInvoice},
-    {"sales", "*", Writes, P::CreateInvoice},
-    {"recurring", "delete", Any, P::DeleteInvoice},
-    {"recurring", "*", Writes, P::CreateInvoice},
+    {"sales", "delete_*", Any, P::deleteInvoice},
+    {"sales", "restore_invoice", Any, P::deleteInvoice},
+    {"sales", "*", Writes, P::createInvoice},
+    {"recurring", "delete", Any, P::deleteInvoice},
+    {"recurring", "*", Writes, P::createInvoice},
 
-    {"purchase", "delete_invoice", Any, P::DeletePurchase},
-    {"purchase", "delete_debit_note", Any, P::DeletePurchase},
-    {"purchase", "delete_purchase_order", Any, P::DeletePurchase},
-    {"purchase", "purchase_report_*", Any, P::ViewReports},
-    {"purchase", "*", Writes, P::CreatePurchase},
+    {"purchase", "delete_invoice", Any, P::deletePurchase},
+    {"purchase", "delete_debit_note", Any, P::deletePurchase},
+    {"purchase", "delete_purchase_order", Any, P::deletePurchase},
+    {"purchase", "purchase_report_*", Any, P::viewReports},
+    {"purchase", "*", Writes, P::createPurchase},
 
-    {"inventory", "*", Writes, P::ManageInventory},
-    {"parties", "*", Writes, P::ManageParties},
+    {"inventory", "*", Writes, P::manageInventory},
+    {"parties", "*", Writes, P::manageParties},
 
-    {"accounting", "gst_reports", Any, P::ViewGstReports},
-    {"accounting", "gstr1_json", Any, P::ViewGstReports},
-    {"accounting", "*", Any, P::ViewReports},
-    {"cheques", "*", Any, P::ViewReports},
+    {"accounting", "gst_reports", Any, P::viewGstReports},
+    {"accounting", "gstr1_json", Any, P::viewGstReports},
+    {"accounting", "*", Any, P::viewReports},
+    {"cheques", "*", Any, P::viewReports},
 
-    {"business_plus", "save_party_rate", Any, P::ManageParties},
-    {"business_plus", "delete_party_rate", Any, P::ManageParties},
-    {"business_plus", "add_serials", Any, P::ManageInventory},
-    {"business_plus", "delete_serial", Any, P::ManageInventory},
-    {"business_plus", "save_item_fields", Any, P::ManageInventory},
-    {"business_plus", "bill_wise_pl", Any, P::ViewReports},
-    {"business_plus", "party_wise_pl", Any, P::ViewReports},
-    {"business_plus", "tcs_register", Any, P::ViewReports},
-    {"business_plus", "invoice_profit", Any, P::ViewReports},
-    {"business_plus", "fixed_assets", Any, P::ViewReports},
-    {"business_plus", "save_fixed_asset", Any, P::ViewReports},
-    {"business_plus", "dispose_fixed_asset", Any, P::ViewReports},
-    {"business_plus", "delete_fixed_asset", Any, P::ViewReports},
+    {"business_plus", "save_party_rate", Any, P::manageParties},
+    {"business_plus", "delete_party_rate", Any, P::manageParties},
+    {"business_plus", "add_serials", Any, P::manageInventory},
+    {"business_plus", "delete_serial", Any, P::manageInventory},
+    {"business_plus", "save_item_fields", Any, P::manageInventory},
+    {"business_plus", "bill_wise_pl", Any, P::viewReports},
+    {"business_plus", "party_wise_pl", Any, P::viewReports},
+    {"business_plus", "tcs_register", Any, P::viewReports},
+    {"business_plus", "invoice_profit", Any, P::viewReports},
+    {"business_plus", "fixed_assets", Any, P::viewReports},
+    {"business_plus", "save_fixed_asset", Any, P::viewReports},
+    {"business_plus", "dispose_fixed_asset", Any, P::viewReports},
+    {"business_plus", "delete_fixed_asset", Any, P::viewReports},
 
-    {"business_tools", "save_salesman", Any, P::ManageParties},
-    {"business_tools", "delete_salesman", Any, P::ManageParties},
-    {"business_tools", "salesman_commission", Any, P::ViewReports},
-    {"business_tools", "save_godown", Any, P::ManageInventory},
-    {"business_tools", "delete_godown", Any, P::ManageInventory},
-    {"business_tools", "transfer_stock", Any, P::ManageInventory},
-    {"business_tools", "einvoice_candidates", Any, P::ViewGstReports},
-    {"business_tools", "einvoice_json", Any, P::ViewGstReports},
-    {"business_tools", "ewaybill_json", Any, P::ViewGstReports},
-    {"business_tools", "save_einvoice", Any, P::ViewGstReports},
-    {"business_tools", "save_ewaybill", Any, P::ViewGstReports},
-    {"business_tools", "gstr2b_reconcile", Any, P::ViewGstReports},
-    {"business_tools", "gstr9", Any, P::ViewGstReports},
-    {"business_tools", "tds_register", Any, P::ViewGstReports},
-    {"business_tools", "tds_receivable", Any, P::ViewGstReports},
+    {"business_tools", "save_salesman", Any, P::manageParties},
+    {"business_tools", "delete_salesman", Any, P::manageParties},
+    {"business_tools", "salesman_commission", Any, P::viewReports},
+    {"business_tools", "save_godown", Any, P::manageInventory},
+    {"business_tools", "delete_godown", Any, P::manageInventory},
+    {"business_tools", "transfer_stock", Any, P::manageInventory},
+    {"business_tools", "einvoice_candidates", Any, P::viewGstReports},
+    {"business_tools", "einvoice_json", Any, P::viewGstReports},
+    {"business_tools", "ewaybill_json", Any, P::viewGstReports},
+    {"business_tools", "save_einvoice", Any, P::viewGstReports},
+    {"business_tools", "save_ewaybill", Any, P::viewGstReports},
+    {"business_tools", "gstr2b_reconcile", Any, P::viewGstReports},
+    {"business_tools", "gstr9", Any, P::viewGstReports},
+    {"business_tools", "tds_register", Any, P::viewGstReports},
+    {"business_tools", "tds_receivable", Any, P::viewGstReports},
     // Closing a financial year sits with user management.
-    {"business_tools", "set_books_lock", Any, P::ManageUsers},
+    {"business_tools", "set_books_lock", Any, P::manageUsers},
 
-    {"settings", "save_general_settings", Any, P::ManageSettings},
-    {"settings", "save_invoice_settings", Any, P::ManageSettings},
-    {"settings", "save_branch", Any, P::ManageSettings},
-    {"settings", "list_users", Any, P::ManageUsers},
-    {"settings", "invite_user", Any, P::ManageUsers},
-    {"settings", "update_user_role", Any, P::ManageUsers},
-    {"settings", "remove_user", Any, P::ManageUsers},
-    {"settings", "audit_log", Any, P::ManageUsers},
-    {"settings", "backup", Any, P::BackupData},
-    {"settings", "restore", Any, P::BackupData},
-    {"settings", "export_settings", Any, P::BackupData},
-    {"settings", "import_settings", Any, P::BackupData},
+    {"settings", "save_general_settings", Any, P::manageSettings},
+    {"settings", "save_invoice_settings", Any, P::manageSettings},
+    {"settings", "save_branch", Any, P::manageSettings},
+    {"settings", "list_users", Any, P::manageUsers},
+    {"settings", "invite_user", Any, P::manageUsers},
+    {"settings", "update_user_role", Any, P::manageUsers},
+    {"settings", "remove_user", Any, P::manageUsers},
+    {"settings", "audit_log", Any, P::manageUsers},
+    {"settings", "backup", Any, P::backupData},
+    {"settings", "restore", Any, P::backupData},
+    {"settings", "export_settings", Any, P::backupData},
+    {"settings", "import_settings", Any, P::backupData},
 
     // Checked against the caller's role in the business switched to: a staff
     // member of one business may own another one and must be able to reach it.
-    {"auth", "switch_company", Any, P::SwitchCompany, RoleCheck::TargetBusiness},
+    {"auth", "switch_company", Any, P::switchCompany, RoleCheck::TargetBusiness},
 };
 
 bool matches(const char* pattern, const QString& action) {
@@ -148,13 +148,13 @@ void RolePolicy::requireInTarget(const QString& module, const QString& action, M
 
 void RolePolicy::checkRoleChange(const Caller& caller, qint64 targetUserId,
                                  std::optional<Role> targetCurrentRole, Role newRole) {
-    if (!can(caller.role, Permission::ManageUsers))
+    if (!can(caller.role, Permission::manageUsers))
         throw ApiError(403, texts::forbidden());
-    if (newRole == Role::Owner)
+    if (newRole == Role::owner)
         throw ApiError(403, QStringLiteral("The owner role cannot be given to anyone."));
     if (targetUserId == caller.userId)
         throw ApiError(403, QStringLiteral("You cannot change your own role."));
-    if (targetCurrentRole == Role::Owner)
+    if (targetCurrentRole == Role::owner)
         throw ApiError(403, QStringLiteral("The owner's role cannot be changed."));
 }
 

@@ -73,7 +73,7 @@ Reply registerUser(ActionContext& ctx) {
             return Reply::ok(QStringLiteral("Registration successful"),
                              {{QStringLiteral("token"), token},
                               {QStringLiteral("user"),
-                               Accounts::userJson(*Accounts::findUser(db, *userId), Role::Owner)}});
+                               Accounts::userJson(*Accounts::findUser(db, *userId), Role::owner)}});
         });
     });
 }
@@ -97,8 +97,8 @@ Reply login(ActionContext& ctx) {
         return db.transaction([&] {
             const qint64 businessId = Accounts::businessForLogin(db, user->id);
             const Role role = businessId > 0
-                                  ? Accounts::roleIn(db, user->id, businessId).value_or(Role::Staff)
-                                  : Role::Owner;
+                                  ? Accounts::roleIn(db, user->id, businessId).value_or(Role::staff)
+                                  : Role::owner;
             QJsonObject fields{
                 {QStringLiteral("token"), Accounts::issueToken(db, user->id, businessId)},
                 {QStringLiteral("user"), Accounts::userJson(*user, role)}};

@@ -6,6 +6,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
+#include "http/paged_list.h"
 #include "http/request_values.h"
 #include "modules/modules.h"
 
@@ -21,9 +22,9 @@ const QStringList kTextColumns = {QStringLiteral("name"),    QStringLiteral("ema
                                   QStringLiteral("phone"),   QStringLiteral("gstin"),
                                   QStringLiteral("address"), QStringLiteral("city"),
                                   QStringLiteral("state"),   QStringLiteral("pincode")};
-const QString kSelect = QStringLiteral(
-    "SELECT id, type, name, email, phone, gstin, address, city, state, pincode, balance_paise, "
-    "credit_limit_paise, price_level FROM parties ");
+const QString kColumns = QStringLiteral(
+    "id, type, name, email, phone, gstin, address, city, state, pincode, balance_paise, "
+    "credit_limit_paise, price_level");
 
 QString partyType(const QString& value) {
     const QString t = value.trimmed().toLower();
@@ -38,24 +39,14 @@ QJsonObject partyJson(const QVariantMap& row) {
     QJsonObject out{{QStringLiteral("id"), row.value(QStringLiteral("id")).toLongLong()}};
     for (const QString& column : kTextColumns) out.insert(column, row.value(column).toString());
     out.insert(QStringLiteral("balance"),
-               RequestValues::rupees(row.value(QStringLiteral("balance_paise")).toLongLong()));
+               rupees(row.value(QStringLiteral("balance_paise")).toLongLong()));
     if (row.value(QStringLiteral("type")).toString() == kCustomer) {
-        out.insert(
-            QStringLiteral("credit_limit"),
-            RequestValues::rupees(row.value(QStringLiteral("credit_limit_paise")).toLongLong()));
+        out.insert(QStringLiteral("credit_limit"),
+                   rupees(row.value(QStringLiteral("credit_limit_paise")).toLongLong()));
         out.insert(QStringLiteral("price_level"),
                    row.value(QStringLiteral("price_level")).toString());
     }
     return out;
-}
-
-// A `company_id` in a body is ignored when empty or naming the caller's own
-// business; any other business is refused.
-void checkCompany(const ActionContext& ctx) {
-    const auto id = RequestValues::integer(ctx.body.value(QStringLiteral("company_id")),
-                                           QStringLiteral("Invalid company id"));
-    if (id && *id != ctx.caller.businessId)
-        throw ApiError(403, QStringLiteral("You do not have access to that business."));
 }
 
 // "to_receive" is money the party owes us: positive for a customer. "to_pay"
@@ -72,7 +63,7 @@ int balanceSign(const QString& type, const QString& balanceType) {
 
 Reply addParty(ActionContext& ctx) {
     const QString type = partyType(RequestValues::text(ctx.body, QStringLiteral("type")));
-    checkCompany(ctx);
+    ctx.requireOwnCompany();
     QVariantMap values;
     for (const QString& column : kTextColumns)
         values.insert(column, RequestValues::text(ctx.body, column).trimmed());
@@ -110,60 +101,28 @@ Reply addParty(ActionContext& ctx) {
          values.value(QStringLiteral("gstin")), values.value(QStringLiteral("address")),
          values.value(QStringLiteral("city")), values.value(QStringLiteral("state")),
          values.value(QStringLiteral("pincode")), opening, opening, creditLimit, priceLevel});
-    const auto rows = db.query(kSelect + QStringLiteral("WHERE id = ?"), {db.lastInsertRowId()});
+    const auto rows = db.query(QStringLiteral("SELECT %1 FROM parties WHERE id = ?").arg(kColumns),
+                               {db.lastInsertRowId()});
     const QJsonObject row = partyJson(rows.first());
     return Reply::ok(
         type == kCustomer ? QStringLiteral("Customer added") : QStringLiteral("Vendor added"),
         {{type, row}, {QStringLiteral("party"), row}});
 }
 
-QString likePattern(const QString& text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 Reply listParties(ActionContext& ctx) {
     const QString type = partyType(ctx.param(QStringLiteral("type")));
-    const auto page = RequestValues::integerFromText(
-        ctx.param(QStringLiteral("page")), QStringLiteral("Page must be a whole number from 1"));
-    const auto limit = RequestValues::integerFromText(
-        ctx.param(QStringLiteral("limit")), QStringLiteral("Limit must be a whole number from 1"));
-    if (page && *page < 1)
-        throw ApiError(422, QStringLiteral("Page must be a whole number from 1"));
-    if (limit && *limit < 1)
-        throw ApiError(422, QStringLiteral("Limit must be a whole number from 1"));
     const QString query = ctx.param(QStringLiteral("query"));
-
-    QString where = QStringLiteral("WHERE business_id = ? AND type = ? ");
+    QString from = QStringLiteral("FROM parties WHERE business_id = ? AND type = ? ");
     QVariantList params{ctx.caller.businessId, type};
     if (!query.isEmpty()) {
-        where += QStringLiteral(
+        from += QStringLiteral(
             "AND (name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\' OR gstin LIKE ? ESCAPE "
             "'\\') ");
         const QString pattern = likePattern(query);
         params << pattern << pattern << pattern;
     }
-    SqliteDb& db = ctx.db();
-    const qint64 total =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM parties ") + where, params).toLongLong();
-
-    // Without a limit the whole list comes back as one page.
-    const qint64 pageNo = limit ? page.value_or(1) : 1;
-    const qint64 pageSize = limit.value_or(total);
-    QJsonArray data;
-    // A page past the end is empty (and the offset could not overflow).
-    if (!limit || (pageNo - 1) <= total / *limit) {
-        QVariantList pageParams = params;
-        pageParams << (limit ? *limit : qint64(-1)) << (limit ? (pageNo - 1) * *limit : 0);
-        const auto rows = db.query(
-            kSelect + where + QStringLiteral("ORDER BY name COLLATE NOCASE, id LIMIT ? OFFSET ?"),
-            pageParams);
-        for (const QVariantMap& row : rows) data.append(partyJson(row));
-    }
-    return Reply::list(data, total, pageNo, pageSize);
+    return pagedList(ctx, kColumns, from, params, QStringLiteral("name COLLATE NOCASE, id"),
+                     partyJson);
 }
 
 }  // namespace
@@ -177,7 +136,7 @@ void registerPartiesModule(ActionRegistry& registry) {
     registry.add({.module = m,
                   .action = QStringLiteral("add"),
                   .method = Method::Post,
-                  .permission = Permission::ManageParties,
+                  .permission = Permission::manageParties,
                   .handler = addParty});
     registry.setDefaultAction(m, QStringLiteral("list"));
 }

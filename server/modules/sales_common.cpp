@@ -1,55 +1,18 @@
 #include "modules/sales_common.h"
 
 #include "core/database/sqlite_db.h"
-#include "http/request_values.h"
+#include "core/utils/date_utils.h"
 #include "http/server_config.h"
+#include "store/business_settings.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace srv::sales {
 
 namespace {
-constexpr qint64 kUnitsPerPaisa = Money::kScale / 100;
 const Money kHundred = 100;
 }  // namespace
-
-Handler guarded(Handler handler) {
-    return [handler = std::move(handler)](ActionContext& ctx) -> Reply {
-        try {
-            return handler(ctx);
-        } catch (const MoneyError& e) {
-            throw ApiError(422, e.text());
-        }
-    };
-}
-
-std::optional<Money> decimal(const QJsonValue& value, const QString& invalidMessage) {
-    switch (value.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            return std::nullopt;
-        case QJsonValue::String: {
-            const QString t = value.toString().trimmed();
-            if (t.isEmpty())
-                return std::nullopt;
-            const auto m = Money::parse(QStringView(t));
-            if (!m)
-                throw ApiError(422, invalidMessage);
-            return m;
-        }
-        case QJsonValue::Double: {
-            const auto m = Money::tryFromDouble(value.toDouble());
-            if (!m)
-                throw ApiError(422, invalidMessage);
-            return m;
-        }
-        default:
-            throw ApiError(422, invalidMessage);
-    }
-}
 
 bool flag(const QJsonValue& value) {
     if (value.isBool())
@@ -76,30 +39,15 @@ QString isoDate(const QJsonValue& value, const QString& fallback, const QString&
     const QDate d = QDate::fromString(t, Qt::ISODate);
     if (t.size() != 10 || !d.isValid())
         throw ApiError(422, invalidMessage);
-    return d.toString(Qt::ISODate);
+    return ::isoDate(d);
 }
 
 QString today(const ActionContext& ctx) {
-    return QDateTime::fromSecsSinceEpoch(ctx.config.now())
-        .toLocalTime()
-        .date()
-        .toString(Qt::ISODate);
+    return ::isoDate(QDateTime::fromSecsSinceEpoch(ctx.config.now()).toLocalTime());
 }
 
 QString trimmed(const QJsonObject& body, const QString& key) {
     return RequestValues::text(body, key).trimmed();
-}
-
-qint64 toPaise(Money amount) {
-    return amount.round(2).units() / kUnitsPerPaisa;
-}
-
-Money fromPaise(qint64 paise) {
-    return Money(paise) / kHundred;
-}
-
-double rupees(qint64 paise) {
-    return RequestValues::rupees(paise);
 }
 
 double microNumber(qint64 units) {
@@ -110,24 +58,39 @@ QString moneyText(qint64 paise) {
     return fromPaise(paise).toString(2);
 }
 
-Paging paging(const ActionContext& ctx) {
-    const QString invalid = QStringLiteral("Page and limit must be whole numbers from 1");
-    const auto page = RequestValues::integerFromText(ctx.param(QStringLiteral("page")), invalid);
-    const auto limit = RequestValues::integerFromText(ctx.param(QStringLiteral("limit")), invalid);
-    if ((page && *page < 1) || (limit && *limit < 1))
-        throw ApiError(422, invalid);
-    Paging p;
-    p.limit = limit;
-    p.page = limit ? page.value_or(1) : 1;
-    return p;
+QVariantMap ownedRow(ActionContext& ctx, const QString& table, qint64 id, const QString& noun) {
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND business_id = ?").arg(table),
+        {id, ctx.caller.businessId});
+    if (rows.isEmpty())
+        throw ApiError(404, QStringLiteral("%1 not found (id=%2)").arg(noun).arg(id));
+    return rows.first();
 }
 
-QString likePattern(const QString& text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+QVariantMap liveInvoice(ActionContext& ctx, qint64 id) {
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT * FROM sales_invoices WHERE id = ? AND business_id = ? "
+                       "AND deleted_at IS NULL"),
+        {id, ctx.caller.businessId});
+    if (rows.isEmpty())
+        throw ApiError(404, QStringLiteral("Invoice not found (id=%1)").arg(id));
+    return rows.first();
+}
+
+QString creditNoteOf(SqliteDb& db, qint64 invoiceId) {
+    return db
+        .scalar(QStringLiteral("SELECT credit_number FROM credit_notes WHERE invoice_id = ? "
+                               "ORDER BY id LIMIT 1"),
+                {invoiceId})
+        .toString();
+}
+
+Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where,
+                  const QVariantList& params, const RowJson& toJson) {
+    return pagedList(ctx, QStringLiteral("*"),
+                     QStringLiteral("FROM %1 WHERE business_id = ? %2").arg(table, where),
+                     QVariantList{ctx.caller.businessId} + params,
+                     QStringLiteral("date DESC, id DESC"), toJson);
 }
 
 QString nextNumber(SqliteDb& db, qint64 businessId, const QString& kind, const QString& prefix) {
@@ -148,15 +111,7 @@ QString nextNumber(SqliteDb& db, qint64 businessId, const QString& kind, const Q
 
 QString settingsPrefix(SqliteDb& db, qint64 businessId, const QString& key,
                        const QString& fallback) {
-    const QVariant stored = db.scalar(
-        QStringLiteral("SELECT value FROM business_settings WHERE business_id = ? AND key = ?"),
-        {businessId, key});
-    if (stored.isNull())
-        return fallback;
-    // Values are stored as JSON text; wrap to read a bare JSON string.
-    const QJsonDocument doc = QJsonDocument::fromJson(
-        QByteArrayLiteral("[") + stored.toString().toUtf8() + QByteArrayLiteral("]"));
-    const QString prefix = doc.array().at(0).toString().trimmed();
+    const QString prefix = BusinessSettings::storedValue(db, businessId, key).toString().trimmed();
     return prefix.isEmpty() ? fallback : prefix;
 }
 
@@ -243,14 +198,14 @@ QList<PlainLine> plainLines(ActionContext& ctx) {
         const QJsonObject item = v.toObject();
         PlainLine line;
         line.product = product(ctx, item.value(QStringLiteral("product_id")));
-        line.quantity = decimal(item.value(QStringLiteral("quantity")),
-                                QStringLiteral("Quantity must be a number"))
+        line.quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
+                                             QStringLiteral("Quantity must be a number"))
                             .value_or(Money(1));
-        line.price =
-            decimal(item.value(QStringLiteral("price")), QStringLiteral("Price must be a number"))
-                .value_or(Money());
-        line.gstRate = decimal(item.value(QStringLiteral("gst_rate")),
-                               QStringLiteral("GST rate must be a number"))
+        line.price = RequestValues::money(item.value(QStringLiteral("price")),
+                                          QStringLiteral("Price must be a number"))
+                         .value_or(Money());
+        line.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
+                                            QStringLiteral("GST rate must be a number"))
                            .value_or(Money());
         checkLineFigures(line.quantity, line.price, Money(), line.gstRate);
         out << line;
@@ -272,10 +227,6 @@ QList<InvoiceLineInput> mathInputs(const QList<PlainLine>& lines) {
 
 QString flagText(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-qint64 rowId(const QVariant& value) {
-    return value.toLongLong();
 }
 
 }  // namespace srv::sales

@@ -9,6 +9,8 @@
 #include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
 #include "http/action_registry.h"
+#include "http/paged_list.h"
+#include "http/request_values.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -24,15 +26,8 @@ void registerInvoiceActions(ActionRegistry& registry);
 void registerQuotationAndOrderActions(ActionRegistry& registry);
 void registerChallanAndCreditNoteActions(ActionRegistry& registry);
 
-// The handler, with an amount out of Money's range refused as bad input
-// instead of a server fault.
-Handler guarded(Handler handler);
-
 // --- request values -------------------------------------------------------
 
-// A decimal from a JSON number or numeric text; missing, null or blank →
-// none; anything else refused with 422 and `invalidMessage`.
-std::optional<Money> decimal(const QJsonValue& value, const QString& invalidMessage);
 // A flag sent as "1"/"0" (also 1, true, "true", "yes").
 bool flag(const QJsonValue& value);
 // An id (JSON number or text) that must be present: 422 otherwise.
@@ -44,31 +39,25 @@ QString today(const ActionContext& ctx);
 // Trimmed text of a body key.
 QString trimmed(const QJsonObject& body, const QString& key);
 
-// --- stored forms ----------------------------------------------------------
+// --- stored forms (paise: toPaise, fromPaise, rupees of http/request_values.h)
 
-// Rounded half away from zero to the paisa.
-qint64 toPaise(Money amount);
-Money fromPaise(qint64 paise);
-double rupees(qint64 paise);
 // A stored quantity or rate as the JSON number sent back.
 double microNumber(qint64 units);
 QString moneyText(qint64 paise);  // "1180.00"
 
-// --- paging ------------------------------------------------------------------
+// --- stored rows -------------------------------------------------------------
 
-// `page` and `limit` of a list query; no limit → every row as one page.
-struct Paging {
-    qint64 page = 1;
-    std::optional<qint64> limit;
-    qint64 sqlLimit() const { return limit ? *limit : -1; }
-    qint64 sqlOffset() const { return limit ? (page - 1) * *limit : 0; }
-    qint64 replyLimit(qint64 total) const { return limit.value_or(total); }
-    // A page beyond the end: no query needed (and no offset overflow).
-    bool pastEnd(qint64 total) const { return limit && (page - 1) > total / *limit; }
-};
-Paging paging(const ActionContext& ctx);
-// A LIKE pattern for `text` anywhere, with its wildcards escaped (ESCAPE '\').
-QString likePattern(const QString& text);
+// The row of `table` with this id in the caller's business; 404 "<noun> not
+// found" otherwise. `table` is a constant of the caller, never request data.
+QVariantMap ownedRow(ActionContext& ctx, const QString& table, qint64 id, const QString& noun);
+// A sales invoice of the caller's business that is not deleted; 404 otherwise.
+QVariantMap liveInvoice(ActionContext& ctx, qint64 id);
+// The number of the credit note raised against the invoice; empty when none.
+QString creditNoteOf(SqliteDb& db, qint64 invoiceId);
+// A list of `table`'s rows in the caller's business, newest first, paged;
+// `where` adds conditions ("AND …") whose placeholders `params` bind.
+Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where,
+                  const QVariantList& params, const RowJson& toJson);
 
 // --- numbering ---------------------------------------------------------------
 
@@ -129,7 +118,5 @@ void checkLineFigures(const Money& quantity, const Money& price, const Money& di
 
 // "1"/"0", the form the documents test.
 QString flagText(bool on);
-// An integer id from a row value.
-qint64 rowId(const QVariant& value);
 
 }  // namespace srv::sales

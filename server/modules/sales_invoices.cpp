@@ -7,7 +7,6 @@
 // due on each live invoice.
 
 #include "core/database/sqlite_db.h"
-#include "http/request_values.h"
 #include "modules/sales_common.h"
 
 #include <QJsonArray>
@@ -84,22 +83,22 @@ QString serialText(const QJsonValue& value) {
 DraftLine readLine(ActionContext& ctx, const QJsonObject& item) {
     DraftLine line;
     line.product = product(ctx, item.value(QStringLiteral("product_id")));
-    const auto quantity = decimal(item.value(QStringLiteral("quantity")),
-                                  QStringLiteral("Quantity must be a number"));
-    const auto shown = decimal(item.value(QStringLiteral("qty_display")),
-                               QStringLiteral("Quantity must be a number"));
+    const auto quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
+                                               QStringLiteral("Quantity must be a number"));
+    const auto shown = RequestValues::money(item.value(QStringLiteral("qty_display")),
+                                            QStringLiteral("Quantity must be a number"));
     // Without a conversion the two are the same; an empty quantity counts as 1.
     line.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));
     line.quantity = quantity.value_or(line.qtyDisplay);
-    line.price =
-        decimal(item.value(QStringLiteral("price")), QStringLiteral("Price must be a number"))
-            .value_or(Money());
-    line.discount =
-        decimal(item.value(QStringLiteral("discount")), QStringLiteral("Discount must be a number"))
-            .value_or(Money());
-    line.gstRate =
-        decimal(item.value(QStringLiteral("gst_rate")), QStringLiteral("GST rate must be a number"))
-            .value_or(Money());
+    line.price = RequestValues::money(item.value(QStringLiteral("price")),
+                                      QStringLiteral("Price must be a number"))
+                     .value_or(Money());
+    line.discount = RequestValues::money(item.value(QStringLiteral("discount")),
+                                         QStringLiteral("Discount must be a number"))
+                        .value_or(Money());
+    line.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
+                                        QStringLiteral("GST rate must be a number"))
+                       .value_or(Money());
     checkLineFigures(line.qtyDisplay, line.price, line.discount, line.gstRate);
     if (!line.quantity.isPositive())
         throw ApiError(422, QStringLiteral("Quantity must be more than 0"));
@@ -134,15 +133,15 @@ Draft readDraft(ActionContext& ctx) {
                                           QStringLiteral("Invalid salesman"));
     d.roundOff = flag(body.value(QStringLiteral("round_off")));
     d.notes = trimmed(body, QStringLiteral("notes"));
-    d.flatDiscount = decimal(body.value(QStringLiteral("flat_discount")),
-                             QStringLiteral("Flat discount must be a number"))
+    d.flatDiscount = RequestValues::money(body.value(QStringLiteral("flat_discount")),
+                                          QStringLiteral("Flat discount must be a number"))
                          .value_or(Money());
     if (d.flatDiscount.isNegative())
         throw ApiError(422, QStringLiteral("Flat discount cannot be negative"));
     d.tcsSection = trimmed(body, QStringLiteral("tcs_section"));
-    d.tcsRate =
-        decimal(body.value(QStringLiteral("tcs_rate")), QStringLiteral("TCS rate must be a number"))
-            .value_or(Money());
+    d.tcsRate = RequestValues::money(body.value(QStringLiteral("tcs_rate")),
+                                     QStringLiteral("TCS rate must be a number"))
+                    .value_or(Money());
     if (d.tcsRate.isNegative() || d.tcsRate > Money(100))
         throw ApiError(422, QStringLiteral("TCS rate must be from 0 to 100 %"));
     // No section, no TCS, whatever rate came with it.
@@ -190,7 +189,7 @@ void checkCreditLimit(ActionContext& ctx, const Draft& d, qint64 balanceBefore, 
     if (limit <= 0 || due <= 0 || after <= limit)
         return;
     if (d.overrideCreditLimit) {
-        ctx.require(Permission::ManageParties);
+        ctx.require(Permission::manageParties);
         return;
     }
     throw ApiError(422, QStringLiteral("This invoice takes %1 over the credit limit of ₹%2 "
@@ -344,24 +343,6 @@ void billSources(SqliteDb& db, qint64 businessId, qint64 invoiceId, const Draft&
     }
 }
 
-QVariantMap liveInvoice(ActionContext& ctx, qint64 id) {
-    const auto rows = ctx.db().query(
-        QStringLiteral("SELECT * FROM sales_invoices WHERE id = ? AND business_id = ? "
-                       "AND deleted_at IS NULL"),
-        {id, ctx.caller.businessId});
-    if (rows.isEmpty())
-        throw ApiError(404, QStringLiteral("Invoice not found (id=%1)").arg(id));
-    return rows.first();
-}
-
-QString creditNoteOf(SqliteDb& db, qint64 invoiceId) {
-    return db
-        .scalar(QStringLiteral("SELECT credit_number FROM credit_notes WHERE invoice_id = ? "
-                               "ORDER BY id LIMIT 1"),
-                {invoiceId})
-        .toString();
-}
-
 QString paymentStatus(qint64 total, qint64 paid) {
     if (total - paid <= 0)
         return QStringLiteral("PAID");
@@ -472,21 +453,8 @@ QJsonObject savedInvoice(SqliteDb& db, qint64 id) {
 }
 
 Reply listInvoices(ActionContext& ctx) {
-    const Paging p = paging(ctx);
-    SqliteDb& db = ctx.db();
-    const QString where =
-        QStringLiteral("FROM sales_invoices WHERE business_id = ? AND deleted_at IS NULL ");
-    const qint64 total =
-        db.scalar(QStringLiteral("SELECT COUNT(*) ") + where, {ctx.caller.businessId}).toLongLong();
-    QJsonArray data;
-    if (!p.pastEnd(total)) {
-        const auto rows = db.query(QStringLiteral("SELECT * ") + where +
-                                       QStringLiteral("ORDER BY date DESC, id DESC LIMIT ? "
-                                                      "OFFSET ?"),
-                                   {ctx.caller.businessId, p.sqlLimit(), p.sqlOffset()});
-        for (const QVariantMap& r : rows) data.append(invoiceJson(r));
-    }
-    return Reply::list(data, total, p.page, p.replyLimit(total));
+    return newestFirst(ctx, QStringLiteral("sales_invoices"),
+                       QStringLiteral("AND deleted_at IS NULL"), {}, invoiceJson);
 }
 
 Reply invoiceDetail(ActionContext& ctx) {
@@ -574,8 +542,8 @@ Reply updateInvoice(ActionContext& ctx) {
 Reply recordPayment(ActionContext& ctx) {
     const qint64 id = requiredId(ctx.body.value(QStringLiteral("invoice_id")),
                                  QStringLiteral("Invalid invoice id"));
-    const auto amount = decimal(ctx.body.value(QStringLiteral("amount")),
-                                QStringLiteral("Amount must be a number"));
+    const auto amount = RequestValues::money(ctx.body.value(QStringLiteral("amount")),
+                                             QStringLiteral("Amount must be a number"));
     if (!amount || !amount->isPositive())
         throw ApiError(422, QStringLiteral("Amount must be more than 0"));
     const qint64 amountPaise = toPaise(*amount);
@@ -659,27 +627,27 @@ void registerInvoiceActions(ActionRegistry& registry) {
     registry.add({.module = m,
                   .action = QStringLiteral("invoices"),
                   .method = Method::Get,
-                  .handler = guarded(listInvoices)});
+                  .handler = listInvoices});
     registry.add({.module = m,
                   .action = QStringLiteral("invoice_detail"),
                   .method = Method::Get,
-                  .handler = guarded(invoiceDetail)});
+                  .handler = invoiceDetail});
     registry.add({.module = m,
                   .action = QStringLiteral("create_invoice"),
                   .method = Method::Post,
-                  .handler = guarded(createInvoice)});
+                  .handler = createInvoice});
     registry.add({.module = m,
                   .action = QStringLiteral("update_invoice"),
                   .method = Method::Post,
-                  .handler = guarded(updateInvoice)});
+                  .handler = updateInvoice});
     registry.add({.module = m,
                   .action = QStringLiteral("record_payment"),
                   .method = Method::Post,
-                  .handler = guarded(recordPayment)});
+                  .handler = recordPayment});
     registry.add({.module = m,
                   .action = QStringLiteral("delete_invoice"),
                   .method = Method::Delete,
-                  .handler = guarded(deleteInvoice)});
+                  .handler = deleteInvoice});
 }
 
 }  // namespace srv::sales

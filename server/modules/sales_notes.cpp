@@ -9,39 +9,9 @@
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
 
-#include <QJsonArray>
-
 namespace srv::sales {
 
 namespace {
-
-QVariantMap ownedRow(ActionContext& ctx, const QString& table, qint64 id, const QString& noun) {
-    const auto rows = ctx.db().query(
-        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND business_id = ?").arg(table),
-        {id, ctx.caller.businessId});
-    if (rows.isEmpty())
-        throw ApiError(404, QStringLiteral("%1 not found (id=%2)").arg(noun).arg(id));
-    return rows.first();
-}
-
-// A list newest first with the usual paging.
-Reply pagedList(ActionContext& ctx, const QString& table,
-                const std::function<QJsonObject(const QVariantMap&)>& toJson) {
-    const Paging p = paging(ctx);
-    SqliteDb& db = ctx.db();
-    const QString where = QStringLiteral("FROM %1 WHERE business_id = ? ").arg(table);
-    const qint64 total =
-        db.scalar(QStringLiteral("SELECT COUNT(*) ") + where, {ctx.caller.businessId}).toLongLong();
-    QJsonArray data;
-    if (!p.pastEnd(total)) {
-        const auto rows = db.query(QStringLiteral("SELECT * ") + where +
-                                       QStringLiteral("ORDER BY date DESC, id DESC LIMIT ? "
-                                                      "OFFSET ?"),
-                                   {ctx.caller.businessId, p.sqlLimit(), p.sqlOffset()});
-        for (const QVariantMap& r : rows) data.append(toJson(r));
-    }
-    return Reply::list(data, total, p.page, p.replyLimit(total));
-}
 
 // --- delivery challans -------------------------------------------------------
 
@@ -137,18 +107,9 @@ QString nextCreditNumber(ActionContext& ctx) {
 Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
-    const auto rows =
-        db.query(QStringLiteral("SELECT * FROM sales_invoices WHERE id = ? AND business_id = ? "
-                                "AND deleted_at IS NULL"),
-                 {invoiceId, business});
-    if (rows.isEmpty())
-        throw ApiError(404, QStringLiteral("Invoice not found (id=%1)").arg(invoiceId));
-    const QVariantMap& inv = rows.first();
+    const QVariantMap inv = liveInvoice(ctx, invoiceId);
     const QString invoiceNumber = inv.value(QStringLiteral("invoice_number")).toString();
-    const QString existing =
-        db.scalar(QStringLiteral("SELECT credit_number FROM credit_notes WHERE invoice_id = ?"),
-                  {invoiceId})
-            .toString();
+    const QString existing = creditNoteOf(db, invoiceId);
     if (!existing.isEmpty())
         throw ApiError(409, QStringLiteral("Credit note %1 already covers invoice %2.")
                                 .arg(existing, invoiceNumber));
@@ -192,7 +153,7 @@ Reply standaloneCreditNote(ActionContext& ctx) {
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     const QString invalid = QStringLiteral("Enter a valid amount above 0");
-    const auto amount = decimal(ctx.body.value(QStringLiteral("amount")), invalid);
+    const auto amount = RequestValues::money(ctx.body.value(QStringLiteral("amount")), invalid);
     if (!amount || toPaise(*amount) <= 0)
         throw ApiError(422, invalid);
     const qint64 amountPaise = toPaise(*amount);
@@ -246,35 +207,37 @@ void registerChallanAndCreditNoteActions(ActionRegistry& registry) {
     registry.add({.module = m,
                   .action = QStringLiteral("delivery_challans"),
                   .method = Method::Get,
-                  .handler = guarded([](ActionContext& ctx) {
-                      return pagedList(ctx, QStringLiteral("delivery_challans"), challanJson);
-                  })});
+                  .handler = [](ActionContext& ctx) {
+                      return newestFirst(ctx, QStringLiteral("delivery_challans"), {}, {},
+                                         challanJson);
+                  }});
     registry.add({.module = m,
                   .action = QStringLiteral("create_delivery_challan"),
                   .method = Method::Post,
-                  .handler = guarded(createChallan)});
+                  .handler = createChallan});
     registry.add({.module = m,
                   .action = QStringLiteral("update_challan_status"),
                   .method = Method::Post,
-                  .handler = guarded(updateChallanStatus)});
+                  .handler = updateChallanStatus});
     registry.add({.module = m,
                   .action = QStringLiteral("delete_delivery_challan"),
                   .method = Method::Delete,
-                  .handler = guarded(deleteChallan)});
+                  .handler = deleteChallan});
     registry.add({.module = m,
                   .action = QStringLiteral("credit_notes"),
                   .method = Method::Get,
-                  .handler = guarded([](ActionContext& ctx) {
-                      return pagedList(ctx, QStringLiteral("credit_notes"), creditNoteJson);
-                  })});
+                  .handler = [](ActionContext& ctx) {
+                      return newestFirst(ctx, QStringLiteral("credit_notes"), {}, {},
+                                         creditNoteJson);
+                  }});
     registry.add({.module = m,
                   .action = QStringLiteral("create_credit_note"),
                   .method = Method::Post,
-                  .handler = guarded(createCreditNote)});
+                  .handler = createCreditNote});
     registry.add({.module = m,
                   .action = QStringLiteral("delete_credit_note"),
                   .method = Method::Delete,
-                  .handler = guarded(deleteCreditNote)});
+                  .handler = deleteCreditNote});
 }
 
 }  // namespace srv::sales

@@ -172,12 +172,7 @@ QJsonArray itemsJson(SqliteDb& db, const Kind& kind, qint64 id) {
 }
 
 QVariantMap documentRow(ActionContext& ctx, const Kind& kind, qint64 id) {
-    const auto rows = ctx.db().query(
-        QStringLiteral("SELECT * FROM %1 WHERE id = ? AND business_id = ?").arg(kind.table),
-        {id, ctx.caller.businessId});
-    if (rows.isEmpty())
-        throw ApiError(404, QStringLiteral("%1 not found (id=%2)").arg(kind.noun).arg(id));
-    return rows.first();
+    return ownedRow(ctx, kind.table, id, kind.noun);
 }
 
 QJsonObject savedDocument(ActionContext& ctx, const Kind& kind, qint64 id) {
@@ -187,9 +182,8 @@ QJsonObject savedDocument(ActionContext& ctx, const Kind& kind, qint64 id) {
 // A list newest first, searched on number and customer name; quotations are
 // filtered by kind when `is_proforma` is given.
 Reply listDocuments(ActionContext& ctx, const Kind& kind) {
-    const Paging p = paging(ctx);
-    QString where = QStringLiteral("FROM %1 WHERE business_id = ? ").arg(kind.table);
-    QVariantList params{ctx.caller.businessId};
+    QString where;
+    QVariantList params;
     if (&kind == &quotationKind() && !ctx.param(QStringLiteral("is_proforma")).isEmpty()) {
         where += QStringLiteral("AND is_proforma = ? ");
         params << int(flag(ctx.param(QStringLiteral("is_proforma"))));
@@ -200,19 +194,8 @@ Reply listDocuments(ActionContext& ctx, const Kind& kind) {
                      .arg(kind.numberColumn);
         params << likePattern(query) << likePattern(query);
     }
-    SqliteDb& db = ctx.db();
-    const qint64 total = db.scalar(QStringLiteral("SELECT COUNT(*) ") + where, params).toLongLong();
-    QJsonArray data;
-    if (!p.pastEnd(total)) {
-        QVariantList pageParams = params;
-        pageParams << p.sqlLimit() << p.sqlOffset();
-        const auto rows = db.query(QStringLiteral("SELECT * ") + where +
-                                       QStringLiteral("ORDER BY date DESC, id DESC LIMIT ? "
-                                                      "OFFSET ?"),
-                                   pageParams);
-        for (const QVariantMap& r : rows) data.append(documentJson(kind, r));
-    }
-    return Reply::list(data, total, p.page, p.replyLimit(total));
+    return newestFirst(ctx, kind.table, where, params,
+                       [&kind](const QVariantMap& r) { return documentJson(kind, r); });
 }
 
 Reply documentDetail(ActionContext& ctx, const Kind& kind) {
@@ -300,56 +283,60 @@ void registerQuotationAndOrderActions(ActionRegistry& registry) {
     registry.add({.module = m,
                   .action = QStringLiteral("quotations"),
                   .method = Method::Get,
-                  .handler = guarded(
-                      [](ActionContext& ctx) { return listDocuments(ctx, quotationKind()); })});
+                  .handler = [](ActionContext& ctx) {
+                      return listDocuments(ctx, quotationKind());
+                  }});
     registry.add({.module = m,
                   .action = QStringLiteral("quotation_detail"),
                   .method = Method::Get,
-                  .handler = guarded(
-                      [](ActionContext& ctx) { return documentDetail(ctx, quotationKind()); })});
+                  .handler = [](ActionContext& ctx) {
+                      return documentDetail(ctx, quotationKind());
+                  }});
     registry.add({.module = m,
                   .action = QStringLiteral("create_quotation"),
                   .method = Method::Post,
-                  .handler = guarded(createQuotation)});
+                  .handler = createQuotation});
     registry.add({.module = m,
                   .action = QStringLiteral("update_quotation"),
                   .method = Method::Post,
-                  .handler = guarded([quotationEditable](ActionContext& ctx) {
+                  .handler = [quotationEditable](ActionContext& ctx) {
                       return updateDocument(ctx, quotationKind(), quotationEditable);
-                  })});
+                  }});
     registry.add({.module = m,
                   .action = QStringLiteral("delete_quotation"),
                   .method = Method::Delete,
-                  .handler = guarded([](ActionContext& ctx) {
+                  .handler = [](ActionContext& ctx) {
                       return deleteDocument(ctx, quotationKind(), QStringLiteral("ACCEPTED"));
-                  })});
+                  }});
 
-    registry.add(
-        {.module = m,
-         .action = QStringLiteral("orders"),
-         .method = Method::Get,
-         .handler = guarded([](ActionContext& ctx) { return listDocuments(ctx, orderKind()); })});
-    registry.add(
-        {.module = m,
-         .action = QStringLiteral("order_detail"),
-         .method = Method::Get,
-         .handler = guarded([](ActionContext& ctx) { return documentDetail(ctx, orderKind()); })});
+    registry.add({.module = m,
+                  .action = QStringLiteral("orders"),
+                  .method = Method::Get,
+                  .handler = [](ActionContext& ctx) {
+                      return listDocuments(ctx, orderKind());
+                  }});
+    registry.add({.module = m,
+                  .action = QStringLiteral("order_detail"),
+                  .method = Method::Get,
+                  .handler = [](ActionContext& ctx) {
+                      return documentDetail(ctx, orderKind());
+                  }});
     registry.add({.module = m,
                   .action = QStringLiteral("create_order"),
                   .method = Method::Post,
-                  .handler = guarded(createOrder)});
+                  .handler = createOrder});
     registry.add({.module = m,
                   .action = QStringLiteral("update_order"),
                   .method = Method::Post,
-                  .handler = guarded([orderEditable](ActionContext& ctx) {
+                  .handler = [orderEditable](ActionContext& ctx) {
                       return updateDocument(ctx, orderKind(), orderEditable);
-                  })});
+                  }});
     registry.add({.module = m,
                   .action = QStringLiteral("delete_order"),
                   .method = Method::Delete,
-                  .handler = guarded([](ActionContext& ctx) {
+                  .handler = [](ActionContext& ctx) {
                       return deleteDocument(ctx, orderKind(), QStringLiteral("DELIVERED"));
-                  })});
+                  }});
 }
 
 }  // namespace srv::sales

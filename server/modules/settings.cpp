@@ -3,7 +3,6 @@
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
-#include "http/request_values.h"
 #include "http/server_config.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
@@ -19,15 +18,6 @@ namespace {
 const QStringList kProfileKeys = {QStringLiteral("gstin"), QStringLiteral("phone"),
                                   QStringLiteral("address")};
 
-// A `company_id` in a body is ignored when empty or naming the caller's own
-// business; any other business is refused.
-void checkCompany(const ActionContext& ctx) {
-    const auto id = RequestValues::integer(ctx.body.value(QStringLiteral("company_id")),
-                                           QStringLiteral("Invalid company id"));
-    if (id && *id != ctx.caller.businessId)
-        throw ApiError(403, QStringLiteral("You do not have access to that business."));
-}
-
 Reply getGeneralSettings(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     QJsonObject settings = BusinessSettings::effective(db, ctx.caller.businessId);
@@ -40,7 +30,7 @@ Reply getGeneralSettings(ActionContext& ctx) {
 // Only the keys sent change. A key outside the known settings is refused
 // with the whole save, so a typing slip is not reported as saved.
 Reply saveGeneralSettings(ActionContext& ctx) {
-    checkCompany(ctx);
+    ctx.requireOwnCompany();
     QJsonObject values = ctx.body;
     values.remove(QStringLiteral("company_id"));
     if (values.contains(QStringLiteral("business_name")))

@@ -164,7 +164,7 @@ QList<Accounts::Membership> Accounts::memberships(SqliteDb& db, qint64 userId) {
             {row.value(QStringLiteral("id")).toLongLong(),
              row.value(QStringLiteral("name")).toString(),
              row.value(QStringLiteral("type")).toString(),
-             roleFromText(row.value(QStringLiteral("role")).toString()).value_or(Role::Staff)});
+             roleFromText(row.value(QStringLiteral("role")).toString()).value_or(Role::staff)});
     }
     return out;
 }

@@ -66,7 +66,7 @@ public:
         qint64 businessId = 0;
         QString name;
         QString type;
-        Role role = Role::Staff;
+        Role role = Role::staff;
     };
     // The user's businesses, by name.
     static QList<Membership> memberships(SqliteDb& db, qint64 userId);

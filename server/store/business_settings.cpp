@@ -1,12 +1,13 @@
 #include "store/business_settings.h"
 
 #include "core/database/sqlite_db.h"
+#include "core/utils/value_parsers.h"
 #include "http/reply.h"
 #include "http/request_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <cmath>
+#include <limits>
 
 namespace srv {
 
@@ -69,13 +70,9 @@ QJsonValue rateList(const QJsonValue& value, const QString& label) {
         throw ApiError(422, label + QStringLiteral(" may hold at most %1 rates").arg(kMaxRates));
     QJsonArray out;
     for (const QJsonValue& item : in) {
-        double rate = 0;
-        bool ok = item.isDouble();
-        if (ok)
-            rate = item.toDouble();
-        else if (item.isString())
-            rate = item.toString().trimmed().toDouble(&ok);
-        if (!ok || !std::isfinite(rate) || rate < 0 || rate > 100)
+        // Anything that does not read as a number is NaN, which no bound admits.
+        const double rate = parseDouble(item, std::numeric_limits<double>::quiet_NaN());
+        if (!(rate >= 0 && rate <= 100))
             throw ApiError(422, invalid);
         out.append(rate);
     }
@@ -122,6 +119,13 @@ QJsonObject BusinessSettings::stored(SqliteDb& db, qint64 businessId) {
                    decoded(row.value(QStringLiteral("value")).toString()));
     }
     return out;
+}
+
+QJsonValue BusinessSettings::storedValue(SqliteDb& db, qint64 businessId, const QString& key) {
+    const QVariant value = db.scalar(
+        QStringLiteral("SELECT value FROM business_settings WHERE business_id = ? AND key = ?"),
+        {businessId, key});
+    return value.isNull() ? QJsonValue(QJsonValue::Undefined) : decoded(value.toString());
 }
 
 QJsonObject BusinessSettings::effective(SqliteDb& db, qint64 businessId) {

@@ -21,6 +21,9 @@ public:
     static QJsonObject effective(SqliteDb& db, qint64 businessId);
     // The stored keys only.
     static QJsonObject stored(SqliteDb& db, qint64 businessId);
+    // One stored key (saved here or by another part of the server, such as
+    // the numbering prefixes); Undefined when it was never stored.
+    static QJsonValue storedValue(SqliteDb& db, qint64 businessId, const QString& key);
 
     // Checks every key and value of a save and returns them in their stored
     // form (trimmed texts, "1"/"0" flags, rate lists as numbers). Refuses with

@@ -20,8 +20,8 @@ public:
     // step that has shipped, since databases out there are already past it.
     static const std::vector<Migration>& all();
     static int latestVersion();
-    // Brings the open database to the latest version. Throws SqliteError on a
-    // failed step (that step is rolled back) and std::runtime_error when the
+    // Brings the open database to the latest version. Throws std::runtime_error
+    // naming the step when one fails (that step is rolled back) and when the
     // file was made by a newer server than this one.
     static void apply(SqliteDb& db);
 };

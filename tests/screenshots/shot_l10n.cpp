@@ -5,10 +5,10 @@
 //   QT_QPA_PLATFORM=offscreen ./shot_l10n /tmp/shots
 
 #include "app/theme/app_theme.h"
-#include "core/platform/preferences.h"
 #include "core/providers/theme_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
+#include "shot_support.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTextStream>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -156,17 +155,9 @@ QWidget* samplePage() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: shot_l10n OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.mkpath(QStringLiteral("."))) {
-        QTextStream(stderr) << "cannot create " << out.path() << "\n";
-        return 1;
-    }
-    // Never read or write the user's own preferences.
-    Preferences::install(std::make_unique<MemoryPreferences>());
+    QDir out;
+    if (const int failed = shots::prepare(argc, argv, "shot_l10n", &out))
+        return failed;
 
     ThemeProvider provider;
     AppTheme::follow(provider);
@@ -181,14 +172,10 @@ int main(int argc, char** argv) {
             if (provider.isDark() != dark)
                 provider.toggle();
             QApplication::processEvents();
-            const QString file = out.filePath(
-                QStringLiteral("l10n_%1_%2.png").arg(QLatin1String(lang), dark ? "dark" : "light"));
-            if (page->grab().save(file)) {
-                QTextStream(stdout) << file << "\n";
-            } else {
-                QTextStream(stderr) << "cannot write " << file << "\n";
+            const QString name =
+                QStringLiteral("l10n_%1_%2.png").arg(QLatin1String(lang), dark ? "dark" : "light");
+            if (!shots::save(page.get(), out, name))
                 ++failures;
-            }
         }
     }
     return failures == 0 ? 0 : 1;

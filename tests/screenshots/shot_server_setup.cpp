@@ -5,17 +5,15 @@
 //   QT_QPA_PLATFORM=offscreen ./shot_server_setup /tmp/shots
 
 #include "app/theme/app_theme.h"
-#include "core/platform/preferences.h"
 #include "core/providers/theme_provider.h"
-#include "core/utils/app_fonts.h"
 #include "features/setup/server_setup_screen.h"
+#include "shot_support.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextStream>
 #include <memory>
 
 namespace {
@@ -30,18 +28,9 @@ void settle(int ms = 50) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc < 2) {
-        QTextStream(stderr) << "usage: shot_server_setup OUTPUT_FOLDER\n";
-        return 2;
-    }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
-    if (!out.mkpath(QStringLiteral("."))) {
-        QTextStream(stderr) << "cannot create " << out.path() << "\n";
-        return 1;
-    }
-    // Never read or write the user's own preferences.
-    Preferences::install(std::make_unique<MemoryPreferences>());
-    AppFonts::load();
+    QDir out;
+    if (const int failed = shots::prepare(argc, argv, "shot_server_setup", &out))
+        return failed;
 
     ThemeProvider provider;
     AppTheme::follow(provider);
@@ -49,13 +38,8 @@ int main(int argc, char** argv) {
 
     int failures = 0;
     const auto save = [&](QWidget* page, const QString& name) {
-        const QString file = out.filePath(name);
-        if (page->grab().save(file)) {
-            QTextStream(stdout) << file << "\n";
-        } else {
-            QTextStream(stderr) << "cannot write " << file << "\n";
+        if (!shots::save(page, out, name))
             ++failures;
-        }
     };
 
     for (const char* lang : {"en", "hi"}) {

@@ -231,7 +231,7 @@ private slots:
                  QStringLiteral("CN-0001"));
         withDb([&](SqliteDb& db) {
             db.execute(QStringLiteral("INSERT INTO business_settings (business_id, key, value) "
-                                      "VALUES (?, 'invoice_prefix', '\"BILL/\"')"),
+                                      "VALUES (?, 'invoice_prefix', '[\"BILL/\"]')"),
                        {shop.businessId});
         });
         QCOMPARE(invoiceNumber(), QStringLiteral("BILL/0004"));
@@ -562,6 +562,9 @@ private slots:
         QTest::newRow("bad date") << "date" << QJsonValue("01/04/2024") << false << "";
         QTest::newRow("flat discount not a number")
             << "flat_discount" << QJsonValue("ten") << false << "";
+        // Reads, but the line amount leaves the range of Money: bad input, not a fault.
+        QTest::newRow("amount beyond range")
+            << "price" << QJsonValue("9000000000000") << true << "";
     }
     void badInputIsRefused() {
         QFETCH(QString, key);

@@ -1,6 +1,7 @@
 #include "app/routes/route_arguments.h"
 
 #include "core/models/invoice.h"
+#include "core/models/json_fields.h"
 
 #include <QJsonValue>
 #include <QMetaType>
@@ -75,7 +76,7 @@ std::optional<QJsonValue> documentId(const QVariant& argument) {
     if (!map)
         return std::nullopt;
     const QJsonValue id = map->value(QStringLiteral("id"));
-    if (id.isUndefined() || id.isNull())
+    if (jsonfields::isAbsent(id))
         return std::nullopt;
     return id;
 }
@@ -89,9 +90,7 @@ std::optional<PartyArgument> party(const QVariant& argument, const QString& defa
     if (!map)
         return std::nullopt;
     PartyArgument p;
-    const QJsonValue partyId = map->value(QStringLiteral("party_id"));
-    p.partyId =
-        (partyId.isUndefined() || partyId.isNull()) ? map->value(QStringLiteral("id")) : partyId;
+    p.partyId = jsonfields::either(*map, QLatin1String("party_id"), QLatin1String("id"));
     const QJsonValue name = map->value(QStringLiteral("party_name"));
     p.partyName = name.isString() ? name.toString() : defaultName;
     const QJsonValue type = map->value(QStringLiteral("type"));

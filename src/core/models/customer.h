@@ -1,22 +1,13 @@
 #pragma once
 
+#include "core/models/party.h"
 #include "core/utils/money.h"
 
 #include <QJsonObject>
 #include <QString>
 
 // A customer. The defaults are those of a customer made in code.
-struct Customer {
-    int id = 0;
-    QString name;
-    QString email;
-    QString phone;
-    QString gstin;
-    QString address;
-    QString city;
-    QString state;
-    QString pincode;
-    Money balance;
+struct Customer : Party {
     Money creditLimit;
     QString priceLevel = QStringLiteral("RETAIL");  // "WHOLESALE" or "RETAIL"
 

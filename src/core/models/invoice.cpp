@@ -9,10 +9,6 @@ using namespace jsonfields;
 
 namespace {
 
-inline QJsonValue at(const QJsonObject& o, const char* key) {
-    return o.value(QLatin1String(key));
-}
-
 // true, any non-zero number, or the text 1, true or yes (trimmed, any case).
 bool parseBoolish(const QJsonValue& v) {
     switch (v.type()) {
@@ -60,10 +56,6 @@ InvoiceItem InvoiceItem::fromJson(const QJsonObject& o) {
 }
 
 QJsonObject InvoiceItem::toJson() const {
-    QJsonObject fields;
-    for (auto f = customFields.constBegin(); f != customFields.constEnd(); ++f) {
-        fields.insert(f.key(), f.value());
-    }
     return QJsonObject{
         {QStringLiteral("id"), id},
         {QStringLiteral("product_id"), productId},
@@ -86,7 +78,7 @@ QJsonObject InvoiceItem::toJson() const {
         {QStringLiteral("unit_used"), unitUsed},
         {QStringLiteral("serial_nos"), serialNos},
         {QStringLiteral("description"), description},
-        {QStringLiteral("custom_fields"), fields},
+        {QStringLiteral("custom_fields"), customFieldsObject(customFields)},
     };
 }
 

@@ -62,3 +62,9 @@ CustomFields parseCustomFields(const QJsonValue& value) {
     }
     return out;
 }
+
+QJsonObject customFieldsObject(const CustomFields& fields) {
+    QJsonObject out;
+    for (auto f = fields.constBegin(); f != fields.constEnd(); ++f) out.insert(f.key(), f.value());
+    return out;
+}

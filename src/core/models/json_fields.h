@@ -16,6 +16,11 @@ using CustomFields = QMap<QString, QString>;
 
 namespace jsonfields {
 
+// The value under `key` (missing gives Undefined).
+inline QJsonValue at(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key));
+}
+
 // A text field. Text is taken as it is (not trimmed); missing or null gives
 // `fallback`. A number or boolean is read by its text form (123 → "123") and
 // a list or object counts as missing, so one oddly typed field never makes a
@@ -51,3 +56,6 @@ inline QJsonValue number(const std::optional<Money>& m) {
 // to an object, and any other value, give no fields; members that are null or
 // whose text form is empty are left out.
 CustomFields parseCustomFields(const QJsonValue& value);
+
+// Custom fields as a JSON object of field name to value text.
+QJsonObject customFieldsObject(const CustomFields& fields);

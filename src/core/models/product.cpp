@@ -8,10 +8,6 @@ using namespace jsonfields;
 
 namespace {
 
-inline QJsonValue at(const QJsonObject& o, const char* key) {
-    return o.value(QLatin1String(key));
-}
-
 // mrp and wholesale_price: none when missing, null or of empty text form;
 // otherwise a number, 0 when it does not read.
 std::optional<Money> optionalPrice(const QJsonValue& v) {
@@ -68,11 +64,8 @@ Product Product::fromJson(const QJsonObject& o) {
 QJsonObject Product::toJson() const {
     QJsonValue fields(QJsonValue::Null);
     if (!customFields.isEmpty()) {
-        QJsonObject map;
-        for (auto f = customFields.constBegin(); f != customFields.constEnd(); ++f) {
-            map.insert(f.key(), f.value());
-        }
-        fields = QString::fromUtf8(QJsonDocument(map).toJson(QJsonDocument::Compact));
+        const QJsonDocument doc(customFieldsObject(customFields));
+        fields = QString::fromUtf8(doc.toJson(QJsonDocument::Compact));
     }
     return QJsonObject{
         {QStringLiteral("id"), id},

@@ -70,19 +70,9 @@ std::optional<qint64> parseUnits(const Ch* p, qsizetype n, bool* outOfRange) {
     long long pointExp = 0;     // significant digits before the decimal point
     bool anyDigit = false;
 
-    while (isDigit(at(i))) {
-        anyDigit = true;
-        const char d = char(at(i) - u'0');
-        if (significant > 0 || d != 0) {
-            if (stored < kKeepDigits)
-                digits[stored++] = d;
-            ++significant;
-            ++pointExp;
-        }
-        ++i;
-    }
-    if (at(i) == u'.') {
-        ++i;
+    // A significant digit before the point moves the point right; a zero
+    // between the point and the first significant digit moves it left.
+    const auto readDigits = [&](bool afterPoint) {
         while (isDigit(at(i))) {
             anyDigit = true;
             const char d = char(at(i) - u'0');
@@ -90,11 +80,18 @@ std::optional<qint64> parseUnits(const Ch* p, qsizetype n, bool* outOfRange) {
                 if (stored < kKeepDigits)
                     digits[stored++] = d;
                 ++significant;
-            } else {
-                --pointExp;  // a zero between the point and the first significant digit
+                if (!afterPoint)
+                    ++pointExp;
+            } else if (afterPoint) {
+                --pointExp;
             }
             ++i;
         }
+    };
+    readDigits(false);
+    if (at(i) == u'.') {
+        ++i;
+        readDigits(true);
     }
     if (!anyDigit)
         return std::nullopt;

@@ -345,15 +345,13 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     column->addStretch();
 
     connect(m_url, &QLineEdit::textEdited, this, [this] { userEdited(); });
-    connect(m_url, &QLineEdit::returnPressed, this, [this] {
-        if (!m_testing)
-            testAndSave();
-    });
     // testAndSave catches everything; nobody needs to await it.
-    connect(m_connect, &QPushButton::clicked, this, [this] {
+    const auto startTest = [this] {
         if (!m_testing)
             testAndSave();
-    });
+    };
+    connect(m_url, &QLineEdit::returnPressed, this, startTest);
+    connect(m_connect, &QPushButton::clicked, this, startTest);
     connect(m_continue, &QPushButton::clicked, this, [this] { done(true); });
 
     bindUiTexts(this, [=, this] {
@@ -373,7 +371,6 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         for (int i = 0; i < stepLabels.size(); ++i) stepLabels[i]->setText(t(steps[i]));
         refresh();
     });
-    refresh();
     loadCurrent();
 }
 

@@ -1,0 +1,70 @@
+#include "http/paged_list.h"
+
+#include "core/database/sqlite_db.h"
+#include "http/request_values.h"
+
+#include <QJsonArray>
+#include <optional>
+
+namespace srv {
+
+namespace {
+
+struct Paging {
+    qint64 page = 1;
+    std::optional<qint64> limit;
+
+    qint64 sqlLimit() const { return limit ? *limit : -1; }
+    qint64 sqlOffset() const { return limit ? (page - 1) * *limit : 0; }
+    qint64 replyLimit(qint64 total) const { return limit.value_or(total); }
+    // A page beyond the end: no query needed (and no offset overflow).
+    bool pastEnd(qint64 total) const { return limit && (page - 1) > total / *limit; }
+};
+
+std::optional<qint64> positive(const ActionContext& ctx, const QString& key,
+                               const QString& invalid) {
+    const auto value = RequestValues::integerFromText(ctx.param(key), invalid);
+    if (value && *value < 1)
+        throw ApiError(422, invalid);
+    return value;
+}
+
+Paging paging(const ActionContext& ctx) {
+    const auto page =
+        positive(ctx, QStringLiteral("page"), QStringLiteral("Page must be a whole number from 1"));
+    const auto limit = positive(ctx, QStringLiteral("limit"),
+                                QStringLiteral("Limit must be a whole number from 1"));
+    Paging p;
+    p.limit = limit;
+    p.page = limit ? page.value_or(1) : 1;
+    return p;
+}
+
+}  // namespace
+
+QString likePattern(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
+        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
+                const QVariantList& params, const QString& orderBy, const RowJson& toJson) {
+    const Paging p = paging(ctx);
+    SqliteDb& db = ctx.db();
+    const qint64 total = db.scalar(QStringLiteral("SELECT COUNT(*) ") + from, params).toLongLong();
+    QJsonArray data;
+    if (!p.pastEnd(total)) {
+        QVariantList pageParams = params;
+        pageParams << p.sqlLimit() << p.sqlOffset();
+        const auto rows = db.query(
+            QStringLiteral("SELECT %1 %2 ORDER BY %3 LIMIT ? OFFSET ?").arg(columns, from, orderBy),
+            pageParams);
+        for (const QVariantMap& row : rows) data.append(toJson(row));
+    }
+    return Reply::list(data, total, p.page, p.replyLimit(total));
+}
+
+}  // namespace srv

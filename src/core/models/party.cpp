@@ -1,0 +1,31 @@
+#include "core/models/party.h"
+
+#include "core/models/json_fields.h"
+#include "core/utils/value_parsers.h"
+
+using namespace jsonfields;
+
+Party Party::fromJson(const QJsonObject& o) {
+    Party p;
+    p.id = parseInt(o.value(QLatin1String("id")));
+    p.name = text(o, QLatin1String("name"));
+    p.email = text(o, QLatin1String("email"));
+    p.phone = text(o, QLatin1String("phone"));
+    p.gstin = text(o, QLatin1String("gstin"));
+    p.address = text(o, QLatin1String("address"));
+    p.city = text(o, QLatin1String("city"));
+    p.state = text(o, QLatin1String("state"));
+    p.pincode = text(o, QLatin1String("pincode"));
+    p.balance = parseMoney(o.value(QLatin1String("balance")));
+    return p;
+}
+
+QJsonObject Party::toJson() const {
+    return QJsonObject{
+        {QStringLiteral("id"), id},           {QStringLiteral("name"), name},
+        {QStringLiteral("email"), email},     {QStringLiteral("phone"), phone},
+        {QStringLiteral("gstin"), gstin},     {QStringLiteral("address"), address},
+        {QStringLiteral("city"), city},       {QStringLiteral("state"), state},
+        {QStringLiteral("pincode"), pincode}, {QStringLiteral("balance"), number(balance)},
+    };
+}

@@ -67,6 +67,19 @@ QString idText(const std::optional<QJsonObject>& record) {
     return record ? jsonTextForm(record->value(QStringLiteral("id"))) : QString();
 }
 
+// Posts a write whose only answer is success or a sentence for the user.
+QCoro::Task<std::optional<QString>> postForOutcome(QString path, QJsonObject body,
+                                                   QString fallback) {
+    try {
+        const QJsonObject reply = co_await ApiService::instance().post(path, body);
+        if (isTrue(reply.value(QStringLiteral("success"))))
+            co_return std::nullopt;
+        co_return messageOr(reply, fallback);
+    } catch (...) {
+        co_return friendlyError(std::current_exception());
+    }
+}
+
 }  // namespace
 
 AuthService::AuthService(QObject* parent) : QObject(parent) {}
@@ -228,32 +241,18 @@ QCoro::Task<std::optional<QString>> AuthService::registerUser(QString name, QStr
 }
 
 QCoro::Task<std::optional<QString>> AuthService::forgotPassword(QString email) {
-    try {
-        const QString path = QStringLiteral("/auth.php?action=forgot_password");
-        const QJsonObject body{{QStringLiteral("email"), email}};
-        const QJsonObject reply = co_await ApiService::instance().post(path, body);
-        if (isTrue(reply.value(QStringLiteral("success"))))
-            co_return std::nullopt;
-        co_return messageOr(reply, QStringLiteral("Something went wrong"));
-    } catch (...) {
-        co_return friendlyError(std::current_exception());
-    }
+    const QJsonObject body{{QStringLiteral("email"), email}};
+    co_return co_await postForOutcome(QStringLiteral("/auth.php?action=forgot_password"), body,
+                                      QStringLiteral("Something went wrong"));
 }
 
 QCoro::Task<std::optional<QString>> AuthService::resetPassword(QString email, QString otp,
                                                                QString newPassword) {
-    try {
-        const QString path = QStringLiteral("/auth.php?action=reset_password");
-        const QJsonObject body{{QStringLiteral("email"), email},
-                               {QStringLiteral("otp"), otp},
-                               {QStringLiteral("new_password"), newPassword}};
-        const QJsonObject reply = co_await ApiService::instance().post(path, body);
-        if (isTrue(reply.value(QStringLiteral("success"))))
-            co_return std::nullopt;
-        co_return messageOr(reply, QStringLiteral("Reset failed"));
-    } catch (...) {
-        co_return friendlyError(std::current_exception());
-    }
+    const QJsonObject body{{QStringLiteral("email"), email},
+                           {QStringLiteral("otp"), otp},
+                           {QStringLiteral("new_password"), newPassword}};
+    co_return co_await postForOutcome(QStringLiteral("/auth.php?action=reset_password"), body,
+                                      QStringLiteral("Reset failed"));
 }
 
 QCoro::Task<> AuthService::logout() {

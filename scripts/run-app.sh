@@ -15,5 +15,11 @@ PORT="${VELTRONA_PORT:-8080}"
 "$BUILD_DIR/server/veltrona-server" --db "$DATA_DIR/veltrona.db" --host 127.0.0.1 --port "$PORT" &
 SERVER_PID=$!
 trap 'kill $SERVER_PID 2>/dev/null || true' EXIT
-sleep 1
+# Wait until the server answers (at most 10 s) so the app's first request finds it.
+for _ in $(seq 1 50); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then break; fi
+  if ! kill -0 "$SERVER_PID" 2>/dev/null; then echo "veltrona-server did not start" >&2; exit 1; fi
+  sleep 0.2
+done
+echo "Server address for the app's first-run setup: http://127.0.0.1:$PORT/erp/api"
 "$BUILD_DIR/src/veltrona-erp" "$@"

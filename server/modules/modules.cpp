@@ -7,6 +7,11 @@ void registerAllModules(ActionRegistry& registry) {
     registerPartiesModule(registry);
     registerSettingsModule(registry);
     registerSalesModule(registry);
+    registerBusinessSetupActions(registry);
+    registerSalesOverdueActions(registry);
+    registerInventoryModule(registry);
+    registerPurchaseModule(registry);
+    registerDashboardModule(registry);
 }
 
 }  // namespace srv

@@ -9,6 +9,11 @@ void registerAuthModule(ActionRegistry& registry);
 void registerPartiesModule(ActionRegistry& registry);
 void registerSettingsModule(ActionRegistry& registry);
 void registerSalesModule(ActionRegistry& registry);
+void registerBusinessSetupActions(ActionRegistry& registry);  // /settings.php setup_business
+void registerSalesOverdueActions(ActionRegistry& registry);     // /sales.php overdue
+void registerInventoryModule(ActionRegistry& registry);
+void registerPurchaseModule(ActionRegistry& registry);
+void registerDashboardModule(ActionRegistry& registry);
 
 // Registers every module; a new module adds one line here.
 void registerAllModules(ActionRegistry& registry);

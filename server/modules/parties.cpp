@@ -125,6 +125,107 @@ Reply listParties(ActionContext& ctx) {
                      partyJson);
 }
 
+QVariantMap ownParty(ActionContext& ctx, const QString& type, qint64 id) {
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT %1 FROM parties WHERE id = ? AND business_id = ? AND type = ?")
+            .arg(kColumns),
+        {id, ctx.caller.businessId, type});
+    if (rows.isEmpty())
+        throw ApiError(
+            404, QStringLiteral("%1 not found (id=%2)")
+                     .arg(type == kCustomer ? QStringLiteral("Customer") : QStringLiteral("Vendor"))
+                     .arg(id));
+    return rows.first();
+}
+
+qint64 partyId(const QJsonValue& value) {
+    const auto id = RequestValues::integer(value, QStringLiteral("Invalid id"));
+    if (!id || *id <= 0)
+        throw ApiError(422, QStringLiteral("Invalid id"));
+    return *id;
+}
+
+Reply getParty(ActionContext& ctx) {
+    const QString type = partyType(ctx.param(QStringLiteral("type")));
+    const QVariantMap row = ownParty(ctx, type, partyId(ctx.param(QStringLiteral("id"))));
+    const QJsonObject party = partyJson(row);
+    return Reply::ok(QStringLiteral("OK"), {{type, party}, {QStringLiteral("party"), party}});
+}
+
+// Takes the keys the body carries. The balance stays as the documents left
+// it: the edit form sends the current balance as `opening_balance`.
+Reply updateParty(ActionContext& ctx) {
+    const QString type = partyType(RequestValues::text(ctx.body, QStringLiteral("type")));
+    const qint64 id = partyId(ctx.body.value(QStringLiteral("id")));
+    QVariantMap row = ownParty(ctx, type, id);
+    for (const QString& column : kTextColumns) {
+        if (ctx.body.contains(column))
+            row.insert(column, RequestValues::text(ctx.body, column).trimmed());
+    }
+    if (row.value(QStringLiteral("name")).toString().isEmpty())
+        throw ApiError(422, QStringLiteral("Name is required"));
+    row.insert(QStringLiteral("gstin"), row.value(QStringLiteral("gstin")).toString().toUpper());
+    if (type == kCustomer) {
+        if (const auto limit =
+                RequestValues::paise(ctx.body.value(QStringLiteral("credit_limit")),
+                                     QStringLiteral("Credit limit must be a number"))) {
+            if (*limit < 0)
+                throw ApiError(422, QStringLiteral("Credit limit cannot be negative"));
+            row.insert(QStringLiteral("credit_limit_paise"), *limit);
+        }
+        if (ctx.body.contains(QStringLiteral("price_level")))
+            row.insert(
+                QStringLiteral("price_level"),
+                RequestValues::text(ctx.body, QStringLiteral("price_level")).trimmed().toUpper() ==
+                        QLatin1String("WHOLESALE")
+                    ? QStringLiteral("WHOLESALE")
+                    : QStringLiteral("RETAIL"));
+    }
+    SqliteDb& db = ctx.db();
+    db.execute(QStringLiteral("UPDATE parties SET name = ?, email = ?, phone = ?, gstin = ?, "
+                              "address = ?, city = ?, state = ?, pincode = ?, "
+                              "credit_limit_paise = ?, price_level = ?, "
+                              "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+               {row.value(QStringLiteral("name")), row.value(QStringLiteral("email")),
+                row.value(QStringLiteral("phone")), row.value(QStringLiteral("gstin")),
+                row.value(QStringLiteral("address")), row.value(QStringLiteral("city")),
+                row.value(QStringLiteral("state")), row.value(QStringLiteral("pincode")),
+                row.value(QStringLiteral("credit_limit_paise")),
+                row.value(QStringLiteral("price_level")), id});
+    const QJsonObject party = partyJson(ownParty(ctx, type, id));
+    return Reply::ok(
+        type == kCustomer ? QStringLiteral("Customer updated") : QStringLiteral("Vendor updated"),
+        {{type, party}, {QStringLiteral("party"), party}});
+}
+
+// A party named on any document stays: the documents show it and its balance
+// comes from them.
+Reply deleteParty(ActionContext& ctx) {
+    const QString type = partyType(ctx.param(QStringLiteral("type")));
+    const qint64 id = partyId(ctx.param(QStringLiteral("id")));
+    const QVariantMap row = ownParty(ctx, type, id);
+    SqliteDb& db = ctx.db();
+    static const QStringList kDocuments = {
+        QStringLiteral("SELECT 1 FROM sales_invoices WHERE customer_id = ?"),
+        QStringLiteral("SELECT 1 FROM quotations WHERE customer_id = ?"),
+        QStringLiteral("SELECT 1 FROM sales_orders WHERE customer_id = ?"),
+        QStringLiteral("SELECT 1 FROM delivery_challans WHERE customer_id = ?"),
+        QStringLiteral("SELECT 1 FROM credit_notes WHERE customer_id = ?"),
+        QStringLiteral("SELECT 1 FROM purchase_bills WHERE vendor_id = ?"),
+        QStringLiteral("SELECT 1 FROM purchase_orders WHERE vendor_id = ?"),
+        QStringLiteral("SELECT 1 FROM vendor_payments WHERE vendor_id = ?"),
+        QStringLiteral("SELECT 1 FROM debit_notes WHERE vendor_id = ?"),
+    };
+    const QString name = row.value(QStringLiteral("name")).toString();
+    for (const QString& sql : kDocuments) {
+        if (!db.scalar(sql + QStringLiteral(" LIMIT 1"), {id}).isNull())
+            throw ApiError(409,
+                           QStringLiteral("%1 has documents and cannot be deleted.").arg(name));
+    }
+    db.execute(QStringLiteral("DELETE FROM parties WHERE id = ?"), {id});
+    return Reply::ok(QStringLiteral("%1 deleted").arg(name));
+}
+
 }  // namespace
 
 void registerPartiesModule(ActionRegistry& registry) {
@@ -138,6 +239,18 @@ void registerPartiesModule(ActionRegistry& registry) {
                   .method = Method::Post,
                   .permission = Permission::manageParties,
                   .handler = addParty});
+    registry.add(
+        {.module = m, .action = QStringLiteral("get"), .method = Method::Get, .handler = getParty});
+    registry.add({.module = m,
+                  .action = QStringLiteral("update"),
+                  .method = Method::Post,
+                  .permission = Permission::manageParties,
+                  .handler = updateParty});
+    registry.add({.module = m,
+                  .action = QStringLiteral("delete"),
+                  .method = Method::Delete,
+                  .permission = Permission::manageParties,
+                  .handler = deleteParty});
     registry.setDefaultAction(m, QStringLiteral("list"));
 }
 

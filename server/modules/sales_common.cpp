@@ -4,6 +4,7 @@
 #include "core/utils/date_utils.h"
 #include "http/server_config.h"
 #include "store/business_settings.h"
+#include "store/stock_moves.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -48,6 +49,10 @@ QString today(const ActionContext& ctx) {
 
 QString trimmed(const QJsonObject& body, const QString& key) {
     return RequestValues::text(body, key).trimmed();
+}
+
+bool isCredit(const QString& mode) {
+    return mode.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0;
 }
 
 double microNumber(qint64 units) {
@@ -167,12 +172,8 @@ Product product(ActionContext& ctx, const QJsonValue& value) {
 }
 
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro) {
-    if (deltaMicro == 0)
-        return;
-    db.execute(QStringLiteral("UPDATE products SET stock_micro = stock_micro + ?, "
-                              "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
-                              "WHERE id = ? AND business_id = ? AND track_stock = 1"),
-               {deltaMicro, productId, businessId});
+    StockMoves::move(db, businessId, productId, deltaMicro, QStringLiteral("sale"),
+                     StockMoves::Source::Document);
 }
 
 void checkLineFigures(const Money& quantity, const Money& price, const Money& discount,
@@ -187,29 +188,32 @@ void checkLineFigures(const Money& quantity, const Money& price, const Money& di
         throw ApiError(422, QStringLiteral("GST rate must be from 0 to 100 %"));
 }
 
+LineFigures plainFigures(const QJsonObject& item) {
+    LineFigures f;
+    f.quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
+                                      QStringLiteral("Quantity must be a number"))
+                     .value_or(Money(1));
+    f.price = RequestValues::money(item.value(QStringLiteral("price")),
+                                   QStringLiteral("Price must be a number"))
+                  .value_or(Money());
+    f.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
+                                     QStringLiteral("GST rate must be a number"))
+                    .value_or(Money());
+    checkLineFigures(f.quantity, f.price, Money(), f.gstRate);
+    return f;
+}
+
 QList<PlainLine> plainLines(ActionContext& ctx) {
-    const QJsonValue items = ctx.body.value(QStringLiteral("items"));
-    if (!items.isArray() || items.toArray().isEmpty())
-        throw ApiError(422, QStringLiteral("Add at least one item"));
     QList<PlainLine> out;
-    for (const QJsonValue& v : items.toArray()) {
-        if (!v.isObject())
-            throw ApiError(422, QStringLiteral("Each item must be an object"));
-        const QJsonObject item = v.toObject();
+    forEachItem(ctx.body, [&](const QJsonObject& item) {
         PlainLine line;
         line.product = product(ctx, item.value(QStringLiteral("product_id")));
-        line.quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
-                                             QStringLiteral("Quantity must be a number"))
-                            .value_or(Money(1));
-        line.price = RequestValues::money(item.value(QStringLiteral("price")),
-                                          QStringLiteral("Price must be a number"))
-                         .value_or(Money());
-        line.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
-                                            QStringLiteral("GST rate must be a number"))
-                           .value_or(Money());
-        checkLineFigures(line.quantity, line.price, Money(), line.gstRate);
+        const LineFigures f = plainFigures(item);
+        line.quantity = f.quantity;
+        line.price = f.price;
+        line.gstRate = f.gstRate;
         out << line;
-    }
+    });
     return out;
 }
 
@@ -225,8 +229,43 @@ QList<InvoiceLineInput> mathInputs(const QList<PlainLine>& lines) {
     return out;
 }
 
+QString paymentStatus(qint64 duePaise, qint64 paidPaise) {
+    if (duePaise <= 0)
+        return QStringLiteral("PAID");
+    if (paidPaise > 0)
+        return QStringLiteral("PARTIAL");
+    return QStringLiteral("UNPAID");
+}
+
 QString flagText(bool on) {
     return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QJsonObject documentLineJson(const QVariantMap& r) {
+    auto text = [&](const char* column) {
+        return r.value(QLatin1String(column)).toString();
+    };
+    auto value = [&](const char* column) {
+        return r.value(QLatin1String(column)).toLongLong();
+    };
+    const double price = microNumber(value("price_micro"));
+    return QJsonObject{
+        {QStringLiteral("id"), value("id")},
+        {QStringLiteral("product_id"), value("product_id")},
+        {QStringLiteral("product_name"), text("product_name")},
+        {QStringLiteral("hsn_code"), text("hsn_code")},
+        {QStringLiteral("unit"), text("unit")},
+        {QStringLiteral("quantity"), microNumber(value("quantity_micro"))},
+        {QStringLiteral("qty_display"), microNumber(value("qty_display_micro"))},
+        {QStringLiteral("unit_used"), text("unit_used")},
+        {QStringLiteral("price"), price},
+        {QStringLiteral("rate"), price},
+        {QStringLiteral("gst_rate"), microNumber(value("gst_rate_micro"))},
+        {QStringLiteral("taxable_amount"), rupees(value("taxable_paise"))},
+        {QStringLiteral("gst_amount"), rupees(value("gst_paise"))},
+        {QStringLiteral("total"), rupees(value("total_paise"))},
+        {QStringLiteral("serial_nos"), text("serial_nos")},
+    };
 }
 
 }  // namespace srv::sales

@@ -12,6 +12,7 @@
 #include "http/paged_list.h"
 #include "http/request_values.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -38,6 +39,22 @@ QString isoDate(const QJsonValue& value, const QString& fallback, const QString&
 QString today(const ActionContext& ctx);
 // Trimmed text of a body key.
 QString trimmed(const QJsonObject& body, const QString& key);
+// The payment mode "Credit" (any case): nothing is paid at the document's date.
+bool isCredit(const QString& mode);
+
+// Hands each object of the body's `items` to `read`, in order; 422 when
+// `items` is not a non-empty list, or at the first entry that is not an object.
+template <typename Read>
+void forEachItem(const QJsonObject& body, Read&& read) {
+    const QJsonValue items = body.value(QStringLiteral("items"));
+    if (!items.isArray() || items.toArray().isEmpty())
+        throw ApiError(422, QStringLiteral("Add at least one item"));
+    for (const QJsonValue& v : items.toArray()) {
+        if (!v.isObject())
+            throw ApiError(422, QStringLiteral("Each item must be an object"));
+        read(v.toObject());
+    }
+}
 
 // --- stored forms (paise: toPaise, fromPaise, rupees of http/request_values.h)
 
@@ -107,6 +124,16 @@ struct PlainLine {
 // Reads `items` of a body: a non-empty list of {product_id, quantity, price,
 // gst_rate}. Quantities above 0; prices, rates in range.
 QList<PlainLine> plainLines(ActionContext& ctx);
+
+struct LineFigures {
+    Money quantity;
+    Money price;
+    Money gstRate;
+};
+// An item's quantity (blank: 1), price and gst_rate (blank: 0), checked by
+// checkLineFigures.
+LineFigures plainFigures(const QJsonObject& item);
+
 QList<InvoiceLineInput> mathInputs(const QList<PlainLine>& lines);
 
 // Checks a line's figures: quantity above 0, price not negative, GST rate
@@ -116,7 +143,12 @@ void checkLineFigures(const Money& quantity, const Money& price, const Money& di
 
 // --- JSON of stored rows ------------------------------------------------------
 
+// "PAID" when nothing is due, "PARTIAL" when something is paid, else "UNPAID".
+QString paymentStatus(qint64 duePaise, qint64 paidPaise);
 // "1"/"0", the form the documents test.
 QString flagText(bool on);
+// The fields every stored invoice or bill line sends back (id, product,
+// quantities, price, GST, amounts, serial numbers); callers add their own.
+QJsonObject documentLineJson(const QVariantMap& row);
 
 }  // namespace srv::sales

@@ -15,7 +15,6 @@ namespace srv::sales {
 
 namespace {
 
-const QString kCredit = QStringLiteral("Credit");
 const QString kPaidLockReason = QStringLiteral(
     "Paid or partially paid invoices cannot be edited. Create a credit note instead if you "
     "need to reverse it.");
@@ -51,10 +50,6 @@ struct Draft {
     QList<qint64> sourceChallanIds;
     bool overrideCreditLimit = false;
 };
-
-bool isCredit(const QString& mode) {
-    return mode.compare(kCredit, Qt::CaseInsensitive) == 0;
-}
 
 QList<qint64> idList(const QJsonValue& value, const QString& key) {
     QList<qint64> out;
@@ -148,14 +143,7 @@ Draft readDraft(ActionContext& ctx) {
     if (d.tcsSection.isEmpty())
         d.tcsRate = Money();
 
-    const QJsonValue items = body.value(QStringLiteral("items"));
-    if (!items.isArray() || items.toArray().isEmpty())
-        throw ApiError(422, QStringLiteral("Add at least one item"));
-    for (const QJsonValue& v : items.toArray()) {
-        if (!v.isObject())
-            throw ApiError(422, QStringLiteral("Each item must be an object"));
-        d.lines << readLine(ctx, v.toObject());
-    }
+    forEachItem(body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item); });
     d.sourceOrderIds =
         idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
     d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),
@@ -343,14 +331,6 @@ void billSources(SqliteDb& db, qint64 businessId, qint64 invoiceId, const Draft&
     }
 }
 
-QString paymentStatus(qint64 total, qint64 paid) {
-    if (total - paid <= 0)
-        return QStringLiteral("PAID");
-    if (paid > 0)
-        return QStringLiteral("PARTIAL");
-    return QStringLiteral("UNPAID");
-}
-
 QJsonObject invoiceJson(const QVariantMap& r) {
     auto text = [&](const char* column) {
         return r.value(QLatin1String(column)).toString();
@@ -392,7 +372,7 @@ QJsonObject invoiceJson(const QVariantMap& r) {
         {QStringLiteral("total"), rupees(total)},
         {QStringLiteral("paid_amount"), rupees(paid)},
         {QStringLiteral("due_amount"), rupees(total - paid)},
-        {QStringLiteral("payment_status"), paymentStatus(total, paid)},
+        {QStringLiteral("payment_status"), paymentStatus(total - paid, paid)},
         {QStringLiteral("payment_mode"), text("payment_mode")},
         {QStringLiteral("notes"), text("notes")},
         {QStringLiteral("flat_discount"), rupees(paise("flat_discount_paise"))},
@@ -419,32 +399,15 @@ QJsonObject itemJson(const QVariantMap& r) {
     auto value = [&](const char* column) {
         return r.value(QLatin1String(column)).toLongLong();
     };
-    const double price = microNumber(value("price_micro"));
-    const double total = rupees(value("total_paise"));
-    return QJsonObject{
-        {QStringLiteral("id"), value("id")},
-        {QStringLiteral("product_id"), value("product_id")},
-        {QStringLiteral("product_name"), text("product_name")},
-        {QStringLiteral("hsn_code"), text("hsn_code")},
-        {QStringLiteral("unit"), text("unit")},
-        {QStringLiteral("quantity"), microNumber(value("quantity_micro"))},
-        {QStringLiteral("qty_display"), microNumber(value("qty_display_micro"))},
-        {QStringLiteral("unit_used"), text("unit_used")},
-        {QStringLiteral("rate"), price},
-        {QStringLiteral("price"), price},
-        {QStringLiteral("discount"), microNumber(value("discount_micro"))},
-        {QStringLiteral("discount_amount"), rupees(value("discount_amount_paise"))},
-        {QStringLiteral("gst_rate"), microNumber(value("gst_rate_micro"))},
-        {QStringLiteral("taxable_amount"), rupees(value("taxable_paise"))},
-        {QStringLiteral("gst_amount"), rupees(value("gst_paise"))},
-        {QStringLiteral("cgst"), rupees(value("cgst_paise"))},
-        {QStringLiteral("sgst"), rupees(value("sgst_paise"))},
-        {QStringLiteral("igst"), rupees(value("igst_paise"))},
-        {QStringLiteral("total_amount"), total},
-        {QStringLiteral("total"), total},
-        {QStringLiteral("serial_nos"), text("serial_nos")},
-        {QStringLiteral("description"), text("description")},
-    };
+    QJsonObject o = documentLineJson(r);
+    o.insert(QStringLiteral("discount"), microNumber(value("discount_micro")));
+    o.insert(QStringLiteral("discount_amount"), rupees(value("discount_amount_paise")));
+    o.insert(QStringLiteral("cgst"), rupees(value("cgst_paise")));
+    o.insert(QStringLiteral("sgst"), rupees(value("sgst_paise")));
+    o.insert(QStringLiteral("igst"), rupees(value("igst_paise")));
+    o.insert(QStringLiteral("total_amount"), rupees(value("total_paise")));
+    o.insert(QStringLiteral("description"), text("description"));
+    return o;
 }
 
 QJsonObject savedInvoice(SqliteDb& db, qint64 id) {
@@ -588,7 +551,7 @@ Reply deleteInvoice(ActionContext& ctx) {
     const QString number = inv.value(QStringLiteral("invoice_number")).toString();
     const qint64 total = inv.value(QStringLiteral("total_paise")).toLongLong();
     const qint64 paid = inv.value(QStringLiteral("paid_paise")).toLongLong();
-    if (paymentStatus(total, paid) == QLatin1String("PAID"))
+    if (paymentStatus(total - paid, paid) == QLatin1String("PAID"))
         throw ApiError(409, QStringLiteral("Invoice %1 is PAID and cannot be deleted. Create a "
                                            "credit note instead.")
                                 .arg(number));

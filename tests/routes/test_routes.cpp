@@ -5,6 +5,7 @@
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
+#include "features/setup/business_setup_screen.h"
 #include "l10n/ui_text.h"
 #include "support/coro.h"
 
@@ -60,9 +61,13 @@ void TestRoutes::everyRouteOpensItsScreen() {
         QVERIFY2(page, qPrintable(route.name));
         QCOMPARE(stack.currentWidget(), page);
         QCOMPARE(page->objectName(), route.screen);
-        auto* title = page->findChild<QLabel*>(QStringLiteral("titleLabel"));
-        QVERIFY2(title && title->text() == translateUiText(route.title), qPrintable(route.name));
-        QCOMPARE(Navigator::routeOf(title).name, route.name);
+        QCOMPARE(Navigator::routeOf(page).name, route.name);
+        // Areas still to come show their route's title; real screens their own.
+        if (qobject_cast<PlaceholderScreen*>(page)) {
+            auto* title = page->findChild<QLabel*>(QStringLiteral("titleLabel"));
+            QVERIFY2(title && title->text() == translateUiText(route.title),
+                     qPrintable(route.name));
+        }
         QVERIFY(nav.pop());
     }
     QCOMPARE(nav.depth(), 1);
@@ -167,9 +172,14 @@ void TestRoutes::argumentRules() {
     QStackedWidget stack;
     Navigator nav(&stack, AppRoutes::routes());
     nav.push(route, argument);
-    auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
-    QVERIFY(screen);
-    const QVariantMap reading = screen->reading();
+    QVariantMap reading;
+    if (auto* setup = qobject_cast<BusinessSetupScreen*>(nav.currentPage())) {
+        reading.insert(QStringLiteral("is_new_business"), setup->isNewBusiness());
+    } else {
+        auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
+        QVERIFY(screen);
+        reading = screen->reading();
+    }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         QVERIFY2(reading.contains(it.key()), qPrintable(it.key()));
         QCOMPARE(reading.value(it.key()).toString(), it.value().toString());

@@ -6,6 +6,7 @@
 
 #include "app/theme/app_theme.h"
 #include "core/providers/theme_provider.h"
+#include "core/utils/app_fonts.h"
 #include "features/setup/server_setup_screen.h"
 #include "shot_support.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_server_setup", &out))
         return failed;
+    AppFonts::load();
 
     ThemeProvider provider;
     AppTheme::follow(provider);
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
     for (const char* lang : {"en", "hi"}) {
         provider.setLocale(QString::fromLatin1(lang));
         auto page = std::make_unique<ServerSetupScreen>(false);
-        page->resize(720, 1180);
+        page->resize(1200, 800);  // the main window's size
         page->show();
         settle();
         save(page.get(), QStringLiteral("server_setup_%1.png").arg(QLatin1String(lang)));

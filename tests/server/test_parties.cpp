@@ -1,6 +1,8 @@
-// /parties.php through real HTTP: adding, listing, paging, search, roles,
-// business scope and replayed writes.
+// /parties.php through real HTTP: adding, updating, deleting, listing,
+// paging, search, balances kept by documents, roles, business scope and
+// replayed writes.
 
+#include "core/database/sqlite_db.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
@@ -320,12 +322,177 @@ private slots:
         QCOMPARE(total(token, QStringLiteral("customer")), 1);
     }
 
+    // The client's whole-list read: pages of 200 until page × limit ≥ total.
+    void wholeListOf450CustomersTakesThreePages() {
+        const QString token = freshBusiness(QStringLiteral("many"));
+        {
+            // Seeded straight into the store: 450 HTTP adds would only slow the test.
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            const qint64 business =
+                db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = 'many Business'"))
+                    .toLongLong();
+            db.transaction([&] {
+                for (int i = 0; i < 450; ++i)
+                    db.execute(
+                        QStringLiteral("INSERT INTO parties (business_id, type, name) "
+                                       "VALUES (?, 'customer', ?)"),
+                        {business, QStringLiteral("Customer %1").arg(i, 3, 10, QLatin1Char('0'))});
+            });
+        }
+        QStringList all;
+        int pages = 0;
+        for (int page = 1;; ++page) {
+            const HttpResult r = m_server.get(
+                QStringLiteral("/parties.php?action=list&type=customer&page=%1&limit=200")
+                    .arg(page),
+                token);
+            QCOMPARE(r.status, 200);
+            ++pages;
+            all << names(r);
+            const qint64 total = r.json.value(QStringLiteral("total")).toInteger();
+            QCOMPARE(total, 450);
+            if (r.json.value(QStringLiteral("page")).toInteger() *
+                    r.json.value(QStringLiteral("limit")).toInteger() >=
+                total)
+                break;
+            QVERIFY(page < 10);
+        }
+        QCOMPARE(pages, 3);
+        QCOMPARE(all.size(), 450);
+        QCOMPARE(all.first(), QStringLiteral("Customer 000"));
+        QCOMPARE(all.last(), QStringLiteral("Customer 449"));
+        QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 450);
+    }
+
+    void updateChangesFieldsButNotTheBalance() {
+        const QString token = freshBusiness(QStringLiteral("update"));
+        const HttpResult added =
+            m_server.post(kAdd,
+                          party(QStringLiteral("customer"), QStringLiteral("Old Name"),
+                                {{QStringLiteral("opening_balance"), QStringLiteral("500")},
+                                 {QStringLiteral("balance_type"), QStringLiteral("to_receive")}}),
+                          token);
+        const qint64 id =
+            added.json.value(QStringLiteral("customer")).toObject().value("id").toInteger();
+        const QJsonObject body{{QStringLiteral("type"), QStringLiteral("customer")},
+                               {QStringLiteral("id"), id},
+                               {QStringLiteral("name"), QStringLiteral("New Name")},
+                               {QStringLiteral("phone"), QStringLiteral("9000000001")},
+                               {QStringLiteral("city"), QStringLiteral("Pune")},
+                               {QStringLiteral("opening_balance"), QStringLiteral("9999")},
+                               {QStringLiteral("balance_type"), QStringLiteral("to_receive")},
+                               {QStringLiteral("credit_limit"), 1000},
+                               {QStringLiteral("price_level"), QStringLiteral("WHOLESALE")}};
+        QCOMPARE(m_server.post(QStringLiteral("/parties.php?action=update"), body, token).status,
+                 200);
+        const QJsonObject row = m_server.get(QStringLiteral("/parties.php?type=customer"), token)
+                                    .json.value(QStringLiteral("data"))
+                                    .toArray()
+                                    .first()
+                                    .toObject();
+        QCOMPARE(row.value(QStringLiteral("name")).toString(), QStringLiteral("New Name"));
+        QCOMPARE(row.value(QStringLiteral("city")).toString(), QStringLiteral("Pune"));
+        QCOMPARE(row.value(QStringLiteral("balance")).toDouble(), 500.0);
+        QCOMPARE(row.value(QStringLiteral("credit_limit")).toDouble(), 1000.0);
+        QCOMPARE(row.value(QStringLiteral("price_level")).toString(), QStringLiteral("WHOLESALE"));
+
+        QJsonObject blank = body;
+        blank.insert(QStringLiteral("name"), QStringLiteral("  "));
+        QCOMPARE(m_server.post(QStringLiteral("/parties.php?action=update"), blank, token).status,
+                 422);
+        // The same id under the other type is not there.
+        QJsonObject asVendor = body;
+        asVendor.insert(QStringLiteral("type"), QStringLiteral("vendor"));
+        QCOMPARE(
+            m_server.post(QStringLiteral("/parties.php?action=update"), asVendor, token).status,
+            404);
+    }
+
+    // Vendor balance = opening + bills − TDS − payments − debit notes − advances.
+    void vendorBalanceFollowsBillsPaymentsAndAdvancesAndKeepsItInUse() {
+        const QString token = freshBusiness(QStringLiteral("vendorbal"));
+        const HttpResult added =
+            m_server.post(kAdd,
+                          party(QStringLiteral("vendor"), QStringLiteral("Mill"),
+                                {{QStringLiteral("opening_balance"), QStringLiteral("100")},
+                                 {QStringLiteral("balance_type"), QStringLiteral("to_pay")}}),
+                          token);
+        const qint64 vendor =
+            added.json.value(QStringLiteral("vendor")).toObject().value("id").toInteger();
+        m_server.post(QStringLiteral("/inventory.php?action=add"),
+                      {{QStringLiteral("name"), QStringLiteral("Cloth")}}, token);
+        const qint64 product = m_server.get(QStringLiteral("/inventory.php?action=products"), token)
+                                   .json.value(QStringLiteral("data"))
+                                   .toArray()
+                                   .first()
+                                   .toObject()
+                                   .value(QStringLiteral("id"))
+                                   .toInteger();
+        const HttpResult bill = m_server.post(
+            QStringLiteral("/purchase.php?action=create_invoice"),
+            {{QStringLiteral("vendor_id"), QString::number(vendor)},
+             {QStringLiteral("payment_mode"), QStringLiteral("Credit")},
+             {QStringLiteral("tds_section"), QStringLiteral("194C")},
+             {QStringLiteral("tds_rate"), 1.0},
+             {QStringLiteral("items"),
+              QJsonArray{QJsonObject{{QStringLiteral("product_id"), QString::number(product)},
+                                     {QStringLiteral("quantity"), QStringLiteral("10")},
+                                     {QStringLiteral("price"), QStringLiteral("100")},
+                                     {QStringLiteral("gst_rate"), QStringLiteral("18")}}}}},
+            token);
+        QCOMPARE(bill.status, 200);
+        QCOMPARE(balanceOf(token, QStringLiteral("vendor")), 100.0 + 1180 - 10);
+        const qint64 billId =
+            bill.json.value(QStringLiteral("invoice")).toObject().value("id").toInteger();
+        m_server.post(QStringLiteral("/purchase.php?action=record_payment"),
+                      {{QStringLiteral("invoice_id"), billId}, {QStringLiteral("amount"), 270}},
+                      token);
+        m_server.post(QStringLiteral("/purchase.php?action=record_vendor_advance"),
+                      {{QStringLiteral("vendor_id"), vendor}, {QStringLiteral("amount"), 50}},
+                      token);
+        m_server.post(QStringLiteral("/purchase.php?action=create_debit_note"),
+                      {{QStringLiteral("vendor_id"), QString::number(vendor)},
+                       {QStringLiteral("amount"), QStringLiteral(" 25.50 ")},
+                       {QStringLiteral("reason"), QStringLiteral("Short")}},
+                      token);
+        QCOMPARE(balanceOf(token, QStringLiteral("vendor")), 1270.0 - 270 - 50 - 25.5);
+
+        const HttpResult del = m_server.request(
+            "DELETE", QStringLiteral("/parties.php?action=delete&type=vendor&id=%1").arg(vendor),
+            {}, token);
+        QCOMPARE(del.status, 409);
+        QCOMPARE(total(token, QStringLiteral("vendor")), 1);
+    }
+
+    void unusedPartyCanBeDeleted() {
+        const QString token = freshBusiness(QStringLiteral("delete"));
+        const HttpResult added =
+            m_server.post(kAdd, party(QStringLiteral("customer"), QStringLiteral("Gone")), token);
+        const qint64 id =
+            added.json.value(QStringLiteral("customer")).toObject().value("id").toInteger();
+        const QString path =
+            QStringLiteral("/parties.php?action=delete&type=customer&id=%1").arg(id);
+        QCOMPARE(m_server.request("DELETE", path, {}, m_owner).status, 404);  // not theirs
+        QCOMPARE(m_server.request("DELETE", path, {}, token).status, 200);
+        QCOMPARE(total(token, QStringLiteral("customer")), 0);
+    }
+
 private:
     // A new user with a business of its own (owner), for tests that count rows.
     QString freshBusiness(const QString& tag) {
         return m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),
                                          QStringLiteral("secret1"),
                                          tag + QStringLiteral(" Business"));
+    }
+    double balanceOf(const QString& token, const QString& type) {
+        return m_server.get(QStringLiteral("/parties.php?type=%1").arg(type), token)
+            .json.value(QStringLiteral("data"))
+            .toArray()
+            .first()
+            .toObject()
+            .value(QStringLiteral("balance"))
+            .toDouble(-12345);
     }
     qint64 total(const QString& token, const QString& type) {
         const HttpResult r = m_server.get(

@@ -6,6 +6,12 @@
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
+#include "features/auth/forgot_password_screen.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/register_screen.h"
+#include "features/onboarding/onboarding_screen.h"
+#include "features/setup/business_setup_screen.h"
+#include "features/dashboard/dashboard_screen.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -109,17 +115,25 @@ QList<AppRoutes::Route> AppRoutes::table() {
     };
 
     return {
-        route("/login", "LoginScreen", "Sign In"),
-        route("/register", "RegisterScreen", "Register"),
-        route("/forgot-password", "ForgotPasswordScreen", "Reset Password"),
-        route("/business-setup", "BusinessSetupScreen", "Business Setup",
-              [](const QVariant& arg) -> Reading {
-                  const bool isNew = route_args::isNewBusiness(arg);
-                  return {isNew ? QStringLiteral("New business") : QString(),
-                          {{QStringLiteral("is_new_business"), isNew}}};
-              }),
-        route("/dashboard", "DashboardScreen", "Dashboard"),
-        route("/onboarding", "OnboardingScreen", "Onboarding"),
+        Route{QStringLiteral("/login"), QStringLiteral("LoginScreen"), QStringLiteral("Sign In"),
+              [](const RouteSettings&) -> QWidget* { return new LoginScreen; }},
+        Route{QStringLiteral("/register"), QStringLiteral("RegisterScreen"),
+              QStringLiteral("Register"),
+              [](const RouteSettings&) -> QWidget* { return new RegisterScreen; }},
+        Route{QStringLiteral("/forgot-password"), QStringLiteral("ForgotPasswordScreen"),
+              QStringLiteral("Reset Password"),
+              [](const RouteSettings&) -> QWidget* { return new ForgotPasswordScreen; }},
+        Route{QStringLiteral("/business-setup"), QStringLiteral("BusinessSetupScreen"),
+              QStringLiteral("Business Setup"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new BusinessSetupScreen(route_args::isNewBusiness(settings.arguments));
+              }},
+        Route{QStringLiteral("/dashboard"), QStringLiteral("DashboardScreen"),
+              QStringLiteral("Dashboard"),
+              [](const RouteSettings&) -> QWidget* { return new DashboardScreen; }},
+        Route{QStringLiteral("/onboarding"), QStringLiteral("OnboardingScreen"),
+              QStringLiteral("Onboarding"),
+              [](const RouteSettings&) -> QWidget* { return new OnboardingScreen; }},
         route("/customers", "CustomersScreen", "Customers"),
         route("/customers/add", "AddCustomerScreen", "Add Customer", recordForm<Customer>()),
         route("/vendors", "VendorsScreen", "Vendors"),

@@ -122,6 +122,42 @@ QJsonObject RepositoryBase::withId(qint64 id, const QJsonObject& body) {
     return out;
 }
 
+QString RepositoryBase::actionPath(const QString& module, const QString& action) {
+    return module + QStringLiteral("?action=") + action;
+}
+
+QString RepositoryBase::deletePath(const QString& module, const QString& action, qint64 id) {
+    return actionPath(module, action) + QStringLiteral("&id=") + QString::number(id);
+}
+
+PageRequest RepositoryBase::documentRequest(const QString& module, const QString& action,
+                                            int page) {
+    PageRequest request;
+    request.path = module;
+    request.action = action;
+    request.page = page;
+    request.limit = 50;
+    return request;
+}
+
+ListCache<QJsonObject> RepositoryBase::documentCache(const QString& key, const QString& table) {
+    ListCache<QJsonObject> cache;
+    cache.snapshotKey = key;
+    cache.jsonTable = table;
+    cache.toJson = [](const QJsonObject& row) {
+        return row;
+    };
+    return cache;
+}
+
+QCoro::Task<PaginatedResult<QJsonObject>> RepositoryBase::documentPage(
+    PageRequest request, std::optional<ListCache<QJsonObject>> cache) {
+    const std::function<QJsonObject(const QJsonObject&)> rows = [](const QJsonObject& row) {
+        return row;
+    };
+    co_return co_await pageRead(request, rows, cache);
+}
+
 QCoro::Task<QJsonObject> RepositoryBase::postWrite(QString path, QJsonObject body,
                                                    QStringList dropKeys) {
     const QJsonObject reply = co_await m_api.post(path, body);

@@ -124,6 +124,17 @@ protected:
     // An update body: `id` (a JSON number) followed by the caller's entries.
     static QJsonObject withId(qint64 id, const QJsonObject& body);
 
+    // "module?action=…" and "module?action=…&id=…" write paths.
+    static QString actionPath(const QString& module, const QString& action);
+    static QString deletePath(const QString& module, const QString& action, qint64 id);
+
+    // Document lists (sales and purchase): 50 rows a page, the reply rows
+    // kept as they are both in the snapshot and in the document table.
+    static PageRequest documentRequest(const QString& module, const QString& action, int page);
+    static ListCache<QJsonObject> documentCache(const QString& key, const QString& table);
+    QCoro::Task<PaginatedResult<QJsonObject>> documentPage(
+        PageRequest request, std::optional<ListCache<QJsonObject>> cache);
+
 private:
     template <typename T>
     QCoro::Task<> writeCache(ListCache<T> cache, QJsonValue replyData, QList<T> rows,

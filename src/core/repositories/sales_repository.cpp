@@ -16,40 +16,6 @@ const QString kQuotationsKey = QStringLiteral("cache_quotations");
 const QString kProformaKey = QStringLiteral("cache_quotations_proforma");
 const QStringList kNoScrub;
 
-QString actionPath(const QString& action) {
-    return kSales + QStringLiteral("?action=") + action;
-}
-
-QString deletePath(const QString& action, int id) {
-    return actionPath(action) + QStringLiteral("&id=") + QString::number(id);
-}
-
-QJsonObject asMap(const QJsonObject& row) {
-    return row;
-}
-
-std::function<QJsonObject(const QJsonObject&)> mapRows() {
-    return asMap;
-}
-
-// The cache of a list of string-keyed maps: reply rows in both places.
-ListCache<QJsonObject> documentCache(const QString& key, const QString& table) {
-    ListCache<QJsonObject> cache;
-    cache.snapshotKey = key;
-    cache.jsonTable = table;
-    cache.toJson = asMap;
-    return cache;
-}
-
-PageRequest documentRequest(const QString& action, int page) {
-    PageRequest request;
-    request.path = kSales;
-    request.action = action;
-    request.page = page;
-    request.limit = 50;
-    return request;
-}
-
 }  // namespace
 
 SalesRepository& SalesRepository::instance() {
@@ -60,12 +26,6 @@ SalesRepository& SalesRepository::instance() {
 bool SalesRepository::isProforma(const QJsonObject& row) {
     const QJsonValue flag = row.value(QStringLiteral("is_proforma"));
     return jsonfields::isAbsent(flag) ? false : jsonTextForm(flag) == QLatin1String("1");
-}
-
-QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::documentPage(
-    PageRequest request, std::optional<ListCache<QJsonObject>> cache) {
-    const std::function<QJsonObject(const QJsonObject&)> rows = mapRows();
-    co_return co_await pageRead(request, rows, cache);
 }
 
 // ---- reads ----------------------------------------------------------------
@@ -109,7 +69,7 @@ QCoro::Task<Invoice> SalesRepository::getInvoice(int id) {
 }
 
 QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getCreditNotesPage(int page) {
-    const PageRequest request = documentRequest(QStringLiteral("credit_notes"), page);
+    const PageRequest request = documentRequest(kSales, QStringLiteral("credit_notes"), page);
     std::optional<ListCache<QJsonObject>> cache;
     if (page == 1)
         cache = documentCache(kCreditNotesKey, QStringLiteral("credit_notes"));
@@ -117,7 +77,7 @@ QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getCreditNotesPage(in
 }
 
 QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getDeliveryChallansPage(int page) {
-    const PageRequest request = documentRequest(QStringLiteral("delivery_challans"), page);
+    const PageRequest request = documentRequest(kSales, QStringLiteral("delivery_challans"), page);
     std::optional<ListCache<QJsonObject>> cache;
     if (page == 1)
         cache = documentCache(kChallansKey, QStringLiteral("delivery_challans"));
@@ -126,7 +86,7 @@ QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getDeliveryChallansPa
 
 QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getSalesOrdersPage(int page,
                                                                               QString query) {
-    PageRequest request = documentRequest(QStringLiteral("orders"), page);
+    PageRequest request = documentRequest(kSales, QStringLiteral("orders"), page);
     request.query = query;
     std::optional<ListCache<QJsonObject>> cache;
     if (page == 1 && query.trimmed().isEmpty())
@@ -137,7 +97,7 @@ QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getSalesOrdersPage(in
 QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getQuotationsPage(bool proforma,
                                                                              int page,
                                                                              QString query) {
-    PageRequest request = documentRequest(QStringLiteral("quotations"), page);
+    PageRequest request = documentRequest(kSales, QStringLiteral("quotations"), page);
     request.keys.append(
         {QStringLiteral("is_proforma"), proforma ? QStringLiteral("1") : QStringLiteral("0")});
     request.query = query;
@@ -158,14 +118,14 @@ QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getQuotationsPage(boo
 
 QCoro::Task<QJsonObject> SalesRepository::saveInvoice(QJsonObject body) {
     const QStringList drop{kInvoicesKey};
-    const QString path = actionPath(QStringLiteral("create_invoice"));
+    const QString path = actionPath(kSales, QStringLiteral("create_invoice"));
     co_return co_await postWrite(path, body, drop);
 }
 
 QCoro::Task<> SalesRepository::updateInvoice(int id, QJsonObject body) {
     const QJsonObject request = withId(id, body);
     const QStringList drop{kInvoicesKey};
-    const QString path = actionPath(QStringLiteral("update_invoice"));
+    const QString path = actionPath(kSales, QStringLiteral("update_invoice"));
     co_await postWrite(path, request, drop);
 }
 
@@ -176,13 +136,13 @@ QCoro::Task<> SalesRepository::recordPayment(int invoiceId, QString mode, QStrin
                            {QStringLiteral("mode"), mode},
                            {QStringLiteral("payment_date"), paymentDate}};
     const QStringList drop{kInvoicesKey};
-    const QString path = actionPath(QStringLiteral("record_payment"));
+    const QString path = actionPath(kSales, QStringLiteral("record_payment"));
     co_await postWrite(path, body, drop);
 }
 
 QCoro::Task<> SalesRepository::deleteInvoice(int id) {
     const QStringList drop{kInvoicesKey};
-    const QString path = deletePath(QStringLiteral("delete_invoice"), id);
+    const QString path = deletePath(kSales, QStringLiteral("delete_invoice"), id);
     const QString table = QStringLiteral("sales_invoices");
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
@@ -191,20 +151,20 @@ QCoro::Task<QJsonObject> SalesRepository::createCreditNote(int invoiceId, QStrin
     const QJsonObject body{{QStringLiteral("invoice_id"), invoiceId},
                            {QStringLiteral("reason"), reason}};
     const QStringList drop;
-    const QString path = actionPath(QStringLiteral("create_credit_note"));
+    const QString path = actionPath(kSales, QStringLiteral("create_credit_note"));
     co_return co_await postWrite(path, body, drop);
 }
 
 QCoro::Task<> SalesRepository::deleteCreditNote(int id) {
     const QStringList drop{kCreditNotesKey};
-    const QString path = deletePath(QStringLiteral("delete_credit_note"), id);
+    const QString path = deletePath(kSales, QStringLiteral("delete_credit_note"), id);
     const QString table = QStringLiteral("credit_notes");
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
 
 QCoro::Task<> SalesRepository::deleteDeliveryChallan(int id) {
     const QStringList drop{kChallansKey};
-    const QString path = deletePath(QStringLiteral("delete_delivery_challan"), id);
+    const QString path = deletePath(kSales, QStringLiteral("delete_delivery_challan"), id);
     const QString table = QStringLiteral("delivery_challans");
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
@@ -212,13 +172,13 @@ QCoro::Task<> SalesRepository::deleteDeliveryChallan(int id) {
 QCoro::Task<> SalesRepository::updateSalesOrder(int id, QJsonObject body) {
     const QJsonObject request = withId(id, body);
     const QStringList drop{kOrdersKey};
-    const QString path = actionPath(QStringLiteral("update_order"));
+    const QString path = actionPath(kSales, QStringLiteral("update_order"));
     co_await postWrite(path, request, drop);
 }
 
 QCoro::Task<> SalesRepository::deleteSalesOrder(int id) {
     const QStringList drop{kOrdersKey};
-    const QString path = deletePath(QStringLiteral("delete_order"), id);
+    const QString path = deletePath(kSales, QStringLiteral("delete_order"), id);
     const QString table = QStringLiteral("sales_orders");
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
@@ -226,7 +186,7 @@ QCoro::Task<> SalesRepository::deleteSalesOrder(int id) {
 QCoro::Task<> SalesRepository::updateQuotation(int id, QJsonObject body) {
     const QJsonObject request = withId(id, body);
     const QStringList drop{kQuotationsKey};
-    const QString path = actionPath(QStringLiteral("update_quotation"));
+    const QString path = actionPath(kSales, QStringLiteral("update_quotation"));
     co_await postWrite(path, request, drop);
 }
 
@@ -235,7 +195,7 @@ QCoro::Task<> SalesRepository::deleteQuotation(int id) {
     // rows but loses this one.
     const QStringList drop{kQuotationsKey};
     const QStringList scrub{kProformaKey};
-    const QString path = deletePath(QStringLiteral("delete_quotation"), id);
+    const QString path = deletePath(kSales, QStringLiteral("delete_quotation"), id);
     const QString table = QStringLiteral("quotations");
     co_await deleteWrite(path, id, drop, table, scrub);
 }

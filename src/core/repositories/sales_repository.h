@@ -54,7 +54,4 @@ public:
 
 private:
     explicit SalesRepository(ApiService& api) : RepositoryBase(api) {}
-
-    QCoro::Task<PaginatedResult<QJsonObject>> documentPage(
-        PageRequest request, std::optional<ListCache<QJsonObject>> cache);
 };

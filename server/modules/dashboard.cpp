@@ -1,0 +1,263 @@
+// /dashboard.php?period=…: the figures of the home screen, computed from the
+// stored documents of the caller's business.
+//
+// Periods end today (the server's clock, local day): "today"; "week", the
+// last 7 days including today; "month", from the 1st; "year", the financial
+// year from 1 April. Sales, purchases and expenses are the totals of the live
+// documents dated in the period; the balances stand whatever the period: cash
+// and bank as of today, receivable and payable as everything still due.
+
+#include "core/database/sqlite_db.h"
+#include "core/utils/date_utils.h"
+#include "http/action_registry.h"
+#include "http/request_values.h"
+#include "http/server_config.h"
+#include "modules/modules.h"
+#include "modules/sales_common.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace srv {
+
+namespace {
+
+constexpr int kTrendDays = 7;
+constexpr int kTopCustomers = 5;
+constexpr int kRecentInvoices = 5;
+constexpr int kLowStockRows = 10;
+
+struct Period {
+    QDate from;
+    QDate to;
+};
+
+QDate serverToday(const ActionContext& ctx) {
+    return QDateTime::fromSecsSinceEpoch(ctx.config.now()).toLocalTime().date();
+}
+
+Period periodFor(const QString& key, const QDate& today) {
+    if (key.isEmpty() || key == QLatin1String("today"))
+        return {today, today};
+    if (key == QLatin1String("week"))
+        return {today.addDays(-(kTrendDays - 1)), today};
+    if (key == QLatin1String("month"))
+        return {QDate(today.year(), today.month(), 1), today};
+    if (key == QLatin1String("year"))
+        return {QDate(fyStartYear(today), 4, 1), today};
+    throw ApiError(422, QStringLiteral("Period must be today, week, month or year."));
+}
+
+qint64 sumPaise(SqliteDb& db, const QString& sql, const QVariantList& params) {
+    return db.scalar(sql, params).toLongLong();  // SUM of no rows is NULL: 0
+}
+
+// Money that moved through the books up to `asOf`, split by the payment
+// mode: "Cash" is cash in hand; every other mode except "Credit" is a bank
+// movement. In: payments received on sales invoices. Out: payments to
+// vendors (bills and advances; an applied advance moves no money again) and
+// expenses.
+struct BookBalances {
+    qint64 cash = 0;
+    qint64 bank = 0;
+};
+
+BookBalances bookBalances(SqliteDb& db, qint64 business, const QString& asOf) {
+    // One row per movement kind and book: (is_cash, signed paise).
+    const QList<QVariantMap> rows = db.query(
+        QStringLiteral("SELECT is_cash, SUM(amount) AS amount FROM ("
+                       "  SELECT lower(trim(mode)) = 'cash' AS is_cash, amount_paise AS amount"
+                       "    FROM invoice_payments"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date <= ?"
+                       "     AND lower(trim(mode)) <> 'credit'"
+                       "  UNION ALL"
+                       "  SELECT lower(trim(mode)) = 'cash', -amount_paise FROM vendor_payments"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date <= ?"
+                       "     AND kind IN ('bill', 'advance') AND lower(trim(mode)) <> 'credit'"
+                       "  UNION ALL"
+                       "  SELECT lower(trim(payment_mode)) = 'cash', -amount_paise FROM expenses"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date <= ?"
+                       "     AND lower(trim(payment_mode)) <> 'credit'"
+                       ") GROUP BY is_cash"),
+        {business, asOf, business, asOf, business, asOf});
+    BookBalances b;
+    for (const QVariantMap& r : rows) {
+        const qint64 amount = r.value(QStringLiteral("amount")).toLongLong();
+        if (r.value(QStringLiteral("is_cash")).toLongLong() != 0)
+            b.cash = amount;
+        else
+            b.bank = amount;
+    }
+    return b;
+}
+
+// Products with a low-stock level whose stock has fallen to it or below, the
+// emptiest first.
+QJsonArray lowStock(SqliteDb& db, qint64 business) {
+    QJsonArray out;
+    const QList<QVariantMap> rows =
+        db.query(QStringLiteral("SELECT name, unit, stock_micro FROM products"
+                                " WHERE business_id = ? AND low_stock_alert_micro > 0"
+                                "   AND stock_micro <= low_stock_alert_micro"
+                                " ORDER BY stock_micro, name COLLATE NOCASE, id LIMIT ?"),
+                 {business, kLowStockRows});
+    for (const QVariantMap& r : rows) {
+        out.append(QJsonObject{
+            {QStringLiteral("name"), r.value(QStringLiteral("name")).toString()},
+            {QStringLiteral("stock"),
+             Money::fromUnits(r.value(QStringLiteral("stock_micro")).toLongLong()).toDouble()},
+            {QStringLiteral("unit"), r.value(QStringLiteral("unit")).toString()},
+        });
+    }
+    return out;
+}
+
+// One row per day of the last 7 days to `today`, oldest first, with the
+// total of the sales invoices of that day (0 for a day without any).
+QJsonArray revenueTrend(SqliteDb& db, qint64 business, const QDate& today) {
+    const QDate first = today.addDays(-(kTrendDays - 1));
+    QHash<QString, qint64> byDay;
+    const QList<QVariantMap> rows = db.query(
+        QStringLiteral("SELECT date, SUM(total_paise) AS total FROM sales_invoices"
+                       " WHERE business_id = ? AND deleted_at IS NULL AND date BETWEEN ? AND ?"
+                       " GROUP BY date"),
+        {business, isoDate(first), isoDate(today)});
+    for (const QVariantMap& r : rows)
+        byDay.insert(r.value(QStringLiteral("date")).toString(),
+                     r.value(QStringLiteral("total")).toLongLong());
+    QJsonArray out;
+    for (int i = 0; i < kTrendDays; ++i) {
+        const QString day = isoDate(first.addDays(i));
+        out.append(QJsonObject{{QStringLiteral("date"), day},
+                               {QStringLiteral("total"), rupees(byDay.value(day))}});
+    }
+    return out;
+}
+
+// The customers with the largest invoiced totals in the period, under their
+// current name.
+QJsonArray topCustomers(SqliteDb& db, qint64 business, const Period& p) {
+    const QList<QVariantMap> rows = db.query(
+        QStringLiteral(
+            "SELECT COALESCE(c.name, MAX(i.party_name)) AS name, SUM(i.total_paise) AS total"
+            "  FROM sales_invoices i LEFT JOIN parties c ON c.id = i.customer_id"
+            " WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.date BETWEEN ? AND ?"
+            " GROUP BY i.customer_id"
+            " ORDER BY total DESC, name COLLATE NOCASE LIMIT ?"),
+        {business, isoDate(p.from), isoDate(p.to), kTopCustomers});
+    QJsonArray out;
+    for (const QVariantMap& r : rows) {
+        out.append(QJsonObject{
+            {QStringLiteral("name"), r.value(QStringLiteral("name")).toString()},
+            {QStringLiteral("total"), rupees(r.value(QStringLiteral("total")).toLongLong())},
+        });
+    }
+    return out;
+}
+
+QJsonArray recentInvoices(SqliteDb& db, qint64 business) {
+    const QList<QVariantMap> rows = db.query(
+        QStringLiteral("SELECT id, invoice_number, party_name, date, total_paise, paid_paise"
+                       "  FROM sales_invoices WHERE business_id = ? AND deleted_at IS NULL"
+                       " ORDER BY date DESC, id DESC LIMIT ?"),
+        {business, kRecentInvoices});
+    QJsonArray out;
+    for (const QVariantMap& r : rows) {
+        const qint64 total = r.value(QStringLiteral("total_paise")).toLongLong();
+        const qint64 paid = r.value(QStringLiteral("paid_paise")).toLongLong();
+        const QString status = sales::paymentStatus(total - paid, paid);
+        out.append(QJsonObject{
+            {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+            {QStringLiteral("invoice_number"),
+             r.value(QStringLiteral("invoice_number")).toString()},
+            {QStringLiteral("party_name"), r.value(QStringLiteral("party_name")).toString()},
+            {QStringLiteral("date"), r.value(QStringLiteral("date")).toString()},
+            {QStringLiteral("total"), rupees(total)},
+            {QStringLiteral("total_amount"), rupees(total)},
+            {QStringLiteral("payment_status"), status},
+            {QStringLiteral("status"), status},
+        });
+    }
+    return out;
+}
+
+Reply summary(ActionContext& ctx) {
+    const QDate today = serverToday(ctx);
+    const Period period = periodFor(ctx.param(QStringLiteral("period")), today);
+    const QString from = isoDate(period.from);
+    const QString to = isoDate(period.to);
+    const qint64 business = ctx.caller.businessId;
+    SqliteDb& db = ctx.db();
+
+    const qint64 sales =
+        sumPaise(db,
+                 QStringLiteral("SELECT SUM(total_paise) FROM sales_invoices WHERE business_id = ?"
+                                " AND deleted_at IS NULL AND date BETWEEN ? AND ?"),
+                 {business, from, to});
+    const qint64 purchases =
+        sumPaise(db,
+                 QStringLiteral("SELECT SUM(total_paise) FROM purchase_bills WHERE business_id = ?"
+                                " AND deleted_at IS NULL AND date BETWEEN ? AND ?"),
+                 {business, from, to});
+    const qint64 expenses =
+        sumPaise(db,
+                 QStringLiteral("SELECT SUM(amount_paise) FROM expenses WHERE business_id = ?"
+                                " AND deleted_at IS NULL AND date BETWEEN ? AND ?"),
+                 {business, from, to});
+    const qint64 receivable =
+        sumPaise(db,
+                 QStringLiteral("SELECT SUM(MAX(total_paise - paid_paise, 0)) FROM sales_invoices"
+                                " WHERE business_id = ? AND deleted_at IS NULL"),
+                 {business});
+    // TDS withheld settles part of a bill: what is left to pay is total − TDS − paid.
+    const qint64 payable =
+        sumPaise(db,
+                 QStringLiteral("SELECT SUM(MAX(total_paise - tds_amount_paise - paid_paise, 0))"
+                                "  FROM purchase_bills"
+                                " WHERE business_id = ? AND deleted_at IS NULL"),
+                 {business});
+    const qint64 pendingOrders =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM sales_orders WHERE business_id = ?"
+                                 " AND status IN ('PENDING', 'CONFIRMED')"),
+                  {business})
+            .toLongLong();
+    const BookBalances books = bookBalances(db, business, isoDate(today));
+
+    const QJsonObject data{
+        {QStringLiteral("period"), ctx.param(QStringLiteral("period")).isEmpty()
+                                       ? QStringLiteral("today")
+                                       : ctx.param(QStringLiteral("period"))},
+        {QStringLiteral("date_from"), from},
+        {QStringLiteral("date_to"), to},
+        {QStringLiteral("period_sales"), rupees(sales)},
+        {QStringLiteral("period_purchase"), rupees(purchases)},
+        {QStringLiteral("period_expenses"), rupees(expenses)},
+        {QStringLiteral("period_profit"), rupees(sales - purchases - expenses)},
+        {QStringLiteral("cash_balance"), rupees(books.cash)},
+        {QStringLiteral("bank_balance"), rupees(books.bank)},
+        {QStringLiteral("receivable"), rupees(receivable)},
+        {QStringLiteral("payable"), rupees(payable)},
+        {QStringLiteral("pending_orders"), pendingOrders},
+        {QStringLiteral("low_stock"), lowStock(db, business)},
+        {QStringLiteral("revenue_trend"), revenueTrend(db, business, today)},
+        {QStringLiteral("top_customers"), topCustomers(db, business, period)},
+        {QStringLiteral("recent_invoices"), recentInvoices(db, business)},
+    };
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data}});
+}
+
+}  // namespace
+
+// Open to every role of the business (the role table has no row for it).
+void registerDashboardModule(ActionRegistry& registry) {
+    const QString m = QStringLiteral("dashboard");
+    registry.add({.module = m,
+                  .action = QStringLiteral("summary"),
+                  .method = Method::Get,
+                  .handler = summary});
+    // The client sends only `period`, no `action`.
+    registry.setDefaultAction(m, QStringLiteral("summary"));
+}
+
+}  // namespace srv

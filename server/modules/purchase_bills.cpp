@@ -1,0 +1,597 @@
+// /purchase.php bills: list, detail, create, update, delete, payments, vendor
+// advances and expenses.
+//
+// A bill raises the stock of its products by the primary-unit quantity and the
+// vendor's balance by what is due on it; a bill not on credit is paid in full
+// at its date. An update or delete puts the old quantities and due back first.
+// Bills with a payment, or made by receiving goods against a purchase order,
+// are locked: changing them would leave the payments or the order's received
+// quantities wrong.
+
+#include "core/database/sqlite_db.h"
+#include "modules/purchase_common.h"
+#include "modules/sales_common.h"
+#include "store/stock_moves.h"
+
+#include <QJsonArray>
+#include <QMultiHash>
+#include <algorithm>
+
+namespace srv::purchase {
+
+using sales::flag;
+using sales::isCredit;
+using sales::isoDate;
+using sales::microNumber;
+using sales::requiredId;
+using sales::today;
+using sales::trimmed;
+
+namespace {
+
+const QString kPaidLockReason = QStringLiteral(
+    "Paid or partially paid bills cannot be edited. Create a debit note instead if you need to "
+    "reverse it.");
+
+void moveVendorBalance(SqliteDb& db, qint64 businessId, qint64 vendorId, qint64 deltaPaise) {
+    sales::moveBalance(db, businessId, vendorId, deltaPaise);
+}
+
+QVariantMap liveBill(ActionContext& ctx, qint64 id) {
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT * FROM purchase_bills WHERE id = ? AND business_id = ? "
+                       "AND deleted_at IS NULL"),
+        {id, ctx.caller.businessId});
+    if (rows.isEmpty())
+        throw ApiError(404, QStringLiteral("Purchase invoice not found (id=%1)").arg(id));
+    return rows.first();
+}
+
+qint64 duePaise(const QVariantMap& r) {
+    return r.value(QStringLiteral("total_paise")).toLongLong() -
+           r.value(QStringLiteral("tds_amount_paise")).toLongLong() -
+           r.value(QStringLiteral("paid_paise")).toLongLong();
+}
+
+// Why the bill may not be changed or deleted; empty when it may.
+QString lockReason(SqliteDb& db, const QVariantMap& r) {
+    if (r.value(QStringLiteral("paid_paise")).toLongLong() > 0)
+        return kPaidLockReason;
+    const qint64 order = r.value(QStringLiteral("purchase_order_id")).toLongLong();
+    if (order > 0) {
+        const QString number =
+            db.scalar(QStringLiteral("SELECT order_number FROM purchase_orders WHERE id = ?"),
+                      {order})
+                .toString();
+        return QStringLiteral(
+                   "This bill records goods received against purchase order %1 and "
+                   "cannot be changed.")
+            .arg(number);
+    }
+    return {};
+}
+
+// --- reading a bill body --------------------------------------------------------
+
+BillLine readLine(ActionContext& ctx, const QJsonObject& item) {
+    const sales::Product p = sales::product(ctx, item.value(QStringLiteral("product_id")));
+    BillLine line;
+    line.productId = p.id;
+    line.productName = p.name;
+    line.hsnCode = p.hsnCode;
+    line.unit = p.unit;
+    const auto quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
+                                               QStringLiteral("Quantity must be a number"));
+    const auto shown = RequestValues::money(item.value(QStringLiteral("qty_display")),
+                                            QStringLiteral("Quantity must be a number"));
+    // Without a conversion the two are the same; an empty quantity counts as 1.
+    line.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));
+    line.quantity = quantity.value_or(line.qtyDisplay);
+    line.price = RequestValues::money(item.value(QStringLiteral("price")),
+                                      QStringLiteral("Price must be a number"))
+                     .value_or(Money());
+    line.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
+                                        QStringLiteral("GST rate must be a number"))
+                       .value_or(Money());
+    sales::checkLineFigures(line.qtyDisplay, line.price, Money(), line.gstRate);
+    if (!line.quantity.isPositive())
+        throw ApiError(422, QStringLiteral("Quantity must be more than 0"));
+    line.unitUsed = trimmed(item, QStringLiteral("unit_used"));
+    if (line.unitUsed.isEmpty())
+        line.unitUsed = line.unit;
+    line.batchNo = trimmed(item, QStringLiteral("batch_no"));
+    line.expiryDate = isoDate(item.value(QStringLiteral("expiry_date")), QString(),
+                              QStringLiteral("Expiry date must be a date (YYYY-MM-DD)"));
+    line.serialNos = trimmed(item, QStringLiteral("serial_nos"));
+    return line;
+}
+
+BillDraft readDraft(ActionContext& ctx) {
+    const QJsonObject& b = ctx.body;
+    BillDraft d;
+    d.vendor = vendor(ctx, b.value(QStringLiteral("vendor_id")));
+    d.date = isoDate(b.value(QStringLiteral("date")), today(ctx),
+                     QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    d.dueDate = isoDate(b.value(QStringLiteral("due_date")), QString(),
+                        QStringLiteral("Due date must be a date (YYYY-MM-DD)"));
+    d.vendorInvoice = trimmed(b, QStringLiteral("vendor_invoice"));
+    d.paymentMode = trimmed(b, QStringLiteral("payment_mode"));
+    if (d.paymentMode.isEmpty())
+        d.paymentMode = QStringLiteral("Cash");
+    d.interState = flag(b.value(QStringLiteral("is_inter_state")));
+    d.interStateManual = flag(b.value(QStringLiteral("is_inter_state_manual")));
+    d.roundOff = flag(b.value(QStringLiteral("round_off")));
+    d.notes = trimmed(b, QStringLiteral("notes"));
+    d.tdsSection = trimmed(b, QStringLiteral("tds_section"));
+    d.tdsRate = RequestValues::money(b.value(QStringLiteral("tds_rate")),
+                                     QStringLiteral("TDS rate must be a number"))
+                    .value_or(Money());
+    if (d.tdsRate.isNegative() || d.tdsRate > Money(100))
+        throw ApiError(422, QStringLiteral("TDS rate must be from 0 to 100 %"));
+    // No section, no TDS, whatever rate came with it.
+    if (d.tdsSection.isEmpty())
+        d.tdsRate = Money();
+    sales::forEachItem(b, [&](const QJsonObject& item) { d.lines << readLine(ctx, item); });
+    return d;
+}
+
+// --- storing ------------------------------------------------------------------
+
+void writeBill(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotals& bt) {
+    const InvoiceTotals& t = bt.totals;
+    db.execute(
+        QStringLiteral(
+            "UPDATE purchase_bills SET vendor_invoice = ?, vendor_id = ?, party_name = ?, "
+            "party_phone = ?, party_gstin = ?, date = ?, due_date = ?, payment_mode = ?, "
+            "is_inter_state = ?, is_inter_state_manual = ?, round_off_enabled = ?, notes = ?, "
+            "subtotal_paise = ?, total_tax_paise = ?, cgst_paise = ?, sgst_paise = ?, "
+            "igst_paise = ?, round_off_paise = ?, total_paise = ?, tds_section = ?, "
+            "tds_rate_micro = ?, tds_amount_paise = ?, purchase_order_id = ?, "
+            "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+        {d.vendorInvoice,
+         d.vendor.id,
+         d.vendor.name,
+         d.vendor.phone,
+         d.vendor.gstin,
+         d.date,
+         d.dueDate,
+         d.paymentMode,
+         int(d.interState),
+         int(d.interStateManual),
+         int(d.roundOff),
+         d.notes,
+         toPaise(t.subtotal),
+         toPaise(t.totalGst),
+         toPaise(t.cgst),
+         toPaise(t.sgst),
+         toPaise(t.igst),
+         toPaise(t.roundOff),
+         bt.totalPaise(),
+         d.tdsSection,
+         d.tdsRate.units(),
+         bt.tdsPaise(),
+         d.purchaseOrderId > 0 ? QVariant(d.purchaseOrderId) : QVariant(),
+         id});
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        const BillLine& l = d.lines[i];
+        const InvoiceLineAmounts& a = t.lines[i];
+        db.execute(
+            QStringLiteral(
+                "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "
+                "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
+                "gst_rate_micro, taxable_paise, gst_paise, total_paise, batch_no, expiry_date, "
+                "serial_nos, order_item_id) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, qint64(i), l.productId, l.productName, l.hsnCode, l.unit, l.quantity.units(),
+             l.qtyDisplay.units(), l.unitUsed, l.price.units(), l.gstRate.units(),
+             toPaise(a.taxable), toPaise(a.gst), toPaise(a.total), l.batchNo, l.expiryDate,
+             l.serialNos, l.orderItemId > 0 ? QVariant(l.orderItemId) : QVariant()});
+    }
+}
+
+// Stock of the bill's lines: +1 takes the goods in, -1 takes them back out.
+void moveLineStock(SqliteDb& db, qint64 businessId, qint64 billId, int sign, const QString& date) {
+    const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
+                                              "purchase_bill_items WHERE bill_id = ?"),
+                               {billId});
+    for (const QVariantMap& r : rows) {
+        const qint64 product = r.value(QStringLiteral("product_id")).toLongLong();
+        if (product > 0)
+            StockMoves::move(db, businessId, product,
+                             sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
+                             QStringLiteral("purchase"), StockMoves::Source::Document, billId,
+                             date);
+    }
+}
+
+// --- JSON -----------------------------------------------------------------------
+
+QJsonObject itemJson(const QVariantMap& r) {
+    QJsonObject o = sales::documentLineJson(r);
+    o.insert(QStringLiteral("batch_no"), r.value(QStringLiteral("batch_no")).toString());
+    o.insert(QStringLiteral("expiry_date"), r.value(QStringLiteral("expiry_date")).toString());
+    return o;
+}
+
+// --- actions ----------------------------------------------------------------------
+
+Reply listBills(ActionContext& ctx) {
+    QString where = QStringLiteral("AND deleted_at IS NULL ");
+    QVariantList params;
+    const auto vendorId = RequestValues::integerFromText(ctx.param(QStringLiteral("vendor_id")),
+                                                         QStringLiteral("Invalid vendor"));
+    if (vendorId) {
+        where += QStringLiteral("AND vendor_id = ? ");
+        params << *vendorId;
+    }
+    if (ctx.param(QStringLiteral("open_only")) == QLatin1String("1"))
+        where += QStringLiteral("AND total_paise - tds_amount_paise - paid_paise > 0 ");
+    const QString query = ctx.param(QStringLiteral("query"));
+    if (!query.isEmpty()) {
+        where += QStringLiteral(
+            "AND (bill_number LIKE ? ESCAPE '\\' OR vendor_invoice LIKE ? ESCAPE '\\' "
+            "OR party_name LIKE ? ESCAPE '\\') ");
+        const QString pattern = likePattern(query);
+        params << pattern << pattern << pattern;
+    }
+    return sales::newestFirst(ctx, QStringLiteral("purchase_bills"), where, params, billJson);
+}
+
+Reply billDetail(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QVariantMap row = liveBill(ctx, id);
+    SqliteDb& db = ctx.db();
+    QJsonObject bill = billJson(row);
+    const QString reason = lockReason(db, row);
+    bill.insert(QStringLiteral("edit_blocked_reason"),
+                reason.isEmpty() ? QJsonValue() : QJsonValue(reason));
+    bill.insert(QStringLiteral("available_advance"),
+                rupees(availableAdvancePaise(db, ctx.caller.businessId,
+                                             row.value(QStringLiteral("vendor_id")).toLongLong())));
+    QJsonArray items;
+    const auto lines = db.query(
+        QStringLiteral("SELECT * FROM purchase_bill_items WHERE bill_id = ? ORDER BY position"),
+        {id});
+    for (const QVariantMap& l : lines) items.append(itemJson(l));
+    return Reply::ok(QStringLiteral("OK"),
+                     {{QStringLiteral("invoice"), bill}, {QStringLiteral("items"), items}});
+}
+
+Reply createBill(ActionContext& ctx) {
+    const BillDraft d = readDraft(ctx);
+    const qint64 id = insertBill(ctx, d, true);
+    const QJsonObject bill = savedBill(ctx.db(), id);
+    return Reply::ok(QStringLiteral("Purchase invoice %1 created")
+                         .arg(bill.value(QStringLiteral("invoice_number")).toString()),
+                     {{QStringLiteral("invoice"), bill}});
+}
+
+// The edit form does not send serial numbers: a line without them keeps those
+// stored on the old bill for the same product, in line order.
+void keepSerials(SqliteDb& db, qint64 billId, BillDraft& d) {
+    QMultiHash<qint64, QString> stored;
+    const auto rows = db.query(QStringLiteral("SELECT product_id, serial_nos FROM "
+                                              "purchase_bill_items WHERE bill_id = ? AND "
+                                              "serial_nos <> '' ORDER BY position DESC"),
+                               {billId});
+    for (const QVariantMap& r : rows)
+        stored.insert(r.value(QStringLiteral("product_id")).toLongLong(),
+                      r.value(QStringLiteral("serial_nos")).toString());
+    for (BillLine& l : d.lines) {
+        if (!l.serialNos.isEmpty() || !stored.contains(l.productId))
+            continue;
+        const auto it = stored.find(l.productId);  // the most recently inserted: line order
+        l.serialNos = it.value();
+        stored.erase(it);
+    }
+}
+
+Reply updateBill(ActionContext& ctx) {
+    const qint64 id =
+        requiredId(ctx.body.value(QStringLiteral("id")), QStringLiteral("Invalid invoice id"));
+    const QVariantMap old = liveBill(ctx, id);
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString reason = lockReason(db, old);
+    if (!reason.isEmpty())
+        throw ApiError(409, reason);
+    BillDraft d = readDraft(ctx);
+    keepSerials(db, id, d);
+    const BillTotals bt = billTotals(d);
+
+    // Undo the old bill's effects; it had nothing paid.
+    moveLineStock(db, business, id, -1, d.date);
+    db.execute(QStringLiteral("DELETE FROM purchase_bill_items WHERE bill_id = ?"), {id});
+    moveVendorBalance(db, business, old.value(QStringLiteral("vendor_id")).toLongLong(),
+                      -duePaise(old));
+
+    writeBill(db, id, d, bt);
+    moveLineStock(db, business, id, +1, d.date);
+    moveVendorBalance(db, business, d.vendor.id, bt.totalPaise() - bt.tdsPaise());
+    const qint64 due = bt.totalPaise() - bt.tdsPaise();
+    if (!isCredit(d.paymentMode) && due > 0)
+        payBill(ctx, id, due, d.paymentMode, d.date);
+    return Reply::ok(QStringLiteral("Purchase invoice updated"),
+                     {{QStringLiteral("invoice"), savedBill(db, id)}});
+}
+
+Reply deleteBill(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QVariantMap bill = liveBill(ctx, id);
+    SqliteDb& db = ctx.db();
+    const QString reason = lockReason(db, bill);
+    if (!reason.isEmpty())
+        throw ApiError(409, reason);
+    const qint64 business = ctx.caller.businessId;
+    db.execute(QStringLiteral("UPDATE purchase_bills SET deleted_at = "
+                              "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+               {id});
+    moveLineStock(db, business, id, -1, today(ctx));
+    moveVendorBalance(db, business, bill.value(QStringLiteral("vendor_id")).toLongLong(),
+                      -duePaise(bill));
+    return Reply::ok(QStringLiteral("Purchase invoice %1 deleted")
+                         .arg(bill.value(QStringLiteral("bill_number")).toString()));
+}
+
+// A positive amount, from a JSON number or decimal text.
+qint64 positiveAmount(const QJsonValue& value) {
+    const auto amount = RequestValues::paise(value, QStringLiteral("Amount must be a number"));
+    if (!amount || *amount <= 0)
+        throw ApiError(422, QStringLiteral("Amount must be more than 0"));
+    return *amount;
+}
+
+QString modeOf(const QJsonObject& body, const QString& key) {
+    const QString mode = trimmed(body, key);
+    return mode.isEmpty() ? QStringLiteral("Cash") : mode;
+}
+
+// Both shapes the client sends: {invoice_id int, amount number, mode,
+// payment_date} and {invoice_id text, amount text, mode} without a date.
+Reply recordPayment(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.body.value(QStringLiteral("invoice_id")),
+                                 QStringLiteral("Invalid invoice id"));
+    const qint64 amount = positiveAmount(ctx.body.value(QStringLiteral("amount")));
+    const QString date = isoDate(ctx.body.value(QStringLiteral("payment_date")), today(ctx),
+                                 QStringLiteral("Payment date must be a date (YYYY-MM-DD)"));
+    payBill(ctx, id, amount, modeOf(ctx.body, QStringLiteral("mode")), date);
+    return Reply::ok(QStringLiteral("Payment recorded"),
+                     {{QStringLiteral("invoice"), savedBill(ctx.db(), id)}});
+}
+
+Reply recordVendorAdvance(ActionContext& ctx) {
+    const Vendor v = vendor(ctx, ctx.body.value(QStringLiteral("vendor_id")));
+    const qint64 amount = positiveAmount(ctx.body.value(QStringLiteral("amount")));
+    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    db.execute(QStringLiteral("INSERT INTO vendor_payments (business_id, vendor_id, kind, date, "
+                              "amount_paise, mode, notes) VALUES (?, ?, 'advance', ?, ?, ?, ?)"),
+               {business, v.id, date, amount, modeOf(ctx.body, QStringLiteral("mode")),
+                trimmed(ctx.body, QStringLiteral("notes"))});
+    moveVendorBalance(db, business, v.id, -amount);
+    return Reply::ok(
+        QStringLiteral("Advance recorded"),
+        {{QStringLiteral("available_advance"), rupees(availableAdvancePaise(db, business, v.id))}});
+}
+
+// --- expenses ----------------------------------------------------------------------
+
+QJsonObject expenseJson(const QVariantMap& r) {
+    return QJsonObject{
+        {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+        {QStringLiteral("date"), r.value(QStringLiteral("date")).toString()},
+        {QStringLiteral("category"), r.value(QStringLiteral("category")).toString()},
+        {QStringLiteral("description"), r.value(QStringLiteral("description")).toString()},
+        {QStringLiteral("payment_mode"), r.value(QStringLiteral("payment_mode")).toString()},
+        {QStringLiteral("amount"), rupees(r.value(QStringLiteral("amount_paise")).toLongLong())},
+    };
+}
+
+Reply listExpenses(ActionContext& ctx) {
+    QString where = QStringLiteral("AND deleted_at IS NULL ");
+    QVariantList params;
+    const QString query = ctx.param(QStringLiteral("query"));
+    if (!query.isEmpty()) {
+        where +=
+            QStringLiteral("AND (category LIKE ? ESCAPE '\\' OR description LIKE ? ESCAPE '\\') ");
+        const QString pattern = likePattern(query);
+        params << pattern << pattern;
+    }
+    return sales::newestFirst(ctx, QStringLiteral("expenses"), where, params, expenseJson);
+}
+
+Reply addExpense(ActionContext& ctx) {
+    const qint64 amount = positiveAmount(ctx.body.value(QStringLiteral("amount")));
+    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    SqliteDb& db = ctx.db();
+    db.execute(QStringLiteral("INSERT INTO expenses (business_id, date, category, description, "
+                              "payment_mode, amount_paise) VALUES (?, ?, ?, ?, ?, ?)"),
+               {ctx.caller.businessId, date, trimmed(ctx.body, QStringLiteral("category")),
+                trimmed(ctx.body, QStringLiteral("description")),
+                modeOf(ctx.body, QStringLiteral("payment_mode")), amount});
+    return Reply::ok(QStringLiteral("Expense added"));
+}
+
+}  // namespace
+
+// --- shared ---------------------------------------------------------------------------
+
+Vendor vendor(ActionContext& ctx, const QJsonValue& value) {
+    const qint64 id = requiredId(value, QStringLiteral("Please select a vendor"));
+    const auto rows =
+        ctx.db().query(QStringLiteral("SELECT id, name, phone, gstin, state FROM parties "
+                                      "WHERE id = ? AND business_id = ? AND type = 'vendor'"),
+                       {id, ctx.caller.businessId});
+    if (rows.isEmpty())
+        throw ApiError(422, QStringLiteral("Vendor not found (id=%1)").arg(id));
+    const QVariantMap& r = rows.first();
+    Vendor v;
+    v.id = id;
+    v.name = r.value(QStringLiteral("name")).toString();
+    v.phone = r.value(QStringLiteral("phone")).toString();
+    v.gstin = r.value(QStringLiteral("gstin")).toString();
+    v.state = r.value(QStringLiteral("state")).toString();
+    return v;
+}
+
+qint64 BillTotals::totalPaise() const {
+    return toPaise(totals.grandTotal);
+}
+
+qint64 BillTotals::tdsPaise() const {
+    return toPaise(tdsAmount);
+}
+
+BillTotals billTotals(const BillDraft& d) {
+    QList<InvoiceLineInput> lines;
+    for (const BillLine& l : d.lines) {
+        InvoiceLineInput in;
+        in.quantity = l.qtyDisplay;
+        in.price = l.price;
+        in.gstRate = l.gstRate;
+        lines << in;
+    }
+    BillTotals bt;
+    bt.totals = InvoiceMath::quotation(lines, d.interState, d.roundOff);
+    // TDS is taken on the taxable subtotal only, rounded to the paisa.
+    bt.tdsAmount =
+        d.tdsSection.isEmpty() ? Money() : InvoiceMath::tcsAmount(bt.totals.subtotal, d.tdsRate);
+    return bt;
+}
+
+qint64 insertBill(ActionContext& ctx, const BillDraft& d, bool payNow) {
+    const BillTotals bt = billTotals(d);
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString number =
+        sales::nextNumber(db, business, QStringLiteral("purchase_bill"), QStringLiteral("PB"));
+    db.execute(QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, vendor_id, "
+                              "date) VALUES (?, ?, ?, ?)"),
+               {business, number, d.vendor.id, d.date});
+    const qint64 id = db.lastInsertRowId();
+    writeBill(db, id, d, bt);
+    moveLineStock(db, business, id, +1, d.date);
+    const qint64 due = bt.totalPaise() - bt.tdsPaise();
+    moveVendorBalance(db, business, d.vendor.id, due);
+    if (payNow && !isCredit(d.paymentMode) && due > 0)
+        payBill(ctx, id, due, d.paymentMode, d.date);
+    return id;
+}
+
+void payBill(ActionContext& ctx, qint64 billId, qint64 amountPaise, const QString& mode,
+             const QString& date, const QString& kind) {
+    const QVariantMap bill = liveBill(ctx, billId);
+    const qint64 due = duePaise(bill);
+    if (due <= 0)
+        throw ApiError(409, QStringLiteral("Purchase invoice %1 is already paid.")
+                                .arg(bill.value(QStringLiteral("bill_number")).toString()));
+    if (amountPaise > due)
+        throw ApiError(422, QStringLiteral("The amount is more than the due amount of ₹%1.")
+                                .arg(sales::moneyText(due)));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const qint64 vendorId = bill.value(QStringLiteral("vendor_id")).toLongLong();
+    db.execute(QStringLiteral("INSERT INTO vendor_payments (business_id, vendor_id, bill_id, kind, "
+                              "date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {business, vendorId, billId, kind, date, amountPaise, mode});
+    db.execute(QStringLiteral("UPDATE purchase_bills SET paid_paise = paid_paise + ?, "
+                              "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+               {amountPaise, billId});
+    // An advance already lowered the balance when it was paid.
+    if (kind != QLatin1String("advance_applied"))
+        moveVendorBalance(db, business, vendorId, -amountPaise);
+}
+
+qint64 availableAdvancePaise(SqliteDb& db, qint64 businessId, qint64 vendorId) {
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(CASE kind WHEN 'advance' THEN amount_paise "
+                               "ELSE -amount_paise END), 0) FROM vendor_payments "
+                               "WHERE business_id = ? AND vendor_id = ? AND deleted_at IS NULL "
+                               "AND kind IN ('advance', 'advance_applied')"),
+                {businessId, vendorId})
+        .toLongLong();
+}
+
+qint64 applyAdvance(ActionContext& ctx, qint64 billId, const QString& date) {
+    const QVariantMap bill = liveBill(ctx, billId);
+    const qint64 vendorId = bill.value(QStringLiteral("vendor_id")).toLongLong();
+    const qint64 available = availableAdvancePaise(ctx.db(), ctx.caller.businessId, vendorId);
+    const qint64 applied = std::min(available, duePaise(bill));
+    if (applied <= 0)
+        return 0;
+    payBill(ctx, billId, applied, QStringLiteral("Advance"), date,
+            QStringLiteral("advance_applied"));
+    return applied;
+}
+
+QJsonObject billJson(const QVariantMap& r) {
+    auto text = [&](const char* column) {
+        return r.value(QLatin1String(column)).toString();
+    };
+    auto value = [&](const char* column) {
+        return r.value(QLatin1String(column)).toLongLong();
+    };
+    const qint64 total = value("total_paise");
+    const qint64 paid = value("paid_paise");
+    const qint64 due = duePaise(r);
+    return QJsonObject{
+        {QStringLiteral("id"), value("id")},
+        {QStringLiteral("invoice_number"), text("bill_number")},
+        {QStringLiteral("vendor_invoice"), text("vendor_invoice")},
+        {QStringLiteral("date"), text("date")},
+        {QStringLiteral("due_date"), text("due_date")},
+        {QStringLiteral("payment_mode"), text("payment_mode")},
+        {QStringLiteral("vendor_id"), value("vendor_id")},
+        {QStringLiteral("party_name"), text("party_name")},
+        {QStringLiteral("vendor_name"), text("party_name")},
+        {QStringLiteral("party_phone"), text("party_phone")},
+        {QStringLiteral("party_gstin"), text("party_gstin")},
+        {QStringLiteral("is_inter_state"), sales::flagText(value("is_inter_state") != 0)},
+        {QStringLiteral("is_inter_state_manual"),
+         sales::flagText(value("is_inter_state_manual") != 0)},
+        {QStringLiteral("round_off"), rupees(value("round_off_paise"))},
+        {QStringLiteral("notes"), text("notes")},
+        {QStringLiteral("subtotal"), rupees(value("subtotal_paise"))},
+        {QStringLiteral("total_tax"), rupees(value("total_tax_paise"))},
+        {QStringLiteral("cgst"), rupees(value("cgst_paise"))},
+        {QStringLiteral("sgst"), rupees(value("sgst_paise"))},
+        {QStringLiteral("igst"), rupees(value("igst_paise"))},
+        {QStringLiteral("total"), rupees(total)},
+        {QStringLiteral("tds_section"), text("tds_section")},
+        {QStringLiteral("tds_rate"), microNumber(value("tds_rate_micro"))},
+        {QStringLiteral("tds_amount"), rupees(value("tds_amount_paise"))},
+        {QStringLiteral("paid_amount"), rupees(paid)},
+        {QStringLiteral("due_amount"), rupees(due)},
+        {QStringLiteral("payment_status"), sales::paymentStatus(due, paid)},
+        {QStringLiteral("purchase_order_id"), value("purchase_order_id")},
+    };
+}
+
+QJsonObject savedBill(SqliteDb& db, qint64 id) {
+    const auto rows = db.query(QStringLiteral("SELECT * FROM purchase_bills WHERE id = ?"), {id});
+    return billJson(rows.first());
+}
+
+void addAction(ActionRegistry& registry, const char* action, Method method, Handler handler) {
+    registry.add({.module = QStringLiteral("purchase"),
+                  .action = QLatin1String(action),
+                  .method = method,
+                  .handler = std::move(handler)});
+}
+
+void registerBillActions(ActionRegistry& registry) {
+    addAction(registry, "invoices", Method::Get, listBills);
+    addAction(registry, "invoice_detail", Method::Get, billDetail);
+    addAction(registry, "create_invoice", Method::Post, createBill);
+    addAction(registry, "update_invoice", Method::Post, updateBill);
+    addAction(registry, "delete_invoice", Method::Delete, deleteBill);
+    addAction(registry, "record_payment", Method::Post, recordPayment);
+    addAction(registry, "record_vendor_advance", Method::Post, recordVendorAdvance);
+    addAction(registry, "expenses", Method::Get, listExpenses);
+    addAction(registry, "add_expense", Method::Post, addExpense);
+}
+
+}  // namespace srv::purchase

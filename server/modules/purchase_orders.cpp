@@ -1,0 +1,572 @@
+// /purchase.php purchase orders: list, detail, create, update, delete, goods
+// receipt and purchase returns; debit notes.
+//
+// An order moves no stock. Receiving goods makes a bill at the order's prices
+// for the quantities received (stock in, vendor balance +), books what was
+// paid and draws on the vendor's advance; the order turns "PARTIAL" or
+// "RECEIVED". A return takes stock back out and raises a debit note for
+// quantity × price × (1 + GST/100), lowering the vendor's balance.
+
+#include "core/database/sqlite_db.h"
+#include "http/paged_list.h"
+#include "modules/purchase_common.h"
+#include "modules/sales_common.h"
+#include "store/stock_moves.h"
+
+#include <QHash>
+#include <QJsonArray>
+
+namespace srv::purchase {
+
+using sales::isoDate;
+using sales::microNumber;
+using sales::requiredId;
+using sales::today;
+using sales::trimmed;
+
+namespace {
+
+const QString kPending = QStringLiteral("PENDING");
+
+struct OrderLine {
+    qint64 productId = 0;  // 0: free text
+    QString productName, description, unit;
+    Money quantity, price, gstRate;
+};
+
+struct OrderDraft {
+    Vendor vendor;
+    QString date, deliveryDate, notes;
+    QList<OrderLine> lines;
+};
+
+OrderDraft readOrder(ActionContext& ctx) {
+    const QJsonObject& b = ctx.body;
+    OrderDraft d;
+    d.vendor = vendor(ctx, b.value(QStringLiteral("vendor_id")));
+    d.date = isoDate(b.value(QStringLiteral("date")), today(ctx),
+                     QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    d.deliveryDate = isoDate(b.value(QStringLiteral("delivery_date")), QString(),
+                             QStringLiteral("Delivery date must be a date (YYYY-MM-DD)"));
+    d.notes = trimmed(b, QStringLiteral("notes"));
+    sales::forEachItem(b, [&](const QJsonObject& item) {
+        OrderLine line;
+        line.description = trimmed(item, QStringLiteral("description"));
+        const auto productId = RequestValues::integer(item.value(QStringLiteral("product_id")),
+                                                      QStringLiteral("Invalid product"));
+        if (productId.value_or(0) != 0) {
+            const sales::Product p = sales::product(ctx, item.value(QStringLiteral("product_id")));
+            line.productId = p.id;
+            line.productName = p.name;
+            line.unit = p.unit;
+        } else {
+            if (line.description.isEmpty())
+                throw ApiError(422, QStringLiteral("Describe each item without a product"));
+            line.productName = line.description;
+            line.unit = QStringLiteral("Pcs");
+        }
+        const sales::LineFigures f = sales::plainFigures(item);
+        line.quantity = f.quantity;
+        line.price = f.price;
+        line.gstRate = f.gstRate;
+        d.lines << line;
+    });
+    return d;
+}
+
+InvoiceLineAmounts lineAmounts(const Money& quantity, const Money& price, const Money& gstRate) {
+    InvoiceLineInput in;
+    in.quantity = quantity;
+    in.price = price;
+    in.gstRate = gstRate;
+    return InvoiceMath::line(in, false);
+}
+
+void writeOrder(SqliteDb& db, qint64 id, const OrderDraft& d) {
+    Money subtotal, tax, total;
+    db.execute(QStringLiteral("DELETE FROM purchase_order_items WHERE order_id = ?"), {id});
+    for (qsizetype i = 0; i < d.lines.size(); ++i) {
+        const OrderLine& l = d.lines[i];
+        const InvoiceLineAmounts a = lineAmounts(l.quantity, l.price, l.gstRate);
+        subtotal = subtotal + a.taxable;
+        tax = tax + a.gst;
+        total = total + a.total;
+        db.execute(QStringLiteral("INSERT INTO purchase_order_items (order_id, position, "
+                                  "product_id, product_name, description, unit, quantity_micro, "
+                                  "price_micro, gst_rate_micro, taxable_paise, gst_paise, "
+                                  "total_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id, qint64(i), l.productId, l.productName, l.description, l.unit,
+                    l.quantity.units(), l.price.units(), l.gstRate.units(), toPaise(a.taxable),
+                    toPaise(a.gst), toPaise(a.total)});
+    }
+    db.execute(
+        QStringLiteral("UPDATE purchase_orders SET vendor_id = ?, vendor_name = ?, date = ?, "
+                       "delivery_date = ?, notes = ?, subtotal_paise = ?, "
+                       "total_tax_paise = ?, total_paise = ?, "
+                       "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+        {d.vendor.id, d.vendor.name, d.date, d.deliveryDate, d.notes, toPaise(subtotal),
+         toPaise(tax), toPaise(total), id});
+}
+
+QVariantMap ownOrder(ActionContext& ctx, qint64 id) {
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT * FROM purchase_orders WHERE id = ? AND business_id = ?"),
+        {id, ctx.caller.businessId});
+    if (rows.isEmpty())
+        throw ApiError(404, QStringLiteral("Purchase order not found (id=%1)").arg(id));
+    return rows.first();
+}
+
+bool hasLinkedBill(SqliteDb& db, qint64 orderId) {
+    return !db.scalar(QStringLiteral("SELECT 1 FROM purchase_bills WHERE purchase_order_id = ? "
+                                     "AND deleted_at IS NULL LIMIT 1"),
+                      {orderId})
+                .isNull();
+}
+
+// Only a "PENDING" order that no bill came from may change.
+void requireEditable(SqliteDb& db, const QVariantMap& order) {
+    const QString number = order.value(QStringLiteral("order_number")).toString();
+    const QString status = order.value(QStringLiteral("status")).toString();
+    if (status != kPending)
+        throw ApiError(
+            409,
+            QStringLiteral("Purchase order %1 is %2 and cannot be changed.").arg(number, status));
+    if (hasLinkedBill(db, order.value(QStringLiteral("id")).toLongLong()))
+        throw ApiError(409, QStringLiteral("Goods were received against purchase order %1; it "
+                                           "cannot be changed.")
+                                .arg(number));
+}
+
+QJsonObject orderRowJson(const QVariantMap& r) {
+    auto text = [&](const char* column) {
+        return r.value(QLatin1String(column)).toString();
+    };
+    auto value = [&](const char* column) {
+        return r.value(QLatin1String(column)).toLongLong();
+    };
+    return QJsonObject{
+        {QStringLiteral("id"), value("id")},
+        {QStringLiteral("vendor_id"), value("vendor_id")},
+        {QStringLiteral("vendor_name"), text("vendor_name")},
+        {QStringLiteral("order_number"), text("order_number")},
+        {QStringLiteral("date"), text("date")},
+        {QStringLiteral("delivery_date"), text("delivery_date")},
+        {QStringLiteral("ordered_quantity"), microNumber(value("ordered_micro"))},
+        {QStringLiteral("received_quantity"), microNumber(value("received_micro"))},
+        {QStringLiteral("total"), rupees(value("total_paise"))},
+        {QStringLiteral("status"), text("status")},
+        {QStringLiteral("notes"), text("notes")},
+    };
+}
+
+const QString kOrderColumns = QStringLiteral(
+    "o.*, (SELECT COALESCE(SUM(quantity_micro), 0) FROM purchase_order_items i "
+    "WHERE i.order_id = o.id) AS ordered_micro, (SELECT COALESCE(SUM(received_micro), 0) "
+    "FROM purchase_order_items i WHERE i.order_id = o.id) AS received_micro");
+
+Reply listOrders(ActionContext& ctx) {
+    QString from = QStringLiteral("FROM purchase_orders o WHERE o.business_id = ? ");
+    QVariantList params{ctx.caller.businessId};
+    const QString query = ctx.param(QStringLiteral("query"));
+    if (!query.isEmpty()) {
+        from += QStringLiteral(
+            "AND (o.order_number LIKE ? ESCAPE '\\' OR o.vendor_name LIKE ? ESCAPE '\\') ");
+        const QString pattern = likePattern(query);
+        params << pattern << pattern;
+    }
+    const QString status = ctx.param(QStringLiteral("status")).toUpper();
+    if (!status.isEmpty()) {
+        from += QStringLiteral("AND o.status = ? ");
+        params << status;
+    }
+    const QString invalidDate = QStringLiteral("Dates must be dates (YYYY-MM-DD)");
+    const QString dateFrom = isoDate(ctx.param(QStringLiteral("from")), QString(), invalidDate);
+    const QString dateTo = isoDate(ctx.param(QStringLiteral("to")), QString(), invalidDate);
+    if (!dateFrom.isEmpty()) {
+        from += QStringLiteral("AND o.date >= ? ");
+        params << dateFrom;
+    }
+    if (!dateTo.isEmpty()) {
+        from += QStringLiteral("AND o.date <= ? ");
+        params << dateTo;
+    }
+    return pagedList(ctx, kOrderColumns, from, params, QStringLiteral("o.date DESC, o.id DESC"),
+                     orderRowJson);
+}
+
+QJsonObject orderItemJson(const QVariantMap& r) {
+    auto value = [&](const char* column) {
+        return r.value(QLatin1String(column)).toLongLong();
+    };
+    const qint64 quantity = value("quantity_micro");
+    const qint64 received = value("received_micro");
+    const qint64 returned = value("returned_micro");
+    return QJsonObject{
+        {QStringLiteral("id"), value("id")},
+        {QStringLiteral("product_id"), value("product_id")},
+        {QStringLiteral("product_name"), r.value(QStringLiteral("product_name")).toString()},
+        {QStringLiteral("description"), r.value(QStringLiteral("description")).toString()},
+        {QStringLiteral("quantity"), microNumber(quantity)},
+        {QStringLiteral("received_quantity"), microNumber(received)},
+        {QStringLiteral("pending_quantity"), microNumber(std::max<qint64>(0, quantity - received))},
+        {QStringLiteral("returned_quantity"), microNumber(returned)},
+        {QStringLiteral("net_received_quantity"), microNumber(received - returned)},
+        {QStringLiteral("unit"), r.value(QStringLiteral("unit")).toString()},
+        {QStringLiteral("price"), microNumber(value("price_micro"))},
+        {QStringLiteral("gst_rate"), microNumber(value("gst_rate_micro"))},
+        {QStringLiteral("total"), rupees(value("total_paise"))},
+    };
+}
+
+Reply orderDetail(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    SqliteDb& db = ctx.db();
+    const auto rows = db.query(
+        QStringLiteral("SELECT %1 FROM purchase_orders o WHERE o.id = ? AND o.business_id = ?")
+            .arg(kOrderColumns),
+        {id, ctx.caller.businessId});
+    if (rows.isEmpty())
+        throw ApiError(404, QStringLiteral("Purchase order not found (id=%1)").arg(id));
+    const QVariantMap& r = rows.first();
+    QJsonObject order = orderRowJson(r);
+    order.insert(QStringLiteral("receipt_status"), order.value(QStringLiteral("status")));
+    order.insert(QStringLiteral("available_advance"),
+                 rupees(availableAdvancePaise(db, ctx.caller.businessId,
+                                              r.value(QStringLiteral("vendor_id")).toLongLong())));
+    QJsonArray items;
+    for (const QVariantMap& l : db.query(QStringLiteral("SELECT * FROM purchase_order_items "
+                                                        "WHERE order_id = ? ORDER BY position"),
+                                         {id}))
+        items.append(orderItemJson(l));
+    QJsonArray linked;
+    for (const QVariantMap& b : db.query(QStringLiteral("SELECT * FROM purchase_bills WHERE "
+                                                        "purchase_order_id = ? AND deleted_at IS "
+                                                        "NULL ORDER BY date, id"),
+                                         {id})) {
+        const QJsonObject bill = billJson(b);
+        QJsonObject row;
+        for (const char* key :
+             {"id", "invoice_number", "date", "payment_status", "due_amount", "total"})
+            row.insert(QLatin1String(key), bill.value(QLatin1String(key)));
+        linked.append(row);
+    }
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("order"), order},
+                                            {QStringLiteral("items"), items},
+                                            {QStringLiteral("linked_invoices"), linked}});
+}
+
+Reply createOrder(ActionContext& ctx) {
+    const OrderDraft d = readOrder(ctx);
+    SqliteDb& db = ctx.db();
+    const QString number = sales::nextNumber(
+        db, ctx.caller.businessId, QStringLiteral("purchase_order"), QStringLiteral("PO"));
+    db.execute(QStringLiteral("INSERT INTO purchase_orders (business_id, order_number, vendor_id, "
+                              "date) VALUES (?, ?, ?, ?)"),
+               {ctx.caller.businessId, number, d.vendor.id, d.date});
+    const qint64 id = db.lastInsertRowId();
+    writeOrder(db, id, d);
+    return Reply::ok(
+        QStringLiteral("Purchase order %1 created").arg(number),
+        {{QStringLiteral("order"),
+          QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("order_number"), number}}}});
+}
+
+Reply updateOrder(ActionContext& ctx) {
+    const qint64 id =
+        requiredId(ctx.body.value(QStringLiteral("id")), QStringLiteral("Invalid order id"));
+    const QVariantMap order = ownOrder(ctx, id);
+    requireEditable(ctx.db(), order);
+    const OrderDraft d = readOrder(ctx);
+    writeOrder(ctx.db(), id, d);
+    return Reply::ok(QStringLiteral("Purchase order updated"));
+}
+
+Reply deleteOrder(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QVariantMap order = ownOrder(ctx, id);
+    requireEditable(ctx.db(), order);
+    // Notes of returns keep their amounts; they only lose the link.
+    ctx.db().execute(QStringLiteral("UPDATE debit_notes SET purchase_order_id = NULL "
+                                    "WHERE purchase_order_id = ?"),
+                     {id});
+    ctx.db().execute(QStringLiteral("DELETE FROM purchase_orders WHERE id = ?"), {id});
+    return Reply::ok(QStringLiteral("Purchase order %1 deleted")
+                         .arg(order.value(QStringLiteral("order_number")).toString()));
+}
+
+// The quantities asked per order line, checked against the order: each
+// `order_item_id` must be one of its lines and each quantity above 0.
+QList<QPair<QVariantMap, Money>> askedLines(ActionContext& ctx, qint64 orderId) {
+    const QJsonValue items = ctx.body.value(QStringLiteral("items"));
+    if (!items.isArray() || items.toArray().isEmpty())
+        throw ApiError(422, QStringLiteral("Enter a quantity for at least one item"));
+    QHash<qint64, QVariantMap> lines;
+    for (const QVariantMap& l : ctx.db().query(
+             QStringLiteral("SELECT * FROM purchase_order_items WHERE order_id = ?"), {orderId}))
+        lines.insert(l.value(QStringLiteral("id")).toLongLong(), l);
+    QList<QPair<QVariantMap, Money>> out;
+    for (const QJsonValue& v : items.toArray()) {
+        if (!v.isObject())
+            throw ApiError(422, QStringLiteral("Each item must be an object"));
+        const QJsonObject item = v.toObject();
+        const qint64 lineId = requiredId(item.value(QStringLiteral("order_item_id")),
+                                         QStringLiteral("Invalid order item"));
+        if (!lines.contains(lineId))
+            throw ApiError(422,
+                           QStringLiteral("Item %1 is not on this purchase order").arg(lineId));
+        const auto quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
+                                                   QStringLiteral("Quantity must be a number"));
+        if (!quantity || !quantity->isPositive())
+            throw ApiError(422, QStringLiteral("Quantity must be more than 0"));
+        out << qMakePair(lines.value(lineId), *quantity);
+    }
+    return out;
+}
+
+// The business's state from its settings of record, to tell an inter-state
+// bill: the GSTIN's state code first, else the state names.
+bool isInterState(SqliteDb& db, qint64 businessId, const Vendor& v) {
+    const auto rows =
+        db.query(QStringLiteral("SELECT gstin, state FROM businesses WHERE id = ?"), {businessId});
+    if (rows.isEmpty())
+        return false;
+    const QString ownGstin = rows.first().value(QStringLiteral("gstin")).toString();
+    if (ownGstin.size() >= 2 && v.gstin.size() >= 2)
+        return ownGstin.left(2) != v.gstin.left(2);
+    const QString ownState = rows.first().value(QStringLiteral("state")).toString().trimmed();
+    return !ownState.isEmpty() && !v.state.trimmed().isEmpty() &&
+           ownState.compare(v.state.trimmed(), Qt::CaseInsensitive) != 0;
+}
+
+void refreshOrderStatus(SqliteDb& db, qint64 orderId) {
+    const auto r = db.query(QStringLiteral("SELECT SUM(quantity_micro) AS q, "
+                                           "SUM(MIN(received_micro, quantity_micro)) AS r "
+                                           "FROM purchase_order_items WHERE order_id = ?"),
+                            {orderId})
+                       .first();
+    const qint64 ordered = r.value(QStringLiteral("q")).toLongLong();
+    const qint64 received = r.value(QStringLiteral("r")).toLongLong();
+    const QString status = received <= 0         ? kPending
+                           : received >= ordered ? QStringLiteral("RECEIVED")
+                                                 : QStringLiteral("PARTIAL");
+    db.execute(QStringLiteral("UPDATE purchase_orders SET status = ?, "
+                              "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
+               {status, orderId});
+}
+
+Reply receiveGoods(ActionContext& ctx) {
+    const qint64 orderId =
+        requiredId(ctx.body.value(QStringLiteral("order_id")), QStringLiteral("Invalid order id"));
+    const QVariantMap order = ownOrder(ctx, orderId);
+    const QString number = order.value(QStringLiteral("order_number")).toString();
+    const QString status = order.value(QStringLiteral("status")).toString();
+    if (status != kPending && status != QLatin1String("PARTIAL"))
+        throw ApiError(409, QStringLiteral("Purchase order %1 is %2; nothing more can be received.")
+                                .arg(number, status));
+    const auto asked = askedLines(ctx, orderId);
+    const qint64 amountPaid = RequestValues::paise(ctx.body.value(QStringLiteral("amount_paid")),
+                                                   QStringLiteral("Amount paid must be a number"))
+                                  .value_or(0);
+    if (amountPaid < 0)
+        throw ApiError(422, QStringLiteral("Amount paid cannot be negative"));
+    const QString invalidDate = QStringLiteral("Date must be a date (YYYY-MM-DD)");
+
+    SqliteDb& db = ctx.db();
+    BillDraft d;
+    d.vendor = vendor(ctx, order.value(QStringLiteral("vendor_id")).toLongLong());
+    d.date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx), invalidDate);
+    d.vendorInvoice = trimmed(ctx.body, QStringLiteral("vendor_invoice"));
+    d.paymentMode = trimmed(ctx.body, QStringLiteral("payment_mode"));
+    if (d.paymentMode.isEmpty())
+        d.paymentMode = QStringLiteral("Credit");
+    d.notes = trimmed(ctx.body, QStringLiteral("notes"));
+    d.interState = isInterState(db, ctx.caller.businessId, d.vendor);
+    d.purchaseOrderId = orderId;
+    for (const auto& [line, quantity] : asked) {
+        const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
+        const qint64 pending = line.value(QStringLiteral("quantity_micro")).toLongLong() -
+                               line.value(QStringLiteral("received_micro")).toLongLong();
+        if (quantity.units() > pending)
+            throw ApiError(422, QStringLiteral("Only %1 of %2 is still to be received.")
+                                    .arg(Money::fromUnits(std::max<qint64>(0, pending)).toString(),
+                                         line.value(QStringLiteral("product_name")).toString()));
+        BillLine b;
+        b.productId = line.value(QStringLiteral("product_id")).toLongLong();
+        b.productName = line.value(QStringLiteral("product_name")).toString();
+        b.unit = line.value(QStringLiteral("unit")).toString();
+        b.unitUsed = b.unit;
+        if (b.productId > 0)
+            b.hsnCode = db.scalar(QStringLiteral("SELECT hsn_code FROM products WHERE id = ?"),
+                                  {b.productId})
+                            .toString();
+        b.quantity = quantity;
+        b.qtyDisplay = quantity;
+        b.price = Money::fromUnits(line.value(QStringLiteral("price_micro")).toLongLong());
+        b.gstRate = Money::fromUnits(line.value(QStringLiteral("gst_rate_micro")).toLongLong());
+        b.orderItemId = lineId;
+        d.lines << b;
+        db.execute(QStringLiteral("UPDATE purchase_order_items SET received_micro = "
+                                  "received_micro + ? WHERE id = ?"),
+                   {quantity.units(), lineId});
+    }
+    const qint64 billId = insertBill(ctx, d, false);
+    if (amountPaid > 0) {
+        const QString paidOn = isoDate(ctx.body.value(QStringLiteral("payment_date")), d.date,
+                                       QStringLiteral("Payment date must be a date (YYYY-MM-DD)"));
+        payBill(ctx, billId, amountPaid,
+                d.paymentMode.compare(QStringLiteral("Credit"), Qt::CaseInsensitive) == 0
+                    ? QStringLiteral("Cash")
+                    : d.paymentMode,
+                paidOn);
+    }
+    const qint64 advance = applyAdvance(ctx, billId, d.date);
+    refreshOrderStatus(db, orderId);
+    const QJsonObject bill = savedBill(db, billId);
+    return Reply::ok(
+        QStringLiteral("Goods received; bill %1 created")
+            .arg(bill.value(QStringLiteral("invoice_number")).toString()),
+        {{QStringLiteral("invoice"), bill}, {QStringLiteral("advance_applied"), rupees(advance)}});
+}
+
+QString nextDebitNumber(SqliteDb& db, qint64 businessId) {
+    return sales::nextNumber(db, businessId, QStringLiteral("debit_note"), QStringLiteral("DN"));
+}
+
+Reply createPurchaseReturn(ActionContext& ctx) {
+    const qint64 orderId =
+        requiredId(ctx.body.value(QStringLiteral("order_id")), QStringLiteral("Invalid order id"));
+    const QVariantMap order = ownOrder(ctx, orderId);
+    const auto asked = askedLines(ctx, orderId);
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    Money amount;
+    for (const auto& [line, quantity] : asked) {
+        const qint64 net = line.value(QStringLiteral("received_micro")).toLongLong() -
+                           line.value(QStringLiteral("returned_micro")).toLongLong();
+        if (quantity.units() > net)
+            throw ApiError(422, QStringLiteral("Only %1 of %2 can be returned.")
+                                    .arg(Money::fromUnits(std::max<qint64>(0, net)).toString(),
+                                         line.value(QStringLiteral("product_name")).toString()));
+        amount =
+            amount +
+            lineAmounts(quantity,
+                        Money::fromUnits(line.value(QStringLiteral("price_micro")).toLongLong()),
+                        Money::fromUnits(line.value(QStringLiteral("gst_rate_micro")).toLongLong()))
+                .total;
+    }
+    const qint64 vendorId = order.value(QStringLiteral("vendor_id")).toLongLong();
+    const QString number = nextDebitNumber(db, business);
+    db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
+                              "vendor_name, date, amount_paise, reason, invoice_ref, "
+                              "purchase_order_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, number, vendorId, order.value(QStringLiteral("vendor_name")), date,
+                toPaise(amount), trimmed(ctx.body, QStringLiteral("reason")),
+                order.value(QStringLiteral("order_number")), orderId});
+    const qint64 noteId = db.lastInsertRowId();
+    for (const auto& [line, quantity] : asked) {
+        const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
+        const qint64 product = line.value(QStringLiteral("product_id")).toLongLong();
+        db.execute(QStringLiteral("UPDATE purchase_order_items SET returned_micro = "
+                                  "returned_micro + ? WHERE id = ?"),
+                   {quantity.units(), lineId});
+        db.execute(QStringLiteral("INSERT INTO debit_note_items (debit_note_id, order_item_id, "
+                                  "product_id, quantity_micro) VALUES (?, ?, ?, ?)"),
+                   {noteId, lineId, product, quantity.units()});
+        if (product > 0)
+            StockMoves::move(db, business, product, -quantity.units(),
+                             QStringLiteral("purchase_return"), StockMoves::Source::Document,
+                             noteId, date);
+    }
+    sales::moveBalance(db, business, vendorId, -toPaise(amount));
+    return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
+                     {{QStringLiteral("debit_number"), number}});
+}
+
+QJsonObject debitNoteJson(const QVariantMap& r) {
+    const QString vendorName = r.value(QStringLiteral("vendor_name")).toString();
+    return QJsonObject{
+        {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+        {QStringLiteral("debit_number"), r.value(QStringLiteral("debit_number")).toString()},
+        {QStringLiteral("vendor_id"), r.value(QStringLiteral("vendor_id")).toLongLong()},
+        {QStringLiteral("vendor_name"), vendorName},
+        {QStringLiteral("party_name"), vendorName},
+        {QStringLiteral("date"), r.value(QStringLiteral("date")).toString()},
+        {QStringLiteral("amount"), rupees(r.value(QStringLiteral("amount_paise")).toLongLong())},
+        {QStringLiteral("reason"), r.value(QStringLiteral("reason")).toString()},
+        {QStringLiteral("invoice_ref"), r.value(QStringLiteral("invoice_ref")).toString()},
+    };
+}
+
+Reply listDebitNotes(ActionContext& ctx) {
+    return sales::newestFirst(ctx, QStringLiteral("debit_notes"), QString(), {}, debitNoteJson);
+}
+
+Reply createDebitNote(ActionContext& ctx) {
+    const Vendor v = vendor(ctx, ctx.body.value(QStringLiteral("vendor_id")));
+    const auto amount =
+        RequestValues::paise(RequestValues::text(ctx.body, QStringLiteral("amount")).trimmed(),
+                             QStringLiteral("Amount must be a number"));
+    if (!amount || *amount <= 0)
+        throw ApiError(422, QStringLiteral("Amount must be more than 0"));
+    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString number = nextDebitNumber(db, business);
+    db.execute(
+        QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
+                       "vendor_name, date, amount_paise, reason, invoice_ref) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {business, number, v.id, v.name, date, *amount, trimmed(ctx.body, QStringLiteral("reason")),
+         trimmed(ctx.body, QStringLiteral("invoice_ref"))});
+    sales::moveBalance(db, business, v.id, -*amount);
+    return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
+                     {{QStringLiteral("debit_number"), number}});
+}
+
+// Undoes the note: the vendor's balance gets the amount back, and a return's
+// goods go back into stock and onto the order as received.
+Reply deleteDebitNote(ActionContext& ctx) {
+    const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
+    const QVariantMap note =
+        sales::ownedRow(ctx, QStringLiteral("debit_notes"), id, QStringLiteral("Debit note"));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    for (const QVariantMap& item :
+         db.query(QStringLiteral("SELECT * FROM debit_note_items WHERE debit_note_id = ?"), {id})) {
+        const qint64 quantity = item.value(QStringLiteral("quantity_micro")).toLongLong();
+        const qint64 product = item.value(QStringLiteral("product_id")).toLongLong();
+        db.execute(QStringLiteral("UPDATE purchase_order_items SET returned_micro = "
+                                  "MAX(0, returned_micro - ?) WHERE id = ?"),
+                   {quantity, item.value(QStringLiteral("order_item_id"))});
+        if (product > 0)
+            StockMoves::move(db, business, product, quantity, QStringLiteral("purchase_return"),
+                             StockMoves::Source::Document, id, today(ctx),
+                             QStringLiteral("Debit note deleted"));
+    }
+    sales::moveBalance(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
+                       note.value(QStringLiteral("amount_paise")).toLongLong());
+    db.execute(QStringLiteral("DELETE FROM debit_notes WHERE id = ?"), {id});
+    return Reply::ok(QStringLiteral("Debit note %1 deleted")
+                         .arg(note.value(QStringLiteral("debit_number")).toString()));
+}
+
+}  // namespace
+
+void registerOrderActions(ActionRegistry& registry) {
+    addAction(registry, "purchase_orders", Method::Get, listOrders);
+    addAction(registry, "purchase_order_detail", Method::Get, orderDetail);
+    addAction(registry, "create_purchase_order", Method::Post, createOrder);
+    addAction(registry, "update_purchase_order", Method::Post, updateOrder);
+    addAction(registry, "delete_purchase_order", Method::Delete, deleteOrder);
+    addAction(registry, "receive_goods", Method::Post, receiveGoods);
+    addAction(registry, "create_purchase_return", Method::Post, createPurchaseReturn);
+    addAction(registry, "debit_notes", Method::Get, listDebitNotes);
+    addAction(registry, "create_debit_note", Method::Post, createDebitNote);
+    addAction(registry, "delete_debit_note", Method::Delete, deleteDebitNote);
+}
+
+}  // namespace srv::purchase

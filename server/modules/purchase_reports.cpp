@@ -1,0 +1,78 @@
+// /purchase.php reports: bills of a period by vendor and by product.
+
+#include "core/database/sqlite_db.h"
+#include "modules/purchase_common.h"
+#include "modules/sales_common.h"
+
+#include <QJsonArray>
+
+namespace srv::purchase {
+
+namespace {
+
+// The period asked: `from` and `to` as ISO dates, both required.
+QPair<QString, QString> period(const ActionContext& ctx) {
+    const QString invalid = QStringLiteral("Choose a period (from and to dates, YYYY-MM-DD)");
+    const QString from = sales::isoDate(ctx.param(QStringLiteral("from")), QString(), invalid);
+    const QString to = sales::isoDate(ctx.param(QStringLiteral("to")), QString(), invalid);
+    if (from.isEmpty() || to.isEmpty())
+        throw ApiError(422, invalid);
+    if (from > to)
+        throw ApiError(422, QStringLiteral("The period ends before it starts"));
+    return {from, to};
+}
+
+Reply byVendor(ActionContext& ctx) {
+    const auto [from, to] = period(ctx);
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT COALESCE(p.name, b.party_name) AS vendor_name, COUNT(*) AS bills, "
+                       "SUM(b.total_paise) AS total, SUM(b.paid_paise) AS paid, "
+                       "SUM(b.total_paise - b.tds_amount_paise - b.paid_paise) AS due "
+                       "FROM purchase_bills b LEFT JOIN parties p ON p.id = b.vendor_id "
+                       "WHERE b.business_id = ? AND b.deleted_at IS NULL AND b.date >= ? "
+                       "AND b.date <= ? GROUP BY b.vendor_id "
+                       "ORDER BY total DESC, vendor_name COLLATE NOCASE"),
+        {ctx.caller.businessId, from, to});
+    QJsonArray data;
+    for (const QVariantMap& r : rows)
+        data.append(QJsonObject{
+            {QStringLiteral("vendor_name"), r.value(QStringLiteral("vendor_name")).toString()},
+            {QStringLiteral("bill_count"), r.value(QStringLiteral("bills")).toLongLong()},
+            {QStringLiteral("total_amount"), rupees(r.value(QStringLiteral("total")).toLongLong())},
+            {QStringLiteral("paid_amount"), rupees(r.value(QStringLiteral("paid")).toLongLong())},
+            {QStringLiteral("due_amount"), rupees(r.value(QStringLiteral("due")).toLongLong())},
+        });
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data}});
+}
+
+Reply byProduct(ActionContext& ctx) {
+    const auto [from, to] = period(ctx);
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT i.product_name, i.unit, SUM(i.quantity_micro) AS quantity, "
+                       "SUM(i.gst_paise) AS gst, SUM(i.total_paise) AS total "
+                       "FROM purchase_bill_items i JOIN purchase_bills b ON b.id = i.bill_id "
+                       "WHERE b.business_id = ? AND b.deleted_at IS NULL AND b.date >= ? "
+                       "AND b.date <= ? GROUP BY i.product_id, i.product_name, i.unit "
+                       "ORDER BY total DESC, i.product_name COLLATE NOCASE"),
+        {ctx.caller.businessId, from, to});
+    QJsonArray data;
+    for (const QVariantMap& r : rows)
+        data.append(QJsonObject{
+            {QStringLiteral("product_name"), r.value(QStringLiteral("product_name")).toString()},
+            {QStringLiteral("quantity"),
+             sales::microNumber(r.value(QStringLiteral("quantity")).toLongLong())},
+            {QStringLiteral("unit"), r.value(QStringLiteral("unit")).toString()},
+            {QStringLiteral("gst_amount"), rupees(r.value(QStringLiteral("gst")).toLongLong())},
+            {QStringLiteral("total_amount"), rupees(r.value(QStringLiteral("total")).toLongLong())},
+        });
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data}});
+}
+
+}  // namespace
+
+void registerReportActions(ActionRegistry& registry) {
+    addAction(registry, "purchase_report_by_vendor", Method::Get, byVendor);
+    addAction(registry, "purchase_report_by_product", Method::Get, byProduct);
+}
+
+}  // namespace srv::purchase

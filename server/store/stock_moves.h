@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class SqliteDb;
+
+namespace srv {
+
+// The single way stock changes: each change of a product's stock_micro writes
+// one stock_moves row with the signed quantity, so the moves of a product
+// always add up to its stock.
+class StockMoves {
+public:
+    enum class Source {
+        Document,  // sales, purchases, returns: skipped for products that do not track stock
+        Manual,    // opening stock and adjustments: always applied
+    };
+
+    // Moves the product's stock by deltaMicro (Money units, primary unit).
+    // `kind` names the cause ("sale", "purchase", "adjustment", …); refId the
+    // document (0: none); an empty date means today (UTC). Returns whether
+    // the stock moved.
+    static bool move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
+                     const QString& kind, Source source, qint64 refId = 0, const QString& date = {},
+                     const QString& reason = {});
+};
+
+}  // namespace srv

@@ -1,0 +1,334 @@
+#include "app/app.h"
+
+#include "app/app_stores.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/theme/app_theme.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secure_store.h"
+#include "core/providers/customers_provider.h"
+#include "core/providers/feature_flags_provider.h"
+#include "core/providers/invoices_provider.h"
+#include "core/providers/products_provider.h"
+#include "core/providers/theme_provider.h"
+#include "core/providers/vendors_provider.h"
+#include "core/services/auth_service.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "core/utils/server_url_utils.h"
+#include "core/widgets/update_prompt.h"
+#include "features/auth/auth_widgets.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/passcode_screen.h"
+#include "features/onboarding/onboarding_screen.h"
+#include "features/setup/server_setup_screen.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPasscodeKey = QStringLiteral("app_passcode");
+const QString kOnboardingDone = QStringLiteral("onboarding_done");
+
+// Whether a PIN is set. A secure store that cannot be read counts as none:
+// the PIN page itself could not check a PIN either.
+QCoro::Task<bool> pinIsSet() {
+    try {
+        const std::optional<QString> pin = co_await SecureStore::instance().read(kPasscodeKey);
+        co_return pin && !pin->isEmpty();
+    } catch (...) {
+        co_return false;
+    }
+}
+
+}  // namespace
+
+// ---- SplashScreen --------------------------------------------------------
+
+SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SplashScreen"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    QLabel* logo = logoImage(140, this);
+    if (!logo) {
+        logo = new QLabel(QStringLiteral("Veltrona"), this);
+        logo->setObjectName(QStringLiteral("splashWord"));
+        logo->setStyleSheet(
+            QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kAccent).name()));
+        AppTheme::setFontSize(logo, 36, QFont::Bold);
+        QFont f = logo->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+        logo->setFont(f);
+    }
+    column->addWidget(logo, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+
+    auto* erp = new QLabel(QStringLiteral("ERP"), this);
+    erp->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kMutedText).name()));
+    AppTheme::setFontSize(erp, 16);
+    QFont f = erp->font();
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
+    erp->setFont(f);
+    column->addWidget(erp, 0, Qt::AlignHCenter);
+    column->addSpacing(40);
+
+    auto* ring = new SpinnerRing(36, 4, QColor::fromRgba(AppTheme::kAccent), this);
+    ring->setSpinning(true);
+    column->addWidget(ring, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+// ---- HomeRouter ----------------------------------------------------------
+
+HomeRouter::HomeRouter(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("HomeRouter"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&stores<AuthService>(), &AuthService::changed, this, &HomeRouter::rebuild);
+    rebuild();
+    // The checks start once the splash has had its first paint.
+    QTimer::singleShot(0, this, [this] { prepare(); });
+}
+
+QCoro::Task<> HomeRouter::prepare() {
+    QPointer<HomeRouter> self(this);
+    try {
+        co_await stores<AuthService>().refreshBusinessFromServer();
+    } catch (...) {
+        // It never fails by contract; whatever it left is what the router uses.
+    }
+    if (!self)
+        co_return;
+    bool wizard = false;
+    try {
+        wizard = co_await OnboardingScreen::shouldShow();
+    } catch (...) {
+        wizard = !Preferences::instance().getBool(kOnboardingDone).value_or(false);
+    }
+    if (!self)
+        co_return;
+    m_ready = true;
+    m_showOnboarding = wizard;
+    rebuild();
+}
+
+void HomeRouter::rebuild() {
+    Page next = Page::Splash;
+    if (m_ready) {
+        if (!stores<AuthService>().business())
+            next = Page::BusinessSetup;
+        else if (m_showOnboarding)
+            next = Page::Onboarding;
+        else
+            next = Page::Dashboard;
+    }
+    // Only a change of page builds anew, so a page keeps its state while the
+    // session notifies about other things (a role, a refreshed record).
+    if (m_built && next == m_page && m_current)
+        return;
+    m_built = true;
+    m_page = next;
+
+    QWidget* page = nullptr;
+    if (next == Page::Splash) {
+        page = new SplashScreen;
+    } else {
+        const QString route = next == Page::BusinessSetup ? QStringLiteral("/business-setup")
+                              : next == Page::Onboarding  ? QStringLiteral("/onboarding")
+                                                          : QStringLiteral("/dashboard");
+        const RouteTable routes = AppRoutes::routes();
+        const auto it = routes.constFind(route);
+        // The builder of business setup reads no argument here: the first
+        // business, not an additional one.
+        if (it != routes.constEnd() && *it)
+            page = (*it)(RouteSettings{route, QVariant()});
+        if (!page)
+            page = new SplashScreen;
+    }
+    if (m_current) {
+        layout()->removeWidget(m_current);
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    page->setParent(this);
+    layout()->addWidget(page);
+    page->show();
+    m_current = page;
+}
+
+// ---- VeltronaErpApp ------------------------------------------------------
+
+VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
+    : QMainWindow(parent),
+      m_hasServerUrl(hasServerUrl),
+      m_clock([] { return QDateTime::currentDateTime(); }) {
+    setObjectName(QStringLiteral("VeltronaErpApp"));
+    setWindowTitle(QStringLiteral("Veltrona ERP"));
+    resize(1200, 800);
+
+    // The stores screens look up, each created once for the life of the view.
+    m_stores = new AppStores(this);
+    auto* auth = m_stores->add(new AuthService);
+    auto* theme = m_stores->add(new ThemeProvider);
+    // The list stores empty themselves when the user or business changes.
+    const QList<ListStore*> lists{
+        m_stores->add(new CustomersProvider), m_stores->add(new VendorsProvider),
+        m_stores->add(new ProductsProvider), m_stores->add(new InvoicesProvider)};
+    for (ListStore* list : lists)
+        connect(auth, &AuthService::changed, list, &ListStore::sessionChanged);
+    m_stores->add(new FeatureFlagsProvider);
+
+    // Theme, display scale and language follow the provider from now on.
+    AppTheme::follow(*theme);
+
+    m_stack = new QStackedWidget;
+    m_stack->setObjectName(QStringLiteral("navigatorStack"));
+    m_prompt = new UpdatePrompt(m_stack, this);
+    setCentralWidget(m_prompt);
+    m_navigator = new Navigator(m_stack, AppRoutes::routes(), this);
+    AppRoutes::setNavigator(m_navigator);
+
+    // Saving another server address while signed in signs out first, so the
+    // old server's token never goes to the new host.
+    QPointer<AuthService> session(auth);
+    ServerUrlUtils::setServerChangeHook([session]() -> QCoro::Task<> {
+        if (session && session->isAuthenticated())
+            co_await session->logout();
+    });
+
+    KeyboardShortcutService::init();
+
+    connect(auth, &AuthService::changed, this, &VeltronaErpApp::decideHome);
+    decideHome();
+    // Restores the stored session; it ends with one notification, whatever
+    // happens, and never throws.
+    auth->checkAuthState();
+
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState state) {
+                if (const auto report = lifecycleStateOf(state))
+                    didChangeAppLifecycleState(*report);
+            });
+}
+
+VeltronaErpApp::~VeltronaErpApp() {
+    KeyboardShortcutService::dispose();
+    ServerUrlUtils::setServerChangeHook({});
+    if (AppRoutes::navigator() == m_navigator)
+        AppRoutes::setNavigator(nullptr);
+    // The pages go before the stores they look up.
+    delete m_navigator;
+    m_navigator = nullptr;
+    delete takeCentralWidget();
+}
+
+void VeltronaErpApp::setClock(Clock clock) {
+    m_clock = std::move(clock);
+}
+
+void VeltronaErpApp::decideHome() {
+    const AuthService& auth = m_stores->get<AuthService>();
+    Home next = Home::Login;
+    if (auth.isLoading())
+        next = Home::Splash;
+    else if (!m_hasServerUrl)
+        next = Home::ServerSetup;
+    else if (auth.isAuthenticated())
+        next = Home::HomeRouter;
+    if (m_homeShown && next == m_home)
+        return;
+    const Home previous = m_home;
+    m_home = next;
+    m_homeShown = true;
+
+    QWidget* page = nullptr;
+    switch (next) {
+        case Home::Splash:
+            page = new SplashScreen;
+            break;
+        case Home::ServerSetup:
+            page = new ServerSetupScreen(false);
+            break;
+        case Home::HomeRouter:
+            page = new HomeRouter;
+            break;
+        case Home::Login:
+            page = new LoginScreen;
+            break;
+    }
+    m_navigator->setRootPage(page, RouteSettings{QStringLiteral("/"), QVariant()});
+
+    // A restored session opens behind the PIN page when a PIN is set.
+    if (!m_startLockChecked && previous == Home::Splash && next != Home::Splash) {
+        m_startLockChecked = true;
+        if (next == Home::HomeRouter)
+            lockAtStartIfPinSet();
+    }
+}
+
+QCoro::Task<> VeltronaErpApp::lockAtStartIfPinSet() {
+    QPointer<VeltronaErpApp> self(this);
+    const bool locked = co_await pinIsSet();
+    if (self && locked && m_home == Home::HomeRouter)
+        showPasscodeScreen();
+}
+
+void VeltronaErpApp::showPasscodeScreen() {
+    Navigator* nav = AppRoutes::navigator();
+    if (!nav)
+        return;
+    // One PIN page is enough, however often the window comes and goes.
+    if (QWidget* top = nav->currentPage(); top && top->inherits("PasscodeScreen"))
+        return;
+    nav->pushPage(new PasscodeScreen, RouteSettings{QStringLiteral("/passcode"), QVariant()});
+}
+
+std::optional<VeltronaErpApp::LifecycleState> VeltronaErpApp::lifecycleStateOf(
+    Qt::ApplicationState state) {
+    switch (state) {
+        case Qt::ApplicationActive:
+            return LifecycleState::Resumed;
+        case Qt::ApplicationInactive:
+            return LifecycleState::Inactive;
+        case Qt::ApplicationHidden:
+            return LifecycleState::Hidden;
+        case Qt::ApplicationSuspended:
+            return LifecycleState::Paused;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> VeltronaErpApp::didChangeAppLifecycleState(LifecycleState state) {
+    QPointer<VeltronaErpApp> self(this);
+    switch (state) {
+        case LifecycleState::Paused:
+        case LifecycleState::Inactive:
+            m_pausedAt = m_clock();
+            break;
+        case LifecycleState::Resumed: {
+            const bool pin = co_await pinIsSet();
+            if (!self)
+                co_return;
+            if (!pin || !m_pausedAt)
+                break;
+            const QDateTime since = *m_pausedAt;
+            // Whole seconds, fractions cut off.
+            if (since.secsTo(m_clock()) >= kLockAfterSeconds)
+                showPasscodeScreen();
+            // A pause reported while the PIN was read starts a new absence.
+            if (m_pausedAt == since)
+                m_pausedAt.reset();
+            break;
+        }
+        case LifecycleState::Hidden:
+        case LifecycleState::Detached:
+            break;
+    }
+    emit lifecycleHandled();
+}

@@ -1,0 +1,231 @@
+#include "core/providers/invoices_provider.h"
+
+#include "core/repositories/sales_repository.h"
+#include "core/utils/error_utils.h"
+
+#include <QPointer>
+#include <exception>
+
+namespace {
+
+InvoicesSource repositorySource() {
+    InvoicesSource source;
+    source.page = [](int limit, int page) {
+        return SalesRepository::instance().getInvoicesPage(limit, page);
+    };
+    source.invoice = [](int id) {
+        return SalesRepository::instance().getInvoice(id);
+    };
+    source.save = [](QJsonObject body) {
+        return SalesRepository::instance().saveInvoice(body);
+    };
+    source.update = [](int id, QJsonObject body) {
+        return SalesRepository::instance().updateInvoice(id, body);
+    };
+    source.recordPayment = [](int id, QString mode, QString paymentDate, Money amount) {
+        return SalesRepository::instance().recordPayment(id, mode, paymentDate, amount);
+    };
+    source.remove = [](int id) {
+        return SalesRepository::instance().deleteInvoice(id);
+    };
+    source.createCreditNote = [](int invoiceId, QString reason) {
+        return SalesRepository::instance().createCreditNote(invoiceId, reason);
+    };
+    return source;
+}
+
+}  // namespace
+
+InvoicesProvider::InvoicesProvider(QObject* parent)
+    : InvoicesProvider(repositorySource(), parent) {}
+
+InvoicesProvider::InvoicesProvider(InvoicesSource source, QObject* parent)
+    : ListStore(parent), m_source(std::move(source)) {}
+
+void InvoicesProvider::reset() {
+    ListStore::reset();
+    ++m_detailGeneration;
+    m_invoices = {};
+    m_selected.reset();
+    m_isLoadingDetail = false;
+    m_detailError.clear();
+    m_total = 0;
+    m_pageSize = kPageSize;
+}
+
+QCoro::Task<> InvoicesProvider::load(bool refresh, int pageSize) {
+    checkSession();
+    QPointer<InvoicesProvider> self(this);
+    const int ticket = listTicket();
+    m_isLoading = true;
+    m_isLoadingMore = false;
+    m_error.clear();
+    if (refresh) {
+        m_currentPage = 1;
+        m_pageSize = pageSize;
+        m_hasMore = true;
+    }
+    notifyListeners();
+
+    std::exception_ptr failure;
+    InvoicePage page;
+    try {
+        page = co_await m_source.page(pageSize, 1);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !stillCurrent(ticket))
+        co_return;
+    if (failure) {
+        m_error = friendlyError(failure);
+    } else {
+        m_invoices = page.data;
+        m_currentPage = page.page;
+        m_total = page.total;
+        m_pageSize = page.limit;
+        // A page from the offline copy holds every cached row: nothing follows.
+        m_hasMore = !page.fromCache && m_invoices.size() < m_total;
+        m_error.clear();
+    }
+    m_isLoading = false;
+    notifyListeners();
+}
+
+QCoro::Task<> InvoicesProvider::loadMore() {
+    checkSession();
+    if (m_isLoadingMore || !m_hasMore || m_isLoading)
+        co_return;
+    QPointer<InvoicesProvider> self(this);
+    const int ticket = pageTicket();
+    m_isLoadingMore = true;
+    notifyListeners();
+
+    std::exception_ptr failure;
+    InvoicePage page;
+    try {
+        page = co_await m_source.page(m_pageSize, m_currentPage + 1);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !stillCurrent(ticket))
+        co_return;  // a newer list replaced the one this page belonged to
+    m_isLoadingMore = false;
+    if (failure) {
+        notifyListeners();
+        std::rethrow_exception(failure);
+    }
+    m_invoices = m_invoices + page.data;
+    m_currentPage = page.page;
+    m_total = page.total;
+    m_hasMore = !page.fromCache && m_invoices.size() < m_total;
+    notifyListeners();
+}
+
+QCoro::Task<> InvoicesProvider::loadInvoice(int id) {
+    checkSession();
+    QPointer<InvoicesProvider> self(this);
+    const int ticket = ++m_detailGeneration;
+    m_isLoadingDetail = true;
+    m_detailError.clear();
+    if (m_selected && m_selected->id != id)
+        m_selected.reset();
+    notifyListeners();
+
+    std::exception_ptr failure;
+    std::optional<Invoice> invoice;
+    try {
+        invoice = co_await m_source.invoice(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    checkSession();
+    if (ticket != m_detailGeneration)
+        co_return;  // another invoice was asked or chosen meanwhile
+    if (failure) {
+        m_detailError = friendlyError(failure);
+    } else {
+        m_selected = std::move(invoice);
+        m_detailError.clear();
+    }
+    m_isLoadingDetail = false;
+    notifyListeners();
+}
+
+void InvoicesProvider::setSelectedInvoice(const Invoice& invoice) {
+    checkSession();
+    ++m_detailGeneration;
+    m_selected = invoice;
+    m_isLoadingDetail = false;
+    m_detailError.clear();
+    notifyListeners();
+}
+
+QCoro::Task<QJsonObject> InvoicesProvider::save(QJsonObject body) {
+    checkSession();
+    QPointer<InvoicesProvider> self(this);
+    const QJsonObject reply = co_await m_source.save(body);
+    if (self)
+        co_await load();
+    co_return reply;
+}
+
+QCoro::Task<> InvoicesProvider::update(int id, QJsonObject body) {
+    checkSession();
+    QPointer<InvoicesProvider> self(this);
+    co_await m_source.update(id, body);
+    if (!self)
+        co_return;
+    co_await load();
+    if (self)
+        co_await loadInvoice(id);
+}
+
+QCoro::Task<> InvoicesProvider::recordPayment(int id, QString mode, QString paymentDate,
+                                              Money amount) {
+    checkSession();
+    QPointer<InvoicesProvider> self(this);
+    co_await m_source.recordPayment(id, mode, paymentDate, amount);
+    if (!self)
+        co_return;
+    co_await load();
+    if (self && m_selected && m_selected->id == id)
+        co_await loadInvoice(id);
+}
+
+QCoro::Task<> InvoicesProvider::remove(int id) {
+    checkSession();
+    QPointer<InvoicesProvider> self(this);
+    co_await m_source.remove(id);
+    if (!self)
+        co_return;
+    if (m_selected && m_selected->id == id) {
+        ++m_detailGeneration;
+        m_selected.reset();
+        m_isLoadingDetail = false;
+        notifyListeners();
+    }
+    co_await load();
+}
+
+QCoro::Task<QJsonObject> InvoicesProvider::createCreditNote(int invoiceId, QString reason) {
+    checkSession();
+    co_return co_await m_source.createCreditNote(invoiceId, reason);
+}
+
+QList<Invoice> InvoicesProvider::paid() const {
+    QList<Invoice> out;
+    for (const Invoice& invoice : m_invoices)
+        if (invoice.isPaid())
+            out.append(invoice);
+    return out;
+}
+
+QList<Invoice> InvoicesProvider::unpaid() const {
+    QList<Invoice> out;
+    for (const Invoice& invoice : m_invoices)
+        if (!invoice.isPaid())
+            out.append(invoice);
+    return out;
+}

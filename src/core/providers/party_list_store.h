@@ -1,0 +1,193 @@
+#pragma once
+
+#include "core/models/paginated_result.h"
+#include "core/providers/list_store.h"
+#include "core/utils/error_utils.h"
+
+#include <qcoro/qcorotask.h>
+#include <QJsonObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+
+// Where a party store reads and writes its rows: the repository in the
+// application, a stand-in in tests.
+template <typename T>
+struct PartyListSource {
+    std::function<QCoro::Task<PaginatedResult<T>>(int limit, int page, QString query)> page;
+    std::function<QCoro::Task<QList<T>>()> all;
+    std::function<QCoro::Task<>(QJsonObject fields)> save;
+    std::function<QCoro::Task<>(int id, QJsonObject fields)> update;
+    std::function<QCoro::Task<>(int id)> remove;
+};
+
+// A store of one party list (customers or vendors), read page by page
+// (load, loadMore) or whole (loadAll). A list is replaced as a whole, never
+// edited in place. Writes go through the source and are followed by a reload
+// in the same mode; a failed write reaches the caller and reloads nothing.
+template <typename T>
+class PartyListStore : public ListStore {
+public:
+    const QList<T>& rows() const { return m_rows; }
+    // The trimmed search of the paged list; empty after loadAll.
+    QString query() const { return m_query; }
+    // The list holds every row (loadAll); loadMore then does nothing.
+    bool loadedAll() const { return m_loadedAll; }
+
+    // Page 1 of the rows matching the trimmed query.
+    QCoro::Task<> load(QString query = {}) {
+        checkSession();
+        QPointer<ListStore> self(this);
+        const int ticket = listTicket();
+        m_isLoading = true;
+        m_isLoadingMore = false;
+        m_error.clear();
+        m_currentPage = 1;
+        m_hasMore = true;
+        m_query = query.trimmed();
+        m_loadedAll = false;
+        notifyListeners();
+
+        std::exception_ptr failure;
+        PaginatedResult<T> page;
+        try {
+            page = co_await m_source.page(kPageSize, 1, m_query);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !stillCurrent(ticket))
+            co_return;
+        if (failure) {
+            m_error = friendlyError(failure);
+        } else {
+            m_rows = page.data;
+            m_currentPage = page.page;
+            m_hasMore = page.hasMore();
+            m_error.clear();
+        }
+        m_isLoading = false;
+        notifyListeners();
+    }
+
+    // Every row (the source reads the server's list in pages of 200).
+    QCoro::Task<> loadAll() {
+        checkSession();
+        QPointer<ListStore> self(this);
+        const int ticket = listTicket();
+        m_isLoading = true;
+        m_isLoadingMore = false;
+        m_error.clear();
+        m_loadedAll = true;
+        notifyListeners();
+
+        std::exception_ptr failure;
+        QList<T> rows;
+        try {
+            rows = co_await m_source.all();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !stillCurrent(ticket))
+            co_return;
+        if (failure) {
+            m_error = friendlyError(failure);
+        } else {
+            m_rows = rows;
+            m_currentPage = 1;
+            m_hasMore = false;
+            m_query.clear();
+            m_error.clear();
+        }
+        m_isLoading = false;
+        notifyListeners();
+    }
+
+    // Appends the next page of the same search. Does nothing while a read
+    // runs, after loadAll or when no page is left. A failure lands in error()
+    // and keeps hasMore(), so the next scroll to the end asks the same page.
+    QCoro::Task<> loadMore() {
+        checkSession();
+        if (m_isLoading || m_isLoadingMore || !m_hasMore || m_loadedAll)
+            co_return;
+        QPointer<ListStore> self(this);
+        const int ticket = pageTicket();
+        m_isLoadingMore = true;
+        notifyListeners();
+
+        std::exception_ptr failure;
+        PaginatedResult<T> page;
+        try {
+            page = co_await m_source.page(kPageSize, m_currentPage + 1, m_query);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !stillCurrent(ticket))
+            co_return;
+        if (failure) {
+            m_error = friendlyError(failure);
+        } else {
+            m_rows = m_rows + page.data;
+            m_currentPage = page.page;
+            m_hasMore = page.hasMore();
+        }
+        m_isLoadingMore = false;
+        notifyListeners();
+    }
+
+    QCoro::Task<> save(QJsonObject fields) {
+        const std::function<QCoro::Task<>()> write = [this, fields] {
+            return m_source.save(fields);
+        };
+        const std::function<QCoro::Task<>()> thenReload = [this] {
+            return reload();
+        };
+        co_await writeThenReload(write, thenReload);
+    }
+
+    QCoro::Task<> update(int id, QJsonObject fields) {
+        const std::function<QCoro::Task<>()> write = [this, id, fields] {
+            return m_source.update(id, fields);
+        };
+        const std::function<QCoro::Task<>()> thenReload = [this] {
+            return reload();
+        };
+        co_await writeThenReload(write, thenReload);
+    }
+
+    QCoro::Task<> remove(int id) {
+        const std::function<QCoro::Task<>()> write = [this, id] {
+            return m_source.remove(id);
+        };
+        const std::function<QCoro::Task<>()> thenReload = [this] {
+            return reload();
+        };
+        co_await writeThenReload(write, thenReload);
+    }
+
+protected:
+    PartyListStore(PartyListSource<T> source, QObject* parent)
+        : ListStore(parent), m_source(std::move(source)) {}
+
+    void reset() override {
+        ListStore::reset();
+        m_rows = {};
+        m_query.clear();
+        m_loadedAll = false;
+    }
+
+private:
+    // The same mode as before the write: every row, or page 1 of the search.
+    QCoro::Task<> reload() {
+        if (m_loadedAll)
+            co_await loadAll();
+        else
+            co_await load(m_query);
+    }
+
+    PartyListSource<T> m_source;
+    QList<T> m_rows;
+    QString m_query;
+    bool m_loadedAll = false;
+};

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QColor>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "core/widgets/erp_drawer.h"
+
+class FailedOpsDialog;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVariantAnimation;
+class QVBoxLayout;
+
+// The strip above a page's body that says whether the application is
+// offline, how many writes wait in the offline queue and how many failed for
+// good. It follows ConnectivityService and re-reads the counts whenever its
+// page comes back into view (a write queued meanwhile does not notify).
+class SyncBanner : public QWidget {
+    Q_OBJECT
+public:
+    // The first state that applies, top to bottom.
+    enum class State { Hidden, Failed, Offline, OfflinePending, Pending };
+
+    explicit SyncBanner(QWidget* parent = nullptr);
+
+    static State stateFor(bool online, int pending, int failed);
+    // The banner's text in the active language.
+    static QString textFor(State state, int pending, int failed);
+    static QColor colourFor(State state);
+
+    State state() const { return m_state; }
+    QString text() const;
+    QPushButton* reviewButton() const { return m_review; }
+    // Re-reads ConnectivityService.
+    void refresh();
+
+signals:
+    void reviewRequested();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QCoro::Task<> sync();
+
+    State m_state = State::Hidden;
+    int m_pending = 0;
+    int m_failed = 0;
+    bool m_syncing = false;
+    QColor m_colour;
+    QVariantAnimation* m_fade = nullptr;
+    QLabel* m_icon = nullptr;
+    QLabel* m_text = nullptr;
+    QPushButton* m_review = nullptr;
+};
+
+// The frame of the dashboard and of the list, detail, report and settings
+// screens: an app bar (title, the page's actions, quick-create), the side
+// menu, the sync banner over the body, and the page's floating button and
+// bottom bar.
+//
+// Wider than 900 px the menu is a permanent side bar and the app bar has no
+// leading control; at 900 px or less the menu slides in from a menu button.
+class AppScaffold : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWideAbove = 900;
+
+    // Takes ownership of body, actions, floating button and bottom bar.
+    AppScaffold(const QString& title, QWidget* body, const QList<QWidget*>& actions = {},
+                QWidget* floatingActionButton = nullptr, QWidget* bottomNavigationBar = nullptr,
+                QWidget* parent = nullptr);
+
+    bool isWide() const { return m_wide; }
+    QWidget* body() const { return m_body; }
+    SyncBanner* syncBanner() const { return m_banner; }
+    // The side bar (wide) or the open slide-in menu (narrow); null otherwise.
+    ErpDrawer* sideBar() const { return m_sideBar; }
+    ErpDrawer* slideInMenu() const { return m_slideIn; }
+    QToolButton* menuButton() const { return m_menuButton; }
+    QToolButton* quickCreateButton() const { return m_quickCreate; }
+    QLabel* titleLabel() const { return m_title; }
+
+    // Narrow layout only: opens or closes the slide-in menu.
+    void openMenu();
+    void closeMenu();
+
+    // Opens the failed-operations dialog over `context`'s window and returns at once.
+    static FailedOpsDialog* showFailedOpsDialog(QWidget* context);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setWide(bool wide);
+    void placeOverlays();
+
+    QString m_titleText;
+    bool m_wide = false;
+    bool m_layoutSet = false;
+    QWidget* m_body = nullptr;
+    QWidget* m_fab = nullptr;
+    QLabel* m_title = nullptr;
+    QToolButton* m_menuButton = nullptr;
+    QToolButton* m_quickCreate = nullptr;
+    QHBoxLayout* m_bodyRow = nullptr;
+    QWidget* m_content = nullptr;
+    SyncBanner* m_banner = nullptr;
+    QPointer<ErpDrawer> m_sideBar;
+    QPointer<ErpDrawer> m_slideIn;
+    QPointer<QWidget> m_overlay;
+};

@@ -1,0 +1,302 @@
+#include "core/widgets/keyboard_shortcuts_dialog.h"
+
+#include "app/app_stores.h"
+#include "app/routes/app_routes.h"
+#include "app/theme/app_theme.h"
+#include "core/services/auth_service.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "core/widgets/erp_drawer.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/quick_create_sheet.h"
+#include "core/widgets/save_and_new.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// Sees every key press on its way to a window, before any widget.
+class ShortcutFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Each key press reaches the window first and then goes down to the
+        // focused widget and up its parents; looking only at the window's copy
+        // decides once per press.
+        if (event->type() == QEvent::KeyPress && watched->isWindowType())
+            return KeyboardShortcutService::instance().handle(static_cast<QKeyEvent*>(event));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The PIN page anywhere on the navigator: nothing may open over it, leave
+// from beneath it or save below it.
+bool lockShown(Navigator* nav) {
+    if (!nav)
+        return false;
+    if (QWidget* top = nav->currentPage(); top && top->inherits("PasscodeScreen"))
+        return true;
+    if (QStackedWidget* stack = nav->stack()) {
+        for (int i = 0; i < stack->count(); ++i)
+            if (stack->widget(i) && stack->widget(i)->inherits("PasscodeScreen"))
+                return true;
+    }
+    return false;
+}
+
+bool isEditable(const QWidget* w) {
+    if (auto* line = qobject_cast<const QLineEdit*>(w))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(w))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+        return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        return !spin->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return combo->isEditable();
+    return false;
+}
+
+// The focused widget lies inside an editable text field.
+bool editableContext() {
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (isEditable(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+AuthService* session() {
+    AppStores* all = AppStores::current();
+    return all ? all->find<AuthService>() : nullptr;
+}
+
+// Screens open by key only for a signed-in user whose role sees them in the menu.
+bool mayOpen(const QString& route) {
+    AuthService* auth = session();
+    if (!auth || !auth->isAuthenticated())
+        return false;
+    return route.isEmpty() || ErpDrawer::roleCanOpen(route, auth->role());
+}
+
+// Ctrl+D: the route becomes the only page.
+void goClearingStack(Navigator* nav, const QString& route) {
+    QList<QWidget*> below;
+    if (QStackedWidget* stack = nav->stack())
+        for (int i = 0; i < stack->count(); ++i) below << stack->widget(i);
+    nav->push(route);
+    for (QWidget* page : below) nav->remove(page);
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+void KeyboardShortcutService::init() {
+    KeyboardShortcutService& s = instance();
+    if (s.m_installed || !QCoreApplication::instance())
+        return;
+    s.m_installed = true;
+    s.m_filter = new ShortcutFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(s.m_filter);
+}
+
+void KeyboardShortcutService::dispose() {
+    KeyboardShortcutService& s = instance();
+    if (s.m_filter) {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(s.m_filter);
+        delete s.m_filter;
+        s.m_filter = nullptr;
+    }
+    s.m_installed = false;
+}
+
+bool KeyboardShortcutService::handle(QKeyEvent* event) {
+    Navigator* nav = AppRoutes::navigator();
+    if (lockShown(nav))
+        return false;
+    if (event->type() != QEvent::KeyPress || event->isAutoRepeat())
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = mods.testFlag(Qt::ControlModifier);
+    const bool shift = mods.testFlag(Qt::ShiftModifier);
+    // Before the text-field rule, so that Ctrl+S saves while the user types.
+    if (ctrl && event->key() == Qt::Key_S)
+        return SaveShortcuts::trigger(shift);
+    if (editableContext())
+        return false;
+    if (!nav)
+        return false;
+
+    const std::optional<Shortcut> hit = match(event->key(), ctrl, shift);
+    if (!hit)
+        return false;
+    switch (hit->action) {
+        case Action::Go:
+            if (!mayOpen(hit->route))
+                return false;
+            goClearingStack(nav, hit->route);
+            return true;
+        case Action::Push:
+            if (!mayOpen(hit->route))
+                return false;
+            nav->push(hit->route);
+            return true;
+        case Action::QuickCreate:
+            if (!mayOpen(QString()))
+                return false;
+            showQuickCreateSheet(nav->stack());
+            return true;
+        case Action::Help:
+            KeyboardShortcutsDialog::showFor(nav->stack());
+            return true;
+        default:
+            return false;
+    }
+}
+
+KeyBadge::KeyBadge(const QString& keys, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    const AppTheme& theme = AppTheme::current();
+    const QStringList parts = keys.split(QStringLiteral(" + "));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(12);
+    mono.setWeight(QFont::DemiBold);
+    for (int i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            auto* plus = plainLabel(QStringLiteral("+"), this);
+            plus->setStyleSheet(QStringLiteral("color: #8A99AB;"));
+            AppTheme::setFontSize(plus, 11);
+            row->addWidget(plus);
+        }
+        auto* key = plainLabel(parts[i], this);
+        key->setObjectName(QStringLiteral("keyCap"));
+        key->setFont(mono);
+        key->setStyleSheet(
+            QStringLiteral("QLabel#keyCap { background: %1; color: %2;"
+                           " border: 1px solid %3; border-radius: 4px;"
+                           " padding: 2px 6px; }")
+                .arg(theme.dark ? theme.card.lighter(140).name() : QStringLiteral("#EEF2F8"),
+                     theme.onSurface.name(), theme.divider.name()));
+        row->addWidget(key);
+    }
+}
+
+KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("KeyboardShortcutsDialog"));
+    setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
+    setFixedWidth(480);
+    const AppTheme& theme = AppTheme::current();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("shortcutsHeader"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#shortcutsHeader { background: %1; }"
+                                         "#shortcutsHeader QLabel { color: white; }")
+                              .arg(theme.primary.name()));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 14, 20, 14);
+    headerRow->setSpacing(10);
+    auto* icon = new QLabel(header);
+    icon->setPixmap(glyphs::pixmap(Glyph::Keyboard, Qt::white, 22));
+    headerRow->addWidget(icon);
+    auto* title = plainLabel(QStringLiteral("Keyboard Shortcuts"), header);
+    AppTheme::setFontSize(title, 16, QFont::Bold);
+    headerRow->addWidget(title, 1);
+    outer->addWidget(header);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 12, 20, 12);
+    column->setSpacing(6);
+    QStringList groups;
+    for (const auto& s : KeyboardShortcutService::shortcuts())
+        if (!groups.contains(s.group))
+            groups << s.group;
+    for (const QString& group : groups) {
+        auto* name = plainLabel(group.toUpper(), body);
+        QFont f = name->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+        name->setFont(f);
+        AppTheme::setFontSize(name, 11, QFont::Bold);
+        name->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
+        column->addSpacing(6);
+        column->addWidget(name);
+        for (const auto& s : KeyboardShortcutService::shortcuts()) {
+            if (s.group != group)
+                continue;
+            auto* row = new QHBoxLayout;
+            auto* label = plainLabel(s.label, body);
+            label->setObjectName(QStringLiteral("shortcutLabel"));
+            AppTheme::setFontSize(label, 13);
+            row->addWidget(label, 1);
+            row->addWidget(new KeyBadge(s.keys, body));
+            column->addLayout(row);
+        }
+        auto* divider = new QFrame(body);
+        AppTheme::setSurfaceRole(divider, AppTheme::SurfaceRole::Divider);
+        column->addSpacing(4);
+        column->addWidget(divider);
+    }
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(20, 8, 12, 12);
+    auto* hint = plainLabel(QStringLiteral("Press F1 anytime to show this"), this);
+    hint->setStyleSheet(QStringLiteral("color: #8A99AB;"));
+    AppTheme::setFontSize(hint, 11);
+    footer->addWidget(hint, 1);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    AppTheme::setButtonVariant(close, AppTheme::ButtonVariant::Text);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    footer->addWidget(close);
+    outer->addLayout(footer);
+    resize(480, 620);
+}
+
+KeyboardShortcutsDialog* KeyboardShortcutsDialog::showFor(QWidget* context) {
+    QWidget* window = context ? context->window() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<KeyboardShortcutsDialog*>(w); open && open->isVisible())
+            return open;
+    auto* dialog = new KeyboardShortcutsDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    dialog->open();
+    return dialog;
+}

@@ -1,0 +1,340 @@
+#include "core/widgets/quick_create_sheet.h"
+
+#include "app/app_stores.h"
+#include "app/routes/app_routes.h"
+#include "app/theme/app_theme.h"
+#include "core/services/auth_service.h"
+#include "core/widgets/erp_drawer.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+QuickCreateSheet::PaymentPageFactory& paymentFactory() {
+    static QuickCreateSheet::PaymentPageFactory factory;
+    return factory;
+}
+
+constexpr int kPadding = 16;
+constexpr int kGap = 8;
+
+// One tile: a tinted rounded box with the icon, and the label under it.
+class Tile : public QWidget {
+public:
+    Tile(const QuickCreateSheet::Item& item, std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_item(item), m_onTap(std::move(onTap)) {
+        setObjectName(QStringLiteral("quickTile"));
+        setProperty("label", item.label);
+        setAccessibleName(item.label);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        if (!item.shortcutHint.isEmpty())
+            setToolTip(item.shortcutHint);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return qRound(w / 1.05); }
+    QSize sizeHint() const override { return {96, heightForWidth(96)}; }
+    QSize minimumSizeHint() const override { return {60, 57}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 18));
+            p.drawRoundedRect(rect(), 12, 12);
+        }
+        QFont font = this->font();
+        font.setPixelSize(qMax(1, qRound(12 * AppTheme::scale())));
+        font.setWeight(QFont::Medium);
+        const QFontMetrics fm(font);
+        const int box = 24 + 2 * 10;
+        const int textHeight = 2 * fm.lineSpacing();
+        const int top = qMax(0, (height() - box - 6 - textHeight) / 2);
+        const QRectF boxRect((width() - box) / 2.0, top, box, box);
+        QColor tint = m_item.colour;
+        tint.setAlphaF(0.14);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint);
+        p.drawRoundedRect(boxRect, 12, 12);
+        p.drawPixmap(QPointF(boxRect.x() + 10, boxRect.y() + 10),
+                     glyphs::pixmap(m_item.icon, m_item.colour, 24));
+
+        // At most two lines, the second cut with an ellipsis.
+        p.setFont(font);
+        p.setPen(QColor(0xF0, 0xF4, 0xFF));
+        const int textWidth = width() - 4;
+        const QStringList words = m_item.label.split(QLatin1Char(' '));
+        QString first, rest;
+        for (const QString& w : words) {
+            const QString tryFirst = first.isEmpty() ? w : first + QLatin1Char(' ') + w;
+            if (rest.isEmpty() && (first.isEmpty() || fm.horizontalAdvance(tryFirst) <= textWidth))
+                first = tryFirst;
+            else
+                rest += (rest.isEmpty() ? QString() : QStringLiteral(" ")) + w;
+        }
+        first = fm.elidedText(first, Qt::ElideRight, textWidth);
+        const int y = top + box + 6;
+        p.drawText(QRect(2, y, textWidth, fm.lineSpacing()), Qt::AlignHCenter | Qt::AlignTop,
+                   first);
+        if (!rest.isEmpty())
+            p.drawText(QRect(2, y + fm.lineSpacing(), textWidth, fm.lineSpacing()),
+                       Qt::AlignHCenter | Qt::AlignTop,
+                       fm.elidedText(rest, Qt::ElideRight, textWidth));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_onTap)
+            m_onTap();
+    }
+
+private:
+    QuickCreateSheet::Item m_item;
+    std::function<void()> m_onTap;
+};
+
+// The little bar at the top that marks the sheet as one that can be pulled away.
+class DragHandle : public QWidget {
+public:
+    explicit DragHandle(QWidget* parent) : QWidget(parent) { setFixedHeight(22); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 70));
+        p.drawRoundedRect(QRectF((width() - 32) / 2.0, 9, 32, 4), 2, 2);
+    }
+};
+
+}  // namespace
+
+QList<QuickCreateSheet::Item> QuickCreateSheet::items() {
+    const auto c = [](QRgb v) {
+        return QColor::fromRgba(v);
+    };
+    const QVariant open = QStringLiteral("open_create_form");
+    Item payIn{QStringLiteral("Payment In"),
+               Glyph::Wallet,
+               c(0xFF22C55E),
+               {},
+               QStringLiteral("/payment-in"),
+               {},
+               true,
+               false};
+    Item payOut{QStringLiteral("Payment Out"),  Glyph::Money, c(0xFF7B1FA2), {},
+                QStringLiteral("/payment-out"), {},           false,         true};
+    return {
+        {QStringLiteral("Sales Invoice"),
+         Glyph::Receipt,
+         c(0xFF1A6EFF),
+         QStringLiteral("Ctrl+N"),
+         QStringLiteral("/invoices/add"),
+         {}},
+        {QStringLiteral("Purchase Bill"),
+         Glyph::Cart,
+         c(0xFFF59E0B),
+         QStringLiteral("Ctrl+B"),
+         QStringLiteral("/purchase-invoices/add"),
+         {}},
+        {QStringLiteral("Quotation"),
+         Glyph::Document,
+         c(0xFF00838F),
+         QStringLiteral("Ctrl+Shift+Q"),
+         QStringLiteral("/quotations/add"),
+         {}},
+        {QStringLiteral("Proforma"),
+         Glyph::Document,
+         c(0xFF5E35B1),
+         QStringLiteral("Ctrl+Shift+F"),
+         QStringLiteral("/proforma-invoices/add"),
+         {}},
+        {QStringLiteral("Sales Order"),
+         Glyph::ListBullets,
+         c(0xFF2E7D32),
+         QStringLiteral("Ctrl+Shift+O"),
+         QStringLiteral("/sales-orders/add"),
+         {}},
+        {QStringLiteral("Purchase Order"),
+         Glyph::Inbox,
+         c(0xFF6D4C41),
+         {},
+         QStringLiteral("/purchase-orders"),
+         open},
+        payIn,
+        payOut,
+        {QStringLiteral("Expense"),
+         Glyph::Wallet,
+         c(0xFFEF4444),
+         QStringLiteral("Ctrl+Shift+E"),
+         QStringLiteral("/expenses/add"),
+         {}},
+        {QStringLiteral("Credit Note"),
+         Glyph::Receipt,
+         c(0xFFAD1457),
+         {},
+         QStringLiteral("/credit-notes"),
+         open},
+        {QStringLiteral("Debit Note"),
+         Glyph::Receipt,
+         c(0xFF455A64),
+         {},
+         QStringLiteral("/debit-notes"),
+         open},
+        {QStringLiteral("Delivery Challan"),
+         Glyph::Truck,
+         c(0xFF1565C0),
+         {},
+         QStringLiteral("/delivery-challans"),
+         open},
+        {QStringLiteral("Item"),
+         Glyph::Box,
+         c(0xFF3B82F6),
+         QStringLiteral("Ctrl+Shift+P"),
+         QStringLiteral("/products/add"),
+         {}},
+        {QStringLiteral("Customer"),
+         Glyph::Person,
+         c(0xFF00695C),
+         QStringLiteral("Ctrl+Shift+C"),
+         QStringLiteral("/customers/add"),
+         {}},
+        {QStringLiteral("Vendor"),
+         Glyph::People,
+         c(0xFF4E342E),
+         QStringLiteral("Ctrl+Shift+V"),
+         QStringLiteral("/vendors/add"),
+         {}},
+    };
+}
+
+QList<QuickCreateSheet::Item> QuickCreateSheet::itemsFor(const std::optional<QString>& role) {
+    QList<Item> allowed;
+    for (const Item& item : items())
+        if (ErpDrawer::roleCanOpen(item.route, role))
+            allowed << item;
+    return allowed;
+}
+
+int QuickCreateSheet::columnsFor(int width) {
+    if (width > 700)
+        return 5;
+    if (width > 420)
+        return 4;
+    return 3;
+}
+
+void QuickCreateSheet::setPaymentPageFactory(PaymentPageFactory factory) {
+    paymentFactory() = std::move(factory);
+}
+
+QuickCreateSheet::QuickCreateSheet(Navigator* navigator, const std::optional<QString>& role,
+                                   QWidget* anchorWindow)
+    : QFrame(anchorWindow, Qt::Popup | Qt::FramelessWindowHint),
+      m_navigator(navigator),
+      m_items(itemsFor(role)) {
+    setObjectName(QStringLiteral("QuickCreateSheet"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#QuickCreateSheet { background: #0F1923;"
+                       " border-top-left-radius: 16px; border-top-right-radius: 16px; }"
+                       "#QuickCreateSheet QLabel { color: #F0F4FF; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, 0, kPadding, kPadding);
+    column->setSpacing(0);
+    column->addWidget(new DragHandle(this));
+    m_title = new QLabel(QStringLiteral("Create New"), this);
+    m_title->setObjectName(QStringLiteral("sheetTitle"));
+    AppTheme::setFontSize(m_title, 16, QFont::Bold);
+    column->addWidget(m_title);
+    column->addSpacing(12);
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(kGap);
+    m_grid->setVerticalSpacing(kGap);
+    column->addLayout(m_grid);
+    for (const Item& item : m_items)
+        m_tiles << new Tile(
+            item, [this, item] { open(item); }, this);
+    layoutFor(anchorWindow ? anchorWindow->width() : 600);
+}
+
+int QuickCreateSheet::layoutFor(int width) {
+    const int columns = columnsFor(width - 2 * kPadding);
+    if (columns != m_columns || m_grid->count() != m_tiles.size()) {
+        m_columns = columns;
+        for (QWidget* tile : m_tiles) m_grid->removeWidget(tile);
+        for (int i = 0; i < m_tiles.size(); ++i)
+            m_grid->addWidget(m_tiles[i], i / columns, i % columns);
+        for (int c = 0; c < 5; ++c) m_grid->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+    // Tiles keep their 1.05 ratio: the rows take the height they need.
+    const int tileWidth = (width - 2 * kPadding - (m_columns - 1) * kGap) / qMax(1, m_columns);
+    const int tileHeight = qRound(tileWidth / 1.05);
+    for (QWidget* tile : m_tiles) tile->setFixedHeight(tileHeight);
+    const int rows = (int(m_tiles.size()) + m_columns - 1) / m_columns;
+    return 22 + m_title->sizeHint().height() + 12 + rows * tileHeight + qMax(0, rows - 1) * kGap +
+           kPadding;
+}
+
+void QuickCreateSheet::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    layoutFor(width());
+}
+
+void QuickCreateSheet::open(const Item& item) {
+    QPointer<Navigator> nav = m_navigator;
+    close();
+    if (!nav)
+        return;
+    if ((item.paymentIn || item.paymentOut) && paymentFactory()) {
+        if (QWidget* page = paymentFactory()(item.paymentIn))
+            nav->pushPage(page, RouteSettings{});
+        return;
+    }
+    nav->push(item.route, item.argument);
+}
+
+void QuickCreateSheet::closeEvent(QCloseEvent* event) {
+    QFrame::closeEvent(event);
+    if (!m_closedSent) {
+        m_closedSent = true;
+        emit closed();
+    }
+}
+
+void QuickCreateSheet::hideEvent(QHideEvent* event) {
+    QFrame::hideEvent(event);
+    if (!m_closedSent) {
+        m_closedSent = true;
+        emit closed();
+    }
+}
+
+QuickCreateSheet* showQuickCreateSheet(QWidget* context) {
+    Navigator* nav = context ? Navigator::of(context) : nullptr;
+    if (!nav)
+        nav = AppRoutes::navigator();
+    std::optional<QString> role;
+    if (AppStores* all = AppStores::current())
+        if (AuthService* auth = all->find<AuthService>())
+            role = auth->role();
+    QWidget* window = context ? context->window() : nullptr;
+    auto* sheet = new QuickCreateSheet(nav, role, window);
+    if (window) {
+        const int width = window->width();
+        const int height = qMin(sheet->layoutFor(width), window->height());
+        sheet->setGeometry(
+            QRect(window->mapToGlobal(QPoint(0, window->height() - height)), QSize(width, height)));
+    }
+    sheet->show();
+    return sheet;
+}

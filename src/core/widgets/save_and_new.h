@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QMetaType>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+// The values an entry form hands to the next, empty form after Save & New
+// ("customer_id", "date", "payment_mode", ...). It travels as the new form's
+// route argument; the form reads each key with get<T> and keeps its own
+// default for a key that gives none.
+struct CarryOver {
+    QVariantMap values;
+
+    // The value under `key` when it is of kind T, else none. Kinds are exact:
+    // a whole number (qint64) is not a real number (double) nor a text, and
+    // the reverse.
+    template <typename T>
+    std::optional<T> get(const QString& key) const {
+        const auto it = values.constFind(key);
+        if (it == values.constEnd() || !isKind(*it, QMetaType::fromType<T>()))
+            return std::nullopt;
+        return it->template value<T>();
+    }
+
+    // The carry-over a form was pushed with; none for any other argument.
+    static std::optional<CarryOver> from(const QVariant& routeArgument);
+
+private:
+    static bool isKind(const QVariant& value, QMetaType wanted);
+};
+Q_DECLARE_METATYPE(CarryOver)
+
+// Holds an entry form (or a dialog's content) and receives the save
+// shortcuts for it: Ctrl+S runs onSave, Ctrl+Shift+S runs onSaveAndNew (or
+// onSave when there is none). A form passes no actions while its own save runs,
+// and no onSaveAndNew when it edits an existing record.
+//
+// The shortcut goes to the most recently created wrapper that stands in front:
+// on the navigator's top page, or in a window of its own (a dialog or sheet)
+// with no other modal window above it. A form on a page hidden by another
+// page or dialog gets nothing.
+class SaveShortcuts : public QWidget {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+
+    SaveShortcuts(QWidget* child, Action onSave = {}, Action onSaveAndNew = {},
+                  QWidget* parent = nullptr);
+    ~SaveShortcuts() override;
+
+    void setActions(Action onSave, Action onSaveAndNew = {});
+    QWidget* child() const { return m_child; }
+
+    // A save shortcut was pressed (saveAndNew: Shift was held). A repeat within
+    // 900 ms of the last one is swallowed (true, nothing done); otherwise the
+    // action of the wrapper in front is started without waiting for it (true),
+    // or false when there is no such wrapper or it has no action.
+    static bool trigger(bool saveAndNew);
+
+    // Tests: a clock in milliseconds in place of the monotonic clock; an empty
+    // function restores it. Also forgets the last trigger.
+    static void setClockForTesting(std::function<qint64()> nowMs);
+
+private:
+    bool standsInFront() const;
+
+    QWidget* m_child;
+    Action m_onSave;
+    Action m_onSaveAndNew;
+};
+
+// The outlined blue "Save & New" button of entry forms. With `expanded`, or
+// in a window at least 480 px wide, it shows its icon and text; otherwise the
+// icon alone. Without an action it is disabled.
+class SaveAndNewButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit SaveAndNewButton(std::function<void()> onPressed = {}, bool expanded = false,
+                              QWidget* parent = nullptr);
+
+    void setOnPressed(std::function<void()> onPressed);
+    bool isExpanded() const { return m_expanded; }
+    // Whether the text is shown now.
+    bool showsText() const;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void relayout();
+    QWidget* screenWindow() const;
+
+    std::function<void()> m_onPressed;
+    bool m_expanded;
+    QPointer<QWidget> m_watched;
+};
+
+// Hides the message bar of `host`'s window and shows
+// label + " saved — ready for the next one" on green for 2 seconds.
+void showSavedAndNewSnack(QWidget* host, const QString& label);
+
+// The end of a successful Save & New: the green confirmation, then `form`'s
+// page is replaced by a new empty instance of its own route carrying `carry`
+// (the replaced page's pusher gets true).
+void completeSaveAndNew(QWidget* form, const QString& label, const CarryOver& carry);

@@ -1,0 +1,319 @@
+#include "features/auth/auth_widgets.h"
+
+#include "app/theme/app_theme.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kLogoResource = ":/images/logo_transparent.png";
+
+QString rgba(const QColor& c, double alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(QString::number(alpha, 'f', 2));
+}
+
+}  // namespace
+
+// ---- SpinnerRing ---------------------------------------------------------
+
+SpinnerRing::SpinnerRing(int size, qreal stroke, QColor colour, QWidget* parent)
+    : QWidget(parent), m_stroke(stroke), m_colour(colour) {
+    setObjectName(QStringLiteral("progressRing"));
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_timer.setInterval(40);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 24) % 360;
+        update();
+    });
+}
+
+void SpinnerRing::setSpinning(bool on) {
+    setVisible(on);
+    if (on)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+void SpinnerRing::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(m_colour, m_stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const qreal inset = m_stroke / 2 + 1;
+    p.drawArc(QRectF(inset, inset, width() - 2 * inset, height() - 2 * inset), -m_angle * 16,
+              270 * 16);
+}
+
+// ---- BusyButton ----------------------------------------------------------
+
+BusyButton::BusyButton(QWidget* parent) : QPushButton(parent) {
+    setMinimumHeight(46);
+    setCursor(Qt::PointingHandCursor);
+    auto* centre = new QHBoxLayout(this);
+    centre->setContentsMargins(0, 0, 0, 0);
+    m_ring = new SpinnerRing(20, 2, Qt::white, this);
+    centre->addWidget(m_ring, 0, Qt::AlignCenter);
+    m_ring->setSpinning(false);
+}
+
+void BusyButton::setLabel(const QString& label) {
+    m_label = label;
+    if (!m_busy)
+        setText(authButtonText(label));
+}
+
+void BusyButton::setBusy(bool busy) {
+    m_busy = busy;
+    setEnabled(!busy);
+    setText(busy ? QString() : authButtonText(m_label));
+    m_ring->setSpinning(busy);
+}
+
+// ---- icons ---------------------------------------------------------------
+
+QIcon authIcon(AuthIcon kind, QColor colour) {
+    const int size = 20;
+    const qreal dpr = 2.0;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QPen pen(colour, 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    switch (kind) {
+        case AuthIcon::Envelope: {
+            const QRectF r(s * 0.12, s * 0.25, s * 0.76, s * 0.5);
+            p.drawRoundedRect(r, 2, 2);
+            QPainterPath flap;
+            flap.moveTo(r.topLeft() + QPointF(1, 1));
+            flap.lineTo(QPointF(s / 2, s * 0.52));
+            flap.lineTo(r.topRight() + QPointF(-1, 1));
+            p.drawPath(flap);
+            break;
+        }
+        case AuthIcon::Lock: {
+            p.drawRoundedRect(QRectF(s * 0.22, s * 0.45, s * 0.56, s * 0.42), 2, 2);
+            p.drawArc(QRectF(s * 0.32, s * 0.16, s * 0.36, s * 0.5), 0, 180 * 16);
+            p.drawLine(QPointF(s * 0.32, s * 0.41), QPointF(s * 0.32, s * 0.46));
+            p.drawLine(QPointF(s * 0.68, s * 0.41), QPointF(s * 0.68, s * 0.46));
+            p.drawPoint(QPointF(s / 2, s * 0.66));
+            break;
+        }
+        case AuthIcon::Person: {
+            p.drawEllipse(QRectF(s * 0.35, s * 0.14, s * 0.3, s * 0.3));
+            p.drawArc(QRectF(s * 0.18, s * 0.52, s * 0.64, s * 0.6), 0, 180 * 16);
+            break;
+        }
+        case AuthIcon::Pin: {
+            p.drawRoundedRect(QRectF(s * 0.1, s * 0.3, s * 0.8, s * 0.4), 3, 3);
+            p.setBrush(colour);
+            for (int i = 0; i < 3; ++i)
+                p.drawEllipse(QPointF(s * (0.3 + 0.2 * i), s / 2), 1.3, 1.3);
+            break;
+        }
+        case AuthIcon::Eye:
+        case AuthIcon::EyeOff: {
+            QPainterPath eye;
+            eye.moveTo(s * 0.1, s / 2);
+            eye.quadTo(s / 2, s * 0.1, s * 0.9, s / 2);
+            eye.quadTo(s / 2, s * 0.9, s * 0.1, s / 2);
+            p.drawPath(eye);
+            p.drawEllipse(QPointF(s / 2, s / 2), s * 0.12, s * 0.12);
+            if (kind == AuthIcon::EyeOff)
+                p.drawLine(QPointF(s * 0.18, s * 0.18), QPointF(s * 0.82, s * 0.82));
+            break;
+        }
+    }
+    return QIcon(pm);
+}
+
+// ---- FormField -----------------------------------------------------------
+
+FormField::FormField(const QString& objectName, AuthIcon icon, QWidget* parent) : QWidget(parent) {
+    setObjectName(objectName);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    m_label = new QLabel(this);
+    AppTheme::setTextStyle(m_label, AppTheme::TextStyle::LabelMedium);
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(objectName + QStringLiteral("Input"));
+    m_edit->setMinimumHeight(42);
+    m_error = new QLabel(this);
+    m_error->setObjectName(objectName + QStringLiteral("Error"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setWordWrap(true);
+    AppTheme::setFontSize(m_error, 12);
+    m_error->hide();
+    column->addWidget(m_label);
+    column->addWidget(m_edit);
+    column->addWidget(m_error);
+    m_label->setBuddy(m_edit);
+
+    QAction* lead = m_edit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    AppTheme::bindColors(this, [this, lead, icon] {
+        lead->setIcon(authIcon(icon, AppTheme::current().inputLabel));
+        m_error->setStyleSheet(
+            QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kError).name()));
+    });
+}
+
+QString FormField::text() const {
+    return m_edit->text();
+}
+
+void FormField::setLabel(const QString& label) {
+    m_label->setText(label);
+    m_edit->setAccessibleName(label);
+}
+
+void FormField::setError(const QString& message) {
+    m_errorText = message;
+    m_error->setText(message);
+    m_error->setVisible(!message.isEmpty());
+    AppTheme::setInputError(m_edit, !message.isEmpty());
+}
+
+// ---- PasswordVisibility --------------------------------------------------
+
+PasswordVisibility::PasswordVisibility(QList<FormField*> fields, QObject* parent)
+    : QObject(parent), m_fields(std::move(fields)) {
+    if (!m_fields.isEmpty()) {
+        m_eye = m_fields.first()->edit()->addAction(QIcon(), QLineEdit::TrailingPosition);
+        m_eye->setObjectName(QStringLiteral("togglePasswordVisibility"));
+        connect(m_eye, &QAction::triggered, this, [this] { toggle(); });
+        AppTheme::bindColors(this, [this] { apply(); });
+    }
+    apply();
+}
+
+void PasswordVisibility::toggle() {
+    m_hidden = !m_hidden;
+    apply();
+}
+
+void PasswordVisibility::apply() {
+    for (FormField* field : m_fields)
+        field->edit()->setEchoMode(m_hidden ? QLineEdit::Password : QLineEdit::Normal);
+    if (m_eye) {
+        m_eye->setIcon(
+            authIcon(m_hidden ? AuthIcon::Eye : AuthIcon::EyeOff, AppTheme::current().inputLabel));
+        m_eye->setToolTip(m_hidden ? QStringLiteral("Show password")
+                                   : QStringLiteral("Hide password"));
+    }
+}
+
+// ---- page pieces ---------------------------------------------------------
+
+QVBoxLayout* centredAuthColumn(QWidget* screen) {
+    auto* outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(screen);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* vertical = new QVBoxLayout(content);
+    vertical->setContentsMargins(24, 24, 24, 24);
+    auto* row = new QHBoxLayout;
+    auto* holder = new QWidget(content);
+    holder->setMaximumWidth(420);
+    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    row->addStretch(1);
+    row->addWidget(holder, 100);
+    row->addStretch(1);
+    vertical->addStretch(1);
+    vertical->addLayout(row);
+    vertical->addStretch(1);
+    return column;
+}
+
+QLabel* logoImage(int size, QWidget* parent) {
+    const QPixmap logo(QString::fromLatin1(kLogoResource));
+    if (logo.isNull())
+        return nullptr;
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("logoImage"));
+    label->setFixedSize(size, size);
+    label->setPixmap(logo.scaled(size * 2, size * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                         .scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel* logoBadge(int size, int radius, int fontPoints, QWidget* parent) {
+    auto* badge = new QLabel(QStringLiteral("VT"), parent);
+    badge->setObjectName(QStringLiteral("logoBadge"));
+    badge->setFixedSize(size, size);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: %2px;")
+                             .arg(QColor::fromRgba(AppTheme::kAccent).name())
+                             .arg(radius));
+    AppTheme::setFontSize(badge, fontPoints, QFont::Bold);
+    return badge;
+}
+
+QPushButton* linkButton(const QString& objectName, QWidget* parent) {
+    auto* link = new QPushButton(parent);
+    link->setObjectName(objectName);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setFlat(true);
+    AppTheme::setButtonVariant(link, AppTheme::ButtonVariant::Text);
+    return link;
+}
+
+QString authButtonText(QString text) {
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void setDimmedText(QLabel* label, double alpha) {
+    AppTheme::bindColors(label, [label, alpha] {
+        label->setStyleSheet(
+            QStringLiteral("color: %1;").arg(rgba(AppTheme::current().onSurface, alpha)));
+    });
+}
+
+QFrame* authCard(const QString& objectName, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(objectName);
+    AppTheme::bindColors(card, [card, objectName] {
+        const AppTheme& theme = AppTheme::current();
+        const QColor o = theme.outline;
+        card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2;"
+                                           " border: 1px solid rgba(%3, %4, %5, 0.2);"
+                                           " border-radius: 16px; }")
+                                .arg(objectName, theme.card.name())
+                                .arg(o.red())
+                                .arg(o.green())
+                                .arg(o.blue()));
+    });
+    auto* form = new QVBoxLayout(card);
+    form->setContentsMargins(24, 24, 24, 24);
+    form->setSpacing(12);
+    return card;
+}

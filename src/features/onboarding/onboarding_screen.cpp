@@ -1,0 +1,632 @@
+#include "features/onboarding/onboarding_screen.h"
+
+#include "app/app_stores.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "app/theme/app_theme.h"
+#include "core/platform/preferences.h"
+#include "core/services/api_service.h"
+#include "core/services/auth_service.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+const QString kDoneKey = QStringLiteral("onboarding_done");
+const QColor kBlue = QColor::fromRgba(0xFF1A6EFF);
+const QColor kGreen = QColor::fromRgba(0xFF22C55E);
+const QColor kAmber = QColor::fromRgba(0xFFF59E0B);
+const QColor kGrey = QColor::fromRgba(0xFF7A8FA6);
+
+enum class Glyph {
+    Rocket,
+    AddPerson,
+    Box,
+    Done,
+    Receipt,
+    People,
+    Chart,
+    Person,
+    Phone,
+    Rupee,
+    Plus
+};
+
+QPixmap glyph(Glyph kind, QColor colour, int size) {
+    const qreal dpr = 2.0;
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QPen pen(colour, std::max(1.5, s / 12.0));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    const auto person = [&](qreal cx, qreal scale) {
+        p.drawEllipse(QPointF(cx, s * 0.33), s * 0.14 * scale, s * 0.14 * scale);
+        p.drawArc(QRectF(cx - s * 0.26 * scale, s * 0.56, s * 0.52 * scale, s * 0.5), 0, 180 * 16);
+    };
+    switch (kind) {
+        case Glyph::Rocket: {
+            QPainterPath body;
+            body.moveTo(s * 0.5, s * 0.1);
+            body.cubicTo(s * 0.72, s * 0.28, s * 0.68, s * 0.55, s * 0.62, s * 0.7);
+            body.lineTo(s * 0.38, s * 0.7);
+            body.cubicTo(s * 0.32, s * 0.55, s * 0.28, s * 0.28, s * 0.5, s * 0.1);
+            p.drawPath(body);
+            p.drawEllipse(QPointF(s * 0.5, s * 0.38), s * 0.06, s * 0.06);
+            p.drawLine(QPointF(s * 0.36, s * 0.56), QPointF(s * 0.24, s * 0.72));
+            p.drawLine(QPointF(s * 0.64, s * 0.56), QPointF(s * 0.76, s * 0.72));
+            p.drawLine(QPointF(s * 0.5, s * 0.78), QPointF(s * 0.5, s * 0.9));
+            break;
+        }
+        case Glyph::AddPerson:
+            person(s * 0.4, 1.0);
+            p.drawLine(QPointF(s * 0.78, s * 0.3), QPointF(s * 0.78, s * 0.5));
+            p.drawLine(QPointF(s * 0.68, s * 0.4), QPointF(s * 0.88, s * 0.4));
+            break;
+        case Glyph::Person:
+            person(s * 0.5, 1.0);
+            break;
+        case Glyph::People:
+            person(s * 0.36, 0.85);
+            person(s * 0.66, 0.85);
+            break;
+        case Glyph::Box: {
+            QPainterPath box;
+            box.moveTo(s * 0.5, s * 0.12);
+            box.lineTo(s * 0.86, s * 0.3);
+            box.lineTo(s * 0.86, s * 0.7);
+            box.lineTo(s * 0.5, s * 0.88);
+            box.lineTo(s * 0.14, s * 0.7);
+            box.lineTo(s * 0.14, s * 0.3);
+            box.closeSubpath();
+            p.drawPath(box);
+            p.drawLine(QPointF(s * 0.14, s * 0.3), QPointF(s * 0.5, s * 0.48));
+            p.drawLine(QPointF(s * 0.86, s * 0.3), QPointF(s * 0.5, s * 0.48));
+            p.drawLine(QPointF(s * 0.5, s * 0.48), QPointF(s * 0.5, s * 0.88));
+            break;
+        }
+        case Glyph::Done: {
+            p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.8, s * 0.8));
+            QPainterPath tick;
+            tick.moveTo(s * 0.3, s * 0.52);
+            tick.lineTo(s * 0.45, s * 0.66);
+            tick.lineTo(s * 0.72, s * 0.38);
+            p.drawPath(tick);
+            break;
+        }
+        case Glyph::Receipt: {
+            QPainterPath r;
+            r.moveTo(s * 0.22, s * 0.1);
+            r.lineTo(s * 0.78, s * 0.1);
+            r.lineTo(s * 0.78, s * 0.9);
+            r.lineTo(s * 0.64, s * 0.8);
+            r.lineTo(s * 0.5, s * 0.9);
+            r.lineTo(s * 0.36, s * 0.8);
+            r.lineTo(s * 0.22, s * 0.9);
+            r.closeSubpath();
+            p.drawPath(r);
+            p.drawLine(QPointF(s * 0.34, s * 0.32), QPointF(s * 0.66, s * 0.32));
+            p.drawLine(QPointF(s * 0.34, s * 0.5), QPointF(s * 0.66, s * 0.5));
+            break;
+        }
+        case Glyph::Chart:
+            p.drawLine(QPointF(s * 0.15, s * 0.85), QPointF(s * 0.85, s * 0.85));
+            p.drawLine(QPointF(s * 0.3, s * 0.75), QPointF(s * 0.3, s * 0.5));
+            p.drawLine(QPointF(s * 0.5, s * 0.75), QPointF(s * 0.5, s * 0.25));
+            p.drawLine(QPointF(s * 0.7, s * 0.75), QPointF(s * 0.7, s * 0.4));
+            break;
+        case Glyph::Phone:
+            p.drawRoundedRect(QRectF(s * 0.3, s * 0.1, s * 0.4, s * 0.8), s * 0.08, s * 0.08);
+            p.drawPoint(QPointF(s * 0.5, s * 0.78));
+            break;
+        case Glyph::Rupee:
+            p.drawLine(QPointF(s * 0.28, s * 0.18), QPointF(s * 0.72, s * 0.18));
+            p.drawLine(QPointF(s * 0.28, s * 0.36), QPointF(s * 0.72, s * 0.36));
+            p.drawArc(QRectF(s * 0.12, s * 0.18, s * 0.4, s * 0.36), -90 * 16, 180 * 16);
+            p.drawLine(QPointF(s * 0.32, s * 0.54), QPointF(s * 0.68, s * 0.88));
+            p.drawLine(QPointF(s * 0.28, s * 0.54), QPointF(s * 0.32, s * 0.54));
+            break;
+        case Glyph::Plus:
+            p.drawLine(QPointF(s * 0.5, s * 0.2), QPointF(s * 0.5, s * 0.8));
+            p.drawLine(QPointF(s * 0.2, s * 0.5), QPointF(s * 0.8, s * 0.5));
+            break;
+    }
+    return pm;
+}
+
+QString companyId() {
+    AppStores* all = AppStores::current();
+    AuthService* auth = all ? all->find<AuthService>() : nullptr;
+    if (!auth || !auth->business())
+        return {};
+    const QJsonValue id = auth->business()->value(QStringLiteral("id"));
+    if (id.isString())
+        return id.toString();
+    if (id.isUndefined() || id.isNull())
+        return {};
+    return id.toVariant().toString();
+}
+
+// A small white ring turning in a busy button.
+class SpinRing : public QWidget {
+public:
+    explicit SpinRing(QWidget* parent) : QWidget(parent) {
+        setFixedSize(18, 18);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_timer.setInterval(40);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        hide();
+    }
+    void setSpinning(bool on) {
+        setVisible(on);
+        if (on)
+            m_timer.start();
+        else
+            m_timer.stop();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPen pen(Qt::white, 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawArc(QRectF(2, 2, width() - 4, height() - 4), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer m_timer;
+    int m_angle = 0;
+};
+
+SpinRing* ringIn(QPushButton* button) {
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* ring = new SpinRing(button);
+    row->addStretch();
+    row->addWidget(ring);
+    row->addStretch();
+    return ring;
+}
+
+QLineEdit* iconField(Glyph icon, const QString& placeholder, const QString& objectName,
+                     QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(placeholder);
+    edit->addAction(QIcon(glyph(icon, kGrey, 18)), QLineEdit::LeadingPosition);
+    edit->setMinimumHeight(44);
+    return edit;
+}
+
+// Each word starts with a capital letter as it is typed.
+void capitaliseWords(QLineEdit* edit) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        QString out = text;
+        for (qsizetype i = 0; i < out.size(); ++i) {
+            if ((i == 0 || out.at(i - 1).isSpace()) && out.at(i).isLower())
+                out[i] = out.at(i).toUpper();
+        }
+        if (out != text) {
+            const int cursor = edit->cursorPosition();
+            edit->setText(out);
+            edit->setCursorPosition(cursor);
+        }
+    });
+}
+
+QPushButton* textButton(const QString& text, const QString& objectName, QWidget* parent,
+                        bool grey = false) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(objectName);
+    AppTheme::setButtonVariant(b, AppTheme::ButtonVariant::Text);
+    if (grey)
+        b->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+    return b;
+}
+
+}  // namespace
+
+// The thin bar across the top: the share of the wizard reached.
+class OnboardingProgress : public QWidget {
+public:
+    explicit OnboardingProgress(QWidget* parent) : QWidget(parent) { setFixedHeight(4); }
+    void setValue(double v) {
+        m_value = v;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor::fromRgba(0xFF1C2E42));
+        p.fillRect(QRectF(0, 0, width() * m_value, height()), kBlue);
+    }
+
+private:
+    double m_value = 0;
+};
+
+namespace {
+
+// The common frame of a step: icon tile, title, description, then the step's
+// own controls, in a scrolling column.
+QWidget* stepShell(Glyph icon, QColor colour, const QString& title, const QString& description,
+                   QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget(scroll);
+    scroll->setWidget(inner);
+    auto* centre = new QHBoxLayout(inner);
+    centre->setContentsMargins(24, 32, 24, 24);
+    auto* host = new QWidget(inner);
+    host->setMaximumWidth(480);
+    centre->addStretch(1);
+    centre->addWidget(host, 100);
+    centre->addStretch(1);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* tile = new QLabel(host);
+    tile->setFixedSize(64, 64);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(glyph(icon, colour, 34));
+    tile->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 31); border-radius: 16px;")
+                            .arg(colour.red())
+                            .arg(colour.green())
+                            .arg(colour.blue()));
+    column->addWidget(tile);
+    column->addSpacing(24);
+    auto* titleLabel = new QLabel(title, host);
+    titleLabel->setObjectName(QStringLiteral("stepTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setWordWrap(true);
+    AppTheme::setTextStyle(titleLabel, AppTheme::TextStyle::HeadlineSmall);
+    AppTheme::setFontSize(titleLabel, 26, QFont::Bold);
+    column->addWidget(titleLabel);
+    column->addSpacing(10);
+    auto* descriptionLabel = new QLabel(description, host);
+    descriptionLabel->setTextFormat(Qt::PlainText);
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+    AppTheme::setFontSize(descriptionLabel, 15);
+    column->addWidget(descriptionLabel);
+    column->addSpacing(32);
+    content->setParent(host);
+    column->addWidget(content);
+    column->addStretch();
+    return scroll;
+}
+
+QWidget* tip(Glyph icon, const QString& title, const QString& text, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 6, 0, 6);
+    layout->setSpacing(14);
+    auto* tile = new QLabel(row);
+    tile->setFixedSize(40, 40);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setPixmap(glyph(icon, kBlue, 22));
+    tile->setStyleSheet(QStringLiteral("background: rgba(26, 110, 255, 26); border-radius: 10px;"));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* t = new QLabel(title, row);
+    t->setTextFormat(Qt::PlainText);
+    AppTheme::setTextStyle(t, AppTheme::TextStyle::TitleSmall);
+    auto* d = new QLabel(text, row);
+    d->setTextFormat(Qt::PlainText);
+    d->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+    AppTheme::setFontSize(d, 12);
+    texts->addWidget(t);
+    texts->addWidget(d);
+    layout->addWidget(tile);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+}  // namespace
+
+QCoro::Task<bool> OnboardingScreen::shouldShow() {
+    co_return !Preferences::instance().getBool(kDoneKey).value_or(false);
+}
+
+QCoro::Task<> OnboardingScreen::markDone() {
+    Preferences::instance().setBool(kDoneKey, true);
+    co_return;
+}
+
+OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("OnboardingScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_progress = new OnboardingProgress(this);
+    m_progress->setObjectName(QStringLiteral("progressBar"));
+    outer->addWidget(m_progress);
+
+    // The pages side by side in a strip that slides inside the viewport;
+    // only the buttons move it.
+    m_viewport = new QWidget(this);
+    outer->addWidget(m_viewport, 1);
+    m_strip = new QWidget(m_viewport);
+    m_pages = {welcomePage(), customerPage(), productPage(), donePage()};
+    for (QWidget* page : std::as_const(m_pages)) page->setParent(m_strip);
+    m_slide = new QPropertyAnimation(m_strip, "pos", this);
+    m_slide->setDuration(300);
+    m_slide->setEasingCurve(QEasingCurve::InOutCubic);
+    refresh();
+}
+
+QWidget* OnboardingScreen::welcomePage() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* start = new QPushButton(QStringLiteral("Get Started"), content);
+    start->setObjectName(QStringLiteral("getStartedButton"));
+    start->setMinimumHeight(48);
+    auto* skip =
+        textButton(QStringLiteral("Skip setup"), QStringLiteral("skipSetupButton"), content, true);
+    column->addWidget(start);
+    column->addWidget(skip, 0, Qt::AlignHCenter);
+    connect(start, &QPushButton::clicked, this, [this] { next(); });
+    connect(skip, &QPushButton::clicked, this, [this] { finish(); });
+    return stepShell(Glyph::Rocket, kBlue, QStringLiteral("Welcome to Veltrona ERP!"),
+                     QStringLiteral("Set up your first invoice in under 60 seconds.\nLet's get "
+                                    "you started."),
+                     content, this);
+}
+
+QWidget* OnboardingScreen::customerPage() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_customerName = iconField(Glyph::Person, QStringLiteral("Customer Name *"),
+                               QStringLiteral("customerNameField"), content);
+    capitaliseWords(m_customerName);
+    m_customerPhone = iconField(Glyph::Phone, QStringLiteral("Phone (optional)"),
+                                QStringLiteral("customerPhoneField"), content);
+    m_customerPhone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    column->addWidget(m_customerName);
+    column->addWidget(m_customerPhone);
+    column->addSpacing(12);
+    auto* row = new QHBoxLayout;
+    m_saveCustomer = new QPushButton(content);
+    m_saveCustomer->setObjectName(QStringLiteral("saveCustomerButton"));
+    m_saveCustomer->setMinimumHeight(48);
+    m_saveCustomer->setProperty("ring", QVariant::fromValue<QObject*>(ringIn(m_saveCustomer)));
+    auto* skip = textButton(QStringLiteral("Skip"), QStringLiteral("skipCustomerButton"), content);
+    row->addWidget(m_saveCustomer, 1);
+    row->addWidget(skip);
+    column->addLayout(row);
+    connect(m_saveCustomer, &QPushButton::clicked, this, [this] { saveCustomer(); });
+    connect(m_customerName, &QLineEdit::returnPressed, this, [this] { saveCustomer(); });
+    connect(skip, &QPushButton::clicked, this, [this] { next(); });
+    return stepShell(Glyph::AddPerson, kGreen, QStringLiteral("Step 1: Add a Customer"),
+                     QStringLiteral("Who will you be invoicing? You can add more later."), content,
+                     this);
+}
+
+QWidget* OnboardingScreen::productPage() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    m_productName = iconField(Glyph::Box, QStringLiteral("Product / Service Name *"),
+                              QStringLiteral("productNameField"), content);
+    capitaliseWords(m_productName);
+    m_productPrice = iconField(Glyph::Rupee, QStringLiteral("Sale Price (₹)"),
+                               QStringLiteral("productPriceField"), content);
+    m_productPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addWidget(m_productName);
+    column->addWidget(m_productPrice);
+    column->addSpacing(12);
+    auto* row = new QHBoxLayout;
+    m_saveProduct = new QPushButton(content);
+    m_saveProduct->setObjectName(QStringLiteral("saveProductButton"));
+    m_saveProduct->setMinimumHeight(48);
+    m_saveProduct->setProperty("ring", QVariant::fromValue<QObject*>(ringIn(m_saveProduct)));
+    auto* skip = textButton(QStringLiteral("Skip"), QStringLiteral("skipProductButton"), content);
+    row->addWidget(m_saveProduct, 1);
+    row->addWidget(skip);
+    column->addLayout(row);
+    connect(m_saveProduct, &QPushButton::clicked, this, [this] { saveProduct(); });
+    connect(m_productPrice, &QLineEdit::returnPressed, this, [this] { saveProduct(); });
+    connect(skip, &QPushButton::clicked, this, [this] { next(); });
+    return stepShell(Glyph::Box, kAmber, QStringLiteral("Step 2: Add a Product"),
+                     QStringLiteral("What do you sell? Add one item to include in your first "
+                                    "invoice."),
+                     content, this);
+}
+
+QWidget* OnboardingScreen::donePage() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(tip(Glyph::Receipt, QStringLiteral("Create Sale Invoice"),
+                          QStringLiteral("Bill your customers quickly"), content));
+    column->addWidget(tip(Glyph::People, QStringLiteral("Manage Customers"),
+                          QStringLiteral("Track receivables and balances"), content));
+    column->addWidget(tip(Glyph::Chart, QStringLiteral("View Reports"),
+                          QStringLiteral("Profit, GST and cash flow"), content));
+    column->addSpacing(20);
+    auto* create = new QPushButton(QStringLiteral("Create First Invoice"), content);
+    create->setObjectName(QStringLiteral("createInvoiceButton"));
+    create->setIcon(QIcon(glyph(Glyph::Plus, Qt::white, 18)));
+    create->setMinimumHeight(48);
+    auto* dashboard = textButton(QStringLiteral("Go to Dashboard"),
+                                 QStringLiteral("goToDashboardButton"), content);
+    column->addWidget(create);
+    column->addWidget(dashboard, 0, Qt::AlignHCenter);
+    connect(create, &QPushButton::clicked, this, [this] { createFirstInvoice(); });
+    connect(dashboard, &QPushButton::clicked, this, [this] { finish(); });
+    return stepShell(Glyph::Done, kGreen, QStringLiteral("You're all set!"),
+                     QStringLiteral("You can now create your first invoice.\nHere's what else "
+                                    "you can do →"),
+                     content, this);
+}
+
+void OnboardingScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutPages();
+}
+
+void OnboardingScreen::layoutPages() {
+    const QSize size = m_viewport->size();
+    m_strip->resize(size.width() * kPageCount, size.height());
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->setGeometry(i * size.width(), 0, size.width(), size.height());
+    if (m_slide->state() != QAbstractAnimation::Running)
+        m_strip->move(-m_page * size.width(), 0);
+}
+
+void OnboardingScreen::next() {
+    if (m_page >= kPageCount - 1)
+        return;
+    ++m_page;
+    m_slide->stop();
+    m_slide->setStartValue(m_strip->pos());
+    m_slide->setEndValue(QPoint(-m_page * m_viewport->width(), 0));
+    m_slide->start();
+    refresh();
+}
+
+void OnboardingScreen::refresh() {
+    m_progress->setValue(progress());
+    // Only the page shown takes focus and input.
+    for (int i = 0; i < m_pages.size(); ++i) m_pages[i]->setEnabled(i == m_page);
+    const auto button = [](QPushButton* b, bool saving, bool saved) {
+        b->setEnabled(!saving);
+        b->setText(saving  ? QString()
+                   : saved ? QStringLiteral("Saved ✓")
+                           : QStringLiteral("Save && Continue"));
+        if (auto* ring = static_cast<SpinRing*>(b->property("ring").value<QObject*>()))
+            ring->setSpinning(saving);
+    };
+    button(m_saveCustomer, m_savingCustomer, m_customerSaved);
+    button(m_saveProduct, m_savingProduct, m_productSaved);
+}
+
+QCoro::Task<> OnboardingScreen::saveCustomer() {
+    QPointer<OnboardingScreen> self(this);
+    if (m_savingCustomer)
+        co_return;
+    const QString name = m_customerName->text().trimmed();
+    if (name.isEmpty()) {
+        next();
+        co_return;
+    }
+    m_savingCustomer = true;
+    refresh();
+    try {
+        QJsonObject body;
+        body.insert(QStringLiteral("type"), QStringLiteral("customer"));
+        body.insert(QStringLiteral("name"), name);
+        body.insert(QStringLiteral("phone"), m_customerPhone->text().trimmed());
+        body.insert(QStringLiteral("company_id"), companyId());
+        const QJsonObject reply =
+            co_await ApiService::instance().post(QStringLiteral("/parties.php?action=add"), body);
+        // Queued offline counts as saved: the replay delivers it. A refusal does not.
+        if (self && reply.value(QStringLiteral("success")) == QJsonValue(true))
+            m_customerSaved = true;
+    } catch (...) {
+        // The step is simply not saved; the wizard goes on.
+    }
+    if (!self)
+        co_return;
+    m_savingCustomer = false;
+    refresh();
+    next();
+}
+
+QCoro::Task<> OnboardingScreen::saveProduct() {
+    QPointer<OnboardingScreen> self(this);
+    if (m_savingProduct)
+        co_return;
+    const QString name = m_productName->text().trimmed();
+    if (name.isEmpty()) {
+        next();
+        co_return;
+    }
+    const QString price = m_productPrice->text().trimmed();
+    m_savingProduct = true;
+    refresh();
+    try {
+        QJsonObject body;
+        body.insert(QStringLiteral("name"), name);
+        body.insert(QStringLiteral("sale_price"), price.isEmpty() ? QStringLiteral("0") : price);
+        body.insert(QStringLiteral("company_id"), companyId());
+        const QJsonObject reply =
+            co_await ApiService::instance().post(QStringLiteral("/inventory.php?action=add"), body);
+        if (self && reply.value(QStringLiteral("success")) == QJsonValue(true))
+            m_productSaved = true;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    m_savingProduct = false;
+    refresh();
+    next();
+}
+
+QCoro::Task<> OnboardingScreen::finish() {
+    return leaveFor(QStringLiteral("/dashboard"));
+}
+
+QCoro::Task<> OnboardingScreen::createFirstInvoice() {
+    return leaveFor(QStringLiteral("/invoices/add"));
+}
+
+// Marks the wizard done, then leaves the dashboard as the only page; the
+// invoice form, when asked for, opens over it, so closing the form lands on
+// the dashboard rather than on an empty window.
+QCoro::Task<> OnboardingScreen::leaveFor(QString route) {
+    QPointer<OnboardingScreen> self(this);
+    if (m_leaving)
+        co_return;
+    m_leaving = true;
+    try {
+        co_await markDone();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    m_leaving = false;
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    const RouteTable routes = AppRoutes::routes();
+    const RouteSettings dashboard{QStringLiteral("/dashboard"), {}};
+    if (const RouteBuilder build = routes.value(dashboard.name))
+        nav->setRootPage(build(dashboard), dashboard);
+    if (route != dashboard.name)
+        nav->push(route);
+}

@@ -1,0 +1,382 @@
+// /dashboard.php through real HTTP: the period figures against invoices on
+// both sides of each period boundary, the balances and lists, and the scope
+// of one business.
+
+#include "core/database/sqlite_db.h"
+#include "core/utils/money.h"
+#include "support/test_server.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QtTest>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace {
+
+struct Shop {
+    QString token;
+    qint64 businessId = 0;
+    qint64 customerId = 0;
+    qint64 productId = 0;
+};
+
+double num(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toDouble(-12345);
+}
+
+// Sales invoices of the first seeding, one amount per date: powers of two,
+// so every sum names the invoices in it.
+const QList<QPair<const char*, int>> kSeededSales = {
+    {"2026-03-31", 1},   {"2026-04-01", 2},   {"2027-03-26", 4},  {"2027-03-27", 8},
+    {"2027-03-31", 16},  {"2027-04-01", 32},  {"2027-04-02", 64}, {"2027-04-03", 128},
+    {"2027-06-01", 256}, {"2027-06-15", 512},
+};
+
+}  // namespace
+
+class DashboardTest : public QObject {
+    Q_OBJECT
+
+    TestServer m_server;
+    qint64 m_clockOffset = 0;
+    Shop m_main;
+
+    template <typename Fn>
+    void withDb(Fn fn) {
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        fn(db);
+    }
+
+    // The server's "today" becomes `day` (at noon, local time).
+    void setToday(const QDate& day) {
+        const qint64 target = QDateTime(day, QTime(12, 0)).toSecsSinceEpoch();
+        const qint64 wanted = target - QDateTime::currentSecsSinceEpoch();
+        m_server.advanceClock(wanted - m_clockOffset);
+        m_clockOffset = wanted;
+    }
+
+    Shop newShop(const QString& tag) {
+        Shop shop;
+        const QString business = tag + QStringLiteral(" Business");
+        shop.token = m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),
+                                               QStringLiteral("secret1"), business);
+        withDb([&](SqliteDb& db) {
+            shop.businessId = db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ? "
+                                                       "ORDER BY id DESC LIMIT 1"),
+                                        {business})
+                                  .toLongLong();
+            db.execute(QStringLiteral("INSERT INTO products (business_id, name, unit, stock_micro,"
+                                      " track_stock) VALUES (?, 'Service', 'Nos', 0, 0)"),
+                       {shop.businessId});
+            shop.productId = db.lastInsertRowId();
+        });
+        shop.customerId = addCustomer(shop, QStringLiteral("Asha Traders"));
+        return shop;
+    }
+
+    qint64 addCustomer(const Shop& shop, const QString& name) {
+        const HttpResult added = m_server.post(
+            QStringLiteral("/parties.php?action=add"),
+            {{QStringLiteral("type"), QStringLiteral("customer")}, {QStringLiteral("name"), name}},
+            shop.token);
+        return added.json.value(QStringLiteral("customer")).toObject().value("id").toInteger();
+    }
+
+    // One line at 0 % GST, so the invoice total is the amount itself.
+    QJsonObject sell(const Shop& shop, qint64 customer, const QString& date, int amount,
+                     const QString& mode = QStringLiteral("Cash")) {
+        const QJsonObject item{{QStringLiteral("product_id"), QString::number(shop.productId)},
+                               {QStringLiteral("quantity"), QStringLiteral("1")},
+                               {QStringLiteral("qty_display"), QStringLiteral("1")},
+                               {QStringLiteral("price"), QString::number(amount)},
+                               {QStringLiteral("discount"), QStringLiteral("0")},
+                               {QStringLiteral("gst_rate"), QStringLiteral("0")}};
+        const HttpResult r =
+            m_server.post(QStringLiteral("/sales.php?action=create_invoice"),
+                          {{QStringLiteral("customer_id"), QString::number(customer)},
+                           {QStringLiteral("date"), date},
+                           {QStringLiteral("payment_mode"), mode},
+                           {QStringLiteral("is_inter_state"), QStringLiteral("0")},
+                           {QStringLiteral("round_off"), QStringLiteral("0")},
+                           {QStringLiteral("items"), QJsonArray{item}}},
+                          shop.token);
+        if (r.status != 200)
+            qWarning() << "create_invoice failed:" << r.body;
+        return r.json.value(QStringLiteral("invoice")).toObject();
+    }
+
+    // Purchase bills, their payments and expenses go straight into the tables.
+    qint64 addVendor(SqliteDb& db, const Shop& shop) {
+        db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name) "
+                                  "VALUES (?, 'vendor', 'Kiran Supplies')"),
+                   {shop.businessId});
+        return db.lastInsertRowId();
+    }
+    qint64 addBill(SqliteDb& db, const Shop& shop, qint64 vendor, const QString& date, int total,
+                   int tds = 0, int paid = 0, bool deleted = false) {
+        db.execute(QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, vendor_id,"
+                                  " date, total_paise, tds_amount_paise, paid_paise, deleted_at)"
+                                  " VALUES (?, 'PB', ?, ?, ?, ?, ?, ?)"),
+                   {shop.businessId, vendor, date, qint64(total) * 100, qint64(tds) * 100,
+                    qint64(paid) * 100, deleted ? QVariant(date) : QVariant()});
+        return db.lastInsertRowId();
+    }
+    void addVendorPayment(SqliteDb& db, const Shop& shop, qint64 vendor, qint64 bill,
+                          const QString& kind, const QString& date, int amount,
+                          const QString& mode) {
+        db.execute(QStringLiteral("INSERT INTO vendor_payments (business_id, vendor_id, bill_id,"
+                                  " kind, date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {shop.businessId, vendor, bill > 0 ? QVariant(bill) : QVariant(), kind, date,
+                    qint64(amount) * 100, mode});
+    }
+    void addExpense(SqliteDb& db, const Shop& shop, const QString& date, int amount,
+                    const QString& mode = QStringLiteral("Cash"), bool deleted = false) {
+        db.execute(QStringLiteral("INSERT INTO expenses (business_id, date, payment_mode,"
+                                  " amount_paise, deleted_at) VALUES (?, ?, ?, ?, ?)"),
+                   {shop.businessId, date, mode, qint64(amount) * 100,
+                    deleted ? QVariant(date) : QVariant()});
+    }
+
+    QJsonObject dashboard(const Shop& shop, const QString& period) {
+        const HttpResult r =
+            m_server.get(QStringLiteral("/dashboard.php?period=") + period, shop.token);
+        if (r.status != 200)
+            qWarning() << "dashboard failed:" << r.status << r.body;
+        return r.json.value(QStringLiteral("data")).toObject();
+    }
+
+private slots:
+    void initTestCase() {
+        m_main = newShop(QStringLiteral("main"));
+        for (const auto& [date, amount] : kSeededSales)
+            sell(m_main, m_main.customerId, QString::fromLatin1(date), amount);
+        withDb([&](SqliteDb& db) {
+            const qint64 vendor = addVendor(db, m_main);
+            addBill(db, m_main, vendor, QStringLiteral("2027-04-02"), 1000);
+            addBill(db, m_main, vendor, QStringLiteral("2027-03-27"), 2000);
+            addBill(db, m_main, vendor, QStringLiteral("2027-04-02"), 9000, 0, 0, true);
+            addExpense(db, m_main, QStringLiteral("2027-04-01"), 300);
+            addExpense(db, m_main, QStringLiteral("2027-03-31"), 700);
+            addExpense(db, m_main, QStringLiteral("2027-04-02"), 5000, QStringLiteral("Cash"),
+                       true);
+        });
+    }
+
+    void periodFigures_data() {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<double>("sales");
+        QTest::addColumn<double>("purchase");
+        QTest::addColumn<double>("expenses");
+
+        const QDate apr2(2027, 4, 2);
+        // The 7-day window takes today − 6 (03-27) and leaves 03-26; the
+        // invoice of tomorrow (04-03) counts nowhere; the financial year
+        // began yesterday.
+        QTest::newRow("today") << apr2 << "today"
+                               << "2027-04-02"
+                               << "2027-04-02" << 64.0 << 1000.0 << 0.0;
+        QTest::newRow("week") << apr2 << "week"
+                              << "2027-03-27"
+                              << "2027-04-02" << 120.0 << 3000.0 << 1000.0;
+        QTest::newRow("month") << apr2 << "month"
+                               << "2027-04-01"
+                               << "2027-04-02" << 96.0 << 1000.0 << 300.0;
+        QTest::newRow("year from 1 April") << apr2 << "year"
+                                           << "2027-04-01"
+                                           << "2027-04-02" << 96.0 << 1000.0 << 300.0;
+        // On 31 March the financial year still runs from last 1 April.
+        const QDate mar31(2027, 3, 31);
+        QTest::newRow("31 March, week") << mar31 << "week"
+                                        << "2027-03-25"
+                                        << "2027-03-31" << 28.0 << 2000.0 << 700.0;
+        QTest::newRow("31 March, month") << mar31 << "month"
+                                         << "2027-03-01"
+                                         << "2027-03-31" << 28.0 << 2000.0 << 700.0;
+        QTest::newRow("31 March, year") << mar31 << "year"
+                                        << "2026-04-01"
+                                        << "2027-03-31" << 30.0 << 2000.0 << 700.0;
+        const QDate jun15(2027, 6, 15);
+        QTest::newRow("mid June, month") << jun15 << "month"
+                                         << "2027-06-01"
+                                         << "2027-06-15" << 768.0 << 0.0 << 0.0;
+        QTest::newRow("mid June, year") << jun15 << "year"
+                                        << "2027-04-01"
+                                        << "2027-06-15" << 992.0 << 1000.0 << 300.0;
+        QTest::newRow("no period is today") << jun15 << ""
+                                            << "2027-06-15"
+                                            << "2027-06-15" << 512.0 << 0.0 << 0.0;
+    }
+    void periodFigures() {
+        QFETCH(QDate, today);
+        QFETCH(QString, period);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(double, sales);
+        QFETCH(double, purchase);
+        QFETCH(double, expenses);
+
+        setToday(today);
+        const HttpResult r =
+            m_server.get(period.isEmpty() ? QStringLiteral("/dashboard.php")
+                                          : QStringLiteral("/dashboard.php?period=") + period,
+                         m_main.token);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json.value(QStringLiteral("success")), QJsonValue(true));
+        const QJsonObject d = r.json.value(QStringLiteral("data")).toObject();
+        QCOMPARE(d.value(QStringLiteral("date_from")).toString(), from);
+        QCOMPARE(d.value(QStringLiteral("date_to")).toString(), to);
+        QCOMPARE(num(d, "period_sales"), sales);
+        QCOMPARE(num(d, "period_purchase"), purchase);
+        QCOMPARE(num(d, "period_expenses"), expenses);
+        QCOMPARE(num(d, "period_profit"), sales - purchase - expenses);
+
+        // The trend is the last 7 days whatever the period, oldest first.
+        const QJsonArray trend = d.value(QStringLiteral("revenue_trend")).toArray();
+        QCOMPARE(trend.size(), 7);
+        QCOMPARE(trend.first().toObject().value("date").toString(),
+                 today.addDays(-6).toString(Qt::ISODate));
+        QCOMPARE(trend.last().toObject().value("date").toString(), today.toString(Qt::ISODate));
+        double trendSum = 0;
+        for (const auto& row : trend) trendSum += row.toObject().value("total").toDouble();
+        if (period == QLatin1String("week"))
+            QCOMPARE(trendSum, sales);
+    }
+
+    void balancesAndLists() {
+        const QDate today(2027, 4, 2);
+        setToday(today);
+        const QString day = today.toString(Qt::ISODate);
+        Shop shop = newShop(QStringLiteral("lists"));
+        const qint64 ravi = addCustomer(shop, QStringLiteral("Ravi Stores"));
+
+        sell(shop, shop.customerId, day, 1000);  // cash: paid in full
+        const QJsonObject onCredit = sell(shop, shop.customerId, day, 500, "Credit");
+        const HttpResult paid =
+            m_server.post(QStringLiteral("/sales.php?action=record_payment"),
+                          {{QStringLiteral("invoice_id"), onCredit.value("id").toInteger()},
+                           {QStringLiteral("amount"), QStringLiteral("200")},
+                           {QStringLiteral("mode"), QStringLiteral("UPI")},
+                           {QStringLiteral("payment_date"), day}},
+                          shop.token);
+        QCOMPARE(paid.status, 200);
+        const QJsonObject biggest = sell(shop, ravi, day, 2000, "Credit");
+        // A deleted invoice counts nowhere.
+        const QJsonObject gone = sell(shop, ravi, day, 7000, "Credit");
+        QCOMPARE(m_server
+                     .request(QStringLiteral("DELETE"),
+                              QStringLiteral("/sales.php?action=delete_invoice&id=%1")
+                                  .arg(gone.value("id").toInteger()),
+                              {}, shop.token)
+                     .status,
+                 200);
+
+        withDb([&](SqliteDb& db) {
+            const qint64 vendor = addVendor(db, shop);
+            // 700 with 100 of TDS withheld and 300 paid in cash: 300 left to pay.
+            const qint64 bill = addBill(db, shop, vendor, day, 700, 100, 300);
+            addVendorPayment(db, shop, vendor, bill, "bill", day, 300, "Cash");
+            // An advance paid by bank, later applied to a bill: the money moved once.
+            addVendorPayment(db, shop, vendor, 0, "advance", day, 40, "NEFT");
+            addVendorPayment(db, shop, vendor, bill, "advance_applied", day, 40, "NEFT");
+            addExpense(db, shop, day, 50, "Bank Transfer");
+            addExpense(db, shop, day, 9999, "Cash", true);
+            // A payment dated tomorrow is not in hand yet.
+            addExpense(db, shop, today.addDays(1).toString(Qt::ISODate), 25, "Cash");
+
+            for (const char* status : {"PENDING", "CONFIRMED", "DELIVERED", "CANCELLED"}) {
+                db.execute(QStringLiteral("INSERT INTO sales_orders (business_id, order_number,"
+                                          " status, customer_id, date) VALUES (?, 'SO', ?, ?, ?)"),
+                           {shop.businessId, QString::fromLatin1(status), shop.customerId, day});
+            }
+            const auto product = [&](const char* name, int stock, int alert) {
+                db.execute(
+                    QStringLiteral("INSERT INTO products (business_id, name, unit, stock_micro,"
+                                   " low_stock_alert_micro) VALUES (?, ?, 'Kg', ?, ?)"),
+                    {shop.businessId, QString::fromLatin1(name), qint64(stock) * Money::kScale,
+                     qint64(alert) * Money::kScale});
+            };
+            product("Rice", 3, 10);
+            product("Sugar", 5, 5);  // at the level: low
+            product("Salt", 6, 5);   // above it
+            product("Tea", 0, 0);    // no level set
+            product("Dal", -2, 1);   // oversold
+        });
+
+        const QJsonObject d = dashboard(shop, QStringLiteral("today"));
+        QCOMPARE(num(d, "period_sales"), 3500.0);
+        QCOMPARE(num(d, "period_purchase"), 700.0);
+        QCOMPARE(num(d, "period_expenses"), 50.0);
+        QCOMPARE(num(d, "period_profit"), 2750.0);
+        QCOMPARE(num(d, "cash_balance"), 1000.0 - 300.0);
+        QCOMPARE(num(d, "bank_balance"), 200.0 - 40.0 - 50.0);
+        QCOMPARE(num(d, "receivable"), 300.0 + 2000.0);
+        QCOMPARE(num(d, "payable"), 300.0);
+        QCOMPARE(d.value(QStringLiteral("pending_orders")).toInt(-1), 2);
+
+        QStringList low;
+        for (const auto& row : d.value(QStringLiteral("low_stock")).toArray()) {
+            const QJsonObject o = row.toObject();
+            low << QStringLiteral("%1 %2 %3")
+                       .arg(o.value("name").toString())
+                       .arg(o.value("stock").toDouble())
+                       .arg(o.value("unit").toString());
+        }
+        QCOMPARE(low, (QStringList{"Dal -2 Kg", "Rice 3 Kg", "Sugar 5 Kg"}));
+
+        const QJsonArray trend = d.value(QStringLiteral("revenue_trend")).toArray();
+        QCOMPARE(trend.size(), 7);
+        QCOMPARE(trend.last().toObject().value("total").toDouble(), 3500.0);
+        QCOMPARE(trend.first().toObject().value("total").toDouble(), 0.0);
+
+        const QJsonArray top = d.value(QStringLiteral("top_customers")).toArray();
+        QCOMPARE(top.size(), 2);
+        QCOMPARE(top[0].toObject().value("name").toString(), QStringLiteral("Ravi Stores"));
+        QCOMPARE(top[0].toObject().value("total").toDouble(), 2000.0);
+        QCOMPARE(top[1].toObject().value("name").toString(), QStringLiteral("Asha Traders"));
+        QCOMPARE(top[1].toObject().value("total").toDouble(), 1500.0);
+
+        const QJsonArray recent = d.value(QStringLiteral("recent_invoices")).toArray();
+        QCOMPARE(recent.size(), 3);
+        const QJsonObject newest = recent[0].toObject();
+        QCOMPARE(newest.value("id").toInteger(), biggest.value("id").toInteger());
+        QCOMPARE(newest.value("invoice_number"), biggest.value("invoice_number"));
+        QCOMPARE(newest.value("party_name").toString(), QStringLiteral("Ravi Stores"));
+        QCOMPARE(newest.value("date").toString(), day);
+        QCOMPARE(newest.value("total").toDouble(), 2000.0);
+        QCOMPARE(newest.value("payment_status").toString(), QStringLiteral("UNPAID"));
+        QCOMPARE(recent[1].toObject().value("payment_status").toString(),
+                 QStringLiteral("PARTIAL"));
+        QCOMPARE(recent[2].toObject().value("payment_status").toString(), QStringLiteral("PAID"));
+
+        // Another business sees none of it, nor of the first seeding.
+        const Shop other = newShop(QStringLiteral("other"));
+        const QJsonObject empty = dashboard(other, QStringLiteral("year"));
+        for (const char* key :
+             {"period_sales", "period_purchase", "period_expenses", "period_profit", "cash_balance",
+              "bank_balance", "receivable", "payable"})
+            QVERIFY2(num(empty, key) == 0.0, key);
+        QCOMPARE(empty.value(QStringLiteral("pending_orders")).toInt(-1), 0);
+        QVERIFY(empty.value(QStringLiteral("low_stock")).toArray().isEmpty());
+        QVERIFY(empty.value(QStringLiteral("top_customers")).toArray().isEmpty());
+        QVERIFY(empty.value(QStringLiteral("recent_invoices")).toArray().isEmpty());
+        QCOMPARE(empty.value(QStringLiteral("revenue_trend")).toArray().size(), 7);
+    }
+
+    void refusals() {
+        QCOMPARE(m_server.get(QStringLiteral("/dashboard.php?period=today")).status, 401);
+        const HttpResult bad =
+            m_server.get(QStringLiteral("/dashboard.php?period=decade"), m_main.token);
+        QCOMPARE(bad.status, 422);
+        QCOMPARE(bad.json.value(QStringLiteral("success")), QJsonValue(false));
+        QVERIFY(!bad.json.value(QStringLiteral("message")).toString().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(DashboardTest)
+#include "test_dashboard.moc"

@@ -1,0 +1,459 @@
+// Keyboard shortcuts, save controls and the quick-create sheet, driven by key
+// presses sent to the window as the platform sends them.
+
+#include "app/app_stores.h"
+#include "app/routes/app_routes.h"
+#include "app/routes/navigator.h"
+#include "core/platform/preferences.h"
+#include "core/platform/secure_store.h"
+#include "core/providers/feature_flags_provider.h"
+#include "core/services/api_service.h"
+#include "core/services/auth_service.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "core/widgets/keyboard_shortcuts_dialog.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/quick_create_sheet.h"
+#include "core/widgets/save_and_new.h"
+#include "features/auth/passcode_screen.h"
+#include "services/fake_http_server.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+QString json(const QJsonObject& o) {
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+// A small entry form in the way the real ones use the save controls: a
+// "name" field, Save, and Save & New that carries the city over.
+class TestForm : public QWidget {
+public:
+    static inline int saves = 0;
+    static inline int savesAndNew = 0;
+
+    explicit TestForm(const QVariant& argument) {
+        auto* column = new QVBoxLayout(this);
+        auto* content = new QWidget;
+        auto* inner = new QVBoxLayout(content);
+        name = new QLineEdit;
+        name->setObjectName(QStringLiteral("name"));
+        city = new QLineEdit;
+        city->setObjectName(QStringLiteral("city"));
+        if (const auto carry = CarryOver::from(argument))
+            city->setText(carry->get<QString>(QStringLiteral("city")).value_or(QString()));
+        inner->addWidget(name);
+        inner->addWidget(city);
+        button = new SaveAndNewButton([this] { saveAndNew(); }, true);
+        inner->addWidget(button);
+        shortcuts = new SaveShortcuts(
+            content, [] { ++saves; }, [this] { saveAndNew(); });
+        column->addWidget(shortcuts);
+    }
+
+    void saveAndNew() {
+        ++savesAndNew;
+        CarryOver carry;
+        carry.values.insert(QStringLiteral("city"), city->text().trimmed());
+        completeSaveAndNew(this, QStringLiteral("Customer ") + name->text().trimmed(), carry);
+    }
+
+    QLineEdit* name;
+    QLineEdit* city;
+    SaveAndNewButton* button;
+    SaveShortcuts* shortcuts;
+};
+
+}  // namespace
+
+class ShortcutsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnv> m_env;
+    std::unique_ptr<test::FakeHttpServer> m_server;
+    std::unique_ptr<AppStores> m_stores;
+    AuthService* m_auth = nullptr;
+    std::unique_ptr<QStackedWidget> m_window;
+    std::unique_ptr<Navigator> m_nav;
+    qint64 m_now = 1'000'000;
+
+    void signIn(const QString& role) {
+        m_env->secure().values.insert(QStringLiteral("auth_token_secure"), QStringLiteral("t-1"));
+        m_env->prefs().setString(QStringLiteral("user_data"),
+                                 json({{QStringLiteral("role"), role}}));
+        test::run(m_auth->checkAuthState());
+    }
+
+    // A key press as the platform delivers it: to the window in front.
+    void press(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWindow* window = QGuiApplication::focusWindow();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            window = modal->windowHandle();
+        if (!window)
+            window = m_window->windowHandle();
+        QTest::keyClick(window, key, mods);
+        QCoreApplication::processEvents();
+    }
+
+    bool handled(Qt::Key key, Qt::KeyboardModifiers mods) {
+        QKeyEvent event(QEvent::KeyPress, key, mods);
+        return KeyboardShortcutService::instance().handle(&event);
+    }
+
+    void advance(qint64 ms) { m_now += ms; }
+
+private slots:
+    void initTestCase() {
+        m_env = std::make_unique<test::TestEnv>();
+        m_server = std::make_unique<test::FakeHttpServer>();
+        m_server->reply(200, R"({"success":true})");
+        m_env->prefs().setString(QStringLiteral("api_base_url"), m_server->baseUrl());
+        test::run(ApiService::instance().init());
+        KeyboardShortcutService::init();
+        KeyboardShortcutService::init();  // a second call changes nothing
+        QVERIFY(KeyboardShortcutService::instance().isInstalled());
+    }
+
+    void cleanupTestCase() {
+        KeyboardShortcutService::dispose();
+        QVERIFY(!KeyboardShortcutService::instance().isInstalled());
+    }
+
+    void init() {
+        m_stores = std::make_unique<AppStores>();
+        m_auth = m_stores->add(new AuthService);
+        m_stores->add(new FeatureFlagsProvider);
+        signIn(QStringLiteral("owner"));
+        SaveShortcuts::setClockForTesting([this] { return m_now; });
+        advance(5000);
+        TestForm::saves = TestForm::savesAndNew = 0;
+
+        m_window = std::make_unique<QStackedWidget>();
+        RouteTable routes = AppRoutes::routes();
+        routes.insert(QStringLiteral("/customers/add"),
+                      [](const RouteSettings& s) -> QWidget* { return new TestForm(s.arguments); });
+        m_nav = std::make_unique<Navigator>(m_window.get(), routes);
+        AppRoutes::setNavigator(m_nav.get());
+        m_nav->push(QStringLiteral("/invoices"));
+        m_window->resize(800, 600);
+        m_window->show();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void cleanup() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != m_window.get())
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppRoutes::setNavigator(nullptr);
+        m_nav.reset();
+        m_window.reset();
+        m_stores.reset();
+        SaveShortcuts::setClockForTesting({});
+    }
+
+    void repeatedSaveWithin900msSavesOnce() {
+        m_nav->push(QStringLiteral("/customers/add"));
+        press(Qt::Key_S, Qt::ControlModifier);
+        advance(450);
+        press(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(test::waitUntil([] { return TestForm::saves > 0; }));
+        // The last press within the guard is swallowed, yet counts as handled.
+        advance(449);
+        QVERIFY(handled(Qt::Key_S, Qt::ControlModifier));
+        QTest::qWait(20);
+        QCOMPARE(TestForm::saves, 1);
+        advance(1);  // 900 ms after the first
+        press(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(test::waitUntil([] { return TestForm::saves == 2; }));
+    }
+
+    void saveWithoutFormIsNotHandledButStartsTheGuard() {
+        QVERIFY(!handled(Qt::Key_S, Qt::ControlModifier));
+        advance(300);
+        QVERIFY(handled(Qt::Key_S, Qt::ControlModifier));
+    }
+
+    void saveReachesFormInFrontOnly() {
+        m_nav->push(QStringLiteral("/customers/add"));
+        auto* page = static_cast<TestForm*>(m_nav->currentPage());
+
+        // Ctrl+Shift+S on a form without Save & New runs a plain save.
+        page->shortcuts->setActions([] { ++TestForm::saves; });
+        press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(test::waitUntil([] { return TestForm::saves == 1; }));
+
+        // A form in a dialog over the page gets it; the page does not.
+        int dialogSaves = 0;
+        QDialog dialog(m_window.get());
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(new SaveShortcuts(new QLineEdit, [&dialogSaves] { ++dialogSaves; }));
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        advance(1000);
+        press(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(test::waitUntil([&] { return dialogSaves == 1; }));
+        QCOMPARE(TestForm::saves, 1);
+        dialog.close();
+
+        // A page under another page gets nothing.
+        m_nav->push(QStringLiteral("/products"));
+        advance(1000);
+        QVERIFY(!handled(Qt::Key_S, Qt::ControlModifier));
+        QTest::qWait(20);
+        QCOMPARE(TestForm::saves, 1);
+    }
+
+    void typingBlocksShortcutsButNotSave() {
+        m_nav->push(QStringLiteral("/customers/add"));
+        auto* page = static_cast<TestForm*>(m_nav->currentPage());
+        page->name->setFocus();
+        QVERIFY(test::waitUntil([&] { return page->name->hasFocus(); }));
+        press(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_nav->depth(), 2);
+        press(Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(test::waitUntil([] { return TestForm::saves == 1; }));
+        // F1 with Ctrl is help, except while typing.
+        QVERIFY(!handled(Qt::Key_F1, Qt::ControlModifier));
+    }
+
+    void navigationKeys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<QString>("route");  // empty: nothing happens
+        const int ctrl = Qt::ControlModifier;
+        const int shift = Qt::ShiftModifier;
+        const int alt = Qt::AltModifier;
+        QTest::newRow("Ctrl+1") << int(Qt::Key_1) << ctrl << "/invoices";
+        QTest::newRow("Ctrl+N") << int(Qt::Key_N) << ctrl << "/invoices/add";
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << ctrl << "/purchase-invoices/add";
+        QTest::newRow("Ctrl+,") << int(Qt::Key_Comma) << ctrl << "/settings";
+        QTest::newRow("Ctrl+Shift+F")
+            << int(Qt::Key_F) << (ctrl | shift) << "/proforma-invoices/add";
+        QTest::newRow("Ctrl+Shift+E") << int(Qt::Key_E) << (ctrl | shift) << "/expenses/add";
+        QTest::newRow("Ctrl+Alt+6 as Ctrl+6") << int(Qt::Key_6) << (ctrl | alt) << "/payment-out";
+        QTest::newRow("Ctrl+Shift+D") << int(Qt::Key_D) << (ctrl | shift) << "";
+        QTest::newRow("Ctrl+Shift+1") << int(Qt::Key_1) << (ctrl | shift) << "";
+        QTest::newRow("Shift+N") << int(Qt::Key_N) << shift << "";
+        QTest::newRow("N") << int(Qt::Key_N) << 0 << "";
+    }
+
+    void navigationKeys() {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(QString, route);
+        press(Qt::Key(key), Qt::KeyboardModifiers(mods));
+        if (route.isEmpty()) {
+            QCOMPARE(m_nav->depth(), 1);
+        } else {
+            QCOMPARE(m_nav->depth(), 2);
+            QCOMPARE(m_nav->currentRoute().name, route);
+            QVERIFY(!m_nav->currentRoute().arguments.isValid());  // forms open empty
+        }
+    }
+
+    void dashboardKeyClearsTheStack() {
+        m_nav->push(QStringLiteral("/customers"));
+        m_nav->push(QStringLiteral("/products"));
+        press(Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(m_nav->depth(), 1);
+        QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/dashboard"));
+    }
+
+    void rolesGateScreens_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("payments");
+        QTest::addColumn<bool>("settings");
+        QTest::newRow("staff") << "staff" << false << false;
+        QTest::newRow("accountant") << "accountant" << true << false;
+        QTest::newRow("manager") << "manager" << true << true;
+        QTest::newRow("owner") << "owner" << true << true;
+    }
+
+    void rolesGateScreens() {
+        QFETCH(QString, role);
+        QFETCH(bool, payments);
+        QFETCH(bool, settings);
+        signIn(role);
+        const auto opens = [&](Qt::Key key) {
+            press(key, Qt::ControlModifier);
+            const bool opened = m_nav->depth() > 1;
+            while (m_nav->depth() > 1) m_nav->pop();
+            return opened;
+        };
+        QCOMPARE(opens(Qt::Key_5), payments);
+        QCOMPARE(opens(Qt::Key_6), payments);
+        QCOMPARE(opens(Qt::Key_Comma), settings);
+        QVERIFY(opens(Qt::Key_2));  // customers: every role
+
+        press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QuickCreateSheet* sheet = nullptr;
+        QVERIFY(test::waitUntil([&] {
+            return (sheet = qobject_cast<QuickCreateSheet*>(QApplication::activePopupWidget()));
+        }));
+        QStringList labels;
+        for (QWidget* tile : sheet->tiles()) labels << tile->property("label").toString();
+        QCOMPARE(labels.contains(QStringLiteral("Payment In")), payments);
+        QCOMPARE(labels.contains(QStringLiteral("Payment Out")), payments);
+        QCOMPARE(labels.size(), payments ? 15 : 13);
+        sheet->close();
+    }
+
+    void signedOutKeysOpenNothing() {
+        test::run(m_auth->logout());
+        press(Qt::Key_N, Qt::ControlModifier);
+        press(Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(m_nav->depth(), 1);
+        QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/invoices"));
+    }
+
+    void pinPageBlocksEveryShortcut() {
+        m_nav->push(QStringLiteral("/customers/add"));
+        m_nav->pushPage(new PasscodeScreen, {});
+        QVERIFY(!handled(Qt::Key_D, Qt::ControlModifier));
+        QVERIFY(!handled(Qt::Key_S, Qt::ControlModifier));
+        QVERIFY(!handled(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier));
+        QVERIFY(!handled(Qt::Key_F1, Qt::NoModifier));
+        press(Qt::Key_D, Qt::ControlModifier);
+        QTest::qWait(20);
+        QCOMPARE(m_nav->depth(), 3);
+        QCOMPARE(TestForm::saves, 0);
+        QVERIFY(!QApplication::activePopupWidget());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void f1OpensHelpOnce() {
+        press(Qt::Key_F1, Qt::ControlModifier);
+        KeyboardShortcutsDialog* help = nullptr;
+        QVERIFY(test::waitUntil([&] {
+            return (help =
+                        qobject_cast<KeyboardShortcutsDialog*>(QApplication::activeModalWidget()));
+        }));
+        QCOMPARE(help->width(), 480);
+        QStringList labels;
+        for (QLabel* l : help->findChildren<QLabel*>(QStringLiteral("shortcutLabel")))
+            labels << l->text();
+        QCOMPARE(labels.size(), 22);
+        QCOMPARE(labels.first(), QStringLiteral("Dashboard"));
+        QCOMPARE(labels.last(), QStringLiteral("Back / Close dialog"));
+        QCOMPARE(KeyboardShortcutsDialog::showFor(m_window.get()), help);
+    }
+
+    void quickCreateTileOpensForm() {
+        QuickCreateSheet* sheet = showQuickCreateSheet(m_window->currentWidget());
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QWidget* debit = nullptr;
+        QWidget* order = nullptr;
+        QWidget* item = nullptr;
+        for (QWidget* tile : sheet->tiles()) {
+            const QString label = tile->property("label").toString();
+            if (label == QLatin1String("Debit Note"))
+                debit = tile;
+            if (label == QLatin1String("Purchase Order"))
+                order = tile;
+            if (label == QLatin1String("Item"))
+                item = tile;
+        }
+        QCOMPARE(order->toolTip(), QString());
+        QCOMPARE(item->toolTip(), QStringLiteral("Ctrl+Shift+P"));
+        QTest::mouseClick(debit, Qt::LeftButton, {}, debit->rect().center());
+        QVERIFY(test::waitUntil([&] { return m_nav->depth() == 2; }));
+        QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/debit-notes"));
+        QCOMPARE(m_nav->currentRoute().arguments, QVariant(QStringLiteral("open_create_form")));
+        QVERIFY(!QApplication::activePopupWidget());
+    }
+
+    void quickCreateColumns_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("701") << 701 << 5;
+        QTest::newRow("700") << 700 << 4;
+        QTest::newRow("421") << 421 << 4;
+        QTest::newRow("420") << 420 << 3;
+    }
+
+    void quickCreateColumns() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QCOMPARE(QuickCreateSheet::columnsFor(width), columns);
+    }
+
+    void saveAndNewReopensEmptyFormWithCarryOver() {
+        m_nav->push(QStringLiteral("/customers/add"));
+        auto* form = static_cast<TestForm*>(m_nav->currentPage());
+        QVERIFY(form->button->showsText());
+        form->name->setText(QStringLiteral("Ravi Traders"));
+        form->city->setText(QStringLiteral("  Pune "));
+        press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+
+        QVERIFY(test::waitUntil([&] { return m_nav->currentPage() != form; }));
+        QCOMPARE(m_nav->depth(), 2);
+        auto* next = static_cast<TestForm*>(m_nav->currentPage());
+        QCOMPARE(next->name->text(), QString());
+        QCOMPARE(next->city->text(), QStringLiteral("Pune"));
+        QCOMPARE(MessageBar::currentText(m_window.get()),
+                 QStringLiteral("Customer Ravi Traders saved — ready for the next one"));
+        QCOMPARE(MessageBar::currentColour(m_window.get()).rgba(), MessageBar::kGreen);
+        QVERIFY(
+            test::waitUntil([&] { return MessageBar::current(m_window.get()) == nullptr; }, 3000));
+    }
+
+    void carryOverKindsAreExact() {
+        CarryOver carry;
+        carry.values = {{QStringLiteral("customer_id"), qint64(42)},
+                        {QStringLiteral("gst_rate"), 18.0},
+                        {QStringLiteral("date"), QStringLiteral("2025-03-05")},
+                        {QStringLiteral("lite_mode"), true}};
+        QCOMPARE(carry.get<qint64>(QStringLiteral("customer_id")), std::optional<qint64>(42));
+        QVERIFY(!carry.get<QString>(QStringLiteral("customer_id")));
+        QVERIFY(!carry.get<double>(QStringLiteral("customer_id")));
+        QVERIFY(!carry.get<qint64>(QStringLiteral("gst_rate")));
+        QCOMPARE(carry.get<double>(QStringLiteral("gst_rate")), std::optional<double>(18.0));
+        QCOMPARE(carry.get<bool>(QStringLiteral("lite_mode")), std::optional<bool>(true));
+        QVERIFY(!carry.get<bool>(QStringLiteral("date")));
+        QVERIFY(!carry.get<QString>(QStringLiteral("missing")));
+        const QVariant argument = QVariant::fromValue(carry);
+        QCOMPARE(CarryOver::from(argument)->get<QString>(QStringLiteral("date")),
+                 std::optional<QString>(QStringLiteral("2025-03-05")));
+        QVERIFY(!CarryOver::from(QVariant(QStringLiteral("open_create_form"))));
+    }
+
+    void saveAndNewButtonNarrowShowsIconOnly() {
+        m_window->resize(479, 600);
+        QDialog dialog(m_window.get());
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* compact = new SaveAndNewButton([] {});
+        auto* expanded = new SaveAndNewButton([] {}, true);
+        auto* disabled = new SaveAndNewButton();
+        layout->addWidget(compact);
+        layout->addWidget(expanded);
+        layout->addWidget(disabled);
+        dialog.resize(600, 300);  // the dialog's own width does not count
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!compact->showsText());
+        QCOMPARE(compact->text(), QString());
+        QVERIFY(expanded->showsText());
+        QCOMPARE(expanded->text(), QStringLiteral("Save && New"));
+        QVERIFY(!disabled->isEnabled());
+        QCOMPARE(compact->toolTip(), QStringLiteral("Save and start another (Ctrl+Shift+S)"));
+        m_window->resize(480, 600);
+        QVERIFY(compact->showsText());
+        QCOMPARE(compact->text(), QStringLiteral("Save && New"));
+    }
+};
+
+QTEST_MAIN(ShortcutsTest)
+#include "test_shortcuts.moc"

@@ -127,7 +127,7 @@ void TestServerSetup::validate_data() {
     QTest::newRow("public ip") << "http://8.8.8.8/api" << kUseHttps;
     QTest::newRow("public name") << "http://erp.example.com/api" << kUseHttps;
     QTest::newRow("ipv6 other") << "http://[2001:db8::1]/api" << kUseHttps;
-    // Parts above 255 are no address, so not a private one.
+    // Octets above 255 make no address, so not a private one.
     QTest::newRow("octet 256") << "http://192.168.1.256/api" << kUseHttps;
     QTest::newRow("octet 300 in 10.x") << "http://10.300.0.1/api" << kUseHttps;
     QTest::newRow("five parts") << "http://10.0.0.1.5/api" << kUseHttps;

@@ -147,21 +147,21 @@ private:
 // than a tile's content needs) and does not scroll.
 class RatioGrid : public QWidget {
 public:
-    struct Spec {
+    struct Layout {
         int breakpoint;
         int wideColumns, narrowColumns;
         double wideRatio, narrowRatio;
         int gap;
     };
-    RatioGrid(Spec spec, QWidget* parent) : QWidget(parent), m_spec(spec) {
+    RatioGrid(Layout shape, QWidget* parent) : QWidget(parent), m_layout(shape) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void add(QWidget* tile) {
         tile->setParent(this);
         m_tiles << tile;
     }
-    bool isWide() const { return width() > m_spec.breakpoint; }
-    int columns() const { return isWide() ? m_spec.wideColumns : m_spec.narrowColumns; }
+    bool isWide() const { return width() > m_layout.breakpoint; }
+    int columns() const { return isWide() ? m_layout.wideColumns : m_layout.narrowColumns; }
 
 protected:
     void resizeEvent(QResizeEvent*) override { relayout(); }
@@ -172,8 +172,8 @@ private:
         if (m_tiles.isEmpty() || width() <= 0)
             return;
         const int cols = columns();
-        const double ratio = isWide() ? m_spec.wideRatio : m_spec.narrowRatio;
-        const double tileWidth = (width() - m_spec.gap * (cols - 1)) / double(cols);
+        const double ratio = isWide() ? m_layout.wideRatio : m_layout.narrowRatio;
+        const double tileWidth = (width() - m_layout.gap * (cols - 1)) / double(cols);
         int tileHeight = int(std::lround(tileWidth / ratio));
         for (QWidget* tile : m_tiles)
             tileHeight = std::max(tileHeight, tile->minimumSizeHint().height());
@@ -181,16 +181,16 @@ private:
         for (int i = 0; i < m_tiles.size(); ++i) {
             const int row = i / cols;
             const int col = i % cols;
-            const int x = int(std::lround(col * (tileWidth + m_spec.gap)));
-            const int right = int(std::lround(col * (tileWidth + m_spec.gap) + tileWidth));
-            m_tiles[i]->setGeometry(x, row * (tileHeight + m_spec.gap), right - x, tileHeight);
+            const int x = int(std::lround(col * (tileWidth + m_layout.gap)));
+            const int right = int(std::lround(col * (tileWidth + m_layout.gap) + tileWidth));
+            m_tiles[i]->setGeometry(x, row * (tileHeight + m_layout.gap), right - x, tileHeight);
         }
-        const int height = rows * tileHeight + (rows - 1) * m_spec.gap;
+        const int height = rows * tileHeight + (rows - 1) * m_layout.gap;
         if (this->height() != height || minimumHeight() != height)
             setFixedHeight(height);
     }
 
-    Spec m_spec;
+    Layout m_layout;
     QList<QWidget*> m_tiles;
 };
 

@@ -1,5 +1,7 @@
 #include "core/widgets/failed_ops_dialog.h"
 
+#include "core/widgets/spinner_ring.h"
+
 #include "app/theme/app_theme.h"
 #include "core/services/connectivity_service.h"
 #include "core/utils/error_utils.h"
@@ -22,35 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A turning arc while the list is read or a retry runs.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(32, 32);
-        m_timer.setInterval(40);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(QColor::fromRgba(AppTheme::kAccent), 3);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(3, 3, 26, 26), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 QString uiText(const char* english) {
     return translateUiText(QString::fromUtf8(english));
@@ -141,7 +114,9 @@ FailedOpsDialog::FailedOpsDialog(QWidget* parent, Source source)
     auto* loading = new QWidget(m_pages);
     loading->setFixedHeight(80);
     auto* loadingRow = new QHBoxLayout(loading);
-    loadingRow->addWidget(new Spinner(loading), 0, Qt::AlignCenter);
+    auto* spinner = new SpinnerRing(32, 3, QColor::fromRgba(AppTheme::kAccent), loading);
+    spinner->setSpinning(true);
+    loadingRow->addWidget(spinner, 0, Qt::AlignCenter);
     m_pages->addWidget(loading);
     // 1: nothing left.
     auto* empty = new QWidget(m_pages);

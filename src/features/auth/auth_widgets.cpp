@@ -27,39 +27,6 @@ QString rgba(const QColor& c, double alpha) {
 
 }  // namespace
 
-// ---- SpinnerRing ---------------------------------------------------------
-
-SpinnerRing::SpinnerRing(int size, qreal stroke, QColor colour, QWidget* parent)
-    : QWidget(parent), m_stroke(stroke), m_colour(colour) {
-    setObjectName(QStringLiteral("progressRing"));
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_timer.setInterval(40);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 24) % 360;
-        update();
-    });
-}
-
-void SpinnerRing::setSpinning(bool on) {
-    setVisible(on);
-    if (on)
-        m_timer.start();
-    else
-        m_timer.stop();
-}
-
-void SpinnerRing::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_colour, m_stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
-    const qreal inset = m_stroke / 2 + 1;
-    p.drawArc(QRectF(inset, inset, width() - 2 * inset, height() - 2 * inset), -m_angle * 16,
-              270 * 16);
-}
-
 // ---- BusyButton ----------------------------------------------------------
 
 BusyButton::BusyButton(QWidget* parent) : QPushButton(parent) {

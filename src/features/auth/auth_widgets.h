@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/widgets/spinner_ring.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPushButton>
@@ -15,24 +17,6 @@ class QVBoxLayout;
 // Pieces shared by the sign-in, registration and password-reset pages (and the
 // splash): the centred page column, the logo, inputs with an icon and an error
 // line, and the main button that spins while a request runs.
-
-// An indeterminate circular progress indicator.
-class SpinnerRing : public QWidget {
-    Q_OBJECT
-public:
-    SpinnerRing(int size, qreal stroke, QColor colour, QWidget* parent = nullptr);
-    void setSpinning(bool on);
-    bool isSpinning() const { return m_timer.isActive(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-    qreal m_stroke;
-    QColor m_colour;
-};
 
 // A full-width button that, while busy, is disabled and shows a small white
 // ring in place of its label.

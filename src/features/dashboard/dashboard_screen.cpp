@@ -1,5 +1,7 @@
 #include "features/dashboard/dashboard_screen.h"
 
+#include "core/widgets/spinner_ring.h"
+
 // Before app_scaffold.h, whose inline accessors need the whole type.
 #include "core/widgets/erp_drawer.h"
 
@@ -192,35 +194,6 @@ private:
 
     Layout m_layout;
     QList<QWidget*> m_tiles;
-};
-
-// A small spinning ring: the page while a load runs.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(36, 36);
-        m_timer.setInterval(40);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 24) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer.start(); }
-    void hideEvent(QHideEvent*) override { m_timer.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(rgb(kBlue), 3.5);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(4, 4, width() - 8, height() - 8), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
 };
 
 // A rounded bar 10 high filled to a fraction.
@@ -427,7 +400,9 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     m_loadingPage = new QWidget(m_body);
     auto* loadingColumn = new QVBoxLayout(m_loadingPage);
     loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new Spinner(m_loadingPage), 0, Qt::AlignHCenter);
+    auto* spinner = new SpinnerRing(36, 3.5, rgb(kBlue), m_loadingPage);
+    spinner->setSpinning(true);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
     loadingColumn->addStretch(1);
     m_body->addWidget(m_loadingPage);
 

@@ -1,5 +1,7 @@
 #include "features/onboarding/onboarding_screen.h"
 
+#include "core/widgets/spinner_ring.h"
+
 #include "app/app_stores.h"
 #include "app/routes/app_routes.h"
 #include "app/routes/navigator.h"
@@ -167,46 +169,10 @@ QString companyId() {
     return id.toVariant().toString();
 }
 
-// A small white ring turning in a busy button.
-class SpinRing : public QWidget {
-public:
-    explicit SpinRing(QWidget* parent) : QWidget(parent) {
-        setFixedSize(18, 18);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_timer.setInterval(40);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        hide();
-    }
-    void setSpinning(bool on) {
-        setVisible(on);
-        if (on)
-            m_timer.start();
-        else
-            m_timer.stop();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(Qt::white, 2.2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(2, 2, width() - 4, height() - 4), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
-
-SpinRing* ringIn(QPushButton* button) {
+SpinnerRing* ringIn(QPushButton* button) {
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* ring = new SpinRing(button);
+    auto* ring = new SpinnerRing(18, 2.2, Qt::white, button);
     row->addStretch();
     row->addWidget(ring);
     row->addStretch();
@@ -528,7 +494,7 @@ void OnboardingScreen::refresh() {
         b->setText(saving  ? QString()
                    : saved ? QStringLiteral("Saved ✓")
                            : QStringLiteral("Save && Continue"));
-        if (auto* ring = static_cast<SpinRing*>(b->property("ring").value<QObject*>()))
+        if (auto* ring = static_cast<SpinnerRing*>(b->property("ring").value<QObject*>()))
             ring->setSpinning(saving);
     };
     button(m_saveCustomer, m_savingCustomer, m_customerSaved);

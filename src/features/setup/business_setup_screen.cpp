@@ -1,5 +1,7 @@
 #include "features/setup/business_setup_screen.h"
 
+#include "core/widgets/spinner_ring.h"
+
 #include "app/app_stores.h"
 #include "app/routes/navigator.h"
 #include "app/theme/app_theme.h"
@@ -206,43 +208,6 @@ QString textOf(const QJsonObject& map, const char* key) {
 
 }  // namespace
 
-// A small spinning ring in a busy button.
-class SmallBusyRing : public QWidget {
-public:
-    SmallBusyRing(QColor colour, QWidget* parent) : QWidget(parent), m_colour(colour) {
-        setFixedSize(18, 18);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_timer.setInterval(40);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        hide();
-    }
-    void setSpinning(bool on) {
-        setVisible(on);
-        if (on)
-            m_timer.start();
-        else
-            m_timer.stop();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(m_colour, 2.2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(2, 2, width() - 4, height() - 4), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QColor m_colour;
-    QTimer m_timer;
-    int m_angle = 0;
-};
-
 // The searchable category choice: a drop-down field whose menu holds a
 // search box over the list.
 class CategoryField : public QComboBox {
@@ -340,7 +305,7 @@ public:
         upload->setStyleSheet(QStringLiteral("padding: 6px 14px;"));
         auto* ringRow = new QHBoxLayout(upload);
         ringRow->setContentsMargins(8, 0, 8, 0);
-        ring = new SmallBusyRing(kAccent, upload);
+        ring = new SpinnerRing(18, 2.2, kAccent, upload);
         ringRow->addWidget(ring);
         ringRow->addStretch();
         remove = new QPushButton(QStringLiteral("Remove"), this);
@@ -374,7 +339,7 @@ public:
 
     QPushButton* upload = nullptr;
     QPushButton* remove = nullptr;
-    SmallBusyRing* ring = nullptr;
+    SpinnerRing* ring = nullptr;
     QPixmap image;
 
 private:
@@ -620,7 +585,7 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     m_save->setMinimumHeight(48);
     auto* saveRow = new QHBoxLayout(m_save);
     saveRow->setContentsMargins(14, 0, 14, 0);
-    m_saveRing = new SmallBusyRing(Qt::white, m_save);
+    m_saveRing = new SpinnerRing(18, 2.2, Qt::white, m_save);
     saveRow->addStretch();
     saveRow->addWidget(m_saveRing);
     saveRow->addStretch();

@@ -17,7 +17,7 @@ class QPlainTextEdit;
 class QPushButton;
 class CategoryField;
 class ImageCard;
-class SmallBusyRing;
+class SpinnerRing;
 
 // Creates or edits the profile of the current business (name, GSTIN,
 // contact, address, state, type, category, logo and signature) and sends it
@@ -117,5 +117,5 @@ private:
     ImageCard* m_logoCard = nullptr;
     ImageCard* m_signatureCard = nullptr;
     QPushButton* m_save = nullptr;
-    SmallBusyRing* m_saveRing = nullptr;
+    SpinnerRing* m_saveRing = nullptr;
 };

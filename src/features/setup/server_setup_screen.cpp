@@ -1,5 +1,7 @@
 #include "features/setup/server_setup_screen.h"
 
+#include "core/widgets/spinner_ring.h"
+
 #include "app/routes/navigator.h"
 #include "app/theme/app_theme.h"
 #include "core/config/app_config.h"
@@ -19,41 +21,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-// A small spinning ring shown in the main button while the test runs.
-class BusyRing : public QWidget {
-public:
-    explicit BusyRing(QWidget* parent) : QWidget(parent) {
-        setFixedSize(18, 18);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_timer.setInterval(40);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-    void setSpinning(bool on) {
-        setVisible(on);
-        if (on)
-            m_timer.start();
-        else
-            m_timer.stop();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPen pen(palette().color(QPalette::ButtonText), 2.2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(2, 2, width() - 4, height() - 4), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer m_timer;
-    int m_angle = 0;
-};
 
 namespace {
 
@@ -265,7 +232,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     m_connect->setIconSize(QSize(18, 18));
     auto* ringRow = new QHBoxLayout(m_connect);
     ringRow->setContentsMargins(14, 0, 14, 0);
-    m_ring = new BusyRing(m_connect);
+    m_ring = new SpinnerRing(18, 2.2, QColor(), m_connect);
     ringRow->addWidget(m_ring);
     ringRow->addStretch();
     m_ring->setSpinning(false);

@@ -8,7 +8,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class BusyRing;
+class SpinnerRing;
 
 // Asks for the business server's base URL, tests it against the server's
 // connection-test action and saves it once the test passes.
@@ -53,6 +53,6 @@ private:
     QFrame* m_successBox = nullptr;
     QLabel* m_successLabel = nullptr;
     QPushButton* m_connect = nullptr;
-    BusyRing* m_ring = nullptr;
+    SpinnerRing* m_ring = nullptr;
     QPushButton* m_continue = nullptr;
 };

@@ -80,22 +80,11 @@ BillLine readLine(ActionContext& ctx, const QJsonObject& item) {
     line.productName = p.name;
     line.hsnCode = p.hsnCode;
     line.unit = p.unit;
-    const auto quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
-                                               QStringLiteral("Quantity must be a number"));
-    const auto shown = RequestValues::money(item.value(QStringLiteral("qty_display")),
-                                            QStringLiteral("Quantity must be a number"));
-    // Without a conversion the two are the same; an empty quantity counts as 1.
-    line.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));
-    line.quantity = quantity.value_or(line.qtyDisplay);
-    line.price = RequestValues::money(item.value(QStringLiteral("price")),
-                                      QStringLiteral("Price must be a number"))
-                     .value_or(Money());
-    line.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
-                                        QStringLiteral("GST rate must be a number"))
-                       .value_or(Money());
-    sales::checkLineFigures(line.qtyDisplay, line.price, Money(), line.gstRate);
-    if (!line.quantity.isPositive())
-        throw ApiError(422, QStringLiteral("Quantity must be more than 0"));
+    const sales::StockedFigures f = sales::stockedFigures(item, false);
+    line.quantity = f.quantity;
+    line.qtyDisplay = f.qtyDisplay;
+    line.price = f.price;
+    line.gstRate = f.gstRate;
     line.unitUsed = trimmed(item, QStringLiteral("unit_used"));
     if (line.unitUsed.isEmpty())
         line.unitUsed = line.unit;

@@ -203,6 +203,30 @@ LineFigures plainFigures(const QJsonObject& item) {
     return f;
 }
 
+StockedFigures stockedFigures(const QJsonObject& item, bool withDiscount) {
+    StockedFigures f;
+    const auto quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
+                                               QStringLiteral("Quantity must be a number"));
+    const auto shown = RequestValues::money(item.value(QStringLiteral("qty_display")),
+                                            QStringLiteral("Quantity must be a number"));
+    f.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));
+    f.quantity = quantity.value_or(f.qtyDisplay);
+    f.price = RequestValues::money(item.value(QStringLiteral("price")),
+                                   QStringLiteral("Price must be a number"))
+                  .value_or(Money());
+    if (withDiscount)
+        f.discount = RequestValues::money(item.value(QStringLiteral("discount")),
+                                          QStringLiteral("Discount must be a number"))
+                         .value_or(Money());
+    f.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
+                                     QStringLiteral("GST rate must be a number"))
+                    .value_or(Money());
+    checkLineFigures(f.qtyDisplay, f.price, f.discount, f.gstRate);
+    if (!f.quantity.isPositive())
+        throw ApiError(422, QStringLiteral("Quantity must be more than 0"));
+    return f;
+}
+
 QList<PlainLine> plainLines(ActionContext& ctx) {
     QList<PlainLine> out;
     forEachItem(ctx.body, [&](const QJsonObject& item) {

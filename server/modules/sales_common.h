@@ -134,6 +134,19 @@ struct LineFigures {
 // checkLineFigures.
 LineFigures plainFigures(const QJsonObject& item);
 
+// The figures of a line that moves stock: the quantity in primary units and
+// as entered (qty_display; without a unit conversion the two are the same,
+// and a blank quantity counts as 1), price, discount (read only when
+// `withDiscount`) and gst_rate, checked, with a primary quantity above 0.
+struct StockedFigures {
+    Money quantity;    // primary units: moves stock
+    Money qtyDisplay;  // as entered: priced
+    Money price;
+    Money discount;
+    Money gstRate;
+};
+StockedFigures stockedFigures(const QJsonObject& item, bool withDiscount);
+
 QList<InvoiceLineInput> mathInputs(const QList<PlainLine>& lines);
 
 // Checks a line's figures: quantity above 0, price not negative, GST rate

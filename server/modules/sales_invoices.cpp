@@ -78,25 +78,12 @@ QString serialText(const QJsonValue& value) {
 DraftLine readLine(ActionContext& ctx, const QJsonObject& item) {
     DraftLine line;
     line.product = product(ctx, item.value(QStringLiteral("product_id")));
-    const auto quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
-                                               QStringLiteral("Quantity must be a number"));
-    const auto shown = RequestValues::money(item.value(QStringLiteral("qty_display")),
-                                            QStringLiteral("Quantity must be a number"));
-    // Without a conversion the two are the same; an empty quantity counts as 1.
-    line.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));
-    line.quantity = quantity.value_or(line.qtyDisplay);
-    line.price = RequestValues::money(item.value(QStringLiteral("price")),
-                                      QStringLiteral("Price must be a number"))
-                     .value_or(Money());
-    line.discount = RequestValues::money(item.value(QStringLiteral("discount")),
-                                         QStringLiteral("Discount must be a number"))
-                        .value_or(Money());
-    line.gstRate = RequestValues::money(item.value(QStringLiteral("gst_rate")),
-                                        QStringLiteral("GST rate must be a number"))
-                       .value_or(Money());
-    checkLineFigures(line.qtyDisplay, line.price, line.discount, line.gstRate);
-    if (!line.quantity.isPositive())
-        throw ApiError(422, QStringLiteral("Quantity must be more than 0"));
+    const StockedFigures f = stockedFigures(item, true);
+    line.quantity = f.quantity;
+    line.qtyDisplay = f.qtyDisplay;
+    line.price = f.price;
+    line.discount = f.discount;
+    line.gstRate = f.gstRate;
     line.unitUsed = trimmed(item, QStringLiteral("unit_used"));
     line.serialNos = serialText(item.value(QStringLiteral("serial_nos")));
     line.description = trimmed(item, QStringLiteral("description"));

@@ -1,9 +1,11 @@
 #include "app/app.h"
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "app/shell/app_shell.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
+#include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/providers/customers_provider.h"
@@ -166,8 +168,7 @@ void HomeRouter::rebuild() {
 
 VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
     : QMainWindow(parent),
-      m_hasServerUrl(hasServerUrl),
-      m_clock([] { return QDateTime::currentDateTime(); }) {
+      m_hasServerUrl(hasServerUrl) {
     setObjectName(QStringLiteral("VeltronaErpApp"));
     setWindowTitle(QStringLiteral("Veltrona ERP"));
     resize(1200, 800);
@@ -191,8 +192,10 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
     m_stack->setObjectName(QStringLiteral("navigatorStack"));
     m_prompt = new UpdatePrompt(m_stack, this);
     setCentralWidget(m_prompt);
+    installAppShell();
     m_navigator = new Navigator(m_stack, AppRoutes::routes(), this);
-    AppRoutes::setNavigator(m_navigator);
+    guardRoutes(*m_navigator, auth);
+    Navigator::setMain(m_navigator);
 
     // Saving another server address while signed in signs out first, so the
     // old server's token never goes to the new host.
@@ -220,16 +223,12 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
 VeltronaErpApp::~VeltronaErpApp() {
     KeyboardShortcutService::dispose();
     ServerUrlUtils::setServerChangeHook({});
-    if (AppRoutes::navigator() == m_navigator)
-        AppRoutes::setNavigator(nullptr);
+    if (Navigator::main() == m_navigator)
+        Navigator::setMain(nullptr);
     // The pages go before the stores they look up.
     delete m_navigator;
     m_navigator = nullptr;
     delete takeCentralWidget();
-}
-
-void VeltronaErpApp::setClock(Clock clock) {
-    m_clock = std::move(clock);
 }
 
 void VeltronaErpApp::decideHome() {
@@ -280,7 +279,7 @@ QCoro::Task<> VeltronaErpApp::lockAtStartIfPinSet() {
 }
 
 void VeltronaErpApp::showPasscodeScreen() {
-    Navigator* nav = AppRoutes::navigator();
+    Navigator* nav = Navigator::main();
     if (!nav)
         return;
     // One PIN page is enough, however often the window comes and goes.
@@ -309,7 +308,7 @@ QCoro::Task<> VeltronaErpApp::didChangeAppLifecycleState(LifecycleState state) {
     switch (state) {
         case LifecycleState::Paused:
         case LifecycleState::Inactive:
-            m_pausedAt = m_clock();
+            m_pausedAt = Clock::now();
             break;
         case LifecycleState::Resumed: {
             const bool pin = co_await pinIsSet();
@@ -319,7 +318,7 @@ QCoro::Task<> VeltronaErpApp::didChangeAppLifecycleState(LifecycleState state) {
                 break;
             const QDateTime since = *m_pausedAt;
             // Whole seconds, fractions cut off.
-            if (since.secsTo(m_clock()) >= kLockAfterSeconds)
+            if (since.secsTo(Clock::now()) >= kLockAfterSeconds)
                 showPasscodeScreen();
             // A pause reported while the PIN was read starts a new absence.
             if (m_pausedAt == since)

@@ -63,7 +63,6 @@ public:
     enum class Home { Splash, ServerSetup, HomeRouter, Login };
     // The application life-cycle reports the lock listens to.
     enum class LifecycleState { Resumed, Inactive, Hidden, Paused, Detached };
-    using Clock = std::function<QDateTime()>;
 
     // A resume at least this long after the last pause shows the PIN page.
     static constexpr qint64 kLockAfterSeconds = 300;
@@ -78,8 +77,6 @@ public:
     UpdatePrompt* updatePrompt() const { return m_prompt; }
     Home home() const { return m_home; }
 
-    // The lock's clock (the local time by default); tests set their own.
-    void setClock(Clock clock);
     std::optional<QDateTime> pausedAt() const { return m_pausedAt; }
 
     // How the platform's application state reads as a life-cycle report: a
@@ -107,5 +104,4 @@ private:
     bool m_homeShown = false;
     bool m_startLockChecked = false;
     std::optional<QDateTime> m_pausedAt;
-    Clock m_clock;
 };

@@ -1,7 +1,7 @@
 #include "app/placeholder_screen.h"
 
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "l10n/ui_text.h"
 
 #include <QHBoxLayout>

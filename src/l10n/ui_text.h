@@ -28,7 +28,7 @@ class QObject;
 // a form) are set from the same function, so the function must read the view's
 // current state rather than capture values. Colours and text sizes need no such
 // code: the theme and the display scale reach every widget through the
-// application palette, style sheet and font (see app/theme/app_theme.h).
+// application palette, style sheet and font (see ui_base/theme/app_theme.h).
 QString translateUiText(const QString& text);
 QString translateUiText(const AppLocalizations& localizations, const QString& text);
 

@@ -2,9 +2,10 @@
 // shows, signing up, in and out through the pages, the PIN lock after a long
 // absence, and signing out when the server address changes.
 
+#include "core/platform/clock.h"
 #include "app/app.h"
-#include "app/app_stores.h"
-#include "app/routes/navigator.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/services/api_service.h"
@@ -244,7 +245,7 @@ void TestApp::lockAfterLongAbsence() {
         m_env->secure().values.insert(QStringLiteral("app_passcode"), QStringLiteral("1234"));
     VeltronaErpApp app(true);
     QDateTime now(QDate(2026, 4, 1), QTime(10, 0, 0));
-    app.setClock([&now] { return now; });
+    Clock::setForTesting([&now] { return now; });
     QVERIFY(test::waitUntil([&] { return app.home() == Home::Login; }));
 
     test::run(app.didChangeAppLifecycleState(Lifecycle(away)));
@@ -263,7 +264,7 @@ void TestApp::resumeClearsTheNotedTime() {
     saveServerUrl();
     VeltronaErpApp app(true);
     QDateTime now(QDate(2026, 4, 1), QTime(10, 0, 0));
-    app.setClock([&now] { return now; });
+    Clock::setForTesting([&now] { return now; });
     QVERIFY(test::waitUntil([&] { return app.home() == Home::Login; }));
     Navigator& nav = *app.navigator();
     const auto report = [&](Lifecycle state, int afterSeconds = 0) {

@@ -3,9 +3,9 @@
 // the message bar, against a real veltrona-server (and a scripted one where
 // the test needs a slow or counted reply).
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
+#include "ui_base/routes/navigator.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/widgets/message_bar.h"

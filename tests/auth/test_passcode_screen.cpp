@@ -1,9 +1,9 @@
 // The PIN page as a person uses it: keypad presses, a wrong PIN, the growing
 // hold after wrong PINs, unlocking, and signing out instead.
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
+#include "ui_base/routes/navigator.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/services/api_service.h"

@@ -2,8 +2,8 @@
 // each test chooses: the figures and lists shown, where tiles and rows lead,
 // the period switch and the error view.
 
-#include "app/app_stores.h"
-#include "app/routes/navigator.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
 #include "core/platform/preferences.h"
 #include "core/services/api_service.h"
 #include "core/utils/currency_utils.h"

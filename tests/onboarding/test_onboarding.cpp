@@ -2,9 +2,9 @@
 // product against a real veltrona-server, also while it is down (queued,
 // then replayed), the request bodies, failures, and leaving the wizard.
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
+#include "ui_base/routes/navigator.h"
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/connectivity.h"

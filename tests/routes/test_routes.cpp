@@ -1,6 +1,6 @@
 #include "app/placeholder_screen.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
+#include "ui_base/routes/navigator.h"
 #include "core/models/customer.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"

@@ -5,8 +5,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_business_setup /tmp/shots
 
-#include "app/app_stores.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/platform/app_folders.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/auth_service.h"

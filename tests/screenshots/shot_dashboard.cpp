@@ -5,9 +5,9 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_dashboard /tmp/shots
 
-#include "app/app_stores.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
 #include "core/providers/theme_provider.h"

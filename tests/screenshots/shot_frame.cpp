@@ -5,10 +5,10 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_frame /tmp/shots
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/providers/feature_flags_provider.h"
@@ -16,8 +16,8 @@
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/widgets/app_scaffold.h"
-#include "core/widgets/erp_drawer.h"
-#include "core/widgets/quick_create_sheet.h"
+#include "app/shell/erp_drawer.h"
+#include "app/shell/quick_create_sheet.h"
 #include "shot_support.h"
 #include "support/test_server.h"
 
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
             if (AppScaffold* frame = frameOf(nav.currentPage()); frame && !wide) {
                 frame->openMenu();
                 // One section open, to show its entries.
-                if (ErpDrawer* menu = frame->slideInMenu();
+                if (auto* menu = qobject_cast<ErpDrawer*>(frame->slideInMenu());
                     menu && menu->isCollapsed(QStringLiteral("SALES")))
                     menu->toggle(QStringLiteral("SALES"));
             }

@@ -4,7 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_l10n /tmp/shots
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/providers/theme_provider.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"

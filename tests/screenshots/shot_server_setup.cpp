@@ -4,7 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_server_setup /tmp/shots
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/providers/theme_provider.h"
 #include "core/utils/app_fonts.h"
 #include "features/setup/server_setup_screen.h"

@@ -5,7 +5,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_sign_in /tmp/shots
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/providers/theme_provider.h"
 #include "core/utils/app_fonts.h"
 #include "features/auth/auth_widgets.h"

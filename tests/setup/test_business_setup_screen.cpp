@@ -2,9 +2,9 @@
 // state, saving against a real veltrona-server (first business, another
 // business with its own logo), and the replies that are failures.
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
+#include "ui_base/routes/navigator.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/services/api_service.h"

@@ -2,9 +2,10 @@
 // queue, the failed-operations dialog, and the side menu's roles, starter
 // period and collapse memory.
 
-#include "app/app_stores.h"
+#include "core/platform/clock.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
+#include "ui_base/routes/navigator.h"
 #include "core/database/local_database.h"
 #include "core/platform/connectivity.h"
 #include "core/platform/preferences.h"
@@ -17,7 +18,7 @@
 #include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
 #include "core/widgets/app_scaffold.h"
-#include "core/widgets/erp_drawer.h"
+#include "app/shell/erp_drawer.h"
 #include "core/widgets/failed_ops_dialog.h"
 #include "l10n/app_localizations.h"
 #include "services/fake_http_server.h"
@@ -133,7 +134,7 @@ private slots:
         for (QWidget* w : QApplication::topLevelWidgets()) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_stores.reset();
-        ErpDrawer::setClockForTesting({});
+        Clock::setForTesting({});
     }
 
     void layoutFollowsWidth_data() {
@@ -160,16 +161,16 @@ private slots:
         QCOMPARE(frame.quickCreateButton()->toolTip(), QStringLiteral("Create new (Ctrl+Shift+N)"));
         if (wide) {
             // The side bar starts with every section open and needs no menu button.
-            QCOMPARE(frame.sideBar()->width(), 240);
-            QVERIFY(!frame.sideBar()->isCollapsed(QStringLiteral("SALES")));
-            QVERIFY(frame.sideBar()->shownRoutes().contains(QStringLiteral("/invoices")));
+            QCOMPARE(qobject_cast<ErpDrawer*>(frame.sideBar())->width(), 240);
+            QVERIFY(!qobject_cast<ErpDrawer*>(frame.sideBar())->isCollapsed(QStringLiteral("SALES")));
+            QVERIFY(qobject_cast<ErpDrawer*>(frame.sideBar())->shownRoutes().contains(QStringLiteral("/invoices")));
         } else {
             click(frame.menuButton());
             QVERIFY(frame.slideInMenu());
             // The slide-in menu starts with every section closed.
             for (const QString& key : ErpDrawer::sectionKeys())
-                QVERIFY(frame.slideInMenu()->isCollapsed(key));
-            QCOMPARE(frame.slideInMenu()->shownRoutes(),
+                QVERIFY(qobject_cast<ErpDrawer*>(frame.slideInMenu())->isCollapsed(key));
+            QCOMPARE(qobject_cast<ErpDrawer*>(frame.slideInMenu())->shownRoutes(),
                      QStringList({QStringLiteral("/dashboard"), QStringLiteral("/settings")}));
         }
         // Crossing the line swaps the forms.
@@ -501,7 +502,7 @@ private slots:
         m_env->prefs().setString(QStringLiteral("install_date"), installDate);
         if (forced.isValid())
             m_env->prefs().setValue(QStringLiteral("starter_view_forced"), forced);
-        ErpDrawer::setClockForTesting([now] { return now; });
+        Clock::setForTesting([now] { return now; });
         ErpDrawer menu(true);
         QCOMPARE(menu.isStarter(), starter);
         if (starter)
@@ -586,7 +587,7 @@ private slots:
             QFAIL("no such entry");
         };
         frame->openMenu();
-        frame->slideInMenu()->toggle(QStringLiteral("PARTIES"));
+        qobject_cast<ErpDrawer*>(frame->slideInMenu())->toggle(QStringLiteral("PARTIES"));
         frame->closeMenu();
         tapEntry(QStringLiteral("/customers"));  // the page itself: only closes
         QVERIFY(!frame->slideInMenu());

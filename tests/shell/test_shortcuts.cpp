@@ -1,18 +1,19 @@
 // Keyboard shortcuts, save controls and the quick-create sheet, driven by key
 // presses sent to the window as the platform sends them.
 
-#include "app/app_stores.h"
+#include "core/platform/clock.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
+#include "ui_base/routes/navigator.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/providers/feature_flags_provider.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
-#include "core/widgets/keyboard_shortcuts_dialog.h"
+#include "app/shell/keyboard_shortcuts_dialog.h"
 #include "core/widgets/message_bar.h"
-#include "core/widgets/quick_create_sheet.h"
+#include "app/shell/quick_create_sheet.h"
 #include "core/widgets/save_and_new.h"
 #include "features/auth/passcode_screen.h"
 #include "services/fake_http_server.h"
@@ -135,7 +136,8 @@ private slots:
         m_auth = m_stores->add(new AuthService);
         m_stores->add(new FeatureFlagsProvider);
         signIn(QStringLiteral("owner"));
-        SaveShortcuts::setClockForTesting([this] { return m_now; });
+        Clock::setMonotonicForTesting([this] { return m_now; });
+        SaveShortcuts::forgetLastTrigger();
         advance(5000);
         TestForm::saves = TestForm::savesAndNew = 0;
 
@@ -161,7 +163,8 @@ private slots:
         m_nav.reset();
         m_window.reset();
         m_stores.reset();
-        SaveShortcuts::setClockForTesting({});
+        Clock::setMonotonicForTesting({});
+        SaveShortcuts::forgetLastTrigger();
     }
 
     void repeatedSaveWithin900msSavesOnce() {

@@ -1,4 +1,4 @@
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/services/business_settings_service.h"
 #include "core/widgets/report_table.h"
 

@@ -1,7 +1,7 @@
 #include "app/routes/app_routes.h"
 
 #include "app/placeholder_screen.h"
-#include "app/routes/route_arguments.h"
+#include "ui_base/routes/route_arguments.h"
 #include "core/models/customer.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"
@@ -17,11 +17,6 @@
 #include <QPointer>
 
 namespace {
-
-QPointer<Navigator>& navigatorSlot() {
-    static QPointer<Navigator> navigator;
-    return navigator;
-}
 
 using Reading = std::pair<QString, QVariantMap>;  // detail line, reading
 using ArgumentReader = std::function<Reading(const QVariant&)>;
@@ -114,6 +109,13 @@ QList<AppRoutes::Route> AppRoutes::table() {
         };
     };
 
+    // The accounting screens show figures of the whole business.
+    const auto gated = [](Route r, Permission permission) {
+        r.permission = permission;
+        return r;
+    };
+    const auto reports = [gated](Route r) { return gated(std::move(r), Permission::viewReports); };
+
     return {
         Route{QStringLiteral("/login"), QStringLiteral("LoginScreen"), QStringLiteral("Sign In"),
               [](const RouteSettings&) -> QWidget* { return new LoginScreen; }},
@@ -156,12 +158,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/barcode-labels", "BarcodeLabelsScreen", "Barcode Labels"),
         route("/expiry-report", "ExpiryReportScreen", "Expiry Report"),
         route("/salesmen", "SalesmenScreen", "Salesmen"),
-        route(
+        reports(route(
             "/gst-tools", "GstToolsScreen", "GST Tools",
             [](const QVariant& arg) -> Reading {
                 const int tab = route_args::initialTab(arg, 5);
                 return {QStringLiteral("Tab %1 of 5").arg(tab + 1), {{QStringLiteral("tab"), tab}}};
-            }),
+            })),
         route("/serial-numbers", "SerialNumbersScreen", "Serial Numbers",
               [](const QVariant& arg) -> Reading {
                   if (const auto id = route_args::wholeNumber(arg))
@@ -210,26 +212,26 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const QVariant&) { return newRecord(); }),
         route("/debit-notes", "DebitNotesScreen", "Debit Notes", createFormOnce),
         route("/debit-notes/detail", "DebitNoteDetailScreen", "Debit Note Details", shownAsGiven),
-        route("/ledger", "LedgerScreen", "Ledger",
+        reports(route("/ledger", "LedgerScreen", "Ledger",
               [](const QVariant& arg) -> Reading {
                   if (const auto p = route_args::party(arg))
                       return partyReading(p);
                   return {QStringLiteral("Accounting"), {{QStringLiteral("hub"), true}}};
-              }),
+              })),
         route("/day-book", "DayBookScreen", "Day Book"),
         route("/cash-book", "CashBookScreen", "Cash Book"),
-        route("/chart-of-accounts", "ChartOfAccountsScreen", "Chart of Accounts"),
-        route("/journal-entries", "JournalEntriesScreen", "Journal Entries"),
+        reports(route("/chart-of-accounts", "ChartOfAccountsScreen", "Chart of Accounts")),
+        reports(route("/journal-entries", "JournalEntriesScreen", "Journal Entries")),
         route("/outstanding", "OutstandingScreen", "Outstanding"),
-        route("/payment-reminders", "PaymentRemindersScreen", "Payment Reminders"),
+        reports(route("/payment-reminders", "PaymentRemindersScreen", "Payment Reminders")),
         route("/profit-loss", "ProfitLossScreen", "Profit & Loss"),
         route("/sales-summary", "SalesSummaryScreen", "Sales Summary"),
         route("/purchase-summary", "PurchaseSummaryScreen", "Purchase Summary"),
         route("/trial-balance", "TrialBalanceScreen", "Trial Balance"),
         route("/balance-sheet", "BalanceSheetScreen", "Balance Sheet"),
         route("/cash-flow", "CashFlowScreen", "Cash Flow"),
-        route("/reports", "ReportsScreen", "Reports"),
-        route("/gst-reports", "GstReportsScreen", "GST Reports"),
+        reports(route("/reports", "ReportsScreen", "Reports")),
+        reports(route("/gst-reports", "GstReportsScreen", "GST Reports")),
         route("/party-soa", "PartySoaScreen", "Statement of Account",
               [](const QVariant& arg) -> Reading {
                   if (const auto p = route_args::party(arg, QStringLiteral("Party")))
@@ -239,14 +241,14 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/bill-wise-pl", "BillWisePlScreen", "Bill-wise Profit"),
         route("/party-wise-pl", "PartyWisePlScreen", "Party-wise Profit"),
         route("/tcs-register", "TcsRegisterScreen", "TCS Register"),
-        route("/fixed-assets", "FixedAssetsScreen", "Fixed Assets"),
-        route("/payment-in", "PaymentInScreen", "Payment In"),
-        route("/payment-out", "PaymentOutScreen", "Payment Out"),
-        route("/banks", "BanksScreen", "Banks"),
-        route("/cheques", "ChequesScreen", "Cheques"),
+        reports(route("/fixed-assets", "FixedAssetsScreen", "Fixed Assets")),
+        reports(route("/payment-in", "PaymentInScreen", "Payment In")),
+        reports(route("/payment-out", "PaymentOutScreen", "Payment Out")),
+        reports(route("/banks", "BanksScreen", "Banks")),
+        reports(route("/cheques", "ChequesScreen", "Cheques")),
         route("/tally", "TallyScreen", "Tally"),
         route("/tools/import-excel", "ImportExcelScreen", "Import Excel"),
-        route("/settings", "SettingsScreen", "Settings"),
+        gated(route("/settings", "SettingsScreen", "Settings"), Permission::manageSettings),
         route("/settings/invoice", "InvoiceSettingsScreen", "Invoice Settings"),
         route("/settings/users", "ManageUsersScreen", "Manage Users"),
         route("/settings/audit-log", "AuditLogScreen", "Audit Log"),
@@ -267,10 +269,18 @@ QStringList AppRoutes::routeNames() {
     return names;
 }
 
-Navigator* AppRoutes::navigator() {
-    return navigatorSlot().data();
+std::optional<Permission> AppRoutes::permissionFor(const QString& route) {
+    static const QHash<QString, std::optional<Permission>> permissions = [] {
+        QHash<QString, std::optional<Permission>> all;
+        for (const Route& r : AppRoutes::table())
+            if (r.permission)
+                all.insert(r.name, r.permission);
+        return all;
+    }();
+    return permissions.value(route);
 }
 
-void AppRoutes::setNavigator(Navigator* navigator) {
-    navigatorSlot() = navigator;
+bool AppRoutes::canOpen(const QString& route, const std::optional<QString>& role) {
+    const std::optional<Permission> needed = permissionFor(route);
+    return !needed || Rbac::can(role, *needed);
 }

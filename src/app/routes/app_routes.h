@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/routes/navigator.h"
+#include "core/utils/rbac.h"
+#include "ui_base/routes/navigator.h"
 
 #include <QList>
 #include <QString>
@@ -18,6 +19,8 @@ public:
         QString screen;  // "StockSummaryScreen"
         QString title;   // "Stock Summary"
         RouteBuilder build;
+        // Who may open it; none: every signed-in role.
+        std::optional<Permission> permission = std::nullopt;
     };
 
     // The whole table in its fixed order, built anew on each call.
@@ -26,10 +29,13 @@ public:
     static RouteTable routes();
     static QStringList routeNames();
 
-    // The navigation stack of the main window (the "navigator key"): set by
-    // the root view when it builds the shell; null before that and after the
-    // navigator ends. Used by whoever has no widget of their own to start
-    // from (the PIN lock, keyboard shortcuts).
-    static Navigator* navigator();
-    static void setNavigator(Navigator* navigator);
+    // The permission a route asks for (none for open routes and unknown names).
+    static std::optional<Permission> permissionFor(const QString& route);
+    // Whether `role` may open `route`: the one rule the side menu, the
+    // quick-create sheet, the keyboard shortcuts and the navigator apply.
+    static bool canOpen(const QString& route, const std::optional<QString>& role);
+
+    // The navigation stack of the main window (Navigator::main()).
+    static Navigator* navigator() { return Navigator::main(); }
+    static void setNavigator(Navigator* navigator) { Navigator::setMain(navigator); }
 };

@@ -10,7 +10,7 @@
 // Construction starts with dark, English and 1.0 and reads the stored choices
 // on the next turn of the event loop, then emits changed() once. Every
 // operation applies its value and emits changed() before it writes the
-// preference, so views change at once. AppTheme::follow (app/theme/app_theme.h)
+// preference, so views change at once. AppTheme::follow (ui_base/theme/app_theme.h)
 // turns the values into the application's palette, style sheet, font size and
 // active language.
 class ThemeProvider : public QObject {

@@ -1,12 +1,10 @@
 #include "core/widgets/app_scaffold.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/services/connectivity_service.h"
-#include "core/widgets/erp_drawer.h"
 #include "core/widgets/failed_ops_dialog.h"
 #include "core/widgets/glyphs.h"
 #include "core/widgets/message_bar.h"
-#include "core/widgets/quick_create_sheet.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 
@@ -275,7 +273,7 @@ AppScaffold::AppScaffold(const QString& title, QWidget* body, const QList<QWidge
     m_quickCreate =
         iconButton(Glyph::AddCircleOutline, QStringLiteral("Create new (Ctrl+Shift+N)"), bar);
     m_quickCreate->setObjectName(QStringLiteral("quickCreateButton"));
-    connect(m_quickCreate, &QToolButton::clicked, this, [this] { showQuickCreateSheet(this); });
+    connect(m_quickCreate, &QToolButton::clicked, this, [this] { shell_hooks::openQuickCreate(this); });
     barRow->addWidget(m_quickCreate);
     column->addWidget(bar);
 
@@ -321,8 +319,9 @@ void AppScaffold::setWide(bool wide) {
     if (wide) {
         closeMenu();
         if (!m_sideBar) {
-            m_sideBar = new ErpDrawer(true, this);
-            m_bodyRow->insertWidget(0, m_sideBar);
+            m_sideBar = shell_hooks::makeMenu(true, this);
+            if (m_sideBar)
+                m_bodyRow->insertWidget(0, m_sideBar);
         }
     } else if (m_sideBar) {
         delete m_sideBar.data();
@@ -336,9 +335,13 @@ void AppScaffold::openMenu() {
         return;
     // A new menu each time: it reads its preferences afresh when it opens.
     auto* overlay = new MenuOverlay(this, [this] { closeMenu(); });
-    m_slideIn = new ErpDrawer(false, overlay);
+    m_slideIn = shell_hooks::makeMenu(false, overlay);
+    if (!m_slideIn) {
+        delete overlay;
+        return;
+    }
     overlay->setMenu(m_slideIn);
-    connect(m_slideIn, &ErpDrawer::closeRequested, this, &AppScaffold::closeMenu);
+    connect(m_slideIn, &SideMenu::closeRequested, this, &AppScaffold::closeMenu);
     m_overlay = overlay;
     overlay->setGeometry(rect());
     overlay->show();

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "core/widgets/erp_drawer.h"
+#include "ui_base/shell_hooks.h"
 
 class FailedOpsDialog;
 class QHBoxLayout;
@@ -83,8 +83,8 @@ public:
     QWidget* body() const { return m_body; }
     SyncBanner* syncBanner() const { return m_banner; }
     // The side bar (wide) or the open slide-in menu (narrow); null otherwise.
-    ErpDrawer* sideBar() const { return m_sideBar; }
-    ErpDrawer* slideInMenu() const { return m_slideIn; }
+    SideMenu* sideBar() const { return m_sideBar; }
+    SideMenu* slideInMenu() const { return m_slideIn; }
     QToolButton* menuButton() const { return m_menuButton; }
     QToolButton* quickCreateButton() const { return m_quickCreate; }
     QLabel* titleLabel() const { return m_title; }
@@ -116,7 +116,7 @@ private:
     QHBoxLayout* m_bodyRow = nullptr;
     QWidget* m_content = nullptr;
     SyncBanner* m_banner = nullptr;
-    QPointer<ErpDrawer> m_sideBar;
-    QPointer<ErpDrawer> m_slideIn;
+    QPointer<SideMenu> m_sideBar;
+    QPointer<SideMenu> m_slideIn;
     QPointer<QWidget> m_overlay;
 };

@@ -1,6 +1,6 @@
 #include "core/widgets/confirm_dialog.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <qcoro/qcorosignal.h>
 #include <QDialog>
@@ -71,7 +71,8 @@ QCoro::Task<bool> askToConfirm(QWidget* parent, QString title, QString text, QSt
     auto* confirm = new QPushButton(buttonText(confirmLabel), dialog);
     confirm->setObjectName(QStringLiteral("confirmButton"));
     if (destructive)
-        confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: #EF4444; }"));
+        confirm->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }")
+                                   .arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
     column->addLayout(buttons);

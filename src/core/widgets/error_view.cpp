@@ -1,6 +1,6 @@
 #include "core/widgets/error_view.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/widgets/glyphs.h"
 #include "l10n/ui_text.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/widgets/spinner_ring.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/services/connectivity_service.h"
 #include "core/utils/error_utils.h"
 #include "core/widgets/confirm_dialog.h"

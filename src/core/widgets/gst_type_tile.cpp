@@ -1,6 +1,6 @@
 #include "core/widgets/gst_type_tile.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/widgets/glyphs.h"
 #include "core/widgets/toggle_switch.h"
 

@@ -1,6 +1,6 @@
 #include "core/widgets/info_card.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "l10n/ui_text.h"
 
 #include <QHBoxLayout>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_base/theme/app_theme.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -52,7 +54,7 @@ private:
     void showTipAt(const QPoint& pos);
 
     QList<Point> m_points;
-    QColor m_line = QColor::fromRgba(0xFF1A6EFF);
+    QColor m_line = AppTheme::tone(AppTheme::Tone::Brand);
     QColor m_grid = QColor::fromRgba(0xFF1C2E42);
     std::function<QString(double)> m_format;
     int m_hover = -1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_base/theme/app_theme.h"
+
 #include <QColor>
 #include <QString>
 #include <exception>
@@ -11,9 +13,9 @@ class QWidget;
 // bar. A window shows at most one; a newer message replaces the older.
 class MessageBar {
 public:
-    static constexpr QRgb kRed = 0xFFEF4444;
-    static constexpr QRgb kGreen = 0xFF22C55E;
-    static constexpr QRgb kAmber = 0xFFF59E0B;
+    static constexpr QRgb kRed = AppTheme::toneRgb(AppTheme::Tone::Danger);
+    static constexpr QRgb kGreen = AppTheme::toneRgb(AppTheme::Tone::Success);
+    static constexpr QRgb kAmber = AppTheme::toneRgb(AppTheme::Tone::Warning);
     static constexpr int kDisplayMs = 4000;
 
     // Shows `text` at the bottom of the window that holds `anyWidgetInWindow`

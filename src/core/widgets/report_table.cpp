@@ -1,6 +1,7 @@
 #include "core/widgets/report_table.h"
 
-#include "app/theme/app_theme.h"
+#include "core/platform/clock.h"
+#include "ui_base/theme/app_theme.h"
 #include "l10n/ui_text.h"
 
 #include <QDateEdit>
@@ -271,7 +272,7 @@ QDate DateRangeButton::earliestDate() {
 }
 
 QDate DateRangeButton::latestDate() {
-    return QDateTime::currentDateTime().addSecs(31'622'400).date();
+    return Clock::now().addSecs(31'622'400).date();
 }
 
 void DateRangeButton::openPicker() {
@@ -298,7 +299,7 @@ DateRangeDialog::DateRangeDialog(const DateRange& initial, QWidget* parent) : QD
     m_start = makeEdit();
     m_end = makeEdit();
     // Dates outside the bounds are pulled in by the edits themselves.
-    m_start->setDate(initial.start.isValid() ? initial.start : QDate::currentDate());
+    m_start->setDate(initial.start.isValid() ? initial.start : Clock::today());
     m_end->setMinimumDate(m_start->date());
     m_end->setDate(initial.end.isValid() ? initial.end : m_start->date());
     connect(m_start, &QDateEdit::dateChanged, this,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui_base/theme/app_theme.h"
+
 // The common look of report screens: a read-only table, total tiles and the
 // period button, together with the value texts report rows are built from
 // (isoDate, showDate, fyStartYear, money, numOf).
@@ -52,7 +54,7 @@ private:
 class SummaryTile : public QFrame {
     Q_OBJECT
 public:
-    static constexpr QRgb kDefaultColour = 0xFF1A6EFF;
+    static constexpr QRgb kDefaultColour = AppTheme::toneRgb(AppTheme::Tone::Brand);
 
     SummaryTile(const QString& label, const QString& value,
                 QColor colour = QColor::fromRgba(kDefaultColour), QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "core/widgets/round_off_row.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/utils/money.h"
 #include "core/widgets/toggle_switch.h"
 

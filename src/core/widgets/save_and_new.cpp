@@ -1,7 +1,9 @@
 #include "core/widgets/save_and_new.h"
 
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "core/platform/clock.h"
+
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/widgets/glyphs.h"
 #include "core/widgets/message_bar.h"
 
@@ -21,7 +23,6 @@ constexpr int kNarrowScreen = 480;
 struct SaveState {
     QList<QPointer<SaveShortcuts>> active;  // oldest first
     std::optional<qint64> lastTrigger;
-    std::function<qint64()> clock;
 };
 
 SaveState& state() {
@@ -30,11 +31,7 @@ SaveState& state() {
 }
 
 qint64 nowMs() {
-    if (state().clock)
-        return state().clock();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return Clock::monotonicMs();
 }
 
 }  // namespace
@@ -90,8 +87,7 @@ void SaveShortcuts::setActions(Action onSave, Action onSaveAndNew) {
     m_onSaveAndNew = std::move(onSaveAndNew);
 }
 
-void SaveShortcuts::setClockForTesting(std::function<qint64()> clock) {
-    state().clock = std::move(clock);
+void SaveShortcuts::forgetLastTrigger() {
     state().lastTrigger.reset();
 }
 
@@ -174,7 +170,7 @@ void SaveAndNewButton::relayout() {
     const int iconSize = text ? 18 : 20;
     const QColor blue = QColor::fromRgba(AppTheme::kAccent);
     setIcon(
-        glyphs::icon(Glyph::PlaylistAdd, isEnabled() ? blue : QColor(0x7A, 0x8F, 0xA6), iconSize));
+        glyphs::icon(Glyph::PlaylistAdd, isEnabled() ? blue : AppTheme::tone(AppTheme::Tone::Muted), iconSize));
     setIconSize(QSize(iconSize, iconSize));
     setText(text ? QStringLiteral("Save && New") : QString());
     setStyleSheet(QStringLiteral("padding: %1px;").arg(text ? 14 : 12));

@@ -63,9 +63,9 @@ public:
     // or false when there is no such wrapper or it has no action.
     static bool trigger(bool saveAndNew);
 
-    // Tests: a clock in milliseconds in place of the monotonic clock; an empty
-    // function restores it. Also forgets the last trigger.
-    static void setClockForTesting(std::function<qint64()> nowMs);
+    // Forgets the last trigger, so the next one is never a repeat (tests
+    // that move Clock's monotonic time back start from here).
+    static void forgetLastTrigger();
 
 private:
     bool standsInFront() const;

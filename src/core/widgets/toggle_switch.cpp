@@ -1,6 +1,6 @@
 #include "core/widgets/toggle_switch.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "features/auth/auth_widgets.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QAction>
 #include <QFrame>

@@ -1,9 +1,8 @@
 #include "features/auth/passcode_screen.h"
 
-#include "app/app_stores.h"
-#include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/platform/secure_store.h"
 #include "core/services/auth_service.h"
 
@@ -387,10 +386,7 @@ QCoro::Task<> PasscodeScreen::signOut() {
         Navigator* nav = Navigator::of(this);
         if (!nav)
             co_return;
-        const RouteTable routes = AppRoutes::routes();
-        const RouteSettings login{QStringLiteral("/login"), {}};
-        if (routes.contains(login.name))
-            nav->setRootPage(routes.value(login.name)(login), login);
+        nav->setRootRoute(QStringLiteral("/login"));
     } catch (...) {
         // logout ends the session locally whatever happens; nothing to show.
     }

@@ -1,8 +1,8 @@
 #include "features/auth/register_screen.h"
 
-#include "app/app_stores.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
 #include "core/widgets/message_bar.h"

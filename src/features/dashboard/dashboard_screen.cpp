@@ -1,13 +1,13 @@
 #include "features/dashboard/dashboard_screen.h"
 
+#include "core/platform/clock.h"
 #include "core/widgets/spinner_ring.h"
 
 // Before app_scaffold.h, whose inline accessors need the whole type.
-#include "core/widgets/erp_drawer.h"
 
-#include "app/app_stores.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/utils/app_error.h"
@@ -18,7 +18,7 @@
 #include "core/widgets/glyphs.h"
 #include "core/widgets/info_card.h"
 #include "core/widgets/line_chart.h"
-#include "core/widgets/quick_create_sheet.h"
+#include "ui_base/shell_hooks.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 
@@ -428,7 +428,7 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
                                       " border-radius: 16px; padding: 10px 20px;"
                                       " font-weight: 700; }")
                            .arg(rgb(kBlue).name()));
-    connect(fab, &QPushButton::clicked, this, [this] { showQuickCreateSheet(this); });
+    connect(fab, &QPushButton::clicked, this, [this] { shell_hooks::openQuickCreate(this); });
 
     m_scaffold = new AppScaffold(businessTitle(), m_body, {sale, purchase, refresh}, fab);
     outer->addWidget(m_scaffold);
@@ -636,14 +636,14 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     auto* top = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* greeting = plainLabel(t(greetingFor(QTime::currentTime())), banner);
+    auto* greeting = plainLabel(t(greetingFor(Clock::timeNow())), banner);
     greeting->setObjectName(QStringLiteral("greeting"));
     AppTheme::setFontSize(greeting, 13);
     m_userName = plainLabel(QString(), banner);
     m_userName->setObjectName(QStringLiteral("userName"));
     AppTheme::setFontSize(m_userName, 22, QFont::Bold);
     auto* date = plainLabel(QLocale(QLocale::English)
-                                .toString(QDate::currentDate(), QStringLiteral("dddd, d MMM yyyy")),
+                                .toString(Clock::today(), QStringLiteral("dddd, d MMM yyyy")),
                             banner);
     date->setObjectName(QStringLiteral("todayDate"));
     AppTheme::setFontSize(date, 12);

@@ -2,10 +2,9 @@
 
 #include "core/widgets/spinner_ring.h"
 
-#include "app/app_stores.h"
-#include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/platform/preferences.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
@@ -589,10 +588,8 @@ QCoro::Task<> OnboardingScreen::leaveFor(QString route) {
     Navigator* nav = Navigator::of(this);
     if (!nav)
         co_return;
-    const RouteTable routes = AppRoutes::routes();
-    const RouteSettings dashboard{QStringLiteral("/dashboard"), {}};
-    if (const RouteBuilder build = routes.value(dashboard.name))
-        nav->setRootPage(build(dashboard), dashboard);
-    if (route != dashboard.name)
+    const QString dashboard = QStringLiteral("/dashboard");
+    nav->setRootRoute(dashboard);
+    if (route != dashboard)
         nav->push(route);
 }

@@ -2,9 +2,9 @@
 
 #include "core/widgets/spinner_ring.h"
 
-#include "app/app_stores.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/platform/preferences.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"

@@ -2,8 +2,8 @@
 
 #include "core/widgets/spinner_ring.h"
 
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/config/app_config.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/server_url_utils.h"

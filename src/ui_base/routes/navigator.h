@@ -43,6 +43,20 @@ public:
     void setRoutes(RouteTable routes);
     QStackedWidget* stack() const { return m_stack; }
 
+    // Who may open a route: asked before every push by name. A route the
+    // check refuses is not shown, and its pusher gets an invalid result.
+    // Without a check every route opens.
+    using AccessCheck = std::function<bool(const QString& route)>;
+    void setAccessCheck(AccessCheck check) { m_canOpen = std::move(check); }
+    bool canOpen(const QString& route) const { return !m_canOpen || m_canOpen(route); }
+
+    // The navigation stack of the main window: set by the root view when it
+    // builds the shell; null before that and after the navigator ends. Used
+    // by whoever has no widget of their own to start from (the PIN lock,
+    // keyboard shortcuts).
+    static Navigator* main();
+    static void setMain(Navigator* navigator);
+
     // The navigator of the stack that holds `widget`, or null.
     static Navigator* of(const QWidget* widget);
     // The settings of the page that holds `widget`; empty when it is on no stack.
@@ -59,6 +73,8 @@ public:
                                           QVariant result = {});
     // Replaces the whole stack by one page (the home page of the root view).
     void setRootPage(QWidget* page, RouteSettings settings = {});
+    // Replaces the whole stack by the route's screen.
+    void setRootRoute(const QString& name, QVariant arguments = {});
 
     // Removes the top page, handing `result` to its pusher. The last page
     // stays: false when nothing could be popped.
@@ -88,5 +104,6 @@ private:
 
     QPointer<QStackedWidget> m_stack;
     RouteTable m_routes;
+    AccessCheck m_canOpen;
     QList<Entry> m_entries;
 };

@@ -1,13 +1,13 @@
-#include "core/widgets/keyboard_shortcuts_dialog.h"
+#include "app/shell/keyboard_shortcuts_dialog.h"
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
-#include "core/widgets/erp_drawer.h"
+#include "app/shell/erp_drawer.h"
 #include "core/widgets/glyphs.h"
-#include "core/widgets/quick_create_sheet.h"
+#include "app/shell/quick_create_sheet.h"
 #include "core/widgets/save_and_new.h"
 
 #include <QAbstractSpinBox>
@@ -94,7 +94,7 @@ bool mayOpen(const QString& route) {
     AuthService* auth = session();
     if (!auth || !auth->isAuthenticated())
         return false;
-    return route.isEmpty() || ErpDrawer::roleCanOpen(route, auth->role());
+    return route.isEmpty() || AppRoutes::canOpen(route, auth->role());
 }
 
 // Ctrl+D: the route becomes the only page.

@@ -1,10 +1,10 @@
-#include "core/widgets/quick_create_sheet.h"
+#include "app/shell/quick_create_sheet.h"
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "core/services/auth_service.h"
-#include "core/widgets/erp_drawer.h"
+#include "app/shell/erp_drawer.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -219,7 +219,7 @@ QList<QuickCreateSheet::Item> QuickCreateSheet::items() {
 QList<QuickCreateSheet::Item> QuickCreateSheet::itemsFor(const std::optional<QString>& role) {
     QList<Item> allowed;
     for (const Item& item : items())
-        if (ErpDrawer::roleCanOpen(item.route, role))
+        if (AppRoutes::canOpen(item.route, role))
             allowed << item;
     return allowed;
 }

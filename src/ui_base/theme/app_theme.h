@@ -41,6 +41,21 @@ public:
     static constexpr QRgb kError = 0xFFEF4444;
     static constexpr QRgb kMutedText = 0xFF7A8FA6;
 
+    // The meaning a colour carries, the same in both themes. Screens colour
+    // figures, states and badges by tone, never by a colour of their own.
+    enum class Tone { Brand, Success, Warning, Danger, Muted };
+    static constexpr QRgb toneRgb(Tone tone) {
+        switch (tone) {
+        case Tone::Brand: return kAccent;
+        case Tone::Success: return 0xFF22C55E;
+        case Tone::Warning: return 0xFFF59E0B;
+        case Tone::Danger: return kError;
+        case Tone::Muted: return kMutedText;
+        }
+        return kMutedText;
+    }
+    static QColor tone(Tone t) { return QColor::fromRgba(toneRgb(t)); }
+
     enum class TextStyle {
         DisplayLarge,
         DisplayMedium,

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/widgets/glyphs.h"
+#include "ui_base/shell_hooks.h"
 
 class AuthService;
 class FeatureFlagsProvider;
@@ -28,10 +29,10 @@ class QVBoxLayout;
 // before it acts. Sections remember being collapsed in the preferences
 // ("drawer_collapsed_" + key); without a stored value they start collapsed in
 // the slide-in menu and expanded in the side bar. Entries of optional modules
-// follow FeatureFlagsProvider; the ACCOUNTING section needs viewReports and
-// "Settings" needs manageSettings. The menu rebuilds when the session, the
+// follow FeatureFlagsProvider; an entry shows when the role may open its
+// route (AppRoutes::canOpen). The menu rebuilds when the session, the
 // module switches, the theme or the language change.
-class ErpDrawer : public QWidget {
+class ErpDrawer : public SideMenu {
     Q_OBJECT
 public:
     struct Entry {
@@ -53,17 +54,9 @@ public:
     static QList<Entry> menuEntries();
     static QList<Entry> starterEntries();
 
-    // Whether a role may open `route` by any way the menu gates: the
-    // ACCOUNTING section's screens need viewReports, "/settings" needs
-    // manageSettings; every other route is open to every role. Keyboard
-    // shortcuts and quick-create tiles apply the same rule.
-    static bool roleCanOpen(const QString& route, const std::optional<QString>& role);
-
     // Whole days (24 h periods, rounded down) from local midnight of an
     // ISO date ("2025-03-01") to `now`.
     static qint64 daysSince(const QString& isoDate, const QDateTime& now);
-    // Tests: the time used for the starter period; an empty function restores it.
-    static void setClockForTesting(std::function<QDateTime()> now);
 
     // The routes and section keys the menu shows now, top to bottom.
     QStringList shownRoutes() const;
@@ -71,10 +64,6 @@ public:
 
     void toggle(const QString& sectionKey);
     void toggleStarterView();
-
-signals:
-    // The slide-in menu wants to be closed (before an entry opens or logout asks).
-    void closeRequested();
 
 private:
     void loadCollapseState();

@@ -1,4 +1,4 @@
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 
 #include "core/providers/theme_provider.h"
 #include "core/utils/app_fonts.h"

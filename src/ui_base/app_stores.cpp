@@ -1,4 +1,4 @@
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 
 namespace {
 AppStores* g_current = nullptr;

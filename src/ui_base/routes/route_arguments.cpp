@@ -1,4 +1,4 @@
-#include "app/routes/route_arguments.h"
+#include "ui_base/routes/route_arguments.h"
 
 #include "core/models/invoice.h"
 #include "core/models/json_fields.h"

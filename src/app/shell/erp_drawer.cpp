@@ -1,9 +1,10 @@
-#include "core/widgets/erp_drawer.h"
+#include "app/shell/erp_drawer.h"
 
-#include "app/app_stores.h"
+#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "app/routes/navigator.h"
-#include "app/theme/app_theme.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
+#include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/providers/feature_flags_provider.h"
 #include "core/services/auth_service.h"
@@ -42,13 +43,8 @@ double& sharedScrollOffset() {
     return offset;
 }
 
-std::function<QDateTime()>& drawerClock() {
-    static std::function<QDateTime()> c;
-    return c;
-}
-
 QDateTime now() {
-    return drawerClock() ? drawerClock()() : QDateTime::currentDateTime();
+    return Clock::now();
 }
 
 // A row that reacts to a click anywhere on it.
@@ -220,15 +216,6 @@ QList<ErpDrawer::Entry> ErpDrawer::starterEntries() {
     };
 }
 
-bool ErpDrawer::roleCanOpen(const QString& route, const std::optional<QString>& role) {
-    if (route == QLatin1String("/settings"))
-        return Rbac::can(role, Permission::manageSettings);
-    for (const Entry& entry : menuEntries())
-        if (entry.section == kAccounting && entry.route == route)
-            return Rbac::can(role, Permission::viewReports);
-    return true;
-}
-
 qint64 ErpDrawer::daysSince(const QString& isoDate, const QDateTime& at) {
     const QDate day = QDate::fromString(isoDate.left(10), Qt::ISODate);
     if (!day.isValid())
@@ -240,11 +227,8 @@ qint64 ErpDrawer::daysSince(const QString& isoDate, const QDateTime& at) {
     return ms >= 0 ? ms / kDay : -((-ms + kDay - 1) / kDay);
 }
 
-void ErpDrawer::setClockForTesting(std::function<QDateTime()> c) {
-    drawerClock() = std::move(c);
-}
 
-ErpDrawer::ErpDrawer(bool permanent, QWidget* parent) : QWidget(parent), m_permanent(permanent) {
+ErpDrawer::ErpDrawer(bool permanent, QWidget* parent) : SideMenu(parent), m_permanent(permanent) {
     setObjectName(QStringLiteral("ErpDrawer"));
     setAttribute(Qt::WA_StyledBackground);
     if (m_permanent)

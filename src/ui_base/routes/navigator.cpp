@@ -1,6 +1,6 @@
-#include "app/routes/navigator.h"
+#include "ui_base/routes/navigator.h"
 
-#include "app/theme/app_theme.h"
+#include "ui_base/theme/app_theme.h"
 #include "l10n/ui_text.h"
 
 #include <qcoro/qcorosignal.h>
@@ -128,7 +128,15 @@ QCoro::Task<QVariant> Navigator::awaitResult(std::shared_ptr<NavigatorCompletion
     co_return co_await std::move(waiting);
 }
 
+namespace {
+QCoro::Task<QVariant> refused() {
+    co_return QVariant();
+}
+}  // namespace
+
 QCoro::Task<QVariant> Navigator::push(QString name, QVariant arguments) {
+    if (!canOpen(name))
+        return refused();
     RouteSettings settings{std::move(name), std::move(arguments)};
     QWidget* page = build(settings);
     return awaitResult(place(page, std::move(settings)));
@@ -140,6 +148,8 @@ QCoro::Task<QVariant> Navigator::pushPage(QWidget* page, RouteSettings settings)
 
 QCoro::Task<QVariant> Navigator::pushReplacement(QString name, QVariant arguments,
                                                  QVariant result) {
+    if (!canOpen(name))
+        return refused();
     RouteSettings settings{std::move(name), std::move(arguments)};
     QWidget* page = build(settings);
     std::optional<Entry> replaced;
@@ -155,6 +165,27 @@ void Navigator::setRootPage(QWidget* page, RouteSettings settings) {
     const QList<Entry> old = std::exchange(m_entries, {});
     place(page, std::move(settings));
     for (const Entry& entry : old) finish(entry, QVariant());
+}
+
+void Navigator::setRootRoute(const QString& name, QVariant arguments) {
+    RouteSettings settings{name, std::move(arguments)};
+    QWidget* page = build(settings);
+    setRootPage(page, std::move(settings));
+}
+
+namespace {
+QPointer<Navigator>& mainSlot() {
+    static QPointer<Navigator> navigator;
+    return navigator;
+}
+}  // namespace
+
+Navigator* Navigator::main() {
+    return mainSlot().data();
+}
+
+void Navigator::setMain(Navigator* navigator) {
+    mainSlot() = navigator;
 }
 
 bool Navigator::pop(QVariant result) {

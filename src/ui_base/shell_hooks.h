@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+// The page frame (AppScaffold) lives below the features, while the side menu
+// and the quick-create sheet it shows belong to the app shell above them. The
+// shell installs its pieces here once at start; the frame asks for them.
+
+// What the frame needs of a side menu.
+class SideMenu : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+signals:
+    // The slide-in menu wants to be closed (before an entry opens or logout asks).
+    void closeRequested();
+};
+
+namespace shell_hooks {
+
+using MenuFactory = std::function<SideMenu*(bool permanent, QWidget* parent)>;
+using QuickCreate = std::function<void(QWidget* context)>;
+
+void install(MenuFactory menu, QuickCreate quickCreate);
+
+// A new side menu, or null when no shell is installed.
+SideMenu* makeMenu(bool permanent, QWidget* parent);
+// Opens the quick-create sheet over `context`'s window; nothing without a shell.
+void openQuickCreate(QWidget* context);
+
+}  // namespace shell_hooks

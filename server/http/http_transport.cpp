@@ -20,6 +20,34 @@ thread_local ConnectionState* t_connection = nullptr;
 
 // Waits are cut into slices so a stopping server is noticed quickly.
 constexpr milliseconds kSlice{100};
+// After a reply that left the body unread, what the client still sends is
+// read and dropped for a moment before the socket closes: closing with unread
+// bytes would reset the connection, and the client could lose the reply.
+constexpr milliseconds kLinger{1000};
+constexpr size_t kMaxLingerBytes = 4 * 1024 * 1024;
+
+void lingeringClose(socket_t sock) {
+    ::shutdown(sock, SHUT_WR);
+    const auto end = Clock::now() + kLinger;
+    char buf[16384];
+    size_t dropped = 0;
+    while (dropped < kMaxLingerBytes) {
+        const auto now = Clock::now();
+        if (now >= end)
+            break;
+        pollfd pfd{sock, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<milliseconds>(end - now);
+        const int rc = ::poll(&pfd, 1, int(left.count()) + 1);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc <= 0)
+            break;
+        const ssize_t n = ::recv(sock, buf, sizeof(buf), 0);
+        if (n <= 0)
+            break;
+        dropped += size_t(n);
+    }
+}
 
 milliseconds timeoutOf(time_t sec, time_t usec) {
     return milliseconds(sec * 1000 + usec / 1000);
@@ -157,6 +185,7 @@ bool HttpTransport::process_and_close_socket(socket_t sock) {
                           timeoutOf(write_timeout_sec_, write_timeout_usec_), svr_sock_);
     const milliseconds idle = timeoutOf(keep_alive_timeout_sec_, 0);
     bool ret = false;
+    bool linger = false;
     for (size_t left = keep_alive_max_count_; left > 0; --left) {
         // An idle connection waits for its next request up to the keep-alive
         // timeout; the head's deadline runs from the request's first byte.
@@ -175,9 +204,12 @@ bool HttpTransport::process_and_close_socket(socket_t sock) {
             req.headers.erase("Accept-Encoding");
         });
         t_connection = nullptr;
+        linger = state.closeAfterReply;
         if (!ret || connectionClosed || state.closeAfterReply)
             break;
     }
+    if (linger)
+        lingeringClose(sock);
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return ret;

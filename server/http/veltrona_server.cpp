@@ -46,6 +46,22 @@ QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// The client's address. Behind a reverse proxy on this machine every peer is
+// the proxy, so its X-Forwarded-For names the client: the last entry, the one
+// the proxy added. From any other peer the header is not believed.
+QString clientAddress(const httplib::Request& req) {
+    const QString peer = decoded(req.remote_addr);
+    const bool fromProxy = peer == QLatin1String("127.0.0.1") || peer == QLatin1String("::1") ||
+                           peer.startsWith(QLatin1String("::ffff:127."));
+    if (fromProxy && req.has_header("X-Forwarded-For")) {
+        const QString last =
+            decoded(req.get_header_value("X-Forwarded-For")).section(QLatin1Char(','), -1).trimmed();
+        if (!last.isEmpty())
+            return last;
+    }
+    return peer;
+}
+
 IncomingRequest incoming(const httplib::Request& req) {
     IncomingRequest in;
     in.method = decoded(req.method);
@@ -58,7 +74,7 @@ IncomingRequest incoming(const httplib::Request& req) {
     in.body = QByteArray(req.body.data(), qsizetype(req.body.size()));
     in.authorization = decoded(req.get_header_value("Authorization"));
     in.idempotencyKey = decoded(req.get_header_value("X-Idempotency-Key")).trimmed();
-    in.remoteAddress = decoded(req.remote_addr);
+    in.remoteAddress = clientAddress(req);
     return in;
 }
 

@@ -228,12 +228,15 @@ private slots:
         const QByteArray image = pngOfSize(1024 * 1024);
         setup.insert(QStringLiteral("logo_base64"), QString::fromLatin1(image.toBase64()));
         setup.insert(QStringLiteral("signature_base64"), QString::fromLatin1(image.toBase64()));
-        QCOMPARE(server.post(kSetup, setup, token).status, 200);
+        const HttpResult created = server.post(kSetup, setup, token);
+        QCOMPARE(created.status, 200);
+        // The session moved to the new business with a new token.
+        const QString owner = created.json.value(QStringLiteral("token")).toString();
 
         RawConnection declared(server.port());
         QVERIFY(declared.send(
             head("POST /erp/api/parties.php?action=add",
-                 {bearer(token), "Content-Type: application/json", "Content-Length: 5242880"})));
+                 {bearer(owner), "Content-Type: application/json", "Content-Length: 5242880"})));
         const QByteArray refused = declared.readToEnd();
         QCOMPARE(statusOf(refused), 413);
         QCOMPARE(QJsonDocument::fromJson(bodyOf(refused)).object().value("success"),
@@ -243,7 +246,7 @@ private slots:
         const QByteArray inflated = gzipped("{}" + QByteArray(5 * 1024 * 1024, ' '));
         QVERIFY(inflated.size() < 64 * 1024);
         const HttpResult bomb =
-            server.request("POST", kAddParty, inflated, token, {{"Content-Encoding", "gzip"}});
+            server.request("POST", kAddParty, inflated, owner, {{"Content-Encoding", "gzip"}});
         QCOMPARE(bomb.status, 413);
     }
 
@@ -291,6 +294,11 @@ private slots:
                      401);
         }
         QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 429);
+        // Behind a proxy on this machine, the address the proxy forwards counts.
+        const TestServer::Headers forwarded{{"X-Forwarded-For", "203.0.113.7, 198.51.100.2"}};
+        QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1"), {}, forwarded)
+                     .status,
+                 200);
         server.advanceClock(3);
         QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 200);
     }

@@ -120,7 +120,15 @@ QString Dispatcher::moduleOf(const QString& path, const QString& basePath) {
 
 Reply Dispatcher::handle(const IncomingRequest& request) {
     try {
-        return enveloped(route(request));
+        Reply reply = enveloped(route(request));
+        // A token handed out (sign-in, registration, a switch or a new
+        // business) counts as used now, by the server's clock.
+        const QJsonValue token = reply.body.value(QStringLiteral("token"));
+        if (isSuccess(reply.status) && token.isString()) {
+            const qint64 now = m_config.now();
+            m_store.locked([&](SqliteDb& db) { Accounts::touchToken(db, token.toString(), now); });
+        }
+        return reply;
     } catch (const ApiError& e) {
         return enveloped(Reply::failure(e.status(), e.message()));
     } catch (const MoneyError& e) {

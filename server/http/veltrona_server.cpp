@@ -54,8 +54,9 @@ QString clientAddress(const httplib::Request& req) {
     const bool fromProxy = peer == QLatin1String("127.0.0.1") || peer == QLatin1String("::1") ||
                            peer.startsWith(QLatin1String("::ffff:127."));
     if (fromProxy && req.has_header("X-Forwarded-For")) {
-        const QString last =
-            decoded(req.get_header_value("X-Forwarded-For")).section(QLatin1Char(','), -1).trimmed();
+        const QString last = decoded(req.get_header_value("X-Forwarded-For"))
+                                 .section(QLatin1Char(','), -1)
+                                 .trimmed();
         if (!last.isEmpty())
             return last;
     }

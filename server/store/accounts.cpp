@@ -136,6 +136,11 @@ std::optional<TokenSession> Accounts::findToken(SqliteDb& db, const QString& tok
     return session;
 }
 
+void Accounts::touchToken(SqliteDb& db, const QString& token, qint64 now) {
+    db.execute(QStringLiteral("UPDATE tokens SET last_used_at = ? WHERE token_hash = ?"),
+               {now, Secrets::tokenHash(token)});
+}
+
 bool Accounts::needsTouch(const TokenSession& session, qint64 now) {
     return now - session.lastUsed >= kTokenTouchSeconds;
 }

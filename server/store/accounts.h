@@ -64,6 +64,8 @@ public:
     // Whether the session's last use is old enough to be written again.
     static bool needsTouch(const TokenSession& session, qint64 now);
     static void touchToken(SqliteDb& db, qint64 tokenId, qint64 now);
+    // Records `now` as the last use of a token just handed out, by its text.
+    static void touchToken(SqliteDb& db, const QString& token, qint64 now);
     static void revokeToken(SqliteDb& db, qint64 tokenId);
     // Revokes every live token of the user (after a password reset).
     static void revokeUserTokens(SqliteDb& db, qint64 userId);

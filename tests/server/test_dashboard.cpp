@@ -59,9 +59,9 @@ class DashboardTest : public QObject {
         // A jump of months would leave the main shop's token unused for too
         // long: it signs in again, as its user would.
         if (!m_main.token.isEmpty()) {
-            m_main.token = m_server.registerAndLogin(QStringLiteral("main"),
-                                                     QStringLiteral("main@example.in"),
-                                                     QStringLiteral("secret1"), QString());
+            m_main.token =
+                m_server.registerAndLogin(QStringLiteral("main"), QStringLiteral("main@example.in"),
+                                          QStringLiteral("secret1"), QString());
         }
     }
 

@@ -296,9 +296,9 @@ private slots:
         QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 429);
         // Behind a proxy on this machine, the address the proxy forwards counts.
         const TestServer::Headers forwarded{{"X-Forwarded-For", "203.0.113.7, 198.51.100.2"}};
-        QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1"), {}, forwarded)
-                     .status,
-                 200);
+        QCOMPARE(
+            server.post(kLogin, credentials("meera@example.in", "secret1"), {}, forwarded).status,
+            200);
         server.advanceClock(3);
         QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 200);
     }

@@ -4,7 +4,7 @@
     bench/server_load.py build/server/veltrona-server [--only NAME ...]
 
 Starts the given server binary on a temporary database (seeded with a
-300 000-customer business for slow reads and a 5-customer one for small
+100 000-customer business for slow reads and a 5-customer one for small
 reads) and prints one line per figure:
 
   reads      a small read alone, and while a slow read (a search scanning
@@ -36,6 +36,7 @@ import threading
 import time
 
 BASE = "/erp/api"
+ROWS = int(os.environ.get("VELTRONA_BENCH_ROWS", "100000"))
 
 
 class Server:
@@ -129,7 +130,7 @@ def seed(binary, db):
             "INSERT INTO parties (business_id, type, name, phone, city, address) "
             "VALUES (?, 'customer', ?, ?, 'Pune', ?)",
             ((big, f"Customer {i:06d}", f"98{i:08d}", f"{i} MG Road, Shivajinagar")
-             for i in range(300000)))
+             for i in range(ROWS)))
         db_conn.executemany(
             "INSERT INTO parties (business_id, type, name) VALUES (?, 'customer', ?)",
             ((small, f"Small {i}") for i in range(5)))
@@ -138,7 +139,7 @@ def seed(binary, db):
 
 
 SMALL = "/parties.php?action=list&type=customer"
-SLOW = "/parties.php?action=list&type=customer&search=zzz"
+SLOW = "/parties.php?action=list&type=customer&query=zzz"
 
 
 def bench_reads(server, tokens):

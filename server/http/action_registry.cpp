@@ -4,7 +4,9 @@
 #include "http/role_policy.h"
 #include "store/server_store.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <tuple>
 
 namespace srv {
 
@@ -23,9 +25,9 @@ QString methodText(Method method) {
 }
 
 SqliteDb& ActionContext::db() {
-    if (!m_dbLocked)
+    if (!m_db)
         throw std::logic_error("this action takes the store lock itself");
-    return m_store.connection();
+    return *m_db;
 }
 
 void ActionContext::require(Permission permission) const {
@@ -48,6 +50,8 @@ void ActionRegistry::add(Action action) {
         throw std::logic_error(("action without handler: " + key).toStdString());
     // The role table decides; a module's own permission can only be stricter.
     action.permission = RolePolicy::centralPermission(action);
+    action.listedInRoleTable =
+        RolePolicy::requirementFor(action.module, action.action, action.method).has_value();
     m_actions.insert(key, std::move(action));
 }
 
@@ -62,6 +66,16 @@ const Action* ActionRegistry::find(const QString& module, const QString& action)
 
 QString ActionRegistry::defaultAction(const QString& module) const {
     return m_defaults.value(module);
+}
+
+QList<const Action*> ActionRegistry::actions() const {
+    QList<const Action*> out;
+    out.reserve(m_actions.size());
+    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) out.append(&it.value());
+    std::sort(out.begin(), out.end(), [](const Action* a, const Action* b) {
+        return std::tie(a->module, a->action) < std::tie(b->module, b->action);
+    });
+    return out;
 }
 
 }  // namespace srv

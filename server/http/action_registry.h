@@ -13,11 +13,14 @@
 //                   .permission = srv::Permission::manageInventory,
 //                   .handler = [](srv::ActionContext& ctx) { ...; return srv::Reply::ok("Saved");
 //                   }});
-// The permission comes from the role table (http/role_policy.cpp), which covers
-// every action of the known modules; .permission can only make it stricter.
+// The permission comes from the role table (http/role_policy.cpp), which must
+// list every action: a write no row lists is refused to everyone. .permission
+// can only make it stricter.
 // The dispatcher has then already: checked the bearer token, the business and
-// the permission; locked the database; for a write (POST/PUT/DELETE) opened a
-// transaction and applied the X-Idempotency-Key rules. The handler reads
+// the permission; for a read (GET) opened a read-only connection of its own,
+// which sees every write acknowledged before; for a write (POST/PUT/DELETE)
+// locked the write connection, opened a transaction and applied the
+// X-Idempotency-Key rules. The handler reads
 // ctx.body / ctx.query, works on ctx.db() with bound parameters only, filters
 // every query on ctx.caller.businessId, and returns a Reply or throws ApiError
 // (a refusal; its database changes are undone). A MoneyError (an amount out
@@ -30,6 +33,7 @@
 
 #include <QHash>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -60,15 +64,17 @@ struct Caller {
 
 class ActionContext {
 public:
+    // db: the connection the dispatcher opened for the action; null for
+    // actions registered with ownLocking.
     ActionContext(ServerStore& store, const ServerConfig& config, Method method,
-                  QHash<QString, QString> query, QJsonObject body, Caller caller, bool dbLocked)
+                  QHash<QString, QString> query, QJsonObject body, Caller caller, SqliteDb* db)
         : method(method),
           query(std::move(query)),
           body(std::move(body)),
           caller(caller),
           config(config),
           m_store(store),
-          m_dbLocked(dbLocked) {}
+          m_db(db) {}
 
     const Method method;
     const QHash<QString, QString> query;  // query keys, URL-decoded; first value of each
@@ -76,7 +82,8 @@ public:
     const Caller caller;
     const ServerConfig& config;
 
-    // The locked connection. Not available to actions registered with
+    // The action's connection: read-only for a read, the locked write
+    // connection for a write. Not available to actions registered with
     // ownLocking, which use store().locked(...) themselves.
     SqliteDb& db();
     ServerStore& store() { return m_store; }
@@ -92,7 +99,7 @@ public:
 
 private:
     ServerStore& m_store;
-    bool m_dbLocked;
+    SqliteDb* m_db;
 };
 
 using Handler = std::function<Reply(ActionContext&)>;
@@ -107,6 +114,12 @@ struct Action {
     // The handler takes the store lock itself, for slow work (password hashing)
     // that must not hold up other requests. No transaction or idempotency then.
     bool ownLocking = false;
+
+    // A read changes nothing and runs on a read-only connection beside writes.
+    bool isRead() const { return method == Method::Get; }
+    // Set by ActionRegistry::add: whether a row of the role table names the
+    // action. A write no row names is refused to every role.
+    bool listedInRoleTable = false;
 };
 
 class ActionRegistry {
@@ -118,6 +131,8 @@ public:
 
     const Action* find(const QString& module, const QString& action) const;
     QString defaultAction(const QString& module) const;
+    // Every registered action, ordered by module and action.
+    QList<const Action*> actions() const;
 
 private:
     QHash<QString, Action> m_actions;  // key "module/action"

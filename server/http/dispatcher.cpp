@@ -45,14 +45,56 @@ std::optional<Method> methodFrom(const QString& text) {
     return std::nullopt;
 }
 
+// Whether the JSON text holds a \u escape for half of a surrogate pair
+// without its other half. Qt's parser would turn it into "?" and the text
+// would be stored changed, so such a body is refused instead.
+bool hasLoneSurrogate(const QByteArray& bytes) {
+    const auto unitAt = [&](qsizetype i, ushort& unit) {
+        if (i + 6 > bytes.size() || bytes[i] != '\\' || bytes[i + 1] != 'u')
+            return false;
+        bool ok = false;
+        unit = bytes.mid(i + 2, 4).toUShort(&ok, 16);
+        return ok;
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\\')
+            continue;
+        ushort unit = 0;
+        if (!unitAt(i, unit)) {
+            ++i;  // another escape ("\\" among them): skip the escaped character
+            continue;
+        }
+        if (QChar::isLowSurrogate(unit))
+            return true;
+        if (QChar::isHighSurrogate(unit)) {
+            ushort next = 0;
+            if (!unitAt(i + 6, next) || !QChar::isLowSurrogate(next))
+                return true;
+            i += 6;
+        }
+        i += 5;
+    }
+    return false;
+}
+
 QJsonObject bodyObject(const QByteArray& bytes) {
     if (bytes.trimmed().isEmpty())
         return {};
+    const QString notObject = QStringLiteral("The request body must be a JSON object.");
+    if (hasLoneSurrogate(bytes))
+        throw ApiError(400, QStringLiteral("The request body holds text that is not valid "
+                                           "Unicode (half of a surrogate pair)."));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw ApiError(400, QStringLiteral("The request body must be a JSON object."));
+        throw ApiError(400, notObject);
     return doc.object();
+}
+
+QString waitText(qint64 seconds) {
+    if (seconds < 120)
+        return QStringLiteral("%1 seconds").arg(seconds);
+    return QStringLiteral("%1 minutes").arg((seconds + 59) / 60);
 }
 
 QString bearerToken(const QString& header) {
@@ -78,7 +120,15 @@ QString Dispatcher::moduleOf(const QString& path, const QString& basePath) {
 
 Reply Dispatcher::handle(const IncomingRequest& request) {
     try {
-        return enveloped(route(request));
+        Reply reply = enveloped(route(request));
+        // A token handed out (sign-in, registration, a switch or a new
+        // business) counts as used now, by the server's clock.
+        const QJsonValue token = reply.body.value(QStringLiteral("token"));
+        if (isSuccess(reply.status) && token.isString()) {
+            const qint64 now = m_config.now();
+            m_store.locked([&](SqliteDb& db) { Accounts::touchToken(db, token.toString(), now); });
+        }
+        return reply;
     } catch (const ApiError& e) {
         return enveloped(Reply::failure(e.status(), e.message()));
     } catch (const MoneyError& e) {
@@ -109,38 +159,92 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         throw ApiError(405, QStringLiteral("Method not allowed"));
     if (request.idempotencyKey.size() > kMaxIdempotencyKeyLength)
         throw ApiError(400, QStringLiteral("The idempotency key is too long."));
+    if (!action->isRead() && !action->listedInRoleTable)
+        throw ApiError(403, texts::forbidden());
+    const bool isPublic = action->access == Access::Public;
 
-    const bool hasBody = *method == Method::Post || *method == Method::Put;
-    const QJsonObject body = hasBody ? bodyObject(request.body) : QJsonObject();
-    const bool write = *method != Method::Get;
+    if (action->isRead() && !action->ownLocking) {
+        return m_store.reading([&](SqliteDb& db) {
+            const Caller caller =
+                isPublic ? Caller{} : authenticate(db, request, *action, Touch::OnWriteConnection);
+            ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller,
+                              &db);
+            return action->handler(ctx);
+        });
+    }
 
+    // The token is checked before the body is read: a caller without a live
+    // one gets nothing read or parsed. A write checks it again under the lock.
+    Caller caller;
+    if (!isPublic) {
+        const Touch touch = action->ownLocking ? Touch::OnWriteConnection : Touch::Never;
+        caller = m_store.reading(
+            [&](SqliteDb& db) { return authenticate(db, request, *action, touch); });
+    }
+    QJsonObject body;
+    if (!action->isRead()) {
+        const QByteArray bytes = request.readBody ? request.readBody() : request.body;
+        if (*method == Method::Post || *method == Method::Put)
+            body = bodyObject(bytes);
+    }
+
+    if (SignInThrottle::guards(action->module, action->action))
+        return signIn(request, *action, body);
     if (action->ownLocking) {
-        Caller caller;
-        if (action->access != Access::Public) {
-            caller =
-                m_store.locked([&](SqliteDb& db) { return authenticate(db, request, *action); });
-        }
-        ActionContext ctx(m_store, m_config, *method, request.query, body, caller, false);
+        ActionContext ctx(m_store, m_config, *method, request.query, body, caller, nullptr);
         return action->handler(ctx);
     }
 
     std::lock_guard<std::mutex> guard(m_store.mutex());
     SqliteDb& db = m_store.connection();
-    const Caller caller =
-        action->access == Access::Public ? Caller{} : authenticate(db, request, *action);
-    ActionContext ctx(m_store, m_config, *method, request.query, body, caller, true);
-    if (!write)
-        return action->handler(ctx);
+    if (!isPublic)
+        caller = authenticate(db, request, *action, Touch::OnThisConnection);
+    ActionContext ctx(m_store, m_config, *method, request.query, body, caller, &db);
     // Idempotency needs a caller to scope the key to; public writes ignore it.
     const QString key = caller.userId > 0 ? request.idempotencyKey : QString();
     return runWrite(db, *action, ctx, key);
 }
 
-Caller Dispatcher::authenticate(SqliteDb& db, const IncomingRequest& request,
-                                const Action& action) {
-    const auto session = Accounts::findToken(db, bearerToken(request.authorization));
+// Sign-in under the throttle: a waiting account or address is refused before
+// the password is looked at; the outcome counts for the next attempt. No
+// store lock is held here.
+Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
+                         const QJsonObject& body) {
+    const QString account = Accounts::emailKey(body.value(QStringLiteral("email")).toString());
+    const qint64 now = m_config.now();
+    if (const qint64 wait = m_throttle.waitFor(account, request.remoteAddress, now); wait > 0) {
+        throw ApiError(429, QStringLiteral("Too many failed sign-in attempts. Please try again "
+                                           "in %1.")
+                                .arg(waitText(wait)));
+    }
+    ActionContext ctx(m_store, m_config, action.method, request.query, body, Caller{}, nullptr);
+    Reply reply;
+    try {
+        reply = action.handler(ctx);
+    } catch (const ApiError& e) {
+        if (e.status() == 401)
+            m_throttle.recordFailure(account, request.remoteAddress, now);
+        throw;
+    }
+    if (reply.status == 401)
+        m_throttle.recordFailure(account, request.remoteAddress, now);
+    else if (isSuccess(reply.status))
+        m_throttle.recordSuccess(account);
+    return reply;
+}
+
+Caller Dispatcher::authenticate(SqliteDb& db, const IncomingRequest& request, const Action& action,
+                                Touch touch) {
+    const qint64 now = m_config.now();
+    const auto session = Accounts::findToken(db, bearerToken(request.authorization), now);
     if (!session)
         throw ApiError(401, texts::unauthorized());
+    if (Accounts::needsTouch(*session, now)) {
+        if (touch == Touch::OnThisConnection)
+            Accounts::touchToken(db, session->tokenId, now);
+        else if (touch == Touch::OnWriteConnection)
+            m_store.locked([&](SqliteDb& w) { Accounts::touchToken(w, session->tokenId, now); });
+    }
     Caller caller{session->userId, session->businessId, session->tokenId, Role::staff};
     if (caller.businessId > 0) {
         const auto role = Accounts::roleIn(db, caller.userId, caller.businessId);
@@ -169,7 +273,8 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
                     IdempotencyRecords::find(db, ctx.caller.userId, ctx.caller.businessId, key))
                 return *stored;
         }
-        // A refusal undoes the action's changes but still records its answer.
+        // A refusal undoes the action's changes and is not recorded: a retry
+        // with the same key runs the write again. Only a success is replayed.
         db.exec(QStringLiteral("SAVEPOINT action"));
         Reply reply;
         try {
@@ -182,7 +287,7 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         if (!isSuccess(reply.status))
             db.exec(QStringLiteral("ROLLBACK TO action"));
         db.exec(QStringLiteral("RELEASE action"));
-        if (!key.isEmpty() && IdempotencyRecords::isFinal(reply.status))
+        if (!key.isEmpty() && isSuccess(reply.status))
             IdempotencyRecords::save(db, ctx.caller.userId, ctx.caller.businessId, key, reply);
         return reply;
     });

@@ -2,10 +2,12 @@
 
 #include "http/action_registry.h"
 #include "http/reply.h"
+#include "http/sign_in_throttle.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 
 namespace srv {
 
@@ -18,12 +20,17 @@ struct IncomingRequest {
     QString path;                   // decoded, without the query
     QHash<QString, QString> query;  // decoded; first value of each key
     QByteArray body;
+    // When set, reads the body instead (called at most once, only once the
+    // token has been checked): throws ApiError 413 when it is too large.
+    std::function<QByteArray()> readBody;
     QString authorization;   // the "Authorization" header
     QString idempotencyKey;  // the "X-Idempotency-Key" header
+    QString remoteAddress;   // the client's IP address
 };
 
-// Turns a request into a reply: routing, the token, business and role checks,
-// the body, the write transaction and idempotency, and the envelope. Never
+// Turns a request into a reply: routing, the token, business and role checks
+// (before the body is read), the body, the sign-in throttle, the read
+// connection or the write transaction and idempotency, and the envelope. Never
 // throws: an ApiError becomes its refusal, an amount out of Money's range
 // (MoneyError) a 422 with its text, and any other fault a 500 with a generic
 // message (details go to stderr).
@@ -38,13 +45,19 @@ public:
     static QString moduleOf(const QString& path, const QString& basePath);
 
 private:
+    // Where authenticate records a token's use when it is due.
+    enum class Touch { OnThisConnection, OnWriteConnection, Never };
+
     Reply route(const IncomingRequest& request);
-    Caller authenticate(SqliteDb& db, const IncomingRequest& request, const Action& action);
+    Reply signIn(const IncomingRequest& request, const Action& action, const QJsonObject& body);
+    Caller authenticate(SqliteDb& db, const IncomingRequest& request, const Action& action,
+                        Touch touch);
     Reply runWrite(SqliteDb& db, const Action& action, ActionContext& ctx, const QString& key);
 
     const ActionRegistry& m_registry;
     ServerStore& m_store;
     const ServerConfig& m_config;
+    SignInThrottle m_throttle;
 };
 
 }  // namespace srv

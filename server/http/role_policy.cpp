@@ -9,23 +9,27 @@ namespace {
 enum class Methods {
     Any,
     Writes,  // POST, PUT, DELETE
+    Reads,   // GET
 };
 
 struct Rule {
     const char* module;  // "sales" for /sales.php
     const char* action;  // exact name, a prefix ending in "*", or "*" for every action
     Methods methods;
-    Permission permission;
+    std::optional<Permission> permission;  // none: open to every role
     RoleCheck check = RoleCheck::TokenBusiness;
 };
 
 using P = Permission;
 constexpr Methods Any = Methods::Any;
 constexpr Methods Writes = Methods::Writes;
+constexpr Methods Reads = Methods::Reads;
+constexpr std::optional<Permission> EveryRole = std::nullopt;
 
 // First match wins: an action's own rows stand above its module's general rows.
-// An action no row matches is open to every role of the business (reads, the
-// dashboard, and the signed-in actions of /auth.php).
+// Every action must match a row, open ones included (EveryRole): a write that
+// no row matches is refused to every role, so a new action is closed until it
+// is given a row here.
 const Rule kRules[] = {
     // /sales.php: deletes and restoring a deleted invoice need a manager;
     // creates, updates, payments, credit notes, conversions and challan status
@@ -33,17 +37,24 @@ const Rule kRules[] = {
     {"sales", "delete_*", Any, P::deleteInvoice},
     {"sales", "restore_invoice", Any, P::deleteInvoice},
     {"sales", "*", Writes, P::createInvoice},
+    {"sales", "*", Reads, EveryRole},
     {"recurring", "delete", Any, P::deleteInvoice},
     {"recurring", "*", Writes, P::createInvoice},
+    {"recurring", "*", Reads, EveryRole},
 
     {"purchase", "delete_invoice", Any, P::deletePurchase},
     {"purchase", "delete_debit_note", Any, P::deletePurchase},
     {"purchase", "delete_purchase_order", Any, P::deletePurchase},
     {"purchase", "purchase_report_*", Any, P::viewReports},
     {"purchase", "*", Writes, P::createPurchase},
+    {"purchase", "*", Reads, EveryRole},
 
     {"inventory", "*", Writes, P::manageInventory},
+    {"inventory", "*", Reads, EveryRole},
     {"parties", "*", Writes, P::manageParties},
+    {"parties", "*", Reads, EveryRole},
+
+    {"dashboard", "*", Reads, EveryRole},
 
     {"accounting", "gst_reports", Any, P::viewGstReports},
     {"accounting", "gstr1_json", Any, P::viewGstReports},
@@ -63,6 +74,7 @@ const Rule kRules[] = {
     {"business_plus", "save_fixed_asset", Any, P::viewReports},
     {"business_plus", "dispose_fixed_asset", Any, P::viewReports},
     {"business_plus", "delete_fixed_asset", Any, P::viewReports},
+    {"business_plus", "*", Reads, EveryRole},
 
     {"business_tools", "save_salesman", Any, P::manageParties},
     {"business_tools", "delete_salesman", Any, P::manageParties},
@@ -81,6 +93,7 @@ const Rule kRules[] = {
     {"business_tools", "tds_receivable", Any, P::viewGstReports},
     // Closing a financial year sits with user management.
     {"business_tools", "set_books_lock", Any, P::manageUsers},
+    {"business_tools", "*", Reads, EveryRole},
 
     {"settings", "save_general_settings", Any, P::manageSettings},
     {"settings", "save_invoice_settings", Any, P::manageSettings},
@@ -94,10 +107,24 @@ const Rule kRules[] = {
     {"settings", "restore", Any, P::backupData},
     {"settings", "export_settings", Any, P::backupData},
     {"settings", "import_settings", Any, P::backupData},
+    // Each user's own password; the business setup checks its role itself
+    // (creating a first business needs none, editing the current one does).
+    {"settings", "change_password", Writes, EveryRole},
+    {"settings", "setup_business", Writes, EveryRole},
+    {"settings", "*", Reads, EveryRole},
 
     // Checked against the caller's role in the business switched to: a staff
     // member of one business may own another one and must be able to reach it.
     {"auth", "switch_company", Any, P::switchCompany, RoleCheck::TargetBusiness},
+    // Signing in and out, registering and resetting a password belong to no
+    // business role.
+    {"auth", "login", Writes, EveryRole},
+    {"auth", "register", Writes, EveryRole},
+    {"auth", "logout", Writes, EveryRole},
+    {"auth", "forgot_password", Writes, EveryRole},
+    {"auth", "reset_password", Writes, EveryRole},
+    {"auth", "change_password", Writes, EveryRole},
+    {"auth", "*", Reads, EveryRole},
 };
 
 bool matches(const char* pattern, const QString& action) {
@@ -115,7 +142,8 @@ std::optional<RoleRequirement> RolePolicy::requirementFor(const QString& module,
     for (const Rule& rule : kRules) {
         if (module != QLatin1String(rule.module) || !matches(rule.action, action))
             continue;
-        if (rule.methods == Methods::Writes && !write)
+        if ((rule.methods == Methods::Writes && !write) ||
+            (rule.methods == Methods::Reads && write))
             continue;
         return RoleRequirement{rule.permission, rule.check};
     }
@@ -134,7 +162,7 @@ std::optional<Permission> RolePolicy::stricter(std::optional<Permission> a,
 std::optional<Permission> RolePolicy::centralPermission(const Action& action) {
     const auto rule = requirementFor(action.module, action.action, action.method);
     std::optional<Permission> fromTable;
-    if (rule && rule->check == RoleCheck::TokenBusiness)
+    if (rule && rule->permission && rule->check == RoleCheck::TokenBusiness)
         fromTable = rule->permission;
     return stricter(fromTable, action.permission);
 }
@@ -142,7 +170,8 @@ std::optional<Permission> RolePolicy::centralPermission(const Action& action) {
 void RolePolicy::requireInTarget(const QString& module, const QString& action, Method method,
                                  Role roleInTarget) {
     const auto rule = requirementFor(module, action, method);
-    if (rule && rule->check == RoleCheck::TargetBusiness && !can(roleInTarget, rule->permission))
+    if (rule && rule->permission && rule->check == RoleCheck::TargetBusiness &&
+        !can(roleInTarget, *rule->permission))
         throw ApiError(403, texts::forbidden());
 }
 

@@ -7,7 +7,9 @@
 // caller whose role in the token's business is too low (403) before the
 // handler runs. A module that registers a new action is covered by the rows
 // for its module without editing anything; an action that needs a different
-// permission gets a row of its own above the module's general rows.
+// permission gets a row of its own above the module's general rows. Actions
+// open to every role have rows too: a write that no row names is refused to
+// everyone.
 //
 // Checks that depend on the request body (an `override_credit_limit` of "1",
 // `setup_business` updating the current business) stay in their handlers,
@@ -28,13 +30,13 @@ enum class RoleCheck {
 };
 
 struct RoleRequirement {
-    Permission permission;
+    std::optional<Permission> permission;  // none: open to every role
     RoleCheck check = RoleCheck::TokenBusiness;
 };
 
 class RolePolicy {
 public:
-    // The first row of the table that matches, or none when any role may call it.
+    // The first row of the table that matches, or none when no row names the action.
     static std::optional<RoleRequirement> requirementFor(const QString& module,
                                                          const QString& action, Method method);
 

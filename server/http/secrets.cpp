@@ -1,9 +1,14 @@
 #include "http/secrets.h"
 
+#include "http/reply.h"
+
 #include <QCryptographicHash>
 #include <QList>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace srv {
 
@@ -13,11 +18,60 @@ constexpr int kKeyBytes = 32;
 constexpr int kMaxIterations = 10000000;
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
 
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable freed;
+    int capacity = 4;
+    int queue = 8;
+    int busy = 0;
+    int waiting = 0;
+};
+
+Gate& gate() {
+    static Gate g;
+    return g;
+}
+
 QByteArray derive(const QString& password, const QByteArray& salt, int iterations) {
+    const HashingGate::Slot slot;
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
                                               iterations, kKeyBytes);
 }
 }  // namespace
+
+void HashingGate::configure(int capacity, int queue) {
+    Gate& g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        g.capacity = std::max(1, capacity);
+        g.queue = std::max(0, queue);
+    }
+    g.freed.notify_all();
+}
+
+HashingGate::Slot::Slot() {
+    Gate& g = gate();
+    std::unique_lock<std::mutex> lock(g.mutex);
+    if (g.busy >= g.capacity) {
+        if (g.waiting >= g.queue) {
+            throw ApiError(429,
+                           QStringLiteral("The server is busy. Please try again in a moment."));
+        }
+        ++g.waiting;
+        g.freed.wait(lock, [&] { return g.busy < g.capacity; });
+        --g.waiting;
+    }
+    ++g.busy;
+}
+
+HashingGate::Slot::~Slot() {
+    Gate& g = gate();
+    {
+        std::lock_guard<std::mutex> lock(g.mutex);
+        --g.busy;
+    }
+    g.freed.notify_one();
+}
 
 QByteArray Secrets::randomBytes(int count) {
     QList<quint32> words((count + 3) / 4);

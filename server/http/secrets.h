@@ -19,9 +19,28 @@ public:
     static bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
 };
 
+// At most a few password hashes are worked out at once, and at most a few more
+// wait for their turn; beyond that PasswordHasher refuses with ApiError 429.
+// Hashing is slow on purpose, so without a bound a flood of sign-ins would
+// take every worker and the whole CPU. Shared by the whole process.
+class HashingGate {
+public:
+    static void configure(int capacity, int queue);
+
+    // Holds a slot while it lives. Throws ApiError(429) when every slot is
+    // busy and the queue is full.
+    class Slot {
+    public:
+        Slot();
+        ~Slot();
+        Slot(const Slot&) = delete;
+        Slot& operator=(const Slot&) = delete;
+    };
+};
+
 // Password hashes: PBKDF2-SHA256 with a per-user random salt. The stored text
 // is "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>", so each hash
-// keeps the iteration count it was made with.
+// keeps the iteration count it was made with. Each call holds a HashingGate slot.
 class PasswordHasher {
 public:
     static QString hash(const QString& password, int iterations);

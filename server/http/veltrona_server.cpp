@@ -2,6 +2,9 @@
 
 #include "core/database/sqlite_db.h"
 #include "http/dispatcher.h"
+#include "http/http_transport.h"
+#include "http/reply_compression.h"
+#include "http/secrets.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 
@@ -9,17 +12,55 @@
 #include <sys/socket.h>
 
 #include <QJsonDocument>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace srv {
 
 namespace {
-constexpr size_t kMaxBodyBytes = 32 * 1024 * 1024;
+// The largest real request is the business setup with a logo and a signature
+// of at most 1 MB each: Base64 makes them 2.7 MB, and the other fields are a
+// few kilobytes. 4 MiB leaves room for that and refuses anything far beyond.
+constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
+
+QString tooLarge() {
+    return QStringLiteral("The request is too large.");
+}
+
+// The body's declared length when it exceeds the limit.
+bool declaresTooMuch(const httplib::Request& req) {
+    if (!req.has_header("Content-Length"))
+        return false;
+    const std::string value = req.get_header_value("Content-Length");
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long length = std::strtoull(value.c_str(), &end, 10);
+    return errno == ERANGE || length > kMaxBodyBytes;
+}
 
 QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// The client's address. Behind a reverse proxy on this machine every peer is
+// the proxy, so its X-Forwarded-For names the client: the last entry, the one
+// the proxy added. From any other peer the header is not believed.
+QString clientAddress(const httplib::Request& req) {
+    const QString peer = decoded(req.remote_addr);
+    const bool fromProxy = peer == QLatin1String("127.0.0.1") || peer == QLatin1String("::1") ||
+                           peer.startsWith(QLatin1String("::ffff:127."));
+    if (fromProxy && req.has_header("X-Forwarded-For")) {
+        const QString last = decoded(req.get_header_value("X-Forwarded-For"))
+                                 .section(QLatin1Char(','), -1)
+                                 .trimmed();
+        if (!last.isEmpty())
+            return last;
+    }
+    return peer;
 }
 
 IncomingRequest incoming(const httplib::Request& req) {
@@ -34,13 +75,31 @@ IncomingRequest incoming(const httplib::Request& req) {
     in.body = QByteArray(req.body.data(), qsizetype(req.body.size()));
     in.authorization = decoded(req.get_header_value("Authorization"));
     in.idempotencyKey = decoded(req.get_header_value("X-Idempotency-Key")).trimmed();
+    in.remoteAddress = clientAddress(req);
     return in;
+}
+
+// The connection closes after this reply (a body left unread, a refused one).
+void closeAfterReply(httplib::Response& res) {
+    if (ConnectionState* connection = currentConnection())
+        connection->closeAfterReply = true;
+    res.set_header("Connection", "close");
 }
 
 void send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;
-    res.set_content(QJsonDocument(reply.body).toJson(QJsonDocument::Compact).toStdString(),
-                    "application/json");
+    std::string body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact).toStdString();
+    const ConnectionState* connection = currentConnection();
+    if (body.size() > ReplyCompression::kMinBytes && connection &&
+        ReplyCompression::acceptsGzip(connection->acceptEncoding)) {
+        if (auto compressed = ReplyCompression::gzip(body)) {
+            res.set_header("Content-Encoding", "gzip");
+            body = std::move(*compressed);
+        }
+    }
+    if (body.size() > 0 && connection && !connection->acceptEncoding.empty())
+        res.set_header("Vary", "Accept-Encoding");
+    res.set_content(std::move(body), "application/json");
 }
 }  // namespace
 
@@ -65,7 +124,15 @@ int VeltronaServer::start() {
                                      .toStdString());
     }
 
-    auto http = std::make_unique<httplib::Server>();
+    HashingGate::configure(m_config.hashingSlots, m_config.hashingQueue);
+    auto http = std::make_unique<HttpTransport>(std::chrono::seconds(m_config.requestHeadSeconds),
+                                                std::chrono::seconds(m_config.requestBodySeconds));
+    // Each connection holds a worker for as long as it stays open (keep-alive
+    // included), so the library's default of about one per core is far too few.
+    const size_t workers = size_t(std::max(1, m_config.workerThreads));
+    http->new_task_queue = [workers] {
+        return new httplib::ThreadPool(workers);
+    };
     // Only SO_REUSEADDR (quick restarts on the same port); the library's default
     // SO_REUSEPORT would let a second server share the port and split the traffic.
     http->set_socket_options([](socket_t sock) {
@@ -76,8 +143,56 @@ int VeltronaServer::start() {
     http->set_tcp_nodelay(true);
     http->set_keep_alive_timeout(m_config.keepAliveSeconds);
     http->set_payload_max_length(kMaxBodyBytes);
+    // Runs once the head is in, before any of the body is read: a body
+    // declared too large is refused unread, and only the methods whose
+    // handlers read the body themselves (below) may send one of unknown length.
+    http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const bool readsOwnBody = req.method == "POST" || req.method == "PUT" ||
+                                  req.method == "PATCH" || req.method == "DELETE";
+        if (declaresTooMuch(req)) {
+            closeAfterReply(res);
+            send(res, Reply::failure(413, tooLarge()));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!readsOwnBody && req.has_header("Transfer-Encoding")) {
+            closeAfterReply(res);
+            send(res, Reply::failure(400, QStringLiteral("This request takes no body.")));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         send(res, m_dispatcher->handle(incoming(req)));
+    };
+    // Requests with a body: the dispatcher reads it only once the token has
+    // been checked, and never more than kMaxBodyBytes of it (after any
+    // Content-Encoding is undone, and for chunked bodies too).
+    const auto bodyHandler = [this](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& reader) {
+        IncomingRequest in = incoming(req);
+        bool bodyRead = false;
+        in.readBody = [&]() -> QByteArray {
+            std::string body;
+            bool over = false;
+            const bool ok = reader([&](const char* data, size_t length) {
+                if (body.size() + length > kMaxBodyBytes) {
+                    over = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+            if (over)
+                throw ApiError(413, tooLarge());
+            if (!ok)
+                throw ApiError(400, QStringLiteral("The request body could not be read."));
+            bodyRead = true;
+            return QByteArray(body.data(), qsizetype(body.size()));
+        };
+        const Reply reply = m_dispatcher->handle(in);
+        if (!bodyRead)
+            closeAfterReply(res);
+        send(res, reply);
     };
     const std::string any = ".*";
     http->Get(any, handler);
@@ -85,6 +200,10 @@ int VeltronaServer::start() {
     http->Put(any, handler);
     http->Delete(any, handler);
     http->Patch(any, handler);
+    http->Post(any, bodyHandler);
+    http->Put(any, bodyHandler);
+    http->Delete(any, bodyHandler);
+    http->Patch(any, bodyHandler);
     http->set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             send(res, Reply::failure(500, texts::serverError()));
@@ -92,7 +211,7 @@ int VeltronaServer::start() {
     http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
         // Statuses the library sets itself (400 bad request line, 413 too large …).
         if (res.body.empty()) {
-            const QString text = res.status == 413   ? QStringLiteral("The request is too large.")
+            const QString text = res.status == 413   ? tooLarge()
                                  : res.status == 404 ? texts::notFound()
                                                      : QStringLiteral("Bad request");
             send(res, Reply::failure(res.status, text));

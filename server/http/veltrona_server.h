@@ -47,6 +47,9 @@ public:
     // std::invalid_argument for an unknown user or role.
     qint64 seedBusiness(const QString& email, const QString& businessName, const QString& role);
 
+    // The database behind the server, for tests that need to hold its write lock.
+    ServerStore& store() { return m_store; }
+
 private:
     ServerConfig m_config;
     ServerStore m_store;

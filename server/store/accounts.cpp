@@ -115,18 +115,40 @@ QString Accounts::issueToken(SqliteDb& db, qint64 userId, qint64 businessId) {
     return token;
 }
 
-std::optional<TokenSession> Accounts::findToken(SqliteDb& db, const QString& token) {
+std::optional<TokenSession> Accounts::findToken(SqliteDb& db, const QString& token, qint64 now) {
     if (token.isEmpty())
         return std::nullopt;
-    const auto rows = db.query(QStringLiteral("SELECT id, user_id, business_id FROM tokens "
-                                              "WHERE token_hash = ? AND revoked = 0"),
-                               {Secrets::tokenHash(token)});
+    // A token issued before its last use was recorded counts from its issue.
+    const auto rows = db.query(
+        QStringLiteral("SELECT id, user_id, business_id, COALESCE(last_used_at, "
+                       "CAST(strftime('%s', created_at) AS INTEGER)) AS last_used FROM tokens "
+                       "WHERE token_hash = ? AND revoked = 0"),
+        {Secrets::tokenHash(token)});
     if (rows.isEmpty())
         return std::nullopt;
     const QVariantMap& row = rows.first();
-    return TokenSession{row.value(QStringLiteral("id")).toLongLong(),
-                        row.value(QStringLiteral("user_id")).toLongLong(),
-                        row.value(QStringLiteral("business_id")).toLongLong()};
+    TokenSession session{row.value(QStringLiteral("id")).toLongLong(),
+                         row.value(QStringLiteral("user_id")).toLongLong(),
+                         row.value(QStringLiteral("business_id")).toLongLong(),
+                         row.value(QStringLiteral("last_used")).toLongLong()};
+    if (now - session.lastUsed >= kTokenIdleSeconds)
+        return std::nullopt;
+    return session;
+}
+
+void Accounts::touchToken(SqliteDb& db, const QString& token, qint64 now) {
+    db.execute(QStringLiteral("UPDATE tokens SET last_used_at = ? WHERE token_hash = ?"),
+               {now, Secrets::tokenHash(token)});
+}
+
+bool Accounts::needsTouch(const TokenSession& session, qint64 now) {
+    return now - session.lastUsed >= kTokenTouchSeconds;
+}
+
+void Accounts::touchToken(SqliteDb& db, qint64 tokenId, qint64 now) {
+    db.execute(QStringLiteral("UPDATE tokens SET last_used_at = ? WHERE id = ? AND "
+                              "(last_used_at IS NULL OR last_used_at < ?)"),
+               {now, tokenId, now});
 }
 
 void Accounts::revokeToken(SqliteDb& db, qint64 tokenId) {

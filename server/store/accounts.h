@@ -24,6 +24,7 @@ struct TokenSession {
     qint64 tokenId = 0;
     qint64 userId = 0;
     qint64 businessId = 0;  // 0: the user had no business when it was issued
+    qint64 lastUsed = 0;    // seconds since the epoch, as last recorded
 };
 
 // Users, businesses, memberships and tokens. Every function runs on a
@@ -52,8 +53,19 @@ public:
 
     // Issues a new token and stores only its hash.
     static QString issueToken(SqliteDb& db, qint64 userId, qint64 businessId);
-    // The live (not revoked) token with this text, if any.
-    static std::optional<TokenSession> findToken(SqliteDb& db, const QString& token);
+    // A token not used for this long no longer signs in.
+    static constexpr qint64 kTokenIdleSeconds = 30 * 24 * 60 * 60;
+    // Its last use is written at most this often, so most requests only read.
+    static constexpr qint64 kTokenTouchSeconds = 60;
+
+    // The live token with this text, if any: not revoked and used within
+    // kTokenIdleSeconds before `now`.
+    static std::optional<TokenSession> findToken(SqliteDb& db, const QString& token, qint64 now);
+    // Whether the session's last use is old enough to be written again.
+    static bool needsTouch(const TokenSession& session, qint64 now);
+    static void touchToken(SqliteDb& db, qint64 tokenId, qint64 now);
+    // Records `now` as the last use of a token just handed out, by its text.
+    static void touchToken(SqliteDb& db, const QString& token, qint64 now);
     static void revokeToken(SqliteDb& db, qint64 tokenId);
     // Revokes every live token of the user (after a password reset).
     static void revokeUserTokens(SqliteDb& db, qint64 userId);

@@ -28,8 +28,4 @@ void IdempotencyRecords::save(SqliteDb& db, qint64 userId, qint64 businessId, co
                 QString::fromUtf8(QJsonDocument(reply.body).toJson(QJsonDocument::Compact))});
 }
 
-bool IdempotencyRecords::isFinal(int status) {
-    return status < 500 && status != 408 && status != 429;
-}
-
 }  // namespace srv

@@ -541,6 +541,9 @@ CREATE TABLE business_images (
     PRIMARY KEY (business_id, kind)
 );
 )SQL"},
+        {"when each token was last used", R"SQL(
+ALTER TABLE tokens ADD COLUMN last_used_at INTEGER;  -- seconds since the epoch; NULL: not since issue
+)SQL"},
         // Next step goes here.
     };
     return steps;

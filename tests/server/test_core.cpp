@@ -271,7 +271,9 @@ private slots:
         store.open(dir.filePath(QStringLiteral("f.db")));
         srv::ServerConfig config;
         srv::ActionRegistry registry;
-        registry.add({.module = QStringLiteral("demo"),
+        // Under a module whose writes the role table lists; an unlisted write
+        // would be refused before its handler runs.
+        registry.add({.module = QStringLiteral("parties"),
                       .action = QStringLiteral("boom"),
                       .method = srv::Method::Post,
                       .access = srv::Access::Public,
@@ -284,7 +286,7 @@ private slots:
         srv::Dispatcher dispatcher(registry, store, config);
         srv::IncomingRequest req;
         req.method = QStringLiteral("POST");
-        req.path = QStringLiteral("/erp/api/demo.php");
+        req.path = QStringLiteral("/erp/api/parties.php");
         req.query.insert(QStringLiteral("action"), QStringLiteral("boom"));
         const srv::Reply reply = dispatcher.handle(req);
         QCOMPARE(reply.status, 500);

@@ -56,6 +56,13 @@ class DashboardTest : public QObject {
         const qint64 wanted = target - QDateTime::currentSecsSinceEpoch();
         m_server.advanceClock(wanted - m_clockOffset);
         m_clockOffset = wanted;
+        // A jump of months would leave the main shop's token unused for too
+        // long: it signs in again, as its user would.
+        if (!m_main.token.isEmpty()) {
+            m_main.token =
+                m_server.registerAndLogin(QStringLiteral("main"), QStringLiteral("main@example.in"),
+                                          QStringLiteral("secret1"), QString());
+        }
     }
 
     Shop newShop(const QString& tag) {

@@ -312,14 +312,45 @@ private slots:
         QVERIFY(
             theirs.json.value(QStringLiteral("customer")).toObject().value(QStringLiteral("id")) !=
             first.json.value(QStringLiteral("customer")).toObject().value(QStringLiteral("id")));
+    }
 
-        // A refusal is a final answer too: replaying it returns it again.
-        const TestServer::Headers badKey{{"X-Idempotency-Key", "op-2"}};
-        const QJsonObject bad = party(QStringLiteral("customer"), QStringLiteral("Bad"),
-                                      {{QStringLiteral("opening_balance"), QStringLiteral("x")}});
-        QCOMPARE(m_server.post(kAdd, bad, token, badKey).status, 422);
-        QCOMPARE(m_server.post(kAdd, bad, token, badKey).status, 422);
+    // A refusal is not stored under its key: it applied nothing, and the
+    // client's retry of the same request runs it again, which may succeed
+    // once things have changed. That success is then stored and replayed.
+    void refusedWriteRunsAgainOnRetry() {
+        const QString token = freshBusiness(QStringLiteral("retry"));
+        const HttpResult added =
+            m_server.post(kAdd, party(QStringLiteral("customer"), QStringLiteral("Busy")), token);
+        const qint64 id =
+            added.json.value(QStringLiteral("customer")).toObject().value("id").toInteger();
+        const QString quotation = QStringLiteral(
+            "INSERT INTO quotations (business_id, quotation_number, customer_id, date) "
+            "SELECT business_id, 'Q-1', id, '2026-04-01' FROM parties WHERE id = ?");
+        {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            db.execute(quotation, {id});
+        }
+        const QString path =
+            QStringLiteral("/parties.php?action=delete&type=customer&id=%1").arg(id);
+        const TestServer::Headers key{{"X-Idempotency-Key", "op-1700000000000009"}};
+        QCOMPARE(m_server.request("DELETE", path, {}, token, key).status, 409);
+        QCOMPARE(m_server.request("DELETE", path, {}, token, key).status, 409);
         QCOMPARE(total(token, QStringLiteral("customer")), 1);
+
+        {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            db.execute(QStringLiteral("DELETE FROM quotations WHERE customer_id = ?"), {id});
+        }
+        const HttpResult deleted = m_server.request("DELETE", path, {}, token, key);
+        QCOMPARE(deleted.status, 200);
+        QCOMPARE(total(token, QStringLiteral("customer")), 0);
+        // Replayed, not run again (which would find no party: 404).
+        const HttpResult replayed = m_server.request("DELETE", path, {}, token, key);
+        QCOMPARE(replayed.status, 200);
+        QCOMPARE(replayed.json, deleted.json);
+        QCOMPARE(m_server.request("DELETE", path, {}, token).status, 404);
     }
 
     // The client's whole-list read: pages of 200 until page × limit ≥ total.

@@ -2,10 +2,16 @@
 // HTTP, and switching between the user's businesses.
 
 #include "core/database/sqlite_db.h"
+#include "http/dispatcher.h"
 #include "http/role_policy.h"
+#include "http/server_config.h"
+#include "modules/modules.h"
+#include "store/accounts.h"
+#include "store/server_store.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using srv::Permission;
@@ -105,6 +111,63 @@ private slots:
         a.method = write ? srv::Method::Post : srv::Method::Get;
         const auto central = srv::RolePolicy::centralPermission(a);
         QCOMPARE(central ? int(*central) : kAnyone, permission);
+    }
+
+    // The table decides every action: each registered one matches a row,
+    // those open to every role included.
+    void everyRegisteredActionHasARow() {
+        srv::ActionRegistry registry;
+        srv::registerAllModules(registry);
+        const auto actions = registry.actions();
+        QVERIFY(actions.size() > 40);
+        for (const srv::Action* a : actions) {
+            QVERIFY2(a->listedInRoleTable,
+                     qPrintable(a->module + QLatin1Char('/') + a->action +
+                                QStringLiteral(" has no row in the role table")));
+        }
+    }
+
+    // A write that no row names is refused to everyone, the owner included,
+    // before its handler runs; an unnamed read stays open.
+    void unlistedWriteIsRefusedToEveryone() {
+        QTemporaryDir dir;
+        srv::ServerConfig config;
+        config.dbPath = dir.filePath(QStringLiteral("roles.db"));
+        srv::ServerStore store;
+        store.open(config.dbPath);
+        const QString token = store.locked([](SqliteDb& db) {
+            const qint64 user = *srv::Accounts::createUser(db, QStringLiteral("O"),
+                                                           QStringLiteral("o@example.in"), "x");
+            const qint64 business =
+                srv::Accounts::createBusiness(db, user, QStringLiteral("B"), Role::owner);
+            return srv::Accounts::issueToken(db, user, business);
+        });
+        bool ran = false;
+        srv::ActionRegistry registry;
+        for (const auto method : {srv::Method::Post, srv::Method::Get}) {
+            registry.add({.module = QStringLiteral("gadgets"),
+                          .action = method == srv::Method::Get ? QStringLiteral("look")
+                                                               : QStringLiteral("zap"),
+                          .method = method,
+                          .handler = [&ran](srv::ActionContext&) {
+                              ran = true;
+                              return srv::Reply::ok(QStringLiteral("done"));
+                          }});
+        }
+        srv::Dispatcher dispatcher(registry, store, config);
+        srv::IncomingRequest request;
+        request.path = QStringLiteral("/erp/api/gadgets.php");
+        request.authorization = QStringLiteral("Bearer ") + token;
+        request.method = QStringLiteral("POST");
+        request.query.insert(QStringLiteral("action"), QStringLiteral("zap"));
+        request.body = "{}";
+        QCOMPARE(dispatcher.handle(request).status, 403);
+        QVERIFY(!ran);
+        request.method = QStringLiteral("GET");
+        request.query.insert(QStringLiteral("action"), QStringLiteral("look"));
+        QCOMPARE(dispatcher.handle(request).status, 200);
+        QVERIFY(ran);
+        store.close();
     }
 
     void moduleMayOnlyTighten() {

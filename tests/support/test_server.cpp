@@ -16,7 +16,7 @@ namespace {
 constexpr int kTestIterations = 1000;
 }
 
-TestServer::TestServer() {
+TestServer::TestServer(const std::function<void(srv::ServerConfig&)>& tweak) {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder");
     srv::ServerConfig config;
@@ -29,6 +29,8 @@ TestServer::TestServer() {
     config.clock = [offset = m_clockOffset] {
         return QDateTime::currentSecsSinceEpoch() + offset->load();
     };
+    if (tweak)
+        tweak(config);
     m_server = std::make_unique<srv::VeltronaServer>(config);
     m_port = m_server->start();
 }

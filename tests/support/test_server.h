@@ -9,11 +9,13 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace srv {
 class VeltronaServer;
-}
+struct ServerConfig;
+}  // namespace srv
 
 namespace test {
 
@@ -27,9 +29,10 @@ struct HttpResult {
 
 // A veltrona-server in this process: temporary database, 127.0.0.1, a free
 // port, started at construction, with few PBKDF2 iterations so tests are quick.
+// `tweak` may change the configuration before the server starts.
 class TestServer {
 public:
-    TestServer();
+    explicit TestServer(const std::function<void(srv::ServerConfig&)>& tweak = {});
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

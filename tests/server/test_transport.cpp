@@ -1,0 +1,487 @@
+// The HTTP side of veltrona-server through real sockets: slow clients, the
+// token checked before the body, the body limit, the sign-in throttle and the
+// bound on password hashing, text that is not Unicode, token expiry, reply
+// compression, and reads running beside a write.
+
+#include "core/database/sqlite_db.h"
+#include "http/server_config.h"
+#include "http/veltrona_server.h"
+#include "store/server_store.h"
+#include "support/test_server.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace {
+
+const QString kLogin = QStringLiteral("/auth.php?action=login");
+const QString kAddParty = QStringLiteral("/parties.php?action=add");
+const QString kCustomers = QStringLiteral("/parties.php?action=list&type=customer");
+const QString kSetup = QStringLiteral("/settings.php?action=setup_business");
+
+QJsonObject credentials(const QString& email, const QString& password) {
+    return {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
+}
+
+// One plain TCP connection to the server, for what an HTTP client library
+// would not send: a head that never ends, a body that never comes.
+class RawConnection {
+public:
+    explicit RawConnection(int port) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(quint16(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawConnection() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+
+    bool send(const QByteArray& bytes) {
+        qsizetype sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n =
+                ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            sent += n;
+        }
+        return true;
+    }
+
+    // Everything the server sends until it closes the connection (or 60 s of
+    // silence, which fails the test that expected an answer).
+    QByteArray readToEnd() {
+        QByteArray out;
+        char buf[65536];
+        for (;;) {
+            pollfd pfd{m_fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 60000) <= 0)
+                return out;
+            const ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
+            if (n <= 0)
+                return out;
+            out.append(buf, n);
+        }
+    }
+
+    // Whether the server has closed the connection (waiting at most 60 s).
+    bool closedByServer() {
+        char buf[4096];
+        for (;;) {
+            pollfd pfd{m_fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 60000) <= 0)
+                return false;
+            const ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
+            if (n <= 0)
+                return true;
+        }
+    }
+
+private:
+    int m_fd = -1;
+};
+
+int statusOf(const QByteArray& reply) {
+    if (!reply.startsWith("HTTP/1.1 "))
+        return 0;
+    return reply.mid(9, 3).toInt();
+}
+
+QByteArray headerOf(const QByteArray& reply, const QByteArray& name) {
+    const qsizetype end = reply.indexOf("\r\n\r\n");
+    for (const QByteArray& line : reply.left(end).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+QByteArray bodyOf(const QByteArray& reply) {
+    return reply.mid(reply.indexOf("\r\n\r\n") + 4);
+}
+
+QByteArray gzipped(const QByteArray& data) {
+    z_stream zs{};
+    deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs.avail_in = uInt(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    return out;
+}
+
+QByteArray head(const QByteArray& requestLine, const QList<QByteArray>& headers) {
+    QByteArray out = requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    for (const QByteArray& h : headers) out += h + "\r\n";
+    return out + "\r\n";
+}
+
+QByteArray bearer(const QString& token) {
+    return "Authorization: Bearer " + token.toLatin1();
+}
+
+// A PNG signature followed by filler: what the server takes for an image.
+QByteArray pngOfSize(qsizetype bytes) {
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    png.append(QByteArray(bytes - png.size(), 'x'));
+    return png;
+}
+
+}  // namespace
+
+class TransportTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Clients that send a header line now and then, never finishing the head,
+    // are cut off once the head's time is up, so other clients are served
+    // even when there are more slow connections than workers.
+    void slowClientsCannotHoldEveryWorker() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.workerThreads = 2;
+            c.requestHeadSeconds = 1;
+        });
+        constexpr int kSlow = 4;
+        std::atomic<bool> stop{false};
+        std::atomic<int> cutOff{0};
+        std::vector<std::thread> slow;
+        for (int i = 0; i < kSlow; ++i) {
+            slow.emplace_back([&, port = server.port()] {
+                RawConnection c(port);
+                bool open = c.send("GET /erp/api/auth.php?action=test HTTP/1.1\r\n");
+                while (open && !stop) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    open = c.send("X-Slow: 1\r\n");
+                }
+                if (!open || c.closedByServer())
+                    ++cutOff;
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const HttpResult answered = server.get(QStringLiteral("/auth.php?action=test"));
+        stop = true;
+        for (auto& t : slow) t.join();
+        QCOMPARE(answered.status, 200);
+        QCOMPARE(cutOff.load(), kSlow);
+    }
+
+    // A request without a live token is refused before its body is read or
+    // parsed: the refusal comes although the body never arrives, and a body
+    // that is not JSON gets 401, not 400.
+    void tokenIsCheckedBeforeTheBody() {
+        TestServer server;
+        RawConnection c(server.port());
+        QVERIFY(c.send(head("POST /erp/api/parties.php?action=add",
+                            {bearer(QStringLiteral("not-a-token")),
+                             "Content-Type: application/json", "Content-Length: 100000"}) +
+                       "{\"name\":"));
+        const QByteArray reply = c.readToEnd();  // ends: the server closes the connection
+        QCOMPARE(statusOf(reply), 401);
+        QCOMPARE(headerOf(reply, "Connection"), QByteArray("close"));
+
+        QCOMPARE(server.request("POST", kAddParty, "{not json", QStringLiteral("nope")).status,
+                 401);
+        QCOMPARE(server.request("POST", kAddParty, "{not json").status, 401);
+    }
+
+    // Bodies are limited to what the largest real request needs (a business
+    // setup with two 1 MB images). A larger declared length is refused unread;
+    // a body that only grows large once decoded is refused as it is read.
+    void bodiesAreLimited() {
+        TestServer server;
+        const QString token =
+            server.registerAndLogin(QStringLiteral("Asha"), QStringLiteral("asha@example.in"),
+                                    QStringLiteral("secret1"), QString());
+
+        QJsonObject setup{{QStringLiteral("name"), QStringLiteral("Big Images Traders")},
+                          {QStringLiteral("state"), QStringLiteral("Maharashtra")}};
+        const QByteArray image = pngOfSize(1024 * 1024);
+        setup.insert(QStringLiteral("logo_base64"), QString::fromLatin1(image.toBase64()));
+        setup.insert(QStringLiteral("signature_base64"), QString::fromLatin1(image.toBase64()));
+        const HttpResult created = server.post(kSetup, setup, token);
+        QCOMPARE(created.status, 200);
+        // The session moved to the new business with a new token.
+        const QString owner = created.json.value(QStringLiteral("token")).toString();
+
+        RawConnection declared(server.port());
+        QVERIFY(declared.send(
+            head("POST /erp/api/parties.php?action=add",
+                 {bearer(owner), "Content-Type: application/json", "Content-Length: 5242880"})));
+        const QByteArray refused = declared.readToEnd();
+        QCOMPARE(statusOf(refused), 413);
+        QCOMPARE(QJsonDocument::fromJson(bodyOf(refused)).object().value("success"),
+                 QJsonValue(false));
+
+        // 5 MiB of blanks after the object: valid JSON, tiny on the wire.
+        const QByteArray inflated = gzipped("{}" + QByteArray(5 * 1024 * 1024, ' '));
+        QVERIFY(inflated.size() < 64 * 1024);
+        const HttpResult bomb =
+            server.request("POST", kAddParty, inflated, owner, {{"Content-Encoding", "gzip"}});
+        QCOMPARE(bomb.status, 413);
+    }
+
+    // Failed sign-ins for one account make the next attempt wait, longer each
+    // time; the wait is refused with 429 even for the right password, and a
+    // success clears the account's count.
+    void failedSignInsSlowDownTheAccount() {
+        TestServer server;
+        server.registerAndLogin(QStringLiteral("Ravi"), QStringLiteral("ravi@example.in"),
+                                QStringLiteral("secret1"), QString());
+        const auto login = [&](const QString& email, const QString& password) {
+            return server.post(kLogin, credentials(email, password)).status;
+        };
+        const QString ravi = QStringLiteral("ravi@example.in");
+        for (int i = 0; i < 6; ++i) QCOMPARE(login(ravi, QStringLiteral("wrong")), 401);
+        const HttpResult waiting = server.post(kLogin, credentials(ravi, "secret1"));
+        QCOMPARE(waiting.status, 429);
+        QVERIFY(waiting.json.value(QStringLiteral("message")).toString().contains("try again"));
+        // The account is keyed as the address is stored: case and blanks do not matter.
+        QCOMPARE(login(QStringLiteral(" RAVI@example.in"), QStringLiteral("secret1")), 429);
+
+        server.advanceClock(3);
+        QCOMPARE(login(ravi, QStringLiteral("wrong")), 401);  // the wait doubles to 4 s
+        server.advanceClock(3);
+        QCOMPARE(login(ravi, QStringLiteral("secret1")), 429);
+        server.advanceClock(2);
+        QCOMPARE(login(ravi, QStringLiteral("secret1")), 200);
+        QCOMPARE(login(ravi, QStringLiteral("wrong")), 401);
+        QCOMPARE(login(ravi, QStringLiteral("secret1")), 200);
+        // Other accounts never waited.
+        QCOMPARE(login(QStringLiteral("other@example.in"), QStringLiteral("x")), 401);
+    }
+
+    // Failures from one address across many accounts (guessing who has an
+    // account) make that address wait too.
+    void failedSignInsSlowDownTheAddress() {
+        TestServer server;
+        server.registerAndLogin(QStringLiteral("Meera"), QStringLiteral("meera@example.in"),
+                                QStringLiteral("secret1"), QString());
+        for (int i = 0; i < 21; ++i) {
+            QCOMPARE(server
+                         .post(kLogin, credentials(QStringLiteral("guess%1@example.in").arg(i),
+                                                   QStringLiteral("secret1")))
+                         .status,
+                     401);
+        }
+        QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 429);
+        // Behind a proxy on this machine, the address the proxy forwards counts.
+        const TestServer::Headers forwarded{{"X-Forwarded-For", "203.0.113.7, 198.51.100.2"}};
+        QCOMPARE(
+            server.post(kLogin, credentials("meera@example.in", "secret1"), {}, forwarded).status,
+            200);
+        server.advanceClock(3);
+        QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 200);
+    }
+
+    // A flood of sign-ins (each one a slow password hash) takes only a few
+    // workers: beyond the hashing slots and their queue it is refused with
+    // 429, and other requests are answered meanwhile.
+    void signInFloodDoesNotStarveOtherRequests() {
+        // Unknown addresses are refused after as much hashing as a real
+        // check, here made slow enough for the sign-ins to overlap.
+        TestServer flooded([](srv::ServerConfig& c) {
+            c.hashingSlots = 1;
+            c.hashingQueue = 1;
+            c.pbkdf2Iterations = 400000;
+        });
+        const QString floodedToken = flooded.registerAndLogin(
+            QStringLiteral("Kiran"), QStringLiteral("kiran@example.in"), QStringLiteral("secret1"));
+
+        constexpr int kFlood = 12;
+        std::atomic<int> ready{0};
+        std::mutex mutex;
+        QList<int> statuses;
+        std::vector<std::thread> flood;
+        for (int i = 0; i < kFlood; ++i) {
+            flood.emplace_back([&, i] {
+                ++ready;
+                while (ready < kFlood) std::this_thread::yield();
+                const int status =
+                    flooded
+                        .post(kLogin, credentials(QStringLiteral("nobody%1@example.in").arg(i),
+                                                  QStringLiteral("secret1")))
+                        .status;
+                std::lock_guard<std::mutex> lock(mutex);
+                statuses << status;
+            });
+        }
+        const HttpResult meanwhile = flooded.get(kCustomers, floodedToken);
+        for (auto& t : flood) t.join();
+        QCOMPARE(meanwhile.status, 200);
+        QCOMPARE(statuses.count(401) + statuses.count(429), kFlood);
+        QVERIFY2(statuses.count(429) > 0, "every sign-in was let in to hash at once");
+    }
+
+    // "\ud800" alone is not text: Qt's parser would store it as "?". Such a
+    // body is refused; a proper pair and an escaped backslash are kept exactly.
+    void surrogateEscapesMustPair_data() {
+        QTest::addColumn<QByteArray>("name");  // the JSON text of the name
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("lone high") << QByteArray(R"("Shop \ud800")") << 400 << QString();
+        QTest::newRow("lone low") << QByteArray(R"("Shop \udc00")") << 400 << QString();
+        QTest::newRow("high then letter") << QByteArray(R"("\ud83dA")") << 400 << QString();
+        QTest::newRow("two highs") << QByteArray(R"("\ud83d\ud83d")") << 400 << QString();
+        QTest::newRow("pair") << QByteArray(R"("Shop \ud83d\ude00")") << 200
+                              << QStringLiteral("Shop ") + QString::fromUcs4(U"\U0001F600");
+        QTest::newRow("escaped backslash")
+            << QByteArray(R"("Shop \\ud800")") << 200 << QStringLiteral("Shop \\ud800");
+    }
+    void surrogateEscapesMustPair() {
+        QFETCH(QByteArray, name);
+        QFETCH(int, status);
+        QFETCH(QString, stored);
+        const QString token = m_server.registerAndLogin(
+            QStringLiteral("Uma"), QStringLiteral("uma@example.in"), QStringLiteral("secret1"),
+            QStringLiteral("Uma %1").arg(QTest::currentDataTag()));
+        const HttpResult r = m_server.request("POST", kAddParty,
+                                              R"({"type":"customer","name":)" + name + "}", token);
+        QCOMPARE(r.status, status);
+        const QJsonArray list = m_server.get(kCustomers, token).json.value("data").toArray();
+        if (status != 200) {
+            QVERIFY(list.isEmpty());
+            return;
+        }
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().toObject().value("name").toString(), stored);
+    }
+
+    // A token stops working 30 days after its last use, not after its issue.
+    void tokensExpireWhenUnused() {
+        TestServer server;
+        const QString token = server.registerAndLogin(
+            QStringLiteral("Dev"), QStringLiteral("dev@example.in"), QStringLiteral("secret1"));
+        constexpr qint64 kDay = 24 * 60 * 60;
+        server.advanceClock(29 * kDay);
+        QCOMPARE(server.get(kCustomers, token).status, 200);
+        server.advanceClock(29 * kDay);
+        QCOMPARE(server.get(kCustomers, token).status, 200);
+        server.advanceClock(30 * kDay);
+        const HttpResult expired = server.get(kCustomers, token);
+        QCOMPARE(expired.status, 401);
+        QCOMPARE(expired.json.value("message").toString(),
+                 QStringLiteral("Unauthorized. Please sign in again."));
+        QCOMPARE(server.post(kAddParty, {{"type", "customer"}, {"name", "X"}}, token).status, 401);
+        QCOMPARE(server.post(kLogin, credentials("dev@example.in", "secret1")).status, 200);
+    }
+
+    // Only large replies are compressed (gzip, fast), whatever the client
+    // offers; small ones go as they are.
+    void onlyLargeRepliesAreCompressed() {
+        const QString token =
+            m_server.registerAndLogin(QStringLiteral("Zoya"), QStringLiteral("zoya@example.in"),
+                                      QStringLiteral("secret1"), QStringLiteral("Zoya Big Lists"));
+        {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            const qint64 business =
+                db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                          {QStringLiteral("Zoya Big Lists")})
+                    .toLongLong();
+            db.transaction([&] {
+                for (int i = 0; i < 200; ++i) {
+                    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
+                                              "address) VALUES (?, 'customer', ?, ?)"),
+                               {business, QStringLiteral("Customer %1").arg(i),
+                                QString(600, QLatin1Char('a'))});
+                }
+            });
+        }
+        const QByteArray offer = "Accept-Encoding: zstd, br, gzip, deflate";
+        const auto fetch = [&](const QString& path) {
+            RawConnection c(m_server.port());
+            c.send(head(("GET /erp/api" + path).toLatin1(),
+                        {bearer(token), offer, "Connection: close"}));
+            return c.readToEnd();
+        };
+        const QByteArray small = fetch(kCustomers + QStringLiteral("&limit=5"));
+        QCOMPARE(statusOf(small), 200);
+        QCOMPARE(headerOf(small, "Content-Encoding"), QByteArray());
+        QVERIFY(QJsonDocument::fromJson(bodyOf(small)).isObject());
+
+        const QByteArray large = fetch(kCustomers + QStringLiteral("&limit=200"));
+        QCOMPARE(statusOf(large), 200);
+        QCOMPARE(headerOf(large, "Content-Encoding"), QByteArray("gzip"));
+        z_stream zs{};
+        inflateInit2(&zs, 15 + 16);
+        const QByteArray packed = bodyOf(large);
+        QByteArray out(8 * 1024 * 1024, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+        zs.avail_in = uInt(packed.size());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = uInt(out.size());
+        QCOMPARE(inflate(&zs, Z_FINISH), Z_STREAM_END);
+        out.resize(qsizetype(zs.total_out));
+        inflateEnd(&zs);
+        QVERIFY(out.size() > 64 * 1024);
+        QCOMPARE(QJsonDocument::fromJson(out).object().value("data").toArray().size(), 200);
+    }
+
+    // Reads run on connections of their own: one is answered while a write
+    // holds the write lock. A write is seen by the next read.
+    void readsRunBesideAWrite() {
+        const QString token =
+            m_server.registerAndLogin(QStringLiteral("Nia"), QStringLiteral("nia@example.in"),
+                                      QStringLiteral("secret1"), QStringLiteral("Nia Traders"));
+        QCOMPARE(m_server.post(kAddParty, {{"type", "customer"}, {"name", "First"}}, token).status,
+                 200);
+        HttpResult duringWrite;
+        {
+            std::lock_guard<std::mutex> writing(m_server.server().store().mutex());
+            duringWrite = m_server.get(kCustomers, token);
+        }
+        QCOMPARE(duringWrite.status, 200);
+        QCOMPARE(duringWrite.json.value("total").toInteger(), 1);
+
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(
+                m_server
+                    .post(kAddParty,
+                          {{"type", "customer"}, {"name", QStringLiteral("Next %1").arg(i)}}, token)
+                    .status,
+                200);
+            QCOMPARE(m_server.get(kCustomers, token).json.value("total").toInteger(), i + 2);
+        }
+
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+    }
+
+private:
+    TestServer m_server;
+};
+
+QTEST_GUILESS_MAIN(TransportTest)
+#include "test_transport.moc"

@@ -1,6 +1,6 @@
 // Server time of the screens that read a large history: a business with
 // 100,000 sales invoices (seeded through the create_invoice handler), the
-// invoice list's first and 2,000th page of 50, the dashboard for each
+// invoice list's first, 1,000th and 2,000th page of 50, the dashboard for each
 // period and the overdue list. Each call goes through the dispatcher (token,
 // routing, queries, reply object), without HTTP.
 #include "support/server_seed.h"
@@ -33,6 +33,12 @@ void BM_InvoiceListPage2000(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=invoices&page=2000&limit=50"));
 }
 BENCHMARK(BM_InvoiceListPage2000)->Unit(benchmark::kMillisecond);
+
+// The middle page: the most rows a page number can make the server skip.
+void BM_InvoiceListPage1000(benchmark::State& state) {
+    call(state, QStringLiteral("/sales.php?action=invoices&page=1000&limit=50"));
+}
+BENCHMARK(BM_InvoiceListPage1000)->Unit(benchmark::kMillisecond);
 
 void BM_Dashboard(benchmark::State& state, const char* period) {
     call(state, QStringLiteral("/dashboard.php?period=%1").arg(QLatin1String(period)));

@@ -66,7 +66,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::SeededServer server;
     const double seconds = server.seed();
-    std::fprintf(stderr, "seeded %d invoices in %.1f s\n", server.plan().invoices, seconds);
+    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
+                 server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
+                 seconds);
     seeded = &server;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

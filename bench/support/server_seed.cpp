@@ -3,9 +3,12 @@
 #include "core/database/sqlite_db.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
+#include "store/migrations.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -57,24 +60,44 @@ SeededServer::SeededServer(const SeedPlan& plan) : m_plan(plan) {
     m_store.open(m_config.dbPath);
     srv::registerAllModules(m_registry);
     m_dispatcher = std::make_unique<srv::Dispatcher>(m_registry, m_store, m_config);
+    signIn();
+}
 
+void SeededServer::signIn() {
+    const QString email = QStringLiteral("owner@bench.test");
     m_store.locked([&](SqliteDb& db) {
         db.transaction([&] {
-            const auto user = srv::Accounts::createUser(db, QStringLiteral("Bench Owner"),
-                                                        QStringLiteral("owner@bench.test"),
-                                                        QStringLiteral("unused"));
-            if (!user)
+            auto user = srv::Accounts::findUserByEmail(db, email);
+            const qint64 userId = user
+                                      ? user->id
+                                      : srv::Accounts::createUser(db, QStringLiteral("Bench Owner"),
+                                                                  email, QStringLiteral("unused"))
+                                            .value_or(0);
+            if (userId == 0)
                 throw std::runtime_error("cannot create the bench user");
-            m_caller.userId = *user;
-            m_caller.businessId = srv::Accounts::createBusiness(
-                db, *user, QStringLiteral("Bench Traders"), srv::Role::owner);
+            qint64 business = srv::Accounts::businessForLogin(db, userId);
+            if (business == 0)
+                business = srv::Accounts::createBusiness(
+                    db, userId, QStringLiteral("Bench Traders"), srv::Role::owner);
+            m_caller.userId = userId;
+            m_caller.businessId = business;
             m_caller.role = srv::Role::owner;
-            m_token = srv::Accounts::issueToken(db, *user, m_caller.businessId);
+            m_token = srv::Accounts::issueToken(db, userId, business);
             if (const auto session = srv::Accounts::findToken(db, m_token))
                 m_caller.tokenId = session->tokenId;
             return 0;
         });
     });
+}
+
+QString SeededServer::cachePath() const {
+    return QDir::temp().filePath(QStringLiteral("veltrona-bench-schema%1-%2c-%3p-%4i-%5d-%6.db")
+                                     .arg(srv::Migrations::latestVersion())
+                                     .arg(m_plan.customers)
+                                     .arg(m_plan.products)
+                                     .arg(m_plan.invoices)
+                                     .arg(m_plan.days)
+                                     .arg(m_plan.today.toString(QStringLiteral("yyyyMMdd"))));
 }
 
 SeededServer::~SeededServer() {
@@ -104,6 +127,17 @@ srv::Reply SeededServer::runHandler(const QString& module, const QString& action
 double SeededServer::seed() {
     QElapsedTimer timer;
     timer.start();
+    const QString cache = cachePath();
+    if (QFile::exists(cache) && qEnvironmentVariableIntValue("VELTRONA_BENCH_RESEED") == 0) {
+        m_store.close();
+        QFile::remove(m_config.dbPath);
+        if (!QFile::copy(cache, m_config.dbPath))
+            throw std::runtime_error("cannot copy the seeded database");
+        m_store.open(m_config.dbPath);
+        signIn();
+        m_fromCache = true;
+        return double(timer.elapsed()) / 1000.0;
+    }
     const SeedPlan& p = m_plan;
     m_store.locked([&](SqliteDb& db) {
         db.transaction([&] {
@@ -165,6 +199,13 @@ double SeededServer::seed() {
             }
             return 0;
         });
+        // Written beside the cache and renamed, so a run stopped half-way
+        // leaves no half-written cache.
+        const QString partial = cache + QStringLiteral(".partial");
+        QFile::remove(partial);
+        db.execute(QStringLiteral("VACUUM INTO ?"), {partial});
+        QFile::remove(cache);
+        QFile::rename(partial, cache);
     });
     return double(timer.elapsed()) / 1000.0;
 }

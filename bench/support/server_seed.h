@@ -35,7 +35,14 @@ public:
     // Seeds plan.customers customers, plan.products products and
     // plan.invoices invoices (one to three lines, every third on credit with a
     // due date, the rest paid in cash) in one transaction. Returns seconds taken.
+    //
+    // Seeding 100,000 invoices through the handlers takes about a minute, so
+    // the seeded file is kept in the temporary folder, named by schema
+    // version and plan, and later runs start from a copy of it (a second or
+    // two). VELTRONA_BENCH_RESEED=1 seeds afresh (after changing what a
+    // handler stores without changing the schema).
     double seed();
+    bool fromCache() const { return m_fromCache; }
 
     // A request as the client would send it, answered by the dispatcher.
     // `pathAndQuery` is relative to the base path ("/sales.php?action=invoices").
@@ -51,7 +58,12 @@ public:
     srv::ServerStore& store() { return m_store; }
 
 private:
+    // The bench owner, their business and a fresh token (created when missing).
+    void signIn();
+    QString cachePath() const;
+
     SeedPlan m_plan;
+    bool m_fromCache = false;
     QTemporaryDir m_dir;
     srv::ServerConfig m_config;
     srv::ServerStore m_store;

@@ -4,6 +4,7 @@
 #include "http/request_values.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <optional>
 
 namespace srv {
@@ -12,13 +13,11 @@ namespace {
 
 struct Paging {
     qint64 page = 1;
-    std::optional<qint64> limit;
+    qint64 limit = kMaxPageRows;
 
-    qint64 sqlLimit() const { return limit ? *limit : -1; }
-    qint64 sqlOffset() const { return limit ? (page - 1) * *limit : 0; }
-    qint64 replyLimit(qint64 total) const { return limit.value_or(total); }
+    qint64 offset() const { return (page - 1) * limit; }
     // A page beyond the end: no query needed (and no offset overflow).
-    bool pastEnd(qint64 total) const { return limit && (page - 1) > total / *limit; }
+    bool pastEnd(qint64 total) const { return (page - 1) > total / limit; }
 };
 
 std::optional<qint64> positive(const ActionContext& ctx, const QString& key,
@@ -35,8 +34,8 @@ Paging paging(const ActionContext& ctx) {
     const auto limit = positive(ctx, QStringLiteral("limit"),
                                 QStringLiteral("Limit must be a whole number from 1"));
     Paging p;
-    p.limit = limit;
-    p.page = limit ? page.value_or(1) : 1;
+    p.limit = std::min(limit.value_or(kMaxPageRows), kMaxPageRows);
+    p.page = page.value_or(1);
     return p;
 }
 
@@ -51,20 +50,33 @@ QString likePattern(const QString& text) {
 }
 
 Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
-                const QVariantList& params, const QString& orderBy, const RowJson& toJson) {
+                const QVariantList& params, const QString& orderBy, const RowJson& toJson,
+                const PageShortcuts& shortcuts) {
     const Paging p = paging(ctx);
     SqliteDb& db = ctx.db();
-    const qint64 total = db.scalar(QStringLiteral("SELECT COUNT(*) ") + from, params).toLongLong();
+    const qint64 total =
+        shortcuts.total ? *shortcuts.total
+                        : db.scalar(QStringLiteral("SELECT COUNT(*) ") + from, params).toLongLong();
     QJsonArray data;
     if (!p.pastEnd(total)) {
+        const qint64 first = p.offset();
+        const qint64 end = std::min(first + p.limit, total);
+        // From the end when that skips fewer rows: the same rows, read backwards.
+        const bool backwards = !shortcuts.reverseOrderBy.isEmpty() && first > total - end;
         QVariantList pageParams = params;
-        pageParams << p.sqlLimit() << p.sqlOffset();
-        const auto rows = db.query(
-            QStringLiteral("SELECT %1 %2 ORDER BY %3 LIMIT ? OFFSET ?").arg(columns, from, orderBy),
-            pageParams);
+        if (backwards)
+            pageParams << end - first << total - end;
+        else
+            pageParams << p.limit << first;
+        auto rows =
+            db.query(QStringLiteral("SELECT %1 %2 ORDER BY %3 LIMIT ? OFFSET ?")
+                         .arg(columns, from, backwards ? shortcuts.reverseOrderBy : orderBy),
+                     pageParams);
+        if (backwards)
+            std::reverse(rows.begin(), rows.end());
         for (const QVariantMap& row : rows) data.append(toJson(row));
     }
-    return Reply::list(data, total, p.page, p.replyLimit(total));
+    return Reply::list(data, total, p.page, p.limit);
 }
 
 }  // namespace srv

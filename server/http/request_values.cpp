@@ -11,6 +11,69 @@ namespace srv {
 namespace {
 constexpr qint64 kUnitsPerPaisa = Money::kScale / 100;
 
+struct TextLimit {
+    const char* key;
+    const char* label;
+    qsizetype max;
+};
+
+// Known text fields of the write actions. Labels are the field as a person
+// reads it on the form.
+constexpr TextLimit kTextLimits[] = {
+    {"name", "Name", 200},
+    {"email", "Email", 254},
+    {"phone", "Phone", 30},
+    {"gstin", "GSTIN", 20},
+    {"address", "Address", 500},
+    {"city", "City", 100},
+    {"state", "State", 100},
+    {"pincode", "Pincode", 10},
+    {"notes", "Note", 2000},
+    {"description", "Description", 1000},
+    {"reason", "Reason", 500},
+    {"invoice_ref", "Invoice reference", 100},
+    {"vendor_invoice", "Vendor invoice number", 100},
+    {"payment_mode", "Payment mode", 50},
+    {"mode", "Payment mode", 50},
+    {"serial_nos", "Serial number list", 2000},
+    {"unit", "Unit", 30},
+    {"unit_used", "Unit", 30},
+    {"alt_unit", "Alternate unit", 30},
+    {"hsn_code", "HSN code", 20},
+    {"barcode", "Barcode", 100},
+    {"batch_no", "Batch number", 50},
+    {"category", "Category", 100},
+    {"tcs_section", "TCS section", 50},
+    {"tds_section", "TDS section", 50},
+    {"invoice_type", "Invoice type", 30},
+    {"type", "Type", 50},
+    {"status", "Status", 30},
+    {"price_level", "Price level", 30},
+    {"balance_type", "Balance type", 30},
+    {"password", "Password", 256},
+    {"new_password", "Password", 256},
+    {"otp", "Code", 20},
+};
+constexpr qsizetype kDefaultTextLimit = 1000;
+
+const TextLimit* knownLimit(const QString& key) {
+    for (const TextLimit& l : kTextLimits)
+        if (key == QLatin1String(l.key))
+            return &l;
+    return nullptr;
+}
+
+// "vendor_invoice" → "Vendor invoice" for a key without a label of its own.
+QString labelOf(const QString& key) {
+    if (const TextLimit* l = knownLimit(key))
+        return QString::fromLatin1(l->label);
+    QString label = key.left(60);
+    label.replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!label.isEmpty())
+        label[0] = label[0].toUpper();
+    return label;
+}
+
 bool isBlank(const QJsonValue& value) {
     return value.isNull() || value.isUndefined() ||
            (value.isString() && value.toString().trimmed().isEmpty());
@@ -36,7 +99,32 @@ QString RequestValues::text(const QJsonObject& body, const QString& key) {
 QString RequestValues::text(const QJsonValue& value, const QString& key) {
     if (value.isArray() || value.isObject())
         throw ApiError(422, QStringLiteral("%1 must be text").arg(key));
-    return jsonTextForm(value);
+    QString text = jsonTextForm(value);
+    const qsizetype max = maxLength(key);
+    if (text.size() > max && QStringView(text).trimmed().size() > max)
+        throw ApiError(
+            422, QStringLiteral("%1 is too long (max %2 characters).").arg(labelOf(key)).arg(max));
+    return text;
+}
+
+qsizetype RequestValues::maxLength(const QString& key) {
+    const TextLimit* l = knownLimit(key);
+    return l ? l->max : kDefaultTextLimit;
+}
+
+std::optional<qint64> RequestValues::nonNegativePaise(const QJsonValue& value,
+                                                      const QString& invalidMessage,
+                                                      const QString& negativeMessage) {
+    const auto amount = money(value, invalidMessage);
+    if (!amount)
+        return std::nullopt;
+    if (amount->isNegative())
+        throw ApiError(422, negativeMessage);
+    try {
+        return toPaise(*amount);
+    } catch (const MoneyError&) {
+        throw ApiError(422, invalidMessage);
+    }
 }
 
 std::optional<Money> RequestValues::money(const QJsonValue& value, const QString& invalidMessage) {

@@ -22,9 +22,23 @@ double rupees(qint64 paise);
 class RequestValues {
 public:
     // Text of a body key: a JSON string as it is, a number or boolean in its
-    // text form, missing or null → empty. A list or object is refused.
+    // text form, missing or null → empty. A list or object is refused, and so
+    // is text longer than the key's limit (maxLength), with "<Label> is too
+    // long (max N characters)." Every module reads its texts through here,
+    // so no write stores an unbounded text.
     static QString text(const QJsonObject& body, const QString& key);
     static QString text(const QJsonValue& value, const QString& key);
+
+    // The most characters (after trimming) a text under `key` may have: a
+    // limit per known field (name 200, phone 30, notes 2000, …), 1000 for
+    // any other.
+    static qsizetype maxLength(const QString& key);
+
+    // An amount that may not be below zero, checked as sent (−0.001 is
+    // refused, not rounded to 0 first), then in whole paise.
+    static std::optional<qint64> nonNegativePaise(const QJsonValue& value,
+                                                  const QString& invalidMessage,
+                                                  const QString& negativeMessage);
 
     // An amount, rate or quantity. Missing, null or blank → none. A JSON
     // number, or decimal text such as "1500", "-2.5", "  12.345 ", is read

@@ -3,9 +3,14 @@
 //
 // Periods end today (the server's clock, local day): "today"; "week", the
 // last 7 days including today; "month", from the 1st; "year", the financial
-// year from 1 April. Sales, purchases and expenses are the totals of the live
-// documents dated in the period; the balances stand whatever the period: cash
-// and bank as of today, receivable and payable as everything still due.
+// year from 1 April. Sales are the totals of the live invoices dated in the
+// period less the credit notes dated in it; purchases and expenses the totals
+// of the live documents dated in it. The balances stand whatever the period:
+// cash and bank as of today, receivable as what customers owe (their
+// balances), payable as everything still due on bills.
+//
+// Every figure reads an index or a running total (migrations.cpp), so the
+// screen costs the same with a hundred invoices or a hundred thousand.
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
@@ -64,23 +69,25 @@ struct BookBalances {
 };
 
 BookBalances bookBalances(SqliteDb& db, qint64 business, const QString& asOf) {
-    // One row per movement kind and book: (is_cash, signed paise).
+    // The running totals of every movement, less those dated after `asOf`.
     const QList<QVariantMap> rows = db.query(
         QStringLiteral("SELECT is_cash, SUM(amount) AS amount FROM ("
-                       "  SELECT lower(trim(mode)) = 'cash' AS is_cash, amount_paise AS amount"
-                       "    FROM invoice_payments"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date <= ?"
+                       "  SELECT is_cash, amount_paise AS amount FROM book_totals"
+                       "   WHERE business_id = ?"
+                       "  UNION ALL"
+                       "  SELECT lower(trim(mode)) = 'cash', -amount_paise FROM invoice_payments"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
                        "     AND lower(trim(mode)) <> 'credit'"
                        "  UNION ALL"
-                       "  SELECT lower(trim(mode)) = 'cash', -amount_paise FROM vendor_payments"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date <= ?"
+                       "  SELECT lower(trim(mode)) = 'cash', amount_paise FROM vendor_payments"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
                        "     AND kind IN ('bill', 'advance') AND lower(trim(mode)) <> 'credit'"
                        "  UNION ALL"
-                       "  SELECT lower(trim(payment_mode)) = 'cash', -amount_paise FROM expenses"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date <= ?"
+                       "  SELECT lower(trim(payment_mode)) = 'cash', amount_paise FROM expenses"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
                        "     AND lower(trim(payment_mode)) <> 'credit'"
                        ") GROUP BY is_cash"),
-        {business, asOf, business, asOf, business, asOf});
+        {business, business, asOf, business, asOf, business, asOf});
     BookBalances b;
     for (const QVariantMap& r : rows) {
         const qint64 amount = r.value(QStringLiteral("amount")).toLongLong();
@@ -90,6 +97,36 @@ BookBalances bookBalances(SqliteDb& db, qint64 business, const QString& asOf) {
             b.bank = amount;
     }
     return b;
+}
+
+// The live invoices of the period per customer: SQL giving (customer_id,
+// invoices, total) and its parameters. A period from the 1st of a month reads
+// the running month totals, less the invoices dated after its end in its last
+// month; any other reads the invoices (a week at most).
+struct PeriodSales {
+    QString sql;
+    QVariantList params;
+};
+
+PeriodSales periodSales(qint64 business, const Period& p) {
+    if (p.from.day() != 1) {
+        return {QStringLiteral("SELECT customer_id, COUNT(*) AS invoices,"
+                               " SUM(total_paise) AS total FROM sales_invoices"
+                               " WHERE business_id = ? AND deleted_at IS NULL"
+                               "   AND date BETWEEN ? AND ? GROUP BY customer_id"),
+                {business, isoDate(p.from), isoDate(p.to)}};
+    }
+    const QString month = QStringLiteral("yyyy-MM");
+    return {QStringLiteral(
+                "SELECT customer_id, SUM(invoices) AS invoices, SUM(total) AS total FROM ("
+                "  SELECT customer_id, invoices, total_paise AS total FROM sales_month_totals"
+                "   WHERE business_id = ? AND month BETWEEN ? AND ?"
+                "  UNION ALL"
+                "  SELECT customer_id, -1, -total_paise FROM sales_invoices"
+                "   WHERE business_id = ? AND deleted_at IS NULL AND date > ? AND date <= ?"
+                ") GROUP BY customer_id HAVING SUM(invoices) > 0"),
+            {business, p.from.toString(month), p.to.toString(month), business, isoDate(p.to),
+             p.to.toString(month) + QStringLiteral("-31")}};
 }
 
 // Products with a low-stock level whose stock has fallen to it or below, the
@@ -137,15 +174,14 @@ QJsonArray revenueTrend(SqliteDb& db, qint64 business, const QDate& today) {
 
 // The customers with the largest invoiced totals in the period, under their
 // current name.
-QJsonArray topCustomers(SqliteDb& db, qint64 business, const Period& p) {
+QJsonArray topCustomers(SqliteDb& db, const PeriodSales& sales) {
     const QList<QVariantMap> rows = db.query(
-        QStringLiteral(
-            "SELECT COALESCE(c.name, MAX(i.party_name)) AS name, SUM(i.total_paise) AS total"
-            "  FROM sales_invoices i LEFT JOIN parties c ON c.id = i.customer_id"
-            " WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.date BETWEEN ? AND ?"
-            " GROUP BY i.customer_id"
-            " ORDER BY total DESC, name COLLATE NOCASE LIMIT ?"),
-        {business, isoDate(p.from), isoDate(p.to), kTopCustomers});
+        QStringLiteral("SELECT COALESCE(c.name, (SELECT party_name FROM sales_invoices"
+                       "   WHERE customer_id = t.customer_id ORDER BY id DESC LIMIT 1)) AS name,"
+                       " t.total AS total FROM (%1) t LEFT JOIN parties c ON c.id = t.customer_id"
+                       " ORDER BY total DESC, name COLLATE NOCASE LIMIT ?")
+            .arg(sales.sql),
+        sales.params + QVariantList{kTopCustomers});
     QJsonArray out;
     for (const QVariantMap& r : rows) {
         out.append(QJsonObject{
@@ -190,11 +226,16 @@ Reply summary(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     SqliteDb& db = ctx.db();
 
-    const qint64 sales =
+    const PeriodSales periodSalesQuery = periodSales(business, period);
+    const qint64 invoiced =
+        sumPaise(db, QStringLiteral("SELECT SUM(total) FROM (%1)").arg(periodSalesQuery.sql),
+                 periodSalesQuery.params);
+    const qint64 credited =
         sumPaise(db,
-                 QStringLiteral("SELECT SUM(total_paise) FROM sales_invoices WHERE business_id = ?"
-                                " AND deleted_at IS NULL AND date BETWEEN ? AND ?"),
+                 QStringLiteral("SELECT SUM(amount_paise) FROM credit_notes WHERE business_id = ?"
+                                " AND date BETWEEN ? AND ?"),
                  {business, from, to});
+    const qint64 sales = invoiced - credited;
     const qint64 purchases =
         sumPaise(db,
                  QStringLiteral("SELECT SUM(total_paise) FROM purchase_bills WHERE business_id = ?"
@@ -205,10 +246,13 @@ Reply summary(ActionContext& ctx) {
                  QStringLiteral("SELECT SUM(amount_paise) FROM expenses WHERE business_id = ?"
                                 " AND deleted_at IS NULL AND date BETWEEN ? AND ?"),
                  {business, from, to});
+    // What customers owe: each customer's running balance (invoices due, less
+    // payments and credit notes, plus the opening balance), those in credit
+    // counting as nothing owed.
     const qint64 receivable =
         sumPaise(db,
-                 QStringLiteral("SELECT SUM(MAX(total_paise - paid_paise, 0)) FROM sales_invoices"
-                                " WHERE business_id = ? AND deleted_at IS NULL"),
+                 QStringLiteral("SELECT SUM(balance_paise) FROM parties WHERE business_id = ?"
+                                " AND type = 'customer' AND balance_paise > 0"),
                  {business});
     // TDS withheld settles part of a bill: what is left to pay is total − TDS − paid.
     const qint64 payable =
@@ -241,7 +285,7 @@ Reply summary(ActionContext& ctx) {
         {QStringLiteral("pending_orders"), pendingOrders},
         {QStringLiteral("low_stock"), lowStock(db, business)},
         {QStringLiteral("revenue_trend"), revenueTrend(db, business, today)},
-        {QStringLiteral("top_customers"), topCustomers(db, business, period)},
+        {QStringLiteral("top_customers"), topCustomers(db, periodSalesQuery)},
         {QStringLiteral("recent_invoices"), recentInvoices(db, business)},
     };
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data}});

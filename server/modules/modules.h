@@ -5,12 +5,17 @@ namespace srv {
 class ActionRegistry;
 
 // One function per module file (server/modules/<module>.cpp).
+//
+// Every action a module adds is paged, indexed and bounded: lists answer
+// through pagedList (a capped `limit`), every query it runs is served by an
+// index, and a total of the whole history comes from a running figure or a
+// covering index, never a scan of the documents (see http/paged_list.h).
 void registerAuthModule(ActionRegistry& registry);
 void registerPartiesModule(ActionRegistry& registry);
 void registerSettingsModule(ActionRegistry& registry);
 void registerSalesModule(ActionRegistry& registry);
 void registerBusinessSetupActions(ActionRegistry& registry);  // /settings.php setup_business
-void registerSalesOverdueActions(ActionRegistry& registry);     // /sales.php overdue
+void registerSalesOverdueActions(ActionRegistry& registry);   // /sales.php overdue
 void registerInventoryModule(ActionRegistry& registry);
 void registerPurchaseModule(ActionRegistry& registry);
 void registerDashboardModule(ActionRegistry& registry);

@@ -80,11 +80,11 @@ Reply addParty(ActionContext& ctx) {
     qint64 creditLimit = 0;
     QString priceLevel = QStringLiteral("RETAIL");
     if (type == kCustomer) {
-        creditLimit = RequestValues::paise(ctx.body.value(QStringLiteral("credit_limit")),
-                                           QStringLiteral("Credit limit must be a number"))
-                          .value_or(0);
-        if (creditLimit < 0)
-            throw ApiError(422, QStringLiteral("Credit limit cannot be negative"));
+        creditLimit =
+            RequestValues::nonNegativePaise(ctx.body.value(QStringLiteral("credit_limit")),
+                                            QStringLiteral("Credit limit must be a number"),
+                                            QStringLiteral("Credit limit cannot be negative"))
+                .value_or(0);
         if (RequestValues::text(ctx.body, QStringLiteral("price_level")).trimmed().toUpper() ==
             QLatin1String("WHOLESALE"))
             priceLevel = QStringLiteral("WHOLESALE");
@@ -166,11 +166,10 @@ Reply updateParty(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("Name is required"));
     row.insert(QStringLiteral("gstin"), row.value(QStringLiteral("gstin")).toString().toUpper());
     if (type == kCustomer) {
-        if (const auto limit =
-                RequestValues::paise(ctx.body.value(QStringLiteral("credit_limit")),
-                                     QStringLiteral("Credit limit must be a number"))) {
-            if (*limit < 0)
-                throw ApiError(422, QStringLiteral("Credit limit cannot be negative"));
+        if (const auto limit = RequestValues::nonNegativePaise(
+                ctx.body.value(QStringLiteral("credit_limit")),
+                QStringLiteral("Credit limit must be a number"),
+                QStringLiteral("Credit limit cannot be negative"))) {
             row.insert(QStringLiteral("credit_limit_paise"), *limit);
         }
         if (ctx.body.contains(QStringLiteral("price_level")))

@@ -444,7 +444,7 @@ BillTotals billTotals(const BillDraft& d) {
         lines << in;
     }
     BillTotals bt;
-    bt.totals = InvoiceMath::quotation(lines, d.interState, d.roundOff);
+    bt.totals = InvoiceMath::storedQuotation(lines, d.interState, d.roundOff);
     // TDS is taken on the taxable subtotal only, rounded to the paisa.
     bt.tdsAmount =
         d.tdsSection.isEmpty() ? Money() : InvoiceMath::tcsAmount(bt.totals.subtotal, d.tdsRate);

@@ -83,14 +83,19 @@ InvoiceLineAmounts lineAmounts(const Money& quantity, const Money& price, const 
 }
 
 void writeOrder(SqliteDb& db, qint64 id, const OrderDraft& d) {
-    Money subtotal, tax, total;
+    QList<InvoiceLineInput> inputs;
+    for (const OrderLine& l : d.lines) {
+        InvoiceLineInput in;
+        in.quantity = l.quantity;
+        in.price = l.price;
+        in.gstRate = l.gstRate;
+        inputs << in;
+    }
+    const InvoiceTotals t = InvoiceMath::storedQuotation(inputs, false, false);
     db.execute(QStringLiteral("DELETE FROM purchase_order_items WHERE order_id = ?"), {id});
     for (qsizetype i = 0; i < d.lines.size(); ++i) {
         const OrderLine& l = d.lines[i];
-        const InvoiceLineAmounts a = lineAmounts(l.quantity, l.price, l.gstRate);
-        subtotal = subtotal + a.taxable;
-        tax = tax + a.gst;
-        total = total + a.total;
+        const InvoiceLineAmounts& a = t.lines[i];
         db.execute(QStringLiteral("INSERT INTO purchase_order_items (order_id, position, "
                                   "product_id, product_name, description, unit, quantity_micro, "
                                   "price_micro, gst_rate_micro, taxable_paise, gst_paise, "
@@ -104,8 +109,8 @@ void writeOrder(SqliteDb& db, qint64 id, const OrderDraft& d) {
                        "delivery_date = ?, notes = ?, subtotal_paise = ?, "
                        "total_tax_paise = ?, total_paise = ?, "
                        "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
-        {d.vendor.id, d.vendor.name, d.date, d.deliveryDate, d.notes, toPaise(subtotal),
-         toPaise(tax), toPaise(total), id});
+        {d.vendor.id, d.vendor.name, d.date, d.deliveryDate, d.notes, toPaise(t.subtotal),
+         toPaise(t.totalGst), toPaise(t.grandTotal), id});
 }
 
 QVariantMap ownOrder(ActionContext& ctx, qint64 id) {
@@ -365,11 +370,11 @@ Reply receiveGoods(ActionContext& ctx) {
         throw ApiError(409, QStringLiteral("Purchase order %1 is %2; nothing more can be received.")
                                 .arg(number, status));
     const auto asked = askedLines(ctx, orderId);
-    const qint64 amountPaid = RequestValues::paise(ctx.body.value(QStringLiteral("amount_paid")),
-                                                   QStringLiteral("Amount paid must be a number"))
-                                  .value_or(0);
-    if (amountPaid < 0)
-        throw ApiError(422, QStringLiteral("Amount paid cannot be negative"));
+    const qint64 amountPaid =
+        RequestValues::nonNegativePaise(ctx.body.value(QStringLiteral("amount_paid")),
+                                        QStringLiteral("Amount paid must be a number"),
+                                        QStringLiteral("Amount paid cannot be negative"))
+            .value_or(0);
     const QString invalidDate = QStringLiteral("Date must be a date (YYYY-MM-DD)");
 
     SqliteDb& db = ctx.db();

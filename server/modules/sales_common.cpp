@@ -91,11 +91,19 @@ QString creditNoteOf(SqliteDb& db, qint64 invoiceId) {
 }
 
 Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where,
-                  const QVariantList& params, const RowJson& toJson) {
+                  const QVariantList& params, const RowJson& toJson, std::optional<qint64> total) {
     return pagedList(ctx, QStringLiteral("*"),
                      QStringLiteral("FROM %1 WHERE business_id = ? %2").arg(table, where),
                      QVariantList{ctx.caller.businessId} + params,
-                     QStringLiteral("date DESC, id DESC"), toJson);
+                     QStringLiteral("date DESC, id DESC"), toJson,
+                     {.total = total, .reverseOrderBy = QStringLiteral("date, id")});
+}
+
+qint64 liveInvoiceCount(SqliteDb& db, qint64 businessId) {
+    return db
+        .scalar(QStringLiteral("SELECT sales_invoices FROM live_counts WHERE business_id = ?"),
+                {businessId})
+        .toLongLong();
 }
 
 QString nextNumber(SqliteDb& db, qint64 businessId, const QString& kind, const QString& prefix) {

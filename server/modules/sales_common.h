@@ -72,9 +72,14 @@ QVariantMap liveInvoice(ActionContext& ctx, qint64 id);
 // The number of the credit note raised against the invoice; empty when none.
 QString creditNoteOf(SqliteDb& db, qint64 invoiceId);
 // A list of `table`'s rows in the caller's business, newest first, paged;
-// `where` adds conditions ("AND …") whose placeholders `params` bind.
+// `where` adds conditions ("AND …") whose placeholders `params` bind. Deep
+// pages are read from the oldest end; `total`, when the caller keeps the
+// count running, saves the COUNT.
 Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where,
-                  const QVariantList& params, const RowJson& toJson);
+                  const QVariantList& params, const RowJson& toJson,
+                  std::optional<qint64> total = std::nullopt);
+// The live (not deleted) sales invoices of the business, kept running.
+qint64 liveInvoiceCount(SqliteDb& db, qint64 businessId);
 
 // --- numbering ---------------------------------------------------------------
 

@@ -153,7 +153,7 @@ InvoiceTotals totalsOf(const Draft& d) {
     in.flatDiscount = d.flatDiscount;
     in.tcsRate = d.tcsRate;
     in.roundOff = d.roundOff;
-    return InvoiceMath::invoice(in);
+    return InvoiceMath::storedInvoice(in);
 }
 
 // Refuses an invoice that would take the customer's balance above a set
@@ -404,7 +404,8 @@ QJsonObject savedInvoice(SqliteDb& db, qint64 id) {
 
 Reply listInvoices(ActionContext& ctx) {
     return newestFirst(ctx, QStringLiteral("sales_invoices"),
-                       QStringLiteral("AND deleted_at IS NULL"), {}, invoiceJson);
+                       QStringLiteral("AND deleted_at IS NULL"), {}, invoiceJson,
+                       liveInvoiceCount(ctx.db(), ctx.caller.businessId));
 }
 
 Reply invoiceDetail(ActionContext& ctx) {

@@ -1,8 +1,8 @@
 // /sales.php?action=overdue: the sales invoices whose due has not been paid
 // by their due date (the invoice date when they have none), longest overdue
-// first. Without `limit` every row comes back as one page (the dashboard
-// counts them); the reminders screen pages through them and searches by
-// customer or invoice number.
+// first. Without `limit` the first page of the most rows a list carries comes
+// back (the reply's `total` counts them all); the reminders screen pages
+// through them and searches by customer or invoice number.
 
 #include "core/database/sqlite_db.h"
 #include "modules/modules.h"
@@ -55,7 +55,8 @@ Reply overdue(ActionContext& ctx) {
                 {QStringLiteral("days_overdue"),
                  since.isValid() && todayDate.isValid() ? since.daysTo(todayDate) : 0},
             };
-        });
+        },
+        {.reverseOrderBy = QStringLiteral("COALESCE(NULLIF(due_date, ''), date) DESC, id DESC")});
 }
 
 }  // namespace

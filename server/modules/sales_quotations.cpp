@@ -71,7 +71,8 @@ Draft readDraft(ActionContext& ctx, const Kind& kind) {
 
 // Writes the header (of a row already inserted) and replaces its lines.
 void writeDocument(SqliteDb& db, const Kind& kind, qint64 id, const Draft& d) {
-    const InvoiceTotals t = InvoiceMath::quotation(mathInputs(d.lines), d.interState, d.roundOff);
+    const InvoiceTotals t =
+        InvoiceMath::storedQuotation(mathInputs(d.lines), d.interState, d.roundOff);
     db.execute(QStringLiteral("UPDATE %1 SET customer_id = ?, party_name = ?, party_phone = ?, "
                               "party_gstin = ?, date = ?, %2 = ?, notes = ?, is_inter_state = ?, "
                               "is_inter_state_manual = ?, round_off_enabled = ?, "

@@ -13,13 +13,16 @@ namespace srv {
 
 namespace {
 
-// Written on their own (business, settings, members) or never part of a backup.
+// Written on their own (business, settings, members) or never part of a
+// backup; running totals are derived from the documents.
 const QSet<QString>& notCopied() {
     static const QSet<QString> names{
         QStringLiteral("businesses"),      QStringLiteral("business_settings"),
         QStringLiteral("memberships"),     QStringLiteral("users"),
         QStringLiteral("tokens"),          QStringLiteral("idempotency_records"),
         QStringLiteral("password_resets"), QStringLiteral("password_reset_requests"),
+        QStringLiteral("live_counts"),     QStringLiteral("sales_month_totals"),
+        QStringLiteral("book_totals"),
     };
     return names;
 }

@@ -375,6 +375,55 @@ private slots:
         QCOMPARE(empty.value(QStringLiteral("revenue_trend")).toArray().size(), 7);
     }
 
+    // A credit note takes its amount off the period's sales and, through the
+    // customer's balance, off the receivable; the receivable is the sum of
+    // what customers owe.
+    void creditNotesCountAgainstSalesAndReceivable() {
+        const QDate today(2027, 5, 10);
+        setToday(today);
+        const QString day = today.toString(Qt::ISODate);
+        Shop shop = newShop(QStringLiteral("notes"));
+        const qint64 ravi = addCustomer(shop, QStringLiteral("Ravi Stores"));
+        const QJsonObject returned = sell(shop, shop.customerId, day, 1000, "Credit");
+        sell(shop, ravi, day, 400, "Credit");
+        sell(shop, ravi, today.addDays(-20).toString(Qt::ISODate), 100);  // cash, last month
+
+        const HttpResult whole =
+            m_server.post(QStringLiteral("/sales.php?action=create_credit_note"),
+                          {{QStringLiteral("invoice_id"), returned.value("id").toInteger()},
+                           {QStringLiteral("reason"), QStringLiteral("Returned")}},
+                          shop.token);
+        QCOMPARE(whole.status, 200);
+        const HttpResult part =
+            m_server.post(QStringLiteral("/sales.php?action=create_credit_note"),
+                          {{QStringLiteral("customer_id"), QString::number(ravi)},
+                           {QStringLiteral("date"), day},
+                           {QStringLiteral("amount"), QStringLiteral("150")}},
+                          shop.token);
+        QCOMPARE(part.status, 200);
+
+        double balances = 0;
+        for (const QJsonValue& row :
+             m_server.get(QStringLiteral("/parties.php?type=customer"), shop.token)
+                 .json.value(QStringLiteral("data"))
+                 .toArray()) {
+            const QJsonObject o = row.toObject();
+            if (o.value("id").toInteger() == shop.customerId)
+                QCOMPARE(num(o, "balance"), 0.0);
+            balances += num(o, "balance");
+        }
+        QCOMPARE(balances, 250.0);
+
+        for (const char* period : {"today", "week", "month", "year"}) {
+            const QJsonObject d = dashboard(shop, QLatin1String(period));
+            QVERIFY2(num(d, "receivable") == 250.0, period);
+            // 1000 + 400 sold, 1000 + 150 credited; the year also has last month's 100.
+            const double expected = QLatin1String(period) == QLatin1String("year") ? 350.0 : 250.0;
+            QVERIFY2(num(d, "period_sales") == expected, period);
+            QVERIFY2(num(d, "period_profit") == expected, period);
+        }
+    }
+
     void refusals() {
         QCOMPARE(m_server.get(QStringLiteral("/dashboard.php?period=today")).status, 401);
         const HttpResult bad =

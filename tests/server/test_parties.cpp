@@ -143,6 +143,18 @@ private slots:
         QTest::newRow("unknown balance type")
             << party(c, "Bad", {{"opening_balance", "5"}, {"balance_type", "sideways"}}) << 422
             << "Balance type must be to_receive or to_pay";
+        // The sign is checked on the amount as sent, before rounding to the paisa.
+        QTest::newRow("credit limit below zero by less than a paisa")
+            << party(c, "Bad", {{"credit_limit", "-0.001"}}) << 422
+            << "Credit limit cannot be negative";
+        QTest::newRow("name too long") << party(c, QString(201, QLatin1Char('n'))) << 422
+                                       << "Name is too long (max 200 characters).";
+        QTest::newRow("phone too long")
+            << party(c, "Bad", {{"phone", QString(31, QLatin1Char('9'))}}) << 422
+            << "Phone is too long (max 30 characters).";
+        QTest::newRow("address of 5 MB")
+            << party(c, "Bad", {{"address", QString(5 * 1024 * 1024, QLatin1Char('a'))}}) << 422
+            << "Address is too long (max 500 characters).";
         QTest::newRow("name as a list")
             << QJsonObject{{"type", c}, {"name", QJsonArray{"a"}}} << 422 << "";
         QTest::newRow("another business")
@@ -427,6 +439,27 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("balance")).toDouble(), 500.0);
         QCOMPARE(row.value(QStringLiteral("credit_limit")).toDouble(), 1000.0);
         QCOMPARE(row.value(QStringLiteral("price_level")).toString(), QStringLiteral("WHOLESALE"));
+
+        // Refused as sent, and the stored limit stays.
+        for (const auto& [key, value, message] :
+             {std::tuple{"credit_limit", QJsonValue("-0.001"), "Credit limit cannot be negative"},
+              std::tuple{"name", QJsonValue(QString(201, QLatin1Char('n'))),
+                         "Name is too long (max 200 characters)."}}) {
+            QJsonObject bad = body;
+            bad.insert(QLatin1String(key), value);
+            const HttpResult refused =
+                m_server.post(QStringLiteral("/parties.php?action=update"), bad, token);
+            QCOMPARE(refused.status, 422);
+            QCOMPARE(refused.json.value(QStringLiteral("message")).toString(),
+                     QString::fromUtf8(message));
+        }
+        const QJsonObject kept = m_server.get(QStringLiteral("/parties.php?type=customer"), token)
+                                     .json.value(QStringLiteral("data"))
+                                     .toArray()
+                                     .first()
+                                     .toObject();
+        QCOMPARE(kept.value(QStringLiteral("credit_limit")).toDouble(), 1000.0);
+        QCOMPARE(kept.value(QStringLiteral("name")).toString(), QStringLiteral("New Name"));
 
         QJsonObject blank = body;
         blank.insert(QStringLiteral("name"), QStringLiteral("  "));

@@ -75,6 +75,12 @@ private slots:
         QTest::newRow("round-off up by half")
             << "1*100.50@0" << false << true << ""
             << "" << QList<double>{100.5, 0, 0, 0, 0.5, 101, 0, 101};
+        // CGST + SGST = tax to the paisa: the odd paisa goes to one of them.
+        QTest::newRow("1.00 at 5 %") << "1*1@5" << false << false << ""
+                                     << "" << QList<double>{1, 0.03, 0.02, 0, 0, 1.05, 0, 1.05};
+        QTest::newRow("half paise over three lines")
+            << "1*0.1@5;1*0.1@5;1*0.1@5" << false << false << ""
+            << "" << QList<double>{0.3, 0.01, 0.01, 0, 0, 0.32, 0, 0.32};
         QTest::newRow("section with a rate of 0")
             << "1*1000@18" << false << false << "194J"
             << "0" << QList<double>{1000, 90, 90, 0, 0, 1180, 0, 1180};

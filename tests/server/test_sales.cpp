@@ -86,6 +86,18 @@ private slots:
         QTest::newRow("TCS half paisa") << "1*1005@0" << true << "0"
                                         << "206C(1H)"
                                         << "0.1" << false;
+        QTest::newRow("1.00 at 5 %") << "1*1@5" << false << "0"
+                                     << ""
+                                     << "0" << false;
+        QTest::newRow("1.00 at 5 % between states") << "1*1@5" << true << "0"
+                                                    << ""
+                                                    << "0" << false;
+        QTest::newRow("half paise over three lines") << "1*0.1@5;1*0.1@5;1*0.1@5" << false << "0"
+                                                     << ""
+                                                     << "0" << false;
+        QTest::newRow("odd paise on two lines") << "1*1@5;1*3@5" << false << "0"
+                                                << ""
+                                                << "0" << false;
         QTest::newRow("rate without a section is no TCS") << "1*1000@18" << false << "0"
                                                           << ""
                                                           << "1.0" << false;
@@ -126,7 +138,7 @@ private slots:
         in.flatDiscount = Money::fromString(flat);
         in.tcsRate = tcsSection.isEmpty() ? Money() : Money::fromString(tcsRate);
         in.roundOff = roundOff;
-        const InvoiceTotals t = InvoiceMath::invoice(in);
+        const InvoiceTotals t = InvoiceMath::storedInvoice(in);
 
         QJsonObject body = invoiceBody(m_shop.customerId, items);
         body.insert(QStringLiteral("is_inter_state"), inter ? "1" : "0");
@@ -170,12 +182,35 @@ private slots:
 
         const QJsonArray lines = detail.json.value(QStringLiteral("items")).toArray();
         QCOMPARE(lines.size(), t.lines.size());
+        // Stored figures reconcile: CGST + SGST (or IGST) = tax on the invoice
+        // and on each line, and the lines add up to the invoice, in paise.
+        const auto p = [](const QJsonObject& o, const char* key) {
+            return qRound64(num(o, key) * 100);
+        };
+        QCOMPARE(p(inv, "cgst") + p(inv, "sgst") + p(inv, "igst"), p(inv, "total_tax"));
+        qint64 taxable = 0, tax = 0, cgst = 0, sgst = 0, igst = 0;
+        for (const QJsonValue& v : lines) {
+            const QJsonObject l = v.toObject();
+            QCOMPARE(p(l, "cgst") + p(l, "sgst") + p(l, "igst"), p(l, "gst_amount"));
+            QCOMPARE(p(l, "taxable_amount") + p(l, "gst_amount"), p(l, "total"));
+            taxable += p(l, "taxable_amount");
+            tax += p(l, "gst_amount");
+            cgst += p(l, "cgst");
+            sgst += p(l, "sgst");
+            igst += p(l, "igst");
+        }
+        QCOMPARE(taxable, p(inv, "subtotal"));
+        QCOMPARE(tax, p(inv, "total_tax"));
+        QCOMPARE(cgst, p(inv, "cgst"));
+        QCOMPARE(sgst, p(inv, "sgst"));
+        QCOMPARE(igst, p(inv, "igst"));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QJsonObject l = lines[i].toObject();
             const InvoiceLineAmounts& a = t.lines[i];
             QCOMPARE(num(l, "taxable_amount"), paise(a.taxable));
             QCOMPARE(num(l, "gst_amount"), paise(a.gst));
             QCOMPARE(num(l, "cgst"), paise(a.cgst));
+            QCOMPARE(num(l, "sgst"), paise(a.sgst));
             QCOMPARE(num(l, "igst"), paise(a.igst));
             QCOMPARE(num(l, "total"), paise(a.total));
             QCOMPARE(num(l, "total_amount"), paise(a.total));
@@ -562,6 +597,15 @@ private slots:
         QTest::newRow("bad date") << "date" << QJsonValue("01/04/2024") << false << "";
         QTest::newRow("flat discount not a number")
             << "flat_discount" << QJsonValue("ten") << false << "";
+        QTest::newRow("notes of 5 MB")
+            << "notes" << QJsonValue(QString(5 * 1024 * 1024, QLatin1Char('x'))) << false
+            << "Note is too long (max 2000 characters).";
+        QTest::newRow("line description too long")
+            << "description" << QJsonValue(QString(1001, QLatin1Char('x'))) << true
+            << "Description is too long (max 1000 characters).";
+        QTest::newRow("payment mode too long")
+            << "payment_mode" << QJsonValue(QString(51, QLatin1Char('x'))) << false
+            << "Payment mode is too long (max 50 characters).";
         // Reads, but the line amount leaves the range of Money: bad input, not a fault.
         QTest::newRow("amount beyond range")
             << "price" << QJsonValue("9000000000000") << true << "";
@@ -742,6 +786,63 @@ private slots:
                      .toArray()
                      .size(),
                  0);
+    }
+
+    // No list call returns a whole table: a missing or larger limit is
+    // capped at 500 rows, `total` still counts every row, and the pages
+    // (read from either end) follow one order with none left out.
+    void listsAreCappedAndPagesAgree() {
+        const Shop shop = newShop(QStringLiteral("caps"));
+        const int count = 1203;
+        withDb([&](SqliteDb& db) {
+            db.transaction([&] {
+                for (int i = 0; i < count; ++i)
+                    db.execute(QStringLiteral("INSERT INTO sales_invoices (business_id, "
+                                              "invoice_number, customer_id, date, total_paise) "
+                                              "VALUES (?, ?, ?, ?, 100)"),
+                               {shop.businessId, QStringLiteral("N%1").arg(i), shop.customerId,
+                                QStringLiteral("2024-05-%1").arg(1 + i % 28, 2, 10, QChar('0'))});
+                // A deleted one counts nowhere.
+                db.execute(QStringLiteral("UPDATE sales_invoices SET deleted_at = 'x' "
+                                          "WHERE invoice_number = 'N7' AND business_id = ?"),
+                           {shop.businessId});
+                return 0;
+            });
+        });
+        for (const QString& query :
+             {QStringLiteral("invoices"), QStringLiteral("invoices&limit=100000")}) {
+            const HttpResult r = list(query, shop.token);
+            QCOMPARE(r.status, 200);
+            QCOMPARE(rows(r).size(), 500);
+            QCOMPARE(r.json.value(QStringLiteral("limit")).toInteger(), 500);
+            QCOMPARE(r.json.value(QStringLiteral("total")).toInteger(), count - 1);
+        }
+        QStringList paged;
+        for (int page = 1; page <= 3; ++page)
+            for (const QJsonValue& row :
+                 rows(list(QStringLiteral("invoices&page=%1&limit=500").arg(page), shop.token)))
+                paged << row.toObject().value(QStringLiteral("invoice_number")).toString();
+        QStringList expected;
+        withDb([&](SqliteDb& db) {
+            for (const QVariantMap& r :
+                 db.query(QStringLiteral("SELECT invoice_number FROM sales_invoices "
+                                         "WHERE business_id = ? AND deleted_at IS NULL "
+                                         "ORDER BY date DESC, id DESC"),
+                          {shop.businessId}))
+                expected << r.value(QStringLiteral("invoice_number")).toString();
+        });
+        QCOMPARE(paged.size(), count - 1);
+        QCOMPARE(paged, expected);
+        // A page of 7 in the second half, read from the oldest end.
+        QStringList page150;
+        for (const QJsonValue& row :
+             rows(list(QStringLiteral("invoices&page=150&limit=7"), shop.token)))
+            page150 << row.toObject().value(QStringLiteral("invoice_number")).toString();
+        QCOMPARE(page150, expected.mid(149 * 7, 7));
+        // The overdue list is capped the same way.
+        const HttpResult overdue = list(QStringLiteral("overdue"), shop.token);
+        QCOMPARE(rows(overdue).size(), 500);
+        QCOMPARE(overdue.json.value(QStringLiteral("total")).toInteger(), count - 1);
     }
 
 private:

@@ -238,6 +238,131 @@ private slots:
         QCOMPARE(inter ? t.cgst : t.igst, Money());
     }
 
+    // Stored figures: every amount to the paisa, CGST + SGST = GST on each
+    // line and on the whole, the lines adding up to the header, and the
+    // header adding up to the grand total.
+    void storedFiguresReconcile_data() {
+        QTest::addColumn<QString>("lineText");
+        QTest::addColumn<bool>("inter");
+        QTest::addColumn<QString>("flat");
+        QTest::addColumn<QString>("tcsRate");
+        QTest::addColumn<bool>("roundOff");
+        QTest::addColumn<QString>("gst");
+        QTest::addColumn<QString>("cgst");
+        QTest::addColumn<QString>("sgst");
+        QTest::addColumn<QString>("igst");
+        QTest::addColumn<QString>("lineGst");  // each line's GST, comma-separated
+        QTest::addColumn<QString>("grand");
+        QTest::newRow("1.00 at 5 %, odd paisa to CGST") << "1*1@5" << false << "0"
+                                                        << "0" << false << "0.05"
+                                                        << "0.03"
+                                                        << "0.02"
+                                                        << "0"
+                                                        << "0.05"
+                                                        << "1.05";
+        QTest::newRow("1.00 at 5 % between states") << "1*1@5" << true << "0"
+                                                    << "0" << false << "0.05"
+                                                    << "0"
+                                                    << "0"
+                                                    << "0.05"
+                                                    << "0.05"
+                                                    << "1.05";
+        // Three half paise: 0.015 in all rounds to 0.02, given to the first two lines.
+        QTest::newRow("half paise over three lines") << "1*0.1@5;1*0.1@5;1*0.1@5" << false << "0"
+                                                     << "0" << false << "0.02"
+                                                     << "0.01"
+                                                     << "0.01"
+                                                     << "0"
+                                                     << "0.01,0.01,0"
+                                                     << "0.32";
+        // Odd paise on two lines: one goes to CGST, the next to SGST.
+        QTest::newRow("odd paise alternate between CGST and SGST") << "1*1@5;1*3@5" << false << "0"
+                                                                   << "0" << false << "0.2"
+                                                                   << "0.1"
+                                                                   << "0.1"
+                                                                   << "0"
+                                                                   << "0.05,0.15"
+                                                                   << "4.2";
+        QTest::newRow("largest remainder takes the paisa") << "1*1.005@18;7*0.07@12" << false << "0"
+                                                           << "0" << false << "0.24"
+                                                           << "0.12"
+                                                           << "0.12"
+                                                           << "0"
+                                                           << "0.18,0.06"
+                                                           << "1.74";
+        QTest::newRow("flat discount, TCS and round-off")
+            << "3*33.333-12.5@5;1*999-2.5@28" << false << "12.404"
+            << "0.1" << true << "277.1"
+            << "138.55"
+            << "138.55"
+            << "0"
+            << "4.37,272.73"
+            << "1328";
+    }
+    void storedFiguresReconcile() {
+        QFETCH(QString, lineText);
+        QFETCH(bool, inter);
+        QFETCH(QString, flat);
+        QFETCH(QString, tcsRate);
+        QFETCH(bool, roundOff);
+        InvoiceTotalsInput in;
+        in.lines = lines(lineText);
+        in.interState = inter;
+        in.flatDiscount = M(flat);
+        in.tcsRate = M(tcsRate);
+        in.roundOff = roundOff;
+        const InvoiceTotals t = InvoiceMath::storedInvoice(in);
+        QTEST(t.totalGst.toString(), "gst");
+        QTEST(t.cgst.toString(), "cgst");
+        QTEST(t.sgst.toString(), "sgst");
+        QTEST(t.igst.toString(), "igst");
+        QTEST(t.grandTotal.toString(), "grand");
+        QStringList lineGst;
+        for (const auto& a : t.lines) lineGst << a.gst.toString();
+        QTEST(lineGst.join(QLatin1Char(',')), "lineGst");
+
+        // The header rounds the exact sums once.
+        const InvoiceTotals exact = InvoiceMath::invoice(in);
+        QCOMPARE(t.subtotal, exact.subtotal.round(2));
+        QCOMPARE(t.totalGst, exact.totalGst.round(2));
+
+        Money gross, discount, taxable, gst, cgst, sgst, igst;
+        for (const auto& a : t.lines) {
+            for (const Money& m :
+                 {a.gross, a.discount, a.taxable, a.gst, a.cgst, a.sgst, a.igst, a.total})
+                QCOMPARE(m, m.round(2));
+            QCOMPARE(a.cgst + a.sgst + a.igst, a.gst);
+            QCOMPARE(a.taxable + a.gst, a.total);
+            QCOMPARE(a.gross - a.discount, a.taxable);
+            gross += a.gross;
+            discount += a.discount;
+            taxable += a.taxable;
+            gst += a.gst;
+            cgst += a.cgst;
+            sgst += a.sgst;
+            igst += a.igst;
+        }
+        QCOMPARE(t.gross, gross);
+        QCOMPARE(t.totalDiscount, discount);
+        QCOMPARE(t.subtotal, taxable);
+        QCOMPARE(t.totalGst, gst);
+        QCOMPARE(t.cgst, cgst);
+        QCOMPARE(t.sgst, sgst);
+        QCOMPARE(t.igst, igst);
+        QCOMPARE(t.cgst + t.sgst + t.igst, t.totalGst);
+        QVERIFY(t.cgst - t.sgst <= Money::fromUnits(Money::kScale / 100));
+        QCOMPARE(t.subtotal + t.totalGst - t.flatDiscount + t.tcsAmount + t.roundOff, t.grandTotal);
+    }
+
+    void storedQuotationReconciles() {
+        const InvoiceTotals t =
+            InvoiceMath::storedQuotation(lines(QStringLiteral("1*1@5;1*0.1@5")), false, false);
+        QCOMPARE(t.totalGst.toString(), QStringLiteral("0.06"));  // 0.055 rounded once
+        QCOMPARE(t.cgst + t.sgst, t.totalGst);
+        QCOMPARE(t.lines[0].gst + t.lines[1].gst, t.totalGst);
+        QCOMPARE(t.grandTotal.toString(), QStringLiteral("1.16"));
+    }
+
     void quotationIgnoresDiscountsAndTcs_data() {
         QTest::addColumn<QString>("lineText");
         QTest::addColumn<bool>("roundOff");

@@ -29,6 +29,87 @@ void splitGst(InvoiceTotals& totals, bool interState) {
     }
 }
 
+constexpr qint64 kUnitsPerPaisa = Money::kScale / 100;
+
+qint64 floorDiv(qint64 a, qint64 b) {
+    const qint64 q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Splits `total` (already to the paisa) over `parts` (exact, summing to about
+// `total`): each part rounded down to the paisa, then the paise left over go
+// one each to the parts with the largest remainders, earlier lines first on
+// a tie. The shares add up to `total` exactly.
+QList<Money> allocate(Money total, const QList<Money>& parts) {
+    QList<qint64> paise;
+    QList<qint64> remainders;
+    qint64 sum = 0;
+    for (const Money& part : parts) {
+        const qint64 down = floorDiv(part.units(), kUnitsPerPaisa);
+        paise << down;
+        remainders << part.units() - down * kUnitsPerPaisa;
+        sum += down;
+    }
+    qint64 left = total.units() / kUnitsPerPaisa - sum;
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < parts.size(); ++i) order << i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return remainders[a] > remainders[b]; });
+    // `left` lies between 0 and the number of parts when the parts sum to
+    // `total` before rounding; the loops also keep the sum exact otherwise.
+    for (qsizetype k = 0; left > 0 && !order.isEmpty(); k = (k + 1) % order.size(), --left)
+        ++paise[order[k]];
+    for (qsizetype k = order.size() - 1; left < 0 && !order.isEmpty();
+         k = (k == 0 ? order.size() - 1 : k - 1), ++left)
+        --paise[order[k]];
+    QList<Money> out;
+    for (qint64 p : paise) out << Money::fromUnits(p * kUnitsPerPaisa);
+    return out;
+}
+
+// Lines and the sums over them, to the paisa (see InvoiceMath::storedInvoice).
+InvoiceTotals toPaisa(const InvoiceTotals& exact, bool interState) {
+    QList<Money> gross, taxable, gst;
+    for (const InvoiceLineAmounts& l : exact.lines) {
+        gross << l.gross;
+        taxable << l.taxable;
+        gst << l.gst;
+    }
+    const QList<Money> grossShares = allocate(exact.gross.round(2), gross);
+    const QList<Money> taxableShares = allocate(exact.subtotal.round(2), taxable);
+    const QList<Money> gstShares = allocate(exact.totalGst.round(2), gst);
+    InvoiceTotals t;
+    // An odd paisa of a line's GST goes to CGST and SGST in turn, so the
+    // document's CGST and SGST differ by a paisa at most.
+    bool oddToCgst = true;
+    for (qsizetype i = 0; i < exact.lines.size(); ++i) {
+        InvoiceLineAmounts a;
+        a.gross = grossShares[i];
+        a.taxable = taxableShares[i];
+        a.discount = a.gross - a.taxable;
+        a.gst = gstShares[i];
+        if (interState) {
+            a.igst = a.gst;
+        } else {
+            const qint64 paise = a.gst.units() / kUnitsPerPaisa;
+            qint64 half = paise / 2;
+            if (paise % 2 != 0) {
+                if (oddToCgst)
+                    half += paise > 0 ? 1 : -1;
+                oddToCgst = !oddToCgst;
+            }
+            a.cgst = Money::fromUnits(half * kUnitsPerPaisa);
+            a.sgst = a.gst - a.cgst;
+        }
+        a.total = a.taxable + a.gst;
+        addLine(t, a);
+        t.cgst += a.cgst;
+        t.sgst += a.sgst;
+        t.igst += a.igst;
+    }
+    return t;
+}
+
 void finish(InvoiceTotals& totals, bool roundOff) {
     totals.rawTotal = totals.base + totals.tcsAmount;
     totals.roundOff = roundOff ? InvoiceMath::roundOffAmount(totals.rawTotal) : Money();
@@ -72,6 +153,23 @@ InvoiceTotals InvoiceMath::quotation(const QList<InvoiceLineInput>& lines, bool 
         addLine(t, line(in, interState));
     }
     splitGst(t, interState);
+    t.base = t.subtotal + t.totalGst;
+    finish(t, roundOff);
+    return t;
+}
+
+InvoiceTotals InvoiceMath::storedInvoice(const InvoiceTotalsInput& input) {
+    InvoiceTotals t = toPaisa(invoice(input), input.interState);
+    t.flatDiscount = input.flatDiscount.round(2);
+    t.base = std::max(Money(), t.subtotal + t.totalGst - t.flatDiscount);
+    t.tcsAmount = tcsAmount(t.base, input.tcsRate);
+    finish(t, input.roundOff);
+    return t;
+}
+
+InvoiceTotals InvoiceMath::storedQuotation(const QList<InvoiceLineInput>& lines, bool interState,
+                                           bool roundOff) {
+    InvoiceTotals t = toPaisa(quotation(lines, interState, roundOff), interState);
     t.base = t.subtotal + t.totalGst;
     finish(t, roundOff);
     return t;

@@ -67,6 +67,17 @@ public:
     static InvoiceTotals quotation(const QList<InvoiceLineInput>& lines, bool interState,
                                    bool roundOff);
 
+    // The figures as stored and printed: the same document with every amount
+    // to the paisa. The header's subtotal and GST are the exact sums rounded
+    // once; each line gets its share of them (largest remainder), so the
+    // lines add up to the header. Each line's GST splits into CGST (half,
+    // rounded) and SGST (the rest), so CGST + SGST = GST on every line and on
+    // the whole. Flat discount, TCS, round-off and grand total follow from the
+    // rounded figures, so the header reconciles to the paisa.
+    static InvoiceTotals storedInvoice(const InvoiceTotalsInput& input);
+    static InvoiceTotals storedQuotation(const QList<InvoiceLineInput>& lines, bool interState,
+                                         bool roundOff);
+
     // base × rate ÷ 100, rounded to the paisa.
     static Money tcsAmount(Money base, Money ratePercent);
 

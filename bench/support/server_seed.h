@@ -1,0 +1,76 @@
+#pragma once
+
+// A veltrona-server database seeded with many documents through the server's
+// own action handlers, in-process (no HTTP), for benchmarks. Requests are
+// answered by the server's dispatcher, so a measured call costs what the
+// server spends on it (token check, routing, queries, reply), without the
+// network.
+
+#include "http/action_registry.h"
+#include "http/dispatcher.h"
+#include "http/server_config.h"
+#include "store/server_store.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace bench {
+
+struct SeedPlan {
+    int customers = 500;
+    int products = 200;
+    int invoices = 100'000;
+    // Invoices are dated evenly over this many days up to `today`.
+    int days = 730;
+    QDate today = QDate(2026, 3, 15);
+};
+
+class SeededServer {
+public:
+    explicit SeededServer(const SeedPlan& plan = {});
+    ~SeededServer();
+
+    // Seeds plan.customers customers, plan.products products and
+    // plan.invoices invoices (one to three lines, every third on credit with a
+    // due date, the rest paid in cash) in one transaction. Returns seconds taken.
+    //
+    // Seeding 100,000 invoices through the handlers takes about a minute, so
+    // the seeded file is kept in the temporary folder, named by schema
+    // version and plan, and later runs start from a copy of it (a second or
+    // two). VELTRONA_BENCH_RESEED=1 seeds afresh (after changing what a
+    // handler stores without changing the schema).
+    double seed();
+    bool fromCache() const { return m_fromCache; }
+
+    // A request as the client would send it, answered by the dispatcher.
+    // `pathAndQuery` is relative to the base path ("/sales.php?action=invoices").
+    srv::Reply get(const QString& pathAndQuery);
+    srv::Reply post(const QString& pathAndQuery, const QJsonObject& body);
+
+    // Runs an action handler straight on the locked connection, as the
+    // dispatcher does inside a write; the caller owns the transaction.
+    srv::Reply runHandler(const QString& module, const QString& action, const QJsonObject& body);
+
+    const SeedPlan& plan() const { return m_plan; }
+    QString dbPath() const { return m_config.dbPath; }
+    srv::ServerStore& store() { return m_store; }
+
+private:
+    // The bench owner, their business and a fresh token (created when missing).
+    void signIn();
+    QString cachePath() const;
+
+    SeedPlan m_plan;
+    bool m_fromCache = false;
+    QTemporaryDir m_dir;
+    srv::ServerConfig m_config;
+    srv::ServerStore m_store;
+    srv::ActionRegistry m_registry;
+    std::unique_ptr<srv::Dispatcher> m_dispatcher;
+    srv::Caller m_caller;
+    QString m_token;
+};
+
+}  // namespace bench

@@ -66,45 +66,49 @@ private slots:
         // The server's own day, as it dates the period.
         m_today = QDateTime::currentDateTime().date();
 
-        const qint64 customer = m_server
-                                    ->post("/parties.php?action=add",
-                                           {{"type", "customer"}, {"name", "Meera Stores"}},
-                                           m_shop.token)
-                                    .json.value("customer")
-                                    .toObject()
-                                    .value("id")
-                                    .toInteger();
-        const qint64 vendor = m_server
-                                  ->post("/parties.php?action=add",
-                                         {{"type", "vendor"}, {"name", "Kiran Supplies"}},
-                                         m_shop.token)
-                                  .json.value("vendor")
-                                  .toObject()
-                                  .value("id")
-                                  .toInteger();
+        const qint64 customer =
+            m_server
+                ->post("/parties.php?action=add", {{"type", "customer"}, {"name", "Meera Stores"}},
+                       m_shop.token)
+                .json.value("customer")
+                .toObject()
+                .value("id")
+                .toInteger();
+        const qint64 vendor =
+            m_server
+                ->post("/parties.php?action=add", {{"type", "vendor"}, {"name", "Kiran Supplies"}},
+                       m_shop.token)
+                .json.value("vendor")
+                .toObject()
+                .value("id")
+                .toInteger();
         QVERIFY(customer > 0);
         QVERIFY(vendor > 0);
 
         SqliteDb db;
         db.open(m_server->dbPath());
         const qint64 business = m_shop.businessId;
-        db.execute("INSERT INTO products (business_id, name, hsn_code, unit, purchase_price_paise,"
-                   " stock_micro, track_stock) VALUES (?, 'Soap', '3401', 'Pcs', 5000, 0, 0)",
-                   {business});
+        db.execute(
+            "INSERT INTO products (business_id, name, hsn_code, unit, purchase_price_paise,"
+            " stock_micro, track_stock) VALUES (?, 'Soap', '3401', 'Pcs', 5000, 0, 0)",
+            {business});
         const qint64 soap = db.lastInsertRowId();
         // 2.5 Kg left of a product that alerts at 5.
-        db.execute("INSERT INTO products (business_id, name, hsn_code, unit, purchase_price_paise,"
-                   " stock_micro, track_stock, low_stock_alert_micro)"
-                   " VALUES (?, 'Rice', '1006', 'Kg', 4000, 2500000, 1, 5000000)",
-                   {business});
+        db.execute(
+            "INSERT INTO products (business_id, name, hsn_code, unit, purchase_price_paise,"
+            " stock_micro, track_stock, low_stock_alert_micro)"
+            " VALUES (?, 'Rice', '1006', 'Kg', 4000, 2500000, 1, 5000000)",
+            {business});
         // ₹50 billed by the vendor today, unpaid; ₹20 spent today by UPI.
-        db.execute("INSERT INTO purchase_bills (business_id, bill_number, vendor_id, party_name,"
-                   " date, total_paise, subtotal_paise) VALUES (?, 'B-1', ?, 'Kiran Supplies', ?,"
-                   " 5000, 5000)",
-                   {business, vendor, iso(m_today)});
-        db.execute("INSERT INTO expenses (business_id, date, category, payment_mode, amount_paise)"
-                   " VALUES (?, ?, 'Tea', 'UPI', 2000)",
-                   {business, iso(m_today)});
+        db.execute(
+            "INSERT INTO purchase_bills (business_id, bill_number, vendor_id, party_name,"
+            " date, total_paise, subtotal_paise) VALUES (?, 'B-1', ?, 'Kiran Supplies', ?,"
+            " 5000, 5000)",
+            {business, vendor, iso(m_today)});
+        db.execute(
+            "INSERT INTO expenses (business_id, date, category, payment_mode, amount_paise)"
+            " VALUES (?, ?, 'Tea', 'UPI', 2000)",
+            {business, iso(m_today)});
 
         SalesRepository& sales = SalesRepository::instance();
         // Today: 2 × 100 at 18 % = 236, of which 100 paid in cash.
@@ -124,13 +128,12 @@ private slots:
         QVERIFY(m_oldInvoice > 0);
         test::run(sales.recordPayment(int(m_todayInvoice), QStringLiteral("Cash"), iso(m_today),
                                       Money(100)));
-        const QJsonObject order{{"customer_id", QString::number(customer)},
-                                {"date", iso(m_today)},
-                                {"is_inter_state", "0"},
-                                {"notes", ""},
-                                {"items", invoiceBody(customer, soap, m_today, "1")
-                                              .value("items")
-                                              .toArray()}};
+        const QJsonObject order{
+            {"customer_id", QString::number(customer)},
+            {"date", iso(m_today)},
+            {"is_inter_state", "0"},
+            {"notes", ""},
+            {"items", invoiceBody(customer, soap, m_today, "1").value("items").toArray()}};
         test::run(ApiService::instance().post("/sales.php?action=create_order", order));
     }
 

@@ -31,9 +31,9 @@ private slots:
     void amounts() {
         QFETCH(QJsonValue, sent);
         QFETCH(QString, read);
-        for (const char* key : {"period_sales", "period_purchase", "period_expenses",
-                                "period_profit", "cash_balance", "bank_balance", "receivable",
-                                "payable"}) {
+        for (const char* key :
+             {"period_sales", "period_purchase", "period_expenses", "period_profit", "cash_balance",
+              "bank_balance", "receivable", "payable"}) {
             QJsonObject o;
             if (!sent.isUndefined())
                 o.insert(QLatin1String(key), sent);

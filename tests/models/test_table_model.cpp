@@ -24,8 +24,7 @@ QList<TableColumn> sampleColumns() {
     return {{QStringLiteral("Party")},
             {QStringLiteral("Amount"), Qt::AlignRight | Qt::AlignVCenter},
             {QStringLiteral("Date")},
-            {QStringLiteral("Qty"), Qt::AlignRight | Qt::AlignVCenter,
-             [](const TableCell& c) {
+            {QStringLiteral("Qty"), Qt::AlignRight | Qt::AlignVCenter, [](const TableCell& c) {
                  const auto* n = std::get_if<double>(&c);
                  return n ? QString::number(*n, 'f', 1) : QString();
              }}};
@@ -73,9 +72,9 @@ private slots:
                  Qt::AlignRight | Qt::AlignVCenter);
 
         // Shown as the reports show them; a column's own formatter wins.
-        QCOMPARE(column(model, 1), (QStringList{CurrencyUtils::format(1000),
-                                                CurrencyUtils::format(200),
-                                                CurrencyUtils::format(-50.25), QString()}));
+        QCOMPARE(column(model, 1),
+                 (QStringList{CurrencyUtils::format(1000), CurrencyUtils::format(200),
+                              CurrencyUtils::format(-50.25), QString()}));
         QCOMPARE(column(model, 2),
                  (QStringList{"01-12-2026", "15-01-2026", QString(), "30-06-2025"}));
         QCOMPARE(column(model, 3), (QStringList{"3.0", "12.5", "0.0", QString()}));

@@ -92,8 +92,7 @@ DashboardSummary DashboardSummary::fromJson(const QJsonObject& o) {
     s.lowStock = rowsOf<LowStockItem>(o, "low_stock").value_or(QList<LowStockItem>());
     s.revenueTrend = rowsOf<RevenuePoint>(o, "revenue_trend");
     s.topCustomers = rowsOf<TopCustomer>(o, "top_customers").value_or(QList<TopCustomer>());
-    s.recentInvoices =
-        rowsOf<RecentInvoice>(o, "recent_invoices").value_or(QList<RecentInvoice>());
+    s.recentInvoices = rowsOf<RecentInvoice>(o, "recent_invoices").value_or(QList<RecentInvoice>());
     return s;
 }
 

@@ -58,15 +58,20 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
         return {};
     const TableCell& value = cell(index.row(), index.column());
     switch (role) {
-    case Qt::DisplayRole: {
-        const TableColumn& column = m_columns[index.column()];
-        return column.format ? column.format(value) : defaultText(value);
-    }
-    case Qt::TextAlignmentRole: return QVariant::fromValue(m_columns[index.column()].alignment);
-    case SortRole: return sortValue(value);
-    case ExportRole: return exportValue(value);
-    case RowDataRole: return rowData(index.row());
-    default: return {};
+        case Qt::DisplayRole: {
+            const TableColumn& column = m_columns[index.column()];
+            return column.format ? column.format(value) : defaultText(value);
+        }
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(m_columns[index.column()].alignment);
+        case SortRole:
+            return sortValue(value);
+        case ExportRole:
+            return exportValue(value);
+        case RowDataRole:
+            return rowData(index.row());
+        default:
+            return {};
     }
 }
 

@@ -8,8 +8,7 @@ DashboardRepository& DashboardRepository::instance() {
 }
 
 QCoro::Task<DashboardSummary> DashboardRepository::getSummary(QString period) {
-    const QJsonObject reply =
-        co_await api().get(QStringLiteral("/dashboard.php?period=") + period);
+    const QJsonObject reply = co_await api().get(QStringLiteral("/dashboard.php?period=") + period);
     const QJsonValue data = reply.value(QStringLiteral("data"));
     if (!data.isUndefined() && !data.isNull() && !data.isObject())
         throw ParseError(QStringLiteral("The dashboard summary is not an object."));

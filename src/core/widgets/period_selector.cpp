@@ -22,8 +22,9 @@ PeriodSelector::PeriodSelector(QList<Option> options, const QString& current,
                       .arg(ui::rgbaText(muted, 0.14)));
     m_fill = new QFrame(this);
     m_fill->setObjectName(QStringLiteral("periodFill"));
-    m_fill->setStyleSheet(QStringLiteral("QFrame#periodFill { background: %1; border-radius: 8px; }")
-                              .arg(AppTheme::tone(AppTheme::Tone::Brand).name()));
+    m_fill->setStyleSheet(
+        QStringLiteral("QFrame#periodFill { background: %1; border-radius: 8px; }")
+            .arg(AppTheme::tone(AppTheme::Tone::Brand).name()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(3, 3, 3, 3);
     row->setSpacing(0);

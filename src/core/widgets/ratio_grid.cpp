@@ -27,7 +27,8 @@ void RatioGrid::relayout() {
     const double ratio = isWide() ? m_layout.wideRatio : m_layout.narrowRatio;
     const double tileWidth = (width() - m_layout.gap * (cols - 1)) / double(cols);
     int tileHeight = int(std::lround(tileWidth / ratio));
-    for (QWidget* tile : m_tiles) tileHeight = std::max(tileHeight, tile->minimumSizeHint().height());
+    for (QWidget* tile : m_tiles)
+        tileHeight = std::max(tileHeight, tile->minimumSizeHint().height());
     const int rows = int((m_tiles.size() + cols - 1) / cols);
     for (int i = 0; i < m_tiles.size(); ++i) {
         const int row = i / cols;

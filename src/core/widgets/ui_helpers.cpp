@@ -44,11 +44,16 @@ QString rgbaText(const QColor& c, double alpha) {
 
 QColor toneColor(StatusTone tone) {
     switch (tone) {
-    case StatusTone::Brand: return AppTheme::tone(AppTheme::Tone::Brand);
-    case StatusTone::Success: return AppTheme::tone(AppTheme::Tone::Success);
-    case StatusTone::Warning: return AppTheme::tone(AppTheme::Tone::Warning);
-    case StatusTone::Danger: return AppTheme::tone(AppTheme::Tone::Danger);
-    case StatusTone::Muted: return AppTheme::tone(AppTheme::Tone::Muted);
+        case StatusTone::Brand:
+            return AppTheme::tone(AppTheme::Tone::Brand);
+        case StatusTone::Success:
+            return AppTheme::tone(AppTheme::Tone::Success);
+        case StatusTone::Warning:
+            return AppTheme::tone(AppTheme::Tone::Warning);
+        case StatusTone::Danger:
+            return AppTheme::tone(AppTheme::Tone::Danger);
+        case StatusTone::Muted:
+            return AppTheme::tone(AppTheme::Tone::Muted);
     }
     return AppTheme::tone(AppTheme::Tone::Muted);
 }

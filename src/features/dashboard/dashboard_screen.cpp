@@ -12,6 +12,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
+#include "core/models/dashboard_tables.h"
 #include "core/repositories/dashboard_repository.h"
 #include "core/repositories/sales_repository.h"
 #include "core/utils/value_parsers.h"
@@ -98,6 +99,9 @@ QList<PeriodSelector::Option> periodOptions() {
 
 DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DashboardScreen"));
+    m_lowStock = new TableModel({}, this);
+    m_topCustomers = new TableModel({}, this);
+    m_recentInvoices = new TableModel({}, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -283,6 +287,10 @@ QCoro::Task<> DashboardScreen::loadDashboard() {
         if (overdue.error)
             std::rethrow_exception(overdue.error);
         m_summary = std::move(summary.value);
+        dashboard::fillLowStock(*m_lowStock, m_summary.lowStock, kLowStockRows);
+        dashboard::fillTopCustomers(*m_topCustomers, m_summary.topCustomers);
+        dashboard::fillRecentInvoices(*m_recentInvoices, m_summary.recentInvoices,
+                                      kRecentInvoiceRows);
         m_overdueCount = overdue.value;
         m_loading = false;
         m_error.clear();
@@ -589,7 +597,7 @@ QWidget* DashboardScreen::quickActions(QWidget* parent) {
 }
 
 QWidget* DashboardScreen::lowStockAlert(QWidget* parent) {
-    const QList<LowStockItem>& rows = m_summary.lowStock;
+    const TableModel& rows = *m_lowStock;
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("lowStockPanel"));
     auto* column = new QVBoxLayout(panel);
@@ -609,8 +617,7 @@ QWidget* DashboardScreen::lowStockAlert(QWidget* parent) {
     head->addWidget(all);
     column->addLayout(head);
 
-    for (int i = 0; i < std::min<qsizetype>(kLowStockRows, rows.size()); ++i) {
-        const LowStockItem& row = rows[i];
+    for (int i = 0; i < rows.rowCount(); ++i) {
         QFrame* item = card(panel);
         item->setObjectName(QStringLiteral("lowStockRow"));
         auto* line = new QHBoxLayout(item);
@@ -620,10 +627,11 @@ QWidget* DashboardScreen::lowStockAlert(QWidget* parent) {
         icon->setPixmap(glyphs::pixmap(Glyph::Box, tone(Tone::Warning), 22));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* name = plainLabel(row.name, item);
+        auto* name = plainLabel(rows.index(i, dashboard::LowStockName).data().toString(), item);
         name->setObjectName(QStringLiteral("lowStockName"));
         AppTheme::setFontSize(name, 14, QFont::DemiBold);
-        auto* stock = plainLabel(row.levelText(), item);
+        auto* stock =
+            plainLabel(rows.index(i, dashboard::LowStockLevel).data().toString(), item);
         stock->setObjectName(QStringLiteral("lowStockLevel"));
         stock->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Tone::Muted).name()));
         AppTheme::setFontSize(stock, 12);
@@ -669,7 +677,13 @@ QWidget* DashboardScreen::revenueTrendChart(QWidget* parent, const QList<Revenue
 }
 
 QWidget* DashboardScreen::topCustomersChart(QWidget* parent) {
-    const QList<TopCustomer>& rows = m_summary.topCustomers;
+    const TableModel& rows = *m_topCustomers;
+    const auto totalOf = [&rows](int row) {
+        return rows.index(row, dashboard::TopCustomerTotal)
+            .data(TableModel::ExportRole)
+            .value<Money>()
+            .toDouble();
+    };
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("topCustomersPanel"));
     auto* column = new QVBoxLayout(panel);
@@ -681,12 +695,12 @@ QWidget* DashboardScreen::topCustomersChart(QWidget* parent) {
     list->setContentsMargins(16, 14, 16, 14);
     list->setSpacing(12);
     double peak = 1;
-    for (const TopCustomer& row : rows) peak = std::max(peak, row.total.toDouble());
-    for (const TopCustomer& row : rows) {
-        const double total = row.total.toDouble();
+    for (int i = 0; i < rows.rowCount(); ++i) peak = std::max(peak, totalOf(i));
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const double total = totalOf(i);
         auto* line = new QHBoxLayout;
         line->setSpacing(10);
-        const QString fullName = row.name;
+        const QString fullName = rows.index(i, dashboard::TopCustomerName).data().toString();
         auto* name = plainLabel(QString(), box);
         name->setObjectName(QStringLiteral("topCustomerName"));
         name->setFixedWidth(100);
@@ -696,7 +710,8 @@ QWidget* DashboardScreen::topCustomersChart(QWidget* parent) {
         auto* bar = new ShareBar(total / peak, tone(Tone::Brand), box);
         bar->setObjectName(QStringLiteral("topCustomerBar"));
         bar->setProperty("fraction", total / peak);
-        auto* amount = plainLabel(moneyText(total), box);
+        auto* amount =
+            plainLabel(rows.index(i, dashboard::TopCustomerTotal).data().toString(), box);
         amount->setObjectName(QStringLiteral("topCustomerTotal"));
         amount->setFixedWidth(72);
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -725,8 +740,8 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
     head->addWidget(all);
     column->addLayout(head);
 
-    const QList<RecentInvoice>& rows = m_summary.recentInvoices;
-    if (rows.isEmpty()) {
+    const TableModel& rows = *m_recentInvoices;
+    if (rows.rowCount() == 0) {
         QFrame* empty = card(panel);
         empty->setObjectName(QStringLiteral("noInvoices"));
         auto* inner = new QVBoxLayout(empty);
@@ -750,9 +765,9 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
         return panel;
     }
 
-    for (int i = 0; i < std::min<qsizetype>(kRecentInvoiceRows, rows.size()); ++i) {
-        const RecentInvoice& row = rows[i];
-        const QJsonObject sent = row.row;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const auto text = [&rows, i](int column) { return rows.index(i, column).data().toString(); };
+        const QJsonObject sent = rows.rowData(i).toJsonObject();
         auto* item = new ClickableCard(
             [this, sent] { open(QStringLiteral("/invoices/detail"), QVariant::fromValue(sent)); },
             panel);
@@ -768,10 +783,10 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
             QStringLiteral("background: %1; border-radius: 20px;").arg(ui::rgbaText(tone(Tone::Brand), 0.12)));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* title = plainLabel(row.partyTitle(), item);
+        auto* title = plainLabel(text(dashboard::InvoiceParty), item);
         title->setObjectName(QStringLiteral("invoiceParty"));
         AppTheme::setFontSize(title, 14, QFont::DemiBold);
-        auto* subtitle = plainLabel(row.subtitle(), item);
+        auto* subtitle = plainLabel(text(dashboard::InvoiceSubtitle), item);
         subtitle->setObjectName(QStringLiteral("invoiceSubtitle"));
         subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Tone::Muted).name()));
         AppTheme::setFontSize(subtitle, 12);
@@ -779,11 +794,11 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
         texts->addWidget(subtitle);
         auto* trailing = new QVBoxLayout;
         trailing->setSpacing(4);
-        auto* total = plainLabel(moneyText(row.total), item);
+        auto* total = plainLabel(text(dashboard::InvoiceTotal), item);
         total->setObjectName(QStringLiteral("invoiceTotal"));
         total->setAlignment(Qt::AlignRight);
         AppTheme::setFontSize(total, 14, QFont::Bold);
-        const QString& status = row.status;
+        const QString status = text(dashboard::InvoiceStatus);
         const QColor colour = ui::toneColor(dashboard::invoiceStatusTone(status));
         auto* badge = plainLabel(status, item);
         badge->setObjectName(QStringLiteral("statusBadge"));

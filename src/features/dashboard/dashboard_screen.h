@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/dashboard_summary.h"
+#include "core/models/table_model.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
@@ -67,6 +68,10 @@ private:
     QWidget* recentInvoices(QWidget* parent);
 
     DashboardSummary m_summary;
+    // The summary's lists as the cards read them (filled on each load).
+    TableModel* m_lowStock = nullptr;
+    TableModel* m_topCustomers = nullptr;
+    TableModel* m_recentInvoices = nullptr;
     bool m_loading = true;
     QString m_error;
     QString m_period = QStringLiteral("today");

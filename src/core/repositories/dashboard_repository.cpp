@@ -8,7 +8,8 @@ DashboardRepository& DashboardRepository::instance() {
 }
 
 QCoro::Task<DashboardSummary> DashboardRepository::getSummary(QString period) {
-    const QJsonObject reply = co_await api().get(QStringLiteral("/dashboard.php?period=") + period);
+    const QString path = QStringLiteral("/dashboard.php?period=") + period;
+    const QJsonObject reply = co_await api().get(path);
     const QJsonValue data = reply.value(QStringLiteral("data"));
     if (!data.isUndefined() && !data.isNull() && !data.isObject())
         throw ParseError(QStringLiteral("The dashboard summary is not an object."));

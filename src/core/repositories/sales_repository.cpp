@@ -52,7 +52,8 @@ QCoro::Task<InvoicePage> SalesRepository::getInvoicesPage(int limit, int page) {
 }
 
 QCoro::Task<QList<OverdueInvoice>> SalesRepository::getOverdueInvoices() {
-    const QJsonObject reply = co_await api().get(kSales + QStringLiteral("?action=overdue"));
+    const QString path = kSales + QStringLiteral("?action=overdue");
+    const QJsonObject reply = co_await api().get(path);
     const RawPage raw = readPage(reply, 1, 0);
     QList<OverdueInvoice> rows;
     rows.reserve(raw.rows.size());

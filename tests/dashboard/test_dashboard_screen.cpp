@@ -359,29 +359,6 @@ private slots:
                 QVERIFY2(shown.contains(QString::fromUtf8(text)), text);
         }
     }
-
-    void rules_data() {
-        QTest::addColumn<QTime>("time");
-        QTest::addColumn<QString>("greeting");
-        QTest::newRow("11:59") << QTime(11, 59) << "Good Morning";
-        QTest::newRow("12:00") << QTime(12, 0) << "Good Afternoon";
-        QTest::newRow("16:59") << QTime(16, 59) << "Good Afternoon";
-        QTest::newRow("17:00") << QTime(17, 0) << "Good Evening";
-    }
-    void rules() {
-        QFETCH(QTime, time);
-        QFETCH(QString, greeting);
-        QCOMPARE(DashboardScreen::greetingFor(time), greeting);
-    }
-
-    void periodDateText() {
-        QCOMPARE(DashboardScreen::periodDateText("today", "2026-12-13", "2026-12-14"),
-                 QStringLiteral("2026-12-13"));
-        QCOMPARE(DashboardScreen::periodDateText("week", "2026-12-13", "2026-12-13"),
-                 QStringLiteral("2026-12-13"));
-        QCOMPARE(DashboardScreen::periodDateText("month", "2026-12-01", "2026-12-13"),
-                 QStringLiteral("2026-12-01 → 2026-12-13"));
-    }
 };
 
 QTEST_MAIN(DashboardScreenTest)

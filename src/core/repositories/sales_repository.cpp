@@ -51,6 +51,16 @@ QCoro::Task<InvoicePage> SalesRepository::getInvoicesPage(int limit, int page) {
     co_return co_await pageRead(request, fromJson, cache);
 }
 
+QCoro::Task<QList<OverdueInvoice>> SalesRepository::getOverdueInvoices() {
+    const QString path = kSales + QStringLiteral("?action=overdue");
+    const QJsonObject reply = co_await api().get(path);
+    const RawPage raw = readPage(reply, 1, 0);
+    QList<OverdueInvoice> rows;
+    rows.reserve(raw.rows.size());
+    for (const QJsonObject& row : raw.rows) rows.append(OverdueInvoice::fromJson(row));
+    co_return rows;
+}
+
 QCoro::Task<Invoice> SalesRepository::getInvoice(int id) {
     QUrlQuery params;
     params.addQueryItem(QStringLiteral("action"), QStringLiteral("invoice_detail"));

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/models/invoice.h"
+#include "core/models/overdue_invoice.h"
 #include "core/models/paginated_result.h"
 #include "core/repositories/repository_base.h"
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 // The client's access to the server module "/sales.php": sales invoices as
@@ -32,6 +34,10 @@ public:
     // Proforma invoices when `proforma`, quotations otherwise.
     QCoro::Task<PaginatedResult<QJsonObject>> getQuotationsPage(bool proforma, int page,
                                                                 QString query = {});
+    // Every overdue invoice at once (GET /sales.php?action=overdue, no paging),
+    // longest overdue first. Not cached. A reply whose data is not a list of
+    // objects raises ParseError.
+    QCoro::Task<QList<OverdueInvoice>> getOverdueInvoices();
 
     // Writes
     // Answers the server's reply (or the queued reply made without a connection).

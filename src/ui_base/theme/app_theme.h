@@ -56,6 +56,25 @@ public:
     }
     static QColor tone(Tone t) { return QColor::fromRgba(toneRgb(t)); }
 
+    // Colours with a fixed part of their own beside the tones: a second
+    // brand blue, the sky blue of bank and stock figures, the gain and loss
+    // figures on a brand-coloured banner, and the hues that tell quick
+    // actions apart.
+    enum class Named { DeepBrand, Sky, GainOnBrand, LossOnBrand, Purple, Teal, Brown };
+    static constexpr QRgb namedRgb(Named name) {
+        switch (name) {
+        case Named::DeepBrand: return 0xFF1565C0;
+        case Named::Sky: return 0xFF3B82F6;
+        case Named::GainOnBrand: return 0xFF69F0AE;
+        case Named::LossOnBrand: return 0xFFFF8A80;
+        case Named::Purple: return 0xFF7B1FA2;
+        case Named::Teal: return 0xFF00695C;
+        case Named::Brown: return 0xFF4E342E;
+        }
+        return kAccent;
+    }
+    static QColor named(Named name) { return QColor::fromRgba(namedRgb(name)); }
+
     enum class TextStyle {
         DisplayLarge,
         DisplayMedium,

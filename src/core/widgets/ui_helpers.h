@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/models/status_tone.h"
+
+#include <QColor>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// Small builders the screens share, so a heading or a card looks the same
+// everywhere.
+namespace ui {
+
+// A label that shows its text as plain text, never markup.
+QLabel* plainLabel(const QString& text, QWidget* parent);
+// A bold 16 px section heading.
+QLabel* sectionHeading(const QString& text, QWidget* parent);
+// A text button that opens something ("View All").
+QPushButton* linkButton(const QString& text, QWidget* parent);
+// A frame with the card surface.
+QFrame* card(QWidget* parent);
+
+// "rgba(r, g, b, a)" for a style sheet, alpha from 0 to 1.
+QString rgbaText(const QColor& colour, double alpha);
+// The theme's colour of a tone decided in core.
+QColor toneColor(StatusTone tone);
+
+}  // namespace ui

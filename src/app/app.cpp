@@ -3,6 +3,9 @@
 #include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
 #include "app/shell/app_shell.h"
+#include "app/shell/window_placement.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/wheel_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 #include "core/platform/clock.h"
@@ -171,7 +174,9 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
       m_hasServerUrl(hasServerUrl) {
     setObjectName(QStringLiteral("VeltronaErpApp"));
     setWindowTitle(QStringLiteral("Veltrona ERP"));
-    resize(1200, 800);
+    setWindowIcon(glyphs::appBadge());
+    WheelGuard::install();
+    window_placement::restore(this);
 
     // The stores screens look up, each created once for the life of the view.
     m_stores = new AppStores(this);
@@ -218,6 +223,11 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
                 if (const auto report = lifecycleStateOf(state))
                     didChangeAppLifecycleState(*report);
             });
+}
+
+void VeltronaErpApp::closeEvent(QCloseEvent* event) {
+    window_placement::save(this);
+    QMainWindow::closeEvent(event);
 }
 
 VeltronaErpApp::~VeltronaErpApp() {

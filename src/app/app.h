@@ -71,6 +71,11 @@ public:
     explicit VeltronaErpApp(bool hasServerUrl, QWidget* parent = nullptr);
     ~VeltronaErpApp() override;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+public:
+
     bool hasServerUrl() const { return m_hasServerUrl; }
     AppStores& appStores() const { return *m_stores; }
     Navigator* navigator() const { return m_navigator; }

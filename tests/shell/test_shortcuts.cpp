@@ -1,6 +1,7 @@
 // Keyboard shortcuts, save controls and the quick-create sheet, driven by key
 // presses sent to the window as the platform sends them.
 
+#include "app/shell/app_shell.h"
 #include "core/platform/clock.h"
 #include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
@@ -312,6 +313,37 @@ private slots:
         QCOMPARE(labels.contains(QStringLiteral("Payment Out")), payments);
         QCOMPARE(labels.size(), payments ? 15 : 13);
         sheet->close();
+    }
+
+    void escapeGoesBack() {
+        m_nav->push(QStringLiteral("/customers"));
+        QVERIFY(handled(Qt::Key_Escape, Qt::NoModifier));
+        QCOMPARE(m_nav->depth(), 1);
+        QVERIFY(!handled(Qt::Key_Escape, Qt::NoModifier));  // the first page stays
+        QCOMPARE(m_nav->depth(), 1);
+
+        // An open sheet takes Escape for itself; the page beneath stays.
+        m_nav->push(QStringLiteral("/customers"));
+        press(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QVERIFY(!handled(Qt::Key_Escape, Qt::NoModifier));
+        QCOMPARE(m_nav->depth(), 2);
+        QApplication::activePopupWidget()->close();
+    }
+
+    // The navigator asks the route, so no way around the menu opens a
+    // screen the role may not see.
+    void navigatorRefusesRoutesTheRoleMayNotOpen() {
+        signIn(QStringLiteral("staff"));
+        guardRoutes(*m_nav, m_auth);
+        m_nav->push(QStringLiteral("/reports"));
+        m_nav->push(QStringLiteral("/settings"));
+        QCOMPARE(m_nav->depth(), 1);
+        m_nav->push(QStringLiteral("/customers"));
+        QCOMPARE(m_nav->depth(), 2);
+        signIn(QStringLiteral("owner"));
+        m_nav->push(QStringLiteral("/reports"));
+        QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/reports"));
     }
 
     void signedOutKeysOpenNothing() {

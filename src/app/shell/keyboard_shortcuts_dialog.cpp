@@ -134,6 +134,20 @@ void KeyboardShortcutService::dispose() {
     s.m_installed = false;
 }
 
+namespace {
+// Escape leaves the page for the one beneath it. Dialogs, popups (the
+// quick-create sheet, an open drop-down) and overlays that close on Escape
+// (the slide-in menu) keep the key for themselves.
+bool goBack(Navigator* nav) {
+    if (!nav || QApplication::activePopupWidget() || QApplication::activeModalWidget())
+        return false;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w->property("closesOnEscape").toBool())
+            return false;
+    return nav->pop();
+}
+}  // namespace
+
 bool KeyboardShortcutService::handle(QKeyEvent* event) {
     Navigator* nav = AppRoutes::navigator();
     if (lockShown(nav))
@@ -146,6 +160,8 @@ bool KeyboardShortcutService::handle(QKeyEvent* event) {
     // Before the text-field rule, so that Ctrl+S saves while the user types.
     if (ctrl && event->key() == Qt::Key_S)
         return SaveShortcuts::trigger(shift);
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier)
+        return goBack(nav);
     if (editableContext())
         return false;
     if (!nav)

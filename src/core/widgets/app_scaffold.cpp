@@ -28,6 +28,7 @@ public:
     MenuOverlay(QWidget* parent, std::function<void()> onDismiss)
         : QWidget(parent), m_onDismiss(std::move(onDismiss)) {
         setObjectName(QStringLiteral("menuOverlay"));
+        setProperty("closesOnEscape", true);
         setFocusPolicy(Qt::StrongFocus);
         m_row = new QHBoxLayout(this);
         m_row->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "core/widgets/error_view.h"
 
 #include "ui_base/theme/app_theme.h"
+#include "core/services/connectivity_service.h"
 #include "core/widgets/glyphs.h"
 #include "l10n/ui_text.h"
 
@@ -40,8 +41,28 @@ ErrorView::ErrorView(const QString& message, std::function<void()> onRetry, QWid
         m_retry->setIcon(glyphs::icon(Glyph::Refresh, Qt::white, 18));
         m_retry->setCursor(Qt::PointingHandCursor);
         connect(m_retry, &QPushButton::clicked, this, [onRetry] { onRetry(); });
+        // A page that could not reach the server loads again by itself when
+        // the connection comes back, once per view.
+        if (isConnectionFailure(message)) {
+            auto* online = &ConnectivityService::instance();
+            m_sawOffline = !online->isOnline();
+            connect(online, &ConnectivityService::changed, this, [this, online, onRetry] {
+                if (!online->isOnline()) {
+                    m_sawOffline = true;
+                    return;
+                }
+                if (!m_sawOffline || m_reloaded)
+                    return;
+                m_reloaded = true;
+                onRetry();
+            });
+        }
         outer->addWidget(m_retry, 0, Qt::AlignHCenter);
         bindUiTexts(this, [this] { m_retry->setText(translateUiText(QStringLiteral("Retry"))); });
     }
     outer->addStretch(1);
+}
+
+bool ErrorView::isConnectionFailure(const QString& message) {
+    return message.startsWith(QLatin1String("Cannot connect to server."));
 }

@@ -20,7 +20,12 @@ public:
     // Null without onRetry.
     QPushButton* retryButton() const { return m_retry; }
 
+    // Whether `message` says the server could not be reached.
+    static bool isConnectionFailure(const QString& message);
+
 private:
+    bool m_sawOffline = false;
+    bool m_reloaded = false;
     QLabel* m_message = nullptr;
     QPushButton* m_retry = nullptr;
 };

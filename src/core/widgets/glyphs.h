@@ -75,4 +75,8 @@ QIcon icon(Glyph glyph, const QColor& colour, int size = 24);
 // Any icon re-coloured: its shape in `colour` (alpha included).
 QPixmap tinted(const QIcon& icon, const QColor& colour, int size);
 
+// The application's "VT" badge (the window icon): white letters on the
+// accent colour in a rounded square.
+QIcon appBadge();
+
 }  // namespace glyphs

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRect>
+#include <optional>
+
+class QWidget;
+
+// Where the main window opens and how it comes back: it fits the screen it
+// opens on (a 1366 × 768 laptop shows the whole frame), opens centred the
+// first time, and later returns to the size, place and maximised state it
+// was closed in, as long as that still fits a screen.
+namespace window_placement {
+
+// The window's first size, before any was saved.
+inline constexpr QSize kPreferredSize{1200, 800};
+
+// The geometry to open at within `available` (a screen's work area): the
+// saved one when it lies on that area, else the preferred size shrunk to
+// the area and centred in it.
+QRect initialGeometry(const QRect& available, const std::optional<QRect>& saved);
+
+// Places `window` from the preferences ("main_window_geometry",
+// "main_window_maximized") on the screen it opens on.
+void restore(QWidget* window);
+// Writes the window's normal geometry and maximised state.
+void save(const QWidget* window);
+
+}  // namespace window_placement

@@ -194,8 +194,10 @@ private slots:
     }
 
     void overdueList() {
-        const QList<OverdueInvoice> rows =
+        const PaginatedResult<OverdueInvoice> overdue =
             test::run(SalesRepository::instance().getOverdueInvoices());
+        QCOMPARE(overdue.total, 1);
+        const QList<OverdueInvoice>& rows = overdue.data;
         QCOMPARE(rows.size(), 1);
         const OverdueInvoice& r = rows[0];
         QCOMPARE(r.id, m_oldInvoice);

@@ -51,14 +51,17 @@ QCoro::Task<InvoicePage> SalesRepository::getInvoicesPage(int limit, int page) {
     co_return co_await pageRead(request, fromJson, cache);
 }
 
-QCoro::Task<QList<OverdueInvoice>> SalesRepository::getOverdueInvoices() {
+QCoro::Task<PaginatedResult<OverdueInvoice>> SalesRepository::getOverdueInvoices() {
     const QString path = kSales + QStringLiteral("?action=overdue");
     const QJsonObject reply = co_await api().get(path);
     const RawPage raw = readPage(reply, 1, 0);
-    QList<OverdueInvoice> rows;
-    rows.reserve(raw.rows.size());
-    for (const QJsonObject& row : raw.rows) rows.append(OverdueInvoice::fromJson(row));
-    co_return rows;
+    PaginatedResult<OverdueInvoice> result;
+    result.data.reserve(raw.rows.size());
+    for (const QJsonObject& row : raw.rows) result.data.append(OverdueInvoice::fromJson(row));
+    // An older server sends the whole list and no total.
+    result.total = std::max(raw.total, int(result.data.size()));
+    result.limit = raw.limit;
+    co_return result;
 }
 
 QCoro::Task<Invoice> SalesRepository::getInvoice(int id) {

@@ -34,10 +34,11 @@ public:
     // Proforma invoices when `proforma`, quotations otherwise.
     QCoro::Task<PaginatedResult<QJsonObject>> getQuotationsPage(bool proforma, int page,
                                                                 QString query = {});
-    // Every overdue invoice at once (GET /sales.php?action=overdue, no paging),
-    // longest overdue first. Not cached. A reply whose data is not a list of
-    // objects raises ParseError.
-    QCoro::Task<QList<OverdueInvoice>> getOverdueInvoices();
+    // The overdue invoices (GET /sales.php?action=overdue, no paging),
+    // longest overdue first: the server sends at most one bounded page, and
+    // `total` counts them all. Not cached. A reply whose data is not a list
+    // of objects raises ParseError.
+    QCoro::Task<PaginatedResult<OverdueInvoice>> getOverdueInvoices();
 
     // Writes
     // Answers the server's reply (or the queued reply made without a connection).

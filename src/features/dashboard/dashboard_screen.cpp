@@ -260,8 +260,9 @@ QCoro::Task<Outcome<DashboardSummary>> readSummary(QString period) {
 QCoro::Task<Outcome<int>> readOverdueCount() {
     Outcome<int> out;
     try {
-        const QList<OverdueInvoice> rows = co_await SalesRepository::instance().getOverdueInvoices();
-        out.value = int(rows.size());
+        const PaginatedResult<OverdueInvoice> overdue =
+            co_await SalesRepository::instance().getOverdueInvoices();
+        out.value = overdue.total;
     } catch (...) {
         out.error = std::current_exception();
     }

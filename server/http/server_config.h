@@ -13,6 +13,7 @@ struct ServerConfig {
     QString basePath = QStringLiteral("/erp/api");
     int pbkdf2Iterations = 200000;  // for new password hashes; each hash keeps its own count
     int keepAliveSeconds = 5;       // an idle client connection is closed after this
+    int keepAliveMaxRequests = 5;   // a connection is closed after this many replies
     bool logRequests = false;  // one line per request on stderr (method, module, action, status)
     // Seconds since the epoch for expiry times and rate limits. Empty: the
     // system clock. Tests set a clock they can move forward.

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <QJsonDocument>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -75,6 +76,7 @@ int VeltronaServer::start() {
     // Without TCP_NODELAY every small JSON reply waits ~40 ms for Nagle's timer.
     http->set_tcp_nodelay(true);
     http->set_keep_alive_timeout(m_config.keepAliveSeconds);
+    http->set_keep_alive_max_count(size_t(std::max(1, m_config.keepAliveMaxRequests)));
     http->set_payload_max_length(kMaxBodyBytes);
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         send(res, m_dispatcher->handle(incoming(req)));

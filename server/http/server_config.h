@@ -27,6 +27,7 @@ struct ServerConfig {
     // worker and starve other requests.
     int hashingSlots = 4;
     int hashingQueue = 8;
+    int keepAliveMaxRequests = 5;   // a connection is closed after this many replies
     bool logRequests = false;  // one line per request on stderr (method, module, action, status)
     // Seconds since the epoch for expiry times and rate limits. Empty: the
     // system clock. Tests set a clock they can move forward.

@@ -142,6 +142,7 @@ int VeltronaServer::start() {
     // Without TCP_NODELAY every small JSON reply waits ~40 ms for Nagle's timer.
     http->set_tcp_nodelay(true);
     http->set_keep_alive_timeout(m_config.keepAliveSeconds);
+    http->set_keep_alive_max_count(size_t(std::max(1, m_config.keepAliveMaxRequests)));
     http->set_payload_max_length(kMaxBodyBytes);
     // Runs once the head is in, before any of the body is read: a body
     // declared too large is refused unread, and only the methods whose

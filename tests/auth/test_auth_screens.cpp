@@ -13,7 +13,7 @@
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"

@@ -12,7 +12,7 @@
 #include "core/widgets/line_chart.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "l10n/app_localizations.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 

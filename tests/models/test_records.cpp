@@ -6,14 +6,11 @@
 #include "core/models/vendor.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/value_parsers.h"
+#include "support/printers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
-
-char* toString(const Money& m) {
-    return qstrdup(m.toString().toUtf8().constData());
-}
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/connectivity_service.h"
 #include "features/onboarding/onboarding_screen.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"

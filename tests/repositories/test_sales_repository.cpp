@@ -10,106 +10,14 @@
 #include "core/services/api_service.h"
 #include "core/services/session_scope.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
-
-#include <httplib.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
-#include <mutex>
-#include <thread>
 
 namespace {
-
-// A scripted server: every request is recorded and answered by the handler.
-class ScriptedServer {
-public:
-    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
-
-    ~ScriptedServer() { stop(); }
-
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/erp/api").arg(m_port); }
-
-    void start() {
-        if (m_server)
-            return;
-        m_server = std::make_unique<httplib::Server>();
-        const auto dispatch = [this](const httplib::Request& req, httplib::Response& res) {
-            Handler h;
-            {
-                std::lock_guard lock(m_mutex);
-                m_requests.push_back({req.method, req.target, req.body});
-                h = m_handler;
-            }
-            if (h)
-                h(req, res);
-        };
-        m_server->Get(".*", dispatch);
-        m_server->Post(".*", dispatch);
-        m_server->Delete(".*", dispatch);
-        // One request a connection: stopping then never waits for idle
-        // keep-alive connections to time out.
-        m_server->set_keep_alive_max_count(1);
-        if (m_port == 0)
-            m_port = m_server->bind_to_any_port("127.0.0.1");
-        else
-            QVERIFY(m_server->bind_to_port("127.0.0.1", m_port));
-        m_thread = std::thread([s = m_server.get()] { s->listen_after_bind(); });
-    }
-    void stop() {
-        if (!m_server)
-            return;
-        m_server->stop();
-        m_thread.join();
-        m_server.reset();
-    }
-
-    void setHandler(Handler h) {
-        std::lock_guard lock(m_mutex);
-        m_handler = std::move(h);
-    }
-    // Every request gets this status and body.
-    void reply(int status, const QByteArray& body, int delayMs = 0) {
-        setHandler([status, body = body.toStdString(), delayMs](const httplib::Request&,
-                                                                httplib::Response& res) {
-            if (delayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            res.status = status;
-            res.set_content(body, "application/json");
-        });
-    }
-    void reply(int status, const QJsonObject& body) {
-        reply(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    }
-
-    struct Request {
-        std::string method;
-        std::string target;
-        std::string body;
-        QString targetText() const { return QString::fromStdString(target); }
-        QJsonObject json() const {
-            return QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
-        }
-    };
-    std::vector<Request> requests() const {
-        std::lock_guard lock(m_mutex);
-        return m_requests;
-    }
-    Request last() const { return requests().back(); }
-    void clear() {
-        std::lock_guard lock(m_mutex);
-        m_requests.clear();
-    }
-
-private:
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    mutable std::mutex m_mutex;
-    Handler m_handler;
-    std::vector<Request> m_requests;
-};
 
 QJsonObject row(int id, const QJsonObject& extra = {}) {
     QJsonObject o{{"id", id}, {"number", QStringLiteral("DOC-%1").arg(id)}};
@@ -162,7 +70,7 @@ class SalesRepositoryTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TestEnv> m_env;
-    std::unique_ptr<ScriptedServer> m_server;
+    std::unique_ptr<test::FakeHttpServer> m_server;
 
     QString scopeKey(const QString& key) const {
         return RepositoryBase::scopedKey(
@@ -180,7 +88,7 @@ class SalesRepositoryTest : public QObject {
 private slots:
     void initTestCase() {
         m_env = std::make_unique<test::TestEnv>();
-        m_server = std::make_unique<ScriptedServer>();
+        m_server = std::make_unique<test::FakeHttpServer>();
         test::run(ApiService::instance().init());
         ApiService::instance().setTimeoutsForTesting(2000, 400);
     }
@@ -193,7 +101,7 @@ private slots:
                                                   QStringLiteral("/veltrona_erp.db"));
         ApiService::instance().updateBaseUrl(m_server->baseUrl());
         setBusiness(QStringLiteral("1"));
-        m_server->clear();
+        m_server->clearRequests();
         m_server->reply(200, pageReply({}));
     }
 
@@ -601,7 +509,7 @@ private slots:
         QCOMPARE(test::errorOf(runWrite(op)), QStringLiteral("Rejected by server."));
         for (const QString& k : keys) QVERIFY2(snapshot(k), qPrintable(k));
 
-        m_server->clear();
+        m_server->clearRequests();
         m_server->reply(200, QJsonObject{{"success", true}, {"id", 12}});
         QCOMPARE(test::errorOf(runWrite(op)), QString());
         const auto sent = m_server->last();

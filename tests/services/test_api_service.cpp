@@ -6,7 +6,7 @@
 #include "core/services/offline_queue_service.h"
 #include "core/services/paged_api_loader.h"
 #include "core/utils/app_error.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 

@@ -8,7 +8,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
 #include "core/services/session_scope.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"

@@ -13,7 +13,7 @@
 #include "core/utils/gst_utils.h"
 #include "core/widgets/message_bar.h"
 #include "features/setup/business_setup_screen.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"

@@ -5,7 +5,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/server_url_utils.h"
 #include "features/setup/server_setup_screen.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"

@@ -21,7 +21,7 @@
 #include "app/shell/erp_drawer.h"
 #include "core/widgets/failed_ops_dialog.h"
 #include "l10n/app_localizations.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 

@@ -17,7 +17,7 @@
 #include "app/shell/quick_create_sheet.h"
 #include "core/widgets/save_and_new.h"
 #include "features/auth/passcode_screen.h"
-#include "services/fake_http_server.h"
+#include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 

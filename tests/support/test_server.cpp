@@ -24,7 +24,9 @@ TestServer::TestServer(const std::function<void(srv::ServerConfig&)>& tweak) {
     config.host = QStringLiteral("127.0.0.1");
     config.port = 0;
     config.pbkdf2Iterations = kTestIterations;
-    config.keepAliveSeconds = 1;  // stop() waits for idle connections at most this long
+    // One reply a connection, as every test server: stop() then never waits for
+    // an idle keep-alive connection.
+    config.keepAliveMaxRequests = 1;
     m_clockOffset = std::make_shared<std::atomic<qint64>>(0);
     config.clock = [offset = m_clockOffset] {
         return QDateTime::currentSecsSinceEpoch() + offset->load();

@@ -2,12 +2,9 @@
 // exact figures, rounding only of TCS and round-off, half away from zero.
 
 #include "core/utils/invoice_math.h"
+#include "support/printers.h"
 
 #include <QtTest>
-
-char* toString(const Money& m) {
-    return qstrdup(m.toString().toUtf8().constData());
-}
 
 namespace {
 

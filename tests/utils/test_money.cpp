@@ -1,12 +1,9 @@
 #include "core/utils/money.h"
 #include "core/utils/value_parsers.h"
+#include "support/printers.h"
 
 #include <QtTest>
 #include <limits>
-
-char* toString(const Money& m) {
-    return qstrdup(m.toString().toUtf8().constData());
-}
 
 namespace {
 Money M(const char* text) {

@@ -142,6 +142,10 @@ private slots:
         QCOMPARE(b.type, QStringLiteral("Wholesale"));
         QCOMPARE(b.category.value_or(QString()), QStringLiteral("Food & Beverages"));
         QVERIFY(!b.record.contains(QStringLiteral("logo_base64")));
+        // The logo sent was stored: the reply names where.
+        QVERIFY(b.record.value(QStringLiteral("logo_path"))
+                    .toString()
+                    .startsWith(QStringLiteral("uploads/logos/")));
 
         useToken(*created.token);
         QJsonObject edit = fields;

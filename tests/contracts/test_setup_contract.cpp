@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 #include <memory>
 

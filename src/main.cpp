@@ -3,6 +3,7 @@
 // window that says which step failed and why.
 
 #include "app/app.h"
+#include "core/config/preference_keys.h"
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
@@ -11,6 +12,7 @@
 #include "core/services/connectivity_service.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/platform/qt_file_dialogs.h"
 
 #include <qcoro/qcorotask.h>
 #include <QApplication>
@@ -46,7 +48,7 @@ QCoro::Task<StartUp> startUp() {
         co_await ConnectivityService::instance().init();
         step = QStringLiteral("Reading the preferences");
         // Any saved value counts, an empty text included.
-        result.hasServerUrl = Preferences::instance().contains(QStringLiteral("api_base_url"));
+        result.hasServerUrl = Preferences::instance().contains(QString(PreferenceKeys::apiBaseUrl));
         result.ok = true;
     } catch (...) {
         result.failure =
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("VeltronaERP"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrona ERP"));
     AppFonts::load();
+    FileDialogs::install(std::make_unique<QtFileDialogs>());
 
     std::unique_ptr<VeltronaErpApp> window;
     // The start-up runs inside the event loop, which its awaits need.

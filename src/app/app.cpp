@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "core/config/preference_keys.h"
 
 #include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
@@ -35,8 +36,8 @@
 
 namespace {
 
-const QString kPasscodeKey = QStringLiteral("app_passcode");
-const QString kOnboardingDone = QStringLiteral("onboarding_done");
+const QString kPasscodeKey = QString(PreferenceKeys::appPasscode);
+const QString kOnboardingDone = QString(PreferenceKeys::onboardingDone);
 
 // Whether a PIN is set. A secure store that cannot be read counts as none:
 // the PIN page itself could not check a PIN either.

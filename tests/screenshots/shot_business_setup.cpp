@@ -8,6 +8,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/theme/app_theme.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/file_dialogs.h"
 #include "core/providers/theme_provider.h"
 #include "core/services/auth_service.h"
 #include "features/auth/passcode_screen.h"
@@ -83,11 +84,9 @@ int main(int argc, char** argv) {
     const QString logo = sampleImage(folders.path(), QStringLiteral("logo.png"), {500, 500}, false);
     const QString signature =
         sampleImage(folders.path(), QStringLiteral("sig.png"), {600, 200}, true);
-    QString picked;
-    BusinessSetupScreen::setImagePickerForTesting(
-        [&picked](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-            co_return std::optional<QString>(picked);
-        });
+    auto dialogs = std::make_unique<MemoryFileDialogs>();
+    MemoryFileDialogs& picker = *dialogs;
+    FileDialogs::install(std::move(dialogs));
 
     int failures = 0;
     const auto save = [&](QWidget* page, const QString& name) {
@@ -121,10 +120,10 @@ int main(int argc, char** argv) {
         page->findChild<QLineEdit*>(QStringLiteral("pincodeField"))
             ->setText(QStringLiteral("411002"));
         page->setCategory(QStringLiteral("Grocery & FMCG"));
-        picked = logo;
+        picker.answerNext(logo);
         page->pickLogo();
         settle(300);
-        picked = signature;
+        picker.answerNext(signature);
         page->pickSignature();
         settle(300);
         save(page.get(), QStringLiteral("business_setup_%1_filled.png").arg(QLatin1String(theme)));

@@ -2,9 +2,8 @@
 // state, saving against a real veltrona-server (first business, another
 // business with its own logo), and the replies that are failures.
 
-#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/routes/navigator.h"
+#include "core/platform/file_dialogs.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/services/api_service.h"
@@ -17,6 +16,8 @@
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -121,7 +122,7 @@ class BusinessSetupScreenTest : public QObject {
     std::unique_ptr<test::TestEnv> m_env;
     std::unique_ptr<test::TestServer> m_server;
     int m_accounts = 0;
-    QString m_picked;  // what the image picker answers next; empty: cancelled
+    MemoryFileDialogs* m_dialogs = nullptr;  // what the image picker answers next
 
     // Signs a new account in through the session store; with a business name
     // the account already has that business.
@@ -137,10 +138,9 @@ private slots:
         m_server = std::make_unique<test::TestServer>();
         m_env->prefs().setString(QStringLiteral("api_base_url"), m_server->baseUrl());
         test::run(ApiService::instance().init());
-        BusinessSetupScreen::setImagePickerForTesting(
-            [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
-                co_return m_picked.isEmpty() ? std::nullopt : std::optional<QString>(m_picked);
-            });
+        auto dialogs = std::make_unique<MemoryFileDialogs>();
+        m_dialogs = dialogs.get();
+        FileDialogs::install(std::move(dialogs));
     }
 
     void init() { ApiService::instance().updateBaseUrl(m_server->baseUrl()); }
@@ -202,7 +202,8 @@ private slots:
         shell.type("gstinField", kGstin27.toLower());
         shell.type("cityField", QStringLiteral("Pune"));
         shell.screen->setCategory(QStringLiteral("Grocery & FMCG"));
-        m_picked = imageFile(m_env->dir(), QStringLiteral("wide.png"), {800, 200}, Qt::red);
+        m_dialogs->answerNext(
+            imageFile(m_env->dir(), QStringLiteral("wide.png"), {800, 200}, Qt::red));
         test::run(shell.screen->pickLogo());
         // No business id yet: the pick waits in the staging file.
         QCOMPARE((shell.screen->logoFile()).value_or(QStringLiteral("(none)")),
@@ -236,7 +237,7 @@ private slots:
                      .getString(QStringLiteral("business_data"))
                      .value_or(QString())
                      .contains(QStringLiteral("base64")));
-        m_picked.clear();
+        m_dialogs->answerNext(std::nullopt);
     }
 
     void anotherBusinessNeverTakesTheLogoInUse() {
@@ -244,7 +245,7 @@ private slots:
         signIn(shell);
         shell.open(false);
         shell.type("nameField", QStringLiteral("Shop A"));
-        m_picked = imageFile(m_env->dir(), QStringLiteral("a.png"), {64, 64}, Qt::blue);
+        m_dialogs->answerNext(imageFile(m_env->dir(), QStringLiteral("a.png"), {64, 64}, Qt::blue));
         test::run(shell.screen->pickLogo());
         shell.save();
         QVERIFY(
@@ -260,7 +261,8 @@ private slots:
         QVERIFY(!(shell.screen->logoFile()));
         QCOMPARE(shell.screen->formBody().value(QStringLiteral("create_new")), QJsonValue(true));
         shell.type("nameField", QStringLiteral("Shop B"));
-        m_picked = imageFile(m_env->dir(), QStringLiteral("b.png"), {64, 64}, Qt::green);
+        m_dialogs->answerNext(
+            imageFile(m_env->dir(), QStringLiteral("b.png"), {64, 64}, Qt::green));
         test::run(shell.screen->pickLogo());
         // While B is unsaved, A still prints its own logo.
         QCOMPARE((m_env->prefs().getString(QStringLiteral("business_logo_path")))
@@ -286,7 +288,7 @@ private slots:
         QCOMPARE((BusinessImages::currentPath(BusinessImages::Kind::Logo, shopA))
                      .value_or(QStringLiteral("(none)")),
                  QString(logoA));
-        m_picked.clear();
+        m_dialogs->answerNext(std::nullopt);
     }
 
     void editingOpensWithTheStoredProfile() {
@@ -349,9 +351,11 @@ private slots:
         ApiService::instance().updateBaseUrl(fake.baseUrl());
         Shell shell(true);
         shell.type("nameField", QStringLiteral("Patil Traders"));
-        m_picked = imageFile(m_env->dir(), QStringLiteral("sig.png"), {900, 100}, Qt::black);
+        m_dialogs->answerNext(
+            imageFile(m_env->dir(), QStringLiteral("sig.png"), {900, 100}, Qt::black));
         test::run(shell.screen->pickSignature());
-        m_picked = imageFile(m_env->dir(), QStringLiteral("logo.png"), {50, 50}, Qt::black);
+        m_dialogs->answerNext(
+            imageFile(m_env->dir(), QStringLiteral("logo.png"), {50, 50}, Qt::black));
         test::run(shell.screen->pickLogo());
         shell.screen->removeLogo();
         shell.save();
@@ -373,7 +377,7 @@ private slots:
                  QStringLiteral("Patil Traders"));
         QVERIFY(!business.contains(QStringLiteral("signature_base64")));
         QVERIFY(!business.contains(QStringLiteral("create_new")));
-        m_picked.clear();
+        m_dialogs->answerNext(std::nullopt);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "app/shell/erp_drawer.h"
+#include "core/config/preference_keys.h"
 
 #include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
@@ -25,9 +26,9 @@
 
 namespace {
 
-const QString kInstallDate = QStringLiteral("install_date");
-const QString kStarterForced = QStringLiteral("starter_view_forced");
-const QString kCollapsedPrefix = QStringLiteral("drawer_collapsed_");
+const QString kInstallDate = QString(PreferenceKeys::installDate);
+const QString kStarterForced = QString(PreferenceKeys::starterViewForced);
+const QString kCollapsedPrefix = QString(PreferenceKeys::drawerCollapsedPrefix);
 const QString kAccounting = QStringLiteral("ACCOUNTING");
 const QColor kBlue = QColor::fromRgba(AppTheme::kAccent);
 const QColor kRed = QColor::fromRgba(AppTheme::kError);

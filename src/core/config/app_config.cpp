@@ -1,9 +1,10 @@
 #include "core/config/app_config.h"
+#include "core/config/preference_keys.h"
 
 #include "core/platform/preferences.h"
 
 namespace {
-const QString kBaseUrlKey = QStringLiteral("api_base_url");
+const QString kBaseUrlKey = QString(PreferenceKeys::apiBaseUrl);
 }
 
 QString AppConfig::defaultBaseUrl() {

@@ -1,4 +1,5 @@
 #include "core/providers/feature_flags_provider.h"
+#include "core/config/preference_keys.h"
 
 #include "core/platform/preferences.h"
 
@@ -10,18 +11,18 @@ FeatureFlagsProvider::FeatureFlagsProvider(QObject* parent) : QObject(parent) {
 
 void FeatureFlagsProvider::load() {
     const Preferences& prefs = Preferences::instance();
-    const auto read = [&prefs](const char* key) {
-        return prefs.getBool(QString::fromLatin1(key)).value_or(true);
+    const auto read = [&prefs](QLatin1String key) {
+        return prefs.getBool(QString(key)).value_or(true);
     };
-    m_quotations = read("feature_quotations");
-    m_proforma = read("feature_proforma");
-    m_salesOrders = read("feature_sales_orders");
-    m_deliveryChallans = read("feature_delivery_challans");
-    m_creditNotes = read("feature_credit_notes");
-    m_recurring = read("feature_recurring_invoices");
-    m_purchaseOrders = read("feature_purchase_orders");
-    m_debitNotes = read("feature_debit_notes");
-    m_accounting = read("feature_accounting");
+    m_quotations = read(PreferenceKeys::featureQuotations);
+    m_proforma = read(PreferenceKeys::featureProforma);
+    m_salesOrders = read(PreferenceKeys::featureSalesOrders);
+    m_deliveryChallans = read(PreferenceKeys::featureDeliveryChallans);
+    m_creditNotes = read(PreferenceKeys::featureCreditNotes);
+    m_recurring = read(PreferenceKeys::featureRecurringInvoices);
+    m_purchaseOrders = read(PreferenceKeys::featurePurchaseOrders);
+    m_debitNotes = read(PreferenceKeys::featureDebitNotes);
+    m_accounting = read(PreferenceKeys::featureAccounting);
     m_loaded = true;
     emit changed();
 }

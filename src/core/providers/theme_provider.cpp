@@ -1,4 +1,5 @@
 #include "core/providers/theme_provider.h"
+#include "core/config/preference_keys.h"
 
 #include "core/platform/preferences.h"
 #include "l10n/app_localizations.h"
@@ -8,9 +9,9 @@
 #include <cmath>
 
 namespace {
-const QString kThemeModeKey = QStringLiteral("theme_mode");
-const QString kLocaleKey = QStringLiteral("locale");
-const QString kScaleKey = QStringLiteral("app_scale");
+const QString kThemeModeKey = QString(PreferenceKeys::themeMode);
+const QString kLocaleKey = QString(PreferenceKeys::locale);
+const QString kScaleKey = QString(PreferenceKeys::appScale);
 }  // namespace
 
 ThemeProvider::ThemeProvider(QObject* parent) : QObject(parent) {

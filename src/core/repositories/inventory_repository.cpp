@@ -1,12 +1,13 @@
 #include "core/repositories/inventory_repository.h"
+#include "core/config/preference_keys.h"
 
 #include "core/models/json_fields.h"
 
 namespace {
 
 const QString kInventory = QStringLiteral("/inventory.php");
-const QString kProductsKey = QStringLiteral("cache_products");
-const QString kCategoriesKey = QStringLiteral("cache_categories");
+const QString kProductsKey = QString(PreferenceKeys::cacheProducts);
+const QString kCategoriesKey = QString(PreferenceKeys::cacheCategories);
 const QString kProductsTable = QStringLiteral("products");
 const QStringList kNoScrub;
 

@@ -1,12 +1,13 @@
 #include "core/repositories/parties_repository.h"
+#include "core/config/preference_keys.h"
 
 namespace {
 
 const QString kParties = QStringLiteral("/parties.php");
 const QString kCustomer = QStringLiteral("customer");
 const QString kVendor = QStringLiteral("vendor");
-const QString kCustomersKey = QStringLiteral("cache_customers");
-const QString kVendorsKey = QStringLiteral("cache_vendors");
+const QString kCustomersKey = QString(PreferenceKeys::cacheCustomers);
+const QString kVendorsKey = QString(PreferenceKeys::cacheVendors);
 const QString kCustomersTable = QStringLiteral("customers");
 const QString kVendorsTable = QStringLiteral("vendors");
 const QStringList kNoScrub;

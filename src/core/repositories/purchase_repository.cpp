@@ -1,4 +1,5 @@
 #include "core/repositories/purchase_repository.h"
+#include "core/config/preference_keys.h"
 
 #include "core/models/json_fields.h"
 #include "core/utils/app_error.h"
@@ -10,10 +11,10 @@ namespace {
 
 const QString kPurchase = QStringLiteral("/purchase.php");
 
-const QString kInvoicesKey = QStringLiteral("cache_purchase_invoices");
-const QString kExpensesKey = QStringLiteral("cache_expenses");
-const QString kDebitNotesKey = QStringLiteral("cache_debit_notes");
-const QString kOrdersKey = QStringLiteral("cache_purchase_orders");
+const QString kInvoicesKey = QString(PreferenceKeys::cachePurchaseInvoices);
+const QString kExpensesKey = QString(PreferenceKeys::cacheExpenses);
+const QString kDebitNotesKey = QString(PreferenceKeys::cacheDebitNotes);
+const QString kOrdersKey = QString(PreferenceKeys::cachePurchaseOrders);
 const QStringList kNoScrub;
 
 // A list member of a reply as rows: none when missing or null.

@@ -1,4 +1,5 @@
 #include "core/repositories/sales_repository.h"
+#include "core/config/preference_keys.h"
 
 #include "core/models/json_fields.h"
 #include "core/utils/app_error.h"
@@ -8,12 +9,12 @@ namespace {
 
 const QString kSales = QStringLiteral("/sales.php");
 
-const QString kInvoicesKey = QStringLiteral("cache_sales_invoices");
-const QString kCreditNotesKey = QStringLiteral("cache_credit_notes");
-const QString kChallansKey = QStringLiteral("cache_delivery_challans");
-const QString kOrdersKey = QStringLiteral("cache_sales_orders");
-const QString kQuotationsKey = QStringLiteral("cache_quotations");
-const QString kProformaKey = QStringLiteral("cache_quotations_proforma");
+const QString kInvoicesKey = QString(PreferenceKeys::cacheSalesInvoices);
+const QString kCreditNotesKey = QString(PreferenceKeys::cacheCreditNotes);
+const QString kChallansKey = QString(PreferenceKeys::cacheDeliveryChallans);
+const QString kOrdersKey = QString(PreferenceKeys::cacheSalesOrders);
+const QString kQuotationsKey = QString(PreferenceKeys::cacheQuotations);
+const QString kProformaKey = QString(PreferenceKeys::cacheQuotationsProforma);
 const QStringList kNoScrub;
 
 }  // namespace

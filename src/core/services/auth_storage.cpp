@@ -1,10 +1,11 @@
 #include "core/services/auth_storage.h"
+#include "core/config/preference_keys.h"
 
 #include "core/platform/secure_store.h"
 
 namespace {
-const QString kTokenKey = QStringLiteral("auth_token_secure");
-const QString kSessionKey = QStringLiteral("auth_session_v1");
+const QString kTokenKey = QString(PreferenceKeys::authTokenSecure);
+const QString kSessionKey = QString(PreferenceKeys::authSessionV1);
 }  // namespace
 
 AuthStorage& AuthStorage::instance() {

@@ -1,13 +1,15 @@
 #include "features/onboarding/onboarding_screen.h"
 
+#include "core/config/preference_keys.h"
+#include "core/platform/preferences.h"
+#include "core/repositories/inventory_repository.h"
+#include "core/repositories/parties_repository.h"
+#include "core/services/auth_service.h"
+#include "core/widgets/progress_strip.h"
 #include "core/widgets/spinner_ring.h"
-
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
-#include "core/platform/preferences.h"
-#include "core/services/api_service.h"
-#include "core/services/auth_service.h"
 
 #include <QAction>
 #include <QFrame>
@@ -29,11 +31,11 @@
 
 namespace {
 
-const QString kDoneKey = QStringLiteral("onboarding_done");
-const QColor kBlue = QColor::fromRgba(0xFF1A6EFF);
-const QColor kGreen = QColor::fromRgba(0xFF22C55E);
-const QColor kAmber = QColor::fromRgba(0xFFF59E0B);
-const QColor kGrey = QColor::fromRgba(0xFF7A8FA6);
+const QString kDoneKey = PreferenceKeys::onboardingDone;
+const QColor kBlue = AppTheme::tone(AppTheme::Tone::Brand);
+const QColor kGreen = AppTheme::tone(AppTheme::Tone::Success);
+const QColor kAmber = AppTheme::tone(AppTheme::Tone::Warning);
+const QColor kGrey = AppTheme::tone(AppTheme::Tone::Muted);
 
 enum class Glyph {
     Rocket,
@@ -216,26 +218,6 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
 
 }  // namespace
 
-// The thin bar across the top: the share of the wizard reached.
-class OnboardingProgress : public QWidget {
-public:
-    explicit OnboardingProgress(QWidget* parent) : QWidget(parent) { setFixedHeight(4); }
-    void setValue(double v) {
-        m_value = v;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), QColor::fromRgba(0xFF1C2E42));
-        p.fillRect(QRectF(0, 0, width() * m_value, height()), kBlue);
-    }
-
-private:
-    double m_value = 0;
-};
-
 namespace {
 
 // The common frame of a step: icon tile, title, description, then the step's
@@ -298,7 +280,10 @@ QWidget* tip(Glyph icon, const QString& title, const QString& text, QWidget* par
     tile->setFixedSize(40, 40);
     tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(glyph(icon, kBlue, 22));
-    tile->setStyleSheet(QStringLiteral("background: rgba(26, 110, 255, 26); border-radius: 10px;"));
+    tile->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 26); border-radius: 10px;")
+                            .arg(kBlue.red())
+                            .arg(kBlue.green())
+                            .arg(kBlue.blue()));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* t = new QLabel(title, row);
@@ -331,7 +316,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    m_progress = new OnboardingProgress(this);
+    m_progress = new ProgressStrip(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
     outer->addWidget(m_progress);
 
@@ -512,15 +497,13 @@ QCoro::Task<> OnboardingScreen::saveCustomer() {
     m_savingCustomer = true;
     refresh();
     try {
-        QJsonObject body;
-        body.insert(QStringLiteral("type"), QStringLiteral("customer"));
-        body.insert(QStringLiteral("name"), name);
-        body.insert(QStringLiteral("phone"), m_customerPhone->text().trimmed());
-        body.insert(QStringLiteral("company_id"), companyId());
-        const QJsonObject reply =
-            co_await ApiService::instance().post(QStringLiteral("/parties.php?action=add"), body);
-        // Queued offline counts as saved: the replay delivers it. A refusal does not.
-        if (self && reply.value(QStringLiteral("success")) == QJsonValue(true))
+        const QJsonObject fields{{QStringLiteral("name"), name},
+                                 {QStringLiteral("phone"), m_customerPhone->text().trimmed()},
+                                 {QStringLiteral("company_id"), companyId()}};
+        // Queued offline counts as saved: the replay delivers it. A refusal
+        // raises and does not.
+        co_await PartiesRepository::instance().saveCustomer(fields);
+        if (self)
             m_customerSaved = true;
     } catch (...) {
         // The step is simply not saved; the wizard goes on.
@@ -545,13 +528,12 @@ QCoro::Task<> OnboardingScreen::saveProduct() {
     m_savingProduct = true;
     refresh();
     try {
-        QJsonObject body;
-        body.insert(QStringLiteral("name"), name);
-        body.insert(QStringLiteral("sale_price"), price.isEmpty() ? QStringLiteral("0") : price);
-        body.insert(QStringLiteral("company_id"), companyId());
-        const QJsonObject reply =
-            co_await ApiService::instance().post(QStringLiteral("/inventory.php?action=add"), body);
-        if (self && reply.value(QStringLiteral("success")) == QJsonValue(true))
+        const QJsonObject fields{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("sale_price"), price.isEmpty() ? QStringLiteral("0") : price},
+            {QStringLiteral("company_id"), companyId()}};
+        co_await InventoryRepository::instance().saveProduct(fields);
+        if (self)
             m_productSaved = true;
     } catch (...) {
     }

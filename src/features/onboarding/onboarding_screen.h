@@ -6,7 +6,7 @@
 class QLineEdit;
 class QPropertyAnimation;
 class QPushButton;
-class OnboardingProgress;
+class ProgressStrip;
 
 // The first-run wizard: welcome, an optional first customer, an optional
 // first product, and a closing page that leads to the first sales invoice or
@@ -58,7 +58,7 @@ private:
     bool m_productSaved = false;
     bool m_leaving = false;
 
-    OnboardingProgress* m_progress = nullptr;
+    ProgressStrip* m_progress = nullptr;
     QWidget* m_viewport = nullptr;
     QWidget* m_strip = nullptr;
     QList<QWidget*> m_pages;

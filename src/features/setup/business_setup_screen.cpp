@@ -1,119 +1,47 @@
 #include "features/setup/business_setup_screen.h"
 
-#include "core/widgets/spinner_ring.h"
-
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
-#include "core/platform/preferences.h"
-#include "core/services/api_service.h"
+#include "core/models/business_profile.h"
+#include "core/platform/file_dialogs.h"
+#include "core/repositories/settings_repository.h"
 #include "core/services/auth_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "core/widgets/category_field.h"
+#include "core/widgets/form_labels.h"
+#include "core/widgets/image_card.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/spinner_ring.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 
-#include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
-#include <QFuture>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPromise>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <memory>
-#include <type_traits>
 
 namespace {
 
-const QString kSetupPath = QStringLiteral("/settings.php?action=setup_business");
-const QColor kGreen = QColor::fromRgba(0xFF22C55E);
-const QColor kAccent = QColor::fromRgba(AppTheme::kAccent);
+using FormLabels::helpLabel;
+using FormLabels::labelled;
 
-BusinessSetupScreen::ImagePicker& imagePicker() {
-    static BusinessSetupScreen::ImagePicker picker;
-    return picker;
-}
+const QString kImageFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)");
 
-// Runs fn on the thread pool; its result or exception reaches whoever awaits
-// the future.
-template <typename Fn>
-auto inBackground(Fn fn) -> QFuture<std::invoke_result_t<Fn&>> {
-    using R = std::invoke_result_t<Fn&>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, fn]() mutable {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                fn();
-            } else {
-                promise->addResult(fn());
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
-
-// Reads the chosen image, shrinks it to fit `bounds` (never enlarges) and
-// writes it as PNG to `dest`, replacing an earlier copy.
-void copyScaled(const QString& source, const QString& dest, QSize bounds) {
-    QImage image(source);
-    if (image.isNull())
-        throw AppError(QStringLiteral("The file is not an image that can be read."));
-    if (image.width() > bounds.width() || image.height() > bounds.height())
-        image = image.scaled(bounds, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    QDir().mkpath(QFileInfo(dest).absolutePath());
-    const QString partial = dest + QStringLiteral(".part");
-    if (!image.save(partial, "PNG", 90))
-        throw AppError(QStringLiteral("The image could not be saved."));
-    QFile::remove(dest);
-    if (!QFile::rename(partial, dest)) {
-        QFile::remove(partial);
-        throw AppError(QStringLiteral("The image could not be saved."));
-    }
-}
-
-QCoro::Task<std::optional<QString>> askForImage(QWidget* parent, QString title) {
-    if (imagePicker())
-        co_return co_await imagePicker()(parent, title);
-    QPointer<QFileDialog> dialog = new QFileDialog(
-        parent, title, QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)"));
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    std::optional<QString> chosen;
-    if (dialog) {
-        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            chosen = dialog->selectedFiles().constFirst();
-        dialog->deleteLater();
-    }
-    co_return chosen;
+QColor brand() {
+    return AppTheme::tone(AppTheme::Tone::Brand);
 }
 
 enum class Glyph { Business, Image, Pen };
@@ -160,23 +88,6 @@ QPixmap glyph(Glyph kind, QColor colour, int size) {
     return pm;
 }
 
-QLabel* fieldLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    AppTheme::setTextStyle(label, AppTheme::TextStyle::LabelLarge);
-    return label;
-}
-
-QLabel* helpLabel(QWidget* parent, const QString& objectName) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    AppTheme::setFontSize(label, 12);
-    label->hide();
-    return label;
-}
-
 QLineEdit* lineField(QWidget* parent, const QString& objectName, int maxLength = 0) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
@@ -185,167 +96,7 @@ QLineEdit* lineField(QWidget* parent, const QString& objectName, int maxLength =
     return edit;
 }
 
-// A label and its control in one column.
-QVBoxLayout* labelled(const QString& label, QWidget* control, QWidget* parent,
-                      QLabel* help = nullptr) {
-    auto* box = new QVBoxLayout;
-    box->setSpacing(6);
-    box->addWidget(fieldLabel(label, parent));
-    box->addWidget(control);
-    if (help)
-        box->addWidget(help);
-    return box;
-}
-
-QString textOf(const QJsonObject& map, const char* key) {
-    const QJsonValue v = map.value(QLatin1String(key));
-    if (v.isString())
-        return v.toString();
-    if (v.isUndefined() || v.isNull())
-        return {};
-    return v.toVariant().toString();
-}
-
 }  // namespace
-
-// The searchable category choice: a drop-down field whose menu holds a
-// search box over the list.
-class CategoryField : public QComboBox {
-public:
-    explicit CategoryField(QWidget* parent) : QComboBox(parent) {
-        addItems(BusinessSetupScreen::categories());
-        setCurrentIndex(-1);
-        setMaxVisibleItems(12);
-    }
-    std::function<void(const QString&)> onPicked;
-
-    void showPopup() override {
-        auto* popup = new QFrame(this, Qt::Popup);
-        popup->setAttribute(Qt::WA_DeleteOnClose);
-        popup->setObjectName(QStringLiteral("categoryMenu"));
-        popup->setFrameShape(QFrame::StyledPanel);
-        auto* column = new QVBoxLayout(popup);
-        column->setContentsMargins(8, 8, 8, 8);
-        column->setSpacing(6);
-        auto* search = new QLineEdit(popup);
-        search->setObjectName(QStringLiteral("categorySearch"));
-        search->setPlaceholderText(QStringLiteral("Search category..."));
-        auto* list = new QListWidget(popup);
-        list->setObjectName(QStringLiteral("categoryList"));
-        list->addItems(BusinessSetupScreen::categories());
-        column->addWidget(search);
-        column->addWidget(list, 1);
-        const auto pick = [this, popup](QListWidgetItem* item) {
-            if (!item)
-                return;
-            const QString chosen = item->text();
-            popup->close();
-            if (onPicked)
-                onPicked(chosen);
-        };
-        QObject::connect(search, &QLineEdit::textChanged, list, [list](const QString& text) {
-            const QString needle = text.trimmed();
-            QListWidgetItem* first = nullptr;
-            for (int i = 0; i < list->count(); ++i) {
-                QListWidgetItem* item = list->item(i);
-                const bool shown = item->text().contains(needle, Qt::CaseInsensitive);
-                item->setHidden(!shown);
-                if (shown && !first)
-                    first = item;
-            }
-            list->setCurrentItem(first);
-        });
-        QObject::connect(search, &QLineEdit::returnPressed, list,
-                         [list, pick] { pick(list->currentItem()); });
-        QObject::connect(list, &QListWidget::itemClicked, list, pick);
-        QObject::connect(list, &QListWidget::itemActivated, list, pick);
-        popup->resize(std::max(width(), 260), 350);
-        popup->move(mapToGlobal(QPoint(0, height() + 2)));
-        popup->show();
-        search->setFocus();
-    }
-};
-
-// The logo or signature card: preview, heading, line and its buttons.
-class ImageCard : public QFrame {
-public:
-    ImageCard(const QString& heading, const QString& line, QSize preview, Glyph placeholder,
-              const QString& objectPrefix, QWidget* parent)
-        : QFrame(parent), m_placeholder(placeholder) {
-        AppTheme::setSurfaceRole(this, AppTheme::SurfaceRole::Card);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 14, 16, 14);
-        row->setSpacing(14);
-        m_preview = new QLabel(this);
-        m_preview->setObjectName(objectPrefix + QStringLiteral("Preview"));
-        m_preview->setFixedSize(preview);
-        m_preview->setAlignment(Qt::AlignCenter);
-        m_preview->setStyleSheet(
-            QStringLiteral("QLabel { border: 1px dashed %1; border-radius: 10px;"
-                           " background: rgba(26, 110, 255, 18); }")
-                .arg(QColor::fromRgba(AppTheme::kMutedText).name()));
-        row->addWidget(m_preview, 0, Qt::AlignTop);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(4);
-        auto* title = new QLabel(heading, this);
-        title->setTextFormat(Qt::PlainText);
-        AppTheme::setTextStyle(title, AppTheme::TextStyle::TitleSmall);
-        auto* text = new QLabel(line, this);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        AppTheme::setTextStyle(text, AppTheme::TextStyle::BodySmall);
-        column->addWidget(title);
-        column->addWidget(text);
-        column->addSpacing(6);
-        auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(8);
-        upload = new QPushButton(this);
-        upload->setObjectName(objectPrefix + QStringLiteral("Upload"));
-        AppTheme::setButtonVariant(upload, AppTheme::ButtonVariant::Outlined);
-        upload->setStyleSheet(QStringLiteral("padding: 6px 14px;"));
-        auto* ringRow = new QHBoxLayout(upload);
-        ringRow->setContentsMargins(8, 0, 8, 0);
-        ring = new SpinnerRing(18, 2.2, kAccent, upload);
-        ringRow->addWidget(ring);
-        ringRow->addStretch();
-        remove = new QPushButton(QStringLiteral("Remove"), this);
-        remove->setObjectName(objectPrefix + QStringLiteral("Remove"));
-        AppTheme::setButtonVariant(remove, AppTheme::ButtonVariant::Text);
-        remove->setStyleSheet(QStringLiteral("color: %1; padding: 6px 10px;")
-                                  .arg(QColor::fromRgba(AppTheme::kError).name()));
-        buttons->addWidget(upload);
-        buttons->addWidget(remove);
-        buttons->addStretch();
-        column->addLayout(buttons);
-        row->addLayout(column, 1);
-        display(QPixmap(), false);
-    }
-
-    void display(const QPixmap& image, bool busy) {
-        const bool has = !image.isNull();
-        if (has) {
-            m_preview->setPixmap(image.scaled(m_preview->size() - QSize(8, 8), Qt::KeepAspectRatio,
-                                              Qt::SmoothTransformation));
-        } else {
-            m_preview->setPixmap(glyph(m_placeholder, QColor::fromRgba(AppTheme::kMutedText), 30));
-        }
-        upload->setText(busy  ? QString()
-                        : has ? QStringLiteral("Change")
-                              : QStringLiteral("Upload"));
-        upload->setEnabled(!busy);
-        ring->setSpinning(busy);
-        remove->setVisible(has);
-    }
-
-    QPushButton* upload = nullptr;
-    QPushButton* remove = nullptr;
-    SpinnerRing* ring = nullptr;
-    QPixmap image;
-
-private:
-    Glyph m_placeholder;
-    QLabel* m_preview = nullptr;
-};
 
 const QStringList& BusinessSetupScreen::businessTypes() {
     static const QStringList types = {QStringLiteral("Retail"),        QStringLiteral("Wholesale"),
@@ -429,10 +180,6 @@ const QStringList& BusinessSetupScreen::categories() {
     return list;
 }
 
-void BusinessSetupScreen::setImagePickerForTesting(ImagePicker picker) {
-    imagePicker() = std::move(picker);
-}
-
 BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     : QWidget(parent), m_isNewBusiness(isNewBusiness) {
     setObjectName(QStringLiteral("BusinessSetupScreen"));
@@ -482,10 +229,12 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     // Banner.
     auto* banner = new QFrame(host);
     banner->setObjectName(QStringLiteral("banner"));
-    banner->setStyleSheet(
-        QStringLiteral("QFrame#banner { background: rgba(26, 110, 255, 28);"
-                       " border: 1px solid rgba(26, 110, 255, 70);"
-                       " border-radius: 14px; }"));
+    banner->setStyleSheet(QStringLiteral("QFrame#banner { background: rgba(%1, %2, %3, 28);"
+                                         " border: 1px solid rgba(%1, %2, %3, 70);"
+                                         " border-radius: 14px; }")
+                              .arg(brand().red())
+                              .arg(brand().green())
+                              .arg(brand().blue()));
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 14, 16, 14);
     bannerRow->setSpacing(14);
@@ -494,7 +243,7 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(glyph(Glyph::Business, Qt::white, 26));
     badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 12px; border: none;").arg(kAccent.name()));
+        QStringLiteral("background: %1; border-radius: 12px; border: none;").arg(brand().name()));
     auto* bannerText = new QVBoxLayout;
     bannerText->setSpacing(2);
     auto* bannerTitle = new QLabel(QStringLiteral("Set Up Your Business"), banner);
@@ -514,7 +263,8 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     m_logoCard = new ImageCard(
         QStringLiteral("Business Logo"),
         QStringLiteral("This logo is used for your business profile and invoice branding."),
-        QSize(80, 80), Glyph::Image, QStringLiteral("logo"), host);
+        QSize(80, 80), glyph(Glyph::Image, AppTheme::tone(AppTheme::Tone::Muted), 30),
+        QStringLiteral("logo"), host);
     column->addWidget(m_logoCard);
 
     m_name = lineField(host, QStringLiteral("nameField"));
@@ -526,12 +276,13 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     m_typeBox->addItems(businessTypes());
     column->addLayout(labelled(QStringLiteral("Business Type"), m_typeBox, host));
 
-    m_signatureCard = new ImageCard(QStringLiteral("Signature"),
-                                    QStringLiteral("Appears at the bottom of your invoices."),
-                                    QSize(180, 72), Glyph::Pen, QStringLiteral("signature"), host);
+    m_signatureCard = new ImageCard(
+        QStringLiteral("Signature"), QStringLiteral("Appears at the bottom of your invoices."),
+        QSize(180, 72), glyph(Glyph::Pen, AppTheme::tone(AppTheme::Tone::Muted), 30),
+        QStringLiteral("signature"), host);
     column->addWidget(m_signatureCard);
 
-    m_categoryField = new CategoryField(host);
+    m_categoryField = new CategoryField(categories(), host);
     m_categoryField->setObjectName(QStringLiteral("categoryField"));
     m_categoryField->setPlaceholderText(QStringLiteral("Select category"));
     m_categoryField->onPicked = [this](const QString& c) {
@@ -627,32 +378,31 @@ void BusinessSetupScreen::fillFromCurrentBusiness() {
     AuthService* auth = all ? all->find<AuthService>() : nullptr;
     if (!auth || !auth->business())
         return;
-    const QJsonObject b = *auth->business();
-    m_editedBusinessId = BusinessImages::businessId(b);
-    m_name->setText(textOf(b, "name"));
+    const BusinessProfile b = BusinessProfile::fromJson(*auth->business());
+    m_editedBusinessId = BusinessImages::businessId(b.record);
+    m_name->setText(b.name);
     {
         // Filling in is not typing: the stored state is not replaced by the GSTIN's.
         const QSignalBlocker quiet(m_gstin);
-        m_gstin->setText(textOf(b, "gstin"));
+        m_gstin->setText(b.gstin);
     }
-    m_phone->setText(textOf(b, "phone"));
-    m_email->setText(textOf(b, "email"));
-    m_address->setPlainText(textOf(b, "address"));
-    m_city->setText(textOf(b, "city"));
-    m_pincode->setText(textOf(b, "pincode"));
+    m_phone->setText(b.phone);
+    m_email->setText(b.email);
+    m_address->setPlainText(b.address);
+    m_city->setText(b.city);
+    m_pincode->setText(b.pincode);
 
-    const QString type = textOf(b, "type");
+    const QString type = b.type;
     m_type = type.isEmpty() ? QStringLiteral("Retail") : type;
     if (m_typeBox->findText(m_type) < 0)
         m_typeBox->addItem(m_type);  // kept as it is until the user picks another type
     m_typeBox->setCurrentIndex(m_typeBox->findText(m_type));
 
-    const QJsonValue category = b.value(QStringLiteral("category"));
-    if (category.isString() && !category.toString().isEmpty())
-        setCategory(category.toString());
+    if (b.category)
+        setCategory(*b.category);
 
     // Only a name of the table counts; a code or a misspelling chooses nothing.
-    const QString state = textOf(b, "state");
+    const QString state = b.state;
     const int stateIndex = state.isEmpty() ? -1 : m_stateBox->findText(state);
     if (stateIndex >= 0)
         m_state = m_stateBox->itemText(stateIndex);
@@ -661,8 +411,8 @@ void BusinessSetupScreen::fillFromCurrentBusiness() {
     m_stateBox->setCurrentIndex(stateIndex);
 
     for (Kind kind : {Kind::Logo, Kind::Signature}) {
-        if (const auto path = BusinessImages::currentPath(kind, b)) {
-            Preferences::instance().setString(BusinessImages::preferenceKey(kind), *path);
+        if (const auto path = BusinessImages::currentPath(kind, b.record)) {
+            BusinessImages::setInUse(kind, *path);
             loadImage(kind, *path);
         }
     }
@@ -728,7 +478,7 @@ QJsonObject BusinessSetupScreen::formBody() const {
 void BusinessSetupScreen::refresh() {
     m_nameErrorLabel->setText(m_nameError);
     m_nameErrorLabel->setStyleSheet(
-        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kError).name()));
+        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
     m_nameErrorLabel->setVisible(!m_nameError.isEmpty());
     AppTheme::setInputError(m_name, !m_nameError.isEmpty());
 
@@ -736,7 +486,8 @@ void BusinessSetupScreen::refresh() {
     m_gstinHelp->setText(gstinBad ? m_gstinError : m_gstinNote);
     m_gstinHelp->setStyleSheet(
         QStringLiteral("color: %1;")
-            .arg(gstinBad ? QColor::fromRgba(AppTheme::kError).name() : kGreen.name()));
+            .arg(AppTheme::tone(gstinBad ? AppTheme::Tone::Danger : AppTheme::Tone::Success)
+                     .name()));
     m_gstinHelp->setVisible(gstinBad || !m_gstinNote.isEmpty());
     AppTheme::setInputError(m_gstin, gstinBad);
 
@@ -755,10 +506,7 @@ void BusinessSetupScreen::refresh() {
 QCoro::Task<> BusinessSetupScreen::loadImage(Kind kind, QString path) {
     QPointer<BusinessSetupScreen> self(this);
     try {
-        const auto read = [path] {
-            return QImage(path);
-        };
-        const QImage image = co_await inBackground(read);
+        const QImage image = co_await BusinessImages::read(path);
         if (!self)
             co_return;
         ImageCard* card = kind == Kind::Logo ? m_logoCard : m_signatureCard;
@@ -795,23 +543,19 @@ QCoro::Task<> BusinessSetupScreen::pickImage(Kind kind) {
         // temporaries inside a co_await expression twice.
         const QString title = kind == Kind::Logo ? QStringLiteral("Choose a logo")
                                                  : QStringLiteral("Choose a signature");
-        const std::optional<QString> chosen = co_await askForImage(this, title);
+        const QString filter = kImageFilter;
+        const std::optional<QString> chosen =
+            co_await FileDialogs::instance().openFile(this, title, filter);
         if (self && chosen && !chosen->isEmpty()) {
             // Editing a business: its own copy at once; creating one: the
             // staging file until the save gives the business its id.
             const std::optional<qint64> owner = m_isNewBusiness ? std::nullopt : m_editedBusinessId;
-            const QString dest =
-                owner ? BusinessImages::filePath(kind, *owner) : BusinessImages::stagingPath(kind);
-            const QSize bounds = kind == Kind::Logo ? QSize(400, 400) : QSize(600, 300);
+            const QString dest = BusinessImages::pickDestination(kind, owner);
             const QString source = *chosen;
-            const auto scale = [source, dest, bounds] {
-                copyScaled(source, dest, bounds);
-                return QImage(dest);
-            };
-            const QImage copy = co_await inBackground(scale);
+            const QImage copy = co_await BusinessImages::take(kind, source, owner);
             if (self) {
                 if (owner)
-                    Preferences::instance().setString(BusinessImages::preferenceKey(kind), dest);
+                    BusinessImages::setInUse(kind, dest);
                 (kind == Kind::Logo ? m_logoCard : m_signatureCard)->image =
                     QPixmap::fromImage(copy);
                 fileOf(kind) = dest;
@@ -837,12 +581,8 @@ void BusinessSetupScreen::removeSignature() {
 
 void BusinessSetupScreen::removeImage(Kind kind) {
     std::optional<QString>& file = fileOf(kind);
-    if (file) {
-        const bool staged = *file == BusinessImages::stagingPath(kind);
-        if (!staged)
-            Preferences::instance().remove(BusinessImages::preferenceKey(kind));
-        QFile::remove(*file);
-    }
+    if (file)
+        BusinessImages::discard(kind, *file);
     file.reset();
     (kind == Kind::Logo ? m_logoCard : m_signatureCard)->image = QPixmap();
     refresh();
@@ -851,28 +591,12 @@ void BusinessSetupScreen::removeImage(Kind kind) {
 // After a successful save: staged picks become the saved business's copies,
 // and the preferences point at that business's copies (or at none), never at
 // another business's.
-void BusinessSetupScreen::commitImages(const QJsonObject& savedBusiness) {
-    const auto id = BusinessImages::businessId(savedBusiness);
+void BusinessSetupScreen::commitImages(const BusinessProfile& savedBusiness) {
+    const std::optional<qint64> id = savedBusiness.id;
     if (!id)
         return;
-    for (Kind kind : {Kind::Logo, Kind::Signature}) {
-        std::optional<QString>& file = fileOf(kind);
-        const QString key = BusinessImages::preferenceKey(kind);
-        if (file && *file == BusinessImages::stagingPath(kind)) {
-            const QString dest = BusinessImages::filePath(kind, *id);
-            QFile::remove(dest);
-            if (QFile::rename(*file, dest) || QFile::copy(*file, dest)) {
-                QFile::remove(*file);
-                file = dest;
-            } else {
-                continue;  // the copy stays staged; the preference is left alone
-            }
-        }
-        if (file)
-            Preferences::instance().setString(key, *file);
-        else
-            Preferences::instance().remove(key);
-    }
+    for (Kind kind : {Kind::Logo, Kind::Signature})
+        fileOf(kind) = BusinessImages::commit(kind, fileOf(kind), *id);
     m_editedBusinessId = id;
 }
 
@@ -883,63 +607,34 @@ QCoro::Task<> BusinessSetupScreen::save() {
     m_saving = true;
     refresh();
     try {
-        QJsonObject body = formBody();
+        const QJsonObject fields = formBody();
         const std::optional<QString> logo = m_logoFile;
         const std::optional<QString> signature = m_signatureFile;
-        const auto encodeBoth = [logo, signature] {
-            const auto encode = [](const std::optional<QString>& path) {
-                if (!path)
-                    return QString();
-                QFile file(*path);
-                if (!file.open(QIODevice::ReadOnly))
-                    throw AppError(QStringLiteral("The image %1 could not be read.")
-                                       .arg(QFileInfo(*path).fileName()));
-                return QString::fromLatin1(file.readAll().toBase64());
-            };
-            return std::make_pair(encode(logo), encode(signature));
-        };
-        const auto images = co_await inBackground(encodeBoth);
-        if (!images.first.isEmpty())
-            body.insert(QStringLiteral("logo_base64"), images.first);
-        if (!images.second.isEmpty())
-            body.insert(QStringLiteral("signature_base64"), images.second);
-
-        const QJsonObject reply = co_await ApiService::instance().post(kSetupPath, body);
+        const std::pair<QString, QString> images =
+            co_await BusinessImages::encodeBase64(logo, signature);
+        const BusinessSetupResult result = co_await SettingsRepository::instance().setupBusiness(
+            fields, images.first, images.second);
         if (!self)
             co_return;
-        if (reply.value(QStringLiteral("success")) == QJsonValue(true)) {
-            QJsonObject business = reply.value(QStringLiteral("business")).isObject()
-                                       ? reply.value(QStringLiteral("business")).toObject()
-                                       : body;
-            // The stored business never carries image bytes or request flags.
-            for (const char* key : {"logo_base64", "signature_base64", "create_new"})
-                business.remove(QLatin1String(key));
-            std::optional<QString> token;
-            const QJsonValue tokenValue = reply.value(QStringLiteral("token"));
-            if (tokenValue.isString() && !tokenValue.toString().isEmpty())
-                token = tokenValue.toString();
-            std::optional<QString> role;
-            const QJsonValue roleValue = reply.value(QStringLiteral("role"));
-            if (!roleValue.isUndefined() && !roleValue.isNull())
-                role =
-                    roleValue.isString() ? roleValue.toString() : roleValue.toVariant().toString();
+        if (result.accepted) {
+            const BusinessProfile& business = result.business;
             commitImages(business);
             AppStores* all = AppStores::current();
             AuthService* auth = all ? all->find<AuthService>() : nullptr;
             if (!auth)
                 throw AppError(QStringLiteral("No session to save the business to."));
-            co_await auth->saveBusiness(business, token, role);
+            const QJsonObject stored = business.toJson();
+            const std::optional<QString> token = result.token;
+            const std::optional<QString> role = result.role;
+            co_await auth->saveBusiness(stored, token, role);
             if (!self)
                 co_return;
-            emit saved(business);
+            emit saved(stored);
             navigateAfterSetup();
         } else {
-            const QJsonValue message = reply.value(QStringLiteral("message"));
-            MessageBar::show(this,
-                             message.isString() && !message.toString().trimmed().isEmpty()
-                                 ? message.toString()
-                                 : QStringLiteral("Failed to save"),
-                             QColor::fromRgba(MessageBar::kRed));
+            MessageBar::show(
+                this, result.message.isEmpty() ? QStringLiteral("Failed to save") : result.message,
+                QColor::fromRgba(MessageBar::kRed));
         }
     } catch (...) {
         if (self)

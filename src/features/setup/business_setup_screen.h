@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -18,6 +17,7 @@ class QPushButton;
 class CategoryField;
 class ImageCard;
 class SpinnerRing;
+struct BusinessProfile;
 
 // Creates or edits the profile of the current business (name, GSTIN,
 // contact, address, state, type, category, logo and signature) and sends it
@@ -39,10 +39,6 @@ public:
 
     static const QStringList& businessTypes();
     static const QStringList& categories();
-
-    // Asks the user for one image file; none when cancelled. Tests replace it.
-    using ImagePicker = std::function<QCoro::Task<std::optional<QString>>(QWidget*, QString)>;
-    static void setImagePickerForTesting(ImagePicker picker);
 
     bool isNewBusiness() const { return m_isNewBusiness; }
     bool isSaving() const { return m_saving; }
@@ -76,7 +72,7 @@ private:
     QCoro::Task<> loadImage(Kind kind, QString path);
     QCoro::Task<> pickImage(Kind kind);
     void removeImage(Kind kind);
-    void commitImages(const QJsonObject& savedBusiness);
+    void commitImages(const BusinessProfile& savedBusiness);
     void gstinEdited();
     bool validate();
     void navigateAfterSetup();

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QColor kGreen = QColor::fromRgba(0xFF22C55E);
+const QColor kGreen = AppTheme::tone(AppTheme::Tone::Success);
 const QColor kRed = QColor::fromRgba(AppTheme::kError);
 
 QString t(const char* english) {

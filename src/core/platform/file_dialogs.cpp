@@ -1,0 +1,38 @@
+#include "core/platform/file_dialogs.h"
+
+namespace {
+
+// Stands in until the UI installs the real dialogs: a program without
+// windows has nobody to ask.
+class NoFileDialogs : public FileDialogs {
+public:
+    QCoro::Task<std::optional<QString>> openFile(QWidget*, QString, QString) override {
+        co_return std::nullopt;
+    }
+};
+
+std::unique_ptr<FileDialogs>& slot() {
+    static std::unique_ptr<FileDialogs> dialogs;
+    return dialogs;
+}
+
+}  // namespace
+
+FileDialogs& FileDialogs::instance() {
+    if (!slot())
+        slot() = std::make_unique<NoFileDialogs>();
+    return *slot();
+}
+
+void FileDialogs::install(std::unique_ptr<FileDialogs> dialogs) {
+    slot() = std::move(dialogs);
+}
+
+QCoro::Task<std::optional<QString>> MemoryFileDialogs::openFile(QWidget*, QString title,
+                                                                QString filter) {
+    m_questions.append({title, filter});
+    std::optional<QString> answer = m_next;
+    if (answer && answer->isEmpty())
+        answer.reset();
+    co_return answer;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// Asks the user for files. The real dialogs need widgets, so they live with
+// the UI (QtFileDialogs, installed at start-up); tests install
+// MemoryFileDialogs and say what the "user" picks.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+
+    // One existing file to open, `filter` as QFileDialog takes it
+    // ("Images (*.png *.jpg)"); none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> openFile(QWidget* parent, QString title,
+                                                         QString filter) = 0;
+
+    // The installed dialogs; until some are installed, every question is
+    // answered as cancelled.
+    static FileDialogs& instance();
+    static void install(std::unique_ptr<FileDialogs> dialogs);
+};
+
+// Answers from a list given in advance; records every question asked.
+class MemoryFileDialogs : public FileDialogs {
+public:
+    struct Question {
+        QString title;
+        QString filter;
+    };
+
+    // What the next openFile answers; none (or an empty path) is a cancel.
+    void answerNext(std::optional<QString> path) { m_next = std::move(path); }
+    const QList<Question>& questions() const { return m_questions; }
+
+    QCoro::Task<std::optional<QString>> openFile(QWidget* parent, QString title,
+                                                 QString filter) override;
+
+private:
+    std::optional<QString> m_next;
+    QList<Question> m_questions;
+};

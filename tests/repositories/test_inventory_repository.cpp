@@ -53,9 +53,10 @@ class InventoryRepositoryTest : public QObject {
         test::signInTo(*m_env, shop);
     }
 
-    QString scopedKey(const QString& key) const {
-        return RepositoryBase::scopedKey(
-            key, RepositoryBase::cacheScope(ApiService::instance().baseUrl()));
+    bool hasSnapshot(const QString& key) const {
+        return test::run(LocalDatabase::instance().getSnapshot(
+                             key, RepositoryBase::cacheScope(ApiService::instance().baseUrl())))
+            .has_value();
     }
 
 private slots:
@@ -167,11 +168,11 @@ private slots:
                  QStringLiteral("Bath Soaps"));
         QCOMPARE(test::run(repo().getCategories())[0].name, QStringLiteral("Bath Soaps"));
         QVERIFY(!test::errorOf(repo().deleteCategory(soapsId)).isEmpty());
-        QVERIFY(Preferences::instance().contains(scopedKey("cache_categories")));
+        QVERIFY(hasSnapshot("cache_categories"));
         test::run(repo().deleteProduct(neem.id));
         test::run(repo().deleteCategory(soapsId));
-        QVERIFY(!Preferences::instance().contains(scopedKey("cache_categories")));
-        QVERIFY(!Preferences::instance().contains(scopedKey("cache_products")));
+        QVERIFY(!hasSnapshot("cache_categories"));
+        QVERIFY(!hasSnapshot("cache_products"));
         QVERIFY(test::run(repo().getCategories()).isEmpty());
         QCOMPARE(test::run(repo().getProducts()).size(), 1);
     }

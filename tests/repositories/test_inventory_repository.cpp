@@ -195,11 +195,13 @@ private slots:
         QCOMPARE(test::run(repo().getCategoriesPage(50, 1)).data.size(), 1);
 
         // Offline: products from the table (ten columns, the rest defaults),
-        // categories from the snapshot, a category filter from nowhere.
+        // one page of them, or all for the whole list; categories from the
+        // snapshot, a category filter from nowhere.
         m_proxy->stop();
         const auto offline = test::run(repo().getProductsPage(50, 1));
         QVERIFY(offline.fromCache && !offline.hasMore());
-        QCOMPARE(offline.data.size(), 250);
+        QCOMPARE(offline.data.size(), 50);
+        QCOMPARE(test::run(repo().getProducts()).size(), 250);
         const Product item = productNamed(offline.data, "Item-7");
         QCOMPARE(item.stock, Money(7));
         QCOMPARE(item.salePrice, Money(70));

@@ -292,15 +292,13 @@ private slots:
         QCOMPARE(store->reads, 2);
 
         const auto r = m_server->requests();
-        QCOMPARE(int(r.size()), 9);
+        QCOMPARE(int(r.size()), 8);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(r.at(i).header("Authorization"), QStringLiteral("Bearer first"));
         QCOMPARE(r.at(5).header("Authorization"), QStringLiteral("Bearer second"));
         QVERIFY(!r.at(6).hasHeader("Authorization"));
         QCOMPARE(r.at(7).header("Authorization"), QStringLiteral("Bearer third"));
-        QCOMPARE(
-            r.at(8).header("Authorization"),
-            QStringLiteral("Bearer ") + store->values.value(QStringLiteral("auth_token_secure")));
+        QCOMPARE(store->values.value(QStringLiteral("auth_token_secure")), QStringLiteral("third"));
         SecureStore::install(std::make_unique<MemorySecureStore>());
     }
 

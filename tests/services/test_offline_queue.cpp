@@ -30,6 +30,7 @@ struct ScriptedSender {
     QStringList sentPaths;
     QStringList keys;
     int delayMs = 0;
+    int started = 0;                      // sends begun, answered or not
     std::function<void(int)> afterReply;  // with the number of replies so far
 };
 
@@ -37,6 +38,7 @@ QCoro::Task<QJsonObject> scriptedSend(ScriptedSender* s, QString method, QString
                                       QJsonObject body, QString key) {
     Q_UNUSED(method);
     Q_UNUSED(body);
+    ++s->started;
     if (s->delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(s->delayMs));
     s->sentPaths << path;
@@ -273,12 +275,15 @@ private slots:
         ScriptedSender sender;
         QCOMPARE(test::run(queue().replay(senderFor(&sender))), 2);
         QCOMPARE(sender.sentPaths, QStringList({"/legacy", "/mine"}));
-        QCOMPARE(queue().pendingCount(), 3);
+        QCOMPARE(queue().pendingCount(), 0);
+        QCOMPARE(test::run(db().pendingOpsCount()), 3);
 
         SessionScope::setCurrent({QStringLiteral("b2"), QStringLiteral("u1")});
+        QCOMPARE(queue().pendingCount(), 1);
         QCOMPARE(test::run(queue().replay(senderFor(&sender))), 1);
         QCOMPARE(sender.sentPaths.last(), QStringLiteral("/other-business"));
-        QCOMPARE(queue().pendingCount(), 2);
+        QCOMPARE(queue().pendingCount(), 0);
+        QCOMPARE(test::run(db().pendingOpsCount()), 2);
     }
 
     // The session changes after the 5th of 20 replies: the pass stops before
@@ -336,13 +341,15 @@ private slots:
         ScriptedSender sender;
         sender.delayMs = 30;
         auto pass = queue().replay(senderFor(&sender));
+        QVERIFY(test::waitUntil([&] { return sender.started == 1; }));
         test::run(queue().stopReplay());
-        QVERIFY(sender.sentPaths.isEmpty());
-        QCOMPARE(test::run(std::move(pass)), 0);
-        QCOMPARE(queue().pendingCount(), 3);
+        // The write on its way when the stop came is answered; no other is sent.
+        QCOMPARE(sender.sentPaths, QStringList({"/w0"}));
+        QCOMPARE(test::run(std::move(pass)), 1);
+        QCOMPARE(queue().pendingCount(), 2);
         // No pass running: nothing to wait for, and the next pass runs in full.
         test::run(queue().stopReplay());
-        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 3);
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 2);
     }
 
     // The banner shows what this session will send: its own writes and the

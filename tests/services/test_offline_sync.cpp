@@ -108,7 +108,7 @@ private slots:
         // The same write sent again with its key: the server recognises it.
         test::run(ApiService::instance().replayRequest(
             QStringLiteral("POST"), QStringLiteral("/parties.php?action=add"), party,
-            QStringLiteral("op-") + queued.value(QStringLiteral("id")).toString()));
+            QStringLiteral("op-") + queued.value(QStringLiteral("idem_key")).toString()));
         const QJsonArray rows = customers();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).toObject().value(QStringLiteral("name")).toString(),

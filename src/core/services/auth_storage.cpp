@@ -23,13 +23,14 @@ void AuthStorage::take(std::optional<QString> token) {
 }
 
 QCoro::Task<std::optional<QString>> AuthStorage::readToken() {
+    // Returned as copies: QCoro moves whatever co_return names.
     if (isLoaded())
-        co_return m_token;
+        co_return std::optional<QString>(m_token);
     const std::optional<QString> token = co_await SecureStore::instance().read(kTokenKey);
     // A write or clear that finished while the store was read is newer.
     if (!isLoaded())
         take(token);
-    co_return m_token;
+    co_return std::optional<QString>(m_token);
 }
 
 QCoro::Task<std::optional<QString>> AuthStorage::reloadToken() {

@@ -92,8 +92,16 @@ void BM_Replay1000Writes(benchmark::State& state) {
         state.ResumeTiming();
 
         const int sent = test::run(queue.replay(sender));
-        if (sent != kQueued)
+        if (sent != kQueued) {
+            const QList<QVariantMap> left = test::run(LocalDatabase::instance().getPendingOps()) +
+                                            test::run(LocalDatabase::instance().getFailedOps());
+            const QString why = left.isEmpty()
+                                    ? QString()
+                                    : left.first().value(QStringLiteral("last_error")).toString();
+            qWarning().noquote() << sent << "of" << kQueued << "accepted; first left:" << why;
             state.SkipWithError("not every queued write was accepted");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kQueued);
 }

@@ -25,11 +25,11 @@ LocalDatabase& ldb() {
 const QStringList kAllTables = {
     "products",          "customers",       "vendors",      "pending_ops",  "draft_invoices",
     "sales_invoices",    "quotations",      "sales_orders", "credit_notes", "delivery_challans",
-    "purchase_invoices", "purchase_orders", "expenses",     "debit_notes"};
+    "purchase_invoices", "purchase_orders", "expenses",     "debit_notes",  "list_snapshots"};
 
-const QStringList kPendingOpsColumns = {"id",          "method",      "path",    "body",
-                                        "created_at",  "retry_count", "status",  "last_error",
-                                        "business_id", "user_id",     "base_url"};
+const QStringList kPendingOpsColumns = {"id",          "method",      "path",     "body",
+                                        "created_at",  "retry_count", "status",   "last_error",
+                                        "business_id", "user_id",     "base_url", "idem_key"};
 
 // Direct, synchronous access to the file for setting up and checking.
 struct RawFile {
@@ -173,19 +173,21 @@ private slots:
         const QString expected = QDir(AppFolders::applicationSupport()).filePath("veltrona_erp.db");
         QVERIFY(QFileInfo::exists(expected));
         RawFile raw(expected);
-        QCOMPARE(raw.db.userVersion(), 3);
+        QCOMPARE(raw.db.userVersion(), LocalDatabase::kSchemaVersion);
         ldb().resetForTesting(m_path);
     }
 
-    void newFileGetsAllTablesAtVersion3() {
+    void newFileGetsAllTablesAtTheCurrentVersion() {
         test::run(ldb().db());
         RawFile raw(m_path);
         QCOMPARE(raw.tables(), kAllTables);
-        QCOMPARE(raw.db.userVersion(), 3);
+        QCOMPARE(raw.db.userVersion(), LocalDatabase::kSchemaVersion);
         QCOMPARE(raw.columns("pending_ops"), kPendingOpsColumns);
         QCOMPARE(raw.columns("products").size(), 11);
         QCOMPARE(raw.columns("vendors"), raw.columns("customers"));
         QCOMPARE(raw.columns("debit_notes"), QStringList({"id", "data", "synced_at"}));
+        // Write-ahead log, kept by the file for every later connection.
+        QCOMPARE(raw.db.scalar("PRAGMA journal_mode").toString(), QString("wal"));
     }
 
     void reopeningRunsNoCreationOrUpgrade() {
@@ -200,7 +202,7 @@ private slots:
         QCOMPARE(test::run(ldb().pendingOpsCount()), 1);
         RawFile raw(m_path);
         QVERIFY(!raw.tables().contains("debit_notes"));
-        QCOMPARE(raw.db.userVersion(), 3);
+        QCOMPARE(raw.db.userVersion(), LocalDatabase::kSchemaVersion);
     }
 
     void olderFilesUpgradeKeepingRows_data() {
@@ -216,6 +218,8 @@ private slots:
             << 2 << true << QStringList{"a", "b", "d"} << QStringList{"c"} << 1;
         QTest::newRow("version 3 without scope columns")
             << 3 << true << QStringList{"a", "b", "d"} << QStringList{"c"} << 1;
+        QTest::newRow("version 3 with scope columns, without keys and snapshots")
+            << -3 << true << QStringList{"a", "b", "d"} << QStringList{"c"} << 1;
     }
 
     void olderFilesUpgradeKeepingRows() {
@@ -224,7 +228,14 @@ private slots:
         QFETCH(QStringList, pending);
         QFETCH(QStringList, failed);
         QFETCH(int, invoices);
-        writeLegacyFile(m_path, version, withLastError);
+        writeLegacyFile(m_path, std::abs(version), withLastError);
+        if (version < 0) {
+            RawFile raw(m_path);
+            raw.db.exec(
+                "ALTER TABLE pending_ops ADD COLUMN business_id TEXT;"
+                "ALTER TABLE pending_ops ADD COLUMN user_id TEXT;"
+                "ALTER TABLE pending_ops ADD COLUMN base_url TEXT;");
+        }
 
         const auto pendingRows = test::run(ldb().getPendingOps());
         QCOMPARE(ids(pendingRows), pending);
@@ -242,7 +253,7 @@ private slots:
             QCOMPARE(opRow("c").value("last_error").toString(), QString("HTTP 422"));
 
         RawFile raw(m_path);
-        QCOMPARE(raw.db.userVersion(), 3);
+        QCOMPARE(raw.db.userVersion(), LocalDatabase::kSchemaVersion);
         const QStringList tables = raw.tables();
         QCOMPARE(QSet<QString>(tables.begin(), tables.end()),
                  QSet<QString>(kAllTables.begin(), kAllTables.end()));
@@ -375,6 +386,50 @@ private slots:
         QCOMPARE(ids(test::run(ldb().getPendingOpsFor("b9", "u9", "https://z"))), QStringList{"2"});
         QCOMPARE(test::run(ldb().getPendingOps()).size(), 4);
         QCOMPARE(opRow("1").value("base_url").toString(), QString("https://a"));
+
+        // The failed list and the counts follow the same sessions.
+        test::run(ldb().markOpFailed("3", "y"));
+        QCOMPARE(ids(test::run(ldb().getFailedOpsFor("b1", "u1", "https://a"))),
+                 QStringList({"5"}));
+        QCOMPARE(ids(test::run(ldb().getFailedOpsFor("b2", "u1", "https://a"))),
+                 QStringList({"3"}));
+        QMap<QString, QPair<int, int>> counts;
+        for (const auto& c : test::run(ldb().queueCounts()))
+            counts.insert(
+                c.legacy ? QString("legacy") : c.businessId + "|" + c.userId + "|" + c.baseUrl,
+                {c.pending, c.failed});
+        const QMap<QString, QPair<int, int>> expected{{"b1|u1|https://a", {1, 1}},
+                                                      {"legacy", {1, 0}},
+                                                      {"b2|u1|https://a", {0, 1}},
+                                                      {"b1|u1|https://b", {1, 0}}};
+        QCOMPARE(counts, expected);
+    }
+
+    void recordRetryCountsAndFailsOnTheFifth_data() {
+        QTest::addColumn<QVariant>("before");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("3 stays pending") << QVariant(3) << false;
+        QTest::newRow("4 fails on the fifth") << QVariant(4) << true;
+        QTest::newRow("NULL counts as 0") << QVariant() << false;
+    }
+    void recordRetryCountsAndFailsOnTheFifth() {
+        QFETCH(QVariant, before);
+        QFETCH(bool, failed);
+        test::run(ldb().enqueueOp(op("1", 10, {{"retry_count", before}})));
+        QCOMPARE(test::run(ldb().recordRetry("1", "HTTP 503")), failed);
+        const QVariantMap row = opRow("1");
+        QCOMPARE(row.value("retry_count").toLongLong(), before.toLongLong() + 1);
+        QCOMPARE(row.value("status").toString(), failed ? QString("failed") : QString("pending"));
+        QCOMPARE(row.value("last_error").toString(), QString("HTTP 503"));
+        QCOMPARE(test::run(ldb().recordRetry("missing", "x")), false);
+    }
+
+    void deleteOpsRemovesTheGivenRowsOnly() {
+        for (int i = 1; i <= 5; ++i) test::run(ldb().enqueueOp(op(QString::number(i), i)));
+        test::run(ldb().deleteOps({"1", "3", "5", "missing"}));
+        test::run(ldb().deleteOps({}));
+        QCOMPARE(ids(test::run(ldb().getPendingOps())), QStringList({"2", "4"}));
+        QCOMPARE(test::run(ldb().maxOpId()), qint64(4));
     }
 
     // --- caches -----------------------------------------------------------
@@ -430,6 +485,54 @@ private slots:
         QCOMPARE(rows[1].value("balance").toDouble(), 10.5);
         QVERIFY(rows[1].value("synced_at").toLongLong() > 1);
         QVERIFY(rows[0].contains("gstin"));
+    }
+
+    // A page written again replaces the list's rows: what left the page
+    // leaves the cache, and another list sharing the table keeps its own.
+    void replacingRowsKeepsOnlyTheNewPage() {
+        test::run(ldb().replaceAll("customers", {QVariantMap{{"id", 1}}, QVariantMap{{"id", 2}}},
+                                   "ab12"));
+        test::run(ldb().replaceAll("customers", {QVariantMap{{"id", 3}, {"name", "New"}}}, "ab12"));
+        QCOMPARE(test::run(ldb().getAll("customers", "ab12")).size(), 1);
+
+        const auto proforma = [](const QJsonObject& row) {
+            return row.value("p").toBool();
+        };
+        test::run(ldb().replaceJsonRows(
+            "quotations",
+            {QJsonObject{{"id", 1}}, QJsonObject{{"id", 2}}, QJsonObject{{"id", 8}, {"p", true}}},
+            "ab12", {}));
+        test::run(ldb().replaceJsonRows(
+            "quotations", {QJsonObject{{"id", 9}, {"p", true}}, QJsonObject{{"no", "id"}}}, "ab12",
+            proforma));
+        QStringList kept;
+        for (const auto& o : test::run(ldb().getAllJson("quotations", "ab12")))
+            kept << QString::number(o.value("id").toInt());
+        QCOMPARE(kept, QStringList({"9", "2", "1"}));
+        QCOMPARE(test::run(ldb().getAllJson("quotations", "ab12", 2)).size(), 2);
+        QCOMPARE(test::run(ldb().getAll("customers", "ab12", 0)).size(), 0);
+        // Other scopes are untouched.
+        QCOMPARE(test::run(ldb().getAllJson("quotations")).size(), 0);
+    }
+
+    void snapshotsAreKeptPerScopeAndKey() {
+        test::run(ldb().putSnapshot("cache_customers", "ab12", "[{\"id\":1}]"));
+        test::run(ldb().putSnapshot("cache_customers", "", "[]"));
+        test::run(ldb().putSnapshot("cache_customers", "ab12", "[{\"id\":2}]"));
+        QCOMPARE(test::run(ldb().getSnapshot("cache_customers", "ab12")), QString("[{\"id\":2}]"));
+        QCOMPARE(test::run(ldb().getSnapshot("cache_customers", "")), QString("[]"));
+        QVERIFY(!test::run(ldb().getSnapshot("cache_vendors", "ab12")));
+
+        // Moving old snapshots in never overwrites one already there.
+        test::run(ldb().importSnapshots(
+            {{"cache_customers", "ab12", "old"}, {"cache_vendors", "ab12", "[{\"id\":7}]"}}));
+        QCOMPARE(test::run(ldb().getSnapshot("cache_customers", "ab12")), QString("[{\"id\":2}]"));
+        QCOMPARE(test::run(ldb().getSnapshot("cache_vendors", "ab12")), QString("[{\"id\":7}]"));
+
+        test::run(ldb().removeSnapshot("cache_customers", "ab12"));
+        QVERIFY(!test::run(ldb().getSnapshot("cache_customers", "ab12")));
+        QCOMPARE(test::run(ldb().getSnapshot("cache_customers", "")), QString("[]"));
+        QVERIFY(sqliteCodeOf(ldb().getSnapshot("cache_customers", "x'; --")) != -1);
     }
 
     void unknownTablesAreRejected_data() {

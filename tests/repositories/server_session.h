@@ -5,7 +5,9 @@
 
 #include "core/database/sqlite_db.h"
 #include "core/platform/secure_store.h"
+#include "core/services/auth_storage.h"
 #include "core/services/session_scope.h"
+#include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 
@@ -34,7 +36,8 @@ inline Shop newShop(TestServer& server, const QString& tag) {
 }
 
 inline void signInTo(TestEnv& env, const Shop& shop) {
-    env.secure().values.insert(QStringLiteral("auth_token_secure"), shop.token);
+    Q_UNUSED(env);
+    test::run(AuthStorage::instance().writeToken(shop.token));
     SessionScope::setCurrent({QString::number(shop.businessId), shop.email});
 }
 

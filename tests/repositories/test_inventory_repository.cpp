@@ -53,9 +53,10 @@ class InventoryRepositoryTest : public QObject {
         test::signInTo(*m_env, shop);
     }
 
-    QString scopedKey(const QString& key) const {
-        return RepositoryBase::scopedKey(
-            key, RepositoryBase::cacheScope(ApiService::instance().baseUrl()));
+    bool hasSnapshot(const QString& key) const {
+        return test::run(LocalDatabase::instance().getSnapshot(
+                             key, RepositoryBase::cacheScope(ApiService::instance().baseUrl())))
+            .has_value();
     }
 
 private slots:
@@ -167,11 +168,11 @@ private slots:
                  QStringLiteral("Bath Soaps"));
         QCOMPARE(test::run(repo().getCategories())[0].name, QStringLiteral("Bath Soaps"));
         QVERIFY(!test::errorOf(repo().deleteCategory(soapsId)).isEmpty());
-        QVERIFY(Preferences::instance().contains(scopedKey("cache_categories")));
+        QVERIFY(hasSnapshot("cache_categories"));
         test::run(repo().deleteProduct(neem.id));
         test::run(repo().deleteCategory(soapsId));
-        QVERIFY(!Preferences::instance().contains(scopedKey("cache_categories")));
-        QVERIFY(!Preferences::instance().contains(scopedKey("cache_products")));
+        QVERIFY(!hasSnapshot("cache_categories"));
+        QVERIFY(!hasSnapshot("cache_products"));
         QVERIFY(test::run(repo().getCategories()).isEmpty());
         QCOMPARE(test::run(repo().getProducts()).size(), 1);
     }
@@ -194,11 +195,13 @@ private slots:
         QCOMPARE(test::run(repo().getCategoriesPage(50, 1)).data.size(), 1);
 
         // Offline: products from the table (ten columns, the rest defaults),
-        // categories from the snapshot, a category filter from nowhere.
+        // one page of them, or all for the whole list; categories from the
+        // snapshot, a category filter from nowhere.
         m_proxy->stop();
         const auto offline = test::run(repo().getProductsPage(50, 1));
         QVERIFY(offline.fromCache && !offline.hasMore());
-        QCOMPARE(offline.data.size(), 250);
+        QCOMPARE(offline.data.size(), 50);
+        QCOMPARE(test::run(repo().getProducts()).size(), 250);
         const Product item = productNamed(offline.data, "Item-7");
         QCOMPARE(item.stock, Money(7));
         QCOMPARE(item.salePrice, Money(70));

@@ -53,9 +53,10 @@ class PartiesRepositoryTest : public QObject {
         return shop;
     }
 
-    QString scopedKey(const QString& key) const {
-        return RepositoryBase::scopedKey(
-            key, RepositoryBase::cacheScope(ApiService::instance().baseUrl()));
+    bool hasSnapshot(const QString& key) const {
+        return test::run(LocalDatabase::instance().getSnapshot(
+                             key, RepositoryBase::cacheScope(ApiService::instance().baseUrl())))
+            .has_value();
     }
 
 private slots:
@@ -114,12 +115,13 @@ private slots:
                          "GET /erp/api/parties.php?action=list&page=2&limit=200&type=customer",
                          "GET /erp/api/parties.php?action=list&page=3&limit=200&type=customer"}));
 
-        // Offline, the cached customers answer in one page and nothing more
-        // is asked. The table keeps nine columns; the rest reads as defaults.
+        // Offline, the cached customers answer one page and nothing more is
+        // asked; the whole list answers whole. The table keeps nine columns;
+        // the rest reads as defaults.
         m_proxy->stop();
         const auto offline = test::run(repo().getCustomersPage(50, 1));
         QVERIFY(offline.fromCache && !offline.hasMore());
-        QCOMPARE(offline.data.size(), 450);
+        QCOMPARE(offline.data.size(), 50);
         QCOMPARE(offline.limit, 50);
         Customer cached;
         for (const auto& r : offline.data)
@@ -133,6 +135,36 @@ private slots:
         QCOMPARE(test::run(repo().getCustomers()).size(), 450);
         QCOMPARE(test::errorOf(repo().getCustomersPage(50, 1, QStringLiteral("Cust"))),
                  QStringLiteral("Cannot connect to server."));
+    }
+
+    // Page 1 read again and again while the list changes: the offline copy
+    // is the last page 1, never the rows of every page 1 ever read.
+    void aChangingPageOneReplacesItsCachedRows() {
+        const test::Shop shop = shopWithCustomers(QStringLiteral("changing"), 30);
+        SqliteDb db;
+        db.open(m_server->dbPath());
+        QStringList online;
+        for (int round = 1; round <= 3; ++round) {
+            // New customers sort ahead of the others and push them off page 1.
+            for (int i = 1; i <= 8; ++i)
+                db.execute(
+                    "INSERT INTO parties (business_id, type, name) VALUES (?, 'customer', ?)",
+                    {shop.businessId, QStringLiteral("A%1-%2").arg(round).arg(i)});
+            online = namesOf(test::run(repo().getCustomersPage(20, 1)).data);
+            QCOMPARE(online.size(), 20);
+        }
+        QVERIFY(hasSnapshot("cache_customers"));
+        QVERIFY(!Preferences::instance().contains("cache_customers"));
+
+        m_proxy->stop();
+        const auto offline = test::run(repo().getCustomersPage(20, 1));
+        QVERIFY(offline.fromCache);
+        QStringList names = namesOf(offline.data);
+        names.sort();
+        online.sort();
+        QCOMPARE(names, online);
+        // A smaller page offline: no more rows than asked.
+        QCOMPARE(test::run(repo().getCustomersPage(5, 1)).data.size(), 5);
     }
 
     void offlineWholeListOfACachedPageAsksNoSecondPage() {
@@ -161,8 +193,8 @@ private slots:
         const QList<Vendor> vendors = test::run(repo().getVendors());
         QCOMPARE(vendors.size(), 1);
         QCOMPARE(vendors[0].balance, Money(700));
-        QVERIFY(Preferences::instance().contains(scopedKey("cache_customers")));
-        QVERIFY(Preferences::instance().contains(scopedKey("cache_vendors")));
+        QVERIFY(hasSnapshot("cache_customers"));
+        QVERIFY(hasSnapshot("cache_vendors"));
 
         // An update drops only its list's snapshot; the `type` and `id` the
         // repository sets cannot be overridden into another record.
@@ -174,8 +206,8 @@ private slots:
         m_proxy->clear();
         test::run(repo().updateCustomer(id, changed));
         QCOMPARE(m_proxy->requests(), QStringList{"POST /erp/api/parties.php?action=update"});
-        QVERIFY(!Preferences::instance().contains(scopedKey("cache_customers")));
-        QVERIFY(Preferences::instance().contains(scopedKey("cache_vendors")));
+        QVERIFY(!hasSnapshot("cache_customers"));
+        QVERIFY(hasSnapshot("cache_vendors"));
         customers = test::run(repo().getCustomers());
         QCOMPARE(customers[0].name, QStringLiteral("Meera General Stores"));
         QCOMPARE(customers[0].city, QStringLiteral("Pune"));
@@ -184,7 +216,7 @@ private slots:
         // A refusal comes back with the server's words and drops nothing.
         const QJsonObject nameless{{"name", ""}};
         QVERIFY(!test::errorOf(repo().saveCustomer(nameless)).isEmpty());
-        QVERIFY(Preferences::instance().contains(scopedKey("cache_customers")));
+        QVERIFY(hasSnapshot("cache_customers"));
 
         // A deleted customer leaves the offline copy.
         m_proxy->clear();
@@ -209,7 +241,7 @@ private slots:
         m_proxy->stop();
         const QJsonObject second{{"name", "Beta Traders"}};
         test::run(repo().saveVendor(second));  // queued: counts as done
-        QVERIFY(!Preferences::instance().contains(scopedKey("cache_vendors")));
+        QVERIFY(!hasSnapshot("cache_vendors"));
         const auto offline = test::run(repo().getVendorsPage(50, 1));
         QVERIFY(offline.fromCache);
         QCOMPARE(offline.data.size(), 1);

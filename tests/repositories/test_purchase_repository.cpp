@@ -81,8 +81,9 @@ class PurchaseRepositoryTest : public QObject {
     }
 
     bool hasSnapshot(const QString& key) const {
-        return Preferences::instance().contains(RepositoryBase::scopedKey(
-            key, RepositoryBase::cacheScope(ApiService::instance().baseUrl())));
+        return test::run(LocalDatabase::instance().getSnapshot(
+                             key, RepositoryBase::cacheScope(ApiService::instance().baseUrl())))
+            .has_value();
     }
 
 private slots:

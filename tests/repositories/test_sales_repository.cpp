@@ -72,12 +72,9 @@ class SalesRepositoryTest : public QObject {
     std::unique_ptr<test::TestEnv> m_env;
     std::unique_ptr<test::FakeHttpServer> m_server;
 
-    QString scopeKey(const QString& key) const {
-        return RepositoryBase::scopedKey(
-            key, RepositoryBase::cacheScope(ApiService::instance().baseUrl()));
-    }
+    static QString scope() { return RepositoryBase::cacheScope(ApiService::instance().baseUrl()); }
     std::optional<QString> snapshot(const QString& key) const {
-        return Preferences::instance().getString(scopeKey(key));
+        return test::run(LocalDatabase::instance().getSnapshot(key, scope()));
     }
     QList<QJsonObject> tableRows(const QString& table) const {
         const QString scope = RepositoryBase::cacheScope(ApiService::instance().baseUrl());
@@ -221,7 +218,8 @@ private slots:
         QCOMPARE(idsOf(tableRows(QStringLiteral("sales_orders"))),
                  (cached ? QList<int>{5, 3} : QList<int>{}));
         // Nothing under the bare key: caches belong to a business and user.
-        QVERIFY(!Preferences::instance().contains(QStringLiteral("cache_sales_orders")));
+        QVERIFY(!test::run(LocalDatabase::instance().getSnapshot("cache_sales_orders", "")));
+        QVERIFY(Preferences::instance().keys().isEmpty());
     }
 
     void offlinePageOneComesFromTheCacheOfThisBusinessOnly() {
@@ -346,6 +344,52 @@ private slots:
         const auto quotations = test::run(repo().getQuotationsPage(false, 1));
         QCOMPARE(idsOf(quotations.data), (QList<int>{6, 3, 2, 1}));
         QVERIFY(quotations.fromCache && proforma.fromCache);
+    }
+
+    // Each page 1 replaces the list's rows; an offline page has at most the
+    // rows of one page, and the other kind of quotation keeps its rows.
+    void aCachedPageReplacesItsRowsAndAnOfflinePageIsOnePage() {
+        m_server->reply(200, pageReply({row(1), row(2), row(3)}));
+        test::run(repo().getCreditNotesPage(1));
+        m_server->reply(200, pageReply({row(5), row(4)}));
+        test::run(repo().getCreditNotesPage(1));
+        QCOMPARE(idsOf(tableRows(QStringLiteral("credit_notes"))), (QList<int>{5, 4}));
+
+        QJsonArray sixty;
+        for (int id = 100; id < 160; ++id) sixty.append(row(id));
+        m_server->reply(200, pageReply(sixty));  // more rows than the page asked
+        test::run(repo().getDeliveryChallansPage(1));
+
+        m_server->reply(200,
+                        pageReply({row(1, {{"is_proforma", 1}}), row(2, {{"is_proforma", 1}})}));
+        test::run(repo().getQuotationsPage(true, 1));
+        m_server->reply(200, pageReply({row(3), row(4)}));
+        test::run(repo().getQuotationsPage(false, 1));
+        m_server->reply(200, pageReply({row(5), row(6)}));
+        test::run(repo().getQuotationsPage(false, 1));
+        QCOMPARE(idsOf(tableRows(QStringLiteral("quotations"))), (QList<int>{6, 5, 2, 1}));
+
+        m_server->stop();
+        QCOMPARE(idsOf(test::run(repo().getCreditNotesPage(1)).data), (QList<int>{5, 4}));
+        const auto challans = test::run(repo().getDeliveryChallansPage(1));
+        QCOMPARE(challans.data.size(), 50);
+        QCOMPARE(challans.data.first().value("id").toInt(), 159);
+        QCOMPARE(idsOf(test::run(repo().getQuotationsPage(true, 1)).data), (QList<int>{2, 1}));
+        QCOMPARE(idsOf(test::run(repo().getQuotationsPage(false, 1)).data), (QList<int>{6, 5}));
+    }
+
+    // Snapshots an older version kept in the preferences move into the local
+    // database on first use and leave the preferences.
+    void oldPreferenceSnapshotsMoveIntoTheDatabase() {
+        Preferences& prefs = Preferences::instance();
+        prefs.setString("cache_credit_notes_" + scope(), R"([{"id":4},{"id":7}])");
+        prefs.setString("cache_quotations_proforma", "[]");  // from before scopes
+        prefs.setString("theme_mode", "dark");
+        m_server->stop();
+        QCOMPARE(idsOf(test::run(repo().getCreditNotesPage(1)).data), (QList<int>{4, 7}));
+        QCOMPARE(prefs.keys(), QStringList{"theme_mode"});
+        QCOMPARE(test::run(LocalDatabase::instance().getSnapshot("cache_quotations_proforma", "")),
+                 QString("[]"));
     }
 
     void offlineQuotationFallsBackToItsOwnSnapshot() {
@@ -496,7 +540,8 @@ private slots:
                                "cache_delivery_challans", "cache_sales_orders",
                                "cache_quotations",        "cache_quotations_proforma"};
         auto seed = [&] {
-            for (const QString& k : keys) Preferences::instance().setString(scopeKey(k), "[]");
+            for (const QString& k : keys)
+                test::run(LocalDatabase::instance().putSnapshot(k, scope(), "[]"));
         };
 
         // Refused: an error status, or success false with its message. Nothing dropped.

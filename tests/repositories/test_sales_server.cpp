@@ -9,6 +9,7 @@
 #include "core/platform/secure_store.h"
 #include "core/repositories/sales_repository.h"
 #include "core/services/api_service.h"
+#include "core/services/auth_storage.h"
 #include "core/services/offline_queue_service.h"
 #include "core/services/session_scope.h"
 #include "support/coro.h"
@@ -119,7 +120,7 @@ class SalesServerTest : public QObject {
 
     // The session of the shop's owner, as sign-in leaves it.
     void signInTo(const Shop& shop) {
-        m_env->secure().values.insert(QStringLiteral("auth_token_secure"), shop.token);
+        test::run(AuthStorage::instance().writeToken(shop.token));
         SessionScope::setCurrent({QString::number(shop.businessId), shop.email});
     }
 

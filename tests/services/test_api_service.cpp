@@ -3,6 +3,7 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/services/api_service.h"
+#include "core/services/auth_storage.h"
 #include "core/services/offline_queue_service.h"
 #include "core/services/paged_api_loader.h"
 #include "core/utils/app_error.h"
@@ -75,7 +76,7 @@ private slots:
         api().setTimeoutsForTesting(30000, 30000);
         m_server->clearRequests();
         m_server->reply(200, R"({"success":true})");
-        m_env->secure().values.clear();
+        test::run(AuthStorage::instance().clear());
     }
 
     void failedReplyTexts_data() {
@@ -246,7 +247,7 @@ private slots:
         QFETCH(QVariant, token);
         QFETCH(QString, authorization);
         if (token.isValid())
-            m_env->secure().values.insert(QStringLiteral("auth_token_secure"), token.toString());
+            test::run(AuthStorage::instance().writeToken(token.toString()));
         test::run(api().get(QStringLiteral("/sales.php?action=list")));
         test::run(api().post(QStringLiteral("/sales.php?action=create_invoice"), {}));
         const auto requests = m_server->requests();
@@ -259,18 +260,46 @@ private slots:
         }
     }
 
-    void tokenIsReadForEveryRequest() {
-        m_env->secure().values.insert(QStringLiteral("auth_token_secure"), QStringLiteral("first"));
+    // The keyring is read once; sign-in, switch and sign-out change the
+    // token in memory together with the store.
+    void theTokenIsReadOnceAndFollowsItsStore() {
+        struct CountingStore : MemorySecureStore {
+            int reads = 0;
+            QCoro::Task<std::optional<QString>> read(QString key) override {
+                ++reads;
+                return MemorySecureStore::read(key);
+            }
+        };
+        auto owned = std::make_unique<CountingStore>();
+        CountingStore* store = owned.get();
+        store->values.insert(QStringLiteral("auth_token_secure"), QStringLiteral("first"));
+        SecureStore::install(std::move(owned));
+
+        for (int i = 0; i < 5; ++i) test::run(api().get(QStringLiteral("/a.php")));
+        test::run(AuthStorage::instance().writeToken(QStringLiteral("second")));
+        test::run(api().post(QStringLiteral("/b.php?action=save"), {}));
+        test::run(AuthStorage::instance().clear());
         test::run(api().get(QStringLiteral("/a.php")));
-        m_env->secure().values.insert(QStringLiteral("auth_token_secure"),
-                                      QStringLiteral("second"));
+        QCOMPARE(store->reads, 1);
+        QCOMPARE(store->values.value(QStringLiteral("auth_token_secure")), QString());
+
+        // A store that fails a write is read again: memory never runs ahead of it.
+        test::run(AuthStorage::instance().writeToken(QStringLiteral("third")));
+        store->failNext = true;
+        QVERIFY(
+            !test::errorOf(AuthStorage::instance().writeToken(QStringLiteral("fourth"))).isEmpty());
         test::run(api().get(QStringLiteral("/a.php")));
-        m_env->secure().values.remove(QStringLiteral("auth_token_secure"));
-        test::run(api().get(QStringLiteral("/a.php")));
+        QCOMPARE(store->reads, 2);
+
         const auto r = m_server->requests();
-        QCOMPARE(r.at(0).header("Authorization"), QStringLiteral("Bearer first"));
-        QCOMPARE(r.at(1).header("Authorization"), QStringLiteral("Bearer second"));
-        QVERIFY(!r.at(2).hasHeader("Authorization"));
+        QCOMPARE(int(r.size()), 8);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(r.at(i).header("Authorization"), QStringLiteral("Bearer first"));
+        QCOMPARE(r.at(5).header("Authorization"), QStringLiteral("Bearer second"));
+        QVERIFY(!r.at(6).hasHeader("Authorization"));
+        QCOMPARE(r.at(7).header("Authorization"), QStringLiteral("Bearer third"));
+        QCOMPARE(store->values.value(QStringLiteral("auth_token_secure")), QStringLiteral("third"));
+        SecureStore::install(std::make_unique<MemorySecureStore>());
     }
 
     void requestUrl_data() {

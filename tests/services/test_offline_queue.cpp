@@ -30,19 +30,25 @@ struct ScriptedSender {
     QStringList sentPaths;
     QStringList keys;
     int delayMs = 0;
+    int started = 0;                      // sends begun, answered or not
+    std::function<void(int)> afterReply;  // with the number of replies so far
 };
 
 QCoro::Task<QJsonObject> scriptedSend(ScriptedSender* s, QString method, QString path,
                                       QJsonObject body, QString key) {
     Q_UNUSED(method);
     Q_UNUSED(body);
+    ++s->started;
     if (s->delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(s->delayMs));
     s->sentPaths << path;
     s->keys << key;
     const QString outcome = s->outcomes.value(path, QStringLiteral("ok"));
-    if (outcome == QLatin1String("ok"))
+    if (outcome == QLatin1String("ok")) {
+        if (s->afterReply)
+            s->afterReply(int(s->sentPaths.size()));
         co_return QJsonObject{{QStringLiteral("success"), true}};
+    }
     if (outcome == QLatin1String("network"))
         throw ReplayException(std::nullopt, QStringLiteral("Server not reachable."), true);
     if (outcome == QLatin1String("nostatus"))
@@ -187,13 +193,31 @@ private slots:
         sender.outcomes.insert(QStringLiteral("/w2"), QStringLiteral("503"));
         QCOMPARE(test::run(queue().replay(senderFor(&sender))), 4);
         QCOMPARE(sender.sentPaths, QStringList({"/w0", "/w1", "/w2", "/w3", "/w4"}));
-        QCOMPARE(sender.keys.at(2),
-                 QStringLiteral("op-") + ids.at(2).value(QStringLiteral("id")).toString());
+        // Each write is sent under its own stored random key.
+        const QString key = ids.at(2).value(QStringLiteral("idem_key")).toString();
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(sender.keys.at(2), QStringLiteral("op-") + key);
+        QCOMPARE(QSet<QString>(sender.keys.begin(), sender.keys.end()).size(), 5);
         // The same key on the next attempt.
         sender.keys.clear();
         test::run(queue().replay(senderFor(&sender)));
-        QCOMPARE(sender.keys, QStringList({QStringLiteral("op-") +
-                                           ids.at(2).value(QStringLiteral("id")).toString()}));
+        QCOMPARE(sender.keys, QStringList({QStringLiteral("op-") + key}));
+    }
+
+    void rowsWithoutAStoredKeyKeepTheirIdKey() {
+        // Queued by an older version: the key it may already have been sent with.
+        test::run(db().enqueueOp({{"id", "1700000000000000"},
+                                  {"method", "POST"},
+                                  {"path", "/old"},
+                                  {"body", "{}"},
+                                  {"created_at", 1},
+                                  {"retry_count", 0},
+                                  {"business_id", "b1"},
+                                  {"user_id", "u1"},
+                                  {"base_url", m_server->baseUrl()}}));
+        ScriptedSender sender;
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 1);
+        QCOMPARE(sender.keys, QStringList({QStringLiteral("op-1700000000000000")}));
     }
 
     void fifthCountedFailureFails() {
@@ -251,12 +275,152 @@ private slots:
         ScriptedSender sender;
         QCOMPARE(test::run(queue().replay(senderFor(&sender))), 2);
         QCOMPARE(sender.sentPaths, QStringList({"/legacy", "/mine"}));
-        QCOMPARE(queue().pendingCount(), 3);
+        QCOMPARE(queue().pendingCount(), 0);
+        QCOMPARE(test::run(db().pendingOpsCount()), 3);
 
         SessionScope::setCurrent({QStringLiteral("b2"), QStringLiteral("u1")});
+        QCOMPARE(queue().pendingCount(), 1);
         QCOMPARE(test::run(queue().replay(senderFor(&sender))), 1);
         QCOMPARE(sender.sentPaths.last(), QStringLiteral("/other-business"));
+        QCOMPARE(queue().pendingCount(), 0);
+        QCOMPARE(test::run(db().pendingOpsCount()), 2);
+    }
+
+    // The session changes after the 5th of 20 replies: the pass stops before
+    // its next send, and the other 15 wait for their own session.
+    void aSessionChangeDuringAPassStopsIt_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("business") << "business";
+        QTest::newRow("user") << "user";
+        QTest::newRow("server") << "server";
+        QTest::newRow("sign-out") << "sign-out";
+        QTest::newRow("stop requested") << "stop";
+    }
+    void aSessionChangeDuringAPassStopsIt() {
+        QFETCH(QString, change);
+        const SessionScope mine = SessionScope::current();
+        const QString here = m_server->baseUrl();
+        for (int i = 0; i < 20; ++i) enqueue(QStringLiteral("/w%1").arg(i));
+
+        ScriptedSender script;
+        std::optional<QCoro::Task<>> stop;
+        script.afterReply = [&](int replies) {
+            if (replies != 5)
+                return;
+            if (change == QLatin1String("business"))
+                SessionScope::setCurrent({QStringLiteral("b2"), mine.userId});
+            else if (change == QLatin1String("user"))
+                SessionScope::setCurrent({mine.businessId, QStringLiteral("u2")});
+            else if (change == QLatin1String("server"))
+                ApiService::instance().updateBaseUrl(
+                    QStringLiteral("https://elsewhere.example.in/erp/api"));
+            else if (change == QLatin1String("sign-out"))
+                SessionScope::setCurrent({});
+            else
+                stop.emplace(queue().stopReplay());
+        };
+
+        QCOMPARE(test::run(queue().replay(senderFor(&script))), 5);
+        QCOMPARE(script.sentPaths.size(), 5);
+        if (stop)
+            test::run(std::move(*stop));
+
+        // Back in the session the writes were made in: the rest, in order.
+        SessionScope::setCurrent(mine);
+        ApiService::instance().updateBaseUrl(here);
+        QCOMPARE(queue().pendingCount(), 15);
+        ScriptedSender rest;
+        QCOMPARE(test::run(queue().replay(senderFor(&rest))), 15);
+        QCOMPARE(rest.sentPaths.first(), QStringLiteral("/w5"));
+        QCOMPARE(rest.sentPaths.last(), QStringLiteral("/w19"));
+        QCOMPARE(queue().pendingCount(), 0);
+    }
+
+    void stopReplayWaitsForTheRunningPass() {
+        for (int i = 0; i < 3; ++i) enqueue(QStringLiteral("/w%1").arg(i));
+        ScriptedSender sender;
+        sender.delayMs = 30;
+        auto pass = queue().replay(senderFor(&sender));
+        QVERIFY(test::waitUntil([&] { return sender.started == 1; }));
+        test::run(queue().stopReplay());
+        // The write on its way when the stop came is answered; no other is sent.
+        QCOMPARE(sender.sentPaths, QStringList({"/w0"}));
+        QCOMPARE(test::run(std::move(pass)), 1);
         QCOMPARE(queue().pendingCount(), 2);
+        // No pass running: nothing to wait for, and the next pass runs in full.
+        test::run(queue().stopReplay());
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 2);
+    }
+
+    // The banner shows what this session will send: its own writes and the
+    // unstamped ones from before, never another session's.
+    void countsAndTheFailedListAreThoseOfTheSession() {
+        auto& service = ConnectivityService::instance();
+        const QString here = m_server->baseUrl();
+        enqueue(QStringLiteral("/a-ok"));
+        enqueue(QStringLiteral("/a-bad"));
+        SessionScope::setCurrent({QStringLiteral("b2"), QStringLiteral("u1")});
+        enqueue(QStringLiteral("/b-ok"));
+        enqueue(QStringLiteral("/b-bad"));
+        enqueue(QStringLiteral("/b-more"));
+        SessionScope::setCurrent({QStringLiteral("b1"), QStringLiteral("u1")});
+        ApiService::instance().updateBaseUrl(
+            QStringLiteral("https://elsewhere.example.in/erp/api"));
+        enqueue(QStringLiteral("/elsewhere"));
+        ApiService::instance().updateBaseUrl(here);
+        test::run(db().enqueueOp({{"id", "7"},
+                                  {"method", "POST"},
+                                  {"path", "/legacy"},
+                                  {"body", "{}"},
+                                  {"created_at", 1},
+                                  {"retry_count", 0}}));
+        test::run(queue().init());  // as at start-up, with the legacy row present
+        QCOMPARE(service.pendingCount(), 3);
+        QCOMPARE(service.failedCount(), 0);
+
+        ScriptedSender sender;
+        sender.outcomes.insert(QStringLiteral("/a-bad"), QStringLiteral("422"));
+        sender.outcomes.insert(QStringLiteral("/b-bad"), QStringLiteral("422"));
+        sender.outcomes.insert(QStringLiteral("/a-ok"), QStringLiteral("503"));
+        test::run(queue().replay(senderFor(&sender)));
+        QCOMPARE(service.pendingCount(), 1);  // /a-ok, to be retried
+        QCOMPARE(service.failedCount(), 1);
+        auto failed = test::run(service.getFailedOps());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).value(QStringLiteral("path")).toString(), QStringLiteral("/a-bad"));
+
+        // The other business: its own figures, announced to the banner.
+        QSignalSpy changed(&service, &ConnectivityService::changed);
+        SessionScope::setCurrent({QStringLiteral("b2"), QStringLiteral("u1")});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(service.pendingCount(), 3);
+        QCOMPARE(service.failedCount(), 0);
+        QVERIFY(test::run(service.getFailedOps()).isEmpty());
+        test::run(queue().replay(senderFor(&sender)));
+        QCOMPARE(service.pendingCount(), 0);
+        QCOMPARE(service.failedCount(), 1);
+        failed = test::run(service.getFailedOps());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).value(QStringLiteral("path")).toString(), QStringLiteral("/b-bad"));
+
+        // Nothing of the first business was touched meanwhile.
+        SessionScope::setCurrent({QStringLiteral("b1"), QStringLiteral("u1")});
+        QCOMPARE(service.pendingCount(), 1);
+        QCOMPARE(service.failedCount(), 1);
+        QCOMPARE(test::run(db().pendingOpsCount()), 2);  // /a-ok and /elsewhere
+    }
+
+    void aPassThatBreaksOffStillRemovesWhatItSent() {
+        // More than one batch of removals, then an unreachable server.
+        for (int i = 0; i < 70; ++i) enqueue(QStringLiteral("/w%1").arg(i));
+        ScriptedSender sender;
+        sender.outcomes.insert(QStringLiteral("/w66"), QStringLiteral("network"));
+        QCOMPARE(test::run(queue().replay(senderFor(&sender))), 66);
+        QCOMPARE(queue().pendingCount(), 4);
+        const auto rows = test::run(db().getPendingOps());
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.first().value(QStringLiteral("path")).toString(), QStringLiteral("/w66"));
+        QCOMPARE(rows.first().value(QStringLiteral("retry_count")).toInt(), 1);
     }
 
     void idsAreUniqueWithinOneTick() {

@@ -6,6 +6,8 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/services/api_service.h"
+#include "core/services/auth_service.h"
+#include "core/services/auth_storage.h"
 #include "core/services/connectivity_service.h"
 #include "core/services/offline_queue_service.h"
 #include "core/services/session_scope.h"
@@ -29,6 +31,31 @@ class OfflineSyncTest : public QObject {
                              QStringLiteral("/parties.php?action=list&type=customer")))
             .value(QStringLiteral("data"))
             .toArray();
+    }
+
+    // The customer names a token's business holds, asked of the server directly.
+    QStringList customerNames(const QString& token) {
+        const test::HttpResult r = m_server->get(
+            QStringLiteral("/parties.php?action=list&type=customer&limit=100"), token);
+        QStringList names;
+        for (const QJsonValue& row : r.json.value(QStringLiteral("data")).toArray())
+            names << row.toObject().value(QStringLiteral("name")).toString();
+        names.sort();
+        return names;
+    }
+
+    static QJsonObject customer(const QString& name) {
+        return {{QStringLiteral("type"), QStringLiteral("customer")},
+                {QStringLiteral("name"), name}};
+    }
+
+    static QCoro::Task<QJsonObject> send(QString m, QString p, QJsonObject b, QString k) {
+        co_return co_await ApiService::instance().replayRequest(m, p, b, k);
+    }
+
+    void freshQueue(const QString& name) {
+        LocalDatabase::instance().resetForTesting(m_env->dir() + QLatin1Char('/') + name);
+        test::run(OfflineQueueService::instance().init());
     }
 
 private slots:
@@ -81,11 +108,120 @@ private slots:
         // The same write sent again with its key: the server recognises it.
         test::run(ApiService::instance().replayRequest(
             QStringLiteral("POST"), QStringLiteral("/parties.php?action=add"), party,
-            QStringLiteral("op-") + queued.value(QStringLiteral("id")).toString()));
+            QStringLiteral("op-") + queued.value(QStringLiteral("idem_key")).toString()));
         const QJsonArray rows = customers();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.at(0).toObject().value(QStringLiteral("name")).toString(),
                  QStringLiteral("Ravi Traders"));
+    }
+
+    // 20 writes queued in one business; the user switches business after the
+    // 5th reply. The switch waits for the pass, which sends nothing more: the
+    // other 15 reach their own business once it is current again.
+    void aBusinessSwitchDuringAPassKeepsTheRestInTheirBusiness() {
+        freshQueue(QStringLiteral("switch.db"));
+        const QString email = QStringLiteral("two.shops@example.in");
+        const QString password = QStringLiteral("two shops pass 1");
+        m_server->registerAndLogin(QStringLiteral("Two Shops"), email, password,
+                                   QStringLiteral("Alpha Traders"));
+        m_server->seedBusiness(email, QStringLiteral("Beta Stores"));
+        AuthService auth;
+        QCOMPARE(test::run(auth.login(email, password)).value_or(QStringLiteral("<ok>")),
+                 QStringLiteral("<ok>"));
+        // The business signed in to, and the other one.
+        const qint64 alpha = auth.business()->value(QStringLiteral("id")).toVariant().toLongLong();
+        qint64 beta = 0;
+        for (const QJsonObject& company : test::run(auth.getCompanies())) {
+            const qint64 id = company.value(QStringLiteral("id")).toVariant().toLongLong();
+            if (id != alpha)
+                beta = id;
+        }
+        QVERIFY(alpha > 0 && beta > 0);
+
+        auto& queue = OfflineQueueService::instance();
+        for (int i = 0; i < 20; ++i)
+            test::run(
+                queue.enqueue(QStringLiteral("POST"), QStringLiteral("/parties.php?action=add"),
+                              customer(QStringLiteral("Buyer %1").arg(i, 2, 10, QChar('0')))));
+        QCOMPARE(queue.pendingCount(), 20);
+
+        int replies = 0;
+        std::optional<QCoro::Task<std::optional<QString>>> switching;
+        const ReplaySender sender = [&](QString m, QString p, QJsonObject b, QString k) {
+            return
+                [](int* replies, std::function<void()> fifth, QString m, QString p, QJsonObject b,
+                   QString k) -> QCoro::Task<QJsonObject> {
+                    const QJsonObject reply = co_await send(m, p, b, k);
+                    if (++*replies == 5)
+                        fifth();
+                    co_return reply;
+                }(
+                                  &replies, [&] { switching.emplace(auth.switchCompany(beta)); }, m,
+                                  p, b, k);
+        };
+        const int sent = test::run(queue.replay(sender));
+        QVERIFY(switching);
+        QCOMPARE(test::run(std::move(*switching)).value_or(QStringLiteral("<ok>")),
+                 QStringLiteral("<ok>"));
+        QCOMPARE(auth.business()->value(QStringLiteral("id")).toVariant().toLongLong(), beta);
+        QCOMPARE(sent, 5);
+
+        const QString betaToken = *test::run(AuthStorage::instance().readToken());
+        QCOMPARE(customerNames(betaToken), QStringList());
+        QCOMPARE(queue.pendingCount(), 0);  // Beta's banner: nothing of Alpha's
+        QCOMPARE(test::run(LocalDatabase::instance().pendingOpsCount()), 15);
+
+        QCOMPARE(test::run(auth.switchCompany(alpha)).value_or(QStringLiteral("<ok>")),
+                 QStringLiteral("<ok>"));
+        QCOMPARE(queue.pendingCount(), 15);
+        const ReplaySender plain = &send;
+        QCOMPARE(test::run(queue.replay(plain)), 15);
+        const QStringList alphaNames =
+            customerNames(*test::run(AuthStorage::instance().readToken()));
+        QCOMPARE(alphaNames.size(), 20);
+        QCOMPARE(alphaNames.first(), QStringLiteral("Buyer 00"));
+        QCOMPARE(alphaNames.last(), QStringLiteral("Buyer 19"));
+        QCOMPARE(customerNames(betaToken), QStringList());
+        test::run(auth.logout());
+    }
+
+    // A write queued in an earlier run went out under its id; this run's
+    // clock was set back, so a new write gets that very id. It must still
+    // reach the server as a new write, not be answered with the old reply.
+    void aClockSetBackNeverRepeatsAKey() {
+        freshQueue(QStringLiteral("clock.db"));
+        const QString token = m_server->registerAndLogin(
+            QStringLiteral("Clock Shop"), QStringLiteral("clock@example.in"),
+            QStringLiteral("clock pass 1"), QStringLiteral("Clock Traders"));
+        test::run(AuthStorage::instance().writeToken(token));
+        SessionScope::setCurrent({QStringLiteral("clock"), QStringLiteral("clock")});
+        auto& queue = OfflineQueueService::instance();
+        const ReplaySender sender = &send;
+
+        // Ahead of any id this process has issued.
+        const qint64 tick = (QDateTime::currentMSecsSinceEpoch() + 7'200'000) * 1000;
+        const QJsonObject first = customer(QStringLiteral("First Buyer"));
+        test::run(LocalDatabase::instance().enqueueOp(
+            {{"id", QString::number(tick)},
+             {"method", "POST"},
+             {"path", "/parties.php?action=add"},
+             {"body", QString::fromUtf8(QJsonDocument(first).toJson(QJsonDocument::Compact))},
+             {"created_at", tick / 1000},
+             {"retry_count", 0},
+             {"business_id", "clock"},
+             {"user_id", "clock"},
+             {"base_url", m_server->baseUrl()}}));
+        QCOMPARE(test::run(queue.replay(sender)), 1);
+
+        test::run(queue.init());  // a new start
+        queue.setClockForTesting([tick] { return tick; });
+        test::run(queue.enqueue(QStringLiteral("POST"), QStringLiteral("/parties.php?action=add"),
+                                customer(QStringLiteral("Second Buyer"))));
+        test::run(queue.enqueue(QStringLiteral("POST"), QStringLiteral("/parties.php?action=add"),
+                                customer(QStringLiteral("Third Buyer"))));
+        queue.setClockForTesting({});
+        QCOMPARE(test::run(queue.replay(sender)), 2);
+        QCOMPARE(customerNames(token), QStringList({"First Buyer", "Second Buyer", "Third Buyer"}));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -59,13 +60,16 @@ const Columns& partyColumns() {
     return cols;
 }
 
-// The session a queued write was made under. Rows queued before these
-// columns existed keep NULL in all three.
+// The session a queued write was made under (rows queued before these
+// columns existed keep NULL in all three), and the write's own random
+// idempotency key (NULL for rows queued before it existed: those are sent
+// with a key made from their id, as they always were).
 const Columns& scopeColumns() {
     static const Columns cols = {
         {"business_id", "TEXT"},
         {"user_id", "TEXT"},
         {"base_url", "TEXT"},
+        {"idem_key", "TEXT"},
     };
     return cols;
 }
@@ -99,6 +103,12 @@ const Columns& jsonCacheColumns() {
         {"id", "INTEGER PRIMARY KEY"}, {"data", "TEXT"}, {"synced_at", "INTEGER"}};
     return cols;
 }
+
+// One snapshot of a list per scope and "cache_…" key: the list as a JSON
+// text, exactly as it was written.
+const QString kSnapshotsSql = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS list_snapshots (scope TEXT NOT NULL, key TEXT NOT NULL, "
+    "data TEXT, synced_at INTEGER, PRIMARY KEY (scope, key))");
 
 const Columns& cacheColumnsOf(const QString& table) {
     return table == QLatin1String("products") ? productColumns() : partyColumns();
@@ -166,6 +176,7 @@ void onCreate(SqliteDb& db) {
     db.exec(createSql(QStringLiteral("draft_invoices"), draftInvoiceColumns(), false));
     for (const QString& table : LocalDatabase::jsonTables())
         db.exec(createSql(table, jsonCacheColumns(), true));
+    db.exec(kSnapshotsSql);
 }
 
 void onUpgrade(SqliteDb& db, int oldVersion) {
@@ -178,10 +189,13 @@ void onUpgrade(SqliteDb& db, int oldVersion) {
         if (!columnNames(db, QStringLiteral("pending_ops")).contains(QLatin1String("last_error")))
             db.exec(QStringLiteral("ALTER TABLE pending_ops ADD COLUMN last_error TEXT"));
     }
+    if (oldVersion < 4)
+        db.exec(kSnapshotsSql);
 }
 
 // The scope columns came after version 3 was released, so files of any
-// version may lack them; adding them is idempotent and keeps the version.
+// version may lack them (and the key column); adding them is idempotent and
+// keeps the version.
 void addMissingScopeColumns(SqliteDb& db) {
     const QStringList present = columnNames(db, QStringLiteral("pending_ops"));
     if (present.isEmpty())
@@ -196,6 +210,11 @@ void openDatabase(SqliteDb& db, const QString& path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     db.open(path);
     try {
+        // Write-ahead log: a commit appends to the log instead of copying
+        // pages to a rollback journal first. FULL keeps every committed write
+        // (a queued write, above all) on disk once its commit returns.
+        db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        db.exec(QStringLiteral("PRAGMA synchronous=FULL"));
         db.transaction([&] {
             const int version = db.userVersion();
             if (version == 0) {
@@ -217,6 +236,12 @@ void openDatabase(SqliteDb& db, const QString& path) {
 }
 
 const QString kPendingWhere = QStringLiteral("(status = 'pending' OR status IS NULL)");
+// The rows of one session (three bound texts; an empty text matches NULL),
+// and the legacy rows queued before writes were stamped.
+const QString kScopeMatch = QStringLiteral(
+    " AND ((COALESCE(business_id, '') = ? AND COALESCE(user_id, '') = ?"
+    " AND COALESCE(base_url, '') = ?)"
+    " OR (business_id IS NULL AND user_id IS NULL AND base_url IS NULL))");
 // Same-millisecond writes keep the order they were queued in.
 const QString kQueueOrder = QStringLiteral(" ORDER BY created_at ASC, rowid ASC");
 
@@ -322,6 +347,124 @@ struct LocalDatabase::Impl {
         });
     }
 
+    QFuture<bool> recordRetry(const QString& id, const QString& error) {
+        return run([id, error](SqliteDb& db) {
+            return db.transaction([&] {
+                // NULL counts as 0 here too, so such a row still reaches the limit.
+                db.execute(QStringLiteral("UPDATE pending_ops SET last_error = ?, retry_count = "
+                                          "COALESCE(retry_count, 0) + 1 WHERE id = ?"),
+                           {error, id});
+                db.execute(QStringLiteral("UPDATE pending_ops SET status = 'failed' "
+                                          "WHERE id = ? AND retry_count > 4"),
+                           idArg(id));
+                return db.changes() > 0;
+            });
+        });
+    }
+
+    QFuture<void> deleteOps(const QStringList& ids) {
+        return run([ids](SqliteDb& db) {
+            db.transaction([&] {
+                for (const QString& id : ids)
+                    db.execute(QStringLiteral("DELETE FROM pending_ops WHERE id = ?"), idArg(id));
+            });
+        });
+    }
+
+    QFuture<QList<QueueCount>> queueCounts() {
+        return run([](SqliteDb& db) {
+            const QList<QVariantMap> rows = db.query(QStringLiteral(
+                "SELECT COALESCE(business_id, '') AS b, COALESCE(user_id, '') AS u, "
+                "COALESCE(base_url, '') AS url, "
+                "(business_id IS NULL AND user_id IS NULL AND base_url IS NULL) AS legacy, "
+                "SUM(status = 'pending' OR status IS NULL) AS pending, "
+                "SUM(status = 'failed') AS failed "
+                "FROM pending_ops GROUP BY b, u, url, legacy"));
+            QList<QueueCount> out;
+            for (const QVariantMap& row : rows) {
+                QueueCount c;
+                c.businessId = row.value(QStringLiteral("b")).toString();
+                c.userId = row.value(QStringLiteral("u")).toString();
+                c.baseUrl = row.value(QStringLiteral("url")).toString();
+                c.legacy = row.value(QStringLiteral("legacy")).toLongLong() != 0;
+                c.pending = row.value(QStringLiteral("pending")).toInt();
+                c.failed = row.value(QStringLiteral("failed")).toInt();
+                out.append(c);
+            }
+            return out;
+        });
+    }
+
+    QFuture<void> replaceAll(const QString& table, const QList<QVariantMap>& rows,
+                             const QString& scope) {
+        if (!columnTables().contains(table))
+            rejectTable(table);
+        const Columns& cols = cacheColumnsOf(table);
+        for (const QVariantMap& row : rows) checkKeys(table, cols, row);
+        checkScope(scope);
+        return run([table, rows, scope](SqliteDb& db) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            db.transaction([&] {
+                const QString name = scopedTable(db, table, cacheColumnsOf(table), scope);
+                db.execute(QStringLiteral("DELETE FROM ") + name);
+                for (QVariantMap row : rows) {
+                    row.insert(QStringLiteral("synced_at"), now);
+                    insertRow(db, QStringLiteral("INSERT OR REPLACE"), name, row);
+                }
+            });
+        });
+    }
+
+    QFuture<void> replaceJsonRows(const QString& table, const QList<QJsonObject>& rows,
+                                  const QString& scope, const RowFilter& belongs) {
+        if (!jsonTables().contains(table))
+            rejectTable(table);
+        checkScope(scope);
+        return run([table, rows, scope, belongs](SqliteDb& db) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            db.transaction([&] {
+                const QString name = scopedTable(db, table, jsonCacheColumns(), scope);
+                if (!belongs) {
+                    db.execute(QStringLiteral("DELETE FROM ") + name);
+                } else {
+                    // Only this list's rows go; another list sharing the table
+                    // keeps its own.
+                    QSet<qint64> keep;
+                    for (const QJsonObject& row : rows) {
+                        const QJsonValue id = row.value(QStringLiteral("id"));
+                        if (!id.isUndefined() && !id.isNull())
+                            keep.insert(id.toVariant().toLongLong());
+                    }
+                    const QString del = QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(name);
+                    for (const QVariantMap& stored :
+                         db.query(QStringLiteral("SELECT id, data FROM ") + name)) {
+                        const qint64 id = stored.value(QStringLiteral("id")).toLongLong();
+                        if (keep.contains(id))
+                            continue;
+                        const QJsonDocument doc = QJsonDocument::fromJson(
+                            stored.value(QStringLiteral("data")).toString().toUtf8());
+                        // An unreadable row belongs to no list that can show it.
+                        if (!doc.isObject() || belongs(doc.object()))
+                            db.execute(del, {id});
+                    }
+                }
+                const QString sql =
+                    QStringLiteral(
+                        "INSERT OR REPLACE INTO %1 (id, data, synced_at) VALUES (?, ?, ?)")
+                        .arg(name);
+                for (const QJsonObject& row : rows) {
+                    const QJsonValue id = row.value(QStringLiteral("id"));
+                    if (id.isUndefined() || id.isNull())
+                        continue;
+                    db.execute(
+                        sql, {id.toVariant(),
+                              QString::fromUtf8(QJsonDocument(row).toJson(QJsonDocument::Compact)),
+                              now});
+                }
+            });
+        });
+    }
+
     QFuture<void> upsertAll(const QString& table, const QList<QVariantMap>& rows,
                             const QString& scope) {
         if (!columnTables().contains(table))
@@ -341,13 +484,14 @@ struct LocalDatabase::Impl {
         });
     }
 
-    QFuture<QList<QVariantMap>> getAll(const QString& table, const QString& scope) {
+    QFuture<QList<QVariantMap>> getAll(const QString& table, const QString& scope, int limit) {
         if (!columnTables().contains(table))
             rejectTable(table);
         checkScope(scope);
-        return run([table, scope](SqliteDb& db) {
+        return run([table, scope, limit](SqliteDb& db) {
             const QString name = scopedTable(db, table, cacheColumnsOf(table), scope);
-            return db.query(QStringLiteral("SELECT * FROM ") + name);
+            return db.query(QStringLiteral("SELECT * FROM %1 LIMIT ?").arg(name),
+                            {limit < 0 ? -1 : limit});
         });
     }
 
@@ -363,14 +507,15 @@ struct LocalDatabase::Impl {
         });
     }
 
-    QFuture<QList<QJsonObject>> getAllJson(const QString& table, const QString& scope) {
+    QFuture<QList<QJsonObject>> getAllJson(const QString& table, const QString& scope, int limit) {
         if (!jsonTables().contains(table))
             rejectTable(table);
         checkScope(scope);
-        return run([table, scope](SqliteDb& db) {
+        return run([table, scope, limit](SqliteDb& db) {
             const QString name = scopedTable(db, table, jsonCacheColumns(), scope);
-            const QList<QVariantMap> rows =
-                db.query(QStringLiteral("SELECT id, data FROM %1 ORDER BY id DESC").arg(name));
+            const QList<QVariantMap> rows = db.query(
+                QStringLiteral("SELECT id, data FROM %1 ORDER BY id DESC LIMIT ?").arg(name),
+                {limit < 0 ? -1 : limit});
             QList<QJsonObject> out;
             out.reserve(rows.size());
             for (const QVariantMap& row : rows) {
@@ -471,18 +616,45 @@ QCoro::Task<QList<QVariantMap>> LocalDatabase::getPendingOps() {
 QCoro::Task<QList<QVariantMap>> LocalDatabase::getPendingOpsFor(QString businessId, QString userId,
                                                                 QString baseUrl) {
     const QVariantList params{text(businessId), text(userId), text(baseUrl)};
-    co_return co_await d->query(
-        QStringLiteral("SELECT * FROM pending_ops WHERE ") + kPendingWhere +
-            QStringLiteral(" AND ((COALESCE(business_id, '') = ? AND COALESCE(user_id, '') = ?"
-                           " AND COALESCE(base_url, '') = ?)"
-                           " OR (business_id IS NULL AND user_id IS NULL AND base_url IS NULL))") +
-            kQueueOrder,
-        params);
+    co_return co_await d->query(QStringLiteral("SELECT * FROM pending_ops WHERE ") + kPendingWhere +
+                                    kScopeMatch + kQueueOrder,
+                                params);
 }
 
 QCoro::Task<QList<QVariantMap>> LocalDatabase::getFailedOps() {
     co_return co_await d->query(
         QStringLiteral("SELECT * FROM pending_ops WHERE status = 'failed'") + kQueueOrder);
+}
+
+QCoro::Task<QList<QVariantMap>> LocalDatabase::getFailedOpsFor(QString businessId, QString userId,
+                                                               QString baseUrl) {
+    const QVariantList params{text(businessId), text(userId), text(baseUrl)};
+    co_return co_await d->query(
+        QStringLiteral("SELECT * FROM pending_ops WHERE status = 'failed'") + kScopeMatch +
+            kQueueOrder,
+        params);
+}
+
+QCoro::Task<QList<LocalDatabase::QueueCount>> LocalDatabase::queueCounts() {
+    co_return co_await d->queueCounts();
+}
+
+QCoro::Task<qint64> LocalDatabase::maxOpId() {
+    const QFuture<qint64> max = d->run([](SqliteDb& db) {
+        return db.scalar(QStringLiteral("SELECT MAX(CAST(id AS INTEGER)) FROM pending_ops"))
+            .toLongLong();
+    });
+    co_return co_await max;
+}
+
+QCoro::Task<bool> LocalDatabase::recordRetry(QString id, QString error) {
+    co_return co_await d->recordRetry(id, error);
+}
+
+QCoro::Task<> LocalDatabase::deleteOps(QStringList ids) {
+    if (ids.isEmpty())
+        co_return;
+    co_await d->deleteOps(ids);
 }
 
 QCoro::Task<int> LocalDatabase::pendingOpsCount() {
@@ -522,16 +694,71 @@ QCoro::Task<> LocalDatabase::requeueOp(QString id) {
         idArg(id));
 }
 
-QCoro::Task<QList<QVariantMap>> LocalDatabase::getAll(QString table, QString scope) {
-    co_return co_await d->getAll(table, scope);
+QCoro::Task<QList<QVariantMap>> LocalDatabase::getAll(QString table, QString scope, int limit) {
+    co_return co_await d->getAll(table, scope, limit);
+}
+
+QCoro::Task<> LocalDatabase::replaceAll(QString table, QList<QVariantMap> rows, QString scope) {
+    co_await d->replaceAll(table, rows, scope);
+}
+
+QCoro::Task<> LocalDatabase::replaceJsonRows(QString table, QList<QJsonObject> rows, QString scope,
+                                             RowFilter belongs) {
+    co_await d->replaceJsonRows(table, rows, scope, belongs);
+}
+
+QCoro::Task<std::optional<QString>> LocalDatabase::getSnapshot(QString key, QString scope) {
+    checkScope(scope);
+    const QFuture<std::optional<QString>> read = d->run([key, scope](SqliteDb& db) {
+        const QList<QVariantMap> rows =
+            db.query(QStringLiteral("SELECT data FROM list_snapshots WHERE scope = ? AND key = ?"),
+                     {text(scope), key});
+        if (rows.isEmpty() || rows.first().value(QStringLiteral("data")).isNull())
+            return std::optional<QString>();
+        return std::optional<QString>(rows.first().value(QStringLiteral("data")).toString());
+    });
+    co_return co_await read;
+}
+
+QCoro::Task<> LocalDatabase::putSnapshot(QString key, QString scope, QString json) {
+    checkScope(scope);
+    const QVariantList params{text(scope), key, json, QDateTime::currentMSecsSinceEpoch()};
+    co_await d->execute(QStringLiteral("INSERT OR REPLACE INTO list_snapshots "
+                                       "(scope, key, data, synced_at) VALUES (?, ?, ?, ?)"),
+                        params);
+}
+
+QCoro::Task<> LocalDatabase::removeSnapshot(QString key, QString scope) {
+    checkScope(scope);
+    const QVariantList params{text(scope), key};
+    co_await d->execute(QStringLiteral("DELETE FROM list_snapshots WHERE scope = ? AND key = ?"),
+                        params);
+}
+
+QCoro::Task<> LocalDatabase::importSnapshots(QList<QStringList> rows) {
+    for (const QStringList& row : rows) {
+        if (row.size() != 3)
+            throw SqliteError(SQLITE_MISUSE, QStringLiteral("A snapshot is key, scope and data."));
+        checkScope(row.at(1));
+    }
+    const QFuture<void> done = d->run([rows](SqliteDb& db) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        db.transaction([&] {
+            for (const QStringList& row : rows)
+                db.execute(QStringLiteral("INSERT OR IGNORE INTO list_snapshots "
+                                          "(scope, key, data, synced_at) VALUES (?, ?, ?, ?)"),
+                           {text(row.at(1)), row.at(0), row.at(2), now});
+        });
+    });
+    co_await done;
 }
 
 QCoro::Task<> LocalDatabase::upsertAll(QString table, QList<QVariantMap> rows, QString scope) {
     co_await d->upsertAll(table, rows, scope);
 }
 
-QCoro::Task<QList<QJsonObject>> LocalDatabase::getAllJson(QString table, QString scope) {
-    co_return co_await d->getAllJson(table, scope);
+QCoro::Task<QList<QJsonObject>> LocalDatabase::getAllJson(QString table, QString scope, int limit) {
+    co_return co_await d->getAllJson(table, scope, limit);
 }
 
 QCoro::Task<> LocalDatabase::upsertJsonRows(QString table, QList<QJsonObject> rows, QString scope) {

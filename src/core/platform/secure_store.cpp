@@ -31,7 +31,21 @@ SecureStore& SecureStore::instance() {
     return *s;
 }
 
-void SecureStore::install(std::unique_ptr<SecureStore> store) { slot() = std::move(store); }
+namespace {
+quint64& installs() {
+    static quint64 count = 0;
+    return count;
+}
+}  // namespace
+
+void SecureStore::install(std::unique_ptr<SecureStore> store) {
+    slot() = std::move(store);
+    ++installs();
+}
+
+quint64 SecureStore::installCount() {
+    return installs();
+}
 
 KeyringSecureStore::KeyringSecureStore() = default;
 

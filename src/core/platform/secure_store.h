@@ -23,6 +23,9 @@ public:
     // The process-wide store; a KeyringSecureStore until one is installed.
     static SecureStore& instance();
     static void install(std::unique_ptr<SecureStore> store);
+    // Grows with every install: a copy of a secret kept elsewhere belongs to
+    // the store installed when it was taken.
+    static quint64 installCount();
 };
 
 // The OS keyring through QtKeychain. When no keyring answers it keeps the

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtDebug>
 
 namespace {
@@ -67,10 +68,6 @@ QString RepositoryBase::cacheScope(const QString& baseUrl) {
     return QString::fromLatin1(hash.result().toHex().left(16));
 }
 
-QString RepositoryBase::scopedKey(const QString& key, const QString& scope) {
-    return scope.isEmpty() ? key : key + QLatin1Char('_') + scope;
-}
-
 RawPage RepositoryBase::readPage(const QJsonObject& reply, int askedPage, int askedLimit) {
     RawPage page;
     page.data = reply.value(QStringLiteral("data"));
@@ -90,30 +87,59 @@ void RepositoryBase::checkAccepted(const QJsonObject& reply) {
     throw AppError(message.isEmpty() ? QStringLiteral("Rejected by server.") : message);
 }
 
-void RepositoryBase::cache(const QString& key, const QJsonValue& rows) const {
+QCoro::Task<> RepositoryBase::moveSnapshotsOutOfPreferences() {
+    // The old keys: the list's key, then "_" and the scope when it had one.
+    static const QRegularExpression scoped(QStringLiteral("^(cache_.+)_([0-9a-f]{16})$"));
+    Preferences& prefs = Preferences::instance();
+    QList<QStringList> rows;
+    QStringList moved;
+    for (const QString& key : prefs.keys()) {
+        if (!key.startsWith(QLatin1String("cache_")))
+            continue;
+        const QRegularExpressionMatch match = scoped.match(key);
+        const QString list = match.hasMatch() ? match.captured(1) : key;
+        const QString scopeText = match.hasMatch() ? match.captured(2) : QString();
+        rows.append({list, scopeText, prefs.getString(key).value_or(QStringLiteral("null"))});
+        moved.append(key);
+    }
+    if (rows.isEmpty())
+        co_return;
+    // A snapshot already in the database is newer than the one moved in.
+    co_await LocalDatabase::instance().importSnapshots(rows);
+    for (const QString& key : moved) prefs.remove(key);
+}
+
+QCoro::Task<> RepositoryBase::cache(QString key, QJsonValue rows) const {
     // A bare JSON value is written inside a one-element list and cut out, as
     // QJsonDocument only writes lists and objects ("null" stays "null").
     QByteArray text = QJsonDocument(QJsonArray{rows}).toJson(QJsonDocument::Compact);
     text = text.mid(1, text.size() - 2);
-    Preferences::instance().setString(scopedKey(key, scope()), QString::fromUtf8(text));
+    const QString scopeText = scope();
+    co_await moveSnapshotsOutOfPreferences();
+    co_await LocalDatabase::instance().putSnapshot(key, scopeText, QString::fromUtf8(text));
 }
 
-std::optional<QJsonValue> RepositoryBase::fromCache(const QString& key) const {
-    const std::optional<QString> text = Preferences::instance().getString(scopedKey(key, scope()));
+QCoro::Task<std::optional<QJsonValue>> RepositoryBase::fromCache(QString key) const {
+    const QString scopeText = scope();
+    co_await moveSnapshotsOutOfPreferences();
+    const std::optional<QString> text =
+        co_await LocalDatabase::instance().getSnapshot(key, scopeText);
     if (!text)
-        return std::nullopt;
+        co_return std::nullopt;
     const QJsonDocument doc =
         QJsonDocument::fromJson(QByteArray("[") + text->toUtf8() + QByteArray("]"));
     if (!doc.isArray() || doc.array().size() != 1)
         throw ParseError(QStringLiteral("The cached list %1 is not JSON.").arg(key));
     const QJsonValue value = doc.array().at(0);
     if (value.isNull())
-        return std::nullopt;
-    return value;
+        co_return std::nullopt;
+    co_return value;
 }
 
-void RepositoryBase::invalidate(const QString& key) const {
-    Preferences::instance().remove(scopedKey(key, scope()));
+QCoro::Task<> RepositoryBase::invalidate(QString key) const {
+    const QString scopeText = scope();
+    co_await moveSnapshotsOutOfPreferences();
+    co_await LocalDatabase::instance().removeSnapshot(key, scopeText);
 }
 
 QJsonObject RepositoryBase::withId(qint64 id, const QJsonObject& body) {
@@ -158,11 +184,26 @@ QCoro::Task<PaginatedResult<QJsonObject>> RepositoryBase::documentPage(
     co_return co_await pageRead(request, rows, cache);
 }
 
+QCoro::Task<> RepositoryBase::dropSnapshots(QStringList keys) const {
+    // The write has happened: a snapshot that cannot be dropped is logged,
+    // never reported as a failed write.
+    for (const QString& key : keys) {
+        std::exception_ptr failure;
+        try {
+            co_await invalidate(key);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            warnCacheWrite(key, failure);
+    }
+}
+
 QCoro::Task<QJsonObject> RepositoryBase::postWrite(QString path, QJsonObject body,
                                                    QStringList dropKeys) {
     const QJsonObject reply = co_await m_api.post(path, body);
     checkAccepted(reply);
-    for (const QString& key : dropKeys) invalidate(key);
+    co_await dropSnapshots(dropKeys);
     co_return reply;
 }
 
@@ -170,13 +211,14 @@ QCoro::Task<QJsonObject> RepositoryBase::deleteWrite(QString path, qint64 id, QS
                                                      QString table, QStringList scrubKeys) {
     const QJsonObject reply = co_await m_api.del(path);
     checkAccepted(reply);
-    for (const QString& key : dropKeys) invalidate(key);
+    co_await dropSnapshots(dropKeys);
     // The deleted record must not come back in an offline list. Done also for
     // a queued delete: the user has deleted it, and the next reply renews
     // the caches either way.
+    std::exception_ptr scrubFailure;
     try {
         for (const QString& key : scrubKeys) {
-            const std::optional<QJsonValue> rows = fromCache(key);
+            const std::optional<QJsonValue> rows = co_await fromCache(key);
             if (!rows || !rows->isArray())
                 continue;
             QJsonArray kept;
@@ -185,11 +227,13 @@ QCoro::Task<QJsonObject> RepositoryBase::deleteWrite(QString path, qint64 id, QS
                     jsonTextForm(row.toObject().value(QStringLiteral("id"))) != QString::number(id))
                     kept.append(row);
             }
-            cache(key, kept);
+            co_await cache(key, kept);
         }
     } catch (...) {
-        warnCacheWrite(scrubKeys.join(QLatin1Char(',')), std::current_exception());
+        scrubFailure = std::current_exception();
     }
+    if (scrubFailure)
+        warnCacheWrite(scrubKeys.join(QLatin1Char(',')), scrubFailure);
     if (!table.isEmpty()) {
         std::exception_ptr failure;
         const QString scopeText = scope();

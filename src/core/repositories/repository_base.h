@@ -33,10 +33,11 @@ struct PageRequest {
     QUrlQuery params() const;
 };
 
-// Where the first page of one list is kept on this machine: a snapshot in the
-// preferences store and rows in a table of the local database. Both are kept
-// per session scope (server, business and user), so an offline list only ever
-// shows rows of the business and user that cached them.
+// Where the first page of one list is kept on this machine: a snapshot of the
+// list and rows in a table, both in the local database. Both are kept per
+// session scope (server, business and user), so an offline list only ever
+// shows rows of the business and user that cached them. Each write of the
+// list replaces what was kept of it: rows no longer on page 1 leave.
 template <typename T>
 struct ListCache {
     enum class Snapshot {
@@ -53,7 +54,8 @@ struct ListCache {
     std::function<QVariantMap(const T&)> toColumns;
     std::function<T(const QVariantMap&)> fromColumns;
     // Which stored document-table rows belong to this list (one table may
-    // hold two lists); none keeps every row.
+    // hold two lists); none: every row. Runs on the database thread too, so
+    // it may only read the row it is given.
     std::function<bool(const QJsonObject&)> keepTableRow;
 };
 
@@ -74,8 +76,6 @@ public:
     // The scope that caches of the current session are kept under: an opaque
     // text naming the server, business and user; empty when nobody is signed in.
     static QString cacheScope(const QString& baseUrl);
-    // A snapshot key as stored: the list's "cache_…" key and the scope.
-    static QString scopedKey(const QString& key, const QString& scope);
 
     // Reads one page reply: data (absent or null: no rows; a list of objects,
     // else ParseError), then total, page and limit as whole numbers with
@@ -92,22 +92,25 @@ protected:
     ApiService& api() const { return m_api; }
     QString scope() const { return cacheScope(m_api.baseUrl()); }
 
-    // The preferences snapshot of the current scope.
-    void cache(const QString& key, const QJsonValue& rows) const;
-    std::optional<QJsonValue> fromCache(const QString& key) const;  // none: absent, or "null"
-    void invalidate(const QString& key) const;
+    // The list snapshot of the current scope.
+    QCoro::Task<> cache(QString key, QJsonValue rows) const;
+    QCoro::Task<std::optional<QJsonValue>> fromCache(QString key) const;  // none: absent, or "null"
+    QCoro::Task<> invalidate(QString key) const;
+    // invalidate for each key; failures are logged, not raised.
+    QCoro::Task<> dropSnapshots(QStringList keys) const;
 
     // A page read. With a cache (the request is cacheable), page 1 is written
     // to it; and when no reply arrived at all (no connection, a time-out) the
-    // page comes from it instead, marked fromCache. A reply that refused (401,
-    // 403, 5xx …) or could not be read always reaches the caller.
+    // page comes from it instead, marked fromCache, with at most `limit` rows.
+    // A reply that refused (401, 403, 5xx …) or could not be read always
+    // reaches the caller.
     template <typename T>
     QCoro::Task<PaginatedResult<T>> pageRead(PageRequest request,
                                              std::function<T(const QJsonObject&)> fromJson,
                                              std::optional<ListCache<T>> cache);
 
     // Every page of a list, 200 rows a request, then cached as a whole; when
-    // the server cannot be reached, the cached rows (marked fromCache).
+    // the server cannot be reached, every cached row (marked fromCache).
     template <typename T>
     QCoro::Task<PaginatedResult<T>> wholeListRead(PageRequest first,
                                                   std::function<T(const QJsonObject&)> fromJson,
@@ -135,13 +138,24 @@ protected:
     QCoro::Task<PaginatedResult<QJsonObject>> documentPage(
         PageRequest request, std::optional<ListCache<QJsonObject>> cache);
 
+    // Snapshots that older versions kept in the preferences store ("cache_…"
+    // keys) move into the local database and leave the preferences; a
+    // failure leaves them where they are for the next attempt.
+    static QCoro::Task<> moveSnapshotsOutOfPreferences();
+
 private:
+    template <typename T>
+    QCoro::Task<PaginatedResult<T>> pageReadUpTo(PageRequest request,
+                                                 std::function<T(const QJsonObject&)> fromJson,
+                                                 std::optional<ListCache<T>> cache,
+                                                 int offlineRows);
     template <typename T>
     QCoro::Task<> writeCache(ListCache<T> cache, QJsonValue replyData, QList<T> rows,
                              bool asRecords);
+    // maxRows: at most that many rows; less than 0: every row.
     template <typename T>
     QCoro::Task<std::optional<PaginatedResult<T>>> readCache(
-        ListCache<T> cache, std::function<T(const QJsonObject&)> fromJson, int limit);
+        ListCache<T> cache, std::function<T(const QJsonObject&)> fromJson, int limit, int maxRows);
     template <typename T>
     static QList<T> toRecords(const QList<QJsonObject>& rows,
                               const std::function<T(const QJsonObject&)>& fromJson);
@@ -169,51 +183,64 @@ template <typename T>
 QCoro::Task<> RepositoryBase::writeCache(ListCache<T> cache, QJsonValue replyData, QList<T> rows,
                                          bool asRecords) {
     const QString scopeText = scope();
+    QJsonValue snapshot = replyData;
     if (asRecords || cache.snapshot == ListCache<T>::Snapshot::RecordJson) {
         QJsonArray records;
         for (const T& row : rows) records.append(cache.toJson(row));
-        this->cache(cache.snapshotKey, records);
-    } else {
-        this->cache(cache.snapshotKey, replyData);
+        snapshot = records;
     }
+    co_await this->cache(cache.snapshotKey, snapshot);
     if (!cache.jsonTable.isEmpty()) {
         QList<QJsonObject> tableRows;
         tableRows.reserve(rows.size());
         for (const T& row : rows) tableRows.append(cache.toJson(row));
-        co_await LocalDatabase::instance().upsertJsonRows(cache.jsonTable, tableRows, scopeText);
+        const LocalDatabase::RowFilter belongs = cache.keepTableRow;
+        co_await LocalDatabase::instance().replaceJsonRows(cache.jsonTable, tableRows, scopeText,
+                                                           belongs);
     } else if (!cache.columnTable.isEmpty()) {
         QList<QVariantMap> tableRows;
         tableRows.reserve(rows.size());
         for (const T& row : rows) tableRows.append(cache.toColumns(row));
-        co_await LocalDatabase::instance().upsertAll(cache.columnTable, tableRows, scopeText);
+        co_await LocalDatabase::instance().replaceAll(cache.columnTable, tableRows, scopeText);
     }
 }
 
 template <typename T>
 QCoro::Task<std::optional<PaginatedResult<T>>> RepositoryBase::readCache(
-    ListCache<T> cache, std::function<T(const QJsonObject&)> fromJson, int limit) {
+    ListCache<T> cache, std::function<T(const QJsonObject&)> fromJson, int limit, int maxRows) {
     const QString scopeText = scope();
     PaginatedResult<T> page;
     page.page = 1;
     page.limit = limit;
     page.fromCache = true;
+    const auto full = [&] {
+        return maxRows >= 0 && page.data.size() >= maxRows;
+    };
     if (!cache.jsonTable.isEmpty()) {
+        const int readLimit = cache.keepTableRow ? -1 : maxRows;
         const QList<QJsonObject> stored =
-            co_await LocalDatabase::instance().getAllJson(cache.jsonTable, scopeText);
+            co_await LocalDatabase::instance().getAllJson(cache.jsonTable, scopeText, readLimit);
         for (const QJsonObject& row : stored) {
+            if (full())
+                break;
             if (!cache.keepTableRow || cache.keepTableRow(row))
                 page.data.append(fromJson(row));
         }
     } else if (!cache.columnTable.isEmpty()) {
         const QList<QVariantMap> stored =
-            co_await LocalDatabase::instance().getAll(cache.columnTable, scopeText);
+            co_await LocalDatabase::instance().getAll(cache.columnTable, scopeText, maxRows);
         for (const QVariantMap& row : stored) page.data.append(cache.fromColumns(row));
     }
     if (page.data.isEmpty()) {
-        const std::optional<QJsonValue> snapshot = fromCache(cache.snapshotKey);
+        const std::optional<QJsonValue> snapshot = co_await fromCache(cache.snapshotKey);
         if (!snapshot)
             co_return std::nullopt;
-        page.data = toRecords(objectRows(*snapshot, "cached list"), fromJson);
+        const QList<QJsonObject> rows = objectRows(*snapshot, "cached list");
+        for (const QJsonObject& row : rows) {
+            if (full())
+                break;
+            page.data.append(fromJson(row));
+        }
     }
     page.total = int(page.data.size());
     co_return page;
@@ -223,6 +250,15 @@ template <typename T>
 QCoro::Task<PaginatedResult<T>> RepositoryBase::pageRead(
     PageRequest request, std::function<T(const QJsonObject&)> fromJson,
     std::optional<ListCache<T>> cache) {
+    // An offline page is one page: never more rows than the page asked.
+    const int offlineRows = request.limit > 0 ? request.limit : -1;
+    co_return co_await pageReadUpTo(request, fromJson, cache, offlineRows);
+}
+
+template <typename T>
+QCoro::Task<PaginatedResult<T>> RepositoryBase::pageReadUpTo(
+    PageRequest request, std::function<T(const QJsonObject&)> fromJson,
+    std::optional<ListCache<T>> cache, int offlineRows) {
     const QUrlQuery params = request.params();
     std::exception_ptr failure;
     QJsonObject reply;
@@ -251,7 +287,8 @@ QCoro::Task<PaginatedResult<T>> RepositoryBase::pageRead(
         }
         co_return page;
     }
-    std::optional<PaginatedResult<T>> cached = co_await readCache(*cache, fromJson, request.limit);
+    std::optional<PaginatedResult<T>> cached =
+        co_await readCache(*cache, fromJson, request.limit, offlineRows);
     if (!cached)
         std::rethrow_exception(failure);
     co_return std::move(*cached);
@@ -266,9 +303,10 @@ QCoro::Task<PaginatedResult<T>> RepositoryBase::wholeListRead(
         PageRequest request = first;
         request.page = 1;
         std::optional<ListCache<T>> firstCache = cache;
-        PaginatedResult<T> page = co_await pageRead(request, fromJson, firstCache);
+        // Offline, the whole cached list is the answer.
+        PaginatedResult<T> page = co_await pageReadUpTo(request, fromJson, firstCache, -1);
         if (page.fromCache)
-            co_return page;  // the offline copy is the whole answer
+            co_return page;
         all.data = page.data;
         // Ends by the reply's own figures; a page size of 0 or less, or a
         // page number that does not grow, ends it as well.
@@ -284,7 +322,8 @@ QCoro::Task<PaginatedResult<T>> RepositoryBase::wholeListRead(
         failure = std::current_exception();
     }
     if (failure) {
-        std::optional<PaginatedResult<T>> cached = co_await readCache(cache, fromJson, first.limit);
+        std::optional<PaginatedResult<T>> cached =
+            co_await readCache(cache, fromJson, first.limit, -1);
         if (!cached)
             std::rethrow_exception(failure);
         co_return std::move(*cached);

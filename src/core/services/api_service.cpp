@@ -172,8 +172,9 @@ QCoro::Task<HttpResult> ApiService::Impl::send(QByteArray method, QString path, 
         throw std::logic_error("ApiService used before init()");
     const QUrl url = requestUrl(baseUrl, path, params);
 
-    // The token is read afresh for every request, replays included. Reading it
-    // never fails a request: without a token the request simply goes unsigned.
+    // The token comes from AuthStorage's memory copy (the keyring is read once).
+    // Reading it never fails a request: without a token the request simply
+    // goes unsigned.
     std::optional<QString> token;
     try {
         token = co_await AuthStorage::instance().readToken();

@@ -4,6 +4,7 @@
 #include "core/services/api_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/business_settings_service.h"
+#include "core/services/offline_queue_service.h"
 #include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
@@ -141,7 +142,7 @@ QCoro::Task<> AuthService::checkAuthState() {
     try {
         Preferences& prefs = Preferences::instance();
         AuthStorage& storage = AuthStorage::instance();
-        std::optional<QString> token = co_await storage.readToken();
+        std::optional<QString> token = co_await storage.reloadToken();
         const std::optional<QString> legacy = prefs.getString(kLegacyToken);
 
         // A token kept in plain preferences by an older version moves into
@@ -256,6 +257,8 @@ QCoro::Task<std::optional<QString>> AuthService::resetPassword(QString email, QS
 }
 
 QCoro::Task<> AuthService::logout() {
+    // A replay pass of this session ends before the session does.
+    co_await OfflineQueueService::instance().stopReplay();
     // Sent while the token is still stored, so that the server revokes it.
     try {
         const QString path = QStringLiteral("/auth.php?action=logout");
@@ -303,6 +306,8 @@ QCoro::Task<QList<QJsonObject>> AuthService::getCompanies() {
 
 QCoro::Task<std::optional<QString>> AuthService::switchCompany(qint64 companyId) {
     try {
+        // Writes of the business being left are not sent once it is left.
+        co_await OfflineQueueService::instance().stopReplay();
         const QString path = QStringLiteral("/auth.php?action=switch_company");
         const QJsonObject body{{QStringLiteral("company_id"), companyId}};
         const QJsonObject reply = co_await ApiService::instance().post(path, body);
@@ -366,6 +371,7 @@ QCoro::Task<> AuthService::refreshBusinessFromServer() {
 
 QCoro::Task<> AuthService::saveBusiness(QJsonObject business, std::optional<QString> token,
                                         std::optional<QString> role) {
+    co_await OfflineQueueService::instance().stopReplay();
     Preferences& prefs = Preferences::instance();
     prefs.setString(kBusinessData, encode(business));
     if (token) {

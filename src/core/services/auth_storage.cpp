@@ -13,16 +13,55 @@ AuthStorage& AuthStorage::instance() {
     return storage;
 }
 
+bool AuthStorage::isLoaded() const {
+    return m_loaded && m_store == SecureStore::installCount();
+}
+
+void AuthStorage::take(std::optional<QString> token) {
+    m_token = std::move(token);
+    m_store = SecureStore::installCount();
+    m_loaded = true;
+}
+
 QCoro::Task<std::optional<QString>> AuthStorage::readToken() {
-    co_return co_await SecureStore::instance().read(kTokenKey);
+    // Returned as copies: QCoro moves whatever co_return names.
+    if (isLoaded())
+        co_return std::optional<QString>(m_token);
+    const std::optional<QString> token = co_await SecureStore::instance().read(kTokenKey);
+    // A write or clear that finished while the store was read is newer.
+    if (!isLoaded())
+        take(token);
+    co_return std::optional<QString>(m_token);
+}
+
+QCoro::Task<std::optional<QString>> AuthStorage::reloadToken() {
+    const std::optional<QString> token = co_await SecureStore::instance().read(kTokenKey);
+    take(token);
+    co_return token;
 }
 
 QCoro::Task<> AuthStorage::writeToken(QString token) {
-    co_await SecureStore::instance().write(kTokenKey, token);
-    co_await SecureStore::instance().write(kSessionKey, QStringLiteral("1"));
+    // Requests meanwhile still carry the old token: the new one serves only
+    // once the store holds it, and the caller moves the session on at once.
+    SecureStore& store = SecureStore::instance();
+    try {
+        co_await store.write(kTokenKey, token);
+        co_await store.write(kSessionKey, QStringLiteral("1"));
+    } catch (...) {
+        m_loaded = false;  // what the store holds now is read again
+        throw;
+    }
+    take(token);
 }
 
 QCoro::Task<> AuthStorage::clear() {
-    co_await SecureStore::instance().remove(kTokenKey);
-    co_await SecureStore::instance().remove(kSessionKey);
+    SecureStore& store = SecureStore::instance();
+    try {
+        co_await store.remove(kTokenKey);
+        co_await store.remove(kSessionKey);
+    } catch (...) {
+        m_loaded = false;
+        throw;
+    }
+    take(std::nullopt);
 }

@@ -3,6 +3,7 @@
 #include "core/platform/connectivity.h"
 #include "core/services/api_service.h"
 #include "core/services/offline_queue_service.h"
+#include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
 
 #include <QDebug>
@@ -31,6 +32,12 @@ QCoro::Task<> ConnectivityService::init() {
         m_source = &source;
         connect(&source, &Connectivity::kindsChanged, this, &ConnectivityService::onKindsChanged);
     }
+    // The counts are those of the current session: another session shows its own.
+    static const bool listening = [] {
+        SessionScope::addChangeListener([] { emit ConnectivityService::instance().changed(); });
+        return true;
+    }();
+    Q_UNUSED(listening);
 }
 
 int ConnectivityService::pendingCount() const {

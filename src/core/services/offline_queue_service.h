@@ -14,16 +14,30 @@ using ReplaySender =
 
 // The queue of writes made while the server could not be reached, kept in
 // the local database's pending_ops table and replayed oldest first.
+//
+// Every write belongs to the session it was made in (business, user and
+// server). The counts and the failed list are those of the current session
+// (plus writes queued before writes were stamped); the writes of other
+// sessions wait untouched until their session is current again.
 class OfflineQueueService {
 public:
     static OfflineQueueService& instance();
 
+    // Reads the counts and the highest id from the database (at start-up, and
+    // whenever the database file may have changed under the service).
     QCoro::Task<> init();
-    // Stores the write stamped with the current SessionScope and base URL.
+    // Stores the write stamped with the current SessionScope and base URL,
+    // under a random idempotency key of its own.
     QCoro::Task<> enqueue(QString method, QString path, QJsonObject body);
     // One pass over the pending writes of the current scope and server; only
     // one pass runs at a time (a second call waits for the running one).
+    // Before each send the write's session is compared with the current one:
+    // the pass ends as soon as they differ.
     QCoro::Task<int> replay(ReplaySender sender);
+    // Ends the running pass before its next send and waits for it to finish
+    // (a request already on its way is answered first). A pass started later
+    // runs as usual. Called before the session changes business, user or server.
+    QCoro::Task<> stopReplay();
     QCoro::Task<QList<QVariantMap>> getFailedOps();
     QCoro::Task<> retryFailedOp(QString id);
     QCoro::Task<> discardFailedOp(QString id);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // Who is signed in, in which business, on which server. The offline queue
 // stamps every write with it and replays only the writes of the current
@@ -15,4 +16,7 @@ struct SessionScope {
 
     static SessionScope current();
     static void setCurrent(const SessionScope& scope);
+    // Called on the caller's thread after every change of the current scope
+    // (the queue counts shown follow the session). Kept for the whole run.
+    static void addChangeListener(std::function<void()> listener);
 };

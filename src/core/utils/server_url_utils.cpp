@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"
+#include "core/services/offline_queue_service.h"
 #include "core/utils/error_utils.h"
 
 #include <qcoro/qcoronetworkreply.h>
@@ -234,6 +235,9 @@ QCoro::Task<> ServerUrlUtils::applyBaseUrl(QString url) {
         const ServerChangeHook hook = serverChangeHook();
         co_await hook();
     }
+    // A replay pass into the old server ends before the address changes.
+    if (target != ApiService::instance().baseUrl())
+        co_await OfflineQueueService::instance().stopReplay();
     co_await AppConfig::setBaseUrl(target);
     ApiService::instance().updateBaseUrl(target);
 }

@@ -83,7 +83,7 @@ void SeededServer::signIn() {
             m_caller.businessId = business;
             m_caller.role = srv::Role::owner;
             m_token = srv::Accounts::issueToken(db, userId, business);
-            if (const auto session = srv::Accounts::findToken(db, m_token))
+            if (const auto session = srv::Accounts::findToken(db, m_token, m_config.now()))
                 m_caller.tokenId = session->tokenId;
             return 0;
         });
@@ -120,7 +120,7 @@ srv::Reply SeededServer::runHandler(const QString& module, const QString& action
     const srv::Action* a = m_registry.find(module, action);
     if (!a)
         throw std::runtime_error("unknown action " + action.toStdString());
-    srv::ActionContext ctx(m_store, m_config, a->method, {}, body, m_caller, true);
+    srv::ActionContext ctx(m_store, m_config, a->method, {}, body, m_caller, m_seedDb);
     return a->handler(ctx);
 }
 
@@ -140,6 +140,7 @@ double SeededServer::seed() {
     }
     const SeedPlan& p = m_plan;
     m_store.locked([&](SqliteDb& db) {
+        m_seedDb = &db;
         db.transaction([&] {
             QList<qint64> customers;
             for (int i = 0; i < p.customers; ++i) {
@@ -199,6 +200,7 @@ double SeededServer::seed() {
             }
             return 0;
         });
+        m_seedDb = nullptr;
         // Written beside the cache and renamed, so a run stopped half-way
         // leaves no half-written cache.
         const QString partial = cache + QStringLiteral(".partial");

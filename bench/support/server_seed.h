@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class SqliteDb;
+
 namespace bench {
 
 struct SeedPlan {
@@ -70,6 +72,7 @@ private:
     srv::ActionRegistry m_registry;
     std::unique_ptr<srv::Dispatcher> m_dispatcher;
     srv::Caller m_caller;
+    SqliteDb* m_seedDb = nullptr;  // the write connection while seeding
     QString m_token;
 };
 

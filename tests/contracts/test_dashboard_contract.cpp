@@ -6,6 +6,7 @@
 
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
+#include "core/platform/preferences.h"
 #include "core/repositories/dashboard_repository.h"
 #include "core/repositories/sales_repository.h"
 #include "core/services/api_service.h"

@@ -11,6 +11,7 @@
 #include "core/repositories/parties_repository.h"
 #include "core/repositories/settings_repository.h"
 #include "core/services/api_service.h"
+#include "core/services/auth_storage.h"
 #include "core/services/session_scope.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
@@ -44,9 +45,8 @@ class SetupContractTest : public QObject {
     std::unique_ptr<test::TestEnv> m_env;
     std::unique_ptr<test::TestServer> m_server;
 
-    void useToken(const QString& token) {
-        m_env->secure().values.insert(QString(PreferenceKeys::authTokenSecure), token);
-    }
+    // Through the session's token store, which keeps the token in memory.
+    void useToken(const QString& token) { test::run(AuthStorage::instance().writeToken(token)); }
 
 private slots:
     void initTestCase() {

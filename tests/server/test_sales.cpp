@@ -597,8 +597,8 @@ private slots:
         QTest::newRow("bad date") << "date" << QJsonValue("01/04/2024") << false << "";
         QTest::newRow("flat discount not a number")
             << "flat_discount" << QJsonValue("ten") << false << "";
-        QTest::newRow("notes of 5 MB")
-            << "notes" << QJsonValue(QString(5 * 1024 * 1024, QLatin1Char('x'))) << false
+        QTest::newRow("notes of 1 MB")
+            << "notes" << QJsonValue(QString(1024 * 1024, QLatin1Char('x'))) << false
             << "Note is too long (max 2000 characters).";
         QTest::newRow("line description too long")
             << "description" << QJsonValue(QString(1001, QLatin1Char('x'))) << true

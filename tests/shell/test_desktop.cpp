@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -77,6 +78,8 @@ private slots:
         QScrollArea area;
         auto* page = new QWidget;
         auto* column = new QVBoxLayout(page);
+        auto* search = new QLineEdit;  // where the focus is while the user scrolls
+        column->addWidget(search);
         column->addSpacing(400);
         auto* combo = new QComboBox;
         combo->addItems({QStringLiteral("Retail"), QStringLiteral("Wholesale")});
@@ -89,6 +92,9 @@ private slots:
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         area.verticalScrollBar()->setValue(300);
+        area.activateWindow();
+        search->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
 
         QVERIFY(!combo->hasFocus());
         QCOMPARE(combo->focusPolicy(), Qt::StrongFocus);
@@ -98,9 +104,7 @@ private slots:
         QCOMPARE(date->date(), QDate(2026, 4, 1));
         QVERIFY(area.verticalScrollBar()->value() > 300);
 
-        area.activateWindow();
         combo->setFocus();
-        QVERIFY(QTest::qWaitForWindowActive(&area));
         QVERIFY(combo->hasFocus());
         wheelOver(combo, 1);
         QCOMPARE(combo->currentText(), QStringLiteral("Wholesale"));

@@ -33,7 +33,7 @@ void Connectivity::install(std::unique_ptr<Connectivity> c) { slot() = std::move
 
 SystemConnectivity::SystemConnectivity() {
     if (!QNetworkInformation::loadDefaultBackend()) {
-        QNetworkInformation::load(QStringLiteral("glib"));
+        QNetworkInformation::loadBackendByName(u"glib");
     }
     if (auto* info = QNetworkInformation::instance()) {
         const auto report = [this, info] { emit kindsChanged(kindsOf(info)); };

@@ -11,6 +11,7 @@
 #include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QtDebug>
@@ -343,8 +344,12 @@ QCoro::Task<std::optional<QString>> AuthService::switchCompany(qint64 companyId)
 QCoro::Task<> AuthService::refreshBusinessFromServer() {
     if (!m_business)
         co_return;
+    // The root view may close (and this store go) while the list is read.
+    QPointer<AuthService> self(this);
     try {
         const QList<QJsonObject> companies = co_await getCompanies();
+        if (!self || !m_business)
+            co_return;
         if (companies.isEmpty()) {
             Preferences::instance().remove(kBusinessData);
             setBusiness(std::nullopt);

@@ -34,15 +34,19 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
     }
     if (widget->hasFocus())
         return false;
-    // The page around it scrolls instead: hand the event to the parent, from
-    // where it travels up to the nearest scroll area as any ignored wheel does.
-    if (QWidget* parent = widget->parentWidget()) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        QWheelEvent forwarded(parent->mapFromGlobal(wheel->globalPosition()),
-                              wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
-                              wheel->buttons(), wheel->modifiers(), wheel->phase(),
-                              wheel->inverted(), wheel->source());
-        QCoreApplication::sendEvent(parent, &forwarded);
+    // The page around it scrolls instead. A wheel event that is sent rather
+    // than delivered by the platform does not travel up on its own, so it is
+    // offered to each ancestor in turn until one (a scroll area) takes it.
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        QWheelEvent forwarded(w->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(),
+                              wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
+                              wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                              wheel->source());
+        forwarded.setAccepted(false);
+        QCoreApplication::sendEvent(w, &forwarded);
+        if (forwarded.isAccepted() || w->isWindow())
+            break;
     }
     return true;
 }

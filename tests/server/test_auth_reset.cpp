@@ -131,6 +131,7 @@ private slots:
     void codeExpiresAfterFifteenMinutes() {
         QFETCH(int, secondsLater);
         QFETCH(int, status);
+        m_server.holdClock();
         const QString email = newUser().first;
         const QString code = requestCode(email);
         QVERIFY(!code.isEmpty());

@@ -28,8 +28,10 @@ TestServer::TestServer(const std::function<void(srv::ServerConfig&)>& tweak) {
     // an idle keep-alive connection.
     config.keepAliveMaxRequests = 1;
     m_clockOffset = std::make_shared<std::atomic<qint64>>(0);
-    config.clock = [offset = m_clockOffset] {
-        return QDateTime::currentSecsSinceEpoch() + offset->load();
+    m_heldAt = std::make_shared<std::atomic<qint64>>(0);
+    config.clock = [offset = m_clockOffset, held = m_heldAt] {
+        const qint64 at = held->load();
+        return (at ? at : QDateTime::currentSecsSinceEpoch()) + offset->load();
     };
     if (tweak)
         tweak(config);
@@ -70,6 +72,10 @@ bool TestServer::isRunning() const {
 
 srv::VeltronaServer& TestServer::server() {
     return *m_server;
+}
+
+void TestServer::holdClock() {
+    m_heldAt->store(QDateTime::currentSecsSinceEpoch());
 }
 
 void TestServer::advanceClock(qint64 seconds) {

@@ -73,6 +73,10 @@ public:
     // The server's clock runs this many seconds ahead from now on (expiry
     // times, rate limits).
     void advanceClock(qint64 seconds);
+    // Stops the server's clock at the current second: from now on only
+    // advanceClock moves it, so a test that counts seconds to a limit is not
+    // pushed over it by the wall clock ticking meanwhile.
+    void holdClock();
 
     // The mail the server has written to its outbox (it has no mail
     // transport), oldest first; read from the file as the operator would.
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<srv::VeltronaServer> m_server;
     int m_port = 0;
     std::shared_ptr<std::atomic<qint64>> m_clockOffset;
+    std::shared_ptr<std::atomic<qint64>> m_heldAt;  // 0: the clock follows the wall
 };
 
 }  // namespace test

@@ -1,17 +1,15 @@
 #include "core/models/business_profile.h"
 
+#include "core/models/json_fields.h"
+
 #include <QJsonValue>
 #include <QVariant>
 
 namespace {
 
+// Texts read as every record reads them (numbers in their plain form).
 QString textOf(const QJsonObject& o, const char* key) {
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isString())
-        return v.toString();
-    if (v.isUndefined() || v.isNull())
-        return {};
-    return v.toVariant().toString();
+    return jsonfields::textForm(o, QLatin1String(key));
 }
 
 std::optional<qint64> idOf(const QJsonValue& id) {

@@ -5,43 +5,14 @@
 #include "core/platform/preferences.h"
 
 #include "core/utils/app_error.h"
+#include "core/utils/in_background.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QPromise>
-#include <QThreadPool>
 #include <memory>
-#include <type_traits>
-
-namespace {
-
-// Runs fn on the thread pool; its result or exception reaches whoever awaits
-// the future.
-template <typename Fn>
-auto inBackground(Fn fn) -> QFuture<std::invoke_result_t<Fn&>> {
-    using R = std::invoke_result_t<Fn&>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, fn]() mutable {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                fn();
-            } else {
-                promise->addResult(fn());
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
-
-}  // namespace
 
 QString BusinessImages::preferenceKey(Kind kind) {
     return kind == Kind::Logo ? QString(PreferenceKeys::businessLogoPath)

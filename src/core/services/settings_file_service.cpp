@@ -1,6 +1,7 @@
 #include "core/services/settings_file_service.h"
 
 #include "core/platform/app_folders.h"
+#include "core/utils/in_background.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QDir>
@@ -9,11 +10,8 @@
 #include <QFuture>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPromise>
-#include <QThreadPool>
 #include <algorithm>
 #include <memory>
-#include <type_traits>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -23,28 +21,6 @@
 
 namespace {
 
-// Runs fn on the global thread pool; its result or exception reaches the
-// coroutine that awaits the future.
-template <typename Fn>
-auto inBackground(Fn fn) -> QFuture<std::invoke_result_t<Fn&>> {
-    using R = std::invoke_result_t<Fn&>;
-    auto promise = std::make_shared<QPromise<R>>();
-    QFuture<R> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, fn]() mutable {
-        try {
-            if constexpr (std::is_void_v<R>) {
-                fn();
-            } else {
-                promise->addResult(fn());
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
 
 QByteArray scalarJson(const QJsonValue& value) {
     // Qt writes only lists and objects: a scalar goes out as a one-element list.

@@ -1,6 +1,7 @@
 #include "core/services/api_service.h"
 
 #include "core/config/app_config.h"
+#include "core/services/api_reply.h"
 #include "core/services/auth_storage.h"
 #include "core/services/offline_queue_service.h"
 #include "core/utils/app_error.h"
@@ -21,30 +22,10 @@ namespace {
 
 constexpr int kDefaultTimeoutMs = 30000;
 
-// How a request ended, as far as this client tells failures apart.
-enum class Outcome {
-    Ok,               // status 200 to 299
-    ConnectionError,  // the connection could not be opened
-    ConnectTimeout,
-    SendTimeout,
-    ReceiveTimeout,
-    BadResponse,  // any other status; carries status and body
-    Other,        // cancelled, certificate problems, anything else
-};
-
-struct HttpResult {
-    Outcome outcome = Outcome::Other;
-    std::optional<int> status;
-    QByteArray body;
-};
-
-bool isUnreachable(Outcome o) {
-    return o == Outcome::ConnectionError || o == Outcome::ConnectTimeout;
-}
-
-bool isTransportFailure(Outcome o) {
-    return isUnreachable(o) || o == Outcome::SendTimeout || o == Outcome::ReceiveTimeout;
-}
+using api_reply::HttpResult;
+using api_reply::isTransportFailure;
+using api_reply::isUnreachable;
+using api_reply::Outcome;
 
 // Base URL and path joined as given. A doubled "/" after the scheme is
 // collapsed in the address part only: a query value may legitimately hold
@@ -73,71 +54,6 @@ QUrl requestUrl(const QString& base, const QString& path, const QUrlQuery& param
         text += (text.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + query;
     }
     return QUrl(text, QUrl::TolerantMode);
-}
-
-// The text of a JSON member, or none when it is missing or null. Objects and
-// lists are not a message.
-std::optional<QString> textOf(const QJsonValue& v) {
-    switch (v.type()) {
-        case QJsonValue::String:
-            return v.toString();
-        case QJsonValue::Double:
-            return v.toVariant().toString();
-        case QJsonValue::Bool:
-            return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        default:
-            return std::nullopt;
-    }
-}
-
-// The user's text for a failed request.
-QString handleError(const HttpResult& r) {
-    if (!r.status) {
-        switch (r.outcome) {
-            case Outcome::ConnectTimeout:
-                return QStringLiteral("Connection timeout. Check your internet.");
-            case Outcome::ConnectionError:
-                return QStringLiteral("Cannot connect to server.");
-            default:
-                return QStringLiteral("An unexpected error occurred.");
-        }
-    }
-    const QJsonDocument doc = QJsonDocument::fromJson(r.body);
-    if (doc.isObject()) {
-        if (auto message = textOf(doc.object().value(QStringLiteral("message"))))
-            return *message;
-    }
-    return QStringLiteral("Server error: ") + QString::number(*r.status);
-}
-
-HttpFailureKind kindOf(Outcome o) {
-    switch (o) {
-        case Outcome::ConnectionError:
-            return HttpFailureKind::ConnectionError;
-        case Outcome::ConnectTimeout:
-            return HttpFailureKind::ConnectTimeout;
-        case Outcome::SendTimeout:
-            return HttpFailureKind::SendTimeout;
-        case Outcome::ReceiveTimeout:
-            return HttpFailureKind::ReceiveTimeout;
-        case Outcome::BadResponse:
-            return HttpFailureKind::BadResponse;
-        default:
-            return HttpFailureKind::Unknown;
-    }
-}
-
-[[noreturn]] void raise(const HttpResult& r) {
-    throw ApiError(handleError(r), kindOf(r.outcome), r.status);
-}
-
-QJsonObject decodeObject(const QByteArray& body) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        throw AppError(QStringLiteral("Invalid response from server."));
-    }
-    return doc.object();
 }
 
 QJsonObject queuedReply(const QString& message) {
@@ -336,9 +252,7 @@ bool ApiService::isInitialised() const {
 
 QCoro::Task<QJsonObject> ApiService::get(QString path, QUrlQuery params) {
     const HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, {});
-    if (r.outcome != Outcome::Ok)
-        raise(r);
-    co_return decodeObject(r.body);
+    co_return api_reply::readReply(r);
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
@@ -351,9 +265,7 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
         co_await OfflineQueueService::instance().enqueue(QStringLiteral("POST"), path, body);
         co_return queuedReply(QStringLiteral("Saved offline. Will sync when connected."));
     }
-    if (r.outcome != Outcome::Ok)
-        raise(r);
-    co_return decodeObject(r.body);
+    co_return api_reply::readReply(r);
 }
 
 QCoro::Task<QJsonObject> ApiService::del(QString path) {
@@ -366,9 +278,7 @@ QCoro::Task<QJsonObject> ApiService::del(QString path) {
                                                          QJsonObject());
         co_return queuedReply(QStringLiteral("Deleted offline. Will sync when connected."));
     }
-    if (r.outcome != Outcome::Ok)
-        raise(r);
-    co_return decodeObject(r.body);
+    co_return api_reply::readReply(r);
 }
 
 QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path, QJsonObject body,
@@ -378,25 +288,7 @@ QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path,
         payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const HttpResult r =
         co_await d->send(method.toUtf8(), path, {}, payload, idempotencyKey.toUtf8());
-
-    if (r.outcome == Outcome::Ok) {
-        const QJsonDocument doc = QJsonDocument::fromJson(r.body);
-        if (!doc.isObject())
-            co_return QJsonObject();
-        const QJsonObject reply = doc.object();
-        const QJsonValue success = reply.value(QStringLiteral("success"));
-        if (success.isBool() && !success.toBool()) {
-            throw ReplayException(r.status,
-                                  textOf(reply.value(QStringLiteral("message")))
-                                      .value_or(QStringLiteral("Rejected by server.")),
-                                  false);
-        }
-        co_return reply;
-    }
-    if (isTransportFailure(r.outcome)) {
-        throw ReplayException(std::nullopt, QStringLiteral("Server not reachable."), true);
-    }
-    throw ReplayException(r.status, handleError(r), false);
+    co_return api_reply::readReplayReply(r);
 }
 
 void ApiService::updateBaseUrl(const QString& url) {

@@ -7,6 +7,7 @@
 #include "core/services/api_service.h"
 #include "core/services/offline_queue_service.h"
 #include "core/services/session_scope.h"
+#include "http/server_config.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
@@ -112,7 +113,11 @@ BENCHMARK(BM_Replay1000Writes)->Unit(benchmark::kMillisecond)->Iterations(2)->Us
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     test::TestEnv testEnv;
-    test::TestServer testServer;
+    // Connections kept alive as the server keeps them by default (test servers
+    // close each after one reply), so the replay is timed as it runs for real.
+    test::TestServer testServer([](srv::ServerConfig& config) {
+        config.keepAliveMaxRequests = srv::ServerConfig{}.keepAliveMaxRequests;
+    });
     env = &testEnv;
     server = &testServer;
 

@@ -18,3 +18,33 @@ function(veltrona_collect_sources out)
   endforeach()
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# A module: the shared library veltrona_<name>, opened on first use through
+# AppModules (src/core/platform/app_modules.h) rather than linked, for code
+# whose libraries the first page does not need (PDF, printing, spreadsheets,
+# barcodes). It links Qt and its own third-party libraries, never the
+# veltrona_* static libraries; it sees core's headers for the interface it
+# implements. Built into <build>/modules, where the app and the test programs
+# look first. Sources follow the name; link libraries after LIBS. FOR_TESTS
+# builds a module only tests open, into <build>/tests/modules.
+function(veltrona_add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "FOR_TESTS" "" "LIBS")
+  set(target veltrona_${name})
+  set(dir ${CMAKE_BINARY_DIR}/modules)
+  if(ARG_FOR_TESTS)
+    set(dir ${CMAKE_BINARY_DIR}/tests/modules)
+  endif()
+  add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS})
+  veltrona_target_defaults(${target})
+  set_target_properties(${target} PROPERTIES
+    PREFIX lib
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/layers/core)
+  target_link_libraries(${target} PRIVATE Qt6::Core ${ARG_LIBS})
+  # Building the app builds what it may open.
+  if(NOT ARG_FOR_TESTS AND TARGET veltrona-erp)
+    add_dependencies(veltrona-erp ${target})
+  endif()
+endfunction()

@@ -1,6 +1,8 @@
 // Start-up: the process-wide services in a fixed order, each awaited before
-// the next, then the root view. A step that fails ends the start with a
-// window that says which step failed and why.
+// the next, then the root view. The connection watch (the system's network
+// information backend, which takes longer to load than the rest together)
+// starts once the first page has painted. A step that fails ends the start
+// with a window that says which step failed and why.
 
 #include "app/app.h"
 #include "core/config/preference_keys.h"
@@ -13,11 +15,18 @@
 #include "core/utils/app_fonts.h"
 #include "core/utils/error_utils.h"
 #include "ui_base/platform/qt_file_dialogs.h"
+#include "ui_base/routes/navigator.h"
+
+#include <link.h>
 
 #include <qcoro/qcorotask.h>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QStackedWidget>
 #include <QTimer>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -44,8 +53,6 @@ QCoro::Task<StartUp> startUp() {
         co_await BusinessSettingsService::instance().init();
         step = QStringLiteral("Opening the local database");
         co_await LocalDatabase::instance().db();
-        step = QStringLiteral("Starting the connection watch");
-        co_await ConnectivityService::instance().init();
         step = QStringLiteral("Reading the preferences");
         // Any saved value counts, an empty text included.
         result.hasServerUrl = Preferences::instance().contains(QString(PreferenceKeys::apiBaseUrl));
@@ -57,15 +64,105 @@ QCoro::Task<StartUp> startUp() {
     co_return result;
 }
 
+void endStart(const QString& failure) {
+    QMessageBox::critical(nullptr, QStringLiteral("Veltrona ERP"),
+                          QStringLiteral("Veltrona ERP could not start.\n\n") + failure);
+    QCoreApplication::exit(1);
+}
+
+// Nobody awaits this task: nothing escapes it.
+QCoro::Task<> startConnectionWatch() {
+    QString failure;
+    try {
+        co_await ConnectivityService::instance().init();
+    } catch (...) {
+        failure = QStringLiteral("Starting the connection watch failed:\n") +
+                  friendlyError(std::current_exception());
+    }
+    if (!failure.isEmpty())
+        endStart(failure);
+}
+
+// Calls each of `then` once, in order, after the first page a person can act
+// on (the root page after the splash) has painted and been flushed, then
+// removes itself. A window that paints nothing (shown minimised) gets them
+// after kLatestMs all the same, with an empty page name.
+class AfterFirstPage : public QObject {
+public:
+    using Then = std::function<void(const QString& page)>;
+    static constexpr int kLatestMs = 3000;
+
+    AfterFirstPage(QList<Then> then, QObject* parent) : QObject(parent), m_then(std::move(then)) {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, [this] { fire(QString()); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || m_done || !watched->isWidgetType())
+            return false;
+        const Navigator* navigator = Navigator::main();
+        QWidget* page = navigator ? navigator->currentPage() : nullptr;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!page || (widget != page && !page->isAncestorOf(widget)) ||
+            page->objectName() == QStringLiteral("SplashScreen"))
+            return false;
+        m_done = true;
+        qApp->removeEventFilter(this);
+        // Queued: the whole frame is painted and flushed before these run.
+        QTimer::singleShot(0, this, [this, name = page->objectName()] { fire(name); });
+        return false;
+    }
+
+private:
+    void fire(const QString& page) {
+        if (m_fired)
+            return;
+        m_fired = m_done = true;
+        qApp->removeEventFilter(this);
+        for (const Then& then : m_then) then(page);
+        deleteLater();
+    }
+
+    QList<Then> m_then;
+    bool m_done = false;   // the first page has painted
+    bool m_fired = false;  // `then` ran
+};
+
+int loadedLibraries() {
+    int count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                ++*static_cast<int*>(data);
+            return 0;
+        },
+        &count);
+    return count;
+}
+
 QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     const StartUp started = co_await startUp();
     if (!started.ok) {
-        QMessageBox::critical(
-            nullptr, QStringLiteral("Veltrona ERP"),
-            QStringLiteral("Veltrona ERP could not start.\n\n") + started.failure);
-        QCoreApplication::exit(1);
+        endStart(started.failure);
         co_return;
     }
+    QList<AfterFirstPage::Then> then;
+    // VELTRONA_EXIT_AFTER_FIRST_PAINT=1 (bench/bench_launch): once the first
+    // page has painted, prints "first-page <page> libs=<shared objects
+    // loaded>" on stdout and quits.
+    if (qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1) {
+        then << [](const QString& page) {
+            std::printf("first-page %s libs=%d\n", qPrintable(page), loadedLibraries());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        };
+    }
+    then << [](const QString&) {
+        startConnectionWatch();
+    };
+    new AfterFirstPage(then, qApp);
+
     *window = std::make_unique<VeltronaErpApp>(started.hasServerUrl);
     (*window)->show();
 }

@@ -38,6 +38,8 @@ QCoro::Task<> ConnectivityService::init() {
         return true;
     }();
     Q_UNUSED(listening);
+    // A banner built before the watch started shows the state found now.
+    emit changed();
 }
 
 int ConnectivityService::pendingCount() const {

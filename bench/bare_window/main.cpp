@@ -1,0 +1,58 @@
+// The yardstick for bench_launch: the least a Qt Widgets program does to show
+// a window, built with the same Qt as the app. It answers the same
+// VELTRONA_EXIT_AFTER_FIRST_PAINT=1 as the app: once its window has painted it
+// prints "first-page bare libs=N" on stdout and quits.
+#include <link.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+int loadedLibraries() {
+    int count = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0')
+                ++*static_cast<int*>(data);
+            return 0;
+        },
+        &count);
+    return count;
+}
+
+class BareWindow : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), palette().window());
+        if (m_reported || !m_exitAfterPaint)
+            return;
+        m_reported = true;
+        // Queued: the frame is flushed before this runs.
+        QTimer::singleShot(0, qApp, [] {
+            std::printf("first-page bare libs=%d\n", loadedLibraries());
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+
+private:
+    bool m_reported = false;
+    const bool m_exitAfterPaint =
+        qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    BareWindow window;
+    // The size the app's main window opens at.
+    window.resize(1200, 800);
+    window.show();
+    return QApplication::exec();
+}

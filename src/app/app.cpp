@@ -6,6 +6,9 @@
 #include "app/shell/app_shell.h"
 #include "app/shell/window_placement.h"
 #include "core/widgets/glyphs.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/form_keys.h"
+#include "core/widgets/page_focus.h"
 #include "core/widgets/wheel_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
@@ -166,6 +169,9 @@ void HomeRouter::rebuild() {
     layout()->addWidget(page);
     page->show();
     m_current = page;
+    // The router is one page of the navigator whose content changes: the
+    // page it now shows takes the keyboard as a pushed page would.
+    PageFocus::focusInitial(page);
 }
 
 // ---- VeltronaErpApp ------------------------------------------------------
@@ -177,6 +183,10 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
     setWindowTitle(QStringLiteral("Veltrona ERP"));
     setWindowIcon(glyphs::appBadge());
     WheelGuard::install();
+    // Keyboard conventions of desktop accounting software: Enter clicks the
+    // focused button, and the focused control shows a ring.
+    FormKeys::install();
+    FocusRing::install();
     window_placement::restore(this);
 
     // The stores screens look up, each created once for the life of the view.

@@ -12,12 +12,14 @@
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/connectivity_service.h"
+#include "core/widgets/form_keys.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "support/fake_http_server.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -114,6 +116,7 @@ private slots:
         m_connectivity = connectivity.get();
         Connectivity::install(std::move(connectivity));
         test::run(ConnectivityService::instance().init());
+        FormKeys::install();
     }
 
     void init() {
@@ -199,8 +202,8 @@ private slots:
                                      << "0";
         QTest::newRow("blanks around") << "  99.5 "
                                        << "99.5";
-        QTest::newRow("not a number") << "12abc"
-                                      << "12abc";
+        QTest::newRow("letters and a third decimal are not taken") << "12abc.456"
+                                                                   << "12.45";
     }
     void requestBodiesCarryTheFieldsAsTyped() {
         QFETCH(QString, price);
@@ -241,33 +244,120 @@ private slots:
                                        {QStringLiteral("company_id"), companyId}}));
     }
 
-    void refusalsAndBlankNamesMoveOnUnsaved_data() {
+    // A record the server refuses is not passed over as saved: the step
+    // stays, with the server's reason under its save row and the input as
+    // typed, and the closing "You're all set!" page does not come. A name of
+    // blanks is still a skip that sends nothing.
+    void refusedSaveStaysOnTheStepWithTheMessage_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("reply");
-        QTest::newRow("success false") << 200 << QByteArray(R"({"success":false,"message":"No"})");
-        QTest::newRow("refused") << 422 << QByteArray(R"({"success":false,"message":"Bad"})");
-        QTest::newRow("server fault") << 500 << QByteArray("oops");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("success false")
+            << 200 << QByteArray(R"({"success":false,"message":"Name already exists"})")
+            << "Name already exists";
+        QTest::newRow("refused") << 422 << QByteArray(R"({"success":false,"message":"Bad price"})")
+                                 << "Bad price";
+        QTest::newRow("server fault") << 500 << QByteArray("oops") << "";
     }
-    void refusalsAndBlankNamesMoveOnUnsaved() {
+    void refusedSaveStaysOnTheStepWithTheMessage() {
         QFETCH(int, status);
         QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
         test::FakeHttpServer fake;
         fake.reply(status, reply.toStdString());
         ApiService::instance().updateBaseUrl(fake.baseUrl());
         Shell shell;
+        const auto error = [&](const char* name) {
+            auto* label = shell.find<QLabel>(name);
+            return label->isVisibleTo(shell.screen) ? label->text() : QString();
+        };
         shell.click("getStartedButton");
         shell.type("customerNameField", QStringLiteral("Ravi"));
+        shell.type("customerPhoneField", QStringLiteral("98220"));
         shell.click("saveCustomerButton");
-        QVERIFY(shell.onPage(2));
+        QVERIFY(test::waitUntil([&] { return !shell.screen->isSavingCustomer(); }));
+        QCOMPARE(shell.screen->page(), 1);
         QVERIFY(!shell.screen->customerSaved());
+        QVERIFY(!error("customerError").isEmpty());
+        if (!shown.isEmpty())
+            QCOMPARE(error("customerError"), shown);
+        QCOMPARE(shell.screen->customerFailure(), error("customerError"));
+        QCOMPARE(shell.find<QLineEdit>("customerNameField")->text(), QStringLiteral("Ravi"));
+        QCOMPARE(shell.find<QLineEdit>("customerPhoneField")->text(), QStringLiteral("98220"));
         QCOMPARE(shell.find("saveCustomerButton")->text(), QStringLiteral("Save && Continue"));
 
-        // A name of blanks is a skip: nothing is sent.
-        shell.type("productNameField", QStringLiteral("   "));
+        shell.click("skipCustomerButton");
+        QVERIFY(shell.onPage(2));
+        shell.type("productNameField", QStringLiteral("Soap"));
+        shell.type("productPriceField", QStringLiteral("25"));
+        shell.click("saveProductButton");
+        QVERIFY(test::waitUntil([&] { return !shell.screen->isSavingProduct(); }));
+        QCOMPARE(shell.screen->page(), 2);
+        QVERIFY(!shell.screen->productSaved());
+        QVERIFY(!error("productError").isEmpty());
+        if (!shown.isEmpty())
+            QCOMPARE(error("productError"), shown);
+        QCOMPARE(shell.find<QLineEdit>("productNameField")->text(), QStringLiteral("Soap"));
+        QCOMPARE(shell.find<QLineEdit>("productPriceField")->text(), QStringLiteral("25"));
+        QCOMPARE(fake.requests().size(), size_t(2));
+
+        // Accepted on a second try: the reason goes, the wizard moves on.
+        fake.reply(200, R"({"success":true,"message":"Added"})");
         shell.click("saveProductButton");
         QVERIFY(shell.onPage(3));
-        QVERIFY(!shell.screen->productSaved());
-        QCOMPARE(fake.requests().size(), size_t(1));
+        QVERIFY(shell.screen->productSaved());
+        QVERIFY(error("productError").isEmpty());
+
+        // A name of blanks is a skip: nothing is sent.
+        Shell again;
+        again.click("getStartedButton");
+        again.type("customerNameField", QStringLiteral("   "));
+        again.click("saveCustomerButton");
+        QVERIFY(again.onPage(2));
+        QVERIFY(!again.screen->customerSaved());
+        QCOMPARE(fake.requests().size(), size_t(3));
+    }
+
+    // The wizard worked from the keyboard: each step opens at its first
+    // field, Enter goes from field to field and saves from the last, and the
+    // price takes only a price.
+    void keyboardWalksTheWizard() {
+        test::FakeHttpServer fake;
+        fake.reply(200, R"({"success":true,"message":"Added"})");
+        ApiService::instance().updateBaseUrl(fake.baseUrl());
+        Shell shell;
+        shell.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+        const auto focused = [] {
+            QWidget* w = QApplication::focusWidget();
+            return w ? w->objectName() : QString();
+        };
+        const auto press = [&](Qt::Key key) {
+            QTest::keyClick(shell.window.windowHandle(), key);
+            QCoreApplication::processEvents();
+        };
+        QCOMPARE(focused(), QStringLiteral("getStartedButton"));
+        press(Qt::Key_Return);
+        QVERIFY(shell.onPage(1));
+        QCOMPARE(focused(), QStringLiteral("customerNameField"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("meena"));
+        press(Qt::Key_Return);
+        QCOMPARE(focused(), QStringLiteral("customerPhoneField"));
+        QVERIFY(fake.requests().empty());
+        press(Qt::Key_Return);
+        QVERIFY(shell.onPage(2));
+        QCOMPARE(focused(), QStringLiteral("productNameField"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("tea"));
+        press(Qt::Key_Return);
+        QCOMPARE(focused(), QStringLiteral("productPriceField"));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("-1x2.505"));
+        QCOMPARE(shell.find<QLineEdit>("productPriceField")->text(), QStringLiteral("12.50"));
+        press(Qt::Key_Return);
+        QVERIFY(shell.onPage(3));
+        QCOMPARE(fake.requests().size(), size_t(2));
+        QCOMPARE(fake.requests()[1].json().value(QStringLiteral("sale_price")).toString(),
+                 QStringLiteral("12.50"));
+        QCOMPARE(focused(), QStringLiteral("createInvoiceButton"));
     }
 
     void skipAndCreateFirstInvoiceFinishTheWizard() {

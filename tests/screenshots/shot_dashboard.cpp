@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
             provider.toggle();
         settle();
         for (const auto& [width, height, tag] :
-             {std::tuple{1180, 1900, "wide"}, std::tuple{560, 2300, "narrow"}}) {
+             {std::tuple{1180, 1900, "wide"}, std::tuple{560, 2300, "narrow"},
+              std::tuple{shots::kLaptop.width(), shots::kLaptop.height(), "laptop"}}) {
             QStackedWidget stack;
             Navigator nav(&stack);
             auto* screen = new DashboardScreen;

@@ -1,7 +1,8 @@
 // Draws the page frame around the dashboard page with the side menu open, in
-// the light and dark themes: wide (the permanent side bar) and narrow (the
-// slide-in menu), and the quick-create sheet over the wide page; saves each
-// as a PNG into the folder given on the command line.
+// the light and dark themes: wide (the permanent side bar, in a 1366 × 768
+// window), with the keyboard focus ring on a card, and narrow (the slide-in
+// menu), and the quick-create sheet over the wide page; saves each as a PNG
+// into the folder given on the command line.
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_frame /tmp/shots
 
@@ -16,6 +17,8 @@
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/widgets/app_scaffold.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/info_card.h"
 #include "app/shell/erp_drawer.h"
 #include "app/shell/quick_create_sheet.h"
 #include "shot_support.h"
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
     start();
     while (!ready) QApplication::processEvents(QEventLoop::AllEvents, 10);
 
+    FocusRing::install();
     ThemeProvider provider;
     AppTheme::follow(provider);
     settle();  // the stored choices are read on the next turn
@@ -116,9 +120,12 @@ int main(int argc, char** argv) {
             Navigator nav(&window, AppRoutes::routes());
             AppRoutes::setNavigator(&nav);
             nav.setRootPage(dashboardPage(), RouteSettings{QStringLiteral("/dashboard"), {}});
-            window.resize(wide ? 1280 : 820, 800);
+            window.resize(wide ? shots::kLaptop : QSize(820, 800));
             window.show();
+            window.activateWindow();
             settle();
+            // The dashboard's figures come in from the server.
+            for (int i = 0; i < 50 && !nav.currentPage()->findChild<InfoCard*>(); ++i) settle(100);
             if (AppScaffold* frame = frameOf(nav.currentPage()); frame && !wide) {
                 frame->openMenu();
                 // One section open, to show its entries.
@@ -133,6 +140,15 @@ int main(int argc, char** argv) {
             if (!shots::save(&window, out, name))
                 ++failures;
             if (wide) {
+                // As Tab leaves it on the first figure card: the focus ring.
+                if (auto* card = nav.currentPage()->findChild<InfoCard*>()) {
+                    card->setFocus(Qt::TabFocusReason);
+                    settle(200);
+                    if (!shots::save(&window, out,
+                                     QStringLiteral("frame_keyboard_%1.png")
+                                         .arg(QLatin1String(dark ? "dark" : "light"))))
+                        ++failures;
+                }
                 // The quick-create sheet over the same page.
                 QuickCreateSheet* sheet = showQuickCreateSheet(nav.currentPage());
                 settle(200);

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         if (!shots::save(page, out, name))
             ++failures;
     };
-    const QSize window(1200, 800);
+    const QSize window = shots::kLaptop;
 
     for (const char* lang : {"en", "hi"}) {
         provider.setLocale(QString::fromLatin1(lang));

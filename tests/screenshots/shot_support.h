@@ -6,12 +6,16 @@
 #include "core/platform/preferences.h"
 
 #include <QDir>
+#include <QSize>
 #include <QString>
 #include <QTextStream>
 #include <QWidget>
 #include <memory>
 
 namespace shots {
+
+// The screen of the small laptop the window must fit on: 1366 × 768.
+inline const QSize kLaptop(1366, 768);
 
 // Reads the output folder (the first argument) and creates it, and installs
 // in-memory preferences so that nothing of the user's own is read or

@@ -218,6 +218,67 @@ private slots:
         QVERIFY(big->font().bold());
     }
 
+    // The contrast helper against known WCAG figures.
+    void contrastRatioMatchesWcag_data() {
+        QTest::addColumn<QColor>("a");
+        QTest::addColumn<QColor>("b");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
+        QTest::newRow("same colour") << QColor(0x1A, 0x6E, 0xFF) << QColor(0x1A, 0x6E, 0xFF) << 1.0;
+        QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
+        QTest::newRow("order does not matter")
+            << QColor(Qt::white) << QColor(0x77, 0x77, 0x77) << 4.48;
+        QTest::newRow("accent under white") << QColor(Qt::white) << QColor(0x1A, 0x6E, 0xFF) << 4.45;
+    }
+    void contrastRatioMatchesWcag() {
+        QFETCH(QColor, a);
+        QFETCH(QColor, b);
+        QFETCH(double, ratio);
+        QVERIFY2(std::abs(AppTheme::contrastRatio(a, b) - ratio) < 0.01,
+                 qPrintable(QString::number(AppTheme::contrastRatio(a, b))));
+        // Half-transparent white over black is mid grey.
+        const QColor grey = AppTheme::over(QColor(255, 255, 255, 128), Qt::black);
+        QCOMPARE(grey.red(), 128);
+        QCOMPARE(grey.blue(), 128);
+    }
+
+    // Every text of the dashboard's brand banner, in both themes, against
+    // what is really beneath it: small text 4.5:1, large bold text 3:1.
+    // The keyboard focus ring 3:1 against the page and cards, and its inner
+    // line against its outer one (for controls of the ring's own colour).
+    void bannerTextsAndFocusRingAreReadable_data() {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("beneath");
+        QTest::addColumn<double>("needed");
+        for (const bool dark : {false, true}) {
+            const AppTheme& theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+            const AppTheme::BrandBanner& b = theme.banner;
+            const QColor panel = AppTheme::over(b.panel, b.background);
+            const auto row = [dark](const char* name) -> QTestData& {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+                    QLatin1String(dark ? "dark" : "light"), QLatin1String(name))));
+            };
+            row("greeting and date, 12-13 px") << b.text << b.background << 4.5;
+            row("user name, 22 px bold") << b.text << b.background << 3.0;
+            row("box caption, 11 px") << AppTheme::over(b.caption, panel) << panel << 4.5;
+            row("sales and cash figures, 16 px bold") << b.text << panel << 4.5;
+            row("profit figure, 16 px bold") << b.gain << panel << 4.5;
+            row("loss figure, 16 px bold") << b.loss << panel << 4.5;
+            row("focus ring on the page") << theme.focusRing << theme.pageBackground << 3.0;
+            row("focus ring on a card") << theme.focusRing << theme.card << 3.0;
+            row("focus ring's lines apart") << theme.focusRingInner << theme.focusRing << 3.0;
+        }
+    }
+    void bannerTextsAndFocusRingAreReadable() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, beneath);
+        QFETCH(double, needed);
+        const double ratio = AppTheme::contrastRatio(text, beneath);
+        QVERIFY2(ratio >= needed, qPrintable(QStringLiteral("%1:1 (%2 on %3)")
+                                                 .arg(ratio, 0, 'f', 2)
+                                                 .arg(text.name(), beneath.name())));
+    }
+
     // Hindi and Marathi are drawn with the bundled Devanagari font: real glyphs,
     // not the empty boxes of a font without them.
     void devanagariRendersWithBundledFont() {

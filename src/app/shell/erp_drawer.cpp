@@ -15,7 +15,9 @@
 #include "core/widgets/permission_guard.h"
 #include "l10n/ui_text.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -48,7 +50,8 @@ QDateTime now() {
     return Clock::now();
 }
 
-// A row that reacts to a click anywhere on it.
+// A row that reacts to a click anywhere on it, and to Enter and Space when
+// Tab has stopped at it.
 class ClickRow : public QWidget {
 public:
     ClickRow(std::function<void()> onClick, QWidget* parent)
@@ -56,20 +59,40 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_StyledBackground);
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
-            m_onClick) {
-            const auto run = m_onClick;  // the row may be rebuilt away by the action
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             run();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (!event->isAutoRepeat() &&
+            (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            run();
+            return;
         }
+        QWidget::keyPressEvent(event);
     }
 
 private:
+    void run() {
+        if (!m_onClick)
+            return;
+        const auto action = m_onClick;  // the row may be rebuilt away by the action
+        action();
+    }
+
     std::function<void()> m_onClick;
 };
+
+// What tells a row of the menu from the others across rebuilds.
+QString rowKey(const QWidget* row) {
+    return row->objectName() + QLatin1Char('|') + row->property("route").toString() +
+           QLatin1Char('|') + row->property("section").toString();
+}
 
 QLabel* textLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -393,12 +416,25 @@ void ErpDrawer::rebuild() {
     column->addSpacing(16);
     column->addStretch(1);
 
-    // Swapped whole, so no half-built list is ever shown.
+    // Swapped whole, so no half-built list is ever shown. A row that had the
+    // keyboard (a section opened with Enter) keeps it in the new list.
+    QString focusedRow;
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_content &&
+                                                        m_content->isAncestorOf(focus))
+        focusedRow = rowKey(focus);
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(content);
     m_content = content;
     if (old)
         old->deleteLater();
+    if (!focusedRow.isEmpty()) {
+        for (QWidget* row : content->findChildren<QWidget*>()) {
+            if (row->focusPolicy() != Qt::NoFocus && rowKey(row) == focusedRow) {
+                row->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
     const int offset = qRound(sharedScrollOffset());
     m_scroll->verticalScrollBar()->setValue(offset);
     // The range is known only once laid out; keep the shared offset until then.

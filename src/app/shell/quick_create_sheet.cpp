@@ -10,9 +10,11 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +36,7 @@ public:
         setAccessibleName(item.label);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
         if (!item.shortcutHint.isEmpty())
             setToolTip(item.shortcutHint);
     }
@@ -46,7 +49,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse()) {
+        if (underMouse() || hasFocus()) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(255, 255, 255, 18));
             p.drawRoundedRect(rect(), 12, 12);
@@ -93,6 +96,24 @@ protected:
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
             m_onTap)
             m_onTap();
+    }
+    // Enter and Space open the tile; the arrows are the sheet's.
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if (m_onTap && !event->isAutoRepeat() &&
+            (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            m_onTap();
+            return;
+        }
+        event->ignore();
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
     }
 
 private:
@@ -283,6 +304,52 @@ int QuickCreateSheet::layoutFor(int width) {
     const int rows = (int(m_tiles.size()) + m_columns - 1) / m_columns;
     return 22 + m_title->sizeHint().height() + 12 + rows * tileHeight + qMax(0, rows - 1) * kGap +
            kPadding;
+}
+
+int QuickCreateSheet::neighbour(int index, int count, int columns, int key) {
+    if (count <= 0 || columns <= 0)
+        return -1;
+    index = std::clamp(index, 0, count - 1);
+    const int rows = (count + columns - 1) / columns;
+    const int row = index / columns;
+    const int column = index % columns;
+    switch (key) {
+        case Qt::Key_Right:
+            return (index + 1) % count;
+        case Qt::Key_Left:
+            return (index + count - 1) % count;
+        case Qt::Key_Down: {
+            // Below, or round to the top of the same column.
+            const int below = index + columns;
+            return below < count ? below : column;
+        }
+        case Qt::Key_Up: {
+            if (row > 0)
+                return index - columns;
+            // Round to the bottom of the same column; the last row may be short.
+            const int bottom = (rows - 1) * columns + column;
+            return bottom < count ? bottom : bottom - columns;
+        }
+        default:
+            return -1;
+    }
+}
+
+void QuickCreateSheet::keyPressEvent(QKeyEvent* event) {
+    const int at = int(m_tiles.indexOf(focusWidget()));
+    const int to = neighbour(at < 0 ? 0 : at, int(m_tiles.size()), m_columns, event->key());
+    if (to < 0) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    m_tiles[to]->setFocus(Qt::TabFocusReason);
+}
+
+void QuickCreateSheet::showEvent(QShowEvent* event) {
+    QFrame::showEvent(event);
+    // The keyboard starts at the first tile: arrows move, Enter opens.
+    if (!m_tiles.isEmpty() && !m_tiles.contains(focusWidget()))
+        m_tiles.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void QuickCreateSheet::resizeEvent(QResizeEvent* event) {

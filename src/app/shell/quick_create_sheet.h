@@ -19,7 +19,9 @@ class QLabel;
 // user can start from anywhere. It rises from the bottom of the window over
 // the page; a tap on a tile closes it and opens the matching empty form on the
 // navigator that was current when it opened. Escape or a click outside
-// closes it.
+// closes it. From the keyboard: the first tile has the focus when it opens,
+// the arrow keys move between tiles (round at the edges) and Enter or Space
+// opens the one chosen.
 //
 // Tiles follow the side menu's role rules (a role that cannot see payments in
 // the menu gets no payment tiles); module switches do not hide tiles.
@@ -44,6 +46,11 @@ public:
     // Columns of the grid for the width available to it: 5 above 700, 4 above
     // 420, else 3.
     static int columnsFor(int width);
+    // The tile an arrow key moves to from `index` in a grid of `count` tiles
+    // `columns` wide: left and right run through the tiles in order and round
+    // at the ends; up and down stay in the column and round to its other
+    // end. -1 for another key.
+    static int neighbour(int index, int count, int columns, int key);
 
     // The payment entry page (in or out) for the two payment tiles, set by the
     // payments area. Until one is set, those tiles open the payment lists.
@@ -64,6 +71,8 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

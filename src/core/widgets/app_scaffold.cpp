@@ -5,9 +5,11 @@
 #include "core/widgets/failed_ops_dialog.h"
 #include "core/widgets/glyphs.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/page_focus.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +18,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -249,6 +252,7 @@ AppScaffold::AppScaffold(const QString& title, QWidget* body, const QList<QWidge
     column->setSpacing(0);
 
     auto* bar = new QFrame(this);
+    m_appBar = bar;
     bar->setObjectName(QStringLiteral("appBar"));
     AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
     bar->setFixedHeight(56);
@@ -299,6 +303,7 @@ AppScaffold::AppScaffold(const QString& title, QWidget* body, const QList<QWidge
     column->addLayout(m_bodyRow, 1);
 
     if (bottomNavigationBar) {
+        m_bottomBar = bottomNavigationBar;
         bottomNavigationBar->setParent(this);
         column->addWidget(bottomNavigationBar);
     }
@@ -396,4 +401,47 @@ void AppScaffold::placeOverlays() {
                            m_content->height() - size.height() - 16, size.width(), size.height());
         m_fab->raise();
     }
+}
+
+QList<QWidget*> AppScaffold::tabStops() const {
+    if (m_overlay)
+        return PageFocus::chainStops(m_overlay);
+    QList<QWidget*> stops = PageFocus::chainStops(m_appBar);
+    if (m_sideBar)
+        stops += PageFocus::chainStops(m_sideBar);
+    // The floating button last, whenever it was made.
+    QList<QWidget*> floating;
+    for (QWidget* w : PageFocus::chainStops(m_content)) {
+        if (m_fab && (w == m_fab || m_fab->isAncestorOf(w)))
+            floating.append(w);
+        else
+            stops.append(w);
+    }
+    stops += floating;
+    if (m_bottomBar)
+        stops += PageFocus::chainStops(m_bottomBar);
+    return stops;
+}
+
+bool AppScaffold::focusNextPrevChild(bool next) {
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget* current = QApplication::focusWidget();
+    qsizetype at = stops.indexOf(current);
+    for (qsizetype i = 0; at < 0 && current && i < stops.size(); ++i)
+        if (stops[i]->isAncestorOf(current))
+            at = i;
+    const qsizetype n = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    QWidget* target = stops[to];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Scrolled into view inside whichever list holds it.
+    for (QWidget* p = target->parentWidget(); p && p != this; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(target, 16, 16);
+            break;
+        }
+    }
+    return true;
 }

@@ -96,7 +96,13 @@ public:
     // Opens the failed-operations dialog over `context`'s window and returns at once.
     static FailedOpsDialog* showFailedOpsDialog(QWidget* context);
 
+    // Where Tab stops, in order: the app bar's controls, the side menu, the
+    // page's content, then its floating button and bottom bar; only the
+    // slide-in menu's while it is open.
+    QList<QWidget*> tabStops() const;
+
 protected:
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -111,6 +117,8 @@ private:
     QWidget* m_body = nullptr;
     QWidget* m_fab = nullptr;
     QLabel* m_title = nullptr;
+    QWidget* m_appBar = nullptr;
+    QWidget* m_bottomBar = nullptr;
     QToolButton* m_menuButton = nullptr;
     QToolButton* m_quickCreate = nullptr;
     QHBoxLayout* m_bodyRow = nullptr;

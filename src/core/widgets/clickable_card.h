@@ -3,9 +3,11 @@
 #include <QFrame>
 #include <functional>
 
+class QKeyEvent;
 class QMouseEvent;
 
-// A card that reacts to a left click released over its surface.
+// A card that reacts to a left click released over its surface, and, as
+// Tab stops at it, to Enter and Space.
 class ClickableCard : public QFrame {
     Q_OBJECT
 public:
@@ -16,6 +18,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> m_onTap;

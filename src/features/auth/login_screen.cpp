@@ -5,6 +5,7 @@
 #include "ui_base/theme/app_theme.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
+#include "core/widgets/form_keys.h"
 #include "core/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "l10n/app_localizations.h"
@@ -86,8 +87,8 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     column->addWidget(card);
 
     connect(m_signIn, &QPushButton::clicked, this, [this] { signIn(); });
-    connect(m_email->edit(), &QLineEdit::returnPressed, this, [this] { signIn(); });
-    connect(m_password->edit(), &QLineEdit::returnPressed, this, [this] { signIn(); });
+    // Enter in the e-mail moves to the password; in the password it signs in.
+    FormKeys::chain({m_email->edit(), m_password->edit()}, [this] { signIn(); });
     connect(forgot, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this))
             nav->push(QStringLiteral("/forgot-password"));

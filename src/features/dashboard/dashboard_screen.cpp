@@ -363,12 +363,15 @@ void DashboardScreen::buildContent() {
 }
 
 QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
+    // The banner's colours come from the theme, which keeps each of its texts
+    // readable (at least 4.5:1) against the fill beneath it.
+    const AppTheme::BrandBanner& colours = AppTheme::current().banner;
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("greetingBanner"));
     banner->setStyleSheet(
         QStringLiteral("QFrame#greetingBanner { background: %1; border-radius: 16px; }"
-                       "QFrame#greetingBanner QLabel { color: white; background: transparent; }")
-            .arg(tone(Tone::Brand).name()));
+                       "QFrame#greetingBanner QLabel { color: %2; background: transparent; }")
+            .arg(colours.background.name(), colours.text.name()));
     auto* column = new QVBoxLayout(banner);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(14);
@@ -394,9 +397,9 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     auto* shop = new QLabel(banner);
     shop->setFixedSize(52, 52);
     shop->setAlignment(Qt::AlignCenter);
-    shop->setPixmap(glyphs::pixmap(Glyph::Storefront, Qt::white, 30));
-    shop->setStyleSheet(
-        QStringLiteral("background: ui::rgbaText(255, 255, 255, 40); border-radius: 26px;"));
+    shop->setPixmap(glyphs::pixmap(Glyph::Storefront, colours.text, 30));
+    shop->setStyleSheet(QStringLiteral("background: %1; border-radius: 26px;")
+                            .arg(ui::rgbaText(colours.text, 0.16)));
     top->addWidget(shop, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
@@ -406,20 +409,21 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
                           std::optional<QColor> valueColor) {
         auto* box = new QFrame(banner);
         box->setObjectName(name);
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: ui::rgbaText(255, 255, 255, 38);"
-                                          " border-radius: 10px; }")
-                               .arg(name));
+        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
+                               .arg(name, ui::rgbaText(colours.panel, colours.panel.alphaF())));
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(12, 8, 12, 8);
         boxColumn->setSpacing(2);
         auto* caption = plainLabel(label, box);
         AppTheme::setFontSize(caption, 11);
-        caption->setStyleSheet(QStringLiteral("color: ui::rgbaText(255, 255, 255, 210);"));
+        caption->setObjectName(QStringLiteral("bannerCaption"));
+        caption->setStyleSheet(QStringLiteral("color: %1;")
+                                   .arg(ui::rgbaText(colours.caption, colours.caption.alphaF())));
         auto* value = plainLabel(moneyText(amount), box);
         value->setObjectName(QStringLiteral("bannerValue"));
         AppTheme::setFontSize(value, 16, QFont::Bold);
         value->setStyleSheet(
-            QStringLiteral("color: %1;").arg(valueColor.value_or(QColor(Qt::white)).name()));
+            QStringLiteral("color: %1;").arg(valueColor.value_or(colours.text).name()));
         boxColumn->addWidget(caption);
         boxColumn->addWidget(value);
         stats->addWidget(box, 1);
@@ -430,7 +434,7 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
          m_summary.periodSales, std::nullopt);
     stat(QStringLiteral("bannerProfit"), label + QLatin1Char(' ') + t(QStringLiteral("Profit")),
          profit,
-         named(dashboard::isGain(profit) ? Named::GainOnBrand : Named::LossOnBrand));
+         dashboard::isGain(profit) ? colours.gain : colours.loss);
     stat(QStringLiteral("bannerCash"), t(QStringLiteral("Cash in Hand")),
          m_summary.cashBalance, std::nullopt);
     column->addLayout(stats);

@@ -4,6 +4,10 @@
 #include "core/platform/preferences.h"
 #include "core/repositories/inventory_repository.h"
 #include "core/repositories/parties_repository.h"
+#include "core/services/api_service.h"
+#include "core/utils/error_utils.h"
+#include "core/widgets/form_keys.h"
+#include "core/widgets/page_focus.h"
 #include "core/services/auth_service.h"
 #include "core/widgets/progress_strip.h"
 #include "core/widgets/spinner_ring.h"
@@ -216,6 +220,35 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
     return b;
 }
 
+// The line under a step's save row that says why the server did not take
+// the record; hidden while there is nothing to say.
+QLabel* errorLine(const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    AppTheme::setFontSize(label, 13);
+    label->hide();
+    return label;
+}
+
+// Whether a failed save is one the user must hear about: the server answered
+// and did not take the record. A write that found no server is queued by the
+// client and does not fail; one whose answer never came (sent, then the
+// connection dropped) is left as before: the step is not saved, the wizard
+// goes on.
+bool serverRefused(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiError& e) {
+        return !e.noReply();
+    } catch (...) {
+        return true;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -376,8 +409,10 @@ QWidget* OnboardingScreen::customerPage() {
     row->addWidget(m_saveCustomer, 1);
     row->addWidget(skip);
     column->addLayout(row);
+    m_customerError = errorLine(QStringLiteral("customerError"), content);
+    column->addWidget(m_customerError);
     connect(m_saveCustomer, &QPushButton::clicked, this, [this] { saveCustomer(); });
-    connect(m_customerName, &QLineEdit::returnPressed, this, [this] { saveCustomer(); });
+    FormKeys::chain({m_customerName, m_customerPhone}, [this] { saveCustomer(); });
     connect(skip, &QPushButton::clicked, this, [this] { next(); });
     return stepShell(Glyph::AddPerson, kGreen, QStringLiteral("Step 1: Add a Customer"),
                      QStringLiteral("Who will you be invoicing? You can add more later."), content,
@@ -395,6 +430,9 @@ QWidget* OnboardingScreen::productPage() {
     m_productPrice = iconField(Glyph::Rupee, QStringLiteral("Sale Price (₹)"),
                                QStringLiteral("productPriceField"), content);
     m_productPrice->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // A price as typed: digits with at most two decimals, never below zero.
+    m_productPrice->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("\\d{0,10}(\\.\\d{0,2})?")), m_productPrice));
     column->addWidget(m_productName);
     column->addWidget(m_productPrice);
     column->addSpacing(12);
@@ -407,8 +445,10 @@ QWidget* OnboardingScreen::productPage() {
     row->addWidget(m_saveProduct, 1);
     row->addWidget(skip);
     column->addLayout(row);
+    m_productError = errorLine(QStringLiteral("productError"), content);
+    column->addWidget(m_productError);
     connect(m_saveProduct, &QPushButton::clicked, this, [this] { saveProduct(); });
-    connect(m_productPrice, &QLineEdit::returnPressed, this, [this] { saveProduct(); });
+    FormKeys::chain({m_productName, m_productPrice}, [this] { saveProduct(); });
     connect(skip, &QPushButton::clicked, this, [this] { next(); });
     return stepShell(Glyph::Box, kAmber, QStringLiteral("Step 2: Add a Product"),
                      QStringLiteral("What do you sell? Add one item to include in your first "
@@ -467,6 +507,8 @@ void OnboardingScreen::next() {
     m_slide->setEndValue(QPoint(-m_page * m_viewport->width(), 0));
     m_slide->start();
     refresh();
+    // The step that comes in takes the keyboard at its first field.
+    PageFocus::focusInitial(m_pages[m_page], PageFocus::Kind::Form);
 }
 
 void OnboardingScreen::refresh() {
@@ -483,6 +525,10 @@ void OnboardingScreen::refresh() {
     };
     button(m_saveCustomer, m_savingCustomer, m_customerSaved);
     button(m_saveProduct, m_savingProduct, m_productSaved);
+    m_customerError->setText(m_customerFailure);
+    m_customerError->setVisible(!m_customerFailure.isEmpty());
+    m_productError->setText(m_productFailure);
+    m_productError->setVisible(!m_productFailure.isEmpty());
 }
 
 QCoro::Task<> OnboardingScreen::saveCustomer() {
@@ -495,7 +541,9 @@ QCoro::Task<> OnboardingScreen::saveCustomer() {
         co_return;
     }
     m_savingCustomer = true;
+    m_customerFailure.clear();
     refresh();
+    std::exception_ptr failure;
     try {
         const QJsonObject fields{{QStringLiteral("name"), name},
                                  {QStringLiteral("phone"), m_customerPhone->text().trimmed()},
@@ -506,12 +554,19 @@ QCoro::Task<> OnboardingScreen::saveCustomer() {
         if (self)
             m_customerSaved = true;
     } catch (...) {
-        // The step is simply not saved; the wizard goes on.
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
     m_savingCustomer = false;
+    // A refusal keeps the step, its input and the server's reason on screen.
+    if (failure && serverRefused(failure))
+        m_customerFailure = friendlyError(failure);
     refresh();
+    if (!m_customerFailure.isEmpty()) {
+        m_customerName->setFocus();
+        co_return;
+    }
     next();
 }
 
@@ -526,7 +581,9 @@ QCoro::Task<> OnboardingScreen::saveProduct() {
     }
     const QString price = m_productPrice->text().trimmed();
     m_savingProduct = true;
+    m_productFailure.clear();
     refresh();
+    std::exception_ptr failure;
     try {
         const QJsonObject fields{
             {QStringLiteral("name"), name},
@@ -536,11 +593,19 @@ QCoro::Task<> OnboardingScreen::saveProduct() {
         if (self)
             m_productSaved = true;
     } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
     m_savingProduct = false;
+    // Never "You're all set!" over a product the server refused.
+    if (failure && serverRefused(failure))
+        m_productFailure = friendlyError(failure);
     refresh();
+    if (!m_productFailure.isEmpty()) {
+        m_productName->setFocus();
+        co_return;
+    }
     next();
 }
 

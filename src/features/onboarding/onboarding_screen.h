@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPropertyAnimation;
 class QPushButton;
@@ -16,7 +17,9 @@ class ProgressStrip;
 // The customer and product are sent through the REST client, so without a
 // connection they are queued offline and reach the server on the next
 // replay. A step counts as saved only when the server (or the offline queue)
-// accepted it; any failure moves on as if the step had been skipped.
+// accepted it. When the server answers and does not take the record, the
+// step stays with the server's reason under its save row and the input kept;
+// a write whose answer never came moves on as if the step had been skipped.
 class OnboardingScreen : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +37,10 @@ public:
     bool customerSaved() const { return m_customerSaved; }
     bool isSavingProduct() const { return m_savingProduct; }
     bool productSaved() const { return m_productSaved; }
+    // Why the server did not take the step's record; empty when it did or
+    // nothing was tried.
+    const QString& customerFailure() const { return m_customerFailure; }
+    const QString& productFailure() const { return m_productFailure; }
 
     // The step actions; the coroutines catch their own failures.
     void next();
@@ -57,6 +64,8 @@ private:
     bool m_savingProduct = false;
     bool m_productSaved = false;
     bool m_leaving = false;
+    QString m_customerFailure;
+    QString m_productFailure;
 
     ProgressStrip* m_progress = nullptr;
     QWidget* m_viewport = nullptr;
@@ -69,6 +78,8 @@ private:
     QLineEdit* m_productPrice = nullptr;
     QPushButton* m_saveCustomer = nullptr;
     QPushButton* m_saveProduct = nullptr;
+    QLabel* m_customerError = nullptr;
+    QLabel* m_productError = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

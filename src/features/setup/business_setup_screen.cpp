@@ -9,6 +9,7 @@
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
 #include "core/widgets/category_field.h"
+#include "core/widgets/form_keys.h"
 #include "core/widgets/form_labels.h"
 #include "core/widgets/image_card.h"
 #include "core/widgets/message_bar.h"
@@ -362,6 +363,14 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
         if (!m_saving)
             save();
     });
+    // Enter walks the fields top to bottom (a new line in the address) and
+    // saves from the last.
+    FormKeys::chain({m_name, m_typeBox, m_categoryField, m_gstin, m_phone, m_email, m_address,
+                     m_city, m_pincode, m_stateBox},
+                    [this] {
+                        if (!m_saving)
+                            save();
+                    });
 
     refresh();
     // After the first frame, as the page is on its navigator by then.

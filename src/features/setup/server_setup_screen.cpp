@@ -1,5 +1,6 @@
 #include "features/setup/server_setup_screen.h"
 
+#include "core/widgets/form_keys.h"
 #include "core/widgets/spinner_ring.h"
 
 #include "ui_base/routes/navigator.h"
@@ -317,7 +318,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         if (!m_testing)
             testAndSave();
     };
-    connect(m_url, &QLineEdit::returnPressed, this, startTest);
+    FormKeys::chain({m_url}, startTest);
     connect(m_connect, &QPushButton::clicked, this, startTest);
     connect(m_continue, &QPushButton::clicked, this, [this] { done(true); });
 

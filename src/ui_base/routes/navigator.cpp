@@ -1,9 +1,11 @@
 #include "ui_base/routes/navigator.h"
 
 #include "ui_base/theme/app_theme.h"
+#include "core/widgets/page_focus.h"
 #include "l10n/ui_text.h"
 
 #include <qcoro/qcorosignal.h>
+#include <QApplication>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -101,12 +103,19 @@ QWidget* Navigator::build(const RouteSettings& settings) const {
 std::shared_ptr<NavigatorCompletion> Navigator::place(QWidget* page, RouteSettings settings) {
     page->setProperty(kRouteNameProperty, settings.name);
     page->setProperty(kRouteArgumentsProperty, settings.arguments);
+    if (!m_entries.isEmpty()) {
+        Entry& covered = m_entries.last();
+        QWidget* focus = QApplication::focusWidget();
+        if (covered.page && focus && covered.page->isAncestorOf(focus))
+            covered.lastFocus = focus;
+    }
     auto completion = std::make_shared<NavigatorCompletion>();
-    m_entries.append(Entry{page, std::move(settings), completion});
+    m_entries.append(Entry{page, std::move(settings), completion, {}});
     if (m_stack) {
         m_stack->addWidget(page);
         m_stack->setCurrentWidget(page);
     }
+    focusTop(page);
     emit changed();
     return completion;
 }
@@ -192,10 +201,25 @@ bool Navigator::pop(QVariant result) {
     if (!canPop())
         return false;
     finish(m_entries.takeLast(), result);
-    if (m_stack && !m_entries.isEmpty() && m_entries.last().page)
+    if (m_stack && !m_entries.isEmpty() && m_entries.last().page) {
         m_stack->setCurrentWidget(m_entries.last().page);
+        focusTop(m_entries.last().page);
+    }
     emit changed();
     return true;
+}
+
+void Navigator::focusTop(QWidget* page) {
+    if (!page)
+        return;
+    for (const Entry& entry : std::as_const(m_entries)) {
+        if (entry.page == page && entry.lastFocus && entry.lastFocus->isVisibleTo(page) &&
+            entry.lastFocus->isEnabled()) {
+            entry.lastFocus->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    PageFocus::focusInitial(page);
 }
 
 bool Navigator::remove(QWidget* page, QVariant result) {

@@ -34,6 +34,10 @@ using RouteTable = QHash<QString, RouteBuilder>;
 // push and pushReplacement take effect at once, whether or not the caller
 // awaits the result. A page that goes without a result (replaced, removed,
 // or the navigator ends) yields an invalid QVariant.
+//
+// The page that comes on top takes the keyboard focus (PageFocus: a form at
+// its first field, any other page at its first control); a page uncovered
+// again by a pop gets it back where the user left it.
 class Navigator : public QObject {
     Q_OBJECT
 public:
@@ -95,7 +99,13 @@ private:
         QPointer<QWidget> page;
         RouteSettings settings;
         std::shared_ptr<NavigatorCompletion> completion;
+        // Where the keyboard was on this page when another covered it.
+        QPointer<QWidget> lastFocus;
     };
+
+    // The page on top takes the keyboard: where it was left, or its first
+    // field or control (PageFocus).
+    void focusTop(QWidget* page);
 
     QWidget* build(const RouteSettings& settings) const;
     std::shared_ptr<NavigatorCompletion> place(QWidget* page, RouteSettings settings);

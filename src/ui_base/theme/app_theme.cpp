@@ -12,6 +12,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -147,6 +148,19 @@ QProgressBar { background-color: @outline; border: none; border-radius: 2px; col
 QProgressBar::chunk { background-color: @primary; border-radius: 2px; }
 )";
 
+// The same banner on either page: a deeper blue than the accent, as white
+// small text on the accent itself stays just under 4.5:1.
+AppTheme::BrandBanner brandBanner() {
+    AppTheme::BrandBanner b;
+    b.background = rgb(0xFF1557D6);
+    b.panel = QColor(0, 0, 0, 46);
+    b.text = Qt::white;
+    b.caption = QColor(255, 255, 255, 217);
+    b.gain = AppTheme::named(AppTheme::Named::GainOnBrand);
+    b.loss = AppTheme::named(AppTheme::Named::LossOnBrand);
+    return b;
+}
+
 AppTheme makeLight() {
     AppTheme t;
     t.dark = false;
@@ -175,6 +189,9 @@ AppTheme makeLight() {
     t.dialogBackground = Qt::white;
     t.dialogText = rgb(0xFF0D1B2E);
     t.tabUnselected = rgb(0xFF5A6E82);
+    t.banner = brandBanner();
+    t.focusRing = t.primary;
+    t.focusRingInner = Qt::white;
     // The usual Material sizes for a light theme, all in the surface text colour.
     const QColor c = t.onSurface;
     // clang-format off
@@ -219,6 +236,9 @@ AppTheme makeDark() {
     t.dialogBackground = rgb(0xFF131F2E);
     t.dialogText = rgb(0xFFF0F4FF);
     t.tabUnselected = rgb(0xFF7A8FA6);
+    t.banner = brandBanner();
+    t.focusRing = rgb(0xFF60A5FA);
+    t.focusRingInner = t.pageBackground;
     const QColor c = rgb(0xFFF0F4FF);
     const QColor muted = rgb(0xFF7A8FA6);
     // clang-format off
@@ -236,6 +256,29 @@ AppTheme makeDark() {
 }
 
 }  // namespace
+
+double AppTheme::relativeLuminance(const QColor& colour) {
+    const auto channel = [](double v) {
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const QColor c = colour.toRgb();
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+           0.0722 * channel(c.blueF());
+}
+
+double AppTheme::contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor AppTheme::over(const QColor& top, const QColor& bottom) {
+    const double a = top.alphaF();
+    const auto mix = [a](double t, double b) { return t * a + b * (1.0 - a); };
+    return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())),
+                            float(mix(top.greenF(), bottom.greenF())),
+                            float(mix(top.blueF(), bottom.blueF())));
+}
 
 const AppTheme& AppTheme::lightTheme() {
     static const AppTheme theme = makeLight();

@@ -65,8 +65,8 @@ public:
         switch (name) {
         case Named::DeepBrand: return 0xFF1565C0;
         case Named::Sky: return 0xFF3B82F6;
-        case Named::GainOnBrand: return 0xFF69F0AE;
-        case Named::LossOnBrand: return 0xFFFF8A80;
+        case Named::GainOnBrand: return 0xFFB9F6CA;
+        case Named::LossOnBrand: return 0xFFFFCDD2;
         case Named::Purple: return 0xFF7B1FA2;
         case Named::Teal: return 0xFF00695C;
         case Named::Brown: return 0xFF4E342E;
@@ -125,6 +125,26 @@ public:
     QColor dialogBackground, dialogText;
     QColor tabUnselected;
     std::array<TextStyleDef, kTextStyleCount> textStyles{};
+
+    // A brand-coloured banner that carries texts (the dashboard's greeting):
+    // its fill, the fill of the figure boxes drawn over it (with alpha), and
+    // its texts (the caption colour with alpha, drawn over a box). Every
+    // text on it keeps a contrast of at least 4.5:1, as small text must.
+    struct BrandBanner {
+        QColor background, panel;
+        QColor text, caption, gain, loss;
+    };
+    BrandBanner banner;
+    // The keyboard focus mark: a ring of two lines, so that one of them
+    // stands out whatever the control or the page beneath is coloured.
+    QColor focusRing, focusRingInner;
+
+    // WCAG 2 relative luminance of an opaque colour (0 black to 1 white).
+    static double relativeLuminance(const QColor& colour);
+    // WCAG 2 contrast ratio of two opaque colours, 1 to 21, in either order.
+    static double contrastRatio(const QColor& a, const QColor& b);
+    // `top` (with its alpha) drawn over the opaque `bottom`.
+    static QColor over(const QColor& top, const QColor& bottom);
 
     static const AppTheme& lightTheme();
     static const AppTheme& darkTheme();

@@ -8,6 +8,7 @@
 #include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
 #include "support/coro.h"
+#include "support/test_env.h"
 
 #include <qcoro/qcorotimer.h>
 #include <QSignalSpy>
@@ -233,6 +234,10 @@ QList<int> idsOf(const QList<Invoice>& rows) {
 
 class ListStoresTest : public QObject {
     Q_OBJECT
+
+    // New records are offered to Tally after a save: its settings are read
+    // from these preferences, never the user's.
+    test::TestEnv m_env;
 
 private slots:
     void init() { SessionScope::setCurrent({QStringLiteral("1"), QStringLiteral("u1")}); }

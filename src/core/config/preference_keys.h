@@ -48,6 +48,14 @@ inline constexpr QLatin1String featurePurchaseOrders{"feature_purchase_orders"};
 inline constexpr QLatin1String featureDebitNotes{"feature_debit_notes"};
 inline constexpr QLatin1String featureAccounting{"feature_accounting"};
 
+// Tally: where its XML server listens, the company shown in the settings,
+// whether saves push to it, and when the last sync ended (ms since the epoch)
+inline constexpr QLatin1String tallyHost{"tally_host"};
+inline constexpr QLatin1String tallyPort{"tally_port"};
+inline constexpr QLatin1String tallyCompany{"tally_company"};
+inline constexpr QLatin1String tallyAutoPush{"tally_auto_push"};
+inline constexpr QLatin1String tallyLastSyncMs{"tally_last_sync_ms"};
+
 // List snapshots, kept per session scope (see RepositoryBase::scopedKey)
 inline constexpr QLatin1String cacheCustomers{"cache_customers"};
 inline constexpr QLatin1String cacheVendors{"cache_vendors"};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/models/customer.h"
 #include "core/models/paginated_result.h"
 #include "core/providers/list_store.h"
+#include "core/services/tally_auto_push.h"
 #include "core/utils/error_utils.h"
 
 #include <qcoro/qcorotask.h>
@@ -11,6 +13,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <type_traits>
 
 // Where a party store reads and writes its rows: the repository in the
 // application, a stand-in in tests.
@@ -136,6 +139,9 @@ public:
         notifyListeners();
     }
 
+    // A new party; once the write went through (kept offline counts), the
+    // saved map goes to Tally as a ledger when auto-push is on, without
+    // waiting for Tally. Entry forms therefore push nothing themselves.
     QCoro::Task<> save(QJsonObject fields) {
         const std::function<QCoro::Task<>()> write = [this, fields] {
             return m_source.save(fields);
@@ -144,6 +150,7 @@ public:
             return reload();
         };
         co_await writeThenReload(write, thenReload);
+        co_await TallyAutoPush::ledger(fields, std::is_same_v<T, Customer>);
     }
 
     QCoro::Task<> update(int id, QJsonObject fields) {

@@ -1,6 +1,7 @@
 #include "core/providers/products_provider.h"
 
 #include "core/repositories/inventory_repository.h"
+#include "core/services/tally_auto_push.h"
 #include "core/utils/error_utils.h"
 
 #include <QPointer>
@@ -188,6 +189,7 @@ QCoro::Task<> ProductsProvider::reload() {
 }
 
 QCoro::Task<> ProductsProvider::save(QJsonObject fields) {
+    QPointer<ProductsProvider> self(this);
     const std::function<QCoro::Task<>()> write = [this, fields] {
         return m_source.save(fields);
     };
@@ -195,6 +197,21 @@ QCoro::Task<> ProductsProvider::save(QJsonObject fields) {
         return reload();
     };
     co_await writeThenReload(write, thenReload);
+    // Tally knows the category by its name, as this store has just read it.
+    QJsonObject product = fields;
+    product.insert(QStringLiteral("category"), self ? categoryNameOf(fields) : QString());
+    co_await TallyAutoPush::stockItem(product);
+}
+
+QString ProductsProvider::categoryNameOf(const QJsonObject& fields) const {
+    const std::optional<QString> id = tallyTextForm(fields.value(QLatin1String("category_id")));
+    if (!id || id->isEmpty())
+        return {};
+    for (const Category& category : m_categories) {
+        if (QString::number(category.id) == *id)
+            return category.name;
+    }
+    return {};
 }
 
 QCoro::Task<> ProductsProvider::update(int id, QJsonObject fields) {

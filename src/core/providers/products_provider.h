@@ -55,6 +55,11 @@ public:
     // read runs, after loadAll or when no page is left.
     QCoro::Task<> loadMore();
 
+    // A new product; once the write went through (kept offline counts), it
+    // goes to Tally as a stock item when auto-push is on, with "category"
+    // set to the name of the category whose id is "category_id" (empty when
+    // none matches), without waiting for Tally. Entry forms therefore push
+    // nothing themselves.
     QCoro::Task<> save(QJsonObject fields);
     QCoro::Task<> update(int id, QJsonObject fields);
     QCoro::Task<> remove(int id);
@@ -65,6 +70,7 @@ protected:
 
 private:
     QCoro::Task<> reload();
+    QString categoryNameOf(const QJsonObject& fields) const;
 
     ProductsSource m_source;
     QList<Product> m_products;

@@ -1,0 +1,462 @@
+#include "core/services/tally_service.h"
+
+#include "core/config/preference_keys.h"
+#include "core/platform/preferences.h"
+#include "core/utils/error_utils.h"
+
+#include <qcoro/qcoronetworkreply.h>
+#include <QDebug>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+namespace {
+
+constexpr int kConnectMs = 30000;
+constexpr int kReceiveMs = 60000;
+constexpr int kTestConnectMs = 5000;
+
+struct DeleteLater {
+    void operator()(QObject* o) const {
+        if (o)
+            o->deleteLater();
+    }
+};
+
+// ---- the text of a request ------------------------------------------------
+
+// Lines of an envelope, two spaces of indent per level, joined by line feeds
+// with none after the last.
+class XmlLines {
+public:
+    void line(int level, const QString& text) {
+        m_lines.append(QString(level * 2, QLatin1Char(' ')) + text);
+    }
+    // <TAG>value</TAG>; the value is escaped.
+    void value(int level, const QString& tag, const QString& text) {
+        line(level, QLatin1Char('<') + tag + QLatin1Char('>') + TallyService::esc(text) +
+                        QLatin1String("</") + tag + QLatin1Char('>'));
+    }
+    void open(int level, const QString& tagWithAttributes) {
+        line(level, QLatin1Char('<') + tagWithAttributes + QLatin1Char('>'));
+    }
+    void close(int level, const QString& tag) {
+        line(level, QLatin1String("</") + tag + QLatin1Char('>'));
+    }
+    QString text() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    QStringList m_lines;
+};
+
+// The level inside TALLYMESSAGE where the master or voucher stands.
+constexpr int kMessageLevel = 5;
+
+// The import envelope around whatever `body` writes at kMessageLevel.
+template <typename Body>
+QString importEnvelope(const QString& reportName, Body body) {
+    XmlLines x;
+    x.open(0, QStringLiteral("ENVELOPE"));
+    x.line(1, QStringLiteral("<HEADER><TALLYREQUEST>Import Data</TALLYREQUEST></HEADER>"));
+    x.open(1, QStringLiteral("BODY"));
+    x.open(2, QStringLiteral("IMPORTDATA"));
+    x.line(3, QStringLiteral("<REQUESTDESC><REPORTNAME>") + TallyService::esc(reportName) +
+                  QStringLiteral("</REPORTNAME></REQUESTDESC>"));
+    x.open(3, QStringLiteral("REQUESTDATA"));
+    x.open(4, QStringLiteral("TALLYMESSAGE xmlns:UDF=\"TallyUDF\""));
+    body(x);
+    x.close(4, QStringLiteral("TALLYMESSAGE"));
+    x.close(3, QStringLiteral("REQUESTDATA"));
+    x.close(2, QStringLiteral("IMPORTDATA"));
+    x.close(1, QStringLiteral("BODY"));
+    x.close(0, QStringLiteral("ENVELOPE"));
+    return x.text();
+}
+
+// A debit is written with a minus sign before the amount, a credit without.
+QString signedAmount(Money amount, bool debit) {
+    if (!debit)
+        return amount.toString(2);
+    // A debit of a negative amount is a credit by its sign already; it must
+    // not read "--".
+    return amount.isNegative() ? (-amount).toString(2) : QLatin1Char('-') + amount.toString(2);
+}
+
+QString yesNo(bool yes) {
+    return yes ? QStringLiteral("Yes") : QStringLiteral("No");
+}
+
+// ---- the transport --------------------------------------------------------
+
+struct Exchange {
+    std::optional<int> status;
+    QByteArray body;
+    std::optional<HttpFailureKind> failure;  // none: a status in 200 to 299
+};
+
+// One POST with its own client. The connect timer runs until the request is
+// seen to leave; the receive timer (when set) then runs until the reply is
+// complete and restarts on every sign of data.
+QCoro::Task<Exchange> exchange(QString url, QByteArray body, int connectMs, int receiveMs) {
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> nam(new QNetworkAccessManager);
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+    // A redirect is an answer outside 200 to 299, not an address to follow.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(nam->post(request, body));
+    QNetworkReply* r = reply.get();
+
+    QTimer connectTimer;
+    QTimer receiveTimer;
+    connectTimer.setSingleShot(true);
+    receiveTimer.setSingleShot(true);
+    std::optional<HttpFailureKind> timedOut;
+    bool reached = false;
+    // Aborting inside the timer's own signal would end this frame while the
+    // timer still emits.
+    const auto abortLater = [r] {
+        QTimer::singleShot(0, r, [r] { r->abort(); });
+    };
+    QObject::connect(&connectTimer, &QTimer::timeout, [&timedOut, abortLater] {
+        timedOut = HttpFailureKind::ConnectTimeout;
+        abortLater();
+    });
+    QObject::connect(&receiveTimer, &QTimer::timeout, [&timedOut, abortLater] {
+        timedOut = HttpFailureKind::ReceiveTimeout;
+        abortLater();
+    });
+    const auto markReached = [&reached, &connectTimer] {
+        reached = true;
+        connectTimer.stop();
+    };
+    const auto markActivity = [&, receiveMs] {
+        markReached();
+        if (receiveMs > 0)
+            receiveTimer.start(receiveMs);
+    };
+    QObject::connect(r, &QNetworkReply::socketStartedConnecting, &connectTimer,
+                     [&connectTimer, connectMs] {
+                         if (connectTimer.isActive())
+                             connectTimer.start(connectMs);
+                     });
+    QObject::connect(r, &QNetworkReply::uploadProgress, &connectTimer,
+                     [markReached](qint64 sent, qint64) {
+                         if (sent > 0)
+                             markReached();
+                     });
+    QObject::connect(r, &QNetworkReply::requestSent, &receiveTimer, markActivity);
+    QObject::connect(r, &QNetworkReply::metaDataChanged, &receiveTimer, markActivity);
+    QObject::connect(r, &QNetworkReply::readyRead, &receiveTimer, markActivity);
+    QObject::connect(r, &QNetworkReply::downloadProgress, &receiveTimer, markActivity);
+    if (!r->isFinished()) {
+        connectTimer.start(connectMs);
+        co_await r;
+    }
+    connectTimer.stop();
+    receiveTimer.stop();
+
+    Exchange result;
+    if (timedOut) {
+        result.failure = timedOut;
+        co_return result;
+    }
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        result.status = status.toInt();
+        result.body = r->readAll();
+        if (*result.status < 200 || *result.status > 299)
+            result.failure = HttpFailureKind::BadResponse;
+        co_return result;
+    }
+    switch (r->error()) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+            result.failure = HttpFailureKind::ConnectionError;
+            break;
+        case QNetworkReply::TimeoutError:
+            result.failure =
+                reached ? HttpFailureKind::ReceiveTimeout : HttpFailureKind::ConnectTimeout;
+            break;
+        case QNetworkReply::OperationCanceledError:
+            result.failure = HttpFailureKind::Cancelled;
+            break;
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::UnknownNetworkError:
+            result.failure = reached ? HttpFailureKind::Unknown : HttpFailureKind::ConnectionError;
+            break;
+        default:
+            result.failure = HttpFailureKind::Unknown;
+    }
+    co_return result;
+}
+
+int orDefault(int value, int fallback) {
+    return value > 0 ? value : fallback;
+}
+
+}  // namespace
+
+TallyService& TallyService::instance() {
+    static TallyService service;
+    return service;
+}
+
+// ---- settings ---------------------------------------------------------------
+
+QCoro::Task<> TallyService::loadSettings() {
+    const Preferences& prefs = Preferences::instance();
+    m_host = prefs.getString(PreferenceKeys::tallyHost).value_or(QStringLiteral("localhost"));
+    m_port = int(prefs.getInt(PreferenceKeys::tallyPort).value_or(9000));
+    m_company = prefs.getString(PreferenceKeys::tallyCompany).value_or(QString());
+    m_autoPush = prefs.getBool(PreferenceKeys::tallyAutoPush).value_or(false);
+    co_return;
+}
+
+QCoro::Task<> TallyService::saveSettings() {
+    Preferences& prefs = Preferences::instance();
+    prefs.setString(PreferenceKeys::tallyHost, m_host);
+    prefs.setInt(PreferenceKeys::tallyPort, m_port);
+    prefs.setString(PreferenceKeys::tallyCompany, m_company);
+    prefs.setBool(PreferenceKeys::tallyAutoPush, m_autoPush);
+    co_return;
+}
+
+QCoro::Task<> TallyService::saveLastSyncTime(QDateTime time) {
+    Preferences::instance().setInt(PreferenceKeys::tallyLastSyncMs, time.toMSecsSinceEpoch());
+    co_return;
+}
+
+QString TallyService::baseUrl() const {
+    return QStringLiteral("http://") + m_host + QLatin1Char(':') + QString::number(m_port);
+}
+
+void TallyService::setTimeoutsForTesting(int connectMs, int receiveMs, int testConnectMs) {
+    m_connectMs = connectMs;
+    m_receiveMs = receiveMs;
+    m_testConnectMs = testConnectMs;
+}
+
+void TallyService::resetForTesting() {
+    m_host = QStringLiteral("localhost");
+    m_port = 9000;
+    m_company.clear();
+    m_autoPush = false;
+    m_connectMs = m_receiveMs = m_testConnectMs = 0;
+}
+
+// ---- transport ----------------------------------------------------------------
+
+QString TallyService::esc(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return out;
+}
+
+QCoro::Task<QString> TallyService::post(QString xml) {
+    const Exchange r =
+        co_await exchange(baseUrl(), xml.toUtf8(), orDefault(m_connectMs, kConnectMs),
+                          orDefault(m_receiveMs, kReceiveMs));
+    if (r.failure) {
+        QJsonValue body(QJsonValue::Undefined);
+        if (r.status)
+            body = QJsonValue(QString::fromUtf8(r.body));
+        throw HttpClientError(*r.failure, r.status, body);
+    }
+    co_return QString::fromUtf8(r.body);
+}
+
+QString TallyService::companyListRequest() {
+    XmlLines x;
+    x.open(0, QStringLiteral("ENVELOPE"));
+    x.line(1, QStringLiteral("<HEADER><TALLYREQUEST>Export Data</TALLYREQUEST></HEADER>"));
+    x.open(1, QStringLiteral("BODY"));
+    x.open(2, QStringLiteral("EXPORTDATA"));
+    x.open(3, QStringLiteral("REQUESTDESC"));
+    x.line(4, QStringLiteral("<REPORTNAME>List of Companies</REPORTNAME>"));
+    x.line(
+        4,
+        QStringLiteral(
+            "<STATICVARIABLES><SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT></STATICVARIABLES>"));
+    x.close(3, QStringLiteral("REQUESTDESC"));
+    x.close(2, QStringLiteral("EXPORTDATA"));
+    x.close(1, QStringLiteral("BODY"));
+    x.close(0, QStringLiteral("ENVELOPE"));
+    return x.text();
+}
+
+QCoro::Task<bool> TallyService::testConnection() {
+    try {
+        // No receive limit: once Tally has taken the request, its answer is awaited.
+        const Exchange r = co_await exchange(baseUrl(), companyListRequest().toUtf8(),
+                                             orDefault(m_testConnectMs, kTestConnectMs), 0);
+        co_return r.status == 200;
+    } catch (const std::exception& e) {
+        qWarning() << "Tally connection test failed:" << e.what();
+    }
+    co_return false;
+}
+
+// ---- envelopes ------------------------------------------------------------------
+
+QString TallyService::ledgerEnvelope(const TallyLedger& ledger) {
+    const auto body = [&ledger](XmlLines& x) {
+        const int l = kMessageLevel;
+        x.open(l, QStringLiteral("LEDGER ACTION=\"Create\" RESERVEDNAME=\"\""));
+        x.value(l + 1, QStringLiteral("NAME"), ledger.name);
+        x.value(l + 1, QStringLiteral("PARENT"),
+                ledger.isCustomer ? QStringLiteral("Sundry Debtors")
+                                  : QStringLiteral("Sundry Creditors"));
+        // Not trimmed: a GSTIN of blanks counts as given.
+        x.value(
+            l + 1, QStringLiteral("GSTREGISTRATIONTYPE"),
+            ledger.gstin.isEmpty() ? QStringLiteral("Unregistered") : QStringLiteral("Regular"));
+        x.value(l + 1, QStringLiteral("PARTYGSTIN"), ledger.gstin);
+        x.value(l + 1, QStringLiteral("LEDGERPHONE"), ledger.phone);
+        x.value(l + 1, QStringLiteral("EMAIL"), ledger.email);
+        x.value(l + 1, QStringLiteral("MAILINGNAME"), ledger.name);
+        x.close(l, QStringLiteral("LEDGER"));
+    };
+    return importEnvelope(QStringLiteral("All Masters"), body);
+}
+
+QString TallyService::stockItemEnvelope(const TallyStockItem& item) {
+    const QString full = item.gstRate.toString(2);
+    const QString half = (item.gstRate / 2).toString(2);
+    const auto body = [&](XmlLines& x) {
+        const int l = kMessageLevel;
+        x.open(l, QStringLiteral("STOCKITEM ACTION=\"Create\" RESERVEDNAME=\"\""));
+        x.value(l + 1, QStringLiteral("NAME"), item.name);
+        if (!item.category.isEmpty())
+            x.value(l + 1, QStringLiteral("PARENT"), item.category);
+        x.value(l + 1, QStringLiteral("BASEUNITS"), item.unit);
+        x.open(l + 1, QStringLiteral("GSTDETAILS.LIST"));
+        x.value(l + 2, QStringLiteral("APPLICABLEFROM"), QStringLiteral("20170701"));
+        x.value(l + 2, QStringLiteral("TAXABILITY"), QStringLiteral("Taxable"));
+        x.value(l + 2, QStringLiteral("TAXTYPE"), QStringLiteral("GST"));
+        x.value(l + 2, QStringLiteral("HSNCODE"), item.hsnCode);
+        for (const char* head : {"Central Tax", "State Tax"}) {
+            x.open(l + 2, QStringLiteral("GSTTAXDETAILS.LIST"));
+            x.value(l + 3, QStringLiteral("TAXTYPE"), QString::fromLatin1(head));
+            x.value(l + 3, QStringLiteral("TAXVALUE"), half);
+            x.close(l + 2, QStringLiteral("GSTTAXDETAILS.LIST"));
+        }
+        x.open(l + 2, QStringLiteral("STATEWISEDETAILS.LIST"));
+        x.value(l + 3, QStringLiteral("STATENAME"), QStringLiteral("Any"));
+        const std::pair<const char*, QString> rates[] = {
+            {"Central Tax", half}, {"State Tax", half}, {"Integrated Tax", full}};
+        for (const auto& [head, rate] : rates) {
+            x.open(l + 3, QStringLiteral("RATEDETAILS.LIST"));
+            x.value(l + 4, QStringLiteral("GSTRATEDUTYHEAD"), QString::fromLatin1(head));
+            x.value(l + 4, QStringLiteral("GSTRATEVALUATIONTYPE"),
+                    QStringLiteral("Based on Value"));
+            x.value(l + 4, QStringLiteral("GSTRATE"), rate);
+            x.close(l + 3, QStringLiteral("RATEDETAILS.LIST"));
+        }
+        x.close(l + 2, QStringLiteral("STATEWISEDETAILS.LIST"));
+        x.close(l + 1, QStringLiteral("GSTDETAILS.LIST"));
+        x.close(l, QStringLiteral("STOCKITEM"));
+    };
+    return importEnvelope(QStringLiteral("All Masters"), body);
+}
+
+QString TallyService::voucherEnvelope(const TallyVoucher& v) {
+    const auto body = [&v](XmlLines& x) {
+        const int l = kMessageLevel;
+        x.open(l, QStringLiteral("VOUCHER VCHTYPE=\"") + esc(v.type) +
+                      QStringLiteral("\" ACTION=\"Create\""));
+        x.value(l + 1, QStringLiteral("DATE"), v.date);
+        x.value(l + 1, QStringLiteral("VOUCHERTYPENAME"), v.type);
+        if (v.partyLedger)
+            x.value(l + 1, QStringLiteral("PARTYLEDGERNAME"), *v.partyLedger);
+        x.value(l + 1, QStringLiteral("NARRATION"), v.narration);
+        for (const TallyLedgerEntry& e : v.ledgerEntries) {
+            x.open(l + 1, QStringLiteral("ALLLEDGERENTRIES.LIST"));
+            x.value(l + 2, QStringLiteral("LEDGERNAME"), e.ledger);
+            x.value(l + 2, QStringLiteral("ISDEEMEDPOSITIVE"), yesNo(e.debit));
+            x.value(l + 2, QStringLiteral("AMOUNT"), signedAmount(e.amount, e.debit));
+            x.close(l + 1, QStringLiteral("ALLLEDGERENTRIES.LIST"));
+        }
+        // Goods lines stand one level deeper than the ledger entries.
+        for (const TallyInventoryEntry& e : v.inventoryEntries) {
+            x.open(l + 2, QStringLiteral("INVENTORYENTRIES.LIST"));
+            x.value(l + 3, QStringLiteral("STOCKITEMNAME"), e.item);
+            x.value(l + 3, QStringLiteral("ISDEEMEDPOSITIVE"), yesNo(v.inventoryDebit));
+            const QString quantity = e.quantity + QStringLiteral(" Nos");
+            x.value(l + 3, QStringLiteral("ACTUALQTY"), quantity);
+            x.value(l + 3, QStringLiteral("BILLEDQTY"), quantity);
+            x.value(l + 3, QStringLiteral("RATE"), e.rate + QStringLiteral("/Nos"));
+            x.value(l + 3, QStringLiteral("AMOUNT"), signedAmount(e.amount, v.inventoryDebit));
+            x.close(l + 2, QStringLiteral("INVENTORYENTRIES.LIST"));
+        }
+        x.close(l, QStringLiteral("VOUCHER"));
+    };
+    return importEnvelope(QStringLiteral("Vouchers"), body);
+}
+
+// ---- pushes -------------------------------------------------------------------
+
+QCoro::Task<> TallyService::exportLedger(QJsonObject party, bool isCustomer) {
+    const QString xml = ledgerEnvelope(TallyLedger::fromMap(party, isCustomer));
+    co_await post(xml);
+}
+
+QCoro::Task<> TallyService::exportStockItem(QJsonObject product) {
+    const QString xml = stockItemEnvelope(TallyStockItem::fromMap(product));
+    co_await post(xml);
+}
+
+QCoro::Task<> TallyService::exportVoucher(QJsonObject invoice, bool isSales) {
+    const QString xml = voucherEnvelope(TallyVoucher::fromInvoiceMap(invoice, isSales));
+    co_await post(xml);
+}
+
+QCoro::Task<> TallyService::pushInvoiceToTally(QJsonObject invoice, bool isSales,
+                                               QJsonObject party) {
+    // One after another, so that Tally knows the masters before the voucher
+    // names them. A master that fails (or exists already) does not hold the
+    // voucher back.
+    try {
+        co_await exportLedger(party, isSales);
+    } catch (const std::exception& e) {
+        qWarning() << "Tally ledger push failed:" << e.what();
+    }
+    const QJsonValue items = invoice.value(QLatin1String("items"));
+    if (items.isArray()) {
+        const QJsonArray lines = items.toArray();
+        for (const QJsonValue& line : lines) {
+            const QJsonObject product = tallyProductOfLine(line.toObject());
+            try {
+                co_await exportStockItem(product);
+            } catch (const std::exception& e) {
+                qWarning() << "Tally stock item push failed:" << e.what();
+            }
+        }
+    }
+    co_await exportVoucher(invoice, isSales);
+}
+
+QCoro::Task<> TallyService::exportReturnNote(QString isoDate, bool isCredit, QString narration,
+                                             QString party, Money amount) {
+    const QString xml =
+        voucherEnvelope(TallyVoucher::returnNote(isoDate, isCredit, narration, party, amount));
+    co_await post(xml);
+}
+
+QCoro::Task<> TallyService::exportPaymentVoucher(QString cashOrBankLedger, QString isoDate,
+                                                 bool isReceipt, QString narration, QString party,
+                                                 Money amount) {
+    const QString xml = voucherEnvelope(TallyVoucher::paymentVoucher(
+        cashOrBankLedger, isoDate, isReceipt, narration, party, amount));
+    co_await post(xml);
+}

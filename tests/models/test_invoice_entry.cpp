@@ -387,7 +387,7 @@ private slots:
 
     void gstTypeFollowsThePlaceOfSupply() {
         InvoiceEntry e;
-        e.customer = customer(1, QStringLiteral("29AABCU9603R1ZM"));
+        e.customer = customer(1, QStringLiteral("29AABCT1332L1ZA"));
         e.applyAutoGstType(kBusiness);
         QVERIFY(e.isInterState);
         e.customer = customer(1, QString(), QStringLiteral("Maharashtra"));
@@ -408,7 +408,7 @@ private slots:
 
     void carryOverStartsTheNextInvoice() {
         InvoiceEntry prev;
-        prev.customer = customer(4, QStringLiteral("29AABCU9603R1ZM"));
+        prev.customer = customer(4, QStringLiteral("29AABCT1332L1ZA"));
         prev.date = QDateTime(QDate(2024, 4, 1), QTime(10, 0));
         prev.paymentMode = QStringLiteral("UPI");
         prev.setGstTypeByHand(false);  // by hand: not carried as such
@@ -447,7 +447,7 @@ private slots:
             {"id", 31},
             {"party_id", 9},
             {"party_name", "Gone Stores"},
-            {"party_gstin", "29AABCU9603R1ZM"},
+            {"party_gstin", "29AABCT1332L1ZA"},
             {"date", "2024-05-02"},
             {"due_date", "2024-05-30"},
             {"payment_mode", "Credit"},

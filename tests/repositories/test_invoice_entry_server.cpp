@@ -5,6 +5,7 @@
 
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
+#include "core/platform/preferences.h"
 #include "core/providers/customers_provider.h"
 #include "core/providers/invoices_provider.h"
 #include "core/providers/products_provider.h"
@@ -193,7 +194,7 @@ private slots:
         });
         signIn(m_token, m_email, QStringLiteral("owner"));
         m_customer = addCustomer("Asha Traders", "27AAPFU0939F1ZV");
-        m_karnataka = addCustomer("Bengaluru Stores", "29AABCU9603R1ZM");
+        m_karnataka = addCustomer("Bengaluru Stores", "29AABCT1332L1ZA");
         m_pen = addProduct("Pen", ", alt_unit, alt_unit_conversion_micro, sale_price_paise",
                            ", 'Box', 12000000, 1000");
         m_bulb = addProduct("Bulb",

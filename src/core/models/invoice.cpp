@@ -7,27 +7,6 @@
 
 using namespace jsonfields;
 
-namespace {
-
-// true, any non-zero number, or the text 1, true or yes (trimmed, any case).
-bool parseBoolish(const QJsonValue& v) {
-    switch (v.type()) {
-        case QJsonValue::Bool:
-            return v.toBool();
-        case QJsonValue::Double:
-            return v.toDouble() != 0;
-        case QJsonValue::String: {
-            const QString t = v.toString().trimmed().toLower();
-            return t == QLatin1String("1") || t == QLatin1String("true") ||
-                   t == QLatin1String("yes");
-        }
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 InvoiceItem InvoiceItem::fromJson(const QJsonObject& o) {
     InvoiceItem it;
     it.id = parseInt(at(o, "id"));
@@ -94,10 +73,10 @@ Invoice Invoice::fromJson(const QJsonObject& o) {
     inv.partyGstin = text(o, QLatin1String("party_gstin"));
     inv.partyAddress = text(o, QLatin1String("party_address"));
     inv.partyState = text(o, QLatin1String("party_state"));
-    inv.isInterState = parseBoolish(at(o, "is_inter_state"));
+    inv.isInterState = flagOn(at(o, "is_inter_state"));
     inv.invoiceType = text(o, QLatin1String("invoice_type"));
     if (const QJsonValue enabled = at(o, "round_off_enabled"); !isAbsent(enabled))
-        inv.roundOffEnabled = parseBoolish(enabled);
+        inv.roundOffEnabled = flagOn(enabled);
     inv.subtotal = parseMoney(at(o, "subtotal"));
     inv.totalDiscount =
         parseMoney(either(o, QLatin1String("total_discount"), QLatin1String("discount")));

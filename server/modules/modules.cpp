@@ -12,6 +12,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerInventoryModule(registry);
     registerPurchaseModule(registry);
     registerDashboardModule(registry);
+    registerPricingToolsActions(registry);
 }
 
 }  // namespace srv

@@ -19,6 +19,8 @@ void registerSalesOverdueActions(ActionRegistry& registry);   // /sales.php over
 void registerInventoryModule(ActionRegistry& registry);
 void registerPurchaseModule(ActionRegistry& registry);
 void registerDashboardModule(ActionRegistry& registry);
+// /business_plus.php pricing; /business_tools.php last_prices and salesmen
+void registerPricingToolsActions(ActionRegistry& registry);
 
 // Registers every module; a new module adds one line here.
 void registerAllModules(ActionRegistry& registry);

@@ -253,6 +253,45 @@ void writeInvoice(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceT
     }
 }
 
+// The serial numbers the invoice's lines carry become SOLD to it; one sold
+// to another invoice is refused. A serial the business never recorded is
+// recorded as sold.
+void markSerialsSold(SqliteDb& db, qint64 businessId, qint64 invoiceId, const Draft& d) {
+    for (const DraftLine& l : d.lines) {
+        for (const QString& part : l.serialNos.split(QLatin1Char(','))) {
+            const QString serial = part.trimmed();
+            if (serial.isEmpty())
+                continue;
+            const auto rows = db.query(
+                QStringLiteral("SELECT id, status, sales_invoice_id FROM serial_numbers "
+                               "WHERE business_id = ? AND product_id = ? AND serial_no = ?"),
+                {businessId, l.product.id, serial});
+            if (rows.isEmpty()) {
+                db.execute(QStringLiteral("INSERT INTO serial_numbers (business_id, product_id, "
+                                          "serial_no, status, sales_invoice_id) "
+                                          "VALUES (?, ?, ?, 'SOLD', ?)"),
+                           {businessId, l.product.id, serial, invoiceId});
+                continue;
+            }
+            const QVariantMap& r = rows.first();
+            if (r.value(QStringLiteral("status")).toString() == QLatin1String("SOLD") &&
+                r.value(QStringLiteral("sales_invoice_id")).toLongLong() != invoiceId)
+                throw ApiError(409, QStringLiteral("Serial number %1 of %2 is already sold.")
+                                        .arg(serial, l.product.name));
+            db.execute(QStringLiteral("UPDATE serial_numbers SET status = 'SOLD', "
+                                      "sales_invoice_id = ? WHERE id = ?"),
+                       {invoiceId, r.value(QStringLiteral("id")).toLongLong()});
+        }
+    }
+}
+
+// The invoice's serial numbers are in stock again (an edit or a delete).
+void releaseSerials(SqliteDb& db, qint64 invoiceId) {
+    db.execute(QStringLiteral("UPDATE serial_numbers SET status = 'IN_STOCK', "
+                              "sales_invoice_id = NULL WHERE sales_invoice_id = ?"),
+               {invoiceId});
+}
+
 // Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it back.
 void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) {
     const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
@@ -364,6 +403,7 @@ QJsonObject invoiceJson(const QVariantMap& r) {
         {QStringLiteral("notes"), text("notes")},
         {QStringLiteral("flat_discount"), rupees(paise("flat_discount_paise"))},
         {QStringLiteral("round_off"), rupees(paise("round_off_paise"))},
+        {QStringLiteral("round_off_enabled"), flagText(paise("round_off_enabled") != 0)},
         {QStringLiteral("irn"), QString()},
         {QStringLiteral("ack_no"), QString()},
         {QStringLiteral("ack_date"), QString()},
@@ -446,6 +486,7 @@ Reply createInvoice(ActionContext& ctx) {
     const qint64 id = db.lastInsertRowId();
     writeInvoice(db, id, d, t);
     moveLineStock(db, business, id, -1);
+    markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
     moveBalance(db, business, d.customer.id, total - paid);
     billSources(db, business, id, d);
@@ -474,6 +515,7 @@ Reply updateInvoice(ActionContext& ctx) {
     const qint64 oldCustomer = old.value(QStringLiteral("customer_id")).toLongLong();
     const qint64 oldDue = old.value(QStringLiteral("total_paise")).toLongLong();
     moveLineStock(db, business, id, +1);
+    releaseSerials(db, id);
     db.execute(QStringLiteral("DELETE FROM sales_invoice_items WHERE invoice_id = ?"), {id});
     moveBalance(db, business, oldCustomer, -oldDue);
 
@@ -483,6 +525,7 @@ Reply updateInvoice(ActionContext& ctx) {
     checkCreditLimit(ctx, d, balanceBefore, isCredit(d.paymentMode) ? total : 0);
     writeInvoice(db, id, d, t);
     moveLineStock(db, business, id, -1);
+    markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
     moveBalance(db, business, d.customer.id, total - paid);
     billSources(db, business, id, d);
@@ -559,6 +602,7 @@ Reply deleteInvoice(ActionContext& ctx) {
                               "WHERE invoice_id = ? AND deleted_at IS NULL"),
                {id});
     moveLineStock(db, business, id, +1);
+    releaseSerials(db, id);
     moveBalance(db, business, inv.value(QStringLiteral("customer_id")).toLongLong(),
                 -(total - paid));
     // Orders and challans it billed can be billed again.

@@ -223,7 +223,8 @@ private slots:
         QFETCH(bool, expected);
         const Invoice inv = Invoice::fromJson(QJsonObject{{"is_inter_state", value}});
         QCOMPARE(inv.isInterState, expected);
-        QCOMPARE(inv.toJson().value("is_inter_state"), QJsonValue(expected));
+        // Written as the documents read it: the number 1 or 0.
+        QCOMPARE(inv.toJson().value("is_inter_state"), QJsonValue(expected ? 1 : 0));
     }
 
     void productFlags_data() {

@@ -7,27 +7,6 @@
 
 using namespace jsonfields;
 
-namespace {
-
-// true, any non-zero number, or the text 1, true or yes (trimmed, any case).
-bool parseBoolish(const QJsonValue& v) {
-    switch (v.type()) {
-        case QJsonValue::Bool:
-            return v.toBool();
-        case QJsonValue::Double:
-            return v.toDouble() != 0;
-        case QJsonValue::String: {
-            const QString t = v.toString().trimmed().toLower();
-            return t == QLatin1String("1") || t == QLatin1String("true") ||
-                   t == QLatin1String("yes");
-        }
-        default:
-            return false;
-    }
-}
-
-}  // namespace
-
 InvoiceItem InvoiceItem::fromJson(const QJsonObject& o) {
     InvoiceItem it;
     it.id = parseInt(at(o, "id"));
@@ -94,7 +73,10 @@ Invoice Invoice::fromJson(const QJsonObject& o) {
     inv.partyGstin = text(o, QLatin1String("party_gstin"));
     inv.partyAddress = text(o, QLatin1String("party_address"));
     inv.partyState = text(o, QLatin1String("party_state"));
-    inv.isInterState = parseBoolish(at(o, "is_inter_state"));
+    inv.isInterState = flagOn(at(o, "is_inter_state"));
+    inv.invoiceType = text(o, QLatin1String("invoice_type"));
+    if (const QJsonValue enabled = at(o, "round_off_enabled"); !isAbsent(enabled))
+        inv.roundOffEnabled = flagOn(enabled);
     inv.subtotal = parseMoney(at(o, "subtotal"));
     inv.totalDiscount =
         parseMoney(either(o, QLatin1String("total_discount"), QLatin1String("discount")));
@@ -154,7 +136,7 @@ Invoice Invoice::fromJson(const QJsonObject& o) {
 QJsonObject Invoice::toJson() const {
     QJsonArray itemList;
     for (const InvoiceItem& item : items) itemList.append(item.toJson());
-    return QJsonObject{
+    QJsonObject o{
         {QStringLiteral("id"), id},
         {QStringLiteral("invoice_number"), invoiceNumber},
         {QStringLiteral("date"), date},
@@ -166,7 +148,7 @@ QJsonObject Invoice::toJson() const {
         {QStringLiteral("party_gstin"), partyGstin},
         {QStringLiteral("party_address"), partyAddress},
         {QStringLiteral("party_state"), partyState},
-        {QStringLiteral("is_inter_state"), isInterState},
+        {QStringLiteral("is_inter_state"), isInterState ? 1 : 0},
         {QStringLiteral("subtotal"), number(subtotal)},
         {QStringLiteral("total_discount"), number(totalDiscount)},
         {QStringLiteral("discount"), number(totalDiscount)},
@@ -198,4 +180,11 @@ QJsonObject Invoice::toJson() const {
         {QStringLiteral("tcs_amount"), number(tcsAmount)},
         {QStringLiteral("items"), itemList},
     };
+    // Kept so a record written out and read back (the offline cache) edits
+    // the same way.
+    if (!invoiceType.isEmpty())
+        o.insert(QStringLiteral("invoice_type"), invoiceType);
+    if (roundOffEnabled)
+        o.insert(QStringLiteral("round_off_enabled"), *roundOffEnabled ? 1 : 0);
+    return o;
 }

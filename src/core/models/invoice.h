@@ -54,7 +54,11 @@ struct Invoice {
     QString partyGstin;
     QString partyAddress;
     QString partyState;
+    // Read from true, any non-zero number or "1" alike; written as 1 or 0.
     bool isInterState = false;
+    QString invoiceType;  // "TAX_INVOICE", "BILL_OF_SUPPLY", "PROFORMA"; empty when not sent
+    // Whether the invoice was saved with round-off on; none when not sent.
+    std::optional<bool> roundOffEnabled;
     Money subtotal;
     Money totalDiscount;  // alias "discount"
     Money totalCgst;      // alias "cgst"

@@ -35,6 +35,22 @@ QJsonValue either(const QJsonObject& o, QLatin1String first, QLatin1String secon
     return isAbsent(v) ? o.value(second) : v;
 }
 
+bool flagOn(const QJsonValue& v) {
+    switch (v.type()) {
+        case QJsonValue::Bool:
+            return v.toBool();
+        case QJsonValue::Double:
+            return v.toDouble() != 0;
+        case QJsonValue::String: {
+            const QString t = v.toString().trimmed().toLower();
+            return t == QLatin1String("1") || t == QLatin1String("true") ||
+                   t == QLatin1String("yes");
+        }
+        default:
+            return false;
+    }
+}
+
 }  // namespace jsonfields
 
 CustomFields parseCustomFields(const QJsonValue& value) {

@@ -37,6 +37,12 @@ std::optional<QString> optionalTextForm(const QJsonObject& o, QLatin1String key)
 // under `second`. A `first` that is present but empty or unreadable wins.
 QJsonValue either(const QJsonObject& o, QLatin1String first, QLatin1String second);
 
+// A flag as the server and the document maps send it: true, any non-zero
+// number, or the text 1, true or yes (trimmed, any case) is on; anything else
+// is off. Flags that decide tax (is_inter_state) are read through this, so a
+// record and a document never disagree about them.
+bool flagOn(const QJsonValue& v);
+
 inline bool isAbsent(const QJsonValue& v) {
     return v.isUndefined() || v.isNull();
 }

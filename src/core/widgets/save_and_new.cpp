@@ -36,34 +36,6 @@ qint64 nowMs() {
 
 }  // namespace
 
-bool CarryOver::isKind(const QVariant& value, QMetaType wanted) {
-    const int id = value.metaType().id();
-    if (wanted == QMetaType::fromType<qint64>() || wanted == QMetaType::fromType<int>()) {
-        switch (id) {
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::ULong:
-            case QMetaType::Short:
-            case QMetaType::UShort:
-                return true;
-            default:
-                return false;
-        }
-    }
-    if (wanted == QMetaType::fromType<double>())
-        return id == QMetaType::Double || id == QMetaType::Float;
-    return value.metaType() == wanted;
-}
-
-std::optional<CarryOver> CarryOver::from(const QVariant& routeArgument) {
-    if (routeArgument.metaType() == QMetaType::fromType<CarryOver>())
-        return routeArgument.value<CarryOver>();
-    return std::nullopt;
-}
-
 SaveShortcuts::SaveShortcuts(QWidget* child, Action onSave, Action onSaveAndNew, QWidget* parent)
     : QWidget(parent),
       m_child(child),
@@ -169,8 +141,8 @@ void SaveAndNewButton::relayout() {
     const bool text = showsText();
     const int iconSize = text ? 18 : 20;
     const QColor blue = QColor::fromRgba(AppTheme::kAccent);
-    setIcon(
-        glyphs::icon(Glyph::PlaylistAdd, isEnabled() ? blue : AppTheme::tone(AppTheme::Tone::Muted), iconSize));
+    setIcon(glyphs::icon(Glyph::PlaylistAdd,
+                         isEnabled() ? blue : AppTheme::tone(AppTheme::Tone::Muted), iconSize));
     setIconSize(QSize(iconSize, iconSize));
     setText(text ? QStringLiteral("Save && New") : QString());
     setStyleSheet(QStringLiteral("padding: %1px;").arg(text ? 14 : 12));

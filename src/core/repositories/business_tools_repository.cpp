@@ -1,0 +1,71 @@
+#include "core/repositories/business_tools_repository.h"
+
+#include "core/models/json_fields.h"
+#include "core/utils/value_parsers.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+QUrlQuery actionQuery(const QString& action, std::optional<int> customerId = std::nullopt) {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("action"), action);
+    if (customerId)
+        q.addQueryItem(QStringLiteral("customer_id"), QString::number(*customerId));
+    return q;
+}
+
+}  // namespace
+
+BusinessToolsRepository& BusinessToolsRepository::instance() {
+    static BusinessToolsRepository _instance(ApiService::instance());
+    return _instance;
+}
+
+QCoro::Task<CustomerPricing> BusinessToolsRepository::getPricing(int customerId) {
+    const QJsonObject reply = co_await api().get(
+        QStringLiteral("/business_plus.php"), actionQuery(QStringLiteral("pricing"), customerId));
+    CustomerPricing pricing;
+    if (const auto level = jsonfields::optionalTextForm(reply, QLatin1String("price_level")))
+        pricing.priceLevel = *level;
+    pricing.partyRates = reply.value(QStringLiteral("party_rates")).toObject();
+    co_return pricing;
+}
+
+QCoro::Task<QJsonObject> BusinessToolsRepository::getLastPrices(int customerId) {
+    const QJsonObject reply =
+        co_await api().get(QStringLiteral("/business_tools.php"),
+                           actionQuery(QStringLiteral("last_prices"), customerId));
+    co_return reply.value(QStringLiteral("data")).toObject();
+}
+
+QCoro::Task<QList<Salesman>> BusinessToolsRepository::getSalesmen() {
+    const QJsonObject reply = co_await api().get(QStringLiteral("/business_tools.php"),
+                                                 actionQuery(QStringLiteral("salesmen")));
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    QList<Salesman> out;
+    if (jsonfields::isAbsent(data))
+        co_return out;
+    const QList<QJsonObject> rows = objectRows(data, "salesmen");
+    for (const QJsonObject& row : rows) out << Salesman::fromJson(row);
+    co_return out;
+}
+
+QCoro::Task<> BusinessToolsRepository::saveSalesman(std::optional<int> id, QString name,
+                                                    QString phone, Money commissionPct) {
+    QJsonObject body{{QStringLiteral("name"), name},
+                     {QStringLiteral("phone"), phone},
+                     {QStringLiteral("commission_pct"), commissionPct.toDouble()}};
+    if (id)
+        body.insert(QStringLiteral("id"), *id);
+    co_await postWrite(
+        actionPath(QStringLiteral("/business_tools.php"), QStringLiteral("save_salesman")), body,
+        {});
+}
+
+QCoro::Task<> BusinessToolsRepository::deleteSalesman(int id) {
+    const QJsonObject body{{QStringLiteral("id"), id}};
+    co_await postWrite(
+        actionPath(QStringLiteral("/business_tools.php"), QStringLiteral("delete_salesman")), body,
+        {});
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/models/salesman.h"
+#include "core/repositories/repository_base.h"
+#include "core/utils/money.h"
+
+#include <qcoro/qcorotask.h>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// A customer's prices as the server keeps them: the price level and the
+// party-wise rates (product id → rate).
+struct CustomerPricing {
+    std::optional<QString> priceLevel;  // none when the reply had none
+    QJsonObject partyRates;
+};
+
+// The client's access to the price data and salesmen of "/business_plus.php"
+// and "/business_tools.php". Nothing is cached: these feed an entry form
+// while it is open.
+class BusinessToolsRepository : public RepositoryBase {
+public:
+    static BusinessToolsRepository& instance();
+
+    // GET /business_plus.php?action=pricing&customer_id=…
+    QCoro::Task<CustomerPricing> getPricing(int customerId);
+    // GET /business_tools.php?action=last_prices&customer_id=…: the reply's
+    // data (product id → {price, unit_used}); empty when it has none.
+    QCoro::Task<QJsonObject> getLastPrices(int customerId);
+    // GET /business_tools.php?action=salesmen: the reply's data rows. A data
+    // value that is not a list of objects raises ParseError.
+    QCoro::Task<QList<Salesman>> getSalesmen();
+    // POST /business_tools.php?action=save_salesman; a new salesman without
+    // an id. Never queued offline.
+    QCoro::Task<> saveSalesman(std::optional<int> id, QString name, QString phone,
+                               Money commissionPct);
+    QCoro::Task<> deleteSalesman(int id);
+
+private:
+    explicit BusinessToolsRepository(ApiService& api) : RepositoryBase(api) {}
+};

@@ -3,6 +3,7 @@
 // from the server, the credit-limit override by role, offline queueing and
 // its single replay, editing and combined invoices.
 
+#include "core/config/preference_keys.h"
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
@@ -16,12 +17,15 @@
 #include "core/services/invoice_entry_controller.h"
 #include "core/services/offline_queue_service.h"
 #include "core/services/session_scope.h"
+#include "core/services/tally_service.h"
 #include "support/coro.h"
+#include "support/tally_stand_in.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace {
@@ -422,6 +426,60 @@ private slots:
         QCOMPARE(replay(), 0);
         QCOMPARE(invoiceCount(), count + 2);
         QCOMPARE(stock(m_bulb), before - 2);
+    }
+
+    // A created invoice goes to Tally in the background; a voucher Tally
+    // refuses is reported, and neither the save nor the queue waits on it.
+    void createdInvoiceIsPushedToTally() {
+        test::TallyStandIn tally;
+        tally.setHandler([](const test::TallyStandIn::Request& r) {
+            if (r.text().contains(QStringLiteral("<VOUCHER")))
+                return test::TallyStandIn::Reply{500, "voucher refused"};
+            return test::TallyStandIn::Reply{200, "<RESPONSE>ok</RESPONSE>"};
+        });
+        MemoryPreferences& prefs = m_env->prefs();
+        prefs.setString(PreferenceKeys::tallyHost, QStringLiteral("127.0.0.1"));
+        prefs.setInt(PreferenceKeys::tallyPort, tally.port());
+        prefs.setBool(PreferenceKeys::tallyAutoPush, true);
+        TallyService::instance().resetForTesting();
+        const auto cleanup = qScopeGuard([&] {
+            prefs.setBool(PreferenceKeys::tallyAutoPush, false);
+            TallyService::instance().resetForTesting();
+        });
+
+        auto c = controller();
+        test::run(c->selectCustomer(customer(m_customer)));
+        c->entry().applyProduct(0, product(m_bulb));
+        QStringList reported;
+        c->reportTallyFailure = [&](const QString& text) {
+            reported << text;
+        };
+        ScreenLog log;
+        const InvoiceSaveResult r = test::run(c->save(log.ui()));
+        QCOMPARE(int(r.outcome), int(InvoiceSaveResult::Outcome::Created));
+        QCOMPARE(log.messages, QStringList{"Invoice created!"});
+
+        QVERIFY(test::waitUntil([&] { return !reported.isEmpty(); }, 20000));
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].startsWith("Invoice saved, but Tally push failed: "),
+                 qPrintable(reported[0]));
+        const QStringList bodies = tally.bodies();
+        QCOMPARE(bodies.size(), 3);  // the ledger, one stock item, the voucher
+        QVERIFY(bodies[0].contains(QStringLiteral("<LEDGER")));
+        QVERIFY(bodies[0].contains(customer(m_customer).name));
+        QVERIFY(bodies[1].contains(QStringLiteral("<STOCKITEM")));
+        QVERIFY(bodies[2].contains(QStringLiteral("<VOUCHER")));
+        // The invoice stays saved.
+        QCOMPARE(test::run(SalesRepository::instance().getInvoice(*r.invoiceId)).id, *r.invoiceId);
+
+        // Kept offline: nothing to push.
+        m_server->stop();
+        const InvoiceSaveResult queued = test::run(c->save(log.ui()));
+        QCOMPARE(int(queued.outcome), int(InvoiceSaveResult::Outcome::Queued));
+        QTest::qWait(200);
+        QCOMPARE(tally.requests().size(), 3);
+        m_server->start();
+        QCOMPARE(replay(), 1);
     }
 
     void editingSavesTheInvoiceUnchanged() {

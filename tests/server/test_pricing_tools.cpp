@@ -266,8 +266,7 @@ private slots:
         const qint64 id = create(shop, body);
         auto rows = serials(shop);
         QCOMPARE(rows.size(), 3);
-        for (const QString& s : {"S1", "S2", "S3"})
-            QCOMPARE(rows[s], qMakePair(QString("SOLD"), id));
+        for (const char* s : {"S1", "S2", "S3"}) QCOMPARE(rows[s], qMakePair(QString("SOLD"), id));
 
         // Sold once only.
         create(shop,
@@ -290,7 +289,7 @@ private slots:
                 .status,
             200);
         rows = serials(shop);
-        for (const QString& s : {"S1", "S2", "S3"})
+        for (const char* s : {"S1", "S2", "S3"})
             QCOMPARE(rows[s], qMakePair(QString("IN_STOCK"), qint64(0)));
     }
 

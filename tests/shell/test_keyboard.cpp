@@ -61,8 +61,10 @@ QJsonObject summary() {
                                     {"date", "2026-12-13"},
                                     {"total", 500},
                                     {"payment_status", "paid"}});
-    return QJsonObject{{"period_sales", 1000}, {"period_profit", -200},
-                       {"receivable", 300},    {"recent_invoices", invoices}};
+    return QJsonObject{{"period_sales", 1000},
+                       {"period_profit", -200},
+                       {"receivable", 300},
+                       {"recent_invoices", invoices}};
 }
 
 // What a widget is, for messages: its object name or class, and its route.
@@ -150,8 +152,9 @@ private slots:
 
     void init() {
         m_env->prefs().setString(QStringLiteral("install_date"), QStringLiteral("2020-01-01"));
-        m_env->prefs().setString(QStringLiteral("user_data"),
-                                 QString::fromStdString(json({{"name", "Asha"}, {"role", "owner"}})));
+        m_env->prefs().setString(
+            QStringLiteral("user_data"),
+            QString::fromStdString(json({{"name", "Asha"}, {"role", "owner"}})));
         m_env->prefs().setString(
             QStringLiteral("business_data"),
             QString::fromStdString(json({{"id", 1}, {"name", "Patil Traders"}})));
@@ -248,7 +251,8 @@ private slots:
             QVERIFY2(at(wanted) >= 0, qPrintable(wanted + QStringLiteral(" not reached")));
         for (InfoCard* card : screen->findChildren<InfoCard*>())
             QVERIFY2(walked.contains(card), qPrintable(card->title()));
-        QVERIFY(at(QStringLiteral("quickCreateButton")) < at(QStringLiteral("drawerItem /dashboard")));
+        QVERIFY(at(QStringLiteral("quickCreateButton")) <
+                at(QStringLiteral("drawerItem /dashboard")));
         QVERIFY(at(QStringLiteral("logoutItem")) < at(QStringLiteral("action /invoices/add")));
         QCOMPARE(names.last(), QStringLiteral("newButton"));
 
@@ -263,11 +267,16 @@ private slots:
     void enterOpensTheFocusedControlAndEscapeComesBack_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("route");
-        QTest::newRow("quick action button") << "action /products/add" << "/products/add";
-        QTest::newRow("figure card") << "Cash in Hand" << "/cash-book";
-        QTest::newRow("invoice row card") << "recentInvoice" << "/invoices/detail";
-        QTest::newRow("side menu entry") << "drawerItem /customers" << "/customers";
-        QTest::newRow("app bar button") << "purchaseButton" << "/purchase-invoices/add";
+        QTest::newRow("quick action button") << "action /products/add"
+                                             << "/products/add";
+        QTest::newRow("figure card") << "Cash in Hand"
+                                     << "/cash-book";
+        QTest::newRow("invoice row card") << "recentInvoice"
+                                          << "/invoices/detail";
+        QTest::newRow("side menu entry") << "drawerItem /customers"
+                                         << "/customers";
+        QTest::newRow("app bar button") << "purchaseButton"
+                                        << "/purchase-invoices/add";
     }
     void enterOpensTheFocusedControlAndEscapeComesBack() {
         QFETCH(QString, control);
@@ -337,7 +346,8 @@ private slots:
         }
         QCOMPARE(m_fake->requests().size(), size_t(0));
         press(Qt::Key_Return);  // the last field saves
-        QVERIFY(test::waitUntil([&] { return !screen->isSaving() && m_fake->requests().size() == 1; }));
+        QVERIFY(
+            test::waitUntil([&] { return !screen->isSaving() && m_fake->requests().size() == 1; }));
         QVERIFY(m_fake->requests()[0].targetText().contains(QStringLiteral("settings.php")));
         QCOMPARE(m_nav->currentPage(), screen);  // refused: the form stays
 
@@ -352,21 +362,21 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("to");
         QTest::newRow("right") << 0 << 15 << 5 << int(Qt::Key_Right) << 1;
-        QTest::newRow("right at a row's end goes on to the next row") << 4 << 15 << 5
-                                                                      << int(Qt::Key_Right) << 5;
-        QTest::newRow("right from the last rounds to the first") << 14 << 15 << 5
-                                                                 << int(Qt::Key_Right) << 0;
-        QTest::newRow("left from the first rounds to the last") << 0 << 15 << 5
-                                                                << int(Qt::Key_Left) << 14;
+        QTest::newRow("right at a row's end goes on to the next row")
+            << 4 << 15 << 5 << int(Qt::Key_Right) << 5;
+        QTest::newRow("right from the last rounds to the first")
+            << 14 << 15 << 5 << int(Qt::Key_Right) << 0;
+        QTest::newRow("left from the first rounds to the last")
+            << 0 << 15 << 5 << int(Qt::Key_Left) << 14;
         QTest::newRow("down") << 2 << 15 << 5 << int(Qt::Key_Down) << 7;
-        QTest::newRow("down from the bottom rounds to the top") << 12 << 15 << 5
-                                                                << int(Qt::Key_Down) << 2;
-        QTest::newRow("up from the top rounds to the bottom") << 1 << 15 << 5 << int(Qt::Key_Up)
-                                                              << 11;
-        QTest::newRow("up from the top over a short last row") << 3 << 13 << 5 << int(Qt::Key_Up)
-                                                               << 8;
-        QTest::newRow("down into a short last row's gap rounds up") << 8 << 13 << 5
-                                                                    << int(Qt::Key_Down) << 3;
+        QTest::newRow("down from the bottom rounds to the top")
+            << 12 << 15 << 5 << int(Qt::Key_Down) << 2;
+        QTest::newRow("up from the top rounds to the bottom")
+            << 1 << 15 << 5 << int(Qt::Key_Up) << 11;
+        QTest::newRow("up from the top over a short last row")
+            << 3 << 13 << 5 << int(Qt::Key_Up) << 8;
+        QTest::newRow("down into a short last row's gap rounds up")
+            << 8 << 13 << 5 << int(Qt::Key_Down) << 3;
         QTest::newRow("another key") << 3 << 15 << 5 << int(Qt::Key_A) << -1;
     }
     void arrowKeysMoveBetweenTiles() {
@@ -387,6 +397,11 @@ private slots:
             return (sheet = qobject_cast<QuickCreateSheet*>(QApplication::activePopupWidget()));
         }));
         QCOMPARE(sheet->columns(), 5);
+        // On a wide, short screen every tile still lies inside the sheet,
+        // and the sheet inside the window.
+        QVERIFY(sheet->height() <= m_window->height());
+        for (QWidget* tile : sheet->tiles())
+            QVERIFY(sheet->rect().contains(QRect(tile->mapTo(sheet, QPoint(0, 0)), tile->size())));
         QCOMPARE(focused(), sheet->tiles().at(0));
         press(Qt::Key_Right);
         press(Qt::Key_Down);

@@ -1,16 +1,16 @@
 #include "app/shell/quick_create_sheet.h"
 
-#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/theme/app_theme.h"
-#include "core/services/auth_service.h"
 #include "app/shell/erp_drawer.h"
+#include "core/services/auth_service.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -288,7 +288,7 @@ QuickCreateSheet::QuickCreateSheet(Navigator* navigator, const std::optional<QSt
     layoutFor(anchorWindow ? anchorWindow->width() : 600);
 }
 
-int QuickCreateSheet::layoutFor(int width) {
+int QuickCreateSheet::layoutFor(int width, int maxHeight) {
     const int columns = columnsFor(width - 2 * kPadding);
     if (columns != m_columns || m_grid->count() != m_tiles.size()) {
         m_columns = columns;
@@ -299,11 +299,16 @@ int QuickCreateSheet::layoutFor(int width) {
     }
     // Tiles keep their 1.05 ratio: the rows take the height they need.
     const int tileWidth = (width - 2 * kPadding - (m_columns - 1) * kGap) / qMax(1, m_columns);
-    const int tileHeight = qRound(tileWidth / 1.05);
-    for (QWidget* tile : m_tiles) tile->setFixedHeight(tileHeight);
     const int rows = (int(m_tiles.size()) + m_columns - 1) / m_columns;
-    return 22 + m_title->sizeHint().height() + 12 + rows * tileHeight + qMax(0, rows - 1) * kGap +
-           kPadding;
+    const int chrome = 22 + m_title->sizeHint().height() + 12 + qMax(0, rows - 1) * kGap + kPadding;
+    int tileHeight = qRound(tileWidth / 1.05);
+    if (maxHeight > 0 && rows > 0) {
+        // Never shorter than the icon and two lines of label need.
+        constexpr int kShortestTile = 88;
+        tileHeight = qMax(kShortestTile, qMin(tileHeight, (maxHeight - chrome) / rows));
+    }
+    for (QWidget* tile : m_tiles) tile->setFixedHeight(tileHeight);
+    return chrome + rows * tileHeight;
 }
 
 int QuickCreateSheet::neighbour(int index, int count, int columns, int key) {
@@ -354,7 +359,7 @@ void QuickCreateSheet::showEvent(QShowEvent* event) {
 
 void QuickCreateSheet::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    layoutFor(width());
+    layoutFor(width(), height());
 }
 
 void QuickCreateSheet::open(const Item& item) {
@@ -398,7 +403,7 @@ QuickCreateSheet* showQuickCreateSheet(QWidget* context) {
     auto* sheet = new QuickCreateSheet(nav, role, window);
     if (window) {
         const int width = window->width();
-        const int height = qMin(sheet->layoutFor(width), window->height());
+        const int height = qMin(sheet->layoutFor(width, window->height()), window->height());
         sheet->setGeometry(
             QRect(window->mapToGlobal(QPoint(0, window->height() - height)), QSize(width, height)));
     }

@@ -62,7 +62,9 @@ public:
 
     int columns() const { return m_columns; }
     // Arranges the tiles for a sheet `width` wide; answers the height it needs.
-    int layoutFor(int width);
+    // With `maxHeight`, the tiles give up their square shape before the last
+    // row would fall below the window (a wide, short laptop screen).
+    int layoutFor(int width, int maxHeight = 0);
     // The tile buttons, in order.
     QList<QWidget*> tiles() const { return m_tiles; }
 

@@ -3,10 +3,12 @@
 #include "core/providers/customers_provider.h"
 #include "core/providers/invoices_provider.h"
 #include "core/providers/products_provider.h"
+#include "core/services/tally_auto_push.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/rbac.h"
 #include "core/utils/value_parsers.h"
 
+#include <QDebug>
 #include <QJsonArray>
 #include <QPointer>
 
@@ -256,6 +258,22 @@ QCoro::Task<InvoiceSaveResult> InvoiceEntryController::sendAndReport(InvoiceSave
             if (!self)
                 co_return result;
             emit liveSaved(saved);
+            if (!self)
+                co_return result;
+            // Only the settings are read here; the push itself runs on its own
+            // and never holds up or undoes the save.
+            TallyAutoPush::OnFailure onFailure = [report =
+                                                      reportTallyFailure](const QString& text) {
+                const QString message =
+                    QStringLiteral("Invoice saved, but Tally push failed: ") + text;
+                if (report)
+                    report(message);
+                else
+                    qWarning().noquote() << message;
+            };
+            QCoro::Task<bool> push = TallyAutoPush::invoice(saved.invoiceMap, true, saved.partyMap,
+                                                            std::move(onFailure));
+            co_await std::move(push);
             if (!self)
                 co_return result;
         }

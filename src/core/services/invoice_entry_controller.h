@@ -126,6 +126,11 @@ public:
     // Called once for every invoice the server created live (not queued,
     // not on update), after the reply and before the form moves on.
     std::function<void(const SavedInvoice&)> onLiveSaved;
+    // Where a failed Tally push of a created invoice is reported. The push
+    // ends after the form has moved on, so this must reach whatever the user
+    // sees by then (an application-wide message host), not the form itself;
+    // left empty, the failure goes to the log.
+    std::function<void(const QString& text)> reportTallyFailure;
 
 signals:
     void changed();

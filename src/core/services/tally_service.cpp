@@ -2,6 +2,7 @@
 
 #include "core/config/preference_keys.h"
 #include "core/platform/preferences.h"
+#include "core/services/timed_reply.h"
 #include "core/utils/error_utils.h"
 
 #include <qcoro/qcoronetworkreply.h>
@@ -11,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -99,9 +99,8 @@ struct Exchange {
     std::optional<HttpFailureKind> failure;  // none: a status in 200 to 299
 };
 
-// One POST with its own client. The connect timer runs until the request is
-// seen to leave; the receive timer (when set) then runs until the reply is
-// complete and restarts on every sign of data.
+// One POST with its own client, under the client's connect and answer
+// time-outs (an answer limit of 0 waits as long as the peer takes).
 QCoro::Task<Exchange> exchange(QString url, QByteArray body, int connectMs, int receiveMs) {
     std::unique_ptr<QNetworkAccessManager, DeleteLater> nam(new QNetworkAccessManager);
     QNetworkRequest request{QUrl(url)};
@@ -110,90 +109,34 @@ QCoro::Task<Exchange> exchange(QString url, QByteArray body, int connectMs, int 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(nam->post(request, body));
-    QNetworkReply* r = reply.get();
-
-    QTimer connectTimer;
-    QTimer receiveTimer;
-    connectTimer.setSingleShot(true);
-    receiveTimer.setSingleShot(true);
-    std::optional<HttpFailureKind> timedOut;
-    bool reached = false;
-    // Aborting inside the timer's own signal would end this frame while the
-    // timer still emits.
-    const auto abortLater = [r] {
-        QTimer::singleShot(0, r, [r] { r->abort(); });
-    };
-    QObject::connect(&connectTimer, &QTimer::timeout, [&timedOut, abortLater] {
-        timedOut = HttpFailureKind::ConnectTimeout;
-        abortLater();
-    });
-    QObject::connect(&receiveTimer, &QTimer::timeout, [&timedOut, abortLater] {
-        timedOut = HttpFailureKind::ReceiveTimeout;
-        abortLater();
-    });
-    const auto markReached = [&reached, &connectTimer] {
-        reached = true;
-        connectTimer.stop();
-    };
-    const auto markActivity = [&, receiveMs] {
-        markReached();
-        if (receiveMs > 0)
-            receiveTimer.start(receiveMs);
-    };
-    QObject::connect(r, &QNetworkReply::socketStartedConnecting, &connectTimer,
-                     [&connectTimer, connectMs] {
-                         if (connectTimer.isActive())
-                             connectTimer.start(connectMs);
-                     });
-    QObject::connect(r, &QNetworkReply::uploadProgress, &connectTimer,
-                     [markReached](qint64 sent, qint64) {
-                         if (sent > 0)
-                             markReached();
-                     });
-    QObject::connect(r, &QNetworkReply::requestSent, &receiveTimer, markActivity);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, &receiveTimer, markActivity);
-    QObject::connect(r, &QNetworkReply::readyRead, &receiveTimer, markActivity);
-    QObject::connect(r, &QNetworkReply::downloadProgress, &receiveTimer, markActivity);
-    if (!r->isFinished()) {
-        connectTimer.start(connectMs);
-        co_await r;
-    }
-    connectTimer.stop();
-    receiveTimer.stop();
+    QCoro::Task<api_reply::HttpResult> answer =
+        api_reply::awaitWithTimeouts(reply.get(), connectMs, receiveMs);
+    const api_reply::HttpResult r = co_await std::move(answer);
 
     Exchange result;
-    if (timedOut) {
-        result.failure = timedOut;
-        co_return result;
-    }
-    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        result.status = status.toInt();
-        result.body = r->readAll();
-        if (*result.status < 200 || *result.status > 299)
+    result.status = r.status;
+    result.body = r.body;
+    using api_reply::Outcome;
+    switch (r.outcome) {
+        case Outcome::Ok:
+            break;
+        case Outcome::BadResponse:
             result.failure = HttpFailureKind::BadResponse;
-        co_return result;
-    }
-    switch (r->error()) {
-        case QNetworkReply::ConnectionRefusedError:
-        case QNetworkReply::HostNotFoundError:
+            break;
+        case Outcome::ConnectionError:
             result.failure = HttpFailureKind::ConnectionError;
             break;
-        case QNetworkReply::TimeoutError:
-            result.failure =
-                reached ? HttpFailureKind::ReceiveTimeout : HttpFailureKind::ConnectTimeout;
+        case Outcome::ConnectTimeout:
+            result.failure = HttpFailureKind::ConnectTimeout;
             break;
-        case QNetworkReply::OperationCanceledError:
-            result.failure = HttpFailureKind::Cancelled;
+        // Tally's answer time covers sending the request as well.
+        case Outcome::SendTimeout:
+        case Outcome::ReceiveTimeout:
+            result.failure = HttpFailureKind::ReceiveTimeout;
             break;
-        case QNetworkReply::RemoteHostClosedError:
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-        case QNetworkReply::UnknownNetworkError:
-            result.failure = reached ? HttpFailureKind::Unknown : HttpFailureKind::ConnectionError;
-            break;
-        default:
+        case Outcome::Other:
             result.failure = HttpFailureKind::Unknown;
+            break;
     }
     co_return result;
 }

@@ -34,11 +34,11 @@ Product boxed() {
 }
 
 // "qty*price-discount%@gst" lines separated by ";" (a form's typed texts).
-QList<InvoiceEntryLine> lines(const QString& spec) {
+QList<InvoiceEntryLine> lines(const QString& typed) {
     QList<InvoiceEntryLine> out;
     static const QRegularExpression re(
         QStringLiteral("^([^*]*)\\*([^-@]*)(?:-([\\d.]+))?@([\\d.]+)$"));
-    for (const QString& part : spec.split(QLatin1Char(';'))) {
+    for (const QString& part : typed.split(QLatin1Char(';'))) {
         const auto match = re.match(part);
         Q_ASSERT(match.hasMatch());
         InvoiceEntryLine l;
@@ -91,7 +91,7 @@ private slots:
     }
 
     void figuresOfTheForm_data() {
-        QTest::addColumn<QString>("lineSpec");
+        QTest::addColumn<QString>("typedLines");
         QTest::addColumn<bool>("inter");
         QTest::addColumn<QString>("flat");
         QTest::addColumn<QString>("tcs");  // section code
@@ -149,7 +149,7 @@ private slots:
             << "5" << false << QStringList{"1000", "0", "1000", "0", "0", "0", "0", "0", "1000"};
     }
     void figuresOfTheForm() {
-        QFETCH(QString, lineSpec);
+        QFETCH(QString, typedLines);
         QFETCH(bool, inter);
         QFETCH(QString, flat);
         QFETCH(QString, tcs);
@@ -157,7 +157,7 @@ private slots:
         QFETCH(bool, roundOff);
         QFETCH(QStringList, expected);
         InvoiceEntry e = InvoiceEntry::newForm(roundOff, QDateTime::currentDateTime());
-        e.items = lines(lineSpec);
+        e.items = lines(typedLines);
         e.isInterState = inter;
         e.flatDiscountText = flat;
         e.tcsSection = tcs;

@@ -20,3 +20,9 @@ QJsonObject Customer::toJson() const {
     o.insert(QStringLiteral("price_level"), priceLevel);
     return o;
 }
+
+QJsonObject NewCustomer::toJson() const {
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("phone"), phone},
+            {QStringLiteral("company_id"), companyId}};
+}

@@ -17,3 +17,13 @@ struct Customer : Party {
 
     friend bool operator==(const Customer&, const Customer&) = default;
 };
+
+// A customer entered with its name and phone alone (the first-run wizard),
+// for the business `companyId`.
+struct NewCustomer {
+    QString name;
+    QString phone;
+    QString companyId;
+
+    QJsonObject toJson() const;
+};

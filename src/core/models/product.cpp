@@ -92,3 +92,9 @@ QJsonObject Product::toJson() const {
         {QStringLiteral("custom_fields"), fields},
     };
 }
+
+QJsonObject NewProduct::toJson() const {
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("sale_price"), salePrice.isEmpty() ? QStringLiteral("0") : salePrice},
+            {QStringLiteral("company_id"), companyId}};
+}

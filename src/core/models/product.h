@@ -46,3 +46,14 @@ struct Product {
 
     friend bool operator==(const Product&, const Product&) = default;
 };
+
+// A product entered with its name and sale price alone (the first-run
+// wizard), for the business `companyId`. The price goes as typed; none
+// typed is "0".
+struct NewProduct {
+    QString name;
+    QString salePrice;
+    QString companyId;
+
+    QJsonObject toJson() const;
+};

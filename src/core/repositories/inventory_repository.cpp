@@ -186,6 +186,11 @@ QCoro::Task<> InventoryRepository::saveProduct(QJsonObject fields) {
     co_await postWrite(path, fields, drop);
 }
 
+QCoro::Task<> InventoryRepository::saveProduct(NewProduct product) {
+    const QJsonObject fields = product.toJson();
+    co_await saveProduct(fields);
+}
+
 QCoro::Task<> InventoryRepository::updateProduct(int id, QJsonObject fields) {
     const QJsonObject body = withId(id, fields);
     const QStringList drop{kProductsKey, kCategoriesKey};

@@ -41,6 +41,7 @@ public:
 
     // Writes
     QCoro::Task<> saveProduct(QJsonObject fields);
+    QCoro::Task<> saveProduct(NewProduct product);
     QCoro::Task<> updateProduct(int id, QJsonObject fields);
     QCoro::Task<> deleteProduct(int id);
     // Above zero adds stock, below zero removes it.

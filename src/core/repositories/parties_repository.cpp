@@ -135,6 +135,11 @@ QCoro::Task<> PartiesRepository::saveCustomer(QJsonObject fields) {
     co_await save(kCustomer, kCustomersKey, fields);
 }
 
+QCoro::Task<> PartiesRepository::saveCustomer(NewCustomer customer) {
+    const QJsonObject fields = customer.toJson();
+    co_await save(kCustomer, kCustomersKey, fields);
+}
+
 QCoro::Task<> PartiesRepository::updateCustomer(int id, QJsonObject fields) {
     co_await update(kCustomer, kCustomersKey, id, fields);
 }

@@ -34,6 +34,7 @@ public:
     // (and `id` for an update) in front, a field of the same name replaces
     // its value.
     QCoro::Task<> saveCustomer(QJsonObject fields);
+    QCoro::Task<> saveCustomer(NewCustomer customer);
     QCoro::Task<> updateCustomer(int id, QJsonObject fields);
     QCoro::Task<> deleteCustomer(int id);
     QCoro::Task<> saveVendor(QJsonObject fields);

@@ -1,5 +1,6 @@
 #include "core/services/auth_service.h"
 
+#include "core/models/json_fields.h"
 #include "core/platform/preferences.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_storage.h"
@@ -11,9 +12,9 @@
 #include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
-#include <QPointer>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QPointer>
 #include <QtDebug>
 
 namespace {
@@ -87,6 +88,10 @@ QCoro::Task<std::optional<QString>> postForOutcome(QString path, QJsonObject bod
 AuthService::AuthService(QObject* parent) : QObject(parent) {}
 
 AuthService::~AuthService() = default;
+
+QString AuthService::businessId() const {
+    return m_business ? jsonfields::textForm(*m_business, QLatin1String("id")) : QString();
+}
 
 std::optional<QString> AuthService::role() const {
     if (!m_user)

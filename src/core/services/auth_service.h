@@ -36,6 +36,8 @@ public:
     const std::optional<QJsonObject>& user() const { return m_user; }
     // The current business record; none for an account without a business.
     const std::optional<QJsonObject>& business() const { return m_business; }
+    // The current business's id as text; empty without a business or id.
+    QString businessId() const;
     // The `role` entry of user() as text; none without a user record or
     // without that entry. This is what Rbac::can takes.
     std::optional<QString> role() const;

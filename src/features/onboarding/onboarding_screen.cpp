@@ -5,10 +5,10 @@
 #include "core/repositories/inventory_repository.h"
 #include "core/repositories/parties_repository.h"
 #include "core/services/api_service.h"
+#include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
 #include "core/widgets/form_keys.h"
 #include "core/widgets/page_focus.h"
-#include "core/services/auth_service.h"
 #include "core/widgets/progress_strip.h"
 #include "core/widgets/spinner_ring.h"
 #include "ui_base/app_stores.h"
@@ -164,14 +164,7 @@ QPixmap glyph(Glyph kind, QColor colour, int size) {
 QString companyId() {
     AppStores* all = AppStores::current();
     AuthService* auth = all ? all->find<AuthService>() : nullptr;
-    if (!auth || !auth->business())
-        return {};
-    const QJsonValue id = auth->business()->value(QStringLiteral("id"));
-    if (id.isString())
-        return id.toString();
-    if (id.isUndefined() || id.isNull())
-        return {};
-    return id.toVariant().toString();
+    return auth ? auth->businessId() : QString();
 }
 
 SpinnerRing* ringIn(QPushButton* button) {
@@ -545,12 +538,11 @@ QCoro::Task<> OnboardingScreen::saveCustomer() {
     refresh();
     std::exception_ptr failure;
     try {
-        const QJsonObject fields{{QStringLiteral("name"), name},
-                                 {QStringLiteral("phone"), m_customerPhone->text().trimmed()},
-                                 {QStringLiteral("company_id"), companyId()}};
+        NewCustomer customer{name, m_customerPhone->text().trimmed(), companyId()};
         // Queued offline counts as saved: the replay delivers it. A refusal
         // raises and does not.
-        co_await PartiesRepository::instance().saveCustomer(fields);
+        QCoro::Task<> save = PartiesRepository::instance().saveCustomer(std::move(customer));
+        co_await std::move(save);
         if (self)
             m_customerSaved = true;
     } catch (...) {
@@ -585,11 +577,9 @@ QCoro::Task<> OnboardingScreen::saveProduct() {
     refresh();
     std::exception_ptr failure;
     try {
-        const QJsonObject fields{
-            {QStringLiteral("name"), name},
-            {QStringLiteral("sale_price"), price.isEmpty() ? QStringLiteral("0") : price},
-            {QStringLiteral("company_id"), companyId()}};
-        co_await InventoryRepository::instance().saveProduct(fields);
+        NewProduct product{name, price, companyId()};
+        QCoro::Task<> save = InventoryRepository::instance().saveProduct(std::move(product));
+        co_await std::move(save);
         if (self)
             m_productSaved = true;
     } catch (...) {

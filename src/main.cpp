@@ -8,6 +8,7 @@
 #include "core/config/preference_keys.h"
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
+#include "core/platform/loaded_libraries.h"
 #include "core/platform/preferences.h"
 #include "core/services/api_service.h"
 #include "core/services/business_settings_service.h"
@@ -16,8 +17,6 @@
 #include "core/utils/error_utils.h"
 #include "ui_base/platform/qt_file_dialogs.h"
 #include "ui_base/routes/navigator.h"
-
-#include <link.h>
 
 #include <qcoro/qcorotask.h>
 #include <QApplication>
@@ -129,18 +128,6 @@ private:
     bool m_fired = false;  // `then` ran
 };
 
-int loadedLibraries() {
-    int count = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            if (info->dlpi_name && info->dlpi_name[0] != '\0')
-                ++*static_cast<int*>(data);
-            return 0;
-        },
-        &count);
-    return count;
-}
-
 QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     const StartUp started = co_await startUp();
     if (!started.ok) {
@@ -153,7 +140,7 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     // loaded>" on stdout and quits.
     if (qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1) {
         then << [](const QString& page) {
-            std::printf("first-page %s libs=%d\n", qPrintable(page), loadedLibraries());
+            std::printf("first-page %s libs=%d\n", qPrintable(page), loadedSharedLibraries());
             std::fflush(stdout);
             QCoreApplication::quit();
         };

@@ -2,7 +2,7 @@
 // a window, built with the same Qt as the app. It answers the same
 // VELTRONA_EXIT_AFTER_FIRST_PAINT=1 as the app: once its window has painted it
 // prints "first-page bare libs=N" on stdout and quits.
-#include <link.h>
+#include "core/platform/loaded_libraries.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -13,18 +13,6 @@
 
 namespace {
 
-int loadedLibraries() {
-    int count = 0;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            if (info->dlpi_name && info->dlpi_name[0] != '\0')
-                ++*static_cast<int*>(data);
-            return 0;
-        },
-        &count);
-    return count;
-}
-
 class BareWindow : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -34,7 +22,7 @@ protected:
         m_reported = true;
         // Queued: the frame is flushed before this runs.
         QTimer::singleShot(0, qApp, [] {
-            std::printf("first-page bare libs=%d\n", loadedLibraries());
+            std::printf("first-page bare libs=%d\n", loadedSharedLibraries());
             std::fflush(stdout);
             QCoreApplication::quit();
         });

@@ -64,11 +64,7 @@ private slots:
         m_env = std::make_unique<test::TestEnv>();
         m_server = std::make_unique<test::TestServer>();
         m_proxy = std::make_unique<test::RecordingProxy>(m_server->port());
-        m_env->prefs().setString(QStringLiteral("api_base_url"), m_proxy->baseUrl());
-        test::run(ApiService::instance().init());
-        ApiService::instance().setTimeoutsForTesting(2000, 5000);
-        LocalDatabase::instance().resetForTesting(m_env->dir() + "/veltrona_erp.db");
-        test::run(OfflineQueueService::instance().init());
+        m_env->connectClient(m_proxy->baseUrl());
     }
 
     void init() {

@@ -18,6 +18,7 @@
 #include "core/services/offline_queue_service.h"
 #include "core/services/session_scope.h"
 #include "core/services/tally_service.h"
+#include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/tally_stand_in.h"
 #include "support/test_env.h"
@@ -173,29 +174,17 @@ class InvoiceEntryServerTest : public QObject {
         return {};
     }
 
-    int replay() {
-        const ReplaySender sender = [](QString method, QString path, QJsonObject body,
-                                       QString key) {
-            return ApiService::instance().replayRequest(method, path, body, key);
-        };
-        return test::run(OfflineQueueService::instance().replay(sender));
-    }
+    int replay() { return test::replayQueue(); }
 
 private slots:
     void initTestCase() {
         m_env = std::make_unique<test::TestEnv>();
         m_server = std::make_unique<test::TestServer>();
-        m_env->prefs().setString(QStringLiteral("api_base_url"), m_server->baseUrl());
-        test::run(ApiService::instance().init());
-        ApiService::instance().setTimeoutsForTesting(2000, 5000);
-        LocalDatabase::instance().resetForTesting(m_env->dir() + "/veltrona_erp.db");
-        test::run(OfflineQueueService::instance().init());
-        m_email = QStringLiteral("entry@example.in");
-        m_token = m_server->registerAndLogin("entry", m_email, "secret pass 1", "Entry Traders");
-        withDb([&](SqliteDb& db) {
-            m_business =
-                db.scalar("SELECT id FROM businesses WHERE name = 'Entry Traders'").toLongLong();
-        });
+        m_env->connectClient(m_server->baseUrl());
+        const test::Shop shop = test::newShop(*m_server, QStringLiteral("entry"));
+        m_email = shop.email;
+        m_token = shop.token;
+        m_business = shop.businessId;
         signIn(m_token, m_email, QStringLiteral("owner"));
         m_customer = addCustomer("Asha Traders", "27AAPFU0939F1ZV");
         m_karnataka = addCustomer("Bengaluru Stores", "29AABCT1332L1ZA");
@@ -217,7 +206,7 @@ private slots:
     }
 
     void createdLiveWithTheTotalsShown_data() {
-        QTest::addColumn<QString>("lineSpec");  // product:qty*price-discount@gst[:box]; …
+        QTest::addColumn<QString>("typedLines");  // product:qty*price-discount@gst[:box]; …
         QTest::addColumn<bool>("karnataka");
         QTest::addColumn<QString>("flat");
         QTest::addColumn<QString>("tcs");
@@ -235,7 +224,7 @@ private slots:
             << "" << true;
     }
     void createdLiveWithTheTotalsShown() {
-        QFETCH(QString, lineSpec);
+        QFETCH(QString, typedLines);
         QFETCH(bool, karnataka);
         QFETCH(QString, flat);
         QFETCH(QString, tcs);
@@ -248,7 +237,7 @@ private slots:
         QMap<qint64, Money> before;
         static const QRegularExpression re(
             QStringLiteral("^(\\w+):([\\d.]+)\\*([\\d.]+)(?:-([\\d.]+))?@([\\d.]+)(:box)?$"));
-        for (const QString& part : lineSpec.split(';')) {
+        for (const QString& part : typedLines.split(';')) {
             const auto m = re.match(part);
             QVERIFY2(m.hasMatch(), qPrintable(part));
             const qint64 id = m.captured(1) == "pen" ? m_pen : m_bulb;

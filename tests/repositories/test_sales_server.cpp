@@ -128,23 +128,13 @@ class SalesServerTest : public QObject {
         return test::run(ApiService::instance().post("/sales.php?action=" + action, body));
     }
 
-    int replay() {
-        const ReplaySender sender = [](QString method, QString path, QJsonObject body,
-                                       QString key) {
-            return ApiService::instance().replayRequest(method, path, body, key);
-        };
-        return test::run(OfflineQueueService::instance().replay(sender));
-    }
+    int replay() { return test::replayQueue(); }
 
 private slots:
     void initTestCase() {
         m_env = std::make_unique<test::TestEnv>();
         m_server = std::make_unique<test::TestServer>();
-        m_env->prefs().setString(QStringLiteral("api_base_url"), m_server->baseUrl());
-        test::run(ApiService::instance().init());
-        ApiService::instance().setTimeoutsForTesting(2000, 5000);
-        LocalDatabase::instance().resetForTesting(m_env->dir() + "/veltrona_erp.db");
-        test::run(OfflineQueueService::instance().init());
+        m_env->connectClient(m_server->baseUrl());
         m_a = newShop(QStringLiteral("asha"));
         m_b = newShop(QStringLiteral("ravi"));
     }

@@ -6,8 +6,8 @@
 #include "core/services/offline_queue_service.h"
 #include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 
 #include <qcoro/qcorotimer.h>
@@ -80,6 +80,25 @@ QList<QVariantMap> allRows() {
 
 void enqueue(const QString& path) {
     test::run(queue().enqueue(QStringLiteral("POST"), path, {}));
+}
+
+// A write queued while the app pointed at another server.
+void enqueueForAnotherServer(const QString& path) {
+    const QString here = ApiService::instance().baseUrl();
+    ApiService::instance().updateBaseUrl(QStringLiteral("https://elsewhere.example.in/erp/api"));
+    enqueue(path);
+    ApiService::instance().updateBaseUrl(here);
+}
+
+// A write queued by an older version, before writes were stamped with
+// their session.
+void enqueueUnstamped() {
+    test::run(db().enqueueOp({{"id", "7"},
+                              {"method", "POST"},
+                              {"path", "/legacy"},
+                              {"body", "{}"},
+                              {"created_at", 1},
+                              {"retry_count", 0}}));
 }
 
 }  // namespace
@@ -253,24 +272,14 @@ private slots:
     }
 
     void replayKeepsToItsScope() {
-        const QString here = m_server->baseUrl();
         enqueue(QStringLiteral("/mine"));
         SessionScope::setCurrent({QStringLiteral("b2"), QStringLiteral("u1")});
         enqueue(QStringLiteral("/other-business"));
         SessionScope::setCurrent({QStringLiteral("b1"), QStringLiteral("u2")});
         enqueue(QStringLiteral("/other-user"));
         SessionScope::setCurrent({QStringLiteral("b1"), QStringLiteral("u1")});
-        ApiService::instance().updateBaseUrl(
-            QStringLiteral("https://elsewhere.example.in/erp/api"));
-        enqueue(QStringLiteral("/other-server"));
-        ApiService::instance().updateBaseUrl(here);
-        // Queued by an older version, before writes were stamped.
-        test::run(db().enqueueOp({{"id", "7"},
-                                  {"method", "POST"},
-                                  {"path", "/legacy"},
-                                  {"body", "{}"},
-                                  {"created_at", 1},
-                                  {"retry_count", 0}}));
+        enqueueForAnotherServer(QStringLiteral("/other-server"));
+        enqueueUnstamped();
 
         ScriptedSender sender;
         QCOMPARE(test::run(queue().replay(senderFor(&sender))), 2);
@@ -356,7 +365,6 @@ private slots:
     // unstamped ones from before, never another session's.
     void countsAndTheFailedListAreThoseOfTheSession() {
         auto& service = ConnectivityService::instance();
-        const QString here = m_server->baseUrl();
         enqueue(QStringLiteral("/a-ok"));
         enqueue(QStringLiteral("/a-bad"));
         SessionScope::setCurrent({QStringLiteral("b2"), QStringLiteral("u1")});
@@ -364,16 +372,8 @@ private slots:
         enqueue(QStringLiteral("/b-bad"));
         enqueue(QStringLiteral("/b-more"));
         SessionScope::setCurrent({QStringLiteral("b1"), QStringLiteral("u1")});
-        ApiService::instance().updateBaseUrl(
-            QStringLiteral("https://elsewhere.example.in/erp/api"));
-        enqueue(QStringLiteral("/elsewhere"));
-        ApiService::instance().updateBaseUrl(here);
-        test::run(db().enqueueOp({{"id", "7"},
-                                  {"method", "POST"},
-                                  {"path", "/legacy"},
-                                  {"body", "{}"},
-                                  {"created_at", 1},
-                                  {"retry_count", 0}}));
+        enqueueForAnotherServer(QStringLiteral("/elsewhere"));
+        enqueueUnstamped();
         test::run(queue().init());  // as at start-up, with the legacy row present
         QCOMPARE(service.pendingCount(), 3);
         QCOMPARE(service.failedCount(), 0);

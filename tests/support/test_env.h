@@ -21,10 +21,19 @@ public:
     MemorySecureStore& secure() const { return *m_secure; }
     QString dir() const { return m_dir.path(); }
 
+    // Points the client at the server under `baseUrl`, with short network
+    // time-outs, a fresh local database in dir() and the offline queue
+    // loaded from it.
+    void connectClient(const QString& baseUrl);
+
 private:
     QTemporaryDir m_dir;
     MemoryPreferences* m_prefs = nullptr;
     MemorySecureStore* m_secure = nullptr;
 };
+
+// Replays the offline queue through ApiService, as the app does when the
+// server is back; answers how many writes went out.
+int replayQueue();
 
 }  // namespace test

@@ -31,6 +31,23 @@ QList<InvoiceLineInput> lines(const QString& lineText) {
     return out;
 }
 
+// The invoice of the current data row: its columns lineText, inter, flat,
+// tcsRate and roundOff.
+InvoiceTotalsInput rowInvoice() {
+    QFETCH(QString, lineText);
+    QFETCH(bool, inter);
+    QFETCH(QString, flat);
+    QFETCH(QString, tcsRate);
+    QFETCH(bool, roundOff);
+    InvoiceTotalsInput in;
+    in.lines = lines(lineText);
+    in.interState = inter;
+    in.flatDiscount = M(flat);
+    in.tcsRate = M(tcsRate);
+    in.roundOff = roundOff;
+    return in;
+}
+
 }  // namespace
 
 class InvoiceMathTest : public QObject {
@@ -199,17 +216,7 @@ private slots:
                                                                   << "0";
     }
     void invoice() {
-        QFETCH(QString, lineText);
-        QFETCH(bool, inter);
-        QFETCH(QString, flat);
-        QFETCH(QString, tcsRate);
-        QFETCH(bool, roundOff);
-        InvoiceTotalsInput in;
-        in.lines = lines(lineText);
-        in.interState = inter;
-        in.flatDiscount = M(flat);
-        in.tcsRate = M(tcsRate);
-        in.roundOff = roundOff;
+        const InvoiceTotalsInput in = rowInvoice();
         const InvoiceTotals t = InvoiceMath::invoice(in);
         QTEST(t.subtotal.toString(), "subtotal");
         QTEST(t.totalGst.toString(), "gst");
@@ -232,7 +239,7 @@ private slots:
         QCOMPARE(t.subtotal, subtotal);
         QCOMPARE(t.totalGst, gst);
         QCOMPARE(t.cgst + t.sgst + t.igst, t.totalGst);
-        QCOMPARE(inter ? t.cgst : t.igst, Money());
+        QCOMPARE(in.interState ? t.cgst : t.igst, Money());
     }
 
     // Stored figures: every amount to the paisa, CGST + SGST = GST on each
@@ -297,17 +304,7 @@ private slots:
             << "1328";
     }
     void storedFiguresReconcile() {
-        QFETCH(QString, lineText);
-        QFETCH(bool, inter);
-        QFETCH(QString, flat);
-        QFETCH(QString, tcsRate);
-        QFETCH(bool, roundOff);
-        InvoiceTotalsInput in;
-        in.lines = lines(lineText);
-        in.interState = inter;
-        in.flatDiscount = M(flat);
-        in.tcsRate = M(tcsRate);
-        in.roundOff = roundOff;
+        const InvoiceTotalsInput in = rowInvoice();
         const InvoiceTotals t = InvoiceMath::storedInvoice(in);
         QTEST(t.totalGst.toString(), "gst");
         QTEST(t.cgst.toString(), "cgst");

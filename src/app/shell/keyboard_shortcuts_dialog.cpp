@@ -1,29 +1,25 @@
 #include "app/shell/keyboard_shortcuts_dialog.h"
 
-#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/theme/app_theme.h"
+#include "app/shell/erp_drawer.h"
+#include "app/shell/quick_create_sheet.h"
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
-#include "app/shell/erp_drawer.h"
 #include "core/widgets/glyphs.h"
-#include "app/shell/quick_create_sheet.h"
+#include "core/widgets/page_focus.h"
 #include "core/widgets/save_and_new.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/theme/app_theme.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,24 +55,10 @@ bool lockShown(Navigator* nav) {
     return false;
 }
 
-bool isEditable(const QWidget* w) {
-    if (auto* line = qobject_cast<const QLineEdit*>(w))
-        return !line->isReadOnly();
-    if (auto* text = qobject_cast<const QTextEdit*>(w))
-        return !text->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
-        return !plain->isReadOnly();
-    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
-        return !spin->isReadOnly();
-    if (auto* combo = qobject_cast<const QComboBox*>(w))
-        return combo->isEditable();
-    return false;
-}
-
 // The focused widget lies inside an editable text field.
 bool editableContext() {
     for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        if (isEditable(w))
+        if (PageFocus::isTextInput(w))
             return true;
         if (w->isWindow())
             break;

@@ -397,22 +397,7 @@ struct LocalDatabase::Impl {
 
     QFuture<void> replaceAll(const QString& table, const QList<QVariantMap>& rows,
                              const QString& scope) {
-        if (!columnTables().contains(table))
-            rejectTable(table);
-        const Columns& cols = cacheColumnsOf(table);
-        for (const QVariantMap& row : rows) checkKeys(table, cols, row);
-        checkScope(scope);
-        return run([table, rows, scope](SqliteDb& db) {
-            const qint64 now = QDateTime::currentMSecsSinceEpoch();
-            db.transaction([&] {
-                const QString name = scopedTable(db, table, cacheColumnsOf(table), scope);
-                db.execute(QStringLiteral("DELETE FROM ") + name);
-                for (QVariantMap row : rows) {
-                    row.insert(QStringLiteral("synced_at"), now);
-                    insertRow(db, QStringLiteral("INSERT OR REPLACE"), name, row);
-                }
-            });
-        });
+        return writeRows(table, rows, scope, true);
     }
 
     QFuture<void> replaceJsonRows(const QString& table, const QList<QJsonObject>& rows,
@@ -467,15 +452,24 @@ struct LocalDatabase::Impl {
 
     QFuture<void> upsertAll(const QString& table, const QList<QVariantMap>& rows,
                             const QString& scope) {
+        return writeRows(table, rows, scope, false);
+    }
+
+    // Stores `rows` in the table's cache of `scope`, first emptying it when
+    // `replace` (the rows are then the whole list).
+    QFuture<void> writeRows(const QString& table, const QList<QVariantMap>& rows,
+                            const QString& scope, bool replace) {
         if (!columnTables().contains(table))
             rejectTable(table);
         const Columns& cols = cacheColumnsOf(table);
         for (const QVariantMap& row : rows) checkKeys(table, cols, row);
         checkScope(scope);
-        return run([table, rows, scope](SqliteDb& db) {
+        return run([table, rows, scope, replace](SqliteDb& db) {
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             db.transaction([&] {
                 const QString name = scopedTable(db, table, cacheColumnsOf(table), scope);
+                if (replace)
+                    db.execute(QStringLiteral("DELETE FROM ") + name);
                 for (QVariantMap row : rows) {
                     row.insert(QStringLiteral("synced_at"), now);
                     insertRow(db, QStringLiteral("INSERT OR REPLACE"), name, row);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git lld
-  qt6-base-dev qt6-pdf-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev libfontconfig-dev qt6-pdf-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   qtkeychain-qt6-dev qcoro-qt6-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev
   libzint-dev libxlsxwriter-dev libzip-dev

@@ -1,20 +1,26 @@
 // Start-up: the process-wide services in a fixed order, each awaited before
-// the next, then the root view. The connection watch (the system's network
-// information backend, which takes longer to load than the rest together)
-// starts once the first page has painted. A step that fails ends the start
-// with a window that says which step failed and why.
+// the next, then the root view. The local database opens on its own thread
+// meanwhile (creating a new file waits on the disk several times) and is
+// awaited once the window is up: everything that reads or writes it queues
+// behind the opening on that thread anyway. The connection watch (the
+// system's network information backend, which takes longer to load than the
+// rest together) starts once the first page has painted. A step that fails
+// ends the start with a window that says which step failed and why.
 
 #include "app/app.h"
 #include "core/config/preference_keys.h"
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
+#include "core/platform/font_warm_up.h"
 #include "core/platform/loaded_libraries.h"
 #include "core/platform/preferences.h"
 #include "core/services/api_service.h"
+#include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
 #include "core/services/connectivity_service.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/app_stores.h"
 #include "ui_base/platform/qt_file_dialogs.h"
 #include "ui_base/routes/navigator.h"
 
@@ -27,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,7 +43,15 @@ struct StartUp {
     QString failure;  // which step failed, and why
 };
 
-QCoro::Task<StartUp> startUp() {
+const QString kOpeningDatabase = QStringLiteral("Opening the local database");
+
+QString failureOf(const QString& step) {
+    return step + QStringLiteral(" failed:\n") + friendlyError(std::current_exception());
+}
+
+// `database` receives the opening of the local database, started here and
+// awaited by the caller.
+QCoro::Task<StartUp> startUp(std::optional<QCoro::Task<>>* database) {
     StartUp result;
     QString step;
     try {
@@ -46,19 +61,18 @@ QCoro::Task<StartUp> startUp() {
             SqliteDb probe;
             probe.open(QStringLiteral(":memory:"));
         }
+        step = kOpeningDatabase;
+        database->emplace(LocalDatabase::instance().db());
         step = QStringLiteral("Preparing the server connection");
         co_await ApiService::instance().init();
         step = QStringLiteral("Loading the business settings");
         co_await BusinessSettingsService::instance().init();
-        step = QStringLiteral("Opening the local database");
-        co_await LocalDatabase::instance().db();
         step = QStringLiteral("Reading the preferences");
         // Any saved value counts, an empty text included.
         result.hasServerUrl = Preferences::instance().contains(QString(PreferenceKeys::apiBaseUrl));
         result.ok = true;
     } catch (...) {
-        result.failure =
-            step + QStringLiteral(" failed:\n") + friendlyError(std::current_exception());
+        result.failure = failureOf(step);
     }
     co_return result;
 }
@@ -128,9 +142,38 @@ private:
     bool m_fired = false;  // `then` ran
 };
 
+// Shows the window once its first page is one a person can act on. While the
+// stored session is still being read the root page is the splash; a read that
+// ends within kSplashAfterMs never paints it (one full-window paint fewer on
+// the way to the first page, and no flash); a slower one shows the splash.
+void showWhenSettled(VeltronaErpApp* window) {
+    constexpr int kSplashAfterMs = 250;
+    if (window->home() != VeltronaErpApp::Home::Splash) {
+        window->show();
+        return;
+    }
+    auto showOnce = [window] {
+        if (!window->isVisible())
+            window->show();
+    };
+    QTimer::singleShot(kSplashAfterMs, window, showOnce);
+    // Connected after the window's own handler, which places the next page.
+    QObject::connect(&window->appStores().get<AuthService>(), &AuthService::changed, window,
+                     showOnce, Qt::SingleShotConnection);
+}
+
 QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
-    const StartUp started = co_await startUp();
+    std::optional<QCoro::Task<>> database;
+    QCoro::Task<StartUp> starting = startUp(&database);
+    const StartUp started = co_await std::move(starting);
     if (!started.ok) {
+        // The opening, when it began, ends before the process does.
+        if (database) {
+            try {
+                co_await std::move(*database);
+            } catch (...) {
+            }
+        }
         endStart(started.failure);
         co_return;
     }
@@ -151,12 +194,22 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     new AfterFirstPage(then, qApp);
 
     *window = std::make_unique<VeltronaErpApp>(started.hasServerUrl);
-    (*window)->show();
+    showWhenSettled(window->get());
+
+    QString failure;
+    try {
+        co_await std::move(*database);
+    } catch (...) {
+        failure = failureOf(kOpeningDatabase);
+    }
+    if (!failure.isEmpty())
+        endStart(failure);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    font_warm_up::start();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltrona"));
     QApplication::setApplicationName(QStringLiteral("VeltronaERP"));
@@ -169,5 +222,6 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &app, [&window] { launch(&window); });
     const int code = QApplication::exec();
     window.reset();
+    font_warm_up::finish();
     return code;
 }

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFontDatabase>
+#include <QResource>
 
 // Resources compiled into a static library are only linked in when referenced.
 static void initAssets() {
@@ -11,6 +12,20 @@ static void initAssets() {
 namespace {
 const QString kLatin = QStringLiteral("Noto Sans");
 const QString kDevanagari = QStringLiteral("Noto Sans Devanagari");
+
+// Registers a font compiled into the program without copying it: stored
+// uncompressed (rcc keeps files that barely compress as they are), its bytes
+// are read in place, which saves copying 1.5 MB of fonts at every start.
+int addBundledFont(const QString& path) {
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.data()) {
+        const auto* bytes = reinterpret_cast<const char*>(resource.data());
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(bytes, static_cast<qsizetype>(resource.size())));
+    }
+    return QFontDatabase::addApplicationFont(path);
+}
 }  // namespace
 
 bool AppFonts::load() {
@@ -27,7 +42,7 @@ bool AppFonts::load() {
         QStringLiteral(":/fonts/NotoSansDevanagari-Bold.ttf"),
     };
     for (const QString& file : files) {
-        if (QFontDatabase::addApplicationFont(file) < 0) {
+        if (addBundledFont(file) < 0) {
             qWarning() << "Could not load the bundled font" << file;
             ok = false;
         }

@@ -3,6 +3,7 @@
 #include "core/providers/theme_provider.h"
 #include "core/utils/app_fonts.h"
 #include "l10n/app_localizations.h"
+#include "ui_base/theme/app_style.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -394,7 +395,7 @@ void AppTheme::apply(const AppTheme& theme, double scale) {
         // Fusion draws with the palette on every platform; the native Windows and
         // macOS styles ignore parts of it, which breaks the dark theme.
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+            QApplication::setStyle(new AppStyle(fusion));
         styled = true;
     }
     applied() = {&theme, scale};

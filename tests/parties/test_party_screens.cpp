@@ -26,6 +26,8 @@
 #include "support/tally_stand_in.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -86,6 +88,8 @@ class PartyScreensTest : public QObject {
         m_stack->resize(1366, 768);
         m_stack->show();
         m_nav = std::make_unique<Navigator>(m_stack.get(), AppRoutes::routes());
+        // A page beneath, for the forms to close back to.
+        m_nav->push(QStringLiteral("/day-book"));
     }
 
     qint64 seed(const QString& type, const QString& name, qint64 balancePaise) {
@@ -132,7 +136,7 @@ class PartyScreensTest : public QObject {
 
     // A bill of one line at `price` (no tax) for the vendor; answers its id.
     qint64 bill(qint64 vendor, const QString& price) {
-        const HttpResult product = m_server->post(
+        const test::HttpResult product = m_server->post(
             QStringLiteral("/inventory.php?action=add"),
             {{QStringLiteral("name"), QStringLiteral("Item %1").arg(price)}}, m_shop.token);
         const qint64 productId =
@@ -144,7 +148,7 @@ class PartyScreensTest : public QObject {
                 .value(QStringLiteral("id"))
                 .toInteger();
         Q_UNUSED(product);
-        const HttpResult created = m_server->post(
+        const test::HttpResult created = m_server->post(
             QStringLiteral("/purchase.php?action=create_invoice"),
             {{"vendor_id", QString::number(vendor)},
              {"payment_mode", "Credit"},
@@ -155,8 +159,6 @@ class PartyScreensTest : public QObject {
             m_shop.token);
         return created.json.value("invoice").toObject().value("id").toInteger();
     }
-
-    using HttpResult = test::HttpResult;
 
 private slots:
     void initTestCase() {

@@ -152,8 +152,13 @@ Reply getParty(ActionContext& ctx) {
     return Reply::ok(QStringLiteral("OK"), {{type, party}, {QStringLiteral("party"), party}});
 }
 
-// Takes the keys the body carries. The balance stays as the documents left
-// it: the edit form sends the current balance as `opening_balance`.
+// Takes the keys the body carries.
+//
+// The edit form shows the party's current balance (opening plus what the
+// documents did) in its opening amount and sends it back on every save. That
+// figure is ignored while it equals the current balance; a changed figure
+// moves the opening balance, and with it the balance, by the difference
+// alone, so the documents' part of the balance is never counted twice.
 Reply updateParty(ActionContext& ctx) {
     const QString type = partyType(RequestValues::text(ctx.body, QStringLiteral("type")));
     const qint64 id = partyId(ctx.body.value(QStringLiteral("id")));
@@ -180,17 +185,28 @@ Reply updateParty(ActionContext& ctx) {
                     ? QStringLiteral("WHOLESALE")
                     : QStringLiteral("RETAIL"));
     }
+    qint64 balanceChange = 0;
+    if (const auto amount =
+            RequestValues::paise(ctx.body.value(QStringLiteral("opening_balance")),
+                                 QStringLiteral("Opening balance must be a number"))) {
+        const qint64 sent =
+            *amount *
+            balanceSign(type, RequestValues::text(ctx.body, QStringLiteral("balance_type")));
+        balanceChange = sent - row.value(QStringLiteral("balance_paise")).toLongLong();
+    }
     SqliteDb& db = ctx.db();
     db.execute(QStringLiteral("UPDATE parties SET name = ?, email = ?, phone = ?, gstin = ?, "
                               "address = ?, city = ?, state = ?, pincode = ?, "
                               "credit_limit_paise = ?, price_level = ?, "
+                              "opening_balance_paise = opening_balance_paise + ?, "
+                              "balance_paise = balance_paise + ?, "
                               "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {row.value(QStringLiteral("name")), row.value(QStringLiteral("email")),
                 row.value(QStringLiteral("phone")), row.value(QStringLiteral("gstin")),
                 row.value(QStringLiteral("address")), row.value(QStringLiteral("city")),
                 row.value(QStringLiteral("state")), row.value(QStringLiteral("pincode")),
                 row.value(QStringLiteral("credit_limit_paise")),
-                row.value(QStringLiteral("price_level")), id});
+                row.value(QStringLiteral("price_level")), balanceChange, balanceChange, id});
     const QJsonObject party = partyJson(ownParty(ctx, type, id));
     return Reply::ok(
         type == kCustomer ? QStringLiteral("Customer updated") : QStringLiteral("Vendor updated"),

@@ -150,10 +150,16 @@ private slots:
         QVERIFY(test::run(repo().getVendorOpenInvoices(m_vendorId)).isEmpty());
 
         test::run(repo().getPurchaseInvoicesPage(1));
-        const Money advance = test::run(repo().recordVendorAdvance(
+        const std::optional<Money> advance = test::run(repo().recordVendorAdvance(
             m_vendorId, Money::fromString("2500.5"), "Cash", "2024-04-04", "Advance for May"));
-        QCOMPARE(advance, Money::fromString("2500.5"));
+        QCOMPARE(advance, std::optional(Money::fromString("2500.5")));
         QVERIFY(!hasSnapshot("cache_purchase_invoices"));
+
+        // Kept offline: no figure, rather than an available advance of 0.
+        m_proxy->stop();
+        const std::optional<Money> queued = test::run(repo().recordVendorAdvance(
+            m_vendorId, Money(100), "Cash", "2024-04-05", "Kept offline"));
+        QVERIFY(!queued.has_value());
     }
 
     void ordersAreReceivedAndReturned() {

@@ -138,10 +138,6 @@ void TestRoutes::argumentRules_data() {
                                          << map({{"mode", "edit"}, {"id", 5}}) << "";
     QTest::newRow("invoice add map is new")
         << "/invoices/add" << QVariant(QJsonObject{{"id", 5}}) << map({{"mode", "new"}}) << "id";
-    QTest::newRow("customer add Customer") << "/customers/add" << recordWithId<Customer>(3)
-                                           << map({{"mode", "edit"}, {"id", 3}}) << "";
-    QTest::newRow("customer add Vendor ignored")
-        << "/customers/add" << recordWithId<Vendor>(3) << map({{"mode", "new"}}) << "id";
     QTest::newRow("product add map") << "/products/add" << QVariant(QJsonObject{{"id", 11}})
                                      << map({{"mode", "edit"}, {"id", 11}}) << "";
 

@@ -408,7 +408,7 @@ private slots:
         QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), 450);
     }
 
-    void updateChangesFieldsButNotTheBalance() {
+    void updateChangesFieldsAndKeepsAnUnchangedBalance() {
         const QString token = freshBusiness(QStringLiteral("update"));
         const HttpResult added =
             m_server.post(kAdd,
@@ -423,7 +423,8 @@ private slots:
                                {QStringLiteral("name"), QStringLiteral("New Name")},
                                {QStringLiteral("phone"), QStringLiteral("9000000001")},
                                {QStringLiteral("city"), QStringLiteral("Pune")},
-                               {QStringLiteral("opening_balance"), QStringLiteral("9999")},
+                               // The edit form sends the balance it showed.
+                               {QStringLiteral("opening_balance"), QStringLiteral("500.0")},
                                {QStringLiteral("balance_type"), QStringLiteral("to_receive")},
                                {QStringLiteral("credit_limit"), 1000},
                                {QStringLiteral("price_level"), QStringLiteral("WHOLESALE")}};
@@ -471,6 +472,109 @@ private slots:
         QCOMPARE(
             m_server.post(QStringLiteral("/parties.php?action=update"), asVendor, token).status,
             404);
+    }
+
+    // A party whose documents moved its balance: opening 500, balance 1500
+    // (customer) or opening −500, balance −1500 (vendor owing us). The edit
+    // form sends the balance it showed, as magnitude and side.
+    void openingOnUpdateAppliesOnlyTheDifference_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonValue>("amount");
+        QTest::addColumn<QString>("balanceType");
+        QTest::addColumn<double>("balance");
+        QTest::addColumn<double>("opening");
+        const QJsonValue absent(QJsonValue::Undefined);
+        QTest::newRow("customer resent as shown")
+            << "customer" << QJsonValue("1500.0") << "to_receive" << 1500.0 << 500.0;
+        QTest::newRow("customer raised by 300")
+            << "customer" << QJsonValue("1800") << "to_receive" << 1800.0 << 800.0;
+        QTest::newRow("customer turned to pay")
+            << "customer" << QJsonValue("200") << "to_pay" << -200.0 << -1200.0;
+        QTest::newRow("customer blank amount")
+            << "customer" << QJsonValue("") << "to_receive" << 1500.0 << 500.0;
+        QTest::newRow("customer no amount") << "customer" << absent << "" << 1500.0 << 500.0;
+        QTest::newRow("vendor owing us resent")
+            << "vendor" << QJsonValue("1500.0") << "to_receive" << -1500.0 << -500.0;
+        QTest::newRow("vendor now owed 100")
+            << "vendor" << QJsonValue("100") << "to_pay" << 100.0 << 1100.0;
+    }
+    void openingOnUpdateAppliesOnlyTheDifference() {
+        QFETCH(QString, type);
+        QFETCH(QJsonValue, amount);
+        QFETCH(QString, balanceType);
+        QFETCH(double, balance);
+        QFETCH(double, opening);
+        const QString token = freshBusiness(QStringLiteral("opening%1").arg(++m_fresh));
+        const bool customer = type == QLatin1String("customer");
+        const HttpResult added = m_server.post(
+            kAdd,
+            party(type, QStringLiteral("Moved"),
+                  {{QStringLiteral("opening_balance"), QStringLiteral("500")},
+                   {QStringLiteral("balance_type"), customer ? "to_receive" : "to_pay"}}),
+            token);
+        const qint64 id = added.json.value(type).toObject().value("id").toInteger();
+        {
+            // What documents would do: 1000 more on the party's usual side.
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            db.execute(QStringLiteral("UPDATE parties SET balance_paise = ? , "
+                                      "opening_balance_paise = ? WHERE id = ?"),
+                       {customer ? 150000 : -150000, customer ? 50000 : -50000, id});
+        }
+        QJsonObject body{{QStringLiteral("type"), type},
+                         {QStringLiteral("id"), id},
+                         {QStringLiteral("name"), QStringLiteral("Moved")}};
+        if (!amount.isUndefined())
+            body.insert(QStringLiteral("opening_balance"), amount);
+        if (!balanceType.isEmpty())
+            body.insert(QStringLiteral("balance_type"), balanceType);
+        const HttpResult r =
+            m_server.post(QStringLiteral("/parties.php?action=update"), body, token);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.json.value(type).toObject().value(QStringLiteral("balance")).toDouble(),
+                 balance);
+        QCOMPARE(balanceOf(token, type), balance);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        QCOMPARE(db.scalar(QStringLiteral("SELECT opening_balance_paise FROM parties WHERE id = ?"),
+                           {id})
+                     .toLongLong(),
+                 qint64(opening * 100));
+        // Saving the same form again changes nothing more.
+        QCOMPARE(m_server.post(QStringLiteral("/parties.php?action=update"), body, token).status,
+                 200);
+        QCOMPARE(balanceOf(token, type), balance);
+    }
+
+    void onlyManagersAndOwnersMayDelete_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("status");
+        QTest::newRow("staff") << "staff" << 403;
+        QTest::newRow("accountant") << "accountant" << 403;
+        QTest::newRow("manager") << "manager" << 200;
+        QTest::newRow("owner") << "owner" << 200;
+    }
+    void onlyManagersAndOwnersMayDelete() {
+        QFETCH(QString, role);
+        QFETCH(int, status);
+        const QString token = m_server.registerAndLogin(
+            role, QStringLiteral("del-") + role + QStringLiteral("@example.in"),
+            QStringLiteral("secret1"), QStringLiteral("Deleting"), role);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const qint64 business =
+            db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = 'Deleting' "
+                                     "ORDER BY id DESC LIMIT 1"))
+                .toLongLong();
+        db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name) "
+                                  "VALUES (?, 'vendor', 'Doomed')"),
+                   {business});
+        const qint64 id = db.lastInsertRowId();
+        const HttpResult r = m_server.request(
+            "DELETE", QStringLiteral("/parties.php?action=delete&type=vendor&id=%1").arg(id), {},
+            token);
+        QCOMPARE(r.status, status);
+        QCOMPARE(total(token, QStringLiteral("vendor")), status == 200 ? 0 : 1);
     }
 
     // Vendor balance = opening + bills − TDS − payments − debit notes − advances.
@@ -567,6 +671,7 @@ private:
     TestServer m_server;
     QString m_owner;
     QString m_searchToken;
+    int m_fresh = 0;
 };
 
 QTEST_GUILESS_MAIN(PartiesTest)

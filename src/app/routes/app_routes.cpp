@@ -12,6 +12,10 @@
 #include "features/onboarding/onboarding_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/parties/add_customer_screen.h"
+#include "features/parties/add_vendor_screen.h"
+#include "features/parties/customers_screen.h"
+#include "features/parties/vendors_screen.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -136,10 +140,18 @@ QList<AppRoutes::Route> AppRoutes::table() {
         Route{QStringLiteral("/onboarding"), QStringLiteral("OnboardingScreen"),
               QStringLiteral("Onboarding"),
               [](const RouteSettings&) -> QWidget* { return new OnboardingScreen; }},
-        route("/customers", "CustomersScreen", "Customers"),
-        route("/customers/add", "AddCustomerScreen", "Add Customer", recordForm<Customer>()),
-        route("/vendors", "VendorsScreen", "Vendors"),
-        route("/vendors/add", "AddVendorScreen", "Add Vendor", recordForm<Vendor>()),
+        Route{QStringLiteral("/customers"), QStringLiteral("CustomersScreen"),
+              QStringLiteral("Customers"),
+              [](const RouteSettings&) -> QWidget* { return new CustomersScreen; }},
+        Route{QStringLiteral("/customers/add"), QStringLiteral("AddCustomerScreen"),
+              QStringLiteral("Add Customer"),
+              [](const RouteSettings& s) -> QWidget* { return new AddCustomerScreen(s.arguments); }},
+        Route{QStringLiteral("/vendors"), QStringLiteral("VendorsScreen"),
+              QStringLiteral("Vendors"),
+              [](const RouteSettings&) -> QWidget* { return new VendorsScreen; }},
+        Route{QStringLiteral("/vendors/add"), QStringLiteral("AddVendorScreen"),
+              QStringLiteral("Add Vendor"),
+              [](const RouteSettings& s) -> QWidget* { return new AddVendorScreen(s.arguments); }},
         route("/products", "ProductsScreen", "Products"),
         route("/products/add", "AddProductScreen", "Add Product",
               [](const QVariant& arg) -> Reading {

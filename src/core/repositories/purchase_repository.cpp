@@ -211,8 +211,8 @@ QCoro::Task<> PurchaseRepository::recordPurchasePayment(int billId, QString mode
     co_await postWrite(path, body, drop);
 }
 
-QCoro::Task<Money> PurchaseRepository::recordVendorAdvance(int vendorId, Money amount, QString mode,
-                                                           QString date, QString notes) {
+QCoro::Task<std::optional<Money>> PurchaseRepository::recordVendorAdvance(
+    int vendorId, Money amount, QString mode, QString date, QString notes) {
     const QJsonObject body{{QStringLiteral("vendor_id"), vendorId},
                            {QStringLiteral("amount"), jsonfields::number(amount)},
                            {QStringLiteral("mode"), mode},
@@ -221,5 +221,7 @@ QCoro::Task<Money> PurchaseRepository::recordVendorAdvance(int vendorId, Money a
     const QStringList drop{kInvoicesKey};
     const QString path = actionPath(kPurchase, QStringLiteral("record_vendor_advance"));
     const QJsonObject reply = co_await postWrite(path, body, drop);
+    if (reply.value(QStringLiteral("queued")).toBool())
+        co_return std::nullopt;
     co_return availableAdvance(reply);
 }

@@ -54,10 +54,11 @@ public:
     QCoro::Task<> deleteDebitNote(int id);
     QCoro::Task<> recordPurchasePayment(int billId, QString mode, QString paymentDate,
                                         Money amount);
-    // Answers the vendor's available advance (0 when the reply has none, as
-    // for a write queued offline).
-    QCoro::Task<Money> recordVendorAdvance(int vendorId, Money amount, QString mode, QString date,
-                                           QString notes);
+    // Answers the vendor's available advance (0 when the reply has none), or
+    // none when the write was kept in the offline queue: the server has not
+    // seen it, so there is no figure to show.
+    QCoro::Task<std::optional<Money>> recordVendorAdvance(int vendorId, Money amount, QString mode,
+                                                          QString date, QString notes);
 
     // The available advance of a reply: its text form as an amount, else 0.
     static Money availableAdvance(const QJsonObject& reply);

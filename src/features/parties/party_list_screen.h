@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/models/party.h"
+#include "core/models/party_display.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+class AppScaffold;
+class ListStore;
+class PartyListModel;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QStackedWidget;
+class QTimer;
+class SpinnerRing;
+
+// What a party list screen needs of its store (customers or vendors).
+struct PartyListAccess {
+    ListStore* store = nullptr;
+    std::function<QList<Party>()> rows;
+    // The record of row `row` as the entry form's route argument.
+    std::function<QVariant(int row)> record;
+    std::function<QCoro::Task<>(QString query)> load;
+    std::function<QCoro::Task<>()> loadMore;
+    std::function<QCoro::Task<>(int id)> remove;
+};
+
+// The searchable, paged list of one kind of party over its store: a search
+// field, the rows (initial, name, phone or e-mail, balance and its side), a
+// row menu, and the loading, error and empty views. Tapping a row opens the
+// party's ledger. Customers and vendors differ in texts and in the vendor's
+// two payment entries.
+class PartyListScreen : public QWidget {
+    Q_OBJECT
+public:
+    // What the body shows.
+    enum class View { Loading, Error, Empty, List };
+
+    // A row menu entry: its English text and the value it stands for.
+    struct MenuEntry {
+        QString text;
+        QString value;
+        bool destructive = false;
+    };
+
+    // Debounce of the search field.
+    static constexpr int kSearchDelayMs = 300;
+    // How near the end of the list a scroll asks for the next page.
+    static constexpr int kLoadMoreWithinPx = 200;
+
+    View view() const { return m_view; }
+    QLineEdit* searchField() const { return m_search; }
+    QListView* listView() const { return m_list; }
+    PartyListModel* model() const { return m_model; }
+    QTimer* searchTimer() const { return m_searchTimer; }
+    QWidget* bodyWidget() const;
+
+    // The entries of a row's menu, in order (Delete only for a role that
+    // manages parties).
+    QList<MenuEntry> menuEntries() const;
+    // Runs a row menu entry; completes when its action is done.
+    QCoro::Task<> runRowAction(int row, QString value);
+    // Loads page 1 with the current search text.
+    QCoro::Task<> reload();
+
+protected:
+    PartyListScreen(PartyKind kind, PartyListAccess access, QWidget* parent = nullptr);
+
+    // Texts of the screen (English in, shown text out).
+    virtual QString text(const QString& english) const = 0;
+    virtual QString addRoute() const = 0;
+    virtual QList<MenuEntry> extraEntries() const { return {}; }
+    // An entry of extraEntries() was chosen for `party` (row `row`).
+    virtual QCoro::Task<> runExtra(int row, QString value) {
+        Q_UNUSED(row);
+        Q_UNUSED(value);
+        co_return;
+    }
+    // The delete confirmation's title and text.
+    virtual QString deleteTitle() const = 0;
+    virtual QString deleteText(const QString& name) const = 0;
+    struct EmptyTexts {
+        QString title, message, action;
+    };
+    virtual EmptyTexts emptyTexts() const = 0;
+
+    PartyKind kind() const { return m_kind; }
+    const PartyListAccess& access() const { return m_access; }
+    void build(const QString& title);
+
+private:
+    void storeChanged();
+    void showBody();
+    void searchEdited(const QString& text);
+    void scrolled();
+    void showRowMenu(int row, const QPoint& globalPos);
+    QCoro::Task<> openForm(QVariant argument);
+    QCoro::Task<> confirmDelete(int row);
+    void openParty(const QString& route, int row);
+    bool canDelete() const;
+
+    PartyKind m_kind;
+    PartyListAccess m_access;
+    View m_view = View::Loading;
+    QString m_pendingQuery;
+    AppScaffold* m_scaffold = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_errorHolder = nullptr;
+    QWidget* m_emptyHolder = nullptr;
+    QLineEdit* m_search = nullptr;
+    QListView* m_list = nullptr;
+    PartyListModel* m_model = nullptr;
+    SpinnerRing* m_moreSpinner = nullptr;
+    QTimer* m_searchTimer = nullptr;
+};

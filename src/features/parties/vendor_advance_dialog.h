@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/models/vendor.h"
+#include "core/utils/money.h"
+
+#include <qcoro/qcorotask.h>
+#include <QDate>
+#include <QDialog>
+#include <optional>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class SpinnerRing;
+
+// Records money paid to a vendor ahead of any bill. Saves itself and closes
+// accepted once the server (or the offline queue) took the advance.
+class VendorAdvanceDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit VendorAdvanceDialog(const Vendor& vendor, QWidget* parent = nullptr);
+
+    // After an accepted close: the vendor's available advance, or none when
+    // the advance was kept offline.
+    std::optional<Money> availableAdvance() const { return m_available; }
+    bool isSaving() const { return m_saving; }
+
+    QLineEdit* amountField() const { return m_amount; }
+    QComboBox* modeField() const { return m_mode; }
+    QDateEdit* dateField() const { return m_date; }
+    QPlainTextEdit* notesField() const { return m_notes; }
+    QPushButton* saveButton() const { return m_save; }
+
+    // "Save Advance".
+    QCoro::Task<> save();
+
+private:
+    void setSaving(bool saving);
+
+    Vendor m_vendor;
+    bool m_saving = false;
+    std::optional<Money> m_available;
+    QLineEdit* m_amount = nullptr;
+    QComboBox* m_mode = nullptr;
+    QDateEdit* m_date = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_save = nullptr;
+    SpinnerRing* m_ring = nullptr;
+};

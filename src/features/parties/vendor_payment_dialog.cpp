@@ -1,0 +1,151 @@
+#include "features/parties/vendor_payment_dialog.h"
+
+#include "core/platform/clock.h"
+#include "core/repositories/purchase_repository.h"
+#include "core/utils/app_error.h"
+#include "core/utils/currency_utils.h"
+#include "core/utils/date_utils.h"
+#include "core/utils/decimal_text.h"
+#include "core/utils/dropdown_utils.h"
+#include "core/utils/value_parsers.h"
+#include "core/widgets/form_keys.h"
+#include "core/widgets/form_labels.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/spinner_ring.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+Money VendorPaymentDialog::dueOf(const QJsonObject& bill) {
+    return Money::parse(jsonTextForm(bill.value(QStringLiteral("due_amount"))).trimmed())
+        .value_or(Money());
+}
+
+QString VendorPaymentDialog::billLabel(const QJsonObject& bill) {
+    return jsonTextForm(bill.value(QStringLiteral("invoice_number"))) + QStringLiteral(" • Due ") +
+           CurrencyUtils::format(dueOf(bill).toDouble());
+}
+
+VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<QJsonObject> bills,
+                                         QWidget* parent)
+    : QDialog(parent), m_vendor(vendor), m_bills(std::move(bills)) {
+    using FormLabels::labelled;
+    setObjectName(QStringLiteral("vendorPaymentDialog"));
+    const QString title = QStringLiteral("Record Payment: ") + vendor.name;
+    setWindowTitle(title);
+    setFixedWidth(460);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    auto* heading = new QLabel(title, this);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+
+    m_bill = new QComboBox(this);
+    m_bill->setObjectName(QStringLiteral("billField"));
+    // Long bill numbers are cut with an ellipsis rather than widening the dialog.
+    m_bill->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_bill->setMinimumContentsLength(20);
+    for (const QJsonObject& bill : m_bills) m_bill->addItem(billLabel(bill));
+    column->addLayout(labelled(QStringLiteral("Vendor Bill"), m_bill, this));
+
+    m_amount = new QLineEdit(this);
+    m_amount->setObjectName(QStringLiteral("amountField"));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    if (!m_bills.isEmpty())
+        m_amount->setText(dueOf(m_bills.first()).toString(2));
+    column->addLayout(labelled(QStringLiteral("Amount"), m_amount, this));
+
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("modeField"));
+    m_mode->addItems(paymentModes);
+    m_mode->setCurrentText(QStringLiteral("Cash"));
+    column->addLayout(labelled(QStringLiteral("Payment Mode"), m_mode, this));
+
+    m_date = new QDateEdit(Clock::today(), this);
+    m_date->setObjectName(QStringLiteral("dateField"));
+    m_date->setCalendarPopup(true);
+    m_date->setDateRange(QDate(2020, 1, 1), QDate(2035, 1, 1));
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    column->addLayout(labelled(QStringLiteral("Payment Date"), m_date, this));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
+    m_save = new QPushButton(QStringLiteral("Record Payment"), this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setDefault(true);
+    auto* ringRow = new QHBoxLayout(m_save);
+    ringRow->setContentsMargins(0, 0, 0, 0);
+    m_ring = new SpinnerRing(16, 2.0, Qt::white, m_save);
+    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+
+    connect(m_bill, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && index < m_bills.size())
+            m_amount->setText(dueOf(m_bills.at(index)).toString(2));
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    FormKeys::chain({m_bill, m_amount, m_mode, m_date}, [this] { save(); });
+    setSaving(false);
+}
+
+void VendorPaymentDialog::setSaving(bool saving) {
+    m_saving = saving;
+    for (QWidget* w : {static_cast<QWidget*>(m_bill), static_cast<QWidget*>(m_mode),
+                       static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_cancel),
+                       static_cast<QWidget*>(m_save)})
+        w->setEnabled(!saving);
+    m_save->setText(saving ? QString() : QStringLiteral("Record Payment"));
+    m_ring->setVisible(saving);
+    m_ring->setSpinning(saving);
+}
+
+QCoro::Task<> VendorPaymentDialog::save() {
+    if (m_saving)
+        co_return;
+    const Money amount = typedNumberOr(m_amount->text().trimmed(), Money());
+    if (amount <= Money()) {
+        MessageBar::show(this, QStringLiteral("Enter a valid payment amount"),
+                         QColor::fromRgba(MessageBar::kRed));
+        co_return;
+    }
+    QPointer<VendorPaymentDialog> self(this);
+    setSaving(true);
+    try {
+        const int index = m_bill->currentIndex();
+        if (index < 0 || index >= m_bills.size())
+            throw AppError(QStringLiteral("Choose a vendor bill"));
+        const std::optional<int> billId =
+            readWholeNumber(jsonTextForm(m_bills.at(index).value(QStringLiteral("id"))).trimmed());
+        if (!billId)
+            throw AppError(QStringLiteral("This bill has no valid id"));
+        const QString mode =
+            m_mode->currentIndex() < 0 ? QStringLiteral("Cash") : m_mode->currentText();
+        const QString date = isoDate(m_date->date());
+        co_await PurchaseRepository::instance().recordPurchasePayment(*billId, mode, date, amount);
+        if (!self)
+            co_return;
+        setSaving(false);
+        accept();
+    } catch (...) {
+        if (self) {
+            setSaving(false);
+            showErrorSnackBar(this, std::current_exception());
+        }
+    }
+}

@@ -94,7 +94,7 @@ private slots:
                                 << "Bill-wise Profit";
         QTest::newRow("only punctuation") << "--//--"
                                           << ""
-                                          << "  ||  ";
+                                          << "--  --";
         QTest::newRow("slash colon brackets") << "GST [2B]: 04/2025"
                                               << "GST_2B_04_2025"
                                               << "GST  2B   04 2025";
@@ -107,9 +107,7 @@ private slots:
         QFETCH(QString, stem);
         QFETCH(QString, sheet);
         QCOMPARE(ExportFormat::fileStem(title), stem);
-        QString expectedSheet = sheet;
-        expectedSheet.replace(QLatin1Char('|'), QLatin1Char(' '));
-        QCOMPARE(ExportFormat::sheetName(title), expectedSheet);
+        QCOMPARE(ExportFormat::sheetName(title), sheet);
         QCOMPARE(ExportFormat::dateStamp(QDate(2025, 4, 1)), QStringLiteral("2025-04-01"));
     }
 

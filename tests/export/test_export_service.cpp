@@ -118,6 +118,7 @@ private slots:
         m_server->reply(200, R"({"success":true,"data":[1,2],"total":2})");
         QVERIFY(!test::errorOf(ExportService::fetchAllPages("/sales.php", {})).isEmpty());
         servePages(*m_server, {200, 200, 37}, 437);
+        m_server->clearRequests();
         ExportProgress progress;
         QList<int> seen;
         connect(&progress, &ExportProgress::progressed, this, [&](int done, int) {

@@ -144,13 +144,17 @@ QCoro::Task<std::optional<QString>> ExportService::deliverFile(QByteArray bytes,
     QString path = *chosen;
     if (!extension.isEmpty() && !path.toLower().endsWith(QLatin1Char('.') + extension.toLower()))
         path += QLatin1Char('.') + extension;
+    // The error text, empty when the file was written and flushed.
     const auto write = [path, bytes] {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw AppError(QStringLiteral("Could not save %1: %2")
-                               .arg(QDir::toNativeSeparators(path), file.errorString()));
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return QString();
+        return file.errorString();
     };
-    co_await inBackground(write);
+    const QString error = co_await inBackground(write);
+    if (!error.isNull())
+        throw AppError(
+            QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), error));
     co_return path;
 }
 

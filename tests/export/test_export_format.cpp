@@ -55,6 +55,7 @@ private slots:
         QTest::newRow("at") << ExportCell(QStringLiteral("@cmd")) << "'@cmd";
         QTest::newRow("minus text") << ExportCell(QStringLiteral("-2+3,x")) << "\"'-2+3,x\"";
         QTest::newRow("negative amount text") << ExportCell(QStringLiteral("-50.00")) << "-50.00";
+        QTest::newRow("negative percentage") << ExportCell(QStringLiteral("-5.0%")) << "-5.0%";
         QTest::newRow("signed number text") << ExportCell(QStringLiteral("+1e3")) << "+1e3";
     }
     void csvField() {

@@ -116,7 +116,9 @@ QString csvField(const ExportCell& cell) {
         const QChar first = text.front();
         const bool formulaLike = first == QLatin1Char('=') || first == QLatin1Char('+') ||
                                  first == QLatin1Char('-') || first == QLatin1Char('@');
-        if (formulaLike && !isNumericText(text))
+        // A figure (a percentage too, such as -5.0%) is no formula.
+        const QString figure = text.endsWith(QLatin1Char('%')) ? text.chopped(1) : text;
+        if (formulaLike && !isNumericText(figure))
             text.prepend(QLatin1Char('\''));
     }
     if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||

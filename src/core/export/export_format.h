@@ -46,7 +46,7 @@ bool isNumericText(const QString& text, double* value = nullptr);
 
 // One CSV field: quoted when it holds a comma, a double quote or a line
 // feed, inner quotes doubled. A text cell that a spreadsheet would run as a
-// formula (starting with =, +, - or @, and not a plain number) is written
+// formula (starting with =, +, - or @, and not a plain number or percentage) is written
 // with a leading apostrophe.
 QString csvField(const ExportCell& cell);
 

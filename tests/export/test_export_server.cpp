@@ -6,6 +6,7 @@
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
 #include "export/xlsx_cells.h"
+#include "http/server_config.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/test_server.h"

@@ -21,6 +21,8 @@ void registerPurchaseModule(ActionRegistry& registry);
 void registerDashboardModule(ActionRegistry& registry);
 // /business_plus.php pricing; /business_tools.php last_prices and salesmen
 void registerPricingToolsActions(ActionRegistry& registry);
+// /accounting.php outstanding, day_book and profit_loss
+void registerAccountingReadActions(ActionRegistry& registry);
 
 // Registers every module; a new module adds one line here.
 void registerAllModules(ActionRegistry& registry);

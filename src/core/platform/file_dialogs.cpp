@@ -18,6 +18,10 @@ std::unique_ptr<FileDialogs>& slot() {
 
 }  // namespace
 
+QCoro::Task<std::optional<QString>> FileDialogs::saveFile(QWidget*, QString, QString, QString) {
+    co_return std::nullopt;
+}
+
 FileDialogs& FileDialogs::instance() {
     if (!slot())
         slot() = std::make_unique<NoFileDialogs>();
@@ -31,6 +35,16 @@ void FileDialogs::install(std::unique_ptr<FileDialogs> dialogs) {
 QCoro::Task<std::optional<QString>> MemoryFileDialogs::openFile(QWidget*, QString title,
                                                                 QString filter) {
     m_questions.append({title, filter});
+    std::optional<QString> answer = m_next;
+    if (answer && answer->isEmpty())
+        answer.reset();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<QString>> MemoryFileDialogs::saveFile(QWidget*, QString title,
+                                                                QString proposedName,
+                                                                QString filter) {
+    m_questions.append({title, filter, proposedName});
     std::optional<QString> answer = m_next;
     if (answer && answer->isEmpty())
         answer.reset();

@@ -20,6 +20,12 @@ public:
     virtual QCoro::Task<std::optional<QString>> openFile(QWidget* parent, QString title,
                                                          QString filter) = 0;
 
+    // Where to save a new file: `proposedName` as the suggested name, `filter`
+    // as openFile takes it (empty: any file); none when cancelled. Without a
+    // parent the dialog belongs to the active window.
+    virtual QCoro::Task<std::optional<QString>> saveFile(QWidget* parent, QString title,
+                                                         QString proposedName, QString filter);
+
     // The installed dialogs; until some are installed, every question is
     // answered as cancelled.
     static FileDialogs& instance();
@@ -32,14 +38,18 @@ public:
     struct Question {
         QString title;
         QString filter;
+        QString proposedName;  // save questions only
     };
 
-    // What the next openFile answers; none (or an empty path) is a cancel.
+    // What the next openFile or saveFile answers; none (or an empty path) is
+    // a cancel.
     void answerNext(std::optional<QString> path) { m_next = std::move(path); }
     const QList<Question>& questions() const { return m_questions; }
 
     QCoro::Task<std::optional<QString>> openFile(QWidget* parent, QString title,
                                                  QString filter) override;
+    QCoro::Task<std::optional<QString>> saveFile(QWidget* parent, QString title,
+                                                 QString proposedName, QString filter) override;
 
 private:
     std::optional<QString> m_next;

@@ -1,6 +1,7 @@
 #include "ui_base/platform/qt_file_dialogs.h"
 
 #include <qcoro/qcorosignal.h>
+#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 
@@ -9,6 +10,25 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QWidget* parent, QSt
     QPointer<QFileDialog> dialog = new QFileDialog(parent, title, QString(), filter);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    std::optional<QString> chosen;
+    if (dialog) {
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            chosen = dialog->selectedFiles().constFirst();
+        dialog->deleteLater();
+    }
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QString title,
+                                                            QString proposedName, QString filter) {
+    if (!parent)
+        parent = QApplication::activeWindow();
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, proposedName, filter);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(proposedName);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     std::optional<QString> chosen;

@@ -8,4 +8,6 @@ class QtFileDialogs : public FileDialogs {
 public:
     QCoro::Task<std::optional<QString>> openFile(QWidget* parent, QString title,
                                                  QString filter) override;
+    QCoro::Task<std::optional<QString>> saveFile(QWidget* parent, QString title,
+                                                 QString proposedName, QString filter) override;
 };

@@ -1,0 +1,358 @@
+#include "core/export/export_service.h"
+
+#include "core/export/report_tables.h"
+#include "core/export/xlsx_encoder.h"
+#include "core/platform/app_folders.h"
+#include "core/platform/app_modules.h"
+#include "core/platform/clock.h"
+#include "core/platform/file_dialogs.h"
+#include "core/services/api_service.h"
+#include "core/utils/error_utils.h"
+#include "core/utils/in_background.h"
+
+#include <qcoro/qcorofuture.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kPageSize = 200;
+constexpr quint32 kHeaderFill = 0x1565C0;
+
+// A whole number read from a reply value's text form; none when absent or
+// not a whole number.
+std::optional<qint64> wholeNumber(const QJsonValue& v) {
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n =
+        ExportFormat::cellText(ExportFormat::cellFromJson(v)).trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+// The list under `key` of a single-request reply: missing counts as no rows;
+// anything but a list of objects is a ParseError.
+QList<QJsonObject> listOf(const QJsonObject& reply, const QString& key) {
+    const QJsonValue list = reply.value(key);
+    if (list.isUndefined() || list.isNull())
+        return {};
+    if (!list.isArray())
+        throw ParseError(QStringLiteral("The reply's %1 is not a list").arg(key));
+    QList<QJsonObject> rows;
+    for (const QJsonValue& v : list.toArray()) {
+        if (!v.isObject())
+            throw ParseError(QStringLiteral("A row of the reply's %1 is not an object").arg(key));
+        rows.append(v.toObject());
+    }
+    return rows;
+}
+
+QUrlQuery actionQuery(const QString& action) {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("action"), action);
+    return q;
+}
+
+QString datedName(const QString& stem, const QString& extension) {
+    return stem + QLatin1Char('_') + ExportService::today() + QLatin1Char('.') + extension;
+}
+
+QCoro::Task<QByteArray> encode(XlsxSheet sheet) {
+    XlsxEncoder* encoder = co_await AppModules::load<XlsxEncoder>(QStringLiteral("xlsx"));
+    const QString tempDir = AppFolders::temporary();
+    QDir().mkpath(tempDir);
+    const auto work = [encoder, sheet, tempDir] {
+        return encoder->encode(sheet, tempDir);
+    };
+    const XlsxResult result = co_await inBackground(work);
+    if (!result.error.isEmpty())
+        qWarning("Workbook not encoded: %s", qPrintable(result.error));
+    co_return result.bytes;
+}
+
+XlsxCell tableCell(const ExportCell& cell) {
+    if (std::holds_alternative<std::monostate>(cell))
+        return XlsxCell::empty();
+    if (const auto* integer = std::get_if<qint64>(&cell))
+        return XlsxCell::ofNumber(double(*integer));
+    if (const auto* number = std::get_if<double>(&cell)) {
+        // A workbook has no NaN or infinity: those stay readable as text.
+        if (std::isfinite(*number))
+            return XlsxCell::ofNumber(*number);
+    }
+    return XlsxCell::ofText(ExportFormat::cellText(cell));
+}
+
+QList<ExportService::Kind> kindsOf(const QList<ReportTables::Column>& columns) {
+    QList<ExportService::Kind> kinds;
+    for (const auto& c : columns)
+        kinds << (c.amount ? ExportService::Kind::Amount : ExportService::Kind::Text);
+    return kinds;
+}
+
+QCoro::Task<> saveCsv(QList<ExportRow> table, QString fileName) {
+    const QString csv = ExportFormat::buildCsv(table);
+    co_await ExportService::deliverCsv(csv, fileName);
+}
+
+QString outstandingStem(const QString& partyType) {
+    return partyType == QLatin1String("vendor") ? QStringLiteral("payables")
+                                                : QStringLiteral("receivables");
+}
+
+QCoro::Task<QList<QJsonObject>> outstandingRows(QString partyType) {
+    QUrlQuery q = actionQuery(QStringLiteral("outstanding"));
+    q.addQueryItem(QStringLiteral("type"), partyType);
+    const QJsonObject reply =
+        co_await ApiService::instance().get(QStringLiteral("/accounting.php"), q);
+    co_return listOf(reply, QStringLiteral("data"));
+}
+
+QCoro::Task<ReportTables::ProfitLoss> profitLossFigures(QUrlQuery q) {
+    const QJsonObject reply =
+        co_await ApiService::instance().get(QStringLiteral("/accounting.php"), q);
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (!data.isUndefined() && !data.isNull() && !data.isObject())
+        throw ParseError(QStringLiteral("The profit and loss reply's data is not an object"));
+    co_return ReportTables::ProfitLoss::fromJson(data.toObject());
+}
+
+}  // namespace
+
+void ExportProgress::check() const {
+    if (m_cancelled)
+        throw ExportCancelled();
+}
+
+QString ExportService::today() {
+    return ExportFormat::dateStamp(Clock::today());
+}
+
+QCoro::Task<std::optional<QString>> ExportService::deliverFile(QByteArray bytes, QString fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= 0 ? fileName.mid(dot + 1) : QString();
+    const QString filter =
+        extension.isEmpty() ? QString() : QStringLiteral("*.%1 (*.%1)").arg(extension);
+    std::optional<QString> chosen = co_await FileDialogs::instance().saveFile(
+        nullptr, QStringLiteral("Save ") + fileName, fileName, filter);
+    if (!chosen || chosen->isEmpty())
+        co_return std::nullopt;
+    QString path = *chosen;
+    if (!extension.isEmpty() && !path.toLower().endsWith(QLatin1Char('.') + extension.toLower()))
+        path += QLatin1Char('.') + extension;
+    // The error text, empty when the file was written and flushed.
+    const auto write = [path, bytes] {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return QString();
+        return file.errorString();
+    };
+    const QString error = co_await inBackground(write);
+    if (!error.isNull())
+        throw AppError(
+            QStringLiteral("Could not save %1: %2").arg(QDir::toNativeSeparators(path), error));
+    co_return path;
+}
+
+QCoro::Task<QList<QJsonObject>> ExportService::fetchAllPages(QString path, QUrlQuery params,
+                                                             QString listKey,
+                                                             QPointer<ExportProgress> progress) {
+    QList<QJsonObject> rows;
+    qint64 page = 1;
+    while (true) {
+        if (progress)
+            progress->check();
+        QUrlQuery q = params;
+        q.removeAllQueryItems(QStringLiteral("page"));
+        q.removeAllQueryItems(QStringLiteral("limit"));
+        q.addQueryItem(QStringLiteral("page"), QString::number(page));
+        q.addQueryItem(QStringLiteral("limit"), QString::number(kPageSize));
+        const QJsonObject reply = co_await ApiService::instance().get(path, q);
+        const QList<QJsonObject> pageRows = listOf(reply, listKey);
+        rows += pageRows;
+
+        const qint64 total =
+            wholeNumber(reply.value(QStringLiteral("total"))).value_or(rows.size());
+        const std::optional<qint64> replyPage = wholeNumber(reply.value(QStringLiteral("page")));
+        const qint64 limit = wholeNumber(reply.value(QStringLiteral("limit"))).value_or(kPageSize);
+        if (progress)
+            progress->report(int(rows.size()), int(std::max<qint64>(total, rows.size())));
+        if (rows.size() >= total || pageRows.isEmpty() || pageRows.size() < limit)
+            break;
+        page = replyPage.value_or(page) + 1;
+    }
+    co_return rows;
+}
+
+QCoro::Task<std::optional<QString>> ExportService::deliverCsv(QString csv, QString fileName) {
+    co_return co_await deliverFile(ExportFormat::csvBytes(csv), fileName);
+}
+
+QCoro::Task<QByteArray> ExportService::tableWorkbook(QStringList headers, QList<ExportRow> rows,
+                                                     QString title) {
+    XlsxSheet sheet;
+    sheet.name = ExportFormat::sheetName(title);
+    for (int c = 0; c < headers.size(); ++c) {
+        sheet.headers << XlsxCell::ofText(headers[c]);
+        sheet.columnWidths << (c == 0 ? 32 : 18);
+    }
+    sheet.rows.reserve(rows.size());
+    for (const ExportRow& row : rows) {
+        QList<XlsxCell> cells;
+        cells.reserve(row.size());
+        for (const ExportCell& cell : row) cells << tableCell(cell);
+        sheet.rows << cells;
+    }
+    co_return co_await encode(std::move(sheet));
+}
+
+QCoro::Task<QByteArray> ExportService::reportWorkbook(QString sheetName, QStringList headers,
+                                                      QList<QStringList> rows, QList<Kind> kinds) {
+    XlsxSheet sheet;
+    sheet.name = sheetName;
+    sheet.headerFill = true;
+    sheet.headerFillRgb = kHeaderFill;
+    for (const QString& h : headers) {
+        sheet.headers << XlsxCell::ofText(h);
+        sheet.columnWidths << 20;
+    }
+    sheet.rows.reserve(rows.size());
+    for (const QStringList& row : rows) {
+        QList<XlsxCell> cells;
+        for (int c = 0; c < row.size(); ++c) {
+            double value = 0;
+            const bool amount = c < kinds.size() && kinds[c] == Kind::Amount;
+            if (amount && ExportFormat::isNumericText(row[c], &value) && std::isfinite(value))
+                cells << XlsxCell::ofNumber(value);
+            else
+                cells << XlsxCell::ofText(row[c]);
+        }
+        sheet.rows << cells;
+    }
+    co_return co_await encode(std::move(sheet));
+}
+
+QCoro::Task<std::optional<QString>> ExportService::exportTable(QStringList headers,
+                                                               QList<ExportRow> rows, QString title,
+                                                               bool asXlsx) {
+    const QString base = ExportFormat::fileStem(title) + QLatin1Char('_') + today();
+    if (!asXlsx) {
+        QList<ExportRow> table;
+        table.reserve(rows.size() + 1);
+        ExportRow head;
+        for (const QString& h : headers) head << h;
+        table << head;
+        table += rows;
+        co_return co_await deliverCsv(ExportFormat::buildCsv(table), base + QStringLiteral(".csv"));
+    }
+    const QByteArray bytes = co_await tableWorkbook(headers, rows, title);
+    if (bytes.isEmpty())
+        co_return std::nullopt;
+    co_return co_await deliverFile(bytes, base + QStringLiteral(".xlsx"));
+}
+
+QCoro::Task<> ExportService::shareXlsx(QString sheetName, QStringList headers,
+                                       QList<QStringList> rows, QList<Kind> kinds,
+                                       QString fileName) {
+    const QByteArray bytes = co_await reportWorkbook(sheetName, headers, rows, kinds);
+    if (bytes.isEmpty())
+        co_return;
+    co_await deliverFile(bytes, fileName);
+}
+
+// --- the fixed report files ------------------------------------------------------
+
+QCoro::Task<> ExportService::exportSalesInvoices(QPointer<ExportProgress> progress) {
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/sales.php"),
+                                                           actionQuery(QStringLiteral("invoices")),
+                                                           QStringLiteral("data"), progress);
+    co_await saveCsv(ReportTables::csvTable(ReportTables::salesInvoices(), rows),
+                     datedName(QStringLiteral("sales_invoices"), QStringLiteral("csv")));
+}
+
+QCoro::Task<> ExportService::exportSalesInvoicesXlsx(QPointer<ExportProgress> progress) {
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/sales.php"),
+                                                           actionQuery(QStringLiteral("invoices")),
+                                                           QStringLiteral("data"), progress);
+    const auto& columns = ReportTables::salesInvoices();
+    co_await shareXlsx(QStringLiteral("Sales Invoices"), ReportTables::headers(columns),
+                       ReportTables::workbookRows(columns, rows), kindsOf(columns),
+                       datedName(QStringLiteral("sales_invoices"), QStringLiteral("xlsx")));
+}
+
+QCoro::Task<> ExportService::exportPurchaseInvoices(QPointer<ExportProgress> progress) {
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/purchase.php"),
+                                                           actionQuery(QStringLiteral("invoices")),
+                                                           QStringLiteral("data"), progress);
+    co_await saveCsv(ReportTables::csvTable(ReportTables::purchaseInvoices(), rows),
+                     datedName(QStringLiteral("purchase_invoices"), QStringLiteral("csv")));
+}
+
+QCoro::Task<> ExportService::exportOutstanding(QString partyType) {
+    const QList<QJsonObject> rows = co_await outstandingRows(partyType);
+    co_await saveCsv(ReportTables::csvTable(ReportTables::outstanding(), rows),
+                     datedName(outstandingStem(partyType), QStringLiteral("csv")));
+}
+
+QCoro::Task<> ExportService::exportOutstandingXlsx(QString partyType) {
+    const QList<QJsonObject> rows = co_await outstandingRows(partyType);
+    const auto& columns = ReportTables::outstanding();
+    const QString sheet = partyType == QLatin1String("vendor") ? QStringLiteral("Payables")
+                                                               : QStringLiteral("Receivables");
+    co_await shareXlsx(sheet, ReportTables::headers(columns),
+                       ReportTables::workbookRows(columns, rows), kindsOf(columns),
+                       datedName(outstandingStem(partyType), QStringLiteral("xlsx")));
+}
+
+QCoro::Task<> ExportService::exportStockSummary(QPointer<ExportProgress> progress) {
+    const QList<QJsonObject> rows = co_await fetchAllPages(
+        QStringLiteral("/inventory.php"), actionQuery(QStringLiteral("stock_summary")),
+        QStringLiteral("data"), progress);
+    co_await saveCsv(ReportTables::csvTable(ReportTables::stockSummary(), rows),
+                     datedName(QStringLiteral("stock_summary"), QStringLiteral("csv")));
+}
+
+QCoro::Task<> ExportService::exportDayBook(QPointer<ExportProgress> progress) {
+    // Without a date the server answers today's entries, a page at a time;
+    // every page is read so a busy day is not cut short.
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/accounting.php"),
+                                                           actionQuery(QStringLiteral("day_book")),
+                                                           QStringLiteral("data"), progress);
+    co_await saveCsv(ReportTables::dayBookCsv(rows),
+                     datedName(QStringLiteral("day_book"), QStringLiteral("csv")));
+}
+
+QCoro::Task<> ExportService::exportProfitLoss(QString from, QString to) {
+    QUrlQuery q = actionQuery(QStringLiteral("profit_loss"));
+    q.addQueryItem(QStringLiteral("from"), from);
+    q.addQueryItem(QStringLiteral("to"), to);
+    const ReportTables::ProfitLoss figures = co_await profitLossFigures(q);
+    co_await saveCsv(ReportTables::profitLossCsv(figures, from, to),
+                     datedName(QStringLiteral("profit_loss"), QStringLiteral("csv")));
+}
+
+QCoro::Task<> ExportService::exportProfitLossXlsx() {
+    const QUrlQuery query = actionQuery(QStringLiteral("profit_loss"));
+    const ReportTables::ProfitLoss figures = co_await profitLossFigures(query);
+    const QList<Kind> kinds{Kind::Text, Kind::Amount};
+    const QString sheet = QStringLiteral("Profit & Loss");
+    const QString fileName = datedName(QStringLiteral("profit_loss"), QStringLiteral("xlsx"));
+    co_await shareXlsx(sheet, ReportTables::profitLossHeaders(),
+                       ReportTables::profitLossWorkbookRows(figures), kinds, fileName);
+}
+
+QCoro::Task<> ExportService::exportTallyXml(QPointer<ExportProgress> progress) {
+    const QList<QJsonObject> sales = co_await fetchAllPages(QStringLiteral("/sales.php"),
+                                                            actionQuery(QStringLiteral("invoices")),
+                                                            QStringLiteral("data"), progress);
+    const QList<QJsonObject> purchases = co_await fetchAllPages(
+        QStringLiteral("/purchase.php"), actionQuery(QStringLiteral("invoices")),
+        QStringLiteral("data"), progress);
+    const QString xml = ReportTables::tallyXml(sales, purchases);
+    co_await deliverFile(xml.toUtf8(),
+                         QStringLiteral("tally_export_") + today() + QStringLiteral(".xml"));
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/export/export_format.h"
+#include "core/utils/app_error.h"
+
+#include <qcoro/qcorotask.h>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+#include <optional>
+
+// The user stopped an export; nothing was saved and nothing is to be shown.
+class ExportCancelled : public AppError {
+public:
+    ExportCancelled() : AppError(QStringLiteral("Export cancelled")) {}
+};
+
+// The progress of one long export, and the user's wish to stop it: the page
+// fetches report the rows gathered and stop before the next request once
+// cancel() was called.
+class ExportProgress : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void cancel() { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+    // Raises ExportCancelled when cancelled.
+    void check() const;
+    void report(int rowsDone, int rowsTotal) { emit progressed(rowsDone, rowsTotal); }
+
+signals:
+    void progressed(int rowsDone, int rowsTotal);
+
+private:
+    bool m_cancelled = false;
+};
+
+// Whole-table and whole-business exports. Static, holds nothing between
+// calls. Every file is built in memory, then the save dialog asks where it
+// goes; a cancelled dialog is no failure (the result is none). Failures of
+// the server, of a reply's shape or of writing the file propagate.
+class ExportService {
+public:
+    // Column kinds of a fixed report workbook.
+    enum class Kind { Text, Amount };
+
+    // Today's date stamp, year-month-day.
+    static QString today();
+
+    // A table as CSV or as a one-sheet workbook named after `title`, saved as
+    // "<stem>_<date>.csv|xlsx". None when cancelled or the workbook could not
+    // be encoded.
+    static QCoro::Task<std::optional<QString>> exportTable(QStringList headers,
+                                                           QList<ExportRow> rows, QString title,
+                                                           bool asXlsx);
+
+    // Asks where to save `fileName` (filtered on its extension), adds the
+    // extension when the chosen path lacks it, writes the bytes (flushed)
+    // off the UI thread and answers the path; none when cancelled.
+    static QCoro::Task<std::optional<QString>> deliverFile(QByteArray bytes, QString fileName);
+
+    // Every row of every page of a server list, 200 rows a request, in page
+    // order. Stops when the rows reach the reply's total, or on an empty or
+    // short page; a reply without a total ends after its first page.
+    static QCoro::Task<QList<QJsonObject>> fetchAllPages(QString path, QUrlQuery params,
+                                                         QString listKey = QStringLiteral("data"),
+                                                         QPointer<ExportProgress> progress = {});
+
+    static QString buildCsv(const QList<ExportRow>& table) { return ExportFormat::buildCsv(table); }
+    static QCoro::Task<std::optional<QString>> deliverCsv(QString csv, QString fileName);
+
+    // A fixed report workbook: bold headers on blue, widths 20; a cell of an
+    // Amount column that reads as a number is a numeric cell, every other
+    // cell text. Saved through deliverFile; nothing when it cannot be encoded.
+    static QCoro::Task<> shareXlsx(QString sheetName, QStringList headers, QList<QStringList> rows,
+                                   QList<Kind> kinds, QString fileName);
+
+    // The fixed report files of the reports hub.
+    static QCoro::Task<> exportSalesInvoices(QPointer<ExportProgress> progress = {});
+    static QCoro::Task<> exportSalesInvoicesXlsx(QPointer<ExportProgress> progress = {});
+    static QCoro::Task<> exportPurchaseInvoices(QPointer<ExportProgress> progress = {});
+    static QCoro::Task<> exportOutstanding(QString partyType);
+    static QCoro::Task<> exportOutstandingXlsx(QString partyType);
+    static QCoro::Task<> exportStockSummary(QPointer<ExportProgress> progress = {});
+    static QCoro::Task<> exportDayBook(QPointer<ExportProgress> progress = {});
+    static QCoro::Task<> exportProfitLoss(QString from, QString to);
+    static QCoro::Task<> exportProfitLossXlsx();
+
+    // Every sales and purchase invoice as one Tally import file.
+    static QCoro::Task<> exportTallyXml(QPointer<ExportProgress> progress = {});
+
+    // The workbook bytes of a sheet (tests and benchmarks look inside them);
+    // empty when it cannot be encoded.
+    static QCoro::Task<QByteArray> tableWorkbook(QStringList headers, QList<ExportRow> rows,
+                                                 QString title);
+    static QCoro::Task<QByteArray> reportWorkbook(QString sheetName, QStringList headers,
+                                                  QList<QStringList> rows, QList<Kind> kinds);
+};

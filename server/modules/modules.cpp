@@ -13,6 +13,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerPurchaseModule(registry);
     registerDashboardModule(registry);
     registerPricingToolsActions(registry);
+    registerItemFieldActions(registry);
 }
 
 }  // namespace srv

@@ -21,6 +21,7 @@ void registerPurchaseModule(ActionRegistry& registry);
 void registerDashboardModule(ActionRegistry& registry);
 // /business_plus.php pricing; /business_tools.php last_prices and salesmen
 void registerPricingToolsActions(ActionRegistry& registry);
+void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 
 // Registers every module; a new module adds one line here.
 void registerAllModules(ActionRegistry& registry);

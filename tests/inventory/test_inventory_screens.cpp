@@ -14,6 +14,7 @@
 #include "features/inventory/units_screen.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
+#include "support/printers.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 
@@ -42,8 +43,18 @@ T* openDialog(const QString& objectName) {
     return found;
 }
 
+// The child of that name the user can see (rebuilt rows leave hidden ones
+// behind until they are deleted).
+template <typename T = QWidget>
+T* shown(QWidget* root, const char* name) {
+    for (T* w : root->findChildren<T*>(QLatin1String(name)))
+        if (w->isVisibleTo(root))
+            return w;
+    return nullptr;
+}
+
 void click(QWidget* root, const char* name) {
-    auto* button = root->findChild<QAbstractButton*>(QLatin1String(name));
+    auto* button = shown<QAbstractButton>(root, name);
     QVERIFY2(button, name);
     QVERIFY2(button->isEnabled(), name);
     button->click();
@@ -74,7 +85,8 @@ class InventoryScreensTest : public QObject {
         m_shop.email = tag + QStringLiteral("@example.in");
         m_shop.token = m_server->registerAndLogin(tag, m_shop.email, kPassword,
                                                   tag + QStringLiteral(" Traders"), role);
-        QCOMPARE(test::run(m_auth->login(m_shop.email, kPassword)), std::optional<QString>());
+        const std::optional<QString> refused = test::run(m_auth->login(m_shop.email, kPassword));
+        QVERIFY2(!refused, qPrintable(refused.value_or(QString())));
         ItemFieldDefs::clear();
     }
 
@@ -150,7 +162,7 @@ private slots:
         type(form, "stockField", QStringLiteral("40"));
         click(form, "trackBatchSwitch");
         click(form, "trackStockSwitch");  // off: batch tracking is not sent as on
-        QVERIFY(form->findChild<QWidget*>(QStringLiteral("stockSection"))->isHidden());
+        QVERIFY(!shown(form, "stockSection"));
         form->setAltUnitOn(true);
         form->pickAltUnit(QStringLiteral("Box"));
         form->setAltUnitOn(false);  // off again: no alternate unit
@@ -225,7 +237,7 @@ private slots:
         QCOMPARE(stock->text(), QStringLiteral("7.0"));
         QCOMPARE(form->findChild<QLabel*>(QStringLiteral("stockLabel"))->text(),
                  QStringLiteral("Current Stock"));
-        QVERIFY(form->findChild<QPushButton*>(QStringLiteral("saveAndNewButton"))->isHidden());
+        QVERIFY(!shown(form, "saveAndNewButton"));
         QCOMPARE(form->findChild<QPushButton*>(QStringLiteral("saveButton"))->text(),
                  QStringLiteral("Update Product"));
         QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("conversionField"))->text(),
@@ -321,9 +333,10 @@ private slots:
                                 "alternate units. Tap a unit to rename it."));
         screen->searchField()->setText(QStringLiteral("DOZ"));
         QCOMPARE(screen->shownUnits().size(), 1);
-        QVERIFY(screen->findChild<QPushButton*>(QStringLiteral("addUnitFab"))->isVisibleTo(screen));
+        QVERIFY(shown(screen, "addUnitFab"));
         screen->searchField()->setText(QStringLiteral("Zz"));
-        QCOMPARE(screen->findChild<QLabel*>(QStringLiteral("unitsEmptyText"))->text(),
+        QVERIFY(shown(screen, "unitsEmptyText"));
+        QCOMPARE(shown<QLabel>(screen, "unitsEmptyText")->text(),
                  QStringLiteral("No units match \"zz\""));
         m_nav->pop();
 
@@ -331,9 +344,9 @@ private slots:
         m_nav->push(QStringLiteral("/units"));
         screen = top<UnitsScreen>();
         QVERIFY(test::waitUntil([screen] { return !screen->isLoading(); }));
-        QVERIFY(
-            !screen->findChild<QPushButton*>(QStringLiteral("addUnitFab"))->isVisibleTo(screen));
-        QVERIFY(!screen->findChild<QPushButton*>(QStringLiteral("emptyAddUnit")));
+        QVERIFY(!shown(screen, "addUnitFab"));
+        QVERIFY(shown(screen, "unitsEmptyText"));
+        QVERIFY(!shown(screen, "emptyAddUnit"));
         QCOMPARE(screen->infoLabel()->text(),
                  QStringLiteral("0 units. These appear as options when creating products and "
                                 "alternate units."));
@@ -346,7 +359,7 @@ private slots:
         QVERIFY(test::waitUntil([screen] { return !screen->isLoading(); }));
         QVERIFY(screen->saveButton()->isEnabled());
         for (int i = 1; i <= ItemFieldsScreen::kMaxFields; ++i) {
-            QVERIFY(screen->findChild<QPushButton*>(QStringLiteral("addFieldButton")));
+            QVERIFY(shown(screen, "addFieldButton"));
             screen->edit();
             auto* dialog = openDialog<ItemFieldDialog>(QStringLiteral("itemFieldDialog"));
             QVERIFY(dialog);
@@ -361,13 +374,9 @@ private slots:
             click(dialog, "okButton");
             QVERIFY(test::waitUntil([&] { return screen->fields().size() == i; }));
         }
-        QVERIFY(test::waitUntil([screen] {
-            return !screen->findChild<QPushButton*>(QStringLiteral("addFieldButton"));
-        }));
+        QVERIFY(!shown(screen, "addFieldButton"));
         screen->removeAt(9);
-        QVERIFY(test::waitUntil([screen] {
-            return screen->findChild<QPushButton*>(QStringLiteral("addFieldButton"));
-        }));
+        QVERIFY(shown(screen, "addFieldButton"));
         screen->saveButton()->click();
         QVERIFY(test::waitUntil([screen] { return !screen->isSaving(); }));
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Item fields saved"));
@@ -383,7 +392,7 @@ private slots:
         m_nav->pop();
         AddProductScreen* form = openForm();
         QCOMPARE(form->fieldDefs().size(), 9);
-        QVERIFY(form->findChild<QWidget*>(QStringLiteral("customSection"))->isVisibleTo(form));
+        QVERIFY(shown(form, "customSection"));
     }
 };
 

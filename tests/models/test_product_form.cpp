@@ -5,6 +5,7 @@
 #include "core/models/item_field_def.h"
 #include "core/models/product_form.h"
 #include "core/models/unit_row.h"
+#include "support/printers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -365,11 +366,16 @@ void AddProductScreen::buildForm() {
     m_stock = lineField(m_stockSection, "stockField", 0, true);
     m_lowStock = lineField(m_stockSection, "lowStockField", 0, true);
     m_stockNote = note(QStringLiteral("Change via Stock → Adjust"), m_stockSection, "stockNote");
-    auto* stockBox =
-        field(QString(), m_stock, errorLabel(ProductField::Stock, "stockError"), m_stockNote);
-    m_stockLabel = stockBox->findChild<QLabel*>();
-    if (m_stockLabel)
-        m_stockLabel->setObjectName(QStringLiteral("stockLabel"));
+    auto* stockBox = new QWidget(m_stockSection);
+    auto* stockBoxLayout = new QVBoxLayout(stockBox);
+    stockBoxLayout->setContentsMargins(0, 0, 0, 0);
+    stockBoxLayout->setSpacing(4);
+    m_stockLabel = FormLabels::fieldLabel(QStringLiteral("Opening Stock"), stockBox);
+    m_stockLabel->setObjectName(QStringLiteral("stockLabel"));
+    stockBoxLayout->addWidget(m_stockLabel);
+    stockBoxLayout->addWidget(m_stock);
+    stockBoxLayout->addWidget(errorLabel(ProductField::Stock, "stockError"));
+    stockBoxLayout->addWidget(m_stockNote);
     auto* stockPair = new QHBoxLayout;
     stockPair->setSpacing(12);
     stockPair->addWidget(stockBox, 1, Qt::AlignTop);
@@ -488,9 +494,8 @@ void AddProductScreen::fillFields() {
     m_wholesaleMinQty->setText(d.wholesaleMinQty);
     m_conversion->setText(d.conversion);
     m_stock->setReadOnly(d.editing);
-    if (m_stockLabel)
-        m_stockLabel->setText(d.editing ? QStringLiteral("Current Stock")
-                                        : QStringLiteral("Opening Stock"));
+    m_stockLabel->setText(d.editing ? QStringLiteral("Current Stock")
+                                    : QStringLiteral("Opening Stock"));
     m_stockNote->setVisible(d.editing);
 
     refreshGst();

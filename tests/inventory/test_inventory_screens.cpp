@@ -335,7 +335,7 @@ private slots:
         QCOMPARE(screen->shownUnits().size(), 1);
         QVERIFY(shown(screen, "addUnitFab"));
         screen->searchField()->setText(QStringLiteral("Zz"));
-        QVERIFY(shown(screen, "unitsEmptyText"));
+        QVERIFY(test::waitUntil([screen] { return shown(screen, "unitsEmptyText"); }));
         QCOMPARE(shown<QLabel>(screen, "unitsEmptyText")->text(),
                  QStringLiteral("No units match \"zz\""));
         m_nav->pop();
@@ -345,7 +345,7 @@ private slots:
         screen = top<UnitsScreen>();
         QVERIFY(test::waitUntil([screen] { return !screen->isLoading(); }));
         QVERIFY(!shown(screen, "addUnitFab"));
-        QVERIFY(shown(screen, "unitsEmptyText"));
+        QVERIFY(test::waitUntil([screen] { return shown(screen, "unitsEmptyText"); }));
         QVERIFY(!shown(screen, "emptyAddUnit"));
         QCOMPARE(screen->infoLabel()->text(),
                  QStringLiteral("0 units. These appear as options when creating products and "
@@ -359,7 +359,7 @@ private slots:
         QVERIFY(test::waitUntil([screen] { return !screen->isLoading(); }));
         QVERIFY(screen->saveButton()->isEnabled());
         for (int i = 1; i <= ItemFieldsScreen::kMaxFields; ++i) {
-            QVERIFY(shown(screen, "addFieldButton"));
+            QVERIFY(test::waitUntil([screen] { return shown(screen, "addFieldButton"); }));
             screen->edit();
             auto* dialog = openDialog<ItemFieldDialog>(QStringLiteral("itemFieldDialog"));
             QVERIFY(dialog);
@@ -376,7 +376,7 @@ private slots:
         }
         QVERIFY(!shown(screen, "addFieldButton"));
         screen->removeAt(9);
-        QVERIFY(shown(screen, "addFieldButton"));
+        QVERIFY(test::waitUntil([screen] { return shown(screen, "addFieldButton"); }));
         screen->saveButton()->click();
         QVERIFY(test::waitUntil([screen] { return !screen->isSaving(); }));
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Item fields saved"));
@@ -392,7 +392,7 @@ private slots:
         m_nav->pop();
         AddProductScreen* form = openForm();
         QCOMPARE(form->fieldDefs().size(), 9);
-        QVERIFY(shown(form, "customSection"));
+        QVERIFY(test::waitUntil([form] { return shown(form, "customSection"); }));
     }
 };
 

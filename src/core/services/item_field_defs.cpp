@@ -34,8 +34,11 @@ ItemFieldDefs::Source source() {
 }  // namespace
 
 QCoro::Task<QList<ItemFieldDef>> ItemFieldDefs::load() {
-    if (state().cache)
-        co_return *state().cache;
+    // Copies: co_return may move from what it is given.
+    if (state().cache) {
+        QList<ItemFieldDef> cached = *state().cache;
+        co_return cached;
+    }
     const quint64 generation = state().generation;
     const Source from = source();
     std::optional<QList<ItemFieldDef>> fetched;
@@ -57,7 +60,8 @@ QCoro::Task<QList<ItemFieldDef>> ItemFieldDefs::load() {
         s.cache = QList<ItemFieldDef>();
     }
     s.printable = printable();
-    co_return *s.cache;
+    QList<ItemFieldDef> result = *s.cache;
+    co_return result;
 }
 
 QCoro::Task<> ItemFieldDefs::save(QList<ItemFieldDef> defs) {

@@ -42,8 +42,18 @@ void ActionContext::requireOwnCompany() const {
         throw ApiError(403, QStringLiteral("You do not have access to that business."));
 }
 
+namespace {
+
+// A read and a write may share one action name (a list and its edits); each
+// is kept under its own key.
+QString keyOf(const QString& module, const QString& action, bool isRead) {
+    return module + QLatin1Char('/') + action + (isRead ? QString() : QStringLiteral(" write"));
+}
+
+}  // namespace
+
 void ActionRegistry::add(Action action) {
-    const QString key = action.module + QLatin1Char('/') + action.action;
+    const QString key = keyOf(action.module, action.action, action.isRead());
     if (m_actions.contains(key))
         throw std::logic_error(("action registered twice: " + key).toStdString());
     if (!action.handler)
@@ -60,8 +70,16 @@ void ActionRegistry::setDefaultAction(const QString& module, const QString& acti
 }
 
 const Action* ActionRegistry::find(const QString& module, const QString& action) const {
-    const auto it = m_actions.constFind(module + QLatin1Char('/') + action);
+    auto it = m_actions.constFind(keyOf(module, action, true));
+    if (it == m_actions.constEnd())
+        it = m_actions.constFind(keyOf(module, action, false));
     return it == m_actions.constEnd() ? nullptr : &it.value();
+}
+
+const Action* ActionRegistry::find(const QString& module, const QString& action,
+                                   Method method) const {
+    const auto it = m_actions.constFind(keyOf(module, action, method == Method::Get));
+    return it == m_actions.constEnd() ? find(module, action) : &it.value();
 }
 
 QString ActionRegistry::defaultAction(const QString& module) const {
@@ -73,7 +91,8 @@ QList<const Action*> ActionRegistry::actions() const {
     out.reserve(m_actions.size());
     for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) out.append(&it.value());
     std::sort(out.begin(), out.end(), [](const Action* a, const Action* b) {
-        return std::tie(a->module, a->action) < std::tie(b->module, b->action);
+        const bool aWrite = !a->isRead(), bWrite = !b->isRead();
+        return std::tie(a->module, a->action, aWrite) < std::tie(b->module, b->action, bWrite);
     });
     return out;
 }

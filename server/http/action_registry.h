@@ -129,7 +129,12 @@ public:
     // The action used when the request has no `action` query key.
     void setDefaultAction(const QString& module, const QString& action);
 
+    // A read and a write may be registered under one name; without a method
+    // the read is found first.
     const Action* find(const QString& module, const QString& action) const;
+    // The action of that name for the method (read or write), else any of
+    // that name.
+    const Action* find(const QString& module, const QString& action, Method method) const;
     QString defaultAction(const QString& module) const;
     // Every registered action, ordered by module and action.
     QList<const Action*> actions() const;

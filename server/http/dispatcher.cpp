@@ -151,10 +151,11 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     const QString actionName = request.query.contains(QStringLiteral("action"))
                                    ? request.query.value(QStringLiteral("action"))
                                    : m_registry.defaultAction(module);
-    const Action* action = m_registry.find(module, actionName);
+    const auto method = methodFrom(request.method);
+    const Action* action =
+        method ? m_registry.find(module, actionName, *method) : m_registry.find(module, actionName);
     if (!action)
         throw ApiError(404, texts::unknownAction());
-    const auto method = methodFrom(request.method);
     if (!method || *method != action->method)
         throw ApiError(405, QStringLiteral("Method not allowed"));
     if (request.idempotencyKey.size() > kMaxIdempotencyKeyLength)

@@ -492,6 +492,118 @@ Reply deleteCategory(ActionContext& ctx) {
     return Reply::ok(QStringLiteral("Category deleted"));
 }
 
+// --- units ---------------------------------------------------------------------
+//
+// One action name for the list (GET) and its edits (POST with `sub_action`
+// "add", "update" or "delete"). A product uses a unit as its unit or its
+// alternate unit, matched by exact text.
+
+const QString kUnitProducts = QStringLiteral(
+    "(SELECT COUNT(*) FROM products p WHERE p.business_id = u.business_id "
+    "AND (p.unit = u.name OR p.alt_unit = u.name))");
+
+Reply listUnits(ActionContext& ctx) {
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT u.id, u.name, u.symbol, %1 AS product_count FROM units u "
+                       "WHERE u.business_id = ? ORDER BY u.name COLLATE NOCASE, u.id")
+            .arg(kUnitProducts),
+        {ctx.caller.businessId});
+    QJsonArray data;
+    for (const QVariantMap& r : rows)
+        data.append(QJsonObject{
+            {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
+            {QStringLiteral("name"), r.value(QStringLiteral("name")).toString()},
+            {QStringLiteral("symbol"), r.value(QStringLiteral("symbol")).toString()},
+            {QStringLiteral("product_count"),
+             r.value(QStringLiteral("product_count")).toLongLong()},
+        });
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data}});
+}
+
+struct UnitText {
+    QString name, symbol;
+};
+
+UnitText unitText(const ActionContext& ctx) {
+    UnitText u{trimmed(ctx.body, QStringLiteral("name")),
+               trimmed(ctx.body, QStringLiteral("symbol"))};
+    if (u.name.isEmpty())
+        throw ApiError(422, QStringLiteral("Unit name is required"));
+    if (u.name.size() > 20)
+        throw ApiError(422, QStringLiteral("Unit name is too long (20 characters at most)"));
+    if (u.symbol.size() > 20)
+        throw ApiError(422, QStringLiteral("Unit symbol is too long (20 characters at most)"));
+    return u;
+}
+
+void refuseDuplicateUnit(ActionContext& ctx, const QString& name, qint64 exceptId) {
+    const auto found = ctx.db().scalar(
+        QStringLiteral("SELECT id FROM units WHERE business_id = ? AND name = ? COLLATE NOCASE "
+                       "AND id <> ?"),
+        {ctx.caller.businessId, name, exceptId});
+    if (!found.isNull())
+        throw ApiError(409, QStringLiteral("A unit named %1 already exists.").arg(name));
+}
+
+Reply addUnit(ActionContext& ctx) {
+    const UnitText u = unitText(ctx);
+    refuseDuplicateUnit(ctx, u.name, 0);
+    SqliteDb& db = ctx.db();
+    db.execute(QStringLiteral("INSERT INTO units (business_id, name, symbol) VALUES (?, ?, ?)"),
+               {ctx.caller.businessId, u.name, u.symbol});
+    const QJsonObject unit{{QStringLiteral("id"), db.lastInsertRowId()},
+                           {QStringLiteral("name"), u.name},
+                           {QStringLiteral("symbol"), u.symbol}};
+    return Reply::ok(QStringLiteral("Unit added"), {{QStringLiteral("unit"), unit}});
+}
+
+// The new name reaches every product that uses the old one.
+Reply renameUnit(ActionContext& ctx) {
+    const qint64 id =
+        requiredId(ctx.body.value(QStringLiteral("id")), QStringLiteral("Invalid unit id"));
+    const QVariantMap row =
+        sales::ownedRow(ctx, QStringLiteral("units"), id, QStringLiteral("Unit"));
+    const UnitText u = unitText(ctx);
+    refuseDuplicateUnit(ctx, u.name, id);
+    const QString old = row.value(QStringLiteral("name")).toString();
+    SqliteDb& db = ctx.db();
+    db.execute(QStringLiteral("UPDATE units SET name = ?, symbol = ? WHERE id = ?"),
+               {u.name, u.symbol, id});
+    if (old != u.name) {
+        const QVariantList params{u.name, ctx.caller.businessId, old};
+        db.execute(
+            QStringLiteral("UPDATE products SET unit = ? WHERE business_id = ? AND unit = ?"),
+            params);
+        db.execute(QStringLiteral(
+                       "UPDATE products SET alt_unit = ? WHERE business_id = ? AND alt_unit = ?"),
+                   params);
+    }
+    const QJsonObject unit{{QStringLiteral("id"), id},
+                           {QStringLiteral("name"), u.name},
+                           {QStringLiteral("symbol"), u.symbol}};
+    return Reply::ok(QStringLiteral("Unit updated"), {{QStringLiteral("unit"), unit}});
+}
+
+// Products keep the unit's text; it is only no longer offered.
+Reply deleteUnit(ActionContext& ctx) {
+    const qint64 id =
+        requiredId(ctx.body.value(QStringLiteral("id")), QStringLiteral("Invalid unit id"));
+    sales::ownedRow(ctx, QStringLiteral("units"), id, QStringLiteral("Unit"));
+    ctx.db().execute(QStringLiteral("DELETE FROM units WHERE id = ?"), {id});
+    return Reply::ok(QStringLiteral("Unit deleted"));
+}
+
+Reply editUnits(ActionContext& ctx) {
+    const QString sub = trimmed(ctx.body, QStringLiteral("sub_action")).toLower();
+    if (sub == QLatin1String("add"))
+        return addUnit(ctx);
+    if (sub == QLatin1String("update"))
+        return renameUnit(ctx);
+    if (sub == QLatin1String("delete"))
+        return deleteUnit(ctx);
+    throw ApiError(422, QStringLiteral("sub_action must be add, update or delete"));
+}
+
 // --- stock -----------------------------------------------------------------------
 
 QString stockFilter(const QString& filter, bool allowOut) {
@@ -629,6 +741,8 @@ void registerInventoryModule(ActionRegistry& registry) {
     get("categories", listCategories);
     get("stock", listStock);
     get("stock_summary", stockSummary);
+    get("units", listUnits);
+    write("units", Method::Post, editUnits);
     write("add", Method::Post, addProduct);
     write("update", Method::Post, updateProduct);
     write("delete", Method::Delete, deleteProduct);

@@ -14,6 +14,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerDashboardModule(registry);
     registerPricingToolsActions(registry);
     registerAccountingReadActions(registry);
+    registerItemFieldActions(registry);
 }
 
 }  // namespace srv

@@ -23,6 +23,7 @@ void registerDashboardModule(ActionRegistry& registry);
 void registerPricingToolsActions(ActionRegistry& registry);
 // /accounting.php outstanding, day_book and profit_loss
 void registerAccountingReadActions(ActionRegistry& registry);
+void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 
 // Registers every module; a new module adds one line here.
 void registerAllModules(ActionRegistry& registry);

@@ -5,6 +5,7 @@
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
+#include "features/inventory/add_product_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "l10n/ui_text.h"
 #include "support/coro.h"
@@ -171,6 +172,11 @@ void TestRoutes::argumentRules() {
     QVariantMap reading;
     if (auto* setup = qobject_cast<BusinessSetupScreen*>(nav.currentPage())) {
         reading.insert(QStringLiteral("is_new_business"), setup->isNewBusiness());
+    } else if (auto* form = qobject_cast<AddProductScreen*>(nav.currentPage())) {
+        reading.insert(QStringLiteral("mode"),
+                       form->isEditing() ? QStringLiteral("edit") : QStringLiteral("new"));
+        if (form->isEditing())
+            reading.insert(QStringLiteral("id"), form->productId());
     } else {
         auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
         QVERIFY(screen);

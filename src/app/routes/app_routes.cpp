@@ -16,6 +16,9 @@
 #include "features/parties/add_vendor_screen.h"
 #include "features/parties/customers_screen.h"
 #include "features/parties/vendors_screen.h"
+#include "features/inventory/add_product_screen.h"
+#include "features/inventory/item_fields_screen.h"
+#include "features/inventory/units_screen.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -153,19 +156,17 @@ QList<AppRoutes::Route> AppRoutes::table() {
               QStringLiteral("Add Vendor"),
               [](const RouteSettings& s) -> QWidget* { return new AddVendorScreen(s.arguments); }},
         route("/products", "ProductsScreen", "Products"),
-        route("/products/add", "AddProductScreen", "Add Product",
-              [](const QVariant& arg) -> Reading {
-                  if (arg.metaType() == QMetaType::fromType<Product>())
-                      return editing(arg.value<Product>().id);
-                  if (const auto map = route_args::stringKeyedMap(arg))
-                      return editing(Product::fromJson(*map).id);
-                  return newRecord();
-              }),
+        Route{QStringLiteral("/products/add"), QStringLiteral("AddProductScreen"),
+              QStringLiteral("Add Product"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddProductScreen(settings.arguments);
+              }},
         route("/categories", "CategoriesScreen", "Categories"),
         route("/stock", "StockScreen", "Stock"),
         route("/stock-summary", "StockSummaryScreen", "Stock Summary"),
         route("/products/bulk-update", "BulkUpdateProductsScreen", "Bulk Update Products"),
-        route("/units", "UnitsScreen", "Units"),
+        Route{QStringLiteral("/units"), QStringLiteral("UnitsScreen"), QStringLiteral("Units"),
+              [](const RouteSettings&) -> QWidget* { return new UnitsScreen; }},
         route("/godowns", "GodownsScreen", "Godowns"),
         route("/barcode-labels", "BarcodeLabelsScreen", "Barcode Labels"),
         route("/expiry-report", "ExpiryReportScreen", "Expiry Report"),
@@ -183,7 +184,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
                               {{QStringLiteral("product_id"), *id}}};
                   return {QStringLiteral("All products"), {}};
               }),
-        route("/item-fields", "ItemFieldsScreen", "Item Fields"),
+        Route{QStringLiteral("/item-fields"), QStringLiteral("ItemFieldsScreen"),
+              QStringLiteral("Item Fields"),
+              [](const RouteSettings&) -> QWidget* { return new ItemFieldsScreen; }},
         route("/party-rates", "PartyRatesScreen", "Party Rates"),
         route("/invoices/combine", "CombineInvoiceScreen", "Combine Invoice"),
         route("/invoices", "InvoicesScreen", "Sales Invoices"),

@@ -230,3 +230,56 @@ QCoro::Task<> InventoryRepository::deleteCategory(int id) {
     const QString noTable;
     co_await deleteWrite(path, id, drop, noTable, kNoScrub);
 }
+
+// ---- units ----------------------------------------------------------------
+
+namespace {
+
+InventoryRepository::UnitWrite unitWriteOf(const QJsonObject& reply) {
+    const QJsonValue success = reply.value(QStringLiteral("success"));
+    const QJsonValue message = reply.value(QStringLiteral("message"));
+    QString text = message.isString()   ? message.toString()
+                   : message.isDouble() ? QString::number(message.toDouble(), 'g', 17)
+                                        : QString();
+    return {success.isBool() && success.toBool(), text};
+}
+
+}  // namespace
+
+QCoro::Task<QList<UnitRow>> InventoryRepository::getUnits() {
+    const QString path = actionPath(kInventory, QStringLiteral("units"));
+    const QJsonObject reply = co_await api().get(path);
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (!jsonfields::isAbsent(data) && !data.isArray())
+        throw ParseError(QStringLiteral("The unit list in the server's reply is not a list."));
+    co_return unitRowsOf(data);
+}
+
+QCoro::Task<InventoryRepository::UnitWrite> InventoryRepository::addUnit(QString name,
+                                                                         QString symbol) {
+    const QJsonObject body{{QStringLiteral("sub_action"), QStringLiteral("add")},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("symbol"), symbol}};
+    const QString path = actionPath(kInventory, QStringLiteral("units"));
+    const QJsonObject reply = co_await api().post(path, body);
+    co_return unitWriteOf(reply);
+}
+
+QCoro::Task<InventoryRepository::UnitWrite> InventoryRepository::renameUnit(QJsonValue id,
+                                                                            QString name,
+                                                                            QString symbol) {
+    const QJsonObject body{{QStringLiteral("sub_action"), QStringLiteral("update")},
+                           {QStringLiteral("id"), id},
+                           {QStringLiteral("name"), name},
+                           {QStringLiteral("symbol"), symbol}};
+    const QString path = actionPath(kInventory, QStringLiteral("units"));
+    const QJsonObject reply = co_await api().post(path, body);
+    co_return unitWriteOf(reply);
+}
+
+QCoro::Task<> InventoryRepository::deleteUnit(QJsonValue id) {
+    const QJsonObject body{{QStringLiteral("sub_action"), QStringLiteral("delete")},
+                           {QStringLiteral("id"), id}};
+    const QString path = actionPath(kInventory, QStringLiteral("units"));
+    co_await api().post(path, body);
+}

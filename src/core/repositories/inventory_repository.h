@@ -4,6 +4,7 @@
 #include "core/models/inventory_summary.h"
 #include "core/models/paginated_result.h"
 #include "core/models/product.h"
+#include "core/models/unit_row.h"
 #include "core/repositories/repository_base.h"
 #include "core/utils/money.h"
 
@@ -49,6 +50,20 @@ public:
     QCoro::Task<> saveCategory(QJsonObject fields);
     QCoro::Task<> updateCategory(int id, QJsonObject fields);
     QCoro::Task<> deleteCategory(int id);
+
+    // Units of measurement: the whole list in one reply, never cached.
+    QCoro::Task<QList<UnitRow>> getUnits();
+    // The server's answer to a unit add or rename: accepted only for
+    // `success` exactly true, else its `message` (may be empty). A write
+    // kept offline is accepted.
+    struct UnitWrite {
+        bool accepted = false;
+        QString message;
+    };
+    QCoro::Task<UnitWrite> addUnit(QString name, QString symbol);
+    QCoro::Task<UnitWrite> renameUnit(QJsonValue id, QString name, QString symbol);
+    // The reply is not read: only a failed request raises.
+    QCoro::Task<> deleteUnit(QJsonValue id);
 
     // The ten columns a product leaves in the table `products`.
     static QVariantMap productRow(const Product& product);

@@ -1,0 +1,280 @@
+#include "features/inventory/item_fields_screen.h"
+
+#include "core/repositories/item_fields_repository.h"
+#include "core/services/item_field_defs.h"
+#include "core/utils/error_utils.h"
+#include "core/widgets/app_scaffold.h"
+#include "core/widgets/clickable_card.h"
+#include "core/widgets/dialog_result.h"
+#include "core/widgets/error_view.h"
+#include "core/widgets/form_keys.h"
+#include "core/widgets/form_labels.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/spinner_ring.h"
+#include "features/inventory/inventory_access.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Page { Loading, Failed, Loaded };
+
+QString muted() {
+    return QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name());
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        // Later: the widget may be the sender of the signal being handled.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+ItemFieldDialog::ItemFieldDialog(std::optional<ItemFieldDef> def, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("itemFieldDialog"));
+    const QString title =
+        def ? QStringLiteral("Edit item field") : QStringLiteral("Add item field");
+    setWindowTitle(title);
+    setMinimumWidth(360);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+    m_name = new QLineEdit(def ? def->name : QString(), this);
+    m_name->setObjectName(QStringLiteral("fieldNameField"));
+    m_name->setPlaceholderText(QStringLiteral("e.g. Colour, Size, Warranty"));
+    m_name->setMaxLength(60);
+    column->addLayout(FormLabels::labelled(QStringLiteral("Field name"), m_name, this));
+    m_print = new QCheckBox(QStringLiteral("Print on invoice"), this);
+    m_print->setObjectName(QStringLiteral("printOnInvoiceBox"));
+    m_print->setChecked(def && def->showOnInvoice);
+    column->addWidget(m_print);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("okButton"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    column->addLayout(buttons);
+    auto take = [this] {
+        const QString name = m_name->text().trimmed();
+        if (name.isEmpty())
+            return;  // stays open
+        m_result = ItemFieldDef{name, m_print->isChecked()};
+        accept();
+    };
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, take);
+    FormKeys::chain({m_name}, take);
+    m_name->setFocus();
+}
+
+ItemFieldsScreen::ItemFieldsScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ItemFieldsScreen"));
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(body);
+    bodyLayout->addWidget(m_stack);
+
+    auto* loading = new QWidget(m_stack);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading),
+                             0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+    m_stack->addWidget(loading);
+
+    m_errorHost = new QWidget(m_stack);
+    new QVBoxLayout(m_errorHost);
+    m_stack->addWidget(m_errorHost);
+
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget(scroll);
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(16, 12, 16, 16);
+    m_listLayout->setSpacing(8);
+    scroll->setWidget(m_list);
+    m_stack->addWidget(scroll);
+
+    m_saveButton = new QPushButton(QStringLiteral("SAVE"));
+    m_saveButton->setObjectName(QStringLiteral("saveFieldsButton"));
+    AppTheme::setButtonVariant(m_saveButton, AppTheme::ButtonVariant::Text);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { save(); });
+
+    m_scaffold = new AppScaffold(QStringLiteral("Item Custom Fields"), body, {m_saveButton});
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scaffold);
+    rebuild();
+    load();
+}
+
+// Always from the server: the screen edits what is stored, not the cache.
+QCoro::Task<> ItemFieldsScreen::load() {
+    QPointer<ItemFieldsScreen> self(this);
+    m_loading = true;
+    m_error.clear();
+    rebuild();
+    try {
+        QList<ItemFieldDef> fields = co_await ItemFieldsRepository::instance().fetch();
+        if (!self)
+            co_return;
+        m_fields = std::move(fields);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_fields.clear();
+        m_error = friendlyError(std::current_exception());
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> ItemFieldsScreen::save() {
+    // Nothing to save until the stored set has been read: saving then would
+    // replace it with an empty one.
+    if (m_saving || m_loading || !m_error.isEmpty() || !mayManageInventory())
+        co_return;
+    QPointer<ItemFieldsScreen> self(this);
+    m_saving = true;
+    rebuild();
+    try {
+        co_await ItemFieldDefs::save(m_fields);
+        if (self)
+            MessageBar::show(this, QStringLiteral("Item fields saved"),
+                             QColor::fromRgba(MessageBar::kGreen));
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    rebuild();
+}
+
+QCoro::Task<> ItemFieldsScreen::edit(std::optional<int> index) {
+    if (!mayManageInventory() || (index && (*index < 0 || *index >= m_fields.size())))
+        co_return;
+    QPointer<ItemFieldsScreen> self(this);
+    std::optional<ItemFieldDef> current;
+    if (index)
+        current = m_fields.at(*index);
+    QPointer<ItemFieldDialog> dialog = new ItemFieldDialog(current, window());
+    const int result = co_await awaitDialog(dialog.data());
+    if (!dialog)
+        co_return;
+    const std::optional<ItemFieldDef> def = dialog->result();
+    dialog->deleteLater();
+    if (!self || result != QDialog::Accepted || !def)
+        co_return;
+    if (index && *index < m_fields.size())
+        m_fields[*index] = *def;
+    else
+        m_fields.append(*def);
+    rebuild();
+}
+
+void ItemFieldsScreen::removeAt(int index) {
+    if (!mayManageInventory() || index < 0 || index >= m_fields.size())
+        return;
+    m_fields.removeAt(index);
+    rebuild();
+}
+
+void ItemFieldsScreen::rebuild() {
+    const bool mayManage = mayManageInventory();
+    m_saveButton->setVisible(mayManage);
+    m_saveButton->setEnabled(!m_loading && !m_saving && m_error.isEmpty());
+    if (m_loading) {
+        m_stack->setCurrentIndex(Loading);
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        clearLayout(m_errorHost->layout());
+        m_errorHost->layout()->addWidget(new ErrorView(
+            m_error, [this] { load(); }, m_errorHost));
+        m_stack->setCurrentIndex(Failed);
+        return;
+    }
+    m_stack->setCurrentIndex(Loaded);
+    clearLayout(m_listLayout);
+    auto* intro = new QLabel(
+        QStringLiteral("Extra details you want to keep for every item (up to 10). They appear on "
+                       "the item form, and fields marked \"Print on invoice\" show under the item "
+                       "name on invoices."),
+        m_list);
+    intro->setObjectName(QStringLiteral("fieldsIntro"));
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    intro->setStyleSheet(muted());
+    m_listLayout->addWidget(intro);
+    for (int i = 0; i < m_fields.size(); ++i) {
+        const ItemFieldDef& def = m_fields.at(i);
+        auto* card = new ClickableCard([this, i] { edit(i); }, m_list);
+        card->setObjectName(QStringLiteral("fieldCard"));
+        AppTheme::setSurfaceRole(card, AppTheme::SurfaceRole::Card);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 8, 8, 8);
+        auto* icon = new QLabel(QStringLiteral("🏷"), card);
+        row->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        auto* title = new QLabel(def.name, card);
+        title->setObjectName(QStringLiteral("fieldTitle"));
+        title->setTextFormat(Qt::PlainText);
+        AppTheme::setTextStyle(title, AppTheme::TextStyle::TitleSmall);
+        auto* subtitle = new QLabel(def.showOnInvoice ? QStringLiteral("Printed on invoices")
+                                                      : QStringLiteral("Item form only"),
+                                    card);
+        subtitle->setObjectName(QStringLiteral("fieldSubtitle"));
+        subtitle->setStyleSheet(muted());
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        if (mayManage) {
+            auto* remove = new QToolButton(card);
+            remove->setObjectName(QStringLiteral("removeFieldButton"));
+            remove->setText(QStringLiteral("🗑"));
+            remove->setToolTip(QStringLiteral("Remove field"));
+            remove->setStyleSheet(
+                QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+            connect(remove, &QToolButton::clicked, this, [this, i] { removeAt(i); });
+            row->addWidget(remove);
+        }
+        m_listLayout->addWidget(card);
+    }
+    if (mayManage && m_fields.size() < kMaxFields) {
+        auto* add = new QPushButton(QStringLiteral("+  Add field"), m_list);
+        add->setObjectName(QStringLiteral("addFieldButton"));
+        AppTheme::setButtonVariant(add, AppTheme::ButtonVariant::Outlined);
+        connect(add, &QPushButton::clicked, this, [this] { edit(); });
+        m_listLayout->addWidget(add, 0, Qt::AlignLeft);
+    }
+    m_listLayout->addStretch();
+}

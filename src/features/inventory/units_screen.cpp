@@ -1,0 +1,276 @@
+#include "features/inventory/units_screen.h"
+
+#include "core/repositories/inventory_repository.h"
+#include "core/utils/error_utils.h"
+#include "core/widgets/app_scaffold.h"
+#include "core/widgets/clickable_card.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/error_view.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/spinner_ring.h"
+#include "core/widgets/ui_helpers.h"
+#include "features/inventory/inventory_access.h"
+#include "features/inventory/unit_dialog.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Page { Loading, Failed, Loaded };
+
+QString muted() {
+    return QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name());
+}
+
+}  // namespace
+
+UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("UnitsScreen"));
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(body);
+    bodyLayout->addWidget(m_stack);
+
+    auto* loading = new QWidget(m_stack);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading),
+                             0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+    m_stack->addWidget(loading);
+
+    m_errorHost = new QWidget(m_stack);
+    new QVBoxLayout(m_errorHost);
+    m_stack->addWidget(m_errorHost);
+
+    auto* loaded = new QWidget(m_stack);
+    auto* column = new QVBoxLayout(loaded);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    m_search = new QLineEdit(loaded);
+    m_search->setObjectName(QStringLiteral("unitSearchField"));
+    m_search->setPlaceholderText(QStringLiteral("Search units..."));
+    m_search->setClearButtonEnabled(true);
+    column->addWidget(m_search);
+    m_info = new QLabel(loaded);
+    m_info->setObjectName(QStringLiteral("unitsInfo"));
+    m_info->setTextFormat(Qt::PlainText);
+    m_info->setWordWrap(true);
+    m_info->setStyleSheet(muted());
+    column->addWidget(m_info);
+    auto* scroll = new QScrollArea(loaded);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_rows = new QWidget(scroll);
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 72);
+    m_rowsLayout->setSpacing(6);
+    scroll->setWidget(m_rows);
+    column->addWidget(scroll, 1);
+    m_stack->addWidget(loaded);
+
+    auto* refreshButton = new QToolButton;
+    refreshButton->setObjectName(QStringLiteral("refreshButton"));
+    refreshButton->setText(QStringLiteral("⟳"));
+    refreshButton->setToolTip(QStringLiteral("Refresh"));
+    connect(refreshButton, &QToolButton::clicked, this, [this] { load(); });
+
+    m_fab = new QPushButton(QStringLiteral("+  Add Unit"));
+    m_fab->setObjectName(QStringLiteral("addUnitFab"));
+    connect(m_fab, &QPushButton::clicked, this, [this] { edit(); });
+
+    m_scaffold =
+        new AppScaffold(QStringLiteral("Units of Measurement"), body, {refreshButton}, m_fab);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scaffold);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    rebuild();
+    load();
+}
+
+QList<UnitRow> UnitsScreen::shownUnits() const {
+    QList<UnitRow> out;
+    for (const UnitRow& u : m_units)
+        if (u.matches(m_search->text()))
+            out.append(u);
+    return out;
+}
+
+QCoro::Task<> UnitsScreen::load() {
+    QPointer<UnitsScreen> self(this);
+    m_loading = true;
+    m_error.clear();
+    rebuild();
+    try {
+        QList<UnitRow> units = co_await InventoryRepository::instance().getUnits();
+        if (!self)
+            co_return;
+        m_units = std::move(units);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = friendlyError(std::current_exception());
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<> UnitsScreen::edit(std::optional<UnitRow> unit) {
+    if (!mayManageInventory())
+        co_return;
+    QPointer<UnitsScreen> self(this);
+    const std::optional<QString> name = co_await showUnitDialog(this, unit);
+    if (self && name)
+        co_await load();
+}
+
+QCoro::Task<> UnitsScreen::remove(UnitRow unit) {
+    if (!mayManageInventory())
+        co_return;
+    QPointer<UnitsScreen> self(this);
+    const bool yes =
+        co_await askToConfirm(this, unit.removalTitle(), unit.removalText(),
+                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await InventoryRepository::instance().deleteUnit(unit.id);
+        if (!self)
+            co_return;
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+        co_return;
+    }
+    co_await load();
+}
+
+void UnitsScreen::rebuild() {
+    const bool mayManage = mayManageInventory();
+    m_fab->setVisible(mayManage);
+    if (m_loading) {
+        m_stack->setCurrentIndex(Loading);
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        QLayout* layout = m_errorHost->layout();
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        layout->addWidget(new ErrorView(
+            m_error, [this] { load(); }, m_errorHost));
+        m_stack->setCurrentIndex(Failed);
+        return;
+    }
+    m_stack->setCurrentIndex(Loaded);
+    m_info->setText(
+        QStringLiteral("%1 units. These appear as options when creating products and alternate "
+                       "units.")
+            .arg(m_units.size()) +
+        (mayManage ? QStringLiteral(" Tap a unit to rename it.") : QString()));
+
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        // Later: the widget may be the sender of the signal being handled.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    const QList<UnitRow> shown = shownUnits();
+    for (const UnitRow& u : shown) m_rowsLayout->addWidget(rowWidget(u, mayManage, m_rows));
+    if (shown.isEmpty()) {
+        auto* empty = new QWidget(m_rows);
+        empty->setObjectName(QStringLiteral("unitsEmpty"));
+        auto* col = new QVBoxLayout(empty);
+        auto* icon = new QLabel(QStringLiteral("📏"), empty);
+        icon->setAlignment(Qt::AlignCenter);
+        const QString query = m_search->text().trimmed().toLower();
+        auto* text =
+            new QLabel(query.isEmpty() ? QStringLiteral("No units yet")
+                                       : QStringLiteral("No units match \"%1\"").arg(query),
+                       empty);
+        text->setObjectName(QStringLiteral("unitsEmptyText"));
+        text->setTextFormat(Qt::PlainText);
+        text->setAlignment(Qt::AlignCenter);
+        text->setStyleSheet(muted());
+        col->addSpacing(40);
+        col->addWidget(icon);
+        col->addWidget(text);
+        if (mayManage) {
+            auto* add = new QPushButton(QStringLiteral("Add Unit"), empty);
+            add->setObjectName(QStringLiteral("emptyAddUnit"));
+            connect(add, &QPushButton::clicked, this, [this] { edit(); });
+            col->addWidget(add, 0, Qt::AlignCenter);
+        }
+        m_rowsLayout->addWidget(empty);
+    }
+    m_rowsLayout->addStretch();
+}
+
+QWidget* UnitsScreen::rowWidget(const UnitRow& unit, bool mayManage, QWidget* parent) {
+    auto* card = new ClickableCard(
+        [this, unit, mayManage] {
+            if (mayManage)
+                edit(unit);
+        },
+        parent);
+    card->setObjectName(QStringLiteral("unitRow"));
+    card->setProperty("unitName", unit.name);
+    AppTheme::setSurfaceRole(card, AppTheme::SurfaceRole::Card);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 8, 8, 8);
+    auto* badge = new QLabel(unit.badge(), card);
+    badge->setObjectName(QStringLiteral("unitBadge"));
+    badge->setTextFormat(Qt::PlainText);
+    badge->setFixedSize(36, 36);
+    badge->setAlignment(Qt::AlignCenter);
+    const QColor brand = AppTheme::tone(AppTheme::Tone::Brand);
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; "
+                                        "font-weight: bold;")
+                             .arg(ui::rgbaText(brand, 0.12), brand.name()));
+    row->addWidget(badge);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(unit.name, card);
+    title->setObjectName(QStringLiteral("unitTitle"));
+    title->setTextFormat(Qt::PlainText);
+    AppTheme::setTextStyle(title, AppTheme::TextStyle::TitleSmall);
+    auto* subtitle = new QLabel(unit.subtitle(), card);
+    subtitle->setObjectName(QStringLiteral("unitSubtitle"));
+    subtitle->setTextFormat(Qt::PlainText);
+    subtitle->setStyleSheet(muted());
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    row->addLayout(texts, 1);
+    if (mayManage) {
+        auto* editButton = new QToolButton(card);
+        editButton->setObjectName(QStringLiteral("editUnitButton"));
+        editButton->setText(QStringLiteral("✎"));
+        editButton->setToolTip(QStringLiteral("Edit unit"));
+        connect(editButton, &QToolButton::clicked, this, [this, unit] { edit(unit); });
+        auto* removeButton = new QToolButton(card);
+        removeButton->setObjectName(QStringLiteral("removeUnitButton"));
+        removeButton->setText(QStringLiteral("🗑"));
+        removeButton->setToolTip(QStringLiteral("Remove unit"));
+        removeButton->setStyleSheet(
+            QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+        connect(removeButton, &QToolButton::clicked, this, [this, unit] { remove(unit); });
+        row->addWidget(editButton);
+        row->addWidget(removeButton);
+    }
+    return card;
+}

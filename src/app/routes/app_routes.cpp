@@ -12,6 +12,8 @@
 #include "features/onboarding/onboarding_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/invoices/add_invoice_screen.h"
+#include "features/invoices/invoices_screen.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -174,8 +176,14 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/item-fields", "ItemFieldsScreen", "Item Fields"),
         route("/party-rates", "PartyRatesScreen", "Party Rates"),
         route("/invoices/combine", "CombineInvoiceScreen", "Combine Invoice"),
-        route("/invoices", "InvoicesScreen", "Sales Invoices"),
-        route("/invoices/add", "AddInvoiceScreen", "New Invoice", recordForm<Invoice>()),
+        Route{QStringLiteral("/invoices"), QStringLiteral("InvoicesScreen"),
+              QStringLiteral("Sales Invoices"),
+              [](const RouteSettings&) -> QWidget* { return new InvoicesScreen; }},
+        Route{QStringLiteral("/invoices/add"), QStringLiteral("AddInvoiceScreen"),
+              QStringLiteral("New Invoice"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddInvoiceScreen(settings.arguments);
+              }},
         route("/invoices/detail", "InvoiceDetailScreen", "Invoice Details",
               [](const QVariant& arg) -> Reading {
                   if (const auto id = route_args::invoiceId(arg))

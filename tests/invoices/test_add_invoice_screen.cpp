@@ -337,6 +337,28 @@ private slots:
         QVERIFY(!next->entry().items[0].product.has_value());
     }
 
+    void editModeKeepsAnUnlistedPaymentMode() {
+        Invoice invoice;
+        invoice.id = 5;
+        invoice.partyId = int(m_customer);
+        invoice.partyName = QStringLiteral("Asha Traders");
+        invoice.date = QStringLiteral("2024-04-01");
+        invoice.paymentMode = QStringLiteral("Barter");
+        AddInvoiceScreen screen(QVariant::fromValue(invoice), deps());
+        screen.resize(800, 700);
+        screen.show();
+        QCOMPARE(screen.titleLabel()->text(), QStringLiteral("Edit Invoice"));
+        QVERIFY(screen.simpleChip()->isHidden());
+        QVERIFY(screen.saveAndNewButton()->isHidden());
+        QVERIFY(test::waitUntil([&] {
+            return screen.bodyState() == AddInvoiceScreen::BodyState::Form &&
+                   screen.entry().paymentMode == QLatin1String("Barter");
+        }));
+        QCOMPARE(screen.paymentModeBox()->currentText(), QStringLiteral("Barter"));
+        QCOMPARE(screen.paymentModeBox()->count(), 7);
+        QVERIFY(!screen.dueDateTile()->isHidden());
+    }
+
     void nothingSavesWhileLoading() {
         // Fresh stores that hold nothing yet.
         m_customers = m_stores->add(new CustomersProvider);

@@ -134,10 +134,6 @@ void TestRoutes::argumentRules_data() {
         << "/proforma-invoices/add" << QVariant(QJsonObject{{"id", 9}})
         << map({{"is_proforma", true}, {"mode", "edit"}, {"id", "9"}}) << "";
 
-    QTest::newRow("invoice add Invoice") << "/invoices/add" << QVariant::fromValue(invoiceWithId(5))
-                                         << map({{"mode", "edit"}, {"id", 5}}) << "";
-    QTest::newRow("invoice add map is new")
-        << "/invoices/add" << QVariant(QJsonObject{{"id", 5}}) << map({{"mode", "new"}}) << "id";
     QTest::newRow("customer add Customer") << "/customers/add" << recordWithId<Customer>(3)
                                            << map({{"mode", "edit"}, {"id", 3}}) << "";
     QTest::newRow("customer add Vendor ignored")

@@ -84,6 +84,12 @@ void DocItemsSection::setColumns(const Columns& columns) {
     rebuild();
 }
 
+void DocItemsSection::reset(int itemCount, const Columns& columns) {
+    m_count = std::max(0, itemCount);
+    m_columns = columns;
+    rebuild();
+}
+
 void DocItemsSection::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (tableFor(event->size().width()) != m_table)
@@ -120,6 +126,7 @@ void DocItemsSection::rebuild() {
     }
     m_content->show();
     updateGeometry();
+    emit rebuilt();
 }
 
 QWidget* DocItemsSection::buildCards() {

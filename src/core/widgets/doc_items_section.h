@@ -63,6 +63,7 @@ public:
     // Asks the builders again (after lines were added, removed or replaced).
     void setItemCount(int itemCount);
     void setColumns(const Columns& columns);
+    void reset(int itemCount, const Columns& columns);
     void rebuild();
 
     // Whether the lines are a table now (else cards).
@@ -92,6 +93,10 @@ public:
                                    QColor accent = QColor::fromRgba(kDefaultAccent),
                                    const QString& placeholder = QStringLiteral("Select item"),
                                    QWidget* parent = nullptr);
+
+signals:
+    // After every rebuild (the builders were asked again).
+    void rebuilt();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

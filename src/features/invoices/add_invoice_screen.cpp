@@ -208,6 +208,10 @@ AddInvoiceScreen::AddInvoiceScreen(QVariant argument,
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_shortcuts);
 
+    connect(m_grid, &DocItemsSection::rebuilt, this, [this] {
+        if (!m_rebuilding)
+            refreshFigures();
+    });
     connect(m_controller, &InvoiceEntryController::changed, this,
             &AddInvoiceScreen::onControllerChanged);
     for (ListStore* store :
@@ -497,6 +501,13 @@ QWidget* AddInvoiceScreen::buildForm() {
     return form;
 }
 
+void AddInvoiceScreen::startLineSlots(int line) {
+    // The grid asks for the lines from the first one on every rebuild.
+    if (line == 0 || m_lineWidgets.size() != m_controller->entry().items.size())
+        m_lineWidgets =
+            QList<QHash<QString, QPointer<QWidget>>>(m_controller->entry().items.size());
+}
+
 QLineEdit* AddInvoiceScreen::lineEdit(int line, const QString& field, const QString& text) {
     auto* edit = new QLineEdit(text);
     edit->setObjectName(QStringLiteral("line_") + field);
@@ -596,6 +607,7 @@ QComboBox* AddInvoiceScreen::gstBox(int line) {
 
 DocItemRow AddInvoiceScreen::rowFor(int line) {
     InvoiceEntry& e = m_controller->entry();
+    startLineSlots(line);
     const InvoiceEntryLine& l = e.items[line];
     DocItemRow row;
     QPushButton* picker = DocItemsSection::pickerCell(l.product ? l.product->name : QString(),
@@ -648,6 +660,7 @@ DocItemRow AddInvoiceScreen::rowFor(int line) {
 
 QWidget* AddInvoiceScreen::cardFor(int line) {
     InvoiceEntry& e = m_controller->entry();
+    startLineSlots(line);
     const InvoiceEntryLine& l = e.items[line];
     QFrame* card = ui::card(nullptr);
     card->setObjectName(QStringLiteral("lineCard"));
@@ -875,12 +888,12 @@ void AddInvoiceScreen::rebuildLines() {
             cursor = edit->cursorPosition();
     }
     const InvoiceEntry& e = m_controller->entry();
-    m_lineWidgets = QList<QHash<QString, QPointer<QWidget>>>(e.items.size());
     DocItemsSection::Columns columns;
     columns.showGst = !e.liteMode;
     columns.accent = QColor::fromRgba(AppTheme::kAccent);
-    m_grid->setColumns(columns);
-    m_grid->setItemCount(int(e.items.size()));
+    m_rebuilding = true;
+    m_grid->reset(int(e.items.size()), columns);
+    m_rebuilding = false;
     if (focusLine >= 0 && focusLine < m_lineWidgets.size()) {
         for (const auto& w : m_lineWidgets[focusLine]) {
             if (w && w->objectName() == focusName) {
@@ -918,8 +931,10 @@ void AddInvoiceScreen::refreshFigures() {
     // Totals panel.
     QLayout* tl = m_totalsBox->layout();
     while (QLayoutItem* item = tl->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     m_totalRows.clear();

@@ -110,6 +110,7 @@ private:
     QComboBox* gstBox(int line);
     QPushButton* dateTile(const QString& label, std::function<std::optional<QDate>()> get,
                           std::function<void(QDate)> set);
+    void startLineSlots(int line);
     QLineEdit* lineEdit(int line, const QString& field, const QString& text);
 
     void onStoresChanged();
@@ -129,6 +130,7 @@ private:
     BodyState m_state = BodyState::Loading;
     bool m_showPreview = true;
     bool m_syncing = false;
+    bool m_rebuilding = false;
 
     SaveShortcuts* m_shortcuts = nullptr;
     QLabel* m_title = nullptr;

@@ -151,6 +151,9 @@ ProductPickerDialog::ProductPickerDialog(QList<Product> products,
     AppTheme::setButtonVariant(m_new, AppTheme::ButtonVariant::Text);
     head->addWidget(m_new);
     v->addLayout(head);
+    // Enter in the search field picks a product, never one of these.
+    m_scan->setAutoDefault(false);
+    m_new->setAutoDefault(false);
     m_search = makeSearchField(this, QStringLiteral("Search products..."));
     v->addWidget(m_search);
     m_list = pickerList(this);
@@ -276,7 +279,11 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     v->addLayout(buttons);
-    const auto pick = [this, onPicked] {
+    auto done = std::make_shared<bool>(false);
+    const auto pick = [this, onPicked, done] {
+        if (*done)
+            return;
+        *done = true;
         const QDate date = m_calendar->selectedDate();
         accept();
         if (onPicked)

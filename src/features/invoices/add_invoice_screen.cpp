@@ -148,7 +148,6 @@ AddInvoiceScreen::AddInvoiceScreen(QVariant argument,
     m_controller = new InvoiceEntryController(
         m_deps, BusinessSettingsService::instance().roundOffEnabled(), Clock::now(), this);
     m_controller->readArgument(argument);
-    QPointer<QWidget> host(window());
     m_controller->reportTallyFailure = [](const QString& text) {
         QWidget* top = nullptr;
         if (Navigator* nav = Navigator::main())

@@ -12,6 +12,7 @@
 #include "core/widgets/spinner_ring.h"
 #include "core/widgets/ui_helpers.h"
 #include "features/invoices/invoice_pickers.h"
+#include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
@@ -157,7 +158,7 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent) : QWidg
     top->setContentsMargins(12, 0, 12, 0);
     m_search = new QLineEdit(content);
     m_search->setObjectName(QStringLiteral("invoiceSearch"));
-    m_search->setPlaceholderText(tr("Search invoices..."));
+    m_search->setPlaceholderText(translateUiText(QStringLiteral("Search invoices...")));
     m_search->setClearButtonEnabled(true);
     m_search->addAction(glyphs::icon(Glyph::ListBullets, QColor::fromRgba(AppTheme::kMutedText)),
                         QLineEdit::LeadingPosition);
@@ -168,15 +169,15 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent) : QWidg
     top->addWidget(m_search, 1);
     m_rangeButton = new QToolButton(content);
     m_rangeButton->setObjectName(QStringLiteral("dateRange"));
-    m_rangeButton->setToolTip(tr("Filter by date range"));
-    m_rangeButton->setAccessibleName(tr("Filter by date range"));
+    m_rangeButton->setToolTip(translateUiText(QStringLiteral("Filter by date range")));
+    m_rangeButton->setAccessibleName(translateUiText(QStringLiteral("Filter by date range")));
     m_rangeButton->setAutoRaise(true);
     connect(m_rangeButton, &QToolButton::clicked, this, [this] { pickDateRange(); });
     top->addWidget(m_rangeButton);
     m_clearRange = new QToolButton(content);
     m_clearRange->setObjectName(QStringLiteral("clearDateRange"));
-    m_clearRange->setToolTip(tr("Clear date filter"));
-    m_clearRange->setAccessibleName(tr("Clear date filter"));
+    m_clearRange->setToolTip(translateUiText(QStringLiteral("Clear date filter")));
+    m_clearRange->setAccessibleName(translateUiText(QStringLiteral("Clear date filter")));
     m_clearRange->setIcon(glyphs::icon(Glyph::Close, QColor::fromRgba(AppTheme::kMutedText), 16));
     m_clearRange->setAutoRaise(true);
     connect(m_clearRange, &QToolButton::clicked, this, [this] { clearDateRange(); });
@@ -186,7 +187,8 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent) : QWidg
     m_tabs = new QTabBar(content);
     m_tabs->setObjectName(QStringLiteral("invoiceTabs"));
     m_tabs->setExpanding(true);
-    for (const char* t : {"All", "Unpaid", "Paid"}) m_tabs->addTab(tr(t));
+    for (const char* t : {"All", "Unpaid", "Paid"})
+        m_tabs->addTab(translateUiText(QString::fromLatin1(t)));
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { rebuild(); });
     v->addWidget(m_tabs);
 
@@ -222,7 +224,7 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent) : QWidg
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     m_list->installEventFilter(this);
     listV->addWidget(m_list, 1);
-    m_loadingMore = ui::plainLabel(tr("Loading more…"), listPage);
+    m_loadingMore = ui::plainLabel(QStringLiteral("Loading more…"), listPage);
     m_loadingMore->setObjectName(QStringLiteral("loadingMore"));
     m_loadingMore->setAlignment(Qt::AlignCenter);
     listV->addWidget(m_loadingMore);
@@ -242,7 +244,8 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent) : QWidg
     refreshButton->setAutoRaise(true);
     connect(refreshButton, &QToolButton::clicked, this, [this] { refresh(); });
 
-    auto* fab = new QPushButton(glyphs::icon(Glyph::Plus, Qt::white, 20), tr("New Invoice"));
+    auto* fab = new QPushButton(glyphs::icon(Glyph::Plus, Qt::white, 20),
+                                translateUiText(QStringLiteral("New Invoice")));
     fab->setObjectName(QStringLiteral("newInvoice"));
     AppTheme::setButtonVariant(fab, AppTheme::ButtonVariant::Fab);
     connect(fab, &QPushButton::clicked, this, [this] { newInvoice(); });

@@ -15,6 +15,7 @@
 #include "support/coro.h"
 #include "support/server_seed.h"
 #include "support/test_env.h"
+#include "ui_base/app_stores.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     test::TestEnv env;
+    AppStores stores;
     CurrencyUtils::configure(QStringLiteral("INR"), QStringLiteral("en_IN"), QStringLiteral("₹"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

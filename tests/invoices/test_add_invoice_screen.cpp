@@ -348,7 +348,7 @@ private slots:
         screen.resize(800, 700);
         screen.show();
         QCOMPARE(screen.titleLabel()->text(), QStringLiteral("Edit Invoice"));
-        QVERIFY(screen.simpleChip()->isHidden());
+        QVERIFY(!screen.simpleChip()->isVisible());
         QVERIFY(screen.saveAndNewButton()->isHidden());
         QVERIFY(test::waitUntil([&] {
             return screen.bodyState() == AddInvoiceScreen::BodyState::Form &&

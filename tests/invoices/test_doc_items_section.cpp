@@ -70,6 +70,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(bool, table);
         Grid g(count, width);
+        g.host.show();
         QCOMPARE(g.section->isTable(), table);
         QCOMPARE(g.section->cards().size(), table ? 0 : count);
         QCOMPARE(g.section->headerTexts().isEmpty(), !table);
@@ -81,6 +82,7 @@ private slots:
 
     void crossingTheBreakpointRearranges() {
         Grid g(2, 879);
+        g.host.show();
         QVERIFY(!g.section->isTable());
         g.section->resize(880, 400);
         QVERIFY(g.section->isTable());

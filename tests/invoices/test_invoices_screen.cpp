@@ -11,6 +11,7 @@
 #include "features/invoices/invoices_screen.h"
 #include "support/coro.h"
 #include "support/test_env.h"
+#include "ui_base/app_stores.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,7 @@ class InvoicesScreenTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<test::TestEnv> m_env;
+    std::unique_ptr<AppStores> m_stores;  // the page frame looks its stores up
 
     static void scrollToEnd(InvoicesScreen& screen) {
         QScrollBar* bar = screen.listView()->verticalScrollBar();
@@ -77,6 +79,7 @@ class InvoicesScreenTest : public QObject {
 private slots:
     void initTestCase() {
         m_env = std::make_unique<test::TestEnv>();
+        m_stores = std::make_unique<AppStores>();
         CurrencyUtils::configure(QStringLiteral("INR"), QStringLiteral("en_IN"),
                                  QStringLiteral("₹"));
     }

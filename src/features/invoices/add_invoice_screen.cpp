@@ -482,7 +482,64 @@ QWidget* AddInvoiceScreen::buildForm() {
     v->addWidget(caption(QStringLiteral("Summary"), form));
     m_totalsBox = ui::card(form);
     m_totalsBox->setObjectName(QStringLiteral("totalsSection"));
-    new QVBoxLayout(m_totalsBox);
+    auto* tl = new QVBoxLayout(m_totalsBox);
+    tl->setContentsMargins(16, 16, 16, 16);
+    const auto totalRow = [&](const QString& label, QRgb colour = 0, bool bold = false,
+                              double size = 14) {
+        auto* w = new QWidget(m_totalsBox);
+        auto* h = new QHBoxLayout(w);
+        h->setContentsMargins(0, 0, 0, 0);
+        QLabel* l = ui::plainLabel(label, w);
+        QLabel* val = ui::plainLabel(QString(), w);
+        val->setObjectName(QStringLiteral("totalValue"));
+        for (QLabel* x : {l, val}) {
+            AppTheme::setFontSize(x, bold ? 16 : size, bold ? QFont::Bold : QFont::Normal);
+            if (colour)
+                x->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(colour).name()));
+        }
+        h->addWidget(l, 1);
+        h->addWidget(val);
+        tl->addWidget(w);
+        m_totalRows.append(std::pair<QLabel*, QLabel*>(l, val));
+        m_totalRowWidgets.insert({label, std::pair<QLabel*, QLabel*>(l, val)});
+    };
+    totalRow(QStringLiteral("Gross Amount"));
+    totalRow(QStringLiteral("Discount (-)"), kAmber);
+    totalRow(QStringLiteral("Taxable Amount"));
+    totalRow(QStringLiteral("IGST"));
+    totalRow(QStringLiteral("CGST"));
+    totalRow(QStringLiteral("SGST"));
+    {
+        auto* flat = new QWidget(m_totalsBox);
+        auto* fh = new QHBoxLayout(flat);
+        fh->setContentsMargins(0, 0, 0, 0);
+        fh->addWidget(ui::plainLabel(QStringLiteral("Flat Discount (₹)"), flat), 1);
+        m_flatDiscount = new QLineEdit(flat);
+        m_flatDiscount->setObjectName(QStringLiteral("flatDiscount"));
+        m_flatDiscount->setFixedWidth(120);
+        m_flatDiscount->setAlignment(Qt::AlignRight);
+        connect(m_flatDiscount, &QLineEdit::textEdited, this, [this](const QString& text) {
+            m_controller->entry().flatDiscountText = text;
+            refreshFigures();
+        });
+        fh->addWidget(m_flatDiscount);
+        tl->addWidget(flat);
+    }
+    totalRow(QStringLiteral("TCS"));
+    m_roundOffRow = new RoundOffRow(
+        e.roundOff, 0,
+        [this](bool on) {
+            m_controller->entry().roundOff = on;
+            refreshFigures();
+        },
+        m_totalsBox);
+    tl->addWidget(m_roundOffRow);
+    auto* totalLine = new QFrame(m_totalsBox);
+    totalLine->setFrameShape(QFrame::HLine);
+    AppTheme::setSurfaceRole(totalLine, AppTheme::SurfaceRole::Divider);
+    tl->addWidget(totalLine);
+    totalRow(QStringLiteral("Grand Total"), AppTheme::kAccent, true);
+    totalRow(QStringLiteral("Est. profit on this bill"), AppTheme::kMutedText, false, 12);
     v->addWidget(m_totalsBox);
 
     // Notes.
@@ -903,6 +960,42 @@ void AddInvoiceScreen::rebuildLines() {
         }
     }
     refreshFigures();
+    fixTabOrder();
+}
+
+namespace {
+
+// The widgets Tab stops at under `item`, in the order their layouts place
+// them (which is the order the form reads in).
+void collectInLayoutOrder(QLayout* layout, QList<QWidget*>& out);
+
+void collectInLayoutOrder(QWidget* w, QList<QWidget*>& out) {
+    if (!w || w->isWindow())
+        return;
+    if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollArea*>(w))
+        out.append(w);
+    if (w->layout())
+        collectInLayoutOrder(w->layout(), out);
+}
+
+void collectInLayoutOrder(QLayout* layout, QList<QWidget*>& out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            collectInLayoutOrder(w, out);
+        else if (QLayout* inner = item->layout())
+            collectInLayoutOrder(inner, out);
+    }
+}
+
+}  // namespace
+
+void AddInvoiceScreen::fixTabOrder() {
+    // Rebuilt lines are new widgets, which Qt would otherwise visit last.
+    QList<QWidget*> order;
+    collectInLayoutOrder(m_formScroll->widget(), order);
+    order << m_saveNew << m_saveInvoice;
+    for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void AddInvoiceScreen::refreshFigures() {
@@ -928,93 +1021,37 @@ void AddInvoiceScreen::refreshFigures() {
     }
 
     // Totals panel.
-    QLayout* tl = m_totalsBox->layout();
-    while (QLayoutItem* item = tl->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-    m_totalRows.clear();
-    const auto row = [&](const QString& label, const QString& value, QRgb colour = 0,
-                         bool bold = false) {
-        auto* w = new QWidget(m_totalsBox);
-        auto* h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        QLabel* l = ui::plainLabel(label, w);
-        QLabel* val = ui::plainLabel(value, w);
-        val->setObjectName(QStringLiteral("totalValue"));
-        for (QLabel* x : {l, val}) {
-            AppTheme::setFontSize(x, bold ? 16 : 14, bold ? QFont::Bold : QFont::Normal);
-            if (colour)
-                x->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(colour).name()));
-        }
-        h->addWidget(l, 1);
-        h->addWidget(val);
-        tl->addWidget(w);
-        m_totalRows.append(std::pair<QLabel*, QLabel*>(l, val));
+    const auto setRow = [this](const QString& key, const QString& value, bool shown) {
+        const auto it = m_totalRowWidgets.find(key);
+        if (it == m_totalRowWidgets.end())
+            return;
+        it->second.second->setText(value);
+        it->second.first->parentWidget()->setVisible(shown);
     };
-    row(QStringLiteral("Gross Amount"), money2(t.gross));
-    if (t.totalDiscount > 0)
-        row(QStringLiteral("Discount (-)"), money2(t.totalDiscount), kAmber);
-    if (full) {
-        row(QStringLiteral("Taxable Amount"), money2(t.subtotal));
-        if (e.isInterState) {
-            row(QStringLiteral("IGST"), money2(t.totalGst));
-        } else {
-            row(QStringLiteral("CGST"), money2(t.cgst));
-            row(QStringLiteral("SGST"), money2(t.sgst));
-        }
-        auto* flat = new QWidget(m_totalsBox);
-        auto* fh = new QHBoxLayout(flat);
-        fh->setContentsMargins(0, 0, 0, 0);
-        fh->addWidget(ui::plainLabel(QStringLiteral("Flat Discount (₹)"), flat), 1);
-        auto* field = new QLineEdit(e.flatDiscountText, flat);
-        field->setObjectName(QStringLiteral("flatDiscount"));
-        field->setFixedWidth(120);
-        field->setAlignment(Qt::AlignRight);
-        connect(field, &QLineEdit::textEdited, this, [this](const QString& text) {
-            m_controller->entry().flatDiscountText = text;
-            QPointer<AddInvoiceScreen> self(this);
-            // Redrawn after the keystroke so the field being typed in survives it.
-            QMetaObject::invokeMethod(
-                this,
-                [self] {
-                    if (!self)
-                        return;
-                    self->refreshFigures();
-                    if (auto* f = self->m_totalsBox->findChild<QLineEdit*>(
-                            QStringLiteral("flatDiscount"))) {
-                        f->setFocus();
-                        f->end(false);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
-        fh->addWidget(field);
-        tl->addWidget(flat);
-        if (t.tcsAmount > 0)
-            row(e.tcsRowLabel(), money2(t.tcsAmount));
+    setRow(QStringLiteral("Gross Amount"), money2(t.gross), true);
+    setRow(QStringLiteral("Discount (-)"), money2(t.totalDiscount), t.totalDiscount > 0);
+    setRow(QStringLiteral("Taxable Amount"), money2(t.subtotal), full);
+    setRow(QStringLiteral("IGST"), money2(t.totalGst), full && e.isInterState);
+    setRow(QStringLiteral("CGST"), money2(t.cgst), full && !e.isInterState);
+    setRow(QStringLiteral("SGST"), money2(t.sgst), full && !e.isInterState);
+    m_flatDiscount->parentWidget()->setVisible(full);
+    if (m_flatDiscount->text() != e.flatDiscountText)
+        m_flatDiscount->setText(e.flatDiscountText);
+    {
+        const auto it = m_totalRowWidgets.find(QStringLiteral("TCS"));
+        it->second.first->setText(e.tcsRowLabel());
+        it->second.second->setText(money2(t.tcsAmount));
+        it->second.first->parentWidget()->setVisible(full && t.tcsAmount > 0);
     }
-    auto* round = new RoundOffRow(
-        e.roundOff, t.roundOff.toDouble(),
-        [this](bool on) {
-            m_controller->entry().roundOff = on;
-            QMetaObject::invokeMethod(
-                this, [this] { refreshFigures(); }, Qt::QueuedConnection);
-        },
-        m_totalsBox);
-    tl->addWidget(round);
-    auto* line = new QFrame(m_totalsBox);
-    line->setFrameShape(QFrame::HLine);
-    AppTheme::setSurfaceRole(line, AppTheme::SurfaceRole::Divider);
-    tl->addWidget(line);
-    row(QStringLiteral("Grand Total"), money2(t.grandTotal), AppTheme::kAccent, true);
-    if (e.showsProfit()) {
+    m_roundOffRow->setValues(e.roundOff, t.roundOff.toDouble());
+    setRow(QStringLiteral("Grand Total"), money2(t.grandTotal), true);
+    {
         const Money profit = e.estimatedProfit();
-        row(QStringLiteral("Est. profit on this bill"), money2(profit),
-            profit < 0 ? AppTheme::kError : kGreen);
+        setRow(QStringLiteral("Est. profit on this bill"), money2(profit), e.showsProfit());
+        m_totalRowWidgets.find(QStringLiteral("Est. profit on this bill"))
+            ->second.second->setStyleSheet(
+                QStringLiteral("color: %1;")
+                    .arg(QColor::fromRgba(profit < 0 ? AppTheme::kError : kGreen).name()));
     }
 
     // Footer.

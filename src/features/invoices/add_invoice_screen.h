@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <optional>
 
 class DocItemsSection;
@@ -23,6 +24,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
+class RoundOffRow;
 class SaveAndNewButton;
 class SaveShortcuts;
 class ErrorView;
@@ -118,6 +120,7 @@ private:
     void syncFields();
     void rebuildLines();
     void refreshFigures();
+    void fixTabOrder();
     void applyWidth();
     void updateSaveControls();
     void startSave(bool andNew);
@@ -159,6 +162,9 @@ private:
     DocItemsSection* m_grid = nullptr;
     QWidget* m_totalsBox = nullptr;
     QList<std::pair<QLabel*, QLabel*>> m_totalRows;
+    std::map<QString, std::pair<QLabel*, QLabel*>> m_totalRowWidgets;
+    QLineEdit* m_flatDiscount = nullptr;
+    RoundOffRow* m_roundOffRow = nullptr;
     QPlainTextEdit* m_notes = nullptr;
 
     QLabel* m_statItems = nullptr;

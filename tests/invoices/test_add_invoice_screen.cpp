@@ -279,6 +279,20 @@ private slots:
         QCOMPARE(qty->text(), QStringLiteral("3.5"));
         QCOMPARE(screen->entry().items[0].qtyText, QStringLiteral("3.5"));
 
+        // Tab walks the form in reading order, also through lines added later.
+        screen->addItem();
+        QList<QWidget*> chain;
+        for (QWidget* w = screen->customerField()->nextInFocusChain();
+             w && w != screen->customerField() && chain.size() < 5000; w = w->nextInFocusChain())
+            chain << w;
+        const auto at = [&](QWidget* w) { return chain.indexOf(w); };
+        QVERIFY(at(screen->paymentModeBox()) >= 0);
+        QVERIFY(at(screen->paymentModeBox()) < at(screen->lineEditor(0, "item")));
+        QVERIFY(at(screen->lineEditor(0, "item")) < at(screen->lineEditor(0, "qty")));
+        QVERIFY(at(screen->lineEditor(0, "qty")) < at(screen->lineEditor(1, "item")));
+        QVERIFY(at(screen->lineEditor(1, "item")) < at(screen->grid()->addButton()));
+        QVERIFY(at(screen->grid()->addButton()) < at(screen->saveInvoiceButton()));
+
         QComboBox* mode = screen->paymentModeBox();
         QVERIFY(screen->creditNote()->isHidden());
         const int credit = mode->findData(QStringLiteral("Credit"));

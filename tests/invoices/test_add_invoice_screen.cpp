@@ -4,6 +4,7 @@
 // disabled save while loading.
 
 #include "core/models/invoice_list_model.h"
+#include "core/platform/preferences.h"
 #include "core/providers/customers_provider.h"
 #include "core/providers/invoices_provider.h"
 #include "core/providers/products_provider.h"

@@ -295,7 +295,7 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     m_calendar->setFocus();
 }
 
-DateRangeDialog::DateRangeDialog(std::optional<std::pair<QDate, QDate>> current, QDate first,
+InvoiceDateRangeDialog::InvoiceDateRangeDialog(std::optional<std::pair<QDate, QDate>> current, QDate first,
                                  QDate last, std::function<void(QDate, QDate)> onPicked,
                                  QWidget* parent)
     : QDialog(parent ? parent->window() : nullptr) {

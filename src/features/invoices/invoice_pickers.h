@@ -97,10 +97,10 @@ private:
 };
 
 // Two calendars, start and end, between `first` and `last`.
-class DateRangeDialog : public QDialog {
+class InvoiceDateRangeDialog : public QDialog {
     Q_OBJECT
 public:
-    DateRangeDialog(std::optional<std::pair<QDate, QDate>> current, QDate first, QDate last,
+    InvoiceDateRangeDialog(std::optional<std::pair<QDate, QDate>> current, QDate first, QDate last,
                     std::function<void(QDate, QDate)> onPicked, QWidget* parent);
     QCalendarWidget* startCalendar() const { return m_start; }
     QCalendarWidget* endCalendar() const { return m_end; }

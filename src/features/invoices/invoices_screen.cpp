@@ -370,7 +370,7 @@ void InvoicesScreen::pickDateRange() {
     std::optional<std::pair<QDate, QDate>> current;
     if (m_filter.hasRange())
         current = std::pair{*m_filter.from, *m_filter.to};
-    auto* dialog = new DateRangeDialog(
+    auto* dialog = new InvoiceDateRangeDialog(
         current, QDate(2020, 1, 1), Clock::today().addDays(365),
         [self](QDate a, QDate b) {
             if (self)

@@ -286,7 +286,9 @@ private slots:
         for (QWidget* w = screen->customerField()->nextInFocusChain();
              w && w != screen->customerField() && chain.size() < 5000; w = w->nextInFocusChain())
             chain << w;
-        const auto at = [&](QWidget* w) { return chain.indexOf(w); };
+        const auto at = [&](QWidget* w) {
+            return chain.indexOf(w);
+        };
         QVERIFY(at(screen->paymentModeBox()) >= 0);
         QVERIFY(at(screen->paymentModeBox()) < at(screen->lineEditor(0, "item")));
         QVERIFY(at(screen->lineEditor(0, "item")) < at(screen->lineEditor(0, "qty")));

@@ -73,6 +73,8 @@ class InvoicesScreenTest : public QObject {
 
     static void scrollToEnd(InvoicesScreen& screen) {
         QScrollBar* bar = screen.listView()->verticalScrollBar();
+        // The view lays new rows out on its own schedule.
+        test::waitUntil([&] { return bar->maximum() > bar->value(); }, 1000);
         bar->setValue(bar->maximum());
     }
 
@@ -105,10 +107,12 @@ private slots:
 
         const int scrolled = screen.listView()->verticalScrollBar()->value();
         scrollToEnd(screen);
-        QVERIFY(test::waitUntil([&] { return screen.model()->rowCount() == 100; }));
+        QVERIFY(test::waitUntil(
+            [&] { return screen.model()->rowCount() == 100 && !store.isLoadingMore(); }));
         QVERIFY(screen.listView()->verticalScrollBar()->value() > scrolled);
         scrollToEnd(screen);
-        QVERIFY(test::waitUntil([&] { return screen.model()->rowCount() == 120; }));
+        QVERIFY(test::waitUntil(
+            [&] { return screen.model()->rowCount() == 120 && !store.isLoadingMore(); }));
         scrollToEnd(screen);
         QTest::qWait(50);
         QCOMPARE(src.pagesAsked, (QList<int>{1, 2, 3}));

@@ -295,9 +295,10 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     m_calendar->setFocus();
 }
 
-InvoiceDateRangeDialog::InvoiceDateRangeDialog(std::optional<std::pair<QDate, QDate>> current, QDate first,
-                                 QDate last, std::function<void(QDate, QDate)> onPicked,
-                                 QWidget* parent)
+InvoiceDateRangeDialog::InvoiceDateRangeDialog(std::optional<std::pair<QDate, QDate>> current,
+                                               QDate first, QDate last,
+                                               std::function<void(QDate, QDate)> onPicked,
+                                               QWidget* parent)
     : QDialog(parent ? parent->window() : nullptr) {
     setObjectName(QStringLiteral("dateRangePicker"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -101,7 +101,7 @@ class InvoiceDateRangeDialog : public QDialog {
     Q_OBJECT
 public:
     InvoiceDateRangeDialog(std::optional<std::pair<QDate, QDate>> current, QDate first, QDate last,
-                    std::function<void(QDate, QDate)> onPicked, QWidget* parent);
+                           std::function<void(QDate, QDate)> onPicked, QWidget* parent);
     QCalendarWidget* startCalendar() const { return m_start; }
     QCalendarWidget* endCalendar() const { return m_end; }
 

@@ -135,10 +135,6 @@ void TestRoutes::argumentRules_data() {
         << "/proforma-invoices/add" << QVariant(QJsonObject{{"id", 9}})
         << map({{"is_proforma", true}, {"mode", "edit"}, {"id", "9"}}) << "";
 
-    QTest::newRow("invoice add Invoice") << "/invoices/add" << QVariant::fromValue(invoiceWithId(5))
-                                         << map({{"mode", "edit"}, {"id", 5}}) << "";
-    QTest::newRow("invoice add map is new")
-        << "/invoices/add" << QVariant(QJsonObject{{"id", 5}}) << map({{"mode", "new"}}) << "id";
     QTest::newRow("product add map") << "/products/add" << QVariant(QJsonObject{{"id", 11}})
                                      << map({{"mode", "edit"}, {"id", 11}}) << "";
 

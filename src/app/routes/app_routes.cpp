@@ -19,6 +19,8 @@
 #include "features/inventory/add_product_screen.h"
 #include "features/inventory/item_fields_screen.h"
 #include "features/inventory/units_screen.h"
+#include "features/invoices/add_invoice_screen.h"
+#include "features/invoices/invoices_screen.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -189,8 +191,14 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings&) -> QWidget* { return new ItemFieldsScreen; }},
         route("/party-rates", "PartyRatesScreen", "Party Rates"),
         route("/invoices/combine", "CombineInvoiceScreen", "Combine Invoice"),
-        route("/invoices", "InvoicesScreen", "Sales Invoices"),
-        route("/invoices/add", "AddInvoiceScreen", "New Invoice", recordForm<Invoice>()),
+        Route{QStringLiteral("/invoices"), QStringLiteral("InvoicesScreen"),
+              QStringLiteral("Sales Invoices"),
+              [](const RouteSettings&) -> QWidget* { return new InvoicesScreen; }},
+        Route{QStringLiteral("/invoices/add"), QStringLiteral("AddInvoiceScreen"),
+              QStringLiteral("New Invoice"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddInvoiceScreen(settings.arguments);
+              }},
         route("/invoices/detail", "InvoiceDetailScreen", "Invoice Details",
               [](const QVariant& arg) -> Reading {
                   if (const auto id = route_args::invoiceId(arg))

@@ -71,5 +71,7 @@ inline constexpr QLatin1String cachePurchaseInvoices{"cache_purchase_invoices"};
 inline constexpr QLatin1String cacheExpenses{"cache_expenses"};
 inline constexpr QLatin1String cacheDebitNotes{"cache_debit_notes"};
 inline constexpr QLatin1String cachePurchaseOrders{"cache_purchase_orders"};
+// Whether the invoice entry form shows its live preview on wide windows.
+inline constexpr QLatin1String invoiceLivePreview{"invoice_live_preview"};
 
 }  // namespace PreferenceKeys

@@ -1,0 +1,115 @@
+// The invoice screens under load:
+// - the first page of the invoice list shown, with 100,000 invoices on the
+//   server (the server's own page query, the reply read, the rows painted);
+// - one keystroke in a line's quantity on an invoice of 200 lines, with the
+//   totals, the footer and the live preview recomputed.
+//
+//   QT_QPA_PLATFORM=offscreen ./bench_invoice_screens
+
+#include "core/models/invoice_list_model.h"
+#include "core/platform/preferences.h"
+#include "core/providers/invoices_provider.h"
+#include "core/utils/currency_utils.h"
+#include "features/invoices/add_invoice_screen.h"
+#include "features/invoices/invoices_screen.h"
+#include "support/coro.h"
+#include "support/server_seed.h"
+#include "support/test_env.h"
+#include "ui_base/app_stores.h"
+
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+namespace {
+
+bench::SeededServer& seeded() {
+    static bench::SeededServer* server = [] {
+        auto* s = new bench::SeededServer;
+        s->seed();
+        return s;
+    }();
+    return *server;
+}
+
+InvoicesSource seededSource() {
+    InvoicesSource s;
+    s.page = [](int limit, int page) -> QCoro::Task<InvoicePage> {
+        const srv::Reply reply = seeded().get(
+            QStringLiteral("/sales.php?action=invoices&page=%1&limit=%2").arg(page).arg(limit));
+        InvoicePage p;
+        for (const QJsonValue& row : reply.body.value(QStringLiteral("data")).toArray())
+            p.data.append(Invoice::fromJson(row.toObject()));
+        p.total = reply.body.value(QStringLiteral("total")).toInt();
+        p.page = page;
+        p.limit = limit;
+        co_return p;
+    };
+    return s;
+}
+
+void BM_InvoiceListFirstPage(benchmark::State& state) {
+    seeded();
+    for (auto _ : state) {
+        InvoicesProvider store(seededSource());
+        InvoicesScreen screen(&store);
+        screen.resize(1366, 768);
+        screen.show();
+        test::waitUntil([&] { return screen.model()->rowCount() > 0; });
+        screen.listView()->viewport()->repaint();
+        benchmark::DoNotOptimize(screen.model()->rowCount());
+    }
+    state.counters["total_invoices"] = seeded().plan().invoices;
+}
+BENCHMARK(BM_InvoiceListFirstPage)->Unit(benchmark::kMillisecond);
+
+void BM_TypeQuantityWith200Lines(benchmark::State& state) {
+    const bool preview = state.range(0) != 0;
+    Preferences::instance().setBool(QStringLiteral("invoice_live_preview"), preview);
+    InvoiceEntryController::Deps deps;
+    AddInvoiceScreen screen({}, deps);
+    screen.resize(1366, 768);
+    screen.show();
+    InvoiceEntry& e = screen.controller().entry();
+    e.items.clear();
+    for (int i = 0; i < 200; ++i) {
+        Product p;
+        p.id = i + 1;
+        p.name = QStringLiteral("Product %1").arg(i + 1);
+        p.salePrice = 10 + i;
+        e.items.append(InvoiceEntryLine());
+        e.applyProduct(i, p);
+    }
+    screen.setLiteMode(false);
+    auto* qty = qobject_cast<QLineEdit*>(screen.lineEditor(100, QStringLiteral("qty")));
+    qty->setFocus();
+    int n = 0;
+    for (auto _ : state) {
+        qty->selectAll();
+        QTest::keyClick(qty, Qt::Key(Qt::Key_1 + (n++ % 9)));
+        benchmark::DoNotOptimize(screen.footerText(QStringLiteral("Total")));
+    }
+}
+BENCHMARK(BM_TypeQuantityWith200Lines)
+    ->Arg(1)
+    ->Arg(0)
+    ->ArgName("preview")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    test::TestEnv env;
+    AppStores stores;
+    CurrencyUtils::configure(QStringLiteral("INR"), QStringLiteral("en_IN"), QStringLiteral("₹"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

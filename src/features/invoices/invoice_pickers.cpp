@@ -1,0 +1,341 @@
+#include "features/invoices/invoice_pickers.h"
+
+#include "core/models/invoice_entry_display.h"
+#include "core/utils/currency_utils.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/ui_helpers.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRowRole = Qt::UserRole + 1;
+
+void frameSheet(QDialog* dialog, const QString& title) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    if (QWidget* top = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr)
+        dialog->resize(std::min(560, std::max(360, top->width() - 40)),
+                       std::max(320, int(top->height() * 0.7)));
+}
+
+QLineEdit* makeSearchField(QWidget* parent, const QString& hint) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QStringLiteral("pickerSearch"));
+    field->setPlaceholderText(hint);
+    field->setClearButtonEnabled(true);
+    return field;
+}
+
+QListWidget* pickerList(QWidget* parent) {
+    auto* list = new QListWidget(parent);
+    list->setObjectName(QStringLiteral("pickerList"));
+    list->setUniformItemSizes(true);
+    list->setSpacing(2);
+    return list;
+}
+
+bool matches(const QString& query, const QStringList& texts) {
+    if (query.isEmpty())
+        return true;
+    for (const QString& t : texts)
+        if (t.contains(query, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+CustomerPickerDialog::CustomerPickerDialog(QList<Customer> customers,
+                                           std::function<void(Customer)> onPicked,
+                                           std::function<void()> onAddNew, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr),
+      m_customers(std::move(customers)),
+      m_onPicked(std::move(onPicked)),
+      m_onAddNew(std::move(onAddNew)) {
+    setObjectName(QStringLiteral("customerPicker"));
+    frameSheet(this, QStringLiteral("Select Customer"));
+    auto* v = new QVBoxLayout(this);
+    QLabel* title = ui::plainLabel(QStringLiteral("Select Customer"), this);
+    AppTheme::setTextStyle(title, AppTheme::TextStyle::DialogTitle);
+    v->addWidget(title);
+    m_search = makeSearchField(this, QStringLiteral("Search customers..."));
+    v->addWidget(m_search);
+    m_list = pickerList(this);
+    v->addWidget(m_list, 1);
+    connect(m_search, &QLineEdit::textChanged, this, &CustomerPickerDialog::refill);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (m_list->count() > 1)
+            choose(1);
+    });
+    connect(m_list, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { choose(m_list->row(item)); });
+    refill();
+    m_search->setFocus();
+}
+
+void CustomerPickerDialog::refill() {
+    m_list->clear();
+    auto* add =
+        new QListWidgetItem(glyphs::icon(Glyph::AddPerson, AppTheme::tone(AppTheme::Tone::Brand)),
+                            QStringLiteral("Add New Customer"), m_list);
+    add->setForeground(AppTheme::tone(AppTheme::Tone::Brand));
+    add->setData(kRowRole, -1);
+    const QString q = m_search->text().trimmed();
+    for (int i = 0; i < m_customers.size(); ++i) {
+        const Customer& c = m_customers[i];
+        if (!matches(q, {c.name, c.phone, c.gstin}))
+            continue;
+        const QString second = c.phone.isEmpty() ? c.gstin : c.phone;
+        const QString initial = c.name.isEmpty() ? QStringLiteral("C") : c.name.left(1).toUpper();
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1   %2%3")
+                .arg(initial, c.name,
+                     second.isEmpty() ? QString() : QStringLiteral("\n      ") + second),
+            m_list);
+        item->setData(kRowRole, i);
+    }
+    m_list->setCurrentRow(m_list->count() > 1 ? 1 : 0);
+}
+
+void CustomerPickerDialog::choose(int row) {
+    QListWidgetItem* item = m_list->item(row);
+    if (!item)
+        return;
+    const int index = item->data(kRowRole).toInt();
+    auto onPicked = m_onPicked;
+    auto onAddNew = m_onAddNew;
+    const std::optional<Customer> picked =
+        index >= 0 ? std::optional<Customer>(m_customers[index]) : std::nullopt;
+    accept();
+    if (picked) {
+        if (onPicked)
+            onPicked(*picked);
+    } else if (onAddNew) {
+        onAddNew();
+    }
+}
+
+ProductPickerDialog::ProductPickerDialog(QList<Product> products,
+                                         std::function<void(Product)> onPicked,
+                                         std::function<void()> onScan,
+                                         std::function<void()> onAddNew, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr),
+      m_products(std::move(products)),
+      m_onPicked(std::move(onPicked)) {
+    setObjectName(QStringLiteral("productPicker"));
+    frameSheet(this, QStringLiteral("Select Product"));
+    auto* v = new QVBoxLayout(this);
+    auto* head = new QHBoxLayout;
+    QLabel* title = ui::plainLabel(QStringLiteral("Select Product"), this);
+    AppTheme::setTextStyle(title, AppTheme::TextStyle::DialogTitle);
+    head->addWidget(title, 1);
+    m_scan = new QPushButton(glyphs::icon(Glyph::Barcode, AppTheme::tone(AppTheme::Tone::Brand)),
+                             QString(), this);
+    m_scan->setObjectName(QStringLiteral("scanBarcode"));
+    m_scan->setToolTip(QStringLiteral("Scan barcode"));
+    m_scan->setAccessibleName(QStringLiteral("Scan barcode"));
+    AppTheme::setButtonVariant(m_scan, AppTheme::ButtonVariant::Text);
+    head->addWidget(m_scan);
+    m_new = new QPushButton(glyphs::icon(Glyph::Plus, AppTheme::tone(AppTheme::Tone::Brand)),
+                            QStringLiteral("New Product"), this);
+    m_new->setObjectName(QStringLiteral("newProduct"));
+    AppTheme::setButtonVariant(m_new, AppTheme::ButtonVariant::Text);
+    head->addWidget(m_new);
+    v->addLayout(head);
+    // Enter in the search field picks a product, never one of these.
+    m_scan->setAutoDefault(false);
+    m_new->setAutoDefault(false);
+    m_search = makeSearchField(this, QStringLiteral("Search products..."));
+    v->addWidget(m_search);
+    m_list = pickerList(this);
+    v->addWidget(m_list, 1);
+    m_empty = ui::plainLabel(QStringLiteral("No products yet. Add one first."), this);
+    m_empty->setAlignment(Qt::AlignCenter);
+    v->addWidget(m_empty, 1);
+    connect(m_scan, &QPushButton::clicked, this, [this, onScan] {
+        accept();
+        if (onScan)
+            onScan();
+    });
+    connect(m_new, &QPushButton::clicked, this, [this, onAddNew] {
+        accept();
+        if (onAddNew)
+            onAddNew();
+    });
+    connect(m_search, &QLineEdit::textChanged, this, &ProductPickerDialog::refill);
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (m_list->count() > 0)
+            choose(std::max(0, m_list->currentRow()));
+    });
+    connect(m_list, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { choose(m_list->row(item)); });
+    refill();
+    m_search->setFocus();
+}
+
+void ProductPickerDialog::refill() {
+    m_list->clear();
+    const bool none = m_products.isEmpty();
+    m_empty->setVisible(none);
+    m_list->setVisible(!none);
+    const QString q = m_search->text().trimmed();
+    const QColor red = QColor::fromRgba(AppTheme::kError);
+    for (int i = 0; i < m_products.size(); ++i) {
+        const Product& p = m_products[i];
+        if (!matches(q, {p.name, p.barcode}))
+            continue;
+        const bool out = !(p.stock > 0);
+        const QString initial = p.name.isEmpty() ? QStringLiteral("P") : p.name.left(1).toUpper();
+        QString text = QStringLiteral("%1   %2  —  %3%4\n      %5")
+                           .arg(initial, p.name, CurrencyUtils::format(p.salePrice.toDouble()),
+                                out ? QStringLiteral("  OUT OF STOCK") : QString(),
+                                invoice_display::productPickerSubtitle(p));
+        auto* item = new QListWidgetItem(text, m_list);
+        item->setData(kRowRole, i);
+        if (out)
+            item->setForeground(red);
+    }
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(0);
+}
+
+void ProductPickerDialog::choose(int row) {
+    QListWidgetItem* item = m_list->item(row);
+    if (!item)
+        return;
+    const Product picked = m_products[item->data(kRowRole).toInt()];
+    auto onPicked = m_onPicked;
+    accept();
+    if (onPicked)
+        onPicked(picked);
+}
+
+BarcodeDialog::BarcodeDialog(std::function<void(QString)> onAnswer, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr) {
+    setObjectName(QStringLiteral("barcodeDialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Enter Barcode"));
+    auto* v = new QVBoxLayout(this);
+    QLabel* title = ui::plainLabel(QStringLiteral("Enter Barcode"), this);
+    AppTheme::setTextStyle(title, AppTheme::TextStyle::DialogTitle);
+    v->addWidget(title);
+    m_field = new QLineEdit(this);
+    m_field->setPlaceholderText(QStringLiteral("Type or paste barcode"));
+    v->addWidget(m_field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
+    m_searchButton = new QPushButton(QStringLiteral("Search"), this);
+    m_searchButton->setObjectName(QStringLiteral("barcodeSearch"));
+    for (QPushButton* b : {cancel, m_searchButton}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    v->addLayout(buttons);
+    auto answer = std::make_shared<bool>(false);
+    const auto give = [this, onAnswer, answer](const QString& text) {
+        if (*answer)
+            return;
+        *answer = true;
+        accept();
+        if (onAnswer)
+            onAnswer(text);
+    };
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_searchButton, &QPushButton::clicked, this,
+            [this, give] { give(m_field->text().trimmed()); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this, give] { give(m_field->text()); });
+    m_field->setFocus();
+}
+
+DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
+                                   std::function<void(QDate)> onPicked, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr) {
+    setObjectName(QStringLiteral("datePicker"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    auto* v = new QVBoxLayout(this);
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setDateRange(first, last);
+    m_calendar->setSelectedDate(std::clamp(initial, first, last));
+    v->addWidget(m_calendar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("dateOk"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    v->addLayout(buttons);
+    auto done = std::make_shared<bool>(false);
+    const auto pick = [this, onPicked, done] {
+        if (*done)
+            return;
+        *done = true;
+        const QDate date = m_calendar->selectedDate();
+        accept();
+        if (onPicked)
+            onPicked(date);
+    };
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, pick);
+    connect(m_calendar, &QCalendarWidget::activated, this, pick);
+    m_calendar->setFocus();
+}
+
+InvoiceDateRangeDialog::InvoiceDateRangeDialog(std::optional<std::pair<QDate, QDate>> current,
+                                               QDate first, QDate last,
+                                               std::function<void(QDate, QDate)> onPicked,
+                                               QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr) {
+    setObjectName(QStringLiteral("dateRangePicker"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Filter by date range"));
+    auto* v = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    const QDate today = std::clamp(QDate::currentDate(), first, last);
+    for (auto [slot, label, date] :
+         {std::tuple{&m_start, QStringLiteral("From"), current ? current->first : today},
+          std::tuple{&m_end, QStringLiteral("To"), current ? current->second : today}}) {
+        auto* col = new QVBoxLayout;
+        col->addWidget(ui::plainLabel(label, this));
+        *slot = new QCalendarWidget(this);
+        (*slot)->setDateRange(first, last);
+        (*slot)->setSelectedDate(std::clamp(date, first, last));
+        col->addWidget(*slot);
+        row->addLayout(col);
+    }
+    v->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
+    auto* ok = new QPushButton(QStringLiteral("Apply"), this);
+    ok->setObjectName(QStringLiteral("rangeOk"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    v->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, [this, onPicked] {
+        QDate a = m_start->selectedDate();
+        QDate b = m_end->selectedDate();
+        if (b < a)
+            std::swap(a, b);
+        accept();
+        if (onPicked)
+            onPicked(a, b);
+    });
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/models/customer.h"
+#include "core/models/product.h"
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <functional>
+#include <optional>
+
+class QCalendarWidget;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+// The sheets and small dialogs of the invoice screens. Each opens window-
+// modal over its parent, closes on Escape and answers through a callback
+// that runs after it closed (never when it was cancelled).
+
+// "Select Customer": "Add New Customer" first, then the customers in store
+// order, narrowed by the search field.
+class CustomerPickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    CustomerPickerDialog(QList<Customer> customers, std::function<void(Customer)> onPicked,
+                         std::function<void()> onAddNew, QWidget* parent);
+
+    QLineEdit* searchField() const { return m_search; }
+    QListWidget* list() const { return m_list; }
+    // Picks the shown entry `row` (0 is "Add New Customer").
+    void choose(int row);
+
+private:
+    void refill();
+
+    QList<Customer> m_customers;
+    std::function<void(Customer)> m_onPicked;
+    std::function<void()> m_onAddNew;
+    QLineEdit* m_search = nullptr;
+    QListWidget* m_list = nullptr;
+};
+
+// "Select Product" with "Scan barcode" and "New Product"; products in store
+// order, narrowed by the search field (name, barcode).
+class ProductPickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    ProductPickerDialog(QList<Product> products, std::function<void(Product)> onPicked,
+                        std::function<void()> onScan, std::function<void()> onAddNew,
+                        QWidget* parent);
+
+    QLineEdit* searchField() const { return m_search; }
+    QListWidget* list() const { return m_list; }
+    QPushButton* scanButton() const { return m_scan; }
+    QPushButton* newButton() const { return m_new; }
+    // Picks the shown product at `row`.
+    void choose(int row);
+
+private:
+    void refill();
+
+    QList<Product> m_products;
+    std::function<void(Product)> m_onPicked;
+    QLineEdit* m_search = nullptr;
+    QListWidget* m_list = nullptr;
+    QLabel* m_empty = nullptr;
+    QPushButton* m_scan = nullptr;
+    QPushButton* m_new = nullptr;
+};
+
+// "Enter Barcode": "Search" answers the text trimmed, Enter in the field
+// answers it as typed.
+class BarcodeDialog : public QDialog {
+    Q_OBJECT
+public:
+    BarcodeDialog(std::function<void(QString)> onAnswer, QWidget* parent);
+    QLineEdit* field() const { return m_field; }
+    QPushButton* searchButton() const { return m_searchButton; }
+
+private:
+    QLineEdit* m_field = nullptr;
+    QPushButton* m_searchButton = nullptr;
+};
+
+// A calendar between `first` and `last`; `initial` is clamped into that range.
+class DatePickerDialog : public QDialog {
+    Q_OBJECT
+public:
+    DatePickerDialog(QDate initial, QDate first, QDate last, std::function<void(QDate)> onPicked,
+                     QWidget* parent);
+    QCalendarWidget* calendar() const { return m_calendar; }
+
+private:
+    QCalendarWidget* m_calendar = nullptr;
+};
+
+// Two calendars, start and end, between `first` and `last`.
+class InvoiceDateRangeDialog : public QDialog {
+    Q_OBJECT
+public:
+    InvoiceDateRangeDialog(std::optional<std::pair<QDate, QDate>> current, QDate first, QDate last,
+                           std::function<void(QDate, QDate)> onPicked, QWidget* parent);
+    QCalendarWidget* startCalendar() const { return m_start; }
+    QCalendarWidget* endCalendar() const { return m_end; }
+
+private:
+    QCalendarWidget* m_start = nullptr;
+    QCalendarWidget* m_end = nullptr;
+};

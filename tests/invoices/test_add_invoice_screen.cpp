@@ -1,0 +1,397 @@
+// The sales invoice entry screen offscreen against a running veltrona-server:
+// an invoice typed through the screen is saved and listed with its total;
+// the preview's breakpoint, steppers, barcode entry, Save & New and the
+// disabled save while loading.
+
+#include "core/models/invoice_list_model.h"
+#include "core/platform/preferences.h"
+#include "core/providers/customers_provider.h"
+#include "core/providers/invoices_provider.h"
+#include "core/providers/products_provider.h"
+#include "core/utils/currency_utils.h"
+#include "core/widgets/doc_items_section.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/save_and_new.h"
+#include "features/invoices/add_invoice_screen.h"
+#include "features/invoices/invoice_pickers.h"
+#include "features/invoices/invoices_screen.h"
+#include "repositories/server_session.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+#include "support/test_server.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QJsonObject kBusinessMap{{"gstin", "27AAPFU0939F1ZV"}, {"state", "Maharashtra"}};
+
+template <typename T>
+T* openDialog() {
+    T* found = nullptr;
+    test::waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<T*>(w); d && d->isVisible())
+                found = d;
+        return found != nullptr;
+    });
+    return found;
+}
+
+void typeInto(QWidget* widget, const QString& text) {
+    auto* edit = qobject_cast<QLineEdit*>(widget);
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+}  // namespace
+
+class AddInvoiceScreenTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnv> m_env;
+    std::unique_ptr<test::TestServer> m_server;
+    test::Shop m_shop;
+    qint64 m_customer = 0;
+    std::unique_ptr<AppStores> m_stores;
+    CustomersProvider* m_customers = nullptr;
+    ProductsProvider* m_products = nullptr;
+    InvoicesProvider* m_invoices = nullptr;
+
+    struct Shown {
+        std::unique_ptr<QStackedWidget> stack;
+        std::unique_ptr<Navigator> nav;
+        AddInvoiceScreen* screen = nullptr;
+        AddInvoiceScreen* top() const {
+            return qobject_cast<AddInvoiceScreen*>(stack->currentWidget());
+        }
+    };
+
+    InvoiceEntryController::Deps deps() {
+        InvoiceEntryController::Deps d;
+        d.customers = m_customers;
+        d.products = m_products;
+        d.invoices = m_invoices;
+        d.source = InvoiceEntrySource::fromRepository();
+        d.role = [] {
+            return std::optional<QString>(QStringLiteral("owner"));
+        };
+        d.business = [] {
+            return std::optional<QJsonObject>(kBusinessMap);
+        };
+        return d;
+    }
+
+    Shown show(int width, bool waitForForm = true) {
+        Shown s;
+        s.stack = std::make_unique<QStackedWidget>();
+        RouteTable routes;
+        routes.insert(QStringLiteral("/invoices/detail"),
+                      [](const RouteSettings&) -> QWidget* { return new QWidget; });
+        routes.insert(QStringLiteral("/invoices/add"),
+                      [this](const RouteSettings& settings) -> QWidget* {
+                          return new AddInvoiceScreen(settings.arguments, deps());
+                      });
+        s.nav = std::make_unique<Navigator>(s.stack.get(), routes);
+        s.screen = new AddInvoiceScreen({}, deps());
+        s.nav->setRootPage(s.screen, {QStringLiteral("/invoices/add"), {}});
+        s.stack->resize(width, 760);
+        s.stack->show();
+        if (waitForForm)
+            test::waitUntil([&] {
+                return s.screen->bodyState() == AddInvoiceScreen::BodyState::Form &&
+                       !m_customers->customers().isEmpty();
+            });
+        return s;
+    }
+
+    void pickCustomer(AddInvoiceScreen* screen, const QString& search) {
+        QTest::mouseClick(screen->customerField(), Qt::LeftButton);
+        auto* picker = openDialog<CustomerPickerDialog>();
+        QVERIFY(picker);
+        QTest::keyClicks(picker->searchField(), search);
+        QTest::keyClick(picker->searchField(), Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return screen->entry().customer.has_value(); }));
+        QCOMPARE(screen->customerField()->text(), screen->entry().customer->name);
+    }
+
+    void pickProduct(AddInvoiceScreen* screen, int line, const QString& search) {
+        QTest::mouseClick(qobject_cast<QPushButton*>(screen->lineEditor(line, "item")),
+                          Qt::LeftButton);
+        auto* picker = openDialog<ProductPickerDialog>();
+        QVERIFY(picker);
+        QTest::keyClicks(picker->searchField(), search);
+        QTest::keyClick(picker->searchField(), Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return screen->entry().items[line].product.has_value(); }));
+    }
+
+    qint64 addProduct(const QString& name, const QString& columns, const QString& values) {
+        SqliteDb db;
+        db.open(m_server->dbPath());
+        db.execute(QStringLiteral("INSERT INTO products (business_id, name, unit, "
+                                  "stock_micro %1) VALUES (?, ?, 'Pcs', 1000000000 %2)")
+                       .arg(columns, values),
+                   {m_shop.businessId, name});
+        return db.lastInsertRowId();
+    }
+
+private slots:
+    void initTestCase() {
+        m_env = std::make_unique<test::TestEnv>();
+        m_server = std::make_unique<test::TestServer>();
+        m_env->connectClient(m_server->baseUrl());
+        m_shop = test::newShop(*m_server, QStringLiteral("screen"));
+        test::signInTo(*m_env, m_shop);
+        CurrencyUtils::configure(QStringLiteral("INR"), QStringLiteral("en_IN"),
+                                 QStringLiteral("₹"));
+        const auto r = m_server->post(
+            "/parties.php?action=add",
+            {{"type", "customer"}, {"name", "Asha Traders"}, {"gstin", "27AAPFU0939F1ZV"}},
+            m_shop.token);
+        m_customer = r.json.value("customer").toObject().value("id").toInteger();
+        m_server->post("/parties.php?action=add", {{"type", "customer"}, {"name", "Ravi Kumar"}},
+                       m_shop.token);
+        addProduct("Pen", ", alt_unit, alt_unit_conversion_micro, sale_price_paise",
+                   ", 'Box', 12000000, 1000");
+        addProduct("Bulb", ", sale_price_paise, barcode", ", 10000, '8901234'");
+        m_stores = std::make_unique<AppStores>();
+        m_customers = m_stores->add(new CustomersProvider);
+        m_products = m_stores->add(new ProductsProvider);
+        m_invoices = m_stores->add(new InvoicesProvider);
+    }
+
+    void init() { SaveShortcuts::forgetLastTrigger(); }
+
+    void typedInvoiceIsSavedAndListed() {
+        Shown s = show(1300);
+        AddInvoiceScreen* screen = s.screen;
+        QCOMPARE(screen->titleLabel()->text(), QStringLiteral("New Sales Invoice"));
+        pickCustomer(screen, "asha");
+        pickProduct(screen, 0, "Bulb");
+        typeInto(screen->lineEditor(0, "qty"), "2");
+        QTest::mouseClick(screen->grid()->addButton(), Qt::LeftButton);
+        QCOMPARE(screen->entry().items.size(), 2);
+        pickProduct(screen, 1, "Pen");
+        // The pen goes in boxes of 12: the price follows the unit.
+        auto* unit = qobject_cast<QPushButton*>(screen->lineEditor(1, "unit"));
+        QVERIFY(unit);
+        QCOMPARE(unit->text(), QStringLiteral("Pcs"));
+        QTest::mouseClick(unit, Qt::LeftButton);
+        QCOMPARE(qobject_cast<QPushButton*>(screen->lineEditor(1, "unit"))->text(),
+                 QStringLiteral("Box"));
+        QCOMPARE(qobject_cast<QLineEdit*>(screen->lineEditor(1, "price"))->text(),
+                 QStringLiteral("120.00"));
+
+        // 2 × 100 + 1 box × 120 = 320, GST 18% = 57.60, rounded to 378.
+        QCOMPARE(screen->footerText("Items"), QStringLiteral("2"));
+        QCOMPARE(screen->footerText("Subtotal"), QStringLiteral("₹320"));
+        QCOMPARE(screen->footerText("GST"), QStringLiteral("₹58"));
+        QCOMPARE(screen->footerText("Total"), QStringLiteral("₹378.00"));
+        QCOMPARE(screen->preview()->itemRows().size(), 2);
+        QCOMPARE(screen->preview()->itemRows()[1][1], QStringLiteral("1 Box"));
+
+        QSignalSpy finished(screen, &AddInvoiceScreen::saveFinished);
+        QTest::mouseClick(screen->saveInvoiceButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        const auto result = finished.first().first().value<InvoiceSaveResult>();
+        QCOMPARE(int(result.outcome), int(InvoiceSaveResult::Outcome::Created));
+
+        SqliteDb db;
+        db.open(m_server->dbPath());
+        QCOMPARE(db.scalar("SELECT total_paise FROM sales_invoices WHERE business_id = ? "
+                           "ORDER BY id DESC LIMIT 1",
+                           {m_shop.businessId})
+                     .toLongLong(),
+                 37800);
+
+        InvoicesScreen list(m_invoices);
+        list.resize(1000, 700);
+        list.show();
+        QVERIFY(test::waitUntil([&] { return list.model()->rowCount() > 0; }));
+        const QModelIndex first = list.model()->index(0);
+        QCOMPARE(first.data(InvoiceListModel::PartyRole).toString(),
+                 QStringLiteral("Asha Traders"));
+        QCOMPARE(first.data(InvoiceListModel::TotalTextRole).toString(), QStringLiteral("₹378"));
+    }
+
+    void previewFromNineHundredPixels() {
+        Preferences::instance().setBool(QStringLiteral("invoice_live_preview"), true);
+        {
+            Shown s = show(900);
+            AddInvoiceScreen* screen = s.screen;
+            QVERIFY(screen->previewToggle()->isVisible());
+            QVERIFY(screen->previewShown());
+            QVERIFY(screen->preview()->isVisible());
+            QCOMPARE(screen->formColumn()->width(), AddInvoiceScreen::kFormColumn);
+            QVERIFY(!screen->grid()->isTable());
+            QCOMPARE(screen->preview()->billToName(), QStringLiteral("—"));
+            QCOMPARE(screen->preview()->itemRows(), (QList<QStringList>{{"—", "1 ", "—", "—"}}));
+        }
+        {
+            Shown s = show(899);
+            QVERIFY(!s.screen->previewToggle()->isVisible());
+            QVERIFY(!s.screen->preview()->isVisible());
+        }
+        {
+            // Hidden on a wide window, the lines form a table; the choice is kept.
+            Shown s = show(1300);
+            QVERIFY(!s.screen->grid()->isTable());
+            QTest::mouseClick(s.screen->previewToggle(), Qt::LeftButton);
+            QVERIFY(!s.screen->preview()->isVisible());
+            QVERIFY(test::waitUntil([&] { return s.screen->grid()->isTable(); }));
+            QCOMPARE(Preferences::instance().getBool(QStringLiteral("invoice_live_preview")),
+                     std::optional<bool>(false));
+            // A form with one line has no remove control; with two both lines have one.
+            QVERIFY(!s.screen->grid()->removeButton(0));
+            s.screen->addItem();
+            QVERIFY(s.screen->grid()->removeButton(0) && s.screen->grid()->removeButton(1));
+            // Simple mode drops the GST column; Full mode shows it.
+            QVERIFY(!s.screen->grid()->headerTexts().contains("GST %"));
+            QTest::mouseClick(s.screen->fullChip(), Qt::LeftButton);
+            QVERIFY(s.screen->grid()->headerTexts().contains("GST %"));
+            QVERIFY(s.screen->dueDateTile()->isVisible());
+        }
+        Preferences::instance().setBool(QStringLiteral("invoice_live_preview"), true);
+    }
+
+    void steppersAndPaymentNote() {
+        Shown s = show(800);
+        AddInvoiceScreen* screen = s.screen;
+        auto* qty = qobject_cast<QLineEdit*>(screen->lineEditor(0, "qty"));
+        QCOMPARE(qty->text(), QStringLiteral("1"));
+        QTest::mouseClick(qobject_cast<QPushButton*>(screen->lineEditor(0, "line_minus")),
+                          Qt::LeftButton);
+        QCOMPARE(qty->text(), QStringLiteral("1"));
+        typeInto(qty, "2.5");
+        QCOMPARE(screen->entry().items[0].qtyText, QStringLiteral("2.5"));
+        QTest::mouseClick(qobject_cast<QPushButton*>(screen->lineEditor(0, "line_plus")),
+                          Qt::LeftButton);
+        QCOMPARE(qty->text(), QStringLiteral("3.5"));
+        QCOMPARE(screen->entry().items[0].qtyText, QStringLiteral("3.5"));
+
+        // Tab walks the form in reading order, also through lines added later.
+        screen->addItem();
+        QList<QWidget*> chain;
+        for (QWidget* w = screen->customerField()->nextInFocusChain();
+             w && w != screen->customerField() && chain.size() < 5000; w = w->nextInFocusChain())
+            chain << w;
+        const auto at = [&](QWidget* w) {
+            return chain.indexOf(w);
+        };
+        QVERIFY(at(screen->paymentModeBox()) >= 0);
+        QVERIFY(at(screen->paymentModeBox()) < at(screen->lineEditor(0, "item")));
+        QVERIFY(at(screen->lineEditor(0, "item")) < at(screen->lineEditor(0, "qty")));
+        QVERIFY(at(screen->lineEditor(0, "qty")) < at(screen->lineEditor(1, "item")));
+        QVERIFY(at(screen->lineEditor(1, "item")) < at(screen->grid()->addButton()));
+        QVERIFY(at(screen->grid()->addButton()) < at(screen->saveInvoiceButton()));
+
+        QComboBox* mode = screen->paymentModeBox();
+        QVERIFY(screen->creditNote()->isHidden());
+        const int credit = mode->findData(QStringLiteral("Credit"));
+        QCOMPARE(mode->itemText(credit), QStringLiteral("Credit (Create unpaid invoice)"));
+        mode->setCurrentIndex(credit);
+        emit mode->activated(credit);
+        QCOMPARE(screen->entry().paymentMode, QStringLiteral("Credit"));
+        QVERIFY(!screen->creditNote()->isHidden());
+    }
+
+    void barcodeEntry_data() {
+        QTest::addColumn<bool>("viaSearch");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("Search trims") << true << true;
+        QTest::newRow("Enter takes the text as typed") << false << false;
+    }
+    void barcodeEntry() {
+        QFETCH(bool, viaSearch);
+        QFETCH(bool, matches);
+        Shown s = show(800);
+        s.screen->scanProductBarcode(0);
+        auto* dialog = openDialog<BarcodeDialog>();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->field(), " 8901234 ");
+        if (viaSearch)
+            QTest::mouseClick(dialog->searchButton(), Qt::LeftButton);
+        else
+            QTest::keyClick(dialog->field(), Qt::Key_Return);
+        QCOMPARE(s.screen->entry().items[0].product.has_value(), matches);
+        if (matches)
+            QCOMPARE(s.screen->entry().items[0].product->name, QStringLiteral("Bulb"));
+        else
+            QCOMPARE(MessageBar::currentText(s.screen),
+                     QStringLiteral("No product found for barcode:  8901234 "));
+    }
+
+    void saveAndNewCarriesCustomerAndDate() {
+        Shown s = show(800);
+        AddInvoiceScreen* screen = s.screen;
+        pickCustomer(screen, "ravi");
+        QDateTime date = screen->entry().date;
+        date.setDate(QDate(2024, 6, 3));
+        screen->controller().entry().date = date;
+        pickProduct(screen, 0, "Bulb");
+        QSignalSpy finished(screen, &AddInvoiceScreen::saveFinished);
+        // Ctrl+Shift+S reaches the form through its shortcuts wrapper.
+        QVERIFY(SaveShortcuts::trigger(true));
+        QVERIFY(finished.wait(10000));
+        const auto result = finished.first().first().value<InvoiceSaveResult>();
+        QCOMPARE(int(result.next), int(InvoiceSaveResult::Next::NewForm));
+        QVERIFY(test::waitUntil([&] { return s.top() && s.top() != screen; }));
+        AddInvoiceScreen* next = s.top();
+        QVERIFY(test::waitUntil([&] { return next->entry().customer.has_value(); }));
+        QCOMPARE(next->entry().customer->name, QStringLiteral("Ravi Kumar"));
+        QCOMPARE(next->entry().date.date(), QDate(2024, 6, 3));
+        QVERIFY(!next->entry().items[0].product.has_value());
+    }
+
+    void editModeKeepsAnUnlistedPaymentMode() {
+        Invoice invoice;
+        invoice.id = 5;
+        invoice.partyId = int(m_customer);
+        invoice.partyName = QStringLiteral("Asha Traders");
+        invoice.date = QStringLiteral("2024-04-01");
+        invoice.paymentMode = QStringLiteral("Barter");
+        AddInvoiceScreen screen(QVariant::fromValue(invoice), deps());
+        screen.resize(800, 700);
+        screen.show();
+        QCOMPARE(screen.titleLabel()->text(), QStringLiteral("Edit Invoice"));
+        QVERIFY(!screen.simpleChip()->isVisible());
+        QVERIFY(screen.saveAndNewButton()->isHidden());
+        QVERIFY(test::waitUntil([&] {
+            return screen.bodyState() == AddInvoiceScreen::BodyState::Form &&
+                   screen.entry().paymentMode == QLatin1String("Barter");
+        }));
+        QCOMPARE(screen.paymentModeBox()->currentText(), QStringLiteral("Barter"));
+        QCOMPARE(screen.paymentModeBox()->count(), 7);
+        QVERIFY(!screen.dueDateTile()->isHidden());
+    }
+
+    void nothingSavesWhileLoading() {
+        // Fresh stores that hold nothing yet.
+        m_customers = m_stores->add(new CustomersProvider);
+        m_products = m_stores->add(new ProductsProvider);
+        Shown s = show(800, false);
+        AddInvoiceScreen* screen = s.screen;
+        QCOMPARE(int(screen->bodyState()), int(AddInvoiceScreen::BodyState::Loading));
+        QVERIFY(!screen->saveAction()->isEnabled());
+        QVERIFY(!screen->saveInvoiceButton()->isEnabled());
+        QVERIFY(!screen->saveAndNewButton()->isEnabled());
+        QVERIFY(!SaveShortcuts::trigger(false));
+        QVERIFY(test::waitUntil(
+            [&] { return screen->bodyState() == AddInvoiceScreen::BodyState::Form; }));
+        QVERIFY(screen->saveInvoiceButton()->isEnabled());
+    }
+};
+
+QTEST_MAIN(AddInvoiceScreenTest)
+#include "test_add_invoice_screen.moc"

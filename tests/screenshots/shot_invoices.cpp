@@ -1,0 +1,190 @@
+// Draws the sales invoice entry form (customer, three lines, live preview
+// beside it) and the invoice list of a seeded business, in the dark and the
+// light theme at 1366 × 768, plus the form without preview (lines as a
+// table), and saves each as a PNG into the folder given on the command line.
+//
+//   QT_QPA_PLATFORM=offscreen ./shot_invoices /tmp/shots
+
+#include "core/database/sqlite_db.h"
+#include "core/platform/preferences.h"
+#include "core/providers/customers_provider.h"
+#include "core/providers/invoices_provider.h"
+#include "core/providers/products_provider.h"
+#include "core/providers/theme_provider.h"
+#include "core/services/api_service.h"
+#include "core/services/auth_service.h"
+#include "core/utils/money.h"
+#include "features/invoices/add_invoice_screen.h"
+#include "features/invoices/invoices_screen.h"
+#include "shot_support.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+#include "support/test_server.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QStackedWidget>
+#include <QTextStream>
+
+namespace {
+
+void settle(int ms = 80) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+template <typename Pred>
+void waitFor(Pred pred) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < 15000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+const QString kEmail = QStringLiteral("meera@example.in");
+const QString kPassword = QStringLiteral("secret pass 1");
+
+struct Seeded {
+    QList<qint64> customers;
+    QList<qint64> products;
+};
+
+Seeded seed(test::TestServer& server, const QString& token) {
+    Seeded s;
+    SqliteDb db;
+    db.open(server.dbPath());
+    const qint64 business =
+        db.scalar(QStringLiteral("SELECT id FROM businesses ORDER BY id DESC LIMIT 1"))
+            .toLongLong();
+    const auto product = [&](const char* name, const char* unit, const char* alt, int conv,
+                             int paise) {
+        db.execute(
+            QStringLiteral("INSERT INTO products (business_id, name, unit, alt_unit, "
+                           "alt_unit_conversion_micro, sale_price_paise, stock_micro) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            {business, QString::fromUtf8(name), QString::fromLatin1(unit), QString::fromLatin1(alt),
+             qint64(conv) * Money::kScale, paise, qint64(500) * Money::kScale});
+        s.products << db.lastInsertRowId();
+    };
+    product("Basmati Rice 5kg", "Bag", "", 1, 52500);
+    product("Toor Dal", "Kg", "", 1, 14200);
+    product("Parle-G Biscuits", "Pcs", "Box", 24, 1000);
+    product("Sunflower Oil 1L", "Btl", "Case", 12, 16500);
+    for (const char* name : {"Sharma General Store", "Patel Kirana", "Gupta & Sons Traders",
+                             "Lakshmi Super Market", "Om Provisions"}) {
+        const test::HttpResult r =
+            server.post(QStringLiteral("/parties.php?action=add"),
+                        {{QStringLiteral("type"), QStringLiteral("customer")},
+                         {QStringLiteral("name"), QString::fromUtf8(name)},
+                         {QStringLiteral("gstin"), QStringLiteral("27AAPFU0939F1ZV")}},
+                        token);
+        s.customers << r.json.value(QStringLiteral("customer")).toObject().value("id").toInteger();
+    }
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 14; ++i) {
+        QJsonArray items{QJsonObject{{"product_id", s.products[i % 4]},
+                                     {"quantity", 2 + i % 5},
+                                     {"rate", 120 + 35 * i},
+                                     {"gst_rate", 18}}};
+        server.post(QStringLiteral("/sales.php?action=create_invoice"),
+                    {{"customer_id", s.customers[i % 5]},
+                     {"date", today.addDays(-i).toString(Qt::ISODate)},
+                     {"payment_mode", i % 3 == 0 ? "Credit" : "Cash"},
+                     {"items", items}},
+                    token);
+    }
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QDir out;
+    if (const int failed = shots::prepare(argc, argv, "shot_invoices", &out))
+        return failed;
+    test::TestEnv env;
+
+    test::TestServer server;
+    const QString token = server.registerAndLogin(QStringLiteral("Meera Iyer"), kEmail, kPassword,
+                                                  QStringLiteral("Iyer Provision Stores"));
+    const Seeded seeded = seed(server, token);
+
+    Preferences::instance().setString(QStringLiteral("api_base_url"), server.baseUrl());
+    test::run(ApiService::instance().init());
+    ApiService::instance().updateBaseUrl(server.baseUrl());
+
+    ThemeProvider provider;
+    AppTheme::follow(provider);
+    settle();
+
+    AppStores stores;
+    auto* auth = stores.add(new AuthService);
+    if (const auto failure = test::run(auth->login(kEmail, kPassword))) {
+        QTextStream(stderr) << "sign-in failed: " << *failure << "\n";
+        return 1;
+    }
+    auto* customers = stores.add(new CustomersProvider);
+    auto* products = stores.add(new ProductsProvider);
+    stores.add(new InvoicesProvider);
+
+    int failures = 0;
+    for (const bool dark : {true, false}) {
+        if (provider.isDark() != dark)
+            provider.toggle();
+        settle();
+        const QString theme = QLatin1String(dark ? "dark" : "light");
+        for (const bool preview : {true, false}) {
+            if (!preview && !dark)
+                continue;
+            Preferences::instance().setBool(QStringLiteral("invoice_live_preview"), preview);
+            QStackedWidget stack;
+            Navigator nav(&stack);
+            auto* screen = new AddInvoiceScreen;
+            nav.setRootPage(screen, {QStringLiteral("/invoices/add"), {}});
+            stack.resize(shots::kLaptop);
+            stack.show();
+            waitFor([&] {
+                return screen->bodyState() == AddInvoiceScreen::BodyState::Form &&
+                       !customers->customers().isEmpty() && !products->products().isEmpty();
+            });
+            screen->setLiteMode(false);
+            test::run(screen->controller().selectCustomer(customers->customers().first()));
+            InvoiceEntry& e = screen->controller().entry();
+            const QList<Product> all = products->products();
+            for (int i = 0; i < 3 && i < all.size(); ++i) {
+                if (i > 0)
+                    e.items.append(InvoiceEntryLine());
+                e.applyProduct(i, all[i]);
+                e.items[i].qtyText = QString::number(2 + i);
+            }
+            e.items[1].discountText = QStringLiteral("5");
+            e.items[0].descriptionText = QStringLiteral("Aged, long grain");
+            screen->setLiteMode(true);
+            screen->setLiteMode(false);
+            settle(200);
+            if (!shots::save(&stack, out,
+                             QStringLiteral("invoice_entry_%1%2.png")
+                                 .arg(theme, preview ? QString() : QStringLiteral("_table"))))
+                ++failures;
+        }
+        {
+            QStackedWidget stack;
+            Navigator nav(&stack);
+            auto* list = new InvoicesScreen;
+            nav.setRootPage(list, {QStringLiteral("/invoices"), {}});
+            stack.resize(shots::kLaptop);
+            stack.show();
+            waitFor([&] { return list->bodyState() == InvoicesScreen::BodyState::List; });
+            settle(200);
+            if (!shots::save(&stack, out, QStringLiteral("invoice_list_%1.png").arg(theme)))
+                ++failures;
+        }
+    }
+    Q_UNUSED(seeded);
+    return failures == 0 ? 0 : 1;
+}

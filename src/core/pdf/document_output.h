@@ -1,0 +1,39 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QString>
+
+// Where a finished PDF goes: the print dialog, the system's viewer, the
+// platform's share operation. One instance per process; tests install a
+// fake that records what it was handed.
+class DocumentOutput {
+public:
+    virtual ~DocumentOutput() = default;
+
+    // Opens the system print dialog for the document; done when the dialog
+    // has been handled. Raises AppError when printing is not possible.
+    virtual QCoro::Task<> print(QByteArray pdf, QString jobName) = 0;
+    // Opens a saved file in its default application; false when nothing
+    // could open it.
+    virtual bool open(const QString& path) = 0;
+    // Hands the document to the platform's share operation under `fileName`.
+    virtual QCoro::Task<> share(QByteArray pdf, QString fileName) = 0;
+
+    static DocumentOutput& current();
+    // Replaces the output; null restores the real one. Not owned.
+    static void setForTesting(DocumentOutput* output);
+};
+
+// The interface the print module implements (it links Qt's printing and PDF
+// libraries, which the first page does not need).
+class PdfPrinter {
+public:
+    static constexpr char kInterfaceId[] = "veltrona.PdfPrinter/1";
+    static constexpr char kModule[] = "print";
+
+    virtual ~PdfPrinter() = default;
+    // Shows the print dialog (modal) and prints the document's pages when it
+    // is accepted. Empty on success or cancel, else the reason it failed.
+    virtual QString print(const QByteArray& pdf, const QString& jobName) = 0;
+};

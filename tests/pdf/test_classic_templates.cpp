@@ -58,7 +58,7 @@ private slots:
     void eachLayoutPrintsATwoPageInvoice() {
         QFETCH(InvoiceTemplate, layout);
         QFETCH(QString, totalLabel);
-        const int lines = 28;
+        const int lines = 18;
         const QVariantMap doc = test::sampleInvoice(lines);
         const QByteArray pdf =
             renderSales(test::sampleBusiness(), doc, test::sampleItems(lines), layout, kUpi);

@@ -33,7 +33,7 @@ Document tableDocument(int rows, bool repeatHeader) {
     };
     doc.body = {
         line(QStringLiteral("intro")),
-        table({{40, 0}, {0, 1}}, {line(QStringLiteral("COLHEAD")), line(QStringLiteral("X"))},
+        table({{90, 0}, {0, 1}}, {line(QStringLiteral("COLHEAD")), line(QStringLiteral("X"))},
               std::move(body), style),
         line(QStringLiteral("after the table"))};
     return doc;

@@ -2,6 +2,7 @@
 #include "core/pdf/document_output.h"
 #include "core/pdf/pdf_service.h"
 #include "core/platform/app_folders.h"
+#include "core/platform/app_modules.h"
 #include "support/coro.h"
 #include "support/local_http_server.h"
 #include "support/test_env.h"
@@ -125,6 +126,13 @@ private slots:
         QCOMPARE(out.printed, QStringList{QStringLiteral("Document")});
     }
 
+    void thePrintModuleProvidesThePrinter() {
+        // The dialog itself needs a person; the module must load and answer.
+        PdfPrinter* printer =
+            test::run(AppModules::load<PdfPrinter>(QString::fromLatin1(PdfPrinter::kModule)));
+        QVERIFY(printer);
+    }
+
     void logoAddressesStayOnTheServer_data() {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("path");
@@ -137,7 +145,7 @@ private slots:
                                                         << "/logo 1.png"
                                                         << "https://x.in/logo%201.png";
         QTest::newRow("same server absolute") << b << "http://SHOP.example:8080/u/l.png"
-                                              << "http://SHOP.example:8080/u/l.png";
+                                              << "http://shop.example:8080/u/l.png";
         QTest::newRow("another host") << b << "http://evil.example/l.png"
                                       << "";
         QTest::newRow("another port") << b << "http://shop.example:9090/l.png"

@@ -1,5 +1,6 @@
 #include "core/config/app_config.h"
 #include "core/pdf/document_output.h"
+#include "core/pdf/pdf_printer.h"
 #include "core/pdf/pdf_service.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/app_modules.h"

@@ -1,4 +1,5 @@
 #include "core/pdf/document_output.h"
+#include "core/pdf/pdf_printer.h"
 
 #include "core/platform/app_folders.h"
 #include "core/platform/app_modules.h"

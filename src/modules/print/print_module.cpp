@@ -1,6 +1,6 @@
 // The print module: the system print dialog for a finished PDF, opened on
 // first use. Pages are rasterised by Qt Pdf at 300 dots per inch.
-#include "core/pdf/document_output.h"
+#include "core/pdf/pdf_printer.h"
 #include "core/platform/module_entry.h"
 
 #include <QBuffer>

@@ -187,9 +187,9 @@ public:
         if (m_size <= 0 || int(m_dark.size()) < m_size * m_size)
             return;
         const double unit = m_side / m_size;
-        // One path of row runs: a single fill leaves no seams between modules.
-        QPainterPath path;
-        path.setFillRule(Qt::WindingFill);
+        // Runs of dark modules along each row, drawn in one call without
+        // antialiasing so neighbouring runs leave no seams.
+        QList<QRectF> runs;
         for (int y = 0; y < m_size; ++y) {
             int x = 0;
             while (x < m_size) {
@@ -199,11 +199,16 @@ public:
                 }
                 const int start = x;
                 while (x < m_size && m_dark[size_t(y * m_size + x)]) ++x;
-                path.addRect(QRectF(rect.left() + start * unit, rect.top() + y * unit,
-                                    (x - start) * unit, unit));
+                runs.append(QRectF(rect.left() + start * unit, rect.top() + y * unit,
+                                   (x - start) * unit, unit));
             }
         }
-        p.fillPath(path, QColor(0, 0, 0));
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0));
+        p.drawRects(runs);
+        p.restore();
     }
 
 private:

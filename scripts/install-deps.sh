@@ -11,7 +11,7 @@ PACKAGES=(
   libzint-dev libxlsxwriter-dev libzip-dev
   libgtest-dev libbenchmark-dev
   fonts-noto-core
-  poppler-utils xvfb xauth dbus-daemon
+  poppler-utils zbar-tools xvfb xauth dbus-daemon
 )
 
 SUDO=""

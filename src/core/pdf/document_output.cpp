@@ -1,0 +1,60 @@
+#include "core/pdf/document_output.h"
+#include "core/pdf/pdf_printer.h"
+
+#include "core/platform/app_folders.h"
+#include "core/platform/app_modules.h"
+#include "core/utils/app_error.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+namespace {
+
+class SystemOutput final : public DocumentOutput {
+public:
+    QCoro::Task<> print(QByteArray pdf, QString jobName) override {
+        PdfPrinter* printer =
+            co_await AppModules::load<PdfPrinter>(QString::fromLatin1(PdfPrinter::kModule));
+        const QString error = printer->print(pdf, jobName);
+        if (!error.isEmpty())
+            throw AppError(error);
+    }
+    bool open(const QString& path) override {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+    // A desktop has no share sheet: the file goes to the temporary folder
+    // and opens from there, so the user can pass it on.
+    QCoro::Task<> share(QByteArray pdf, QString fileName) override {
+        const QString dir = AppFolders::temporary();
+        QDir().mkpath(dir);
+        const QString path = QDir(dir).filePath(fileName);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.flush()) {
+            throw AppError(
+                QStringLiteral("The PDF could not be shared: %1").arg(file.errorString()));
+        }
+        file.close();
+        if (!open(path))
+            throw AppError(
+                QStringLiteral("The PDF could not be shared: no application opens %1.").arg(path));
+        co_return;
+    }
+};
+
+DocumentOutput*& override() {
+    static DocumentOutput* o = nullptr;
+    return o;
+}
+
+}  // namespace
+
+DocumentOutput& DocumentOutput::current() {
+    static SystemOutput system;
+    return override() ? *override() : system;
+}
+
+void DocumentOutput::setForTesting(DocumentOutput* output) {
+    override() = output;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QString>
+
+// Where a finished PDF goes: the print dialog, the system's viewer, the
+// platform's share operation. One instance per process; tests install a
+// fake that records what it was handed.
+class DocumentOutput {
+public:
+    virtual ~DocumentOutput() = default;
+
+    // Opens the system print dialog for the document; done when the dialog
+    // has been handled. Raises AppError when printing is not possible.
+    virtual QCoro::Task<> print(QByteArray pdf, QString jobName) = 0;
+    // Opens a saved file in its default application; false when nothing
+    // could open it.
+    virtual bool open(const QString& path) = 0;
+    // Hands the document to the platform's share operation under `fileName`.
+    virtual QCoro::Task<> share(QByteArray pdf, QString fileName) = 0;
+
+    static DocumentOutput& current();
+    // Replaces the output; null restores the real one. Not owned.
+    static void setForTesting(DocumentOutput* output);
+};

@@ -1,0 +1,445 @@
+#include "core/pdf/pdf_service.h"
+
+#include "core/config/app_config.h"
+#include "core/pdf/classic_template.h"
+#include "core/pdf/document_output.h"
+#include "core/pdf/document_text.h"
+#include "core/pdf/qr_encoder.h"
+#include "core/platform/app_folders.h"
+#include "core/platform/app_modules.h"
+#include "core/services/business_settings_service.h"
+#include "core/services/timed_reply.h"
+#include "core/utils/app_error.h"
+#include "core/utils/app_fonts.h"
+#include "core/utils/in_background.h"
+
+#include <qcoro/qcorofuture.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMutex>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject* o) const {
+        if (o)
+            o->deleteLater();
+    }
+};
+
+QMutex& fieldsMutex() {
+    static QMutex m;
+    return m;
+}
+QSet<QString>& fields() {
+    static QSet<QString> f;
+    return f;
+}
+
+// The file's bytes when it holds a decodable image no larger than the cap;
+// empty otherwise. Runs on a worker thread.
+QByteArray readImageFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > PdfService::kMaxImageBytes)
+        return {};
+    const QByteArray bytes = file.read(PdfService::kMaxImageBytes + 1);
+    if (bytes.isEmpty() || bytes.size() > PdfService::kMaxImageBytes ||
+        QImage::fromData(bytes).isNull())
+        return {};
+    return bytes;
+}
+
+QCoro::Task<QByteArray> imageFromFile(QString path) {
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        co_return QByteArray();
+    const auto reading = [path] {
+        return readImageFile(path);
+    };
+    co_return co_await inBackground(reading);
+}
+
+bool sameServer(const QUrl& a, const QUrl& b) {
+    const auto defaultPort = [](const QUrl& u) {
+        return u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
+    };
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           defaultPort(a) == defaultPort(b);
+}
+
+bool webScheme(const QUrl& u) {
+    const QString s = u.scheme().toLower();
+    return (s == QLatin1String("http") || s == QLatin1String("https")) && !u.host().isEmpty();
+}
+
+// GET `url` with a time-out and a size cap, without following redirects and
+// without the API's headers or token. Empty unless a 2xx answer brought an
+// image that decodes.
+QCoro::Task<QByteArray> fetchLogo(QUrl url) {
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> nam(new QNetworkAccessManager);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(nam->get(request));
+    QNetworkReply* raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 got, qint64 total) {
+        if (got > PdfService::kMaxImageBytes || total > PdfService::kMaxImageBytes)
+            raw->abort();
+    });
+    QCoro::Task<api_reply::HttpResult> answer =
+        api_reply::awaitWithTimeouts(raw, PdfService::kLogoTimeoutMs, PdfService::kLogoTimeoutMs);
+    const api_reply::HttpResult r = co_await std::move(answer);
+    if (r.outcome != api_reply::Outcome::Ok || r.body.isEmpty() ||
+        r.body.size() > PdfService::kMaxImageBytes)
+        co_return QByteArray();
+    const QByteArray body = r.body;
+    const auto decodes = [body] {
+        return !QImage::fromData(body).isNull();
+    };
+    const bool ok = co_await inBackground(decodes);
+    co_return ok ? body : QByteArray();
+}
+
+QCoro::Task<QByteArray> generate(QVariantMap business, QVariantMap document, QVariantList items,
+                                 InvoiceTemplate layout, QString title, bool stamp) {
+    DocumentInput in;
+    in.business = std::move(business);
+    in.document = std::move(document);
+    in.items = std::move(items);
+    // The Tally-style, GST Pro and Violet layouts print through the classic
+    // page until they are built.
+    in.layout = layout;
+    in.title = std::move(title);
+    in.showStatusStamp = stamp;
+    co_return co_await PdfService::render(std::move(in));
+}
+
+QVariantMap numberedAs(QVariantMap document, const char* key) {
+    document.insert(QStringLiteral("invoice_number"),
+                    DocumentText::textOf(document.value(QLatin1String(key))));
+    return document;
+}
+
+InvoiceTemplate forQuotesAndOrders(InvoiceTemplate t) {
+    return t == InvoiceTemplate::tally || t == InvoiceTemplate::gstPro ? InvoiceTemplate::classic
+                                                                       : t;
+}
+
+}  // namespace
+
+// ---- Template names -----------------------------------------------------------
+
+namespace InvoiceTemplates {
+
+QString name(InvoiceTemplate t) {
+    switch (t) {
+        case InvoiceTemplate::classic:
+            return QStringLiteral("classic");
+        case InvoiceTemplate::modern:
+            return QStringLiteral("modern");
+        case InvoiceTemplate::minimal:
+            return QStringLiteral("minimal");
+        case InvoiceTemplate::executive:
+            return QStringLiteral("executive");
+        case InvoiceTemplate::compact:
+            return QStringLiteral("compact");
+        case InvoiceTemplate::tally:
+            return QStringLiteral("tally");
+        case InvoiceTemplate::gstPro:
+            return QStringLiteral("gstPro");
+        case InvoiceTemplate::violet:
+            return QStringLiteral("violet");
+    }
+    return QStringLiteral("classic");
+}
+
+QList<InvoiceTemplate> all() {
+    return {InvoiceTemplate::classic,   InvoiceTemplate::modern,  InvoiceTemplate::minimal,
+            InvoiceTemplate::executive, InvoiceTemplate::compact, InvoiceTemplate::tally,
+            InvoiceTemplate::gstPro,    InvoiceTemplate::violet};
+}
+
+InvoiceTemplate fromName(const QString& stored) {
+    for (InvoiceTemplate t : all()) {
+        if (name(t) == stored)
+            return t;
+    }
+    return InvoiceTemplate::classic;
+}
+
+InvoiceTemplate fromNameForQuotes(const QString& stored) {
+    const InvoiceTemplate t = fromName(stored);
+    return t == InvoiceTemplate::tally || t == InvoiceTemplate::gstPro ? InvoiceTemplate::classic
+                                                                       : t;
+}
+
+QString text(InvoiceTemplate t) {
+    return QStringLiteral("InvoiceTemplate.") + name(t);
+}
+
+}  // namespace InvoiceTemplates
+
+// ---- Entry points ----------------------------------------------------------------
+
+QCoro::Task<QByteArray> PdfService::generateSalesInvoice(QVariantMap business, QVariantMap document,
+                                                         QVariantList items,
+                                                         InvoiceTemplate layout) {
+    return generate(std::move(business), std::move(document), withItemExtras(items), layout,
+                    QStringLiteral("TAX INVOICE"), true);
+}
+
+QCoro::Task<QByteArray> PdfService::generatePurchaseInvoice(QVariantMap business,
+                                                            QVariantMap document,
+                                                            QVariantList items,
+                                                            InvoiceTemplate layout) {
+    return generate(std::move(business), std::move(document), std::move(items), layout,
+                    QStringLiteral("PURCHASE INVOICE"), true);
+}
+
+QCoro::Task<QByteArray> PdfService::generateQuotation(QVariantMap business, QVariantList items,
+                                                      QVariantMap document,
+                                                      InvoiceTemplate layout) {
+    const QString title = DocumentText::flag(document.value(QStringLiteral("is_proforma")))
+                              ? QStringLiteral("PROFORMA INVOICE")
+                              : QStringLiteral("QUOTATION");
+    return generate(std::move(business), numberedAs(std::move(document), "quotation_number"),
+                    std::move(items), forQuotesAndOrders(layout), title, false);
+}
+
+QCoro::Task<QByteArray> PdfService::generateSalesOrder(QVariantMap business, QVariantList items,
+                                                       QVariantMap document,
+                                                       InvoiceTemplate layout) {
+    return generate(std::move(business), numberedAs(std::move(document), "order_number"),
+                    std::move(items), forQuotesAndOrders(layout), QStringLiteral("SALES ORDER"),
+                    false);
+}
+
+QCoro::Task<QByteArray> PdfService::render(DocumentInput input) {
+    if (!AppFonts::load())
+        throw AppError(
+            QStringLiteral("The document fonts could not be loaded. Reinstall "
+                           "Veltrona ERP."));
+    if (!input.upiId)
+        input.upiId = BusinessSettingsService::instance().upiId().trimmed();
+    if (!input.qr && ClassicTemplate::needsQr(input)) {
+        input.qr = co_await AppModules::load<QrEncoder>(QString::fromLatin1(QrEncoder::kModule));
+    }
+    const auto job = [input] {
+        return ClassicTemplate::render(input);
+    };
+    co_return co_await inBackground(job);
+}
+
+// ---- Item extras ---------------------------------------------------------------------
+
+QSet<QString> PdfService::printableItemFields() {
+    QMutexLocker lock(&fieldsMutex());
+    return fields();
+}
+
+void PdfService::setPrintableItemFields(QSet<QString> names) {
+    QMutexLocker lock(&fieldsMutex());
+    fields() = std::move(names);
+}
+
+QVariantList PdfService::withItemExtras(const QVariantList& items) {
+    const QSet<QString> printable = printableItemFields();
+    QVariantList out;
+    out.reserve(items.size());
+    for (const QVariant& v : items) {
+        if (v.typeId() != QMetaType::QVariantMap) {
+            out.append(v);
+            continue;
+        }
+        QVariantMap item = v.toMap();
+        QStringList parts;
+        if (const QString d =
+                DocumentText::textOf(item.value(QStringLiteral("description"))).trimmed();
+            !d.isEmpty())
+            parts << d;
+        const QVariant custom = item.value(QStringLiteral("custom_fields"));
+        if (custom.typeId() == QMetaType::QVariantMap) {
+            const QVariantMap map = custom.toMap();
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                if (!printable.contains(it.key()))
+                    continue;
+                const QString value = DocumentText::textOf(it.value());
+                if (!value.trimmed().isEmpty())
+                    parts << it.key() + QStringLiteral(": ") + value;
+            }
+        }
+        if (const QString s =
+                DocumentText::textOf(item.value(QStringLiteral("serial_nos"))).trimmed();
+            !s.isEmpty())
+            parts << QStringLiteral("S/N: ") + s;
+        if (!parts.isEmpty()) {
+            item.insert(QStringLiteral("product_name"),
+                        DocumentText::textOf(item.value(QStringLiteral("product_name"))) +
+                            QLatin1Char('\n') + parts.join(QStringLiteral(" | ")));
+        }
+        out.append(item);
+    }
+    return out;
+}
+
+// ---- Logo and signature ------------------------------------------------------------------
+
+std::optional<QUrl> PdfService::resolveLogoUrl(const QString& logoPath, const QUrl& base) {
+    const QString path = logoPath.trimmed();
+    if (path.isEmpty() || !base.isValid() || !webScheme(base))
+        return std::nullopt;
+    const QUrl given(path, QUrl::StrictMode);
+    if (given.isValid() && !given.scheme().isEmpty()) {
+        if (webScheme(given) && sameServer(given, base))
+            return given;
+        return std::nullopt;  // another host, a local file or another scheme
+    }
+    QStringList segments = base.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!segments.isEmpty() && segments.last().toLower() == QLatin1String("api"))
+        segments.removeLast();
+    QString copy = path;
+    copy.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    for (const QString& s : copy.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (s == QLatin1String("..") || s == QLatin1String("."))
+            return std::nullopt;  // stays under the server's root
+        segments << s;
+    }
+    QStringList encoded;
+    for (const QString& s : segments) encoded << QString::fromLatin1(QUrl::toPercentEncoding(s));
+    QUrl url = base;
+    url.setPath(QLatin1Char('/') + encoded.join(QLatin1Char('/')), QUrl::StrictMode);
+    return url;
+}
+
+QCoro::Task<std::optional<QUrl>> PdfService::resolveRemoteLogoUrl(QString logoPath) {
+    const QString base = co_await AppConfig::getBaseUrl();
+    co_return resolveLogoUrl(logoPath, QUrl(base));
+}
+
+QCoro::Task<QVariantMap> PdfService::withLogo(QVariantMap business, QString localPath) {
+    const QVariant have = business.value(QStringLiteral("logo_bytes"));
+    if (have.isValid() && !have.isNull())
+        co_return business;
+    try {
+        if (!localPath.isEmpty() && QFileInfo(localPath).isFile()) {
+            const QByteArray bytes = co_await imageFromFile(localPath);
+            if (bytes.isEmpty())
+                co_return business;
+            QVariantMap copy = business;
+            copy.insert(QStringLiteral("logo_bytes"), bytes);
+            co_return copy;
+        }
+        const QString logoPath = DocumentText::textOf(business.value(QStringLiteral("logo_path")));
+        const std::optional<QUrl> url = co_await resolveRemoteLogoUrl(logoPath);
+        if (!url)
+            co_return business;
+        const QByteArray bytes = co_await fetchLogo(*url);
+        if (bytes.isEmpty())
+            co_return business;
+        QVariantMap copy = business;
+        copy.insert(QStringLiteral("logo_bytes"), bytes);
+        co_return copy;
+    } catch (...) {
+        co_return business;
+    }
+}
+
+QCoro::Task<QVariantMap> PdfService::withLogoAndSignature(QVariantMap business, QString logoPath,
+                                                          QString signaturePath) {
+    QVariantMap withLogoMap = co_await withLogo(std::move(business), std::move(logoPath));
+    try {
+        const QByteArray sign = co_await imageFromFile(signaturePath);
+        if (!sign.isEmpty())
+            withLogoMap.insert(QStringLiteral("signature_bytes"), sign);
+    } catch (...) {
+    }
+    co_return withLogoMap;
+}
+
+// ---- Output ------------------------------------------------------------------------
+
+QCoro::Task<> PdfService::printPdf(QByteArray pdf) {
+    co_await DocumentOutput::current().print(std::move(pdf), QStringLiteral("Document"));
+}
+
+QCoro::Task<> PdfService::sharePdf(QByteArray pdf, QString name) {
+    co_await saveAndOpen(std::move(pdf), std::move(name));
+}
+
+QCoro::Task<> PdfService::shareOnWhatsApp(QByteArray pdf, QString name) {
+    co_await saveAndOpen(std::move(pdf), std::move(name));
+}
+
+QString PdfService::safeFileStem(const QString& name) {
+    QString out;
+    out.reserve(name.size());
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool reserved = u < 0x20 || u == 0x7F || QStringView(u"<>:\"/\\|?*").contains(c);
+        out += reserved ? QLatin1Char('_') : c;
+    }
+    out = out.trimmed();
+    while (out.endsWith(QLatin1Char('.')) || out.endsWith(QLatin1Char(' '))) out.chop(1);
+    if (out.size() > 120)
+        out.truncate(120);
+    if (out.isEmpty())
+        return QStringLiteral("Document");
+    static const QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"),
+                                     QStringLiteral("AUX"), QStringLiteral("NUL")};
+    const QString base = out.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    const bool numbered =
+        base.size() == 4 &&
+        (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT"))) &&
+        base.at(3) >= QLatin1Char('0') && base.at(3) <= QLatin1Char('9');
+    if (devices.contains(base) || numbered)
+        out.prepend(QLatin1Char('_'));
+    return out;
+}
+
+QString PdfService::freeFilePath(const QString& folder, const QString& stem) {
+    const QDir dir(folder);
+    QString path = dir.filePath(stem + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1 (%2).pdf").arg(stem).arg(n));
+    return path;
+}
+
+QCoro::Task<std::optional<QString>> PdfService::saveAndOpen(QByteArray pdf, QString name) {
+    const QString stem = safeFileStem(name);
+    std::optional<QString> saved;
+    try {
+        QString folder = AppFolders::downloads();
+        if (folder.isEmpty())
+            folder = AppFolders::documents();
+        if (!folder.isEmpty()) {
+            const auto writing = [folder, stem, pdf]() -> QString {
+                if (!QDir().mkpath(folder))
+                    return {};
+                const QString path = freeFilePath(folder, stem);
+                QFile file(path);
+                // NewOnly: a file that appeared meanwhile is never replaced.
+                if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                    return {};
+                if (file.write(pdf) != pdf.size() || !file.flush()) {
+                    file.remove();
+                    return {};
+                }
+                return path;
+            };
+            const QString path = co_await inBackground(writing);
+            if (!path.isEmpty() && DocumentOutput::current().open(path))
+                saved = path;
+        }
+    } catch (...) {
+        saved.reset();
+    }
+    if (saved)
+        co_return saved;
+    co_await DocumentOutput::current().share(std::move(pdf), stem + QStringLiteral(".pdf"));
+    co_return std::nullopt;
+}

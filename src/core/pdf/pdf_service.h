@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/pdf/document_input.h"
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+
+// Turns documents into PDF files and hands them to the user. The maps follow
+// the rendering contract (business, document and item maps, read leniently
+// through DocumentText); none of them is changed: where keys are added the
+// service works on a copy.
+class PdfService {
+public:
+    // ---- Invoice-like documents --------------------------------------------
+    // Titled "TAX INVOICE"; item names carry their printable extras.
+    static QCoro::Task<QByteArray> generateSalesInvoice(QVariantMap business, QVariantMap document,
+                                                        QVariantList items, InvoiceTemplate layout);
+    static QCoro::Task<QByteArray> generatePurchaseInvoice(QVariantMap business,
+                                                           QVariantMap document, QVariantList items,
+                                                           InvoiceTemplate layout);
+    // "PROFORMA INVOICE" when `is_proforma` is on, else "QUOTATION"; no stamp.
+    static QCoro::Task<QByteArray> generateQuotation(QVariantMap business, QVariantList items,
+                                                     QVariantMap document, InvoiceTemplate layout);
+    static QCoro::Task<QByteArray> generateSalesOrder(QVariantMap business, QVariantList items,
+                                                      QVariantMap document, InvoiceTemplate layout);
+    // Lays out one document: loads the fonts, the UPI id (when the input has
+    // none) and the QR module when a code is printed, and renders off the UI
+    // thread.
+    static QCoro::Task<QByteArray> render(DocumentInput input);
+
+    // ---- Item extras ---------------------------------------------------------
+    // Names of the custom item fields printed under item names.
+    static QSet<QString> printableItemFields();
+    static void setPrintableItemFields(QSet<QString> names);
+    // Each item map's `product_name` followed by a line of its description,
+    // printable custom fields and serial numbers ("Blue | Colour: Red |
+    // S/N: A1, A2"); items without any stay as they are.
+    static QVariantList withItemExtras(const QVariantList& items);
+
+    // ---- Logo and signature ----------------------------------------------------
+    // The largest logo or signature file taken, and the logo request's limit.
+    static constexpr qint64 kMaxImageBytes = 5 * 1024 * 1024;
+    static constexpr int kLogoTimeoutMs = 15000;
+
+    // The business map with `logo_bytes`: kept when already there, else read
+    // from `localPath`, else fetched from the business server's `logo_path`.
+    // Never fails: a missing, unreadable, oversized or undecodable image, or a
+    // logo elsewhere than on the server, leaves the map as it was.
+    static QCoro::Task<QVariantMap> withLogo(QVariantMap business, QString localPath);
+    // withLogo, then `signature_bytes` from `signaturePath` when it holds an image.
+    static QCoro::Task<QVariantMap> withLogoAndSignature(QVariantMap business, QString logoPath,
+                                                         QString signaturePath);
+    // The logo's address on the server at `base`: a path is put under the
+    // base's root (its last segment dropped when it is "api"); an absolute
+    // address is kept only when it is on the same server (http or https,
+    // same host and port). None for anything else.
+    static std::optional<QUrl> resolveLogoUrl(const QString& logoPath, const QUrl& base);
+    // resolveLogoUrl against the saved server address.
+    static QCoro::Task<std::optional<QUrl>> resolveRemoteLogoUrl(QString logoPath);
+
+    // ---- Output ------------------------------------------------------------------
+    static QCoro::Task<> printPdf(QByteArray pdf);
+    static QCoro::Task<> sharePdf(QByteArray pdf, QString name);
+    static QCoro::Task<> shareOnWhatsApp(QByteArray pdf, QString name);
+    // Saves the document as "<name>.pdf" in Downloads (else documents) and
+    // opens it; on any failure hands it to the share operation instead. The
+    // path written, or none when it was shared.
+    static QCoro::Task<std::optional<QString>> saveAndOpen(QByteArray pdf, QString name);
+
+    // A file name stem safe on Windows and Linux: reserved and control
+    // characters become "_", trailing dots and blanks go, reserved device
+    // names get a leading "_"; never empty and never a path.
+    static QString safeFileStem(const QString& name);
+    // "<stem>.pdf" in `folder`, or "<stem> (2).pdf" and so on when taken.
+    static QString freeFilePath(const QString& folder, const QString& stem);
+};

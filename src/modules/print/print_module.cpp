@@ -1,0 +1,70 @@
+// The print module: the system print dialog for a finished PDF, opened on
+// first use. Pages are rasterised by Qt Pdf at 300 dots per inch.
+#include "core/pdf/pdf_printer.h"
+#include "core/platform/module_entry.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+class DialogPrinter final : public PdfPrinter {
+public:
+    QString print(const QByteArray& pdf, const QString& jobName) override {
+        QBuffer buffer;
+        buffer.setData(pdf);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument doc;
+        doc.load(&buffer);
+        if (doc.status() != QPdfDocument::Status::Ready || doc.pageCount() < 1)
+            return QStringLiteral("The document could not be read for printing.");
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(jobName);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        QPrintDialog dialog(&printer);
+        dialog.setMinMax(1, doc.pageCount());
+        if (dialog.exec() != QDialog::Accepted)
+            return {};  // cancelled
+
+        int first = 1, last = doc.pageCount();
+        if (printer.printRange() == QPrinter::PageRange) {
+            first = std::max(1, printer.fromPage());
+            last = std::min(doc.pageCount(), printer.toPage());
+        }
+        QPainter painter;
+        if (!painter.begin(&printer))
+            return QStringLiteral("The printer could not be started.");
+        for (int page = first; page <= last; ++page) {
+            if (page > first)
+                printer.newPage();
+            const QSizeF points = doc.pagePointSize(page - 1);
+            const QSize pixels = (points * (300.0 / 72.0)).toSize();
+            const QImage image = doc.render(page - 1, pixels);
+            if (image.isNull()) {
+                painter.end();
+                return QStringLiteral("Page %1 could not be prepared for printing.").arg(page);
+            }
+            const QRect area = painter.viewport();
+            QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRect(area.topLeft(), fitted), image);
+        }
+        if (!painter.end())
+            return QStringLiteral("The document could not be sent to the printer.");
+        return {};
+    }
+};
+
+}  // namespace
+
+extern "C" VELTRONA_MODULE_EXPORT void* veltrona_module_entry(const char* interfaceId) {
+    static DialogPrinter printer;
+    if (std::strcmp(interfaceId, PdfPrinter::kInterfaceId) == 0)
+        return static_cast<PdfPrinter*>(&printer);
+    return nullptr;
+}

@@ -337,7 +337,7 @@ private slots:
         const UnitRow dozen = UnitRow::fromJson({{"name", "Dozen"}});
         const UnitRow doz = UnitRow::fromJson({{"name", "Twelve"}, {"symbol", "DOZ"}});
         const UnitRow kg = UnitRow::fromJson({{"name", "Kg"}});
-        for (const QString q : {QStringLiteral("doz"), QStringLiteral(" DoZ ")}) {
+        for (const QString& q : QStringList{QStringLiteral("doz"), QStringLiteral(" DoZ ")}) {
             QVERIFY(dozen.matches(q));
             QVERIFY(doz.matches(q));
             QVERIFY(!kg.matches(q));

@@ -4,7 +4,7 @@
 #include "core/repositories/purchase_repository.h"
 #include "core/utils/currency_utils.h"
 #include "core/widgets/message_bar.h"
-#include "features/parties/dialog_outcome.h"
+#include "core/widgets/dialog_result.h"
 #include "features/parties/party_stores.h"
 #include "features/parties/vendor_advance_dialog.h"
 #include "features/parties/vendor_payment_dialog.h"
@@ -95,9 +95,7 @@ QCoro::Task<> VendorsScreen::showPaymentDialog(Vendor vendor) {
     }
     auto* dialog = new VendorPaymentDialog(vendor, bills, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->open();
-    const int result = co_await dialogOutcome(dialog);
+    const int result = co_await awaitDialog(dialog);
     if (!self || result != QDialog::Accepted)
         co_return;
     MessageBar::show(this, QStringLiteral("Vendor payment recorded"),
@@ -108,10 +106,8 @@ QCoro::Task<> VendorsScreen::showPaymentDialog(Vendor vendor) {
 QCoro::Task<> VendorsScreen::showAdvanceDialog(Vendor vendor) {
     QPointer<VendorsScreen> self(this);
     auto* dialog = new VendorAdvanceDialog(vendor, this);
-    dialog->setModal(true);
-    dialog->open();
     const QPointer<VendorAdvanceDialog> open(dialog);
-    const int result = co_await dialogOutcome(dialog);
+    const int result = co_await awaitDialog(dialog);
     const std::optional<Money> available = open ? open->availableAdvance() : std::optional<Money>();
     if (open)
         open->deleteLater();

@@ -1,4 +1,5 @@
 #include "core/widgets/confirm_dialog.h"
+#include "core/widgets/button_text.h"
 
 #include "ui_base/theme/app_theme.h"
 
@@ -30,10 +31,6 @@ private:
 };
 
 namespace {
-
-QString buttonText(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 QCoro::Task<bool> awaitAnswer(std::shared_ptr<ConfirmAnswer> answer) {
     auto waiting = qCoro(answer.get(), &ConfirmAnswer::answered);

@@ -1,4 +1,5 @@
 #include "core/widgets/doc_items_section.h"
+#include "core/widgets/button_text.h"
 
 #include "core/utils/currency_utils.h"
 #include "core/widgets/glyphs.h"
@@ -308,7 +309,7 @@ QPushButton* DocItemsSection::pickerCell(const QString& label, std::function<voi
     button->setCursor(Qt::PointingHandCursor);
     const bool chosen = !label.isEmpty();
     button->setProperty("chosen", chosen);
-    button->setText(chosen ? label : placeholder);
+    button->setText(buttonText(chosen ? label : placeholder));
     button->setToolTip(chosen ? label : placeholder);
     QColor outline = chosen ? accent : QColor::fromRgba(kNeutral);
     if (chosen)

@@ -1,4 +1,5 @@
 #include "features/auth/auth_widgets.h"
+#include "core/widgets/button_text.h"
 
 #include "ui_base/theme/app_theme.h"
 
@@ -255,7 +256,7 @@ QPushButton* linkButton(const QString& objectName, QWidget* parent) {
 }
 
 QString authButtonText(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return buttonText(std::move(text));
 }
 
 void setDimmedText(QLabel* label, double alpha) {

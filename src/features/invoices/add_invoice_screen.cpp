@@ -1,4 +1,5 @@
 #include "features/invoices/add_invoice_screen.h"
+#include "core/widgets/button_text.h"
 
 #include "core/config/preference_keys.h"
 #include "core/models/invoice_entry_display.h"
@@ -874,7 +875,8 @@ void AddInvoiceScreen::syncFields() {
     m_saveNew->setVisible(!edit);
 
     const bool hasCustomer = e.customer.has_value();
-    m_customerButton->setText(hasCustomer ? e.customer->name : QStringLiteral("Select Customer *"));
+    m_customerButton->setText(
+        buttonText(hasCustomer ? e.customer->name : QStringLiteral("Select Customer *")));
     m_customerButton->setIcon(glyphs::icon(
         hasCustomer ? Glyph::Person : Glyph::AddPerson,
         hasCustomer ? QColor::fromRgba(AppTheme::kAccent) : QColor::fromRgba(AppTheme::kMutedText),

@@ -1,14 +1,15 @@
 #include "features/setup/server_setup_screen.h"
+#include "core/widgets/button_text.h"
 
 #include "core/widgets/form_keys.h"
 #include "core/widgets/spinner_ring.h"
 
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 #include "core/config/app_config.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/server_url_utils.h"
 #include "l10n/ui_text.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -30,11 +31,6 @@ const QColor kRed = QColor::fromRgba(AppTheme::kError);
 
 QString t(const char* english) {
     return translateUiText(QString::fromUtf8(english));
-}
-
-// A button shows "&" as a shortcut marker unless it is doubled.
-QString buttonText(QString text) {
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 QFont monospace() {

@@ -4,7 +4,7 @@
 #include "core/platform/preferences.h"
 #include "core/repositories/inventory_repository.h"
 #include "core/repositories/parties_repository.h"
-#include "core/services/api_service.h"
+#include "core/repositories/write_outcome.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
 #include "core/widgets/form_keys.h"
@@ -226,25 +226,6 @@ QLabel* errorLine(const QString& objectName, QWidget* parent) {
     label->hide();
     return label;
 }
-
-// Whether a failed save is one the user must hear about: the server answered
-// and did not take the record. A write that found no server is queued by the
-// client and does not fail; one whose answer never came (sent, then the
-// connection dropped) is left as before: the step is not saved, the wizard
-// goes on.
-bool serverRefused(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const ApiError& e) {
-        return !e.noReply();
-    } catch (...) {
-        return true;
-    }
-}
-
-}  // namespace
-
-namespace {
 
 // The common frame of a step: icon tile, title, description, then the step's
 // own controls, in a scrolling column.
@@ -536,24 +517,20 @@ QCoro::Task<> OnboardingScreen::saveCustomer() {
     m_savingCustomer = true;
     m_customerFailure.clear();
     refresh();
-    std::exception_ptr failure;
-    try {
-        NewCustomer customer{name, m_customerPhone->text().trimmed(), companyId()};
-        // Queued offline counts as saved: the replay delivers it. A refusal
-        // raises and does not.
-        QCoro::Task<> save = PartiesRepository::instance().saveCustomer(std::move(customer));
-        co_await std::move(save);
-        if (self)
-            m_customerSaved = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // Queued offline counts as saved: the replay delivers it. A refusal keeps
+    // the step, its input and the server's reason on screen; a write whose
+    // answer never came (sent, then the connection dropped) is not saved and
+    // the wizard goes on.
+    NewCustomer customer{name, m_customerPhone->text().trimmed(), companyId()};
+    QCoro::Task<WriteOutcome> saving =
+        outcomeOf(PartiesRepository::instance().saveCustomer(std::move(customer)));
+    const WriteOutcome outcome = co_await std::move(saving);
     if (!self)
         co_return;
     m_savingCustomer = false;
-    // A refusal keeps the step, its input and the server's reason on screen.
-    if (failure && serverRefused(failure))
-        m_customerFailure = friendlyError(failure);
+    m_customerSaved = m_customerSaved || outcome.done();
+    if (outcome.refused())
+        m_customerFailure = outcome.reason;
     refresh();
     if (!m_customerFailure.isEmpty()) {
         m_customerName->setFocus();
@@ -575,22 +552,17 @@ QCoro::Task<> OnboardingScreen::saveProduct() {
     m_savingProduct = true;
     m_productFailure.clear();
     refresh();
-    std::exception_ptr failure;
-    try {
-        NewProduct product{name, price, companyId()};
-        QCoro::Task<> save = InventoryRepository::instance().saveProduct(std::move(product));
-        co_await std::move(save);
-        if (self)
-            m_productSaved = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    NewProduct product{name, price, companyId()};
+    QCoro::Task<WriteOutcome> saving =
+        outcomeOf(InventoryRepository::instance().saveProduct(std::move(product)));
+    const WriteOutcome outcome = co_await std::move(saving);
     if (!self)
         co_return;
     m_savingProduct = false;
+    m_productSaved = m_productSaved || outcome.done();
     // Never "You're all set!" over a product the server refused.
-    if (failure && serverRefused(failure))
-        m_productFailure = friendlyError(failure);
+    if (outcome.refused())
+        m_productFailure = outcome.reason;
     refresh();
     if (!m_productFailure.isEmpty()) {
         m_productName->setFocus();

@@ -5,36 +5,11 @@
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 
-namespace {
-
-PartyListAccess accessOf(CustomersProvider& store) {
-    PartyListAccess a;
-    a.store = &store;
-    a.rows = [&store] {
-        return QList<Party>(store.customers().begin(), store.customers().end());
-    };
-    a.record = [&store](int row) {
-        return QVariant::fromValue(store.customers().at(row));
-    };
-    a.load = [&store](QString query) {
-        return store.load(query);
-    };
-    a.loadMore = [&store] {
-        return store.loadMore();
-    };
-    a.remove = [&store](int id) {
-        return store.remove(id);
-    };
-    return a;
-}
-
-}  // namespace
-
 CustomersScreen::CustomersScreen(QWidget* parent)
     : CustomersScreen(partyStore<CustomersProvider>(), parent) {}
 
 CustomersScreen::CustomersScreen(CustomersProvider& store, QWidget* parent)
-    : PartyListScreen(PartyKind::Customer, accessOf(store), parent) {
+    : PartyListScreen(PartyKind::Customer, partyListAccess(store), parent) {
     setObjectName(QStringLiteral("CustomersScreen"));
     build(QStringLiteral("Customers"));
 }

@@ -32,6 +32,29 @@ struct PartyListAccess {
     std::function<QCoro::Task<>(int id)> remove;
 };
 
+// The access of a party list store (customers or vendors).
+template <class Store>
+PartyListAccess partyListAccess(Store& store) {
+    PartyListAccess a;
+    a.store = &store;
+    a.rows = [&store] {
+        return QList<Party>(store.rows().begin(), store.rows().end());
+    };
+    a.record = [&store](int row) {
+        return QVariant::fromValue(store.rows().at(row));
+    };
+    a.load = [&store](QString query) {
+        return store.load(query);
+    };
+    a.loadMore = [&store] {
+        return store.loadMore();
+    };
+    a.remove = [&store](int id) {
+        return store.remove(id);
+    };
+    return a;
+}
+
 // The searchable, paged list of one kind of party over its store: a search
 // field, the rows (initial, name, phone or e-mail, balance and its side), a
 // row menu, and the loading, error and empty views. Tapping a row opens the

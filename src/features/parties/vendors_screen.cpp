@@ -3,8 +3,8 @@
 #include "core/providers/vendors_provider.h"
 #include "core/repositories/purchase_repository.h"
 #include "core/utils/currency_utils.h"
-#include "core/widgets/message_bar.h"
 #include "core/widgets/dialog_result.h"
+#include "core/widgets/message_bar.h"
 #include "features/parties/party_stores.h"
 #include "features/parties/vendor_advance_dialog.h"
 #include "features/parties/vendor_payment_dialog.h"
@@ -12,36 +12,11 @@
 #include <QLineEdit>
 #include <QPointer>
 
-namespace {
-
-PartyListAccess accessOf(VendorsProvider& store) {
-    PartyListAccess a;
-    a.store = &store;
-    a.rows = [&store] {
-        return QList<Party>(store.vendors().begin(), store.vendors().end());
-    };
-    a.record = [&store](int row) {
-        return QVariant::fromValue(store.vendors().at(row));
-    };
-    a.load = [&store](QString query) {
-        return store.load(query);
-    };
-    a.loadMore = [&store] {
-        return store.loadMore();
-    };
-    a.remove = [&store](int id) {
-        return store.remove(id);
-    };
-    return a;
-}
-
-}  // namespace
-
 VendorsScreen::VendorsScreen(QWidget* parent)
     : VendorsScreen(partyStore<VendorsProvider>(), parent) {}
 
 VendorsScreen::VendorsScreen(VendorsProvider& store, QWidget* parent)
-    : PartyListScreen(PartyKind::Vendor, accessOf(store), parent), m_store(store) {
+    : PartyListScreen(PartyKind::Vendor, partyListAccess(store), parent), m_store(store) {
     setObjectName(QStringLiteral("VendorsScreen"));
     build(QStringLiteral("Vendors"));
 }

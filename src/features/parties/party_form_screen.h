@@ -27,6 +27,19 @@ struct PartyFormStore {
     std::function<QCoro::Task<>(int id, QJsonObject fields)> update;
 };
 
+// The writes of a party list store (customers or vendors).
+template <class Store>
+PartyFormStore partyFormStore(Store& store) {
+    PartyFormStore s;
+    s.save = [&store](QJsonObject fields) {
+        return store.save(fields);
+    };
+    s.update = [&store](int id, QJsonObject fields) {
+        return store.update(id, fields);
+    };
+    return s;
+}
+
 // The entry form of a customer or a vendor: new, new with a carried state
 // and city (after Save & New), or editing a record. Closes with true after a
 // save; Save & New replaces it by a fresh form.

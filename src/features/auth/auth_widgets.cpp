@@ -43,13 +43,13 @@ BusyButton::BusyButton(QWidget* parent) : QPushButton(parent) {
 void BusyButton::setLabel(const QString& label) {
     m_label = label;
     if (!m_busy)
-        setText(authButtonText(label));
+        setText(buttonText(label));
 }
 
 void BusyButton::setBusy(bool busy) {
     m_busy = busy;
     setEnabled(!busy);
-    setText(busy ? QString() : authButtonText(m_label));
+    setText(busy ? QString() : buttonText(m_label));
     m_ring->setSpinning(busy);
 }
 
@@ -253,10 +253,6 @@ QPushButton* linkButton(const QString& objectName, QWidget* parent) {
     link->setFlat(true);
     AppTheme::setButtonVariant(link, AppTheme::ButtonVariant::Text);
     return link;
-}
-
-QString authButtonText(QString text) {
-    return buttonText(std::move(text));
 }
 
 void setDimmedText(QLabel* label, double alpha) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/widgets/button_text.h"
 #include "core/widgets/spinner_ring.h"
 
 #include <QColor>
@@ -95,9 +96,6 @@ QLabel* logoBadge(int size, int radius, int fontPoints, QWidget* parent);
 
 // A text button that looks like a link.
 QPushButton* linkButton(const QString& objectName, QWidget* parent);
-
-// A button shows "&" as a shortcut marker unless it is doubled.
-QString authButtonText(QString text);
 
 // Colours `label` with the theme's surface text colour at `alpha` (0..1), now
 // and after every theme change.

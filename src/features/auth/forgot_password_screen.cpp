@@ -1,14 +1,14 @@
 #include "features/auth/forgot_password_screen.h"
 
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
 #include "core/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -88,8 +88,8 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent) : QWidget(parent) {
         m_code->setLabel(msg(u"Verification Code"));
         m_password->setLabel(msg(u"New Password"));
         m_confirm->setLabel(msg(u"Confirm New Password"));
-        m_resend->setText(authButtonText(msg(u"Resend Code")));
-        back->setText(authButtonText(msg(u"Back to Login")));
+        m_resend->setText(buttonText(msg(u"Resend Code")));
+        back->setText(buttonText(msg(u"Back to Login")));
         refresh();
     });
     refresh();

@@ -1,8 +1,5 @@
 #include "features/auth/login_screen.h"
 
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
 #include "core/widgets/form_keys.h"
@@ -10,6 +7,9 @@
 #include "features/auth/auth_widgets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -104,10 +104,10 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
         lead->setText(msg(u"Sign in to continue"));
         m_email->setLabel(msg(u"Email"));
         m_password->setLabel(msg(u"Password"));
-        forgot->setText(authButtonText(msg(u"Forgot Password?")));
+        forgot->setText(buttonText(msg(u"Forgot Password?")));
         m_signIn->setLabel(msg(u"Sign In"));
         noAccount->setText(msg(u"Don't have an account?") + QLatin1Char(' '));
-        registerLink->setText(authButtonText(msg(u"Register")));
+        registerLink->setText(buttonText(msg(u"Register")));
     });
 }
 

@@ -1,13 +1,13 @@
 #include "features/auth/register_screen.h"
 
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
 #include "core/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +90,7 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
         m_confirm->setLabel(t("Confirm Password"));
         m_create->setLabel(t("Create Account"));
         haveAccount->setText(t("Already have an account?") + QLatin1Char(' '));
-        signInLink->setText(authButtonText(t("Sign In")));
+        signInLink->setText(buttonText(t("Sign In")));
     });
 }
 

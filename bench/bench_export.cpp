@@ -1,5 +1,5 @@
 // A 10,000-row sales register written as a workbook (through the
-// spreadsheet module, typed cells) and as CSV text, in memory: the part of
+// workbook writer, typed cells) and as CSV text, in memory: the part of
 // an export between the loaded rows and the save dialog.
 
 #include "core/export/export_service.h"
@@ -60,8 +60,7 @@ QList<ExportRow> typedRows() {
 void BM_SalesRegisterToXlsx(benchmark::State& state) {
     const QList<ExportRow> rows = typedRows();
     const QStringList headers = ReportTables::headers(ReportTables::salesInvoices());
-    test::run(
-        ExportService::tableWorkbook(headers, rows.mid(0, 1), "warm-up"));  // opens the module
+    test::run(ExportService::tableWorkbook(headers, rows.mid(0, 1), "warm-up"));
     qint64 bytes = 0;
     for (auto _ : state) {
         const QByteArray book =

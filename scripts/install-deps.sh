@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libfontconfig-dev qt6-pdf-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
   qtkeychain-qt6-dev qcoro-qt6-dev
   libcpp-httplib-dev libssl-dev libsqlite3-dev
-  libzint-dev libxlsxwriter-dev libzip-dev
+  libzint-dev libzip-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   fonts-noto-core
   poppler-utils zbar-tools xvfb xauth dbus-daemon

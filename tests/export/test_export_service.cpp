@@ -190,6 +190,7 @@ private slots:
             {"Invoice", "Amount", "Qty", "Blank", "Code"}, rows, title));
         QVERIFY(!bytes.isEmpty());
         const test::XlsxRead book = test::readXlsx(bytes);
+        QCOMPARE(book.problems, QStringList());
         QCOMPARE(book.sheetName, QStringLiteral("Bill-wise Profit  Q1   2025 26 "));
         QCOMPARE(book.cells.value("A1").text, QStringLiteral("Invoice"));
         QCOMPARE(book.cells.value("B2").kind, QStringLiteral("n"));
@@ -206,6 +207,33 @@ private slots:
         QVERIFY(book.raw.contains(QStringLiteral("width=\"32.7")));
         QVERIFY(book.raw.contains(QStringLiteral("width=\"18.7")));
         QVERIFY(book.styles.contains(QStringLiteral("<b/>")));
+    }
+
+    // Whatever a party or item name holds, the sheet stays readable XML and
+    // the text comes back as typed, less what XML cannot carry.
+    void workbookTextSurvives() {
+        const QString emoji = QString::fromUtf16(u"Chai \U0001F375");
+        const QString lone = QString(QChar(0xD800)) + QStringLiteral("x");
+        const QString longText(40000, QLatin1Char('a'));
+        ExportRow wide;
+        for (int c = 0; c < 28; ++c) wide << qint64(c);
+        const QList<ExportRow> rows{
+            {QStringLiteral("A & B <Traders> \"Ltd\""), QStringLiteral("  padded "),
+             QStringLiteral("bell\x07tab\tend"), emoji, lone, longText},
+            wide};
+        const QByteArray bytes = test::run(ExportService::tableWorkbook(
+            {"Name", "Pad", "Ctl", "Emoji", "Lone", "Long"}, rows, "Sheet & <1>"));
+        const test::XlsxRead book = test::readXlsx(bytes);
+        QCOMPARE(book.problems, QStringList());
+        QCOMPARE(book.sheetName, QStringLiteral("Sheet & <1>"));
+        QCOMPARE(book.cells.value("A2").text, QStringLiteral("A & B <Traders> \"Ltd\""));
+        QCOMPARE(book.cells.value("B2").text, QStringLiteral("  padded "));
+        QCOMPARE(book.cells.value("C2").text, QStringLiteral("belltab\tend"));
+        QCOMPARE(book.cells.value("D2").text, emoji);
+        QCOMPARE(book.cells.value("E2").text, QStringLiteral("x"));
+        QCOMPARE(book.cells.value("F2").text.size(), 32767);
+        QCOMPARE(book.cells.value("Z3").text, QStringLiteral("25"));
+        QCOMPARE(book.cells.value("AB3").text, QStringLiteral("27"));
     }
 
     void reportWorkbookKeepsCodesAsText() {

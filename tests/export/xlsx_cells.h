@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads back the first sheet of a workbook made by the export module: each
+// Reads back the first sheet of a workbook made by the export service: each
 // cell as its kind ("n" for a number, "s" for text) and its text.
 
 #include <zip.h>
@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 namespace test {
@@ -22,6 +23,7 @@ struct XlsxRead {
     QMap<QString, XlsxCellRead> cells;  // "A1" → cell
     QString raw;                        // the sheet's XML
     QString styles;
+    QStringList problems;  // parts missing or not well-formed XML
 };
 
 inline QByteArray zipEntry(const QByteArray& bytes, const char* name) {
@@ -46,8 +48,28 @@ inline QByteArray zipEntry(const QByteArray& bytes, const char* name) {
     return out;
 }
 
+// Every part a spreadsheet program needs is present and well-formed.
+inline QStringList checkParts(const QByteArray& bytes) {
+    QStringList problems;
+    for (const char* part :
+         {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
+          "xl/styles.xml", "xl/worksheets/sheet1.xml"}) {
+        const QByteArray xml = zipEntry(bytes, part);
+        if (xml.isEmpty()) {
+            problems << QStringLiteral("%1 missing").arg(QLatin1String(part));
+            continue;
+        }
+        QXmlStreamReader r(xml);
+        while (!r.atEnd()) r.readNext();
+        if (r.hasError())
+            problems << QStringLiteral("%1: %2").arg(QLatin1String(part), r.errorString());
+    }
+    return problems;
+}
+
 inline XlsxRead readXlsx(const QByteArray& bytes) {
     XlsxRead out;
+    out.problems = checkParts(bytes);
     const QByteArray book = zipEntry(bytes, "xl/workbook.xml");
     QXmlStreamReader b(book);
     while (!b.atEnd()) {

@@ -1,9 +1,7 @@
 #include "core/export/export_service.h"
 
 #include "core/export/report_tables.h"
-#include "core/export/xlsx_encoder.h"
-#include "core/platform/app_folders.h"
-#include "core/platform/app_modules.h"
+#include "core/export/xlsx_writer.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
 #include "core/services/api_service.h"
@@ -61,30 +59,31 @@ QString datedName(const QString& stem, const QString& extension) {
     return stem + QLatin1Char('_') + ExportService::today() + QLatin1Char('.') + extension;
 }
 
-QCoro::Task<QByteArray> encode(XlsxSheet sheet) {
-    XlsxEncoder* encoder = co_await AppModules::load<XlsxEncoder>(QStringLiteral("xlsx"));
-    const QString tempDir = AppFolders::temporary();
-    QDir().mkpath(tempDir);
-    const auto work = [encoder, sheet, tempDir] {
-        return encoder->encode(sheet, tempDir);
-    };
-    const XlsxResult result = co_await inBackground(work);
-    if (!result.error.isEmpty())
-        qWarning("Workbook not encoded: %s", qPrintable(result.error));
-    co_return result.bytes;
+// A table cell into the workbook: numbers stay numbers; a workbook has no
+// NaN or infinity, so those stay readable as their text.
+void writeCell(XlsxWriter& book, const ExportCell& cell) {
+    if (std::holds_alternative<std::monostate>(cell)) {
+        book.skip();
+    } else if (const auto* integer = std::get_if<qint64>(&cell)) {
+        book.number(double(*integer));
+    } else if (const auto* number = std::get_if<double>(&cell); number && std::isfinite(*number)) {
+        book.number(*number);
+    } else {
+        book.text(ExportFormat::cellText(cell));
+    }
 }
 
-XlsxCell tableCell(const ExportCell& cell) {
-    if (std::holds_alternative<std::monostate>(cell))
-        return XlsxCell::empty();
-    if (const auto* integer = std::get_if<qint64>(&cell))
-        return XlsxCell::ofNumber(double(*integer));
-    if (const auto* number = std::get_if<double>(&cell)) {
-        // A workbook has no NaN or infinity: those stay readable as text.
-        if (std::isfinite(*number))
-            return XlsxCell::ofNumber(*number);
-    }
-    return XlsxCell::ofText(ExportFormat::cellText(cell));
+// Encodes off the UI thread; an empty result means the workbook could not
+// be written.
+template <typename Fill>
+QCoro::Task<QByteArray> encode(Fill fill) {
+    const auto work = [fill]() {
+        QByteArray bytes = fill();
+        if (bytes.isEmpty())
+            qWarning("Workbook not encoded");
+        return bytes;
+    };
+    co_return co_await inBackground(work);
 }
 
 QList<ExportService::Kind> kindsOf(const QList<ReportTables::Column>& columns) {
@@ -194,46 +193,42 @@ QCoro::Task<std::optional<QString>> ExportService::deliverCsv(QString csv, QStri
 
 QCoro::Task<QByteArray> ExportService::tableWorkbook(QStringList headers, QList<ExportRow> rows,
                                                      QString title) {
-    XlsxSheet sheet;
-    sheet.name = ExportFormat::sheetName(title);
-    for (int c = 0; c < headers.size(); ++c) {
-        sheet.headers << XlsxCell::ofText(headers[c]);
-        sheet.columnWidths << (c == 0 ? 32 : 18);
-    }
-    sheet.rows.reserve(rows.size());
-    for (const ExportRow& row : rows) {
-        QList<XlsxCell> cells;
-        cells.reserve(row.size());
-        for (const ExportCell& cell : row) cells << tableCell(cell);
-        sheet.rows << cells;
-    }
-    co_return co_await encode(std::move(sheet));
+    const auto fill = [headers, rows, title] {
+        XlsxWriter book(ExportFormat::sheetName(title));
+        QList<double> widths;
+        for (int c = 0; c < headers.size(); ++c) widths << (c == 0 ? 32 : 18);
+        book.setColumnWidths(widths);
+        book.writeHeader(headers);
+        for (const ExportRow& row : rows) {
+            for (const ExportCell& cell : row) writeCell(book, cell);
+            book.endRow();
+        }
+        return book.finish();
+    };
+    co_return co_await encode(fill);
 }
 
 QCoro::Task<QByteArray> ExportService::reportWorkbook(QString sheetName, QStringList headers,
                                                       QList<QStringList> rows, QList<Kind> kinds) {
-    XlsxSheet sheet;
-    sheet.name = sheetName;
-    sheet.headerFill = true;
-    sheet.headerFillRgb = kHeaderFill;
-    for (const QString& h : headers) {
-        sheet.headers << XlsxCell::ofText(h);
-        sheet.columnWidths << 20;
-    }
-    sheet.rows.reserve(rows.size());
-    for (const QStringList& row : rows) {
-        QList<XlsxCell> cells;
-        for (int c = 0; c < row.size(); ++c) {
-            double value = 0;
-            const bool amount = c < kinds.size() && kinds[c] == Kind::Amount;
-            if (amount && ExportFormat::isNumericText(row[c], &value) && std::isfinite(value))
-                cells << XlsxCell::ofNumber(value);
-            else
-                cells << XlsxCell::ofText(row[c]);
+    const auto fill = [sheetName, headers, rows, kinds] {
+        XlsxWriter book(sheetName);
+        book.setColumnWidths(QList<double>(headers.size(), 20));
+        book.setHeaderFill(kHeaderFill);
+        book.writeHeader(headers);
+        for (const QStringList& row : rows) {
+            for (int c = 0; c < row.size(); ++c) {
+                double value = 0;
+                const bool amount = c < kinds.size() && kinds[c] == Kind::Amount;
+                if (amount && ExportFormat::isNumericText(row[c], &value) && std::isfinite(value))
+                    book.number(value);
+                else
+                    book.text(row[c]);
+            }
+            book.endRow();
         }
-        sheet.rows << cells;
-    }
-    co_return co_await encode(std::move(sheet));
+        return book.finish();
+    };
+    co_return co_await encode(fill);
 }
 
 QCoro::Task<std::optional<QString>> ExportService::exportTable(QStringList headers,

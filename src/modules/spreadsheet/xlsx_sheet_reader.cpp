@@ -1,0 +1,582 @@
+#include "modules/spreadsheet/xlsx_sheet_reader.h"
+
+#include <zip.h>
+
+#include <QDate>
+#include <QHash>
+#include <QTime>
+#include <QXmlStreamReader>
+
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr qint64 kMaxPartBytes = qint64(1) << 30;  // one XML part, decompressed
+constexpr qint64 kMaxSharedChars = qint64(1) << 27;
+constexpr int kMaxColumns = 16384;  // XFD, the widest sheet a spreadsheet makes
+constexpr qint64 kChunk = 64 * 1024;
+
+const QString kNotWorkbook = QStringLiteral("This file is not an Excel workbook (.xlsx).");
+
+QString damaged(const QString& why) {
+    return QStringLiteral("The workbook is damaged (%1).").arg(why);
+}
+
+// The package, read from memory.
+class Archive {
+public:
+    explicit Archive(const QByteArray& bytes) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source =
+            zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        if (source) {
+            m_zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+            if (!m_zip)
+                zip_source_free(source);
+        }
+        zip_error_fini(&error);
+    }
+    ~Archive() {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    bool ok() const { return m_zip != nullptr; }
+
+    // The entry's index, or -1. Names are matched exactly, then ignoring case
+    // (some writers vary the case of part names).
+    zip_int64_t find(const QString& name) const {
+        if (!m_zip || name.isEmpty())
+            return -1;
+        const QByteArray utf8 = name.toUtf8();
+        zip_int64_t index = zip_name_locate(m_zip, utf8.constData(), 0);
+        if (index < 0)
+            index = zip_name_locate(m_zip, utf8.constData(), ZIP_FL_NOCASE);
+        return index;
+    }
+
+    zip_t* handle() const { return m_zip; }
+
+private:
+    zip_t* m_zip = nullptr;
+};
+
+// One XML part, decompressed in chunks as the parser asks for more.
+class XmlPart {
+public:
+    XmlPart(const Archive& archive, zip_int64_t index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.handle(), zip_uint64_t(index), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_SIZE))
+            m_size = qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(kMaxPartBytes)));
+        m_file = zip_fopen_index(archive.handle(), zip_uint64_t(index), 0);
+        if (!m_file)
+            m_error = damaged(QStringLiteral("a part cannot be opened"));
+    }
+    ~XmlPart() {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    XmlPart(const XmlPart&) = delete;
+    XmlPart& operator=(const XmlPart&) = delete;
+
+    QXmlStreamReader& xml() { return m_xml; }
+
+    // The next token; Invalid at a real error (see error()) or the end.
+    QXmlStreamReader::TokenType next() {
+        while (true) {
+            const auto token = m_xml.readNext();
+            if (token != QXmlStreamReader::Invalid ||
+                m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof ||
+                !m_error.isEmpty())
+                return token;
+            if (!m_file) {
+                m_eof = true;
+                continue;
+            }
+            char buffer[kChunk];
+            const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
+            if (n < 0) {
+                m_error = damaged(QStringLiteral("a part cannot be decompressed"));
+                return QXmlStreamReader::Invalid;
+            }
+            if (n == 0) {
+                m_eof = true;
+                continue;
+            }
+            m_read += n;
+            if (m_read > kMaxPartBytes) {
+                m_error = damaged(QStringLiteral("a part is larger than a workbook can be"));
+                return QXmlStreamReader::Invalid;
+            }
+            m_xml.addData(QByteArray(buffer, qsizetype(n)));
+        }
+    }
+
+    // Why reading stopped, or empty when the part was read to its end.
+    QString error() const {
+        if (!m_error.isEmpty())
+            return m_error;
+        if (m_xml.hasError())
+            return damaged(m_xml.errorString());
+        return {};
+    }
+
+    double share() const { return m_size > 0 ? std::min(1.0, double(m_read) / double(m_size)) : 0; }
+
+private:
+    zip_file_t* m_file = nullptr;
+    QXmlStreamReader m_xml;
+    qint64 m_size = 0;
+    qint64 m_read = 0;
+    bool m_eof = false;
+    QString m_error;
+};
+
+// Excel writes characters XML cannot hold as "_xHHHH_".
+QString unescapeOoxml(const QString& text) {
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('_') && i + 6 < text.size() && text[i + 1] == QLatin1Char('x') &&
+            text[i + 6] == QLatin1Char('_')) {
+            bool ok = false;
+            const ushort code = QStringView(text).mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The text of a string item (<si> or <is>): its <t> elements, including those
+// of rich-text runs, leaving out phonetic guides. The reader stands on the
+// item's start; it ends on the item's end.
+QString readStringItem(XmlPart& part, qint64* budget) {
+    QString text;
+    int depth = 1;
+    bool inText = false;
+    int phonetic = 0;
+    while (depth > 0) {
+        const auto token = part.next();
+        QXmlStreamReader& x = part.xml();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            if (x.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (x.name() == QLatin1String("t") && phonetic == 0)
+                inText = true;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (x.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (x.name() == QLatin1String("t"))
+                inText = false;
+        } else if (token == QXmlStreamReader::Characters && inText) {
+            *budget -= x.text().size();
+            if (*budget < 0)
+                break;
+            text += x.text();
+        }
+    }
+    return unescapeOoxml(text);
+}
+
+// How a style shows numbers: as a date, a time, both, or plain.
+struct NumberStyle {
+    bool date = false;
+    bool time = false;
+};
+
+NumberStyle styleOfFormatCode(const QString& code) {
+    QString bare;
+    bool quoted = false;
+    int bracket = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted) {
+            continue;
+        } else if (c == QLatin1Char('\\')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            ++bracket;
+        } else if (c == QLatin1Char(']')) {
+            bracket = std::max(0, bracket - 1);
+        } else if (bracket == 0) {
+            bare += c.toLower();
+        }
+    }
+    NumberStyle style;
+    style.time = bare.contains(QLatin1Char('h')) || bare.contains(QLatin1Char('s'));
+    style.date = bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('y')) ||
+                 (bare.contains(QLatin1Char('m')) && !style.time);
+    if (bare.contains(QLatin1String("general")))
+        style = {};
+    return style;
+}
+
+NumberStyle builtInStyle(int id) {
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) ||
+        (id >= 50 && id <= 58))
+        return {true, false};
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47))
+        return {false, true};
+    if (id == 22)
+        return {true, true};
+    return {};
+}
+
+// The number style of each cell format (<cellXfs>), by index.
+std::vector<NumberStyle> readStyles(const Archive& archive, const QString& path) {
+    std::vector<NumberStyle> styles;
+    const zip_int64_t index = archive.find(path);
+    if (index < 0)
+        return styles;
+    XmlPart part(archive, index);
+    QHash<int, NumberStyle> custom;
+    bool inCellFormats = false;
+    while (true) {
+        const auto token = part.next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        QXmlStreamReader& x = part.xml();
+        if (token == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("numFmt")) {
+                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                custom.insert(id,
+                              styleOfFormatCode(
+                                  x.attributes().value(QLatin1String("formatCode")).toString()));
+            } else if (x.name() == QLatin1String("cellXfs")) {
+                inCellFormats = true;
+            } else if (inCellFormats && x.name() == QLatin1String("xf")) {
+                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                styles.push_back(custom.contains(id) ? custom.value(id) : builtInStyle(id));
+                if (styles.size() > 1'000'000)
+                    break;
+            }
+        } else if (token == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
+            inCellFormats = false;
+        }
+    }
+    // A damaged style part only costs the date display: numbers stay numbers.
+    return styles;
+}
+
+QString numberText(double value) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, r.ptr - buffer);
+}
+
+// A date serial as text; empty when it is out of a calendar's reach.
+QString dateText(double serial, NumberStyle style, bool from1904) {
+    if (!(serial >= 0 && serial < 2958466))
+        return {};
+    qint64 days = qint64(std::floor(serial));
+    qint64 seconds = qint64(std::llround((serial - double(days)) * 86400.0));
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    QDate date;
+    if (from1904) {
+        date = QDate(1904, 1, 1).addDays(days);
+    } else {
+        // The 1900 calendar counts a 29 February 1900 that never was.
+        date = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
+    }
+    const QString time = QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("HH:mm:ss"));
+    if (!style.date)
+        return time;
+    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
+    return style.time && seconds > 0 ? day + QLatin1Char(' ') + time : day;
+}
+
+// Column index (A = 0) of a reference such as "AB12"; -1 when it has none
+// or it lies beyond the widest sheet.
+int columnOf(QStringView ref) {
+    int column = 0;
+    int letters = 0;
+    for (const QChar c : ref) {
+        const char16_t u = c.unicode();
+        if (u >= u'A' && u <= u'Z')
+            column = column * 26 + (u - u'A' + 1);
+        else if (u >= u'a' && u <= u'z')
+            column = column * 26 + (u - u'a' + 1);
+        else
+            break;
+        if (++letters > 3)
+            return -1;
+    }
+    if (letters == 0 || column > kMaxColumns)
+        return -1;
+    return column - 1;
+}
+
+// The archive path of a relationship target, relative to `base` ("xl/").
+QString resolveTarget(const QString& base, QString target) {
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& piece : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String("..")) {
+            if (parts.isEmpty())
+                return {};  // above the package's root
+            parts.removeLast();
+        } else if (piece != QLatin1String(".")) {
+            parts << piece;
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+struct Relation {
+    QString type;  // the last segment, e.g. "worksheet"
+    QString target;
+};
+
+QHash<QString, Relation> readRelations(const Archive& archive, const QString& path,
+                                       const QString& base) {
+    QHash<QString, Relation> relations;
+    const zip_int64_t index = archive.find(path);
+    if (index < 0)
+        return relations;
+    XmlPart part(archive, index);
+    while (true) {
+        const auto token = part.next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        QXmlStreamReader& x = part.xml();
+        if (token == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")) {
+            const auto a = x.attributes();
+            const QString type = a.value(QLatin1String("Type")).toString();
+            relations.insert(a.value(QLatin1String("Id")).toString(),
+                             {type.mid(type.lastIndexOf(QLatin1Char('/')) + 1),
+                              resolveTarget(base, a.value(QLatin1String("Target")).toString())});
+        }
+    }
+    return relations;
+}
+
+struct Book {
+    QString sheetPath;
+    QString sharedStringsPath;
+    QString stylesPath;
+    bool from1904 = false;
+};
+
+QString findBook(const Archive& archive, Book* book) {
+    QString workbookPath = QStringLiteral("xl/workbook.xml");
+    for (const Relation& r : readRelations(archive, QStringLiteral("_rels/.rels"), QString()))
+        if (r.type == QLatin1String("officeDocument") && archive.find(r.target) >= 0)
+            workbookPath = r.target;
+    const zip_int64_t index = archive.find(workbookPath);
+    if (index < 0)
+        return kNotWorkbook;
+    const QString base = workbookPath.left(workbookPath.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString relsPath =
+        base + QStringLiteral("_rels/") + workbookPath.mid(base.size()) + QStringLiteral(".rels");
+    const QHash<QString, Relation> relations = readRelations(archive, relsPath, base);
+
+    QString firstSheetId;
+    XmlPart part(archive, index);
+    while (true) {
+        const auto token = part.next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        QXmlStreamReader& x = part.xml();
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (x.name() == QLatin1String("workbookPr")) {
+            const auto v = x.attributes().value(QLatin1String("date1904"));
+            book->from1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        } else if (x.name() == QLatin1String("sheet") && firstSheetId.isNull()) {
+            for (const QXmlStreamAttribute& a : x.attributes())
+                if (a.name() == QLatin1String("id"))
+                    firstSheetId = a.value().toString();
+            if (firstSheetId.isNull())
+                firstSheetId = QStringLiteral("");
+        }
+    }
+    if (!part.error().isEmpty())
+        return part.error();
+    if (firstSheetId.isNull())
+        return QStringLiteral("The workbook has no sheet.");
+    book->sheetPath = relations.value(firstSheetId).target;
+    if (book->sheetPath.isEmpty())
+        book->sheetPath = base + QStringLiteral("worksheets/sheet1.xml");
+    book->sharedStringsPath = base + QStringLiteral("sharedStrings.xml");
+    book->stylesPath = base + QStringLiteral("styles.xml");
+    for (const Relation& r : relations) {
+        if (r.type == QLatin1String("sharedStrings"))
+            book->sharedStringsPath = r.target;
+        else if (r.type == QLatin1String("styles"))
+            book->stylesPath = r.target;
+    }
+    return {};
+}
+
+QString readSharedStrings(const Archive& archive, const QString& path, QStringList* strings) {
+    const zip_int64_t index = archive.find(path);
+    if (index < 0)
+        return {};
+    XmlPart part(archive, index);
+    qint64 budget = kMaxSharedChars;
+    while (true) {
+        const auto token = part.next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::StartElement && part.xml().name() == QLatin1String("si")) {
+            strings->append(readStringItem(part, &budget));
+            if (budget < 0)
+                return damaged(QStringLiteral("its text table is larger than a workbook can be"));
+        }
+    }
+    return part.error();
+}
+
+}  // namespace
+
+QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::RowSink& onRow,
+                           const SpreadsheetReader::ProgressSink& progress) {
+    Archive archive(bytes);
+    if (!archive.ok())
+        return kNotWorkbook;
+    Book book;
+    if (const QString error = findBook(archive, &book); !error.isEmpty())
+        return error;
+    const zip_int64_t sheetIndex = archive.find(book.sheetPath);
+    if (sheetIndex < 0)
+        return damaged(QStringLiteral("its first sheet is missing"));
+    QStringList shared;
+    if (const QString error = readSharedStrings(archive, book.sharedStringsPath, &shared);
+        !error.isEmpty())
+        return error;
+    const std::vector<NumberStyle> styles = readStyles(archive, book.stylesPath);
+
+    XmlPart part(archive, sheetIndex);
+    QStringList row;
+    bool inRow = false;
+    int nextColumn = 0;
+    double reported = 0;
+    qint64 budget = kMaxSharedChars;
+    while (true) {
+        const auto token = part.next();
+        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
+            break;
+        QXmlStreamReader& x = part.xml();
+        if (token == QXmlStreamReader::StartElement) {
+            if (x.name() == QLatin1String("row")) {
+                row.clear();
+                inRow = true;
+                nextColumn = 0;
+            } else if (inRow && x.name() == QLatin1String("c")) {
+                const auto a = x.attributes();
+                const QStringView ref = a.value(QLatin1String("r"));
+                const int column = ref.isEmpty() ? nextColumn : columnOf(ref);
+                const QString type = a.value(QLatin1String("t")).toString();
+                bool styleOk = false;
+                const qsizetype styleIndex = a.value(QLatin1String("s")).toLongLong(&styleOk);
+                const NumberStyle style =
+                    styleOk && styleIndex >= 0 && size_t(styleIndex) < styles.size()
+                        ? styles[size_t(styleIndex)]
+                        : NumberStyle{};
+                // The cell's stored value (<v>) or inline text (<is>).
+                QString value;
+                bool inValue = false;
+                int depth = 1;
+                while (depth > 0) {
+                    const auto t = part.next();
+                    if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
+                        break;
+                    if (t == QXmlStreamReader::StartElement) {
+                        if (x.name() == QLatin1String("is")) {
+                            value = readStringItem(part, &budget);
+                            if (budget < 0)
+                                return damaged(
+                                    QStringLiteral("a cell is larger than a cell can be"));
+                        } else {
+                            ++depth;
+                            inValue = x.name() == QLatin1String("v");
+                        }
+                    } else if (t == QXmlStreamReader::EndElement) {
+                        --depth;
+                        inValue = false;
+                    } else if (t == QXmlStreamReader::Characters && inValue) {
+                        value += x.text();
+                        if (value.size() > kMaxSharedChars)
+                            return damaged(QStringLiteral("a cell is larger than a cell can be"));
+                    }
+                }
+                if (!part.error().isEmpty())
+                    break;
+                QString text;
+                if (type == QLatin1String("s")) {
+                    bool ok = false;
+                    const qsizetype i = value.trimmed().toLongLong(&ok);
+                    if (!ok || i < 0 || i >= shared.size())
+                        return damaged(QStringLiteral("a cell points at a text that is not there"));
+                    text = shared.at(i);
+                } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str") ||
+                           type == QLatin1String("e") || type == QLatin1String("d")) {
+                    text = unescapeOoxml(value);
+                } else if (type == QLatin1String("b")) {
+                    text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE")
+                                                                 : QStringLiteral("FALSE");
+                } else if (!value.isEmpty()) {
+                    double number = 0;
+                    const QByteArray latin = value.trimmed().toLatin1();
+                    const auto r = std::from_chars(latin.constData(),
+                                                   latin.constData() + latin.size(), number);
+                    if (r.ec != std::errc() || r.ptr != latin.constData() + latin.size() ||
+                        !std::isfinite(number))
+                        text = value;
+                    else if (style.date || style.time)
+                        text = dateText(number, style, book.from1904);
+                    if (text.isEmpty())
+                        text = r.ec == std::errc() && std::isfinite(number) ? numberText(number)
+                                                                            : value;
+                }
+                if (column >= 0) {
+                    while (row.size() < column) row.append(QString());
+                    if (row.size() == column)
+                        row.append(text);
+                    else
+                        row[column] = text;  // a repeated reference: the later cell wins
+                    nextColumn = column + 1;
+                }
+            }
+        } else if (token == QXmlStreamReader::EndElement && x.name() == QLatin1String("row") &&
+                   inRow) {
+            inRow = false;
+            while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();
+            if (onRow && !onRow(row))
+                return {};
+            if (progress && part.share() - reported >= 0.01) {
+                reported = part.share();
+                progress(reported);
+            }
+        }
+    }
+    if (!part.error().isEmpty())
+        return part.error();
+    if (progress)
+        progress(1.0);
+    return {};
+}

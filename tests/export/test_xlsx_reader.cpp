@@ -1,0 +1,208 @@
+// The workbook reader, through the spreadsheet module as the app opens it:
+// our own workbooks read back, the forms other spreadsheet programs write
+// (shared and rich text, dates, formulas, booleans, sparse rows), and
+// damaged files that must end in a message.
+
+#include "core/export/export_service.h"
+#include "core/import/spreadsheet_reader.h"
+#include "core/platform/app_modules.h"
+#include "support/coro.h"
+
+#include <zip.h>
+
+#include <QtTest>
+
+namespace {
+
+using Rows = QList<QStringList>;
+using Parts = QList<QPair<QString, QByteArray>>;
+
+SpreadsheetReader* reader() {
+    return test::run(AppModules::load<SpreadsheetReader>(QStringLiteral("spreadsheet")));
+}
+
+struct ReadResult {
+    Rows rows;
+    QString error;
+};
+
+ReadResult readAll(const QByteArray& bytes) {
+    ReadResult out;
+    out.error = reader()->readFirstSheet(bytes, [&](const QStringList& row) {
+        out.rows << row;
+        return true;
+    });
+    return out;
+}
+
+// A zip package of the given parts, as another program would write it.
+QByteArray package(const Parts& parts) {
+    QTemporaryDir dir;
+    const QByteArray path = (dir.path() + QStringLiteral("/book.xlsx")).toLocal8Bit();
+    int error = 0;
+    zip_t* zip = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, data] : parts) {
+        zip_source_t* src = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
+        zip_file_add(zip, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(zip);  // copies the buffers before `parts` goes
+    QFile file(QString::fromLocal8Bit(path));
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+const QByteArray kRels =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"xl/workbook.xml\"/></Relationships>";
+
+// A workbook whose first sheet is `sheetData`, with shared strings and styles.
+QByteArray book(const QByteArray& sheetData, const QByteArray& shared = {},
+                const QByteArray& workbookPr = {}) {
+    const QByteArray workbook =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">" +
+        workbookPr +
+        "<sheets><sheet name=\"Items\" sheetId=\"3\" r:id=\"rId7\"/>"
+        "<sheet name=\"Other\" sheetId=\"1\" r:id=\"rId8\"/></sheets></workbook>";
+    const QByteArray workbookRels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId8\" Type=\"http://x/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId7\" Type=\"http://x/worksheet\" "
+        "Target=\"/xl/worksheets/items.xml\"/>"
+        "<Relationship Id=\"rId9\" Type=\"http://x/sharedStrings\" Target=\"strings.xml\"/>"
+        "<Relationship Id=\"rId10\" Type=\"http://x/styles\" Target=\"styles.xml\"/>"
+        "</Relationships>";
+    // Formats: 0 plain, 1 built-in date, 2 custom date and time, 3 a currency
+    // format whose bracket must not read as a date.
+    const QByteArray styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\\ hh:mm\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"[$&#8377;-4009]\\ #,##0.00\"/></numFmts>"
+        "<cellXfs count=\"4\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/>"
+        "<xf numFmtId=\"165\"/></cellXfs></styleSheet>";
+    const QByteArray sheet =
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<dimension ref=\"A1:XFD1048576\"/><sheetData>" +
+        sheetData + "</sheetData></worksheet>";
+    const QByteArray strings =
+        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + shared +
+        "</sst>";
+    return package({{"_rels/.rels", kRels},
+                    {"xl/workbook.xml", workbook},
+                    {"xl/_rels/workbook.xml.rels", workbookRels},
+                    {"xl/strings.xml", strings},
+                    {"xl/styles.xml", styles},
+                    {"xl/worksheets/sheet1.xml",
+                     "<worksheet><sheetData><row><c t=\"inlineStr\">"
+                     "<is><t>wrong sheet</t></is></c></row>"
+                     "</sheetData></worksheet>"},
+                    {"xl/worksheets/items.xml", sheet}});
+}
+
+}  // namespace
+
+class XlsxReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsBackOurOwnWorkbooks() {
+        const QList<ExportRow> rows{{QStringLiteral("A & B <Traders>"), 500.0, qint64(18),
+                                     ExportCell(), QStringLiteral("0012")},
+                                    {QString::fromUtf16(u"Chai \U0001F375"), 12.5, -3.25}};
+        const QByteArray bytes = test::run(ExportService::tableWorkbook(
+            {"Name", "Sale Price", "GST %", "Unit", "HSN Code"}, rows, "Products"));
+        const ReadResult read = readAll(bytes);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.rows, (Rows{{"Name", "Sale Price", "GST %", "Unit", "HSN Code"},
+                                  {"A & B <Traders>", "500", "18", "", "0012"},
+                                  {QString::fromUtf16(u"Chai \U0001F375"), "12.5", "-3.25"}}));
+    }
+
+    void readsWhatOtherProgramsWrite() {
+        const QByteArray shared =
+            "<si><t>Name</t></si>"
+            "<si><r><t>Basmati </t></r><r><rPr><b/></rPr><t>Rice</t></r>"
+            "<rPh sb=\"0\" eb=\"1\"><t>phonetic</t></rPh></si>"
+            "<si><t xml:space=\"preserve\"> Line_x000D_break </t></si>"
+            "<si><t>Price</t></si>";
+        const QByteArray data =
+            "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"C1\" t=\"s\"><v>3</v></c></row>"
+            // no references: cells follow one another
+            "<row r=\"2\"><c t=\"s\"><v>1</v></c><c><v>1.5E3</v></c><c><v>0.1</v></c></row>"
+            "<row r=\"4\"><c r=\"B4\" s=\"1\"><v>45383</v></c>"
+            "<c r=\"C4\" s=\"2\"><v>45383.75</v></c><c r=\"D4\" s=\"3\"><v>1234.5</v></c></row>"
+            "<row r=\"5\"><c r=\"A5\"><f>SUM(B1:B4)</f><v>42</v></c>"
+            "<c r=\"B5\" t=\"str\"><f>A1&amp;\"x\"</f><v>Namex</v></c>"
+            "<c r=\"C5\" t=\"b\"><v>1</v></c><c r=\"D5\" t=\"e\"><v>#N/A</v></c>"
+            "<c r=\"E5\" t=\"s\"><v>2</v></c><c r=\"F5\"/></row>"
+            "<row r=\"6\"/>"
+            // a reference beyond the widest sheet is left out, the rest kept
+            "<row r=\"7\"><c r=\"ZZZZ7\"><v>9</v></c><c r=\"B7\"><v>9876543210</v></c></row>";
+        const ReadResult read = readAll(book(data, shared));
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.rows, (Rows{{"Name", "", "Price"},
+                                  {"Basmati Rice", "1500", "0.1"},
+                                  {"", "2024-04-01", "2024-04-01 18:00:00", "1234.5"},
+                                  {"42", "Namex", "TRUE", "#N/A", " Line\rbreak "},
+                                  {},
+                                  {"", "9876543210"}}));
+    }
+
+    void datesOfThe1904Calendar() {
+        const ReadResult read =
+            readAll(book("<row><c s=\"1\"><v>0</v></c></row>", {}, "<workbookPr date1904=\"1\"/>"));
+        QCOMPARE(read.rows, (Rows{{"1904-01-01"}}));
+    }
+
+    void stopsWhenTheCallerHasEnoughAndReportsProgress() {
+        const QByteArray bytes =
+            book("<row><c><v>1</v></c></row><row><c><v>2</v></c></row><row><c><v>3</v></c></row>");
+        int seen = 0;
+        QCOMPARE(reader()->readFirstSheet(bytes, [&](const QStringList&) { return ++seen < 2; }),
+                 QString());
+        QCOMPARE(seen, 2);
+
+        double lastShare = -1;
+        QCOMPARE(reader()->readFirstSheet(
+                     bytes, [](const QStringList&) { return true; },
+                     [&](double share) { lastShare = share; }),
+                 QString());
+        QCOMPARE(lastShare, 1.0);
+    }
+
+    void damagedFilesEndInAMessage_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not a zip")
+            << QByteArray("Name,Phone\r\nAsha,98") << "not an Excel workbook";
+        QTest::newRow("empty") << QByteArray() << "not an Excel workbook";
+        QTest::newRow("zip without a workbook")
+            << package({{"word/document.xml", "<w/>"}}) << "not an Excel workbook";
+        QTest::newRow("text index out of range")
+            << book("<row><c t=\"s\"><v>5</v></c></row>", "<si><t>a</t></si>")
+            << "points at a text that is not there";
+        QTest::newRow("negative text index")
+            << book("<row><c t=\"s\"><v>-1</v></c></row>", "<si><t>a</t></si>")
+            << "points at a text that is not there";
+        QTest::newRow("sheet cut short")
+            << book("<row><c><v>1</v></c></row><row><c><v>2") << "damaged";
+        QTest::newRow("not XML") << book("<row><c><v>1</v></c></row></sheetData>&bad;")
+                                 << "damaged";
+        QByteArray truncated = book("<row><c><v>1</v></c></row>");
+        truncated.chop(truncated.size() / 3);
+        QTest::newRow("package cut short") << truncated << "";
+    }
+
+    void damagedFilesEndInAMessage() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const ReadResult read = readAll(bytes);
+        QVERIFY2(!read.error.isEmpty(), "a damaged file was read without complaint");
+        QVERIFY2(read.error.contains(message), qPrintable(read.error));
+    }
+};
+
+QTEST_GUILESS_MAIN(XlsxReaderTest)
+#include "test_xlsx_reader.moc"

@@ -4,11 +4,11 @@
 
 #include <QDate>
 #include <QHash>
-#include <QTime>
 #include <QXmlStreamReader>
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -22,6 +22,28 @@ const QString kNotWorkbook = QStringLiteral("This file is not an Excel workbook 
 
 QString damaged(const QString& why) {
     return QStringLiteral("The workbook is damaged (%1).").arg(why);
+}
+
+// Whether the element or attribute name `qualified` is `local`, with or
+// without a prefix: some writers put the sheet's elements under one ("x:c").
+// Namespace processing is off, as it costs a lookup per name.
+bool named(QStringView qualified, QLatin1StringView local) {
+    const qsizetype n = qualified.size(), m = local.size();
+    if (n == m)
+        return qualified == local;
+    return n > m && qualified[n - m - 1] == QLatin1Char(':') && qualified.endsWith(local);
+}
+
+bool named(const QXmlStreamReader& x, QLatin1StringView local) {
+    return named(x.qualifiedName(), local);
+}
+
+// The value of attribute `local` (prefixed or not); empty when absent.
+QStringView attribute(const QXmlStreamAttributes& attributes, QLatin1StringView local) {
+    for (const QXmlStreamAttribute& a : attributes)
+        if (named(a.qualifiedName(), local))
+            return a.value();
+    return {};
 }
 
 // The package, read from memory.
@@ -75,6 +97,7 @@ public:
         if (zip_stat_index(archive.handle(), zip_uint64_t(index), 0, &stat) == 0 &&
             (stat.valid & ZIP_STAT_SIZE))
             m_size = qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(kMaxPartBytes)));
+        m_xml.setNamespaceProcessing(false);
         m_file = zip_fopen_index(archive.handle(), zip_uint64_t(index), 0);
         if (!m_file)
             m_error = damaged(QStringLiteral("a part cannot be opened"));
@@ -176,15 +199,15 @@ QString readStringItem(XmlPart& part, qint64* budget) {
             break;
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
-            if (x.name() == QLatin1String("rPh"))
+            if (named(x, QLatin1StringView("rPh")))
                 ++phonetic;
-            else if (x.name() == QLatin1String("t") && phonetic == 0)
+            else if (named(x, QLatin1StringView("t")) && phonetic == 0)
                 inText = true;
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;
-            if (x.name() == QLatin1String("rPh"))
+            if (named(x, QLatin1StringView("rPh")))
                 --phonetic;
-            else if (x.name() == QLatin1String("t"))
+            else if (named(x, QLatin1StringView("t")))
                 inText = false;
         } else if (token == QXmlStreamReader::Characters && inText) {
             *budget -= x.text().size();
@@ -257,20 +280,21 @@ std::vector<NumberStyle> readStyles(const Archive& archive, const QString& path)
             break;
         QXmlStreamReader& x = part.xml();
         if (token == QXmlStreamReader::StartElement) {
-            if (x.name() == QLatin1String("numFmt")) {
-                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
-                custom.insert(id,
-                              styleOfFormatCode(
-                                  x.attributes().value(QLatin1String("formatCode")).toString()));
-            } else if (x.name() == QLatin1String("cellXfs")) {
+            if (named(x, QLatin1StringView("numFmt"))) {
+                const int id = attribute(x.attributes(), QLatin1StringView("numFmtId")).toInt();
+                custom.insert(
+                    id, styleOfFormatCode(
+                            attribute(x.attributes(), QLatin1StringView("formatCode")).toString()));
+            } else if (named(x, QLatin1StringView("cellXfs"))) {
                 inCellFormats = true;
-            } else if (inCellFormats && x.name() == QLatin1String("xf")) {
-                const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+            } else if (inCellFormats && named(x, QLatin1StringView("xf"))) {
+                const int id = attribute(x.attributes(), QLatin1StringView("numFmtId")).toInt();
                 styles.push_back(custom.contains(id) ? custom.value(id) : builtInStyle(id));
                 if (styles.size() > 1'000'000)
                     break;
             }
-        } else if (token == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
+        } else if (token == QXmlStreamReader::EndElement &&
+                   named(x, QLatin1StringView("cellXfs"))) {
             inCellFormats = false;
         }
     }
@@ -301,11 +325,59 @@ QString dateText(double serial, NumberStyle style, bool from1904) {
         // The 1900 calendar counts a 29 February 1900 that never was.
         date = days < 60 ? QDate(1899, 12, 31).addDays(days) : QDate(1899, 12, 30).addDays(days);
     }
-    const QString time = QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("HH:mm:ss"));
-    if (!style.date)
-        return time;
-    const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
-    return style.time && seconds > 0 ? day + QLatin1Char(' ') + time : day;
+    // Formatted by hand: the calendar's own formatting is slow for a column
+    // of ten thousand dates.
+    char buffer[24];
+    int n = 0;
+    if (style.date) {
+        n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date.year(), date.month(),
+                          date.day());
+        if (style.time && seconds > 0)
+            buffer[n++] = ' ';
+    }
+    if (!style.date || (style.time && seconds > 0))
+        n += std::snprintf(buffer + n, sizeof buffer - size_t(n), "%02d:%02d:%02d",
+                           int(seconds / 3600), int(seconds / 60 % 60), int(seconds % 60));
+    return QString::fromLatin1(buffer, n);
+}
+
+enum class CellType { Number, Shared, Text, Boolean };
+
+CellType cellType(QStringView t) {
+    if (t.isEmpty() || t == QLatin1String("n"))
+        return CellType::Number;
+    if (t == QLatin1String("s"))
+        return CellType::Shared;
+    if (t == QLatin1String("b"))
+        return CellType::Boolean;
+    return CellType::Text;  // inlineStr, str (a formula's text), e (an error), d (ISO date)
+}
+
+// A number cell's text: its date or time when its style shows one, else the
+// number in its shortest exact form; the stored text as it is when it is not
+// a number.
+QString numberCellText(const QString& stored, NumberStyle style, bool from1904) {
+    const QStringView trimmed = QStringView(stored).trimmed();
+    char latin[64];
+    if (trimmed.isEmpty() || trimmed.size() >= qsizetype(sizeof latin))
+        return stored;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed[i].unicode();
+        if (c > 0x7F)
+            return stored;
+        latin[i] = char(c);
+    }
+    double number = 0;
+    const char* end = latin + trimmed.size();
+    const auto r = std::from_chars(latin, end, number);
+    if (r.ec != std::errc() || r.ptr != end || !std::isfinite(number))
+        return stored;
+    if (style.date || style.time) {
+        QString date = dateText(number, style, from1904);
+        if (!date.isEmpty())
+            return date;
+    }
+    return numberText(number);
 }
 
 // Column index (A = 0) of a reference such as "AB12"; -1 when it has none
@@ -363,12 +435,14 @@ QHash<QString, Relation> readRelations(const Archive& archive, const QString& pa
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
         QXmlStreamReader& x = part.xml();
-        if (token == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")) {
+        if (token == QXmlStreamReader::StartElement &&
+            named(x, QLatin1StringView("Relationship"))) {
             const auto a = x.attributes();
-            const QString type = a.value(QLatin1String("Type")).toString();
-            relations.insert(a.value(QLatin1String("Id")).toString(),
-                             {type.mid(type.lastIndexOf(QLatin1Char('/')) + 1),
-                              resolveTarget(base, a.value(QLatin1String("Target")).toString())});
+            const QString type = attribute(a, QLatin1StringView("Type")).toString();
+            relations.insert(
+                attribute(a, QLatin1StringView("Id")).toString(),
+                {type.mid(type.lastIndexOf(QLatin1Char('/')) + 1),
+                 resolveTarget(base, attribute(a, QLatin1StringView("Target")).toString())});
         }
     }
     return relations;
@@ -403,12 +477,12 @@ QString findBook(const Archive& archive, Book* book) {
         QXmlStreamReader& x = part.xml();
         if (token != QXmlStreamReader::StartElement)
             continue;
-        if (x.name() == QLatin1String("workbookPr")) {
-            const auto v = x.attributes().value(QLatin1String("date1904"));
+        if (named(x, QLatin1StringView("workbookPr"))) {
+            const auto v = attribute(x.attributes(), QLatin1StringView("date1904"));
             book->from1904 = v == QLatin1String("1") || v == QLatin1String("true");
-        } else if (x.name() == QLatin1String("sheet") && firstSheetId.isNull()) {
+        } else if (named(x, QLatin1StringView("sheet")) && firstSheetId.isNull()) {
             for (const QXmlStreamAttribute& a : x.attributes())
-                if (a.name() == QLatin1String("id"))
+                if (named(a.qualifiedName(), QLatin1StringView("id")))
                     firstSheetId = a.value().toString();
             if (firstSheetId.isNull())
                 firstSheetId = QStringLiteral("");
@@ -442,7 +516,7 @@ QString readSharedStrings(const Archive& archive, const QString& path, QStringLi
         const auto token = part.next();
         if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
             break;
-        if (token == QXmlStreamReader::StartElement && part.xml().name() == QLatin1String("si")) {
+        if (token == QXmlStreamReader::StartElement && named(part.xml(), QLatin1StringView("si"))) {
             strings->append(readStringItem(part, &budget));
             if (budget < 0)
                 return damaged(QStringLiteral("its text table is larger than a workbook can be"));
@@ -471,6 +545,7 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
     const std::vector<NumberStyle> styles = readStyles(archive, book.stylesPath);
 
     XmlPart part(archive, sheetIndex);
+    QString value;  // one cell's stored value, its buffer kept across cells
     QStringList row;
     bool inRow = false;
     int nextColumn = 0;
@@ -482,23 +557,24 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
             break;
         QXmlStreamReader& x = part.xml();
         if (token == QXmlStreamReader::StartElement) {
-            if (x.name() == QLatin1String("row")) {
+            if (named(x, QLatin1StringView("row"))) {
                 row.clear();
                 inRow = true;
                 nextColumn = 0;
-            } else if (inRow && x.name() == QLatin1String("c")) {
+            } else if (inRow && named(x, QLatin1StringView("c"))) {
                 const auto a = x.attributes();
-                const QStringView ref = a.value(QLatin1String("r"));
+                const QStringView ref = attribute(a, QLatin1StringView("r"));
                 const int column = ref.isEmpty() ? nextColumn : columnOf(ref);
-                const QString type = a.value(QLatin1String("t")).toString();
+                const CellType type = cellType(attribute(a, QLatin1StringView("t")));
                 bool styleOk = false;
-                const qsizetype styleIndex = a.value(QLatin1String("s")).toLongLong(&styleOk);
+                const qsizetype styleIndex =
+                    attribute(a, QLatin1StringView("s")).toLongLong(&styleOk);
                 const NumberStyle style =
                     styleOk && styleIndex >= 0 && size_t(styleIndex) < styles.size()
                         ? styles[size_t(styleIndex)]
                         : NumberStyle{};
                 // The cell's stored value (<v>) or inline text (<is>).
-                QString value;
+                value.resize(0);
                 bool inValue = false;
                 int depth = 1;
                 while (depth > 0) {
@@ -506,14 +582,14 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
                     if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
                         break;
                     if (t == QXmlStreamReader::StartElement) {
-                        if (x.name() == QLatin1String("is")) {
+                        if (named(x, QLatin1StringView("is"))) {
                             value = readStringItem(part, &budget);
                             if (budget < 0)
                                 return damaged(
                                     QStringLiteral("a cell is larger than a cell can be"));
                         } else {
                             ++depth;
-                            inValue = x.name() == QLatin1String("v");
+                            inValue = named(x, QLatin1StringView("v"));
                         }
                     } else if (t == QXmlStreamReader::EndElement) {
                         --depth;
@@ -527,31 +603,20 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
                 if (!part.error().isEmpty())
                     break;
                 QString text;
-                if (type == QLatin1String("s")) {
+                if (type == CellType::Shared) {
                     bool ok = false;
-                    const qsizetype i = value.trimmed().toLongLong(&ok);
+                    const qsizetype i = QStringView(value).trimmed().toLongLong(&ok);
                     if (!ok || i < 0 || i >= shared.size())
                         return damaged(QStringLiteral("a cell points at a text that is not there"));
                     text = shared.at(i);
-                } else if (type == QLatin1String("inlineStr") || type == QLatin1String("str") ||
-                           type == QLatin1String("e") || type == QLatin1String("d")) {
+                } else if (type == CellType::Text) {
                     text = unescapeOoxml(value);
-                } else if (type == QLatin1String("b")) {
-                    text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE")
-                                                                 : QStringLiteral("FALSE");
+                } else if (type == CellType::Boolean) {
+                    text = QStringView(value).trimmed() == QLatin1String("1")
+                               ? QStringLiteral("TRUE")
+                               : QStringLiteral("FALSE");
                 } else if (!value.isEmpty()) {
-                    double number = 0;
-                    const QByteArray latin = value.trimmed().toLatin1();
-                    const auto r = std::from_chars(latin.constData(),
-                                                   latin.constData() + latin.size(), number);
-                    if (r.ec != std::errc() || r.ptr != latin.constData() + latin.size() ||
-                        !std::isfinite(number))
-                        text = value;
-                    else if (style.date || style.time)
-                        text = dateText(number, style, book.from1904);
-                    if (text.isEmpty())
-                        text = r.ec == std::errc() && std::isfinite(number) ? numberText(number)
-                                                                            : value;
+                    text = numberCellText(value, style, book.from1904);
                 }
                 if (column >= 0) {
                     while (row.size() < column) row.append(QString());
@@ -562,7 +627,7 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
                     nextColumn = column + 1;
                 }
             }
-        } else if (token == QXmlStreamReader::EndElement && x.name() == QLatin1String("row") &&
+        } else if (token == QXmlStreamReader::EndElement && named(x, QLatin1StringView("row")) &&
                    inRow) {
             inRow = false;
             while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();

@@ -123,8 +123,8 @@ public:
                 m_eof = true;
                 continue;
             }
-            char buffer[kChunk];
-            const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
+            m_chunk.resize(kChunk);
+            const zip_int64_t n = zip_fread(m_file, m_chunk.data(), zip_uint64_t(kChunk));
             if (n < 0) {
                 m_error = damaged(QStringLiteral("a part cannot be decompressed"));
                 return QXmlStreamReader::Invalid;
@@ -138,7 +138,8 @@ public:
                 m_error = damaged(QStringLiteral("a part is larger than a workbook can be"));
                 return QXmlStreamReader::Invalid;
             }
-            m_xml.addData(QByteArray(buffer, qsizetype(n)));
+            m_chunk.resize(qsizetype(n));
+            m_xml.addData(m_chunk);
         }
     }
 
@@ -156,6 +157,7 @@ public:
 private:
     zip_file_t* m_file = nullptr;
     QXmlStreamReader m_xml;
+    QByteArray m_chunk;
     qint64 m_size = 0;
     qint64 m_read = 0;
     bool m_eof = false;

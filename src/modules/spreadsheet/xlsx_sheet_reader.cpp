@@ -143,6 +143,12 @@ public:
         }
     }
 
+    // The next token into `token`; false at the end of the part or an error.
+    bool step(QXmlStreamReader::TokenType* token) {
+        *token = next();
+        return *token != QXmlStreamReader::Invalid && *token != QXmlStreamReader::EndDocument;
+    }
+
     // Why reading stopped, or empty when the part was read to its end.
     QString error() const {
         if (!m_error.isEmpty())
@@ -194,11 +200,8 @@ QString readStringItem(XmlPart& part, qint64* budget) {
     int depth = 1;
     bool inText = false;
     int phonetic = 0;
-    while (depth > 0) {
-        const auto token = part.next();
-        QXmlStreamReader& x = part.xml();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            break;
+    QXmlStreamReader& x = part.xml();
+    for (QXmlStreamReader::TokenType token; depth > 0 && part.step(&token);) {
         if (token == QXmlStreamReader::StartElement) {
             ++depth;
             if (named(x, QLatin1StringView("rPh")))
@@ -276,10 +279,7 @@ std::vector<NumberStyle> readStyles(const Archive& archive, const QString& path)
     XmlPart part(archive, index);
     QHash<int, NumberStyle> custom;
     bool inCellFormats = false;
-    while (true) {
-        const auto token = part.next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            break;
+    for (QXmlStreamReader::TokenType token; part.step(&token);) {
         QXmlStreamReader& x = part.xml();
         if (token == QXmlStreamReader::StartElement) {
             if (named(x, QLatin1StringView("numFmt"))) {
@@ -432,10 +432,7 @@ QHash<QString, Relation> readRelations(const Archive& archive, const QString& pa
     if (index < 0)
         return relations;
     XmlPart part(archive, index);
-    while (true) {
-        const auto token = part.next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            break;
+    for (QXmlStreamReader::TokenType token; part.step(&token);) {
         QXmlStreamReader& x = part.xml();
         if (token == QXmlStreamReader::StartElement &&
             named(x, QLatin1StringView("Relationship"))) {
@@ -472,10 +469,7 @@ QString findBook(const Archive& archive, Book* book) {
 
     QString firstSheetId;
     XmlPart part(archive, index);
-    while (true) {
-        const auto token = part.next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            break;
+    for (QXmlStreamReader::TokenType token; part.step(&token);) {
         QXmlStreamReader& x = part.xml();
         if (token != QXmlStreamReader::StartElement)
             continue;
@@ -514,10 +508,7 @@ QString readSharedStrings(const Archive& archive, const QString& path, QStringLi
         return {};
     XmlPart part(archive, index);
     qint64 budget = kMaxSharedChars;
-    while (true) {
-        const auto token = part.next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            break;
+    for (QXmlStreamReader::TokenType token; part.step(&token);) {
         if (token == QXmlStreamReader::StartElement && named(part.xml(), QLatin1StringView("si"))) {
             strings->append(readStringItem(part, &budget));
             if (budget < 0)
@@ -553,10 +544,7 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
     int nextColumn = 0;
     double reported = 0;
     qint64 budget = kMaxSharedChars;
-    while (true) {
-        const auto token = part.next();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument)
-            break;
+    for (QXmlStreamReader::TokenType token; part.step(&token);) {
         QXmlStreamReader& x = part.xml();
         if (token == QXmlStreamReader::StartElement) {
             if (named(x, QLatin1StringView("row"))) {
@@ -579,10 +567,7 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
                 value.resize(0);
                 bool inValue = false;
                 int depth = 1;
-                while (depth > 0) {
-                    const auto t = part.next();
-                    if (t == QXmlStreamReader::Invalid || t == QXmlStreamReader::EndDocument)
-                        break;
+                for (QXmlStreamReader::TokenType t; depth > 0 && part.step(&t);) {
                     if (t == QXmlStreamReader::StartElement) {
                         if (named(x, QLatin1StringView("is"))) {
                             value = readStringItem(part, &budget);

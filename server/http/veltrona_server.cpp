@@ -280,8 +280,8 @@ void VeltronaServer::startScheduler() {
     if (m_config.scheduleIntervalSeconds <= 0)
         return;
     m_schedulerStopping = false;
-    m_scheduler = std::thread([this, interval = std::chrono::seconds(
-                                         m_config.scheduleIntervalSeconds)] {
+    m_scheduler = std::thread([this,
+                               interval = std::chrono::seconds(m_config.scheduleIntervalSeconds)] {
         std::unique_lock<std::mutex> lock(m_schedulerMutex);
         while (!m_schedulerWake.wait_for(lock, interval, [this] { return m_schedulerStopping; })) {
             lock.unlock();

@@ -180,8 +180,8 @@ int runDueOf(ServerStore& store, const ServerConfig& config, SqliteDb& db, qint6
              const QString& today) {
     int raised = 0;
     for (int pass = 0; pass < kMaxRunsPerPass; ++pass) {
-        const auto rows = db.query(
-            QStringLiteral("SELECT * FROM recurring_templates WHERE id = ?"), {templateId});
+        const auto rows = db.query(QStringLiteral("SELECT * FROM recurring_templates WHERE id = ?"),
+                                   {templateId});
         if (rows.isEmpty() || !isDue(rows.first(), today))
             break;
         const QVariantMap& t = rows.first();
@@ -214,11 +214,11 @@ int runDueOf(ServerStore& store, const ServerConfig& config, SqliteDb& db, qint6
                            {error, runId});
             }
         }
-        db.execute(QStringLiteral("UPDATE recurring_templates SET runs_done = ?, next_date = ?, "
-                                  "last_generated = CASE WHEN ? THEN ? ELSE last_generated END, "
-                                  "last_error = ? WHERE id = ?"),
-                   {runs, runDateText(t, runs), int(fresh && error.isEmpty()), date, error,
-                    templateId});
+        db.execute(
+            QStringLiteral("UPDATE recurring_templates SET runs_done = ?, next_date = ?, "
+                           "last_generated = CASE WHEN ? THEN ? ELSE last_generated END, "
+                           "last_error = ? WHERE id = ?"),
+            {runs, runDateText(t, runs), int(fresh && error.isEmpty()), date, error, templateId});
     }
     return raised;
 }
@@ -269,9 +269,8 @@ Reply createTemplate(ActionContext& ctx) {
     if (!kFrequencies.contains(frequency))
         throw ApiError(422, QStringLiteral("Frequency must be weekly, monthly, quarterly or "
                                            "yearly"));
-    const QString start =
-        isoDate(body.value(QStringLiteral("next_date")), QString(),
-                QStringLiteral("First invoice date must be a date (YYYY-MM-DD)"));
+    const QString start = isoDate(body.value(QStringLiteral("next_date")), QString(),
+                                  QStringLiteral("First invoice date must be a date (YYYY-MM-DD)"));
     if (start.isEmpty())
         throw ApiError(422, QStringLiteral("First invoice date is required"));
     const QString end = isoDate(body.value(QStringLiteral("end_date")), QString(),
@@ -311,18 +310,17 @@ Reply createTemplate(ActionContext& ctx) {
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {business, ctx.caller.userId, title, c.id, frequency, start, start, end, mode, int(inter),
          int(flag(body.value(QStringLiteral("is_inter_state_manual")))),
-         trimmed(body, QStringLiteral("notes")), toPaise(totals.grandTotal),
-         qint64(lines.size())});
+         trimmed(body, QStringLiteral("notes")), toPaise(totals.grandTotal), qint64(lines.size())});
     const qint64 id = db.lastInsertRowId();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        db.execute(QStringLiteral("INSERT INTO recurring_template_items (template_id, "
-                                  "business_id, position, product_id, quantity_micro, "
-                                  "price_micro, discount_micro, gst_rate_micro) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {id, business, qint64(i), l.product.id, l.figures.qtyDisplay.units(),
-                    l.figures.price.units(), l.figures.discount.units(),
-                    l.figures.gstRate.units()});
+        db.execute(
+            QStringLiteral("INSERT INTO recurring_template_items (template_id, "
+                           "business_id, position, product_id, quantity_micro, "
+                           "price_micro, discount_micro, gst_rate_micro) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, business, qint64(i), l.product.id, l.figures.qtyDisplay.units(),
+             l.figures.price.units(), l.figures.discount.units(), l.figures.gstRate.units()});
     }
     // A first date of today (or a create replayed late) is due at once.
     runDueOf(ctx.store(), ctx.config, db, id, localToday(ctx.config));
@@ -405,8 +403,10 @@ int runRecurringSchedule(ServerStore& store, const ServerConfig& config) {
 
 void registerRecurringModule(ActionRegistry& registry) {
     const QString m = QStringLiteral("recurring");
-    registry.add(
-        {.module = m, .action = QStringLiteral("list"), .method = Method::Get, .handler = listTemplates});
+    registry.add({.module = m,
+                  .action = QStringLiteral("list"),
+                  .method = Method::Get,
+                  .handler = listTemplates});
     registry.add({.module = m,
                   .action = QStringLiteral("create"),
                   .method = Method::Post,

@@ -73,10 +73,10 @@ private slots:
     void cleanup() { m_server.reset(); }
 
     void createdTemplateIsListedAndSearched() {
-        const HttpResult created =
-            m_server->post(kCreate, templateBody(m_shop, QStringLiteral("  Cloud plan  "),
-                                                 isoDay(today().addDays(30))),
-                           m_shop.token);
+        const HttpResult created = m_server->post(
+            kCreate,
+            templateBody(m_shop, QStringLiteral("  Cloud plan  "), isoDay(today().addDays(30))),
+            m_shop.token);
         QCOMPARE(created.status, 200);
         m_server->post(kCreate,
                        templateBody(m_shop, QStringLiteral("AMC"), isoDay(today().addDays(7)),
@@ -93,8 +93,7 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("is_active")).toInt(), 1);
         QCOMPARE(row.value(QStringLiteral("item_count")).toInt(), 1);
         QCOMPARE(row.value(QStringLiteral("total_amount")).toDouble(), 212.4);
-        QCOMPARE(row.value(QStringLiteral("next_date")).toString(),
-                 isoDay(today().addDays(30)));
+        QCOMPARE(row.value(QStringLiteral("next_date")).toString(), isoDay(today().addDays(30)));
         QVERIFY(!row.contains(QStringLiteral("last_generated")));
         QVERIFY(row.value(QStringLiteral("id")).isDouble());
 
@@ -121,18 +120,18 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("blank title") << "title" << QJsonValue(QStringLiteral("   "))
-                                     << "Title is required";
+        QTest::newRow("blank title")
+            << "title" << QJsonValue(QStringLiteral("   ")) << "Title is required";
         QTest::newRow("unknown frequency") << "frequency" << QJsonValue(QStringLiteral("daily"))
                                            << "Frequency must be weekly, monthly, quarterly or "
                                               "yearly";
-        QTest::newRow("no first date") << "next_date" << QJsonValue(QString())
-                                       << "First invoice date is required";
+        QTest::newRow("no first date")
+            << "next_date" << QJsonValue(QString()) << "First invoice date is required";
         QTest::newRow("bad end date") << "end_date" << QJsonValue(QStringLiteral("31/01/2025"))
                                       << "End date must be a date (YYYY-MM-DD)";
         QTest::newRow("no items") << "items" << QJsonValue(QJsonArray()) << "Add at least one item";
-        QTest::newRow("unknown customer") << "customer_id" << QJsonValue(QStringLiteral("999999"))
-                                          << "";
+        QTest::newRow("unknown customer")
+            << "customer_id" << QJsonValue(QStringLiteral("999999")) << "";
     }
     void createRefusesBadInput() {
         QFETCH(QString, key);
@@ -206,9 +205,15 @@ private slots:
         QTest::addColumn<QString>("frequency");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("third");  // the date of the third run
-        QTest::newRow("weekly") << "weekly" << "2024-02-26" << "2024-03-11";
-        QTest::newRow("quarterly") << "quarterly" << "2023-11-30" << "2024-05-30";
-        QTest::newRow("yearly from 29 February") << "yearly" << "2020-02-29" << "2022-02-28";
+        QTest::newRow("weekly") << "weekly"
+                                << "2024-02-26"
+                                << "2024-03-11";
+        QTest::newRow("quarterly") << "quarterly"
+                                   << "2023-11-30"
+                                   << "2024-05-30";
+        QTest::newRow("yearly from 29 February") << "yearly"
+                                                 << "2020-02-29"
+                                                 << "2022-02-28";
     }
     void frequenciesStepFromTheFirstDate() {
         QFETCH(QString, frequency);
@@ -273,8 +278,8 @@ private slots:
     void actionsStayInTheirBusiness() {
         const qint64 id = createTemplate(QStringLiteral("Mine"), isoDay(today().addDays(5)));
         const Shop other = newShop(QStringLiteral("intruder"));
-        for (const QString& action : {QStringLiteral("toggle"), QStringLiteral("generate_now"),
-                                      QStringLiteral("delete")}) {
+        for (const QString& action :
+             {QStringLiteral("toggle"), QStringLiteral("generate_now"), QStringLiteral("delete")}) {
             const HttpResult r = m_server->post(QStringLiteral("/recurring.php?action=") + action,
                                                 {{QStringLiteral("id"), id}}, other.token);
             QCOMPARE(r.status, 404);

@@ -411,8 +411,12 @@ private slots:
         QCOMPARE(MessageBar::currentText(&form), QStringLiteral("Failed"));
         QVERIFY(form.createButton()->isEnabled());
         QCOMPARE(form.titleField()->text(), QStringLiteral("Plan"));
-        const auto sent = fake.requests();
+        std::vector<test::RecordedRequest> sent;
+        for (const test::RecordedRequest& r : fake.requests())
+            if (r.targetText().contains(QLatin1String("recurring.php")))
+                sent.push_back(r);
         QCOMPARE(sent.size(), size_t(1));
+        QVERIFY(sent.front().targetText().endsWith(QLatin1String("/recurring.php?action=create")));
         const QJsonObject body = sent.front().json();
         QCOMPARE(body.value("customer_id").toString(), QStringLiteral("5"));
         QCOMPARE(body.value("items").toArray().first().toObject().value("price").toString(),

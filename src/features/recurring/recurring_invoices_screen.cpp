@@ -235,8 +235,6 @@ RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent) : QWidget(pare
     connect(m_search, &QLineEdit::textEdited, this, &RecurringInvoicesScreen::searchEdited);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &RecurringInvoicesScreen::scrolled);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            &RecurringInvoicesScreen::scrolled);
     connect(m_model, &QAbstractItemModel::modelReset, this, &RecurringInvoicesScreen::rebuildCards);
     connect(m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int) { appendCards(first); });

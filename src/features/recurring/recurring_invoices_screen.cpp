@@ -150,6 +150,7 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : QF
 // ---------------------------------------------------------------------------
 
 RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RecurringInvoicesScreen"));
     m_model = new PagedListModel<RecurringTemplate>(
         [](const RecurringTemplate& row, int role) -> QVariant {
             return role == Qt::DisplayRole ? QVariant(row.title) : QVariant();

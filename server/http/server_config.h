@@ -28,6 +28,9 @@ struct ServerConfig {
     int hashingSlots = 4;
     int hashingQueue = 8;
     int keepAliveMaxRequests = 5;   // a connection is closed after this many replies
+    // Seconds between runs of the recurring-invoice schedule; 0: only the
+    // catch-up at start (and VeltronaServer::runSchedule).
+    int scheduleIntervalSeconds = 60;
     bool logRequests = false;  // one line per request on stderr (method, module, action, status)
     // Seconds since the epoch for expiry times and rate limits. Empty: the
     // system clock. Tests set a clock they can move forward.

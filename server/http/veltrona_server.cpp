@@ -124,6 +124,13 @@ int VeltronaServer::start() {
                                      .toStdString());
     }
 
+    // Invoices due while the server was down are raised before the first request.
+    try {
+        runRecurringSchedule(m_store, m_config);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "recurring invoices: %s\n", e.what());
+    }
+
     HashingGate::configure(m_config.hashingSlots, m_config.hashingQueue);
     auto http = std::make_unique<HttpTransport>(std::chrono::seconds(m_config.requestHeadSeconds),
                                                 std::chrono::seconds(m_config.requestBodySeconds));
@@ -248,17 +255,54 @@ int VeltronaServer::start() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!m_http->is_running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    startScheduler();
     return port;
 }
 
 void VeltronaServer::stop() {
     if (!m_http)
         return;
+    stopScheduler();
     m_http->stop();
     if (m_thread.joinable())
         m_thread.join();
     m_http.reset();
     m_store.close();
+}
+
+int VeltronaServer::runSchedule() {
+    if (!m_http)
+        throw std::logic_error("runSchedule needs a started server");
+    return runRecurringSchedule(m_store, m_config);
+}
+
+void VeltronaServer::startScheduler() {
+    if (m_config.scheduleIntervalSeconds <= 0)
+        return;
+    m_schedulerStopping = false;
+    m_scheduler = std::thread([this,
+                               interval = std::chrono::seconds(m_config.scheduleIntervalSeconds)] {
+        std::unique_lock<std::mutex> lock(m_schedulerMutex);
+        while (!m_schedulerWake.wait_for(lock, interval, [this] { return m_schedulerStopping; })) {
+            lock.unlock();
+            try {
+                runRecurringSchedule(m_store, m_config);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "recurring invoices: %s\n", e.what());
+            }
+            lock.lock();
+        }
+    });
+}
+
+void VeltronaServer::stopScheduler() {
+    {
+        std::lock_guard<std::mutex> guard(m_schedulerMutex);
+        m_schedulerStopping = true;
+    }
+    m_schedulerWake.notify_all();
+    if (m_scheduler.joinable())
+        m_scheduler.join();
 }
 
 qint64 VeltronaServer::seedBusiness(const QString& email, const QString& businessName,

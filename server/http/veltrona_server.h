@@ -5,7 +5,9 @@
 #include "store/server_store.h"
 
 #include <QString>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace httplib {
@@ -47,6 +49,11 @@ public:
     // std::invalid_argument for an unknown user or role.
     qint64 seedBusiness(const QString& email, const QString& businessName, const QString& role);
 
+    // Raises the recurring invoices due by today now (start() does it once
+    // before serving, then every config().scheduleIntervalSeconds); returns
+    // how many it raised. Needs a started server.
+    int runSchedule();
+
     // The database behind the server, for tests that need to hold its write lock.
     ServerStore& store() { return m_store; }
 
@@ -58,6 +65,14 @@ private:
     std::unique_ptr<httplib::Server> m_http;
     std::thread m_thread;
     int m_port = 0;
+
+    // The schedule's timer: a thread that sleeps until the next interval or stop().
+    void startScheduler();
+    void stopScheduler();
+    std::thread m_scheduler;
+    std::mutex m_schedulerMutex;
+    std::condition_variable m_schedulerWake;
+    bool m_schedulerStopping = false;
 };
 
 }  // namespace srv

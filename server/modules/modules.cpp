@@ -15,6 +15,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerPricingToolsActions(registry);
     registerAccountingReadActions(registry);
     registerItemFieldActions(registry);
+    registerRecurringModule(registry);
 }
 
 }  // namespace srv

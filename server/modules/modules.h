@@ -3,6 +3,8 @@
 namespace srv {
 
 class ActionRegistry;
+class ServerStore;
+struct ServerConfig;
 
 // One function per module file (server/modules/<module>.cpp).
 //
@@ -24,6 +26,12 @@ void registerPricingToolsActions(ActionRegistry& registry);
 // /accounting.php outstanding, day_book and profit_loss
 void registerAccountingReadActions(ActionRegistry& registry);
 void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
+void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
+
+// Raises the invoices of every recurring template that is due by today on
+// the server's clock, each scheduled date once; returns how many it raised.
+// Takes the store's write lock per template.
+int runRecurringSchedule(ServerStore& store, const ServerConfig& config);
 
 // Registers every module; a new module adds one line here.
 void registerAllModules(ActionRegistry& registry);

@@ -27,6 +27,12 @@ void registerInvoiceActions(ActionRegistry& registry);
 void registerQuotationAndOrderActions(ActionRegistry& registry);
 void registerChallanAndCreditNoteActions(ActionRegistry& registry);
 
+// Creates a sales invoice from ctx.body exactly as `create_invoice` does
+// (numbering, stored totals, stock, payment, balance, credit limit) in the
+// caller's transaction, and returns its reply (`invoice`). For other modules
+// that raise invoices, such as the recurring templates.
+Reply raiseInvoice(ActionContext& ctx);
+
 // --- request values -------------------------------------------------------
 
 // A flag sent as "1"/"0" (also 1, true, "true", "yes").

@@ -617,6 +617,10 @@ Reply deleteInvoice(ActionContext& ctx) {
 
 }  // namespace
 
+Reply raiseInvoice(ActionContext& ctx) {
+    return createInvoice(ctx);
+}
+
 void registerInvoiceActions(ActionRegistry& registry) {
     const QString m = QStringLiteral("sales");
     registry.add({.module = m,

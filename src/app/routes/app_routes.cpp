@@ -21,6 +21,8 @@
 #include "features/inventory/units_screen.h"
 #include "features/invoices/add_invoice_screen.h"
 #include "features/invoices/invoices_screen.h"
+#include "features/recurring/add_recurring_invoice_screen.h"
+#include "features/recurring/recurring_invoices_screen.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -222,8 +224,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/credit-notes", "CreditNotesScreen", "Credit Notes", createFormOnce),
         route("/credit-notes/detail", "CreditNoteDetailScreen", "Credit Note Details",
               shownAsGiven),
-        route("/recurring-invoices", "RecurringInvoicesScreen", "Recurring Invoices"),
-        route("/recurring-invoices/add", "AddRecurringInvoiceScreen", "New Recurring Invoice"),
+        Route{QStringLiteral("/recurring-invoices"), QStringLiteral("RecurringInvoicesScreen"),
+              QStringLiteral("Recurring Invoices"),
+              [](const RouteSettings&) -> QWidget* { return new RecurringInvoicesScreen; }},
+        Route{QStringLiteral("/recurring-invoices/add"),
+              QStringLiteral("AddRecurringInvoiceScreen"), QStringLiteral("New Recurring Invoice"),
+              [](const RouteSettings&) -> QWidget* { return new AddRecurringInvoiceScreen; }},
         route("/purchase-invoices", "PurchaseInvoicesScreen", "Purchase Invoices"),
         route("/purchase-invoices/add", "AddPurchaseInvoiceScreen", "New Purchase Invoice",
               [](const QVariant& arg) { return documentForm(arg); }),

@@ -1,0 +1,141 @@
+#include "core/models/recurring_template.h"
+
+#include "core/utils/decimal_text.h"
+#include "core/utils/value_parsers.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// An integer given as a number or its text; none otherwise.
+std::optional<int> wholeNumber(const QJsonValue& v) {
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)) && d >= INT_MIN && d <= INT_MAX)
+            return int(d);
+        return std::nullopt;
+    }
+    if (v.isString())
+        return readWholeNumber(v.toString());
+    return std::nullopt;
+}
+
+QString textOf(const QJsonValue& v) {
+    return v.isString() ? v.toString() : jsonTextForm(v);
+}
+
+}  // namespace
+
+RecurringTemplate RecurringTemplate::fromJson(const QJsonObject& o) {
+    RecurringTemplate t;
+    t.id = o.value(QStringLiteral("id"));
+    t.title = textOf(o.value(QStringLiteral("title")));
+    t.customerName = textOf(o.value(QStringLiteral("customer_name")));
+    const QJsonValue frequency = o.value(QStringLiteral("frequency"));
+    if (!frequency.isUndefined() && !frequency.isNull())
+        t.frequency = textOf(frequency);
+    t.isActive = wholeNumber(o.value(QStringLiteral("is_active"))).value_or(1);
+    t.itemCount = wholeNumber(o.value(QStringLiteral("item_count"))).value_or(0);
+    t.totalAmount = parseMoney(o.value(QStringLiteral("total_amount")));
+    const QJsonValue next = o.value(QStringLiteral("next_date"));
+    if (!next.isUndefined() && !next.isNull())
+        t.nextDate = textOf(next);
+    const QJsonValue last = o.value(QStringLiteral("last_generated"));
+    if (!last.isUndefined() && !last.isNull())
+        t.lastGenerated = textOf(last);
+    return t;
+}
+
+namespace RecurringDisplay {
+
+QString frequencyLabel(const QString& frequency) {
+    if (frequency == QLatin1String("weekly"))
+        return QStringLiteral("Weekly");
+    if (frequency == QLatin1String("quarterly"))
+        return QStringLiteral("Quarterly");
+    if (frequency == QLatin1String("yearly"))
+        return QStringLiteral("Yearly");
+    return QStringLiteral("Monthly");
+}
+
+QColor frequencyColor(const QString& frequency) {
+    if (frequency == QLatin1String("weekly"))
+        return QColor::fromRgba(0xFFFF9800);
+    if (frequency == QLatin1String("quarterly"))
+        return QColor::fromRgba(0xFF9C27B0);
+    if (frequency == QLatin1String("yearly"))
+        return QColor::fromRgba(0xFF009688);
+    return QColor::fromRgba(0xFF1A6EFF);
+}
+
+QString itemCountText(int count) {
+    return QStringLiteral("%1 item%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString dateTileText(const QDate& date) {
+    return QStringLiteral("%1/%2/%3").arg(date.day()).arg(date.month()).arg(date.year());
+}
+
+}  // namespace RecurringDisplay
+
+Money RecurringLine::qty() const {
+    return typedNumberOr(qtyText, Money(1));
+}
+
+Money RecurringLine::price() const {
+    return typedNumberOr(priceText, Money());
+}
+
+Money RecurringLine::discount() const {
+    return typedNumberOr(discountText, Money());
+}
+
+InvoiceLineAmounts RecurringLine::amounts() const {
+    InvoiceLineInput in;
+    in.quantity = qty();
+    in.price = price();
+    in.discountPercent = discount();
+    in.gstRate = gstRate;
+    return InvoiceMath::line(in, false);
+}
+
+void RecurringLine::choose(const std::optional<Product>& chosen) {
+    product = chosen;
+    priceText = decimalText(chosen ? chosen->salePrice : Money());
+    gstRate = chosen ? chosen->gstRate : Money(18);
+}
+
+Money RecurringDraft::grandTotal() const {
+    Money total;
+    for (const RecurringLine& line : lines) {
+        const InvoiceLineAmounts a = line.amounts();
+        total = total + a.taxable + a.gst;
+    }
+    return total;
+}
+
+QJsonObject RecurringDraft::createBody() const {
+    QJsonArray items;
+    for (const RecurringLine& line : lines) {
+        items.append(QJsonObject{
+            {QStringLiteral("product_id"), QString::number(line.product ? line.product->id : 0)},
+            {QStringLiteral("quantity"), decimalText(line.qty())},
+            {QStringLiteral("price"), decimalText(line.price())},
+            {QStringLiteral("discount"), decimalText(line.discount())},
+            {QStringLiteral("gst_rate"), decimalText(line.gstRate)},
+        });
+    }
+    return {
+        {QStringLiteral("customer_id"), QString::number(customerId.value_or(0))},
+        {QStringLiteral("title"), title.trimmed()},
+        {QStringLiteral("frequency"), frequency},
+        {QStringLiteral("next_date"), nextDate.toString(Qt::ISODate)},
+        {QStringLiteral("end_date"), endDate ? endDate->toString(Qt::ISODate) : QString()},
+        {QStringLiteral("payment_mode"), paymentMode},
+        {QStringLiteral("is_inter_state"), interState ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("is_inter_state_manual"),
+         interStateManual ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("notes"), notes.trimmed()},
+        {QStringLiteral("items"), items},
+    };
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/models/product.h"
+#include "core/utils/invoice_math.h"
+#include "core/utils/money.h"
+
+#include <QColor>
+#include <QDate>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// One recurring invoice template as the server lists it.
+struct RecurringTemplate {
+    QJsonValue id;  // as received (number or text): sent back unchanged
+    QString title;
+    QString customerName;
+    QString frequency = QStringLiteral("monthly");
+    int isActive = 1;  // active exactly when 1
+    int itemCount = 0;
+    Money totalAmount;
+    QString nextDate = QStringLiteral("-");
+    std::optional<QString> lastGenerated;  // none: no "Last:" line
+
+    bool active() const { return isActive == 1; }
+
+    // Never fails: every key has a lenient reading.
+    static RecurringTemplate fromJson(const QJsonObject& o);
+};
+
+// How a template is shown: frequency chip, item count.
+namespace RecurringDisplay {
+// "Weekly", "Quarterly", "Yearly"; "Monthly" for any other value.
+QString frequencyLabel(const QString& frequency);
+// Orange, purple, teal; the accent blue for any other value.
+QColor frequencyColor(const QString& frequency);
+// "1 item", "0 items", "3 items".
+QString itemCountText(int count);
+// 5/3/2025: day, month and year without leading zeros.
+QString dateTileText(const QDate& date);
+}  // namespace RecurringDisplay
+
+// One line of a template being entered: the texts as typed.
+struct RecurringLine {
+    std::optional<Product> product;
+    QString qtyText = QStringLiteral("1");
+    QString priceText;
+    QString discountText = QStringLiteral("0");
+    Money gstRate = 18;
+
+    Money qty() const;       // 1 when the text does not read
+    Money price() const;     // 0 when the text does not read
+    Money discount() const;  // 0 when the text does not read
+    // The sales invoice line's arithmetic, never rounded.
+    InvoiceLineAmounts amounts() const;
+    // A product choice: its sale price into the price text, its GST rate.
+    void choose(const std::optional<Product>& chosen);
+};
+
+// A new template as the entry form holds it, and the create request made of it.
+struct RecurringDraft {
+    static inline const QStringList kFrequencies = {
+        QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("quarterly"),
+        QStringLiteral("yearly")};
+    static inline const QStringList kPaymentModes = {
+        QStringLiteral("Cash"), QStringLiteral("UPI"), QStringLiteral("Card"),
+        QStringLiteral("Bank Transfer"), QStringLiteral("Credit")};
+    static inline const QList<int> kGstRates = {0, 5, 12, 18, 28};
+
+    QString title;
+    std::optional<int> customerId;
+    QString frequency = QStringLiteral("monthly");
+    QString paymentMode = QStringLiteral("Credit");
+    bool interState = false;
+    bool interStateManual = false;
+    QDate nextDate;
+    std::optional<QDate> endDate;
+    QString notes;
+    QList<RecurringLine> lines{RecurringLine{}};
+
+    // Sum over the lines of taxable + GST: one invoice's estimate.
+    Money grandTotal() const;
+    // The create body: every key present, numbers as decimal text.
+    QJsonObject createBody() const;
+};

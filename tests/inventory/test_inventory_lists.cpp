@@ -194,6 +194,12 @@ private slots:
 
     void staffReadsProductsButChangesNothing() {
         signIn(QStringLiteral("prod-staff"), QStringLiteral("staff"));
+        auto* empty = push<ProductsScreen>("/products");
+        QVERIFY(test::waitUntil(
+            [&] { return empty->pane()->view() == InventoryListPane::View::Empty; }, kWaitMs));
+        QVERIFY(!empty->findChild<EmptyState*>()->actionButton());  // adding is a write
+        m_nav->pop();
+
         seed(QStringLiteral("Pencil"), 5, 5);
         auto* screen = push<ProductsScreen>("/products");
         QVERIFY(test::waitUntil([&] { return screen->shownProducts().size() == 1; }, kWaitMs));

@@ -180,11 +180,15 @@ void ProductsScreen::showBody() {
         if (!m_search->text().trimmed().isEmpty())
             m_pane->showEmpty(icon, QStringLiteral("No results found"),
                               QStringLiteral("Try a different search term."));
-        else
+        else if (mayManageInventory())
             m_pane->showEmpty(
                 icon, QStringLiteral("No products yet"),
                 QStringLiteral("Add your first product or service to start creating invoices."),
                 QStringLiteral("Add Product"), [this] { openForm({}); });
+        else  // adding is a write: not offered to a role that may not make it
+            m_pane->showEmpty(
+                icon, QStringLiteral("No products yet"),
+                QStringLiteral("Add your first product or service to start creating invoices."));
     } else {
         m_pane->showList();
     }

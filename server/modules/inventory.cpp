@@ -2,8 +2,10 @@
 //
 // Stock belongs to the documents and adjustments: adding a product books its
 // opening stock as a move, an update never touches the stock, and every later
-// change goes through StockMoves. Low stock: a low-stock level above 0 and a
-// stock not above it; out of stock: a stock of 0 or less that is not low.
+// change goes through StockMoves. The stock list's low filter: a low-stock
+// level above 0 and a stock not above it. The stock summary sorts every
+// product into one state: out of stock (0 or less) first, then low (not out,
+// a level set, stock not above it), else in stock.
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
@@ -35,7 +37,8 @@ const QString kProductFrom = QStringLiteral(
 const QString kByName = QStringLiteral("p.name COLLATE NOCASE, p.id");
 const QString kLowSql =
     QStringLiteral("(p.low_stock_alert_micro > 0 AND p.stock_micro <= p.low_stock_alert_micro)");
-const QString kOutSql = QStringLiteral("(p.stock_micro <= 0 AND NOT ") + kLowSql + u')';
+const QString kOutSql = QStringLiteral("(p.stock_micro <= 0)");
+const QString kSummaryLowSql = QStringLiteral("(p.stock_micro > 0 AND ") + kLowSql + u')';
 
 qint64 stockValuePaise(const QVariantMap& r) {
     const Money stock = Money::fromUnits(r.value(QStringLiteral("stock_micro")).toLongLong());
@@ -386,6 +389,7 @@ Reply deleteProduct(ActionContext& ctx) {
         QStringLiteral("SELECT 1 FROM quotation_items WHERE product_id = ?"),
         QStringLiteral("SELECT 1 FROM sales_order_items WHERE product_id = ?"),
         QStringLiteral("SELECT 1 FROM credit_note_items WHERE product_id = ?"),
+        QStringLiteral("SELECT 1 FROM debit_note_items WHERE product_id = ?"),
     };
     for (const QString& sql : kHistory) {
         if (!db.scalar(sql + QStringLiteral(" LIMIT 1"), {id}).isNull())
@@ -606,13 +610,15 @@ Reply editUnits(ActionContext& ctx) {
 
 // --- stock -----------------------------------------------------------------------
 
-QString stockFilter(const QString& filter, bool allowOut) {
+// The stock list knows "all" and "low"; the summary also "out", and its
+// "low" leaves out what is out of stock.
+QString stockFilter(const QString& filter, bool summary) {
     const QString f = filter.trimmed().toLower();
     if (f.isEmpty() || f == QLatin1String("all"))
         return {};
     if (f == QLatin1String("low"))
-        return QStringLiteral("AND ") + kLowSql + u' ';
-    if (allowOut && f == QLatin1String("out"))
+        return QStringLiteral("AND ") + (summary ? kSummaryLowSql : kLowSql) + u' ';
+    if (summary && f == QLatin1String("out"))
         return QStringLiteral("AND ") + kOutSql + u' ';
     throw ApiError(422, QStringLiteral("Unknown stock filter: %1").arg(filter));
 }
@@ -624,6 +630,9 @@ Reply listStock(ActionContext& ctx) {
     return pagedList(ctx, kProductColumns, kProductFrom + where, params, kByName, productJson);
 }
 
+// The page follows the filter and the search; the summary describes the
+// whole stock of the business, so the tiles stay put while the user narrows
+// the list.
 Reply stockSummary(ActionContext& ctx) {
     QVariantList params{ctx.caller.businessId};
     const QString where =
@@ -632,27 +641,28 @@ Reply stockSummary(ActionContext& ctx) {
         pagedList(ctx, kProductColumns, kProductFrom + where, params, kByName, stockRowJson);
 
     SqliteDb& db = ctx.db();
-    qint64 totalValue = 0;
-    const auto all = db.query(
-        QStringLiteral("SELECT p.stock_micro, p.purchase_price_paise %1").arg(kProductFrom + where),
-        params);
-    for (const QVariantMap& r : all) totalValue += stockValuePaise(r);
     const QVariantList business{ctx.caller.businessId};
-    const qint64 low =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM products p WHERE p.business_id = ? AND ") +
-                      kLowSql,
-                  business)
-            .toLongLong();
-    const qint64 out =
-        db.scalar(QStringLiteral("SELECT COUNT(*) FROM products p WHERE p.business_id = ? AND ") +
-                      kOutSql,
-                  business)
-            .toLongLong();
-    reply.body.insert(QStringLiteral("summary"),
-                      QJsonObject{{QStringLiteral("total_items"), qint64(all.size())},
-                                  {QStringLiteral("total_value"), rupees(totalValue)},
-                                  {QStringLiteral("low_stock_count"), low},
-                                  {QStringLiteral("out_of_stock_count"), out}});
+    const auto counts = db.query(
+        QStringLiteral("SELECT COUNT(*) AS total, COALESCE(SUM(%1), 0) AS low, "
+                       "COALESCE(SUM(%2), 0) AS out FROM products p WHERE p.business_id = ?")
+            .arg(kSummaryLowSql, kOutSql),
+        business);
+    const QVariantMap c = counts.isEmpty() ? QVariantMap() : counts.first();
+    // Each row's value is rounded to the paisa before adding, as the rows show it.
+    qint64 totalValue = 0;
+    const auto values =
+        db.query(QStringLiteral("SELECT p.stock_micro, p.purchase_price_paise FROM products p "
+                                "WHERE p.business_id = ? AND p.stock_micro <> 0 "
+                                "AND p.purchase_price_paise <> 0"),
+                 business);
+    for (const QVariantMap& r : values) totalValue += stockValuePaise(r);
+    reply.body.insert(
+        QStringLiteral("summary"),
+        QJsonObject{
+            {QStringLiteral("total_items"), c.value(QStringLiteral("total")).toLongLong()},
+            {QStringLiteral("total_value"), rupees(totalValue)},
+            {QStringLiteral("low_stock_count"), c.value(QStringLiteral("low")).toLongLong()},
+            {QStringLiteral("out_of_stock_count"), c.value(QStringLiteral("out")).toLongLong()}});
     return reply;
 }
 
@@ -711,7 +721,7 @@ Reply bulkUpdate(ActionContext& ctx) {
         writeFields(db, id, f);
         const auto stock = RequestValues::money(item.value(QStringLiteral("stock")),
                                                 QStringLiteral("Stock must be a number"));
-        if (stock)
+        if (stock && stock->units() != stockBefore)
             StockMoves::move(db, ctx.caller.businessId, id, stock->units() - stockBefore,
                              QStringLiteral("adjustment"), StockMoves::Source::Manual, 0,
                              sales::today(ctx), QStringLiteral("Bulk update"));

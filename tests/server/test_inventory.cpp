@@ -202,7 +202,8 @@ private slots:
                     .contains(QStringLiteral("history")));
     }
 
-    // Low: a level above 0 and stock not above it. Out: stock ≤ 0 and not low.
+    // The stock list's low: a level above 0 and stock not above it. The
+    // summary: out is stock ≤ 0, low is not out with stock not above its level.
     void stockListsFollowTheLowAndOutRules() {
         const QString token = newBusiness(QStringLiteral("summary"));
         m_server.post(kAdd, product(QStringLiteral("A at level"), "5", "5", "2.50"), token);
@@ -218,14 +219,21 @@ private slots:
         };
         QCOMPARE(names(list("stock", "low")), (QStringList{"A at level", "C empty with level"}));
         QCOMPARE(list("stock", "all").json.value(QStringLiteral("total")).toInteger(), 5);
-        QCOMPARE(names(list("stock_summary", "out")), (QStringList{"D empty, no level"}));
+        QCOMPARE(names(list("stock_summary", "out")),
+                 (QStringList{"C empty with level", "D empty, no level"}));
+        QCOMPARE(names(list("stock_summary", "low")), QStringList{"A at level"});
 
         const HttpResult all = list("stock_summary", "all");
         QCOMPARE(all.status, 200);
         const QJsonObject summary = all.json.value(QStringLiteral("summary")).toObject();
         QCOMPARE(summary.value(QStringLiteral("total_items")).toInteger(), 5);
-        QCOMPARE(summary.value(QStringLiteral("low_stock_count")).toInteger(), 2);
-        QCOMPARE(summary.value(QStringLiteral("out_of_stock_count")).toInteger(), 1);
+        QCOMPARE(summary.value(QStringLiteral("low_stock_count")).toInteger(), 1);
+        QCOMPARE(summary.value(QStringLiteral("out_of_stock_count")).toInteger(), 2);
+        // The tiles describe the whole stock, whatever the filter and search.
+        const HttpResult narrowed = m_server.get(
+            QStringLiteral("/inventory.php?action=stock_summary&filter=out&query=D&page=1"), token);
+        QCOMPARE(names(narrowed), QStringList{"D empty, no level"});
+        QCOMPARE(narrowed.json.value(QStringLiteral("summary")).toObject(), summary);
         // 5 × 2.50 + 6 × 10 + 3 × 1.01 (the price is kept to the paisa)
         QCOMPARE(num(summary, "total_value"), 75.53);
         QCOMPARE(num(rows(all).first().toObject(), "stock_value"), 12.5);

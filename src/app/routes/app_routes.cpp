@@ -17,6 +17,11 @@
 #include "features/parties/customers_screen.h"
 #include "features/parties/vendors_screen.h"
 #include "features/inventory/add_product_screen.h"
+#include "features/inventory/bulk_update_products_screen.h"
+#include "features/inventory/categories_screen.h"
+#include "features/inventory/products_screen.h"
+#include "features/inventory/stock_screen.h"
+#include "features/inventory/stock_summary_screen.h"
 #include "features/inventory/item_fields_screen.h"
 #include "features/inventory/units_screen.h"
 #include "features/invoices/add_invoice_screen.h"
@@ -159,16 +164,25 @@ QList<AppRoutes::Route> AppRoutes::table() {
         Route{QStringLiteral("/vendors/add"), QStringLiteral("AddVendorScreen"),
               QStringLiteral("Add Vendor"),
               [](const RouteSettings& s) -> QWidget* { return new AddVendorScreen(s.arguments); }},
-        route("/products", "ProductsScreen", "Products"),
+        Route{QStringLiteral("/products"), QStringLiteral("ProductsScreen"),
+              QStringLiteral("Products"),
+              [](const RouteSettings&) -> QWidget* { return new ProductsScreen; }},
         Route{QStringLiteral("/products/add"), QStringLiteral("AddProductScreen"),
               QStringLiteral("Add Product"),
               [](const RouteSettings& settings) -> QWidget* {
                   return new AddProductScreen(settings.arguments);
               }},
-        route("/categories", "CategoriesScreen", "Categories"),
-        route("/stock", "StockScreen", "Stock"),
-        route("/stock-summary", "StockSummaryScreen", "Stock Summary"),
-        route("/products/bulk-update", "BulkUpdateProductsScreen", "Bulk Update Products"),
+        Route{QStringLiteral("/categories"), QStringLiteral("CategoriesScreen"),
+              QStringLiteral("Categories"),
+              [](const RouteSettings&) -> QWidget* { return new CategoriesScreen; }},
+        Route{QStringLiteral("/stock"), QStringLiteral("StockScreen"), QStringLiteral("Stock"),
+              [](const RouteSettings&) -> QWidget* { return new StockScreen; }},
+        Route{QStringLiteral("/stock-summary"), QStringLiteral("StockSummaryScreen"),
+              QStringLiteral("Stock Summary"),
+              [](const RouteSettings&) -> QWidget* { return new StockSummaryScreen; }},
+        Route{QStringLiteral("/products/bulk-update"), QStringLiteral("BulkUpdateProductsScreen"),
+              QStringLiteral("Bulk Update Products"),
+              [](const RouteSettings&) -> QWidget* { return new BulkUpdateProductsScreen; }},
         Route{QStringLiteral("/units"), QStringLiteral("UnitsScreen"), QStringLiteral("Units"),
               [](const RouteSettings&) -> QWidget* { return new UnitsScreen; }},
         route("/godowns", "GodownsScreen", "Godowns"),

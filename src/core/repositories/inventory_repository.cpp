@@ -231,6 +231,13 @@ QCoro::Task<> InventoryRepository::deleteCategory(int id) {
     co_await deleteWrite(path, id, drop, noTable, kNoScrub);
 }
 
+QCoro::Task<> InventoryRepository::bulkUpdate(QJsonArray items) {
+    const QJsonObject body{{QStringLiteral("items"), items}};
+    const QStringList drop{kProductsKey};
+    const QString path = actionPath(kInventory, QStringLiteral("bulk_update"));
+    co_await postWrite(path, body, drop);
+}
+
 // ---- units ----------------------------------------------------------------
 
 namespace {

@@ -9,6 +9,7 @@
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -50,6 +51,9 @@ public:
     QCoro::Task<> saveCategory(QJsonObject fields);
     QCoro::Task<> updateCategory(int id, QJsonObject fields);
     QCoro::Task<> deleteCategory(int id);
+    // Sets the listed figures of each product: `items` holds objects with
+    // `id` and any of sale_price, purchase_price, stock, gst_rate.
+    QCoro::Task<> bulkUpdate(QJsonArray items);
 
     // Units of measurement: the whole list in one reply, never cached.
     QCoro::Task<QList<UnitRow>> getUnits();

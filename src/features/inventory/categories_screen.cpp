@@ -1,0 +1,240 @@
+#include "features/inventory/categories_screen.h"
+
+#include "core/models/inventory_display.h"
+#include "core/repositories/inventory_repository.h"
+#include "core/utils/error_utils.h"
+#include "core/widgets/app_scaffold.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/message_bar.h"
+#include "features/inventory/inventory_access.h"
+#include "features/inventory/inventory_dialogs.h"
+#include "features/inventory/inventory_list_pane.h"
+#include "features/inventory/inventory_row_delegate.h"
+#include "l10n/ui_text.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNoPermission = QStringLiteral("You do not have permission to manage inventory.");
+
+}  // namespace
+
+CategoriesScreen::CategoriesScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CategoriesScreen"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_search = new QLineEdit(content);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setClearButtonEnabled(true);
+    auto* searchRow = new QVBoxLayout;
+    searchRow->setContentsMargins(16, 12, 16, 8);
+    searchRow->addWidget(m_search);
+    column->addLayout(searchRow);
+
+    m_model = new PagedListModel<Category>(&inventory_rows::categoryRole, this);
+    m_pane = new InventoryListPane(m_model, content);
+    auto* delegate = new InventoryRowDelegate(Glyph::Tag, true, m_pane->listView());
+    m_pane->listView()->setItemDelegate(delegate);
+    column->addWidget(m_pane, 1);
+
+    auto* refresh = new QPushButton;
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    AppTheme::setButtonVariant(refresh, AppTheme::ButtonVariant::Text);
+    AppTheme::bindColors(this, [refresh] {
+        refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 20));
+    });
+    m_fab = new QPushButton;
+    m_fab->setObjectName(QStringLiteral("addButton"));
+    m_fab->setToolTip(QStringLiteral("Add Category"));
+    m_fab->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 22));
+    m_fab->setIconSize(QSize(22, 22));
+    AppTheme::setButtonVariant(m_fab, AppTheme::ButtonVariant::Fab);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new AppScaffold(QStringLiteral("Categories"), content, {refresh}, m_fab));
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(kSearchDelayMs);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { load(); });
+    connect(m_search, &QLineEdit::textEdited, m_searchTimer, qOverload<>(&QTimer::start));
+    connect(refresh, &QPushButton::clicked, this, [this] { load(); });
+    connect(m_fab, &QPushButton::clicked, this, [this] { showAddDialog(); });
+    connect(m_pane, &InventoryListPane::nearEnd, this, [this] { loadMore(); });
+    connect(m_pane, &InventoryListPane::menuRequested, this, &CategoriesScreen::showRowMenu);
+    connect(delegate, &InventoryRowDelegate::menuRequested, this,
+            [this](const QModelIndex& index, const QPoint& pos) { showRowMenu(index.row(), pos); });
+    bindUiTexts(this, [this] {
+        m_search->setPlaceholderText(translateUiText(QStringLiteral("Search categories...")));
+        showBody();
+    });
+    showBody();
+    load();
+}
+
+bool CategoriesScreen::mayChange() {
+    if (mayManageInventory())
+        return true;
+    MessageBar::show(this, kNoPermission);
+    return false;
+}
+
+void CategoriesScreen::showBody() {
+    m_fab->setVisible(mayManageInventory());
+    const bool empty = m_model->rowCount() == 0;
+    if (empty && m_loading) {
+        m_pane->showLoading();
+    } else if (empty && !m_error.isEmpty()) {
+        m_pane->showError(m_error, [this] { load(); });
+    } else if (empty) {
+        const QIcon icon = glyphs::icon(Glyph::Tag, AppTheme::tone(AppTheme::Tone::Muted), 40);
+        m_pane->showEmpty(icon, m_search->text().trimmed().isEmpty()
+                                    ? QStringLiteral("No categories yet")
+                                    : QStringLiteral("No results"));
+    } else {
+        m_pane->showList();
+    }
+    m_pane->setLoadingMore(m_loadingMore);
+}
+
+QCoro::Task<> CategoriesScreen::load() {
+    QPointer<CategoriesScreen> self(this);
+    m_searchTimer->stop();
+    ++m_loadCount;
+    m_loading = true;
+    m_error.clear();
+    showBody();
+    try {
+        const QString query = m_search->text();
+        PaginatedResult<Category> page =
+            co_await InventoryRepository::instance().getCategoriesPage(kPageSize, 1, query);
+        if (!self)
+            co_return;
+        m_model->setFirstPage(std::move(page));
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = friendlyError(std::current_exception());
+    }
+    m_loading = false;
+    showBody();
+}
+
+QCoro::Task<> CategoriesScreen::loadMore() {
+    if (m_loading || m_loadingMore || !m_model->hasMore())
+        co_return;
+    QPointer<CategoriesScreen> self(this);
+    m_loadingMore = true;
+    showBody();
+    try {
+        const QString query = m_search->text();
+        const int next = m_model->nextPage();
+        PaginatedResult<Category> page =
+            co_await InventoryRepository::instance().getCategoriesPage(kPageSize, next, query);
+        if (!self)
+            co_return;
+        m_model->appendPage(std::move(page));
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_loadingMore = false;
+    showBody();
+}
+
+void CategoriesScreen::showRowMenu(int row, const QPoint& globalPos) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Edit"))->setData(QStringLiteral("edit"));
+    QAction* remove =
+        menu->addAction(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 16),
+                        QStringLiteral("Delete"));
+    remove->setData(QStringLiteral("delete"));
+    connect(menu, &QMenu::triggered, this,
+            [this, row](QAction* action) { runMenuEntry(row, action->data().toString()); });
+    menu->popup(globalPos);
+}
+
+QCoro::Task<> CategoriesScreen::runMenuEntry(int row, QString entry) {
+    if (row < 0 || row >= m_model->rowCount())
+        co_return;
+    const Category category = m_model->at(row);
+    if (entry == QLatin1String("edit"))
+        co_await showAddDialog(category);
+    else if (entry == QLatin1String("delete"))
+        co_await remove(category);
+}
+
+QCoro::Task<> CategoriesScreen::showAddDialog(std::optional<Category> edit) {
+    if (!mayChange())
+        co_return;
+    QPointer<CategoriesScreen> self(this);
+    TextPromptDialog::Texts texts;
+    texts.objectName = QStringLiteral("categoryDialog");
+    texts.title = edit ? QStringLiteral("Edit Category") : QStringLiteral("Add Category");
+    texts.label = QStringLiteral("Category Name");
+    texts.initial = edit ? edit->name : QString();
+    texts.cancel = QStringLiteral("Cancel");
+    texts.accept = QStringLiteral("Save");
+    texts.keepOpenWhenBlank = true;
+    const std::optional<QString> typed = co_await askText(this, texts);
+    if (!self || !typed)
+        co_return;
+    const QString name = typed->trimmed();
+    try {
+        const QJsonObject fields{{QStringLiteral("name"), name}};
+        if (edit)
+            co_await InventoryRepository::instance().updateCategory(edit->id, fields);
+        else
+            co_await InventoryRepository::instance().saveCategory(fields);
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+        co_return;
+    }
+    if (self)
+        co_await load();
+}
+
+QCoro::Task<> CategoriesScreen::remove(Category category) {
+    if (!mayChange())
+        co_return;
+    QPointer<CategoriesScreen> self(this);
+    if (category.itemCount >= 1) {
+        co_await showNotice(this, QStringLiteral("categoryInUseDialog"),
+                            QStringLiteral("Category In Use"),
+                            inventory_text::categoryInUseText(category));
+        co_return;
+    }
+    const bool yes = co_await askToConfirm(
+        this, QStringLiteral("Delete Category"), inventory_text::deleteCategoryText(category),
+        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    if (!yes || !self)
+        co_return;
+    try {
+        co_await InventoryRepository::instance().deleteCategory(category.id);
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+        co_return;
+    }
+    if (self)
+        co_await load();
+}

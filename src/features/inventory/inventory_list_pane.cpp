@@ -1,0 +1,144 @@
+#include "features/inventory/inventory_list_pane.h"
+
+#include "core/widgets/empty_state.h"
+#include "core/widgets/error_view.h"
+#include "core/widgets/spinner_ring.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QKeyEvent>
+#include <QListView>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Enter on a row chooses it, as a click does.
+class RowKeys : public QObject {
+public:
+    RowKeys(QListView* view, std::function<void(int)> open) : QObject(view), m_open(open) {
+        view->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            auto* view = static_cast<QListView*>(watched);
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && view->currentIndex().isValid()) {
+                m_open(view->currentIndex().row());
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(int)> m_open;
+};
+
+void clearHolder(QWidget* holder) {
+    qDeleteAll(holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+}  // namespace
+
+InventoryListPane::InventoryListPane(QAbstractItemModel* model, QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    outer->addWidget(m_stack);
+
+    auto* loading = new QWidget(m_stack);
+    auto* loadingColumn = new QVBoxLayout(loading);
+    auto* spinner = new SpinnerRing(36, 3.5, AppTheme::tone(AppTheme::Tone::Brand), loading);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    spinner->setSpinning(true);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    m_stack->addWidget(loading);
+
+    m_errorHolder = new QWidget(m_stack);
+    new QVBoxLayout(m_errorHolder);
+    m_stack->addWidget(m_errorHolder);
+    m_emptyHolder = new QWidget(m_stack);
+    new QVBoxLayout(m_emptyHolder);
+    m_stack->addWidget(m_emptyHolder);
+
+    auto* listPage = new QWidget(m_stack);
+    auto* listColumn = new QVBoxLayout(listPage);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(0);
+    m_list = new QListView(listPage);
+    m_list->setObjectName(QStringLiteral("rowList"));
+    m_list->setModel(model);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    listColumn->addWidget(m_list, 1);
+    m_more = new SpinnerRing(24, 2.5, AppTheme::tone(AppTheme::Tone::Brand), listPage);
+    m_more->setObjectName(QStringLiteral("loadingMore"));
+    m_more->setVisible(false);
+    listColumn->addWidget(m_more, 0, Qt::AlignHCenter);
+    m_stack->addWidget(listPage);
+
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &InventoryListPane::scrolled);
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex& index) { emit rowActivated(index.row()); });
+    new RowKeys(m_list, [this](int row) { emit rowActivated(row); });
+    connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QModelIndex index = m_list->indexAt(pos);
+        if (!index.isValid())
+            index = m_list->currentIndex();
+        if (index.isValid())
+            emit menuRequested(index.row(), m_list->viewport()->mapToGlobal(pos));
+    });
+}
+
+void InventoryListPane::show(View view) {
+    m_view = view;
+    m_stack->setCurrentIndex(int(view));
+}
+
+void InventoryListPane::showLoading() {
+    show(View::Loading);
+}
+
+void InventoryListPane::showList() {
+    show(View::List);
+}
+
+void InventoryListPane::showError(const QString& message, std::function<void()> retry) {
+    clearHolder(m_errorHolder);
+    m_errorHolder->layout()->addWidget(new ErrorView(message, std::move(retry), m_errorHolder));
+    show(View::Error);
+}
+
+void InventoryListPane::showEmpty(const QIcon& icon, const QString& title, const QString& text,
+                                  const QString& action, std::function<void()> onAction) {
+    clearHolder(m_emptyHolder);
+    auto* state = new EmptyState(icon, title, text, action, std::move(onAction), m_emptyHolder);
+    state->setObjectName(QStringLiteral("emptyState"));
+    m_emptyHolder->layout()->addWidget(state);
+    show(View::Empty);
+}
+
+void InventoryListPane::setLoadingMore(bool loading) {
+    m_more->setVisible(loading);
+    m_more->setSpinning(loading);
+}
+
+bool InventoryListPane::isLoadingMoreShown() const {
+    return !m_more->isHidden();
+}
+
+// Paging follows scrolling alone: a list that does not fill the view has
+// nothing to scroll and asks for nothing.
+void InventoryListPane::scrolled() {
+    const QScrollBar* bar = m_list->verticalScrollBar();
+    if (bar->maximum() <= 0 || bar->maximum() - bar->value() > kLoadMoreWithinPx)
+        return;
+    emit nearEnd();
+}

@@ -1,0 +1,159 @@
+#include "features/inventory/inventory_row_delegate.h"
+
+#include "core/models/inventory_display.h"
+#include "core/widgets/ui_helpers.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+QColor toneOf(const QModelIndex& index, int role) {
+    return ui::toneColor(StatusTone(index.data(role).toInt()));
+}
+
+bool tall(const QModelIndex& index) {
+    return !index.data(inventory_rows::DetailRole).toString().isEmpty() ||
+           !index.data(inventory_rows::TrailingThirdRole).toString().isEmpty();
+}
+
+}  // namespace
+
+InventoryRowDelegate::InventoryRowDelegate(Glyph badgeGlyph, bool withMenu, QObject* parent)
+    : QStyledItemDelegate(parent), m_glyph(badgeGlyph), m_withMenu(withMenu) {}
+
+QRect InventoryRowDelegate::menuRect(const QRect& rowRect) {
+    return QRect(rowRect.right() - kMenuWidth - 4, rowRect.top(), kMenuWidth, rowRect.height());
+}
+
+QSize InventoryRowDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+    return QSize(option.rect.width(), tall(index) ? 80 : 64);
+}
+
+void InventoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    using namespace inventory_rows;
+    const AppTheme& theme = AppTheme::current();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
+        QColor hover = theme.primary;
+        hover.setAlphaF(option.state & QStyle::State_Selected ? 0.12 : 0.06);
+        painter->fillRect(r, hover);
+    }
+    painter->setPen(theme.divider);
+    painter->drawLine(r.bottomLeft() + QPoint(72, 0), r.bottomRight());
+
+    // Badge.
+    const QColor badgeTone = toneOf(index, BadgeToneRole);
+    const QRect badge(r.left() + 16, r.center().y() - 20, 40, 40);
+    QColor disc = badgeTone;
+    disc.setAlphaF(0.15);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(disc);
+    painter->drawEllipse(badge);
+    const QString badgeText = index.data(BadgeRole).toString();
+    if (!badgeText.isEmpty()) {
+        QFont bold = option.font;
+        bold.setBold(true);
+        bold.setPixelSize(16);
+        painter->setFont(bold);
+        painter->setPen(badgeTone);
+        painter->drawText(badge, Qt::AlignCenter, badgeText);
+    } else {
+        const Glyph glyph = index.data(WarningBadgeRole).toBool() ? Glyph::Warning : m_glyph;
+        painter->drawPixmap(badge.adjusted(10, 10, -10, -10), glyphs::pixmap(glyph, badgeTone, 20));
+    }
+
+    // Right-hand figures.
+    const QRect menu = m_withMenu ? menuRect(r) : QRect(r.right() - 8, r.top(), 8, r.height());
+    const int figureWidth = 150;
+    const int top = r.top() + (tall(index) ? 10 : 12);
+    const QRect trailing(menu.left() - figureWidth - 4, top, figureWidth, 22);
+    QFont figureFont = option.font;
+    figureFont.setBold(true);
+    figureFont.setPixelSize(15);
+    painter->setFont(figureFont);
+    painter->setPen(toneOf(index, TrailingToneRole));
+    painter->drawText(trailing, Qt::AlignRight | Qt::AlignVCenter,
+                      index.data(TrailingRole).toString());
+    QFont small = option.font;
+    small.setPixelSize(12);
+    const QString sub = index.data(TrailingSubRole).toString();
+    if (!sub.isEmpty()) {
+        QRect subRect(trailing.left(), trailing.bottom() + 2, figureWidth, 18);
+        painter->setFont(small);
+        const QColor subTone = toneOf(index, TrailingSubToneRole);
+        painter->setPen(subTone);
+        painter->drawText(subRect, Qt::AlignRight | Qt::AlignVCenter, sub);
+        if (index.data(TrailingWarningRole).toBool()) {
+            const int w = QFontMetrics(small).horizontalAdvance(sub);
+            const QRect icon(subRect.right() - w - 16, subRect.center().y() - 6, 12, 12);
+            painter->drawPixmap(icon, glyphs::pixmap(Glyph::Warning, subTone, 12));
+        }
+    }
+    const QString third = index.data(TrailingThirdRole).toString();
+    if (!third.isEmpty()) {
+        painter->setFont(small);
+        painter->setPen(AppTheme::tone(AppTheme::Tone::Muted));
+        painter->drawText(QRect(trailing.left(), trailing.bottom() + 22, figureWidth, 18),
+                          Qt::AlignRight | Qt::AlignVCenter, third);
+    }
+
+    // Title, subtitle and the optional third line.
+    const int textLeft = badge.right() + 16;
+    const int textWidth = trailing.left() - 8 - textLeft;
+    QFont nameFont = option.font;
+    nameFont.setPixelSize(15);
+    nameFont.setWeight(QFont::DemiBold);
+    painter->setFont(nameFont);
+    painter->setPen(theme.onSurface);
+    const QRect nameRect(textLeft, top, textWidth, 22);
+    painter->drawText(
+        nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, textWidth));
+    QFont subFont = option.font;
+    subFont.setPixelSize(13);
+    painter->setFont(subFont);
+    painter->setPen(AppTheme::tone(AppTheme::Tone::Muted));
+    const QRect subRect(textLeft, nameRect.bottom() + 2, textWidth, 18);
+    painter->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(subFont).elidedText(index.data(SubtitleRole).toString(),
+                                                       Qt::ElideRight, textWidth));
+    const QString detail = index.data(DetailRole).toString();
+    if (!detail.isEmpty()) {
+        painter->setFont(small);
+        painter->setPen(toneOf(index, DetailToneRole));
+        painter->drawText(QRect(textLeft, subRect.bottom() + 2, textWidth, 16),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(small).elidedText(detail, Qt::ElideRight, textWidth));
+    }
+
+    if (m_withMenu) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(theme.onSurface);
+        for (int i = -1; i <= 1; ++i)
+            painter->drawEllipse(QPointF(menu.center().x(), menu.center().y() + i * 6), 2.0, 2.0);
+    }
+    painter->restore();
+}
+
+bool InventoryRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                       const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) {
+    if (m_withMenu && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && menuRect(option.rect).contains(mouse->pos())) {
+            const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+            const QPoint global = view ? view->viewport()->mapToGlobal(mouse->pos())
+                                       : mouse->globalPosition().toPoint();
+            emit menuRequested(index, global);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

@@ -1,0 +1,292 @@
+#include "features/inventory/products_screen.h"
+
+#include "core/models/inventory_display.h"
+#include "core/providers/products_provider.h"
+#include "core/services/auth_service.h"
+#include "core/widgets/app_scaffold.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/message_bar.h"
+#include "features/inventory/inventory_access.h"
+#include "features/inventory/inventory_dialogs.h"
+#include "features/inventory/inventory_list_pane.h"
+#include "features/inventory/inventory_row_delegate.h"
+#include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNoPermission = QStringLiteral("You do not have permission to manage inventory.");
+
+// Whether `now` is `before` with rows added at the end (a further page).
+bool grewFrom(const QList<Product>& before, const QList<Product>& now) {
+    if (before.isEmpty() || now.size() <= before.size())
+        return false;
+    for (int i = 0; i < before.size(); ++i)
+        if (before[i].id != now[i].id)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ProductsScreen"));
+    AppStores* all = AppStores::current();
+    m_store = all ? all->find<ProductsProvider>() : nullptr;
+    if (!m_store)
+        m_store = new ProductsProvider(this);
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(16, 12, 16, 4);
+    m_search = new QLineEdit(content);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setClearButtonEnabled(true);
+    QAction* scan =
+        m_search->addAction(glyphs::icon(Glyph::Barcode, AppTheme::tone(AppTheme::Tone::Brand), 18),
+                            QLineEdit::TrailingPosition);
+    scan->setObjectName(QStringLiteral("scanAction"));
+    scan->setToolTip(QStringLiteral("Scan barcode"));
+    searchRow->addWidget(m_search);
+    column->addLayout(searchRow);
+
+    m_categoryRow = new QWidget(content);
+    auto* categoryLayout = new QHBoxLayout(m_categoryRow);
+    categoryLayout->setContentsMargins(16, 4, 16, 8);
+    m_category = new QComboBox(m_categoryRow);
+    m_category->setObjectName(QStringLiteral("categoryFilter"));
+    m_category->setToolTip(QStringLiteral("Filter by Category"));
+    categoryLayout->addWidget(m_category, 1);
+    m_categoryRow->hide();
+    column->addWidget(m_categoryRow);
+
+    m_model = new PagedListModel<Product>(&inventory_rows::productRole, this);
+    m_pane = new InventoryListPane(m_model, content);
+    auto* delegate = new InventoryRowDelegate(Glyph::Box, true, m_pane->listView());
+    m_pane->listView()->setItemDelegate(delegate);
+    column->addWidget(m_pane, 1);
+
+    auto* categories = new QPushButton;
+    categories->setObjectName(QStringLiteral("categoriesButton"));
+    categories->setToolTip(QStringLiteral("Categories"));
+    AppTheme::setButtonVariant(categories, AppTheme::ButtonVariant::Text);
+    auto* refresh = new QPushButton;
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    AppTheme::setButtonVariant(refresh, AppTheme::ButtonVariant::Text);
+    AppTheme::bindColors(this, [categories, refresh] {
+        const QColor fg = AppTheme::current().appBarForeground;
+        categories->setIcon(glyphs::icon(Glyph::Tag, fg, 20));
+        refresh->setIcon(glyphs::icon(Glyph::Refresh, fg, 20));
+    });
+
+    m_fab = new QPushButton;
+    m_fab->setObjectName(QStringLiteral("addButton"));
+    m_fab->setToolTip(QStringLiteral("Add Product"));
+    m_fab->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 22));
+    m_fab->setIconSize(QSize(22, 22));
+    AppTheme::setButtonVariant(m_fab, AppTheme::ButtonVariant::Fab);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(
+        new AppScaffold(QStringLiteral("Products / Items"), content, {categories, refresh}, m_fab));
+
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(kSearchDelayMs);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { reload(); });
+    connect(m_search, &QLineEdit::textEdited, m_searchTimer, qOverload<>(&QTimer::start));
+    connect(scan, &QAction::triggered, this, [this] { searchByCode(); });
+    connect(m_category, &QComboBox::activated, this, &ProductsScreen::chooseCategory);
+    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+    connect(categories, &QPushButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->push(QStringLiteral("/categories"));
+    });
+    connect(m_fab, &QPushButton::clicked, this, [this] { openForm({}); });
+    connect(m_pane, &InventoryListPane::nearEnd, this, &ProductsScreen::scrolledNearEnd);
+    connect(m_pane, &InventoryListPane::rowActivated, this, [this](int row) { openRow(row); });
+    connect(m_pane, &InventoryListPane::menuRequested, this, &ProductsScreen::showRowMenu);
+    connect(delegate, &InventoryRowDelegate::menuRequested, this,
+            [this](const QModelIndex& index, const QPoint& pos) { showRowMenu(index.row(), pos); });
+    connect(m_store, &ProductsProvider::changed, this, &ProductsScreen::storeChanged);
+    if (AuthService* auth = all ? all->find<AuthService>() : nullptr)
+        connect(auth, &AuthService::changed, this, &ProductsScreen::showBody);
+
+    bindUiTexts(this, [this] {
+        m_search->setPlaceholderText(translateUiText(QStringLiteral("Search products...")));
+        showBody();
+    });
+    storeChanged();
+    // Right after the first frame: page 1 without a search or category.
+    QTimer::singleShot(0, this, [this] { m_store->load(); });
+}
+
+void ProductsScreen::storeChanged() {
+    const QList<Product>& now = m_store->products();
+    if (grewFrom(m_model->rows(), now)) {
+        PaginatedResult<Product> more;
+        more.data = now.mid(m_model->rows().size());
+        m_model->appendPage(std::move(more));
+    } else {
+        PaginatedResult<Product> page;
+        page.data = now;
+        m_model->setFirstPage(std::move(page));
+    }
+    refreshCategories();
+    showBody();
+}
+
+void ProductsScreen::refreshCategories() {
+    const QList<Category>& categories = m_store->categories();
+    m_categoryRow->setVisible(!categories.isEmpty());
+    QSignalBlocker block(m_category);
+    m_category->clear();
+    m_category->addItem(glyphs::icon(Glyph::Tag, AppTheme::tone(AppTheme::Tone::Muted), 16),
+                        QStringLiteral("All Categories"));
+    for (const Category& c : categories) m_category->addItem(c.name, c.id);
+    const int at = m_categoryId ? m_category->findData(*m_categoryId) : 0;
+    m_category->setCurrentIndex(at < 0 ? 0 : at);
+}
+
+void ProductsScreen::showBody() {
+    m_fab->setVisible(mayManageInventory());
+    const bool empty = m_model->rowCount() == 0;
+    if (empty && m_store->isLoading()) {
+        m_pane->showLoading();
+    } else if (empty && !m_store->error().isEmpty()) {
+        m_pane->showError(m_store->error(), [this] { reload(); });
+    } else if (empty) {
+        const QIcon icon = glyphs::icon(Glyph::Box, AppTheme::tone(AppTheme::Tone::Brand), 40);
+        if (!m_search->text().trimmed().isEmpty())
+            m_pane->showEmpty(icon, QStringLiteral("No results found"),
+                              QStringLiteral("Try a different search term."));
+        else if (mayManageInventory())
+            m_pane->showEmpty(
+                icon, QStringLiteral("No products yet"),
+                QStringLiteral("Add your first product or service to start creating invoices."),
+                QStringLiteral("Add Product"), [this] { openForm({}); });
+        else  // adding is a write: not offered to a role that may not make it
+            m_pane->showEmpty(
+                icon, QStringLiteral("No products yet"),
+                QStringLiteral("Add your first product or service to start creating invoices."));
+    } else {
+        m_pane->showList();
+    }
+    m_pane->setLoadingMore(m_store->isLoadingMore());
+}
+
+void ProductsScreen::chooseCategory(int index) {
+    if (index < 0 || index >= m_category->count())
+        return;
+    m_category->setCurrentIndex(index);
+    const QVariant id = m_category->itemData(index);
+    m_categoryId = id.isValid() ? std::optional<int>(id.toInt()) : std::nullopt;
+    reload();
+}
+
+void ProductsScreen::scrolledNearEnd() {
+    if (m_store->isLoading() || m_store->isLoadingMore() || !m_store->hasMore())
+        return;
+    m_store->loadMore();
+}
+
+QCoro::Task<> ProductsScreen::reload() {
+    m_searchTimer->stop();
+    const QString query = m_search->text();
+    const std::optional<int> category = m_categoryId;
+    co_await m_store->load(query, category);
+}
+
+QCoro::Task<> ProductsScreen::openRow(int row) {
+    if (row < 0 || row >= m_model->rowCount() || !mayManageInventory())
+        co_return;
+    co_await openForm(QVariant::fromValue(m_model->at(row)));
+}
+
+void ProductsScreen::showRowMenu(int row, const QPoint& globalPos) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Edit"))->setData(QStringLiteral("edit"));
+    QAction* remove =
+        menu->addAction(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 16),
+                        QStringLiteral("Delete"));
+    remove->setData(QStringLiteral("delete"));
+    connect(menu, &QMenu::triggered, this,
+            [this, row](QAction* action) { runMenuEntry(row, action->data().toString()); });
+    menu->popup(globalPos);
+}
+
+QCoro::Task<> ProductsScreen::runMenuEntry(int row, QString entry) {
+    if (row < 0 || row >= m_model->rowCount())
+        co_return;
+    if (!mayManageInventory()) {
+        MessageBar::show(this, kNoPermission);
+        co_return;
+    }
+    const Product product = m_model->at(row);
+    if (entry == QLatin1String("edit"))
+        co_await openForm(QVariant::fromValue(product));
+    else if (entry == QLatin1String("delete"))
+        co_await confirmDelete(product);
+}
+
+QCoro::Task<> ProductsScreen::openForm(QVariant argument) {
+    QPointer<ProductsScreen> self(this);
+    Navigator* nav = Navigator::of(this);
+    if (!nav)
+        co_return;
+    co_await nav->push(QStringLiteral("/products/add"), argument);
+    if (self)
+        co_await reload();
+}
+
+QCoro::Task<> ProductsScreen::confirmDelete(Product product) {
+    QPointer<ProductsScreen> self(this);
+    try {
+        const bool yes = co_await askToConfirm(
+            this, QStringLiteral("Delete Product"), inventory_text::deleteProductText(product),
+            QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+        if (!yes || !self)
+            co_return;
+        co_await m_store->remove(product.id);
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+    }
+}
+
+QCoro::Task<> ProductsScreen::searchByCode() {
+    QPointer<ProductsScreen> self(this);
+    TextPromptDialog::Texts texts;
+    texts.objectName = QStringLiteral("codeDialog");
+    texts.title = QStringLiteral("Enter Barcode / HSN Code");
+    texts.hint = QStringLiteral("Type or paste barcode / HSN");
+    texts.cancel = QStringLiteral("Cancel");
+    texts.accept = QStringLiteral("Search");
+    const std::optional<QString> code = co_await askText(this, texts);
+    if (!self || !code || code->isEmpty())
+        co_return;
+    m_search->setText(*code);
+    co_await reload();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/models/inventory_summary.h"
+#include "core/models/paged_list_model.h"
+#include "core/models/product.h"
+
+#include <qcoro/qcorotask.h>
+#include <QString>
+#include <QWidget>
+
+class InventoryListPane;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+// The valuation of the stock: four tiles from the server's summary (items,
+// stock value, low and out-of-stock counts) over a paged, searchable list of
+// products filtered by stock status, each with its quantity, value at
+// purchase price and unit price.
+class StockSummaryScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSearchDelayMs = 300;
+
+    explicit StockSummaryScreen(QWidget* parent = nullptr);
+
+    QLineEdit* searchField() const { return m_search; }
+    QComboBox* filterBox() const { return m_filter; }
+    InventoryListPane* pane() const { return m_pane; }
+    const QList<Product>& rows() const { return m_model->rows(); }
+    PagedListModel<Product>* model() const { return m_model; }
+    InventorySummary summary() const { return m_summary; }
+    // The value shown on a tile: 0 items, 1 value, 2 low, 3 out.
+    QString tileText(int tile) const;
+    bool isLoading() const { return m_loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    int loadCount() const { return m_loadCount; }
+
+    QCoro::Task<> load();
+    QCoro::Task<> loadMore();
+    // Chooses a filter entry: 0 "All", 1 "Low Stock", 2 "Out of Stock".
+    void chooseFilter(int index);
+
+private:
+    void showBody();
+    QString filter() const;
+
+    PagedListModel<Product>* m_model = nullptr;
+    InventoryListPane* m_pane = nullptr;
+    QWidget* m_content = nullptr;
+    QLineEdit* m_search = nullptr;
+    QComboBox* m_filter = nullptr;
+    QLabel* m_tiles[4] = {};
+    QTimer* m_searchTimer = nullptr;
+    InventorySummary m_summary;
+    bool m_loading = true;
+    bool m_loadingMore = false;
+    QString m_error;
+    int m_loadCount = 0;
+};

@@ -173,7 +173,7 @@ private slots:
     void manualFlagOnlyWhenSetByHand() {
         QuotationEntry e = newEntry();
         // Same state: automatic CGST + SGST.
-        e.customer = customer(1, "Local", "27ABCDE1234F1Z5");
+        e.customer = customer(1, "Local", "27AAPFU0939F1ZV");
         e.applyAutoGstType(kBusiness);
         QVERIFY(!e.isInterState);
         QCOMPARE(e.requestBody().value("is_inter_state_manual"), QJsonValue("0"));
@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(e.requestBody().value("is_inter_state"), QJsonValue("1"));
         QCOMPARE(e.requestBody().value("is_inter_state_manual"), QJsonValue("1"));
         // A customer of another state no longer moves it while set by hand.
-        e.customer = customer(2, "Far", "29ABCDE1234F1Z5");
+        e.customer = customer(2, "Far", "29AABCT1332L1ZA");
         e.setGstTypeByHand(false);
         e.applyAutoGstType(kBusiness);
         QVERIFY(!e.isInterState);
@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(e.checkBeforeSave(),
                  std::optional<QString>("Please select products for all items"));
         e.items[0].product = product(1, "P", "1", "0");
-        QCOMPARE(e.checkBeforeSave(), std::nullopt);
+        QVERIFY(!e.checkBeforeSave());
     }
 
     void prefillFromRecordWithStandIns() {
@@ -227,7 +227,7 @@ private slots:
             {"id", "12"},
             {"customer_id", "99"},
             {"party_name", "Gone Traders"},
-            {"party_gstin", "27ABCDE1234F1Z5"},
+            {"party_gstin", "27AAPFU0939F1ZV"},
             {"date", "2026-03-04"},
             {"valid_until", ""},
             {"is_inter_state", "1"},
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(e.customer->id, 99);
         QCOMPARE(e.customer->name, QStringLiteral("Gone Traders"));
         QCOMPARE(e.date.date(), QDate(2026, 3, 4));
-        QCOMPARE(e.extraDate, std::nullopt);
+        QVERIFY(!e.extraDate);
         QVERIFY(!e.isInterState);
         QCOMPARE(e.notesText, QStringLiteral("n"));
         QCOMPARE(e.items.size(), 2);
@@ -280,18 +280,18 @@ private slots:
 
     void carryOverAndNextCarry() {
         QuotationEntry e = newEntry();
-        e.customer = customer(2, "Far", "29ABCDE1234F1Z5");
+        e.customer = customer(2, "Far", "29AABCT1332L1ZA");
         e.isInterState = true;
         e.extraDate = QDate(2026, 9, 9);
         const CarryOver carry = e.nextCarry();
         QCOMPARE(carry.values.size(), 3);
         QuotationEntry next = newEntry();
-        next.applyCarry(carry, {customer(1, "A", ""), customer(2, "Far", "29ABCDE1234F1Z5")},
+        next.applyCarry(carry, {customer(1, "A", ""), customer(2, "Far", "29AABCT1332L1ZA")},
                         kBusiness);
         QCOMPARE(next.customer->id, 2);
         QCOMPARE(next.date.date(), QDate(2026, 1, 5));
         QVERIFY(next.isInterState);
-        QCOMPARE(next.extraDate, std::nullopt);
+        QVERIFY(!next.extraDate);
     }
 
     void textsOfEachKind() {

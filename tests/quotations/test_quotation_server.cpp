@@ -24,11 +24,11 @@ const QJsonObject kBusinessMap{{"gstin", "27AAPFU0939F1ZV"}, {"state", "Maharash
 
 struct MessageLog {
     QStringList texts;
-    QList<EntryMessageTone> tones;
+    QList<int> tones;  // EntryMessageTone
     QuotationEntryController::MessageSink sink() {
         return [this](const QString& text, EntryMessageTone tone) {
             texts << text;
-            tones << tone;
+            tones << int(tone);
         };
     }
 };
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(int(r.outcome), int(QuotationSaveResult::Outcome::Created));
         QCOMPARE(int(r.next), int(QuotationSaveResult::Next::OpenDetail));
         QCOMPARE(log.texts, QStringList{c->entry().createdMessage()});
-        QCOMPARE(log.tones, QList<EntryMessageTone>{EntryMessageTone::Success});
+        QCOMPARE(log.tones, QList<int>{int(EntryMessageTone::Success)});
         const QJsonObject saved = r.saved;
         QVERIFY(saved.value("id").toInteger() > 0);
         QCOMPARE(saved.value("status").toString(), QStringLiteral("PENDING"));
@@ -232,7 +232,7 @@ private slots:
         QuotationSaveResult r = test::run(c->save(log.sink()));
         QCOMPARE(int(r.outcome), int(QuotationSaveResult::Outcome::NotSent));
         QCOMPARE(log.texts, QStringList{"Please select a customer"});
-        QCOMPARE(log.tones, QList<EntryMessageTone>{EntryMessageTone::Plain});
+        QCOMPARE(log.tones, QList<int>{int(EntryMessageTone::Plain)});
         c->selectCustomer(customer(m_local));
         r = test::run(c->save(log.sink()));
         QCOMPARE(log.texts.last(), QStringLiteral("Please select products for all items"));
@@ -245,7 +245,7 @@ private slots:
         r = test::run(c->save(log.sink()));
         QCOMPARE(int(r.outcome), int(QuotationSaveResult::Outcome::Failed));
         QVERIFY(!r.message.isEmpty());
-        QCOMPARE(log.tones.last(), EntryMessageTone::Danger);
+        QCOMPARE(log.tones.last(), int(EntryMessageTone::Danger));
         QCOMPARE(c->entry().items[0].product->name, QStringLiteral("Ghost"));
         QVERIFY(!c->isSaving());
     }

@@ -433,7 +433,7 @@ DocItemRow AddQuotationScreen::rowFor(int line) {
     qty->setAlignment(Qt::AlignRight);
     DocItemsSection::styleCell(qty);
     row.qtyCell = qty;
-    QLabel* unit = ui::plainLabel(unitOf(l));
+    QLabel* unit = ui::plainLabel(unitOf(l), nullptr);
     unit->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(kMuted).name()));
     m_lineWidgets[line][QStringLiteral("unit")] = unit;
     row.unitCell = unit;

@@ -22,6 +22,7 @@
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 
 #include <QApplication>
@@ -65,15 +66,16 @@ class QuotationScreensTest : public QObject {
     std::unique_ptr<test::TestEnv> m_env;
     std::unique_ptr<test::TestServer> m_server;
     test::Shop m_shop;
-    std::unique_ptr<CustomersProvider> m_customers;
-    std::unique_ptr<ProductsProvider> m_products;
+    std::unique_ptr<AppStores> m_stores;
+    CustomersProvider* m_customers = nullptr;
+    ProductsProvider* m_products = nullptr;
     QVariant m_detailArgument;
     QString m_detailRoute;
 
     QuotationEntryController::Deps deps() {
         QuotationEntryController::Deps d;
-        d.customers = m_customers.get();
-        d.products = m_products.get();
+        d.customers = m_customers;
+        d.products = m_products;
         d.source = QuotationEntrySource::fromRepository();
         d.business = [] {
             return std::optional<QJsonObject>(kBusinessMap);
@@ -177,8 +179,9 @@ private slots:
             "INSERT INTO products (business_id, name, unit, sale_price_paise, "
             "gst_rate_micro) VALUES (?, 'Desk', 'Box', 10000, 18000000)",
             {m_shop.businessId});
-        m_customers = std::make_unique<CustomersProvider>();
-        m_products = std::make_unique<ProductsProvider>();
+        m_stores = std::make_unique<AppStores>();
+        m_customers = m_stores->add(new CustomersProvider);
+        m_products = m_stores->add(new ProductsProvider);
     }
 
     void init() {

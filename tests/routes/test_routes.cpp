@@ -6,6 +6,8 @@
 #include "core/models/product.h"
 #include "core/models/vendor.h"
 #include "features/inventory/add_product_screen.h"
+#include "features/quotations/add_quotation_screen.h"
+#include "features/quotations/quotations_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "l10n/ui_text.h"
 #include "support/coro.h"
@@ -132,8 +134,17 @@ void TestRoutes::argumentRules_data() {
     QTest::newRow("quotations") << "/quotations" << none << map({{"is_proforma", false}}) << "";
     QTest::newRow("proforma") << "/proforma-invoices" << none << map({{"is_proforma", true}}) << "";
     QTest::newRow("proforma add edits map")
-        << "/proforma-invoices/add" << QVariant(QJsonObject{{"id", 9}})
+        << "/proforma-invoices/add" << QVariant(QJsonObject{{"id", 9}, {"is_proforma", "1"}})
         << map({{"is_proforma", true}, {"mode", "edit"}, {"id", "9"}}) << "";
+
+    // An edited record's own flag decides its kind, whichever form opens it.
+    QTest::newRow("proforma add edits a quotation")
+        << "/proforma-invoices/add" << QVariant(QJsonObject{{"id", 9}})
+        << map({{"is_proforma", false}, {"mode", "edit"}, {"id", "9"}}) << "";
+    QTest::newRow("quotation add new")
+        << "/quotations/add" << none << map({{"is_proforma", false}, {"mode", "new"}}) << "id";
+    QTest::newRow("proforma add new") << "/proforma-invoices/add" << none
+                                      << map({{"is_proforma", true}, {"mode", "new"}}) << "id";
 
     QTest::newRow("product add map") << "/products/add" << QVariant(QJsonObject{{"id", 11}})
                                      << map({{"mode", "edit"}, {"id", 11}}) << "";
@@ -173,6 +184,14 @@ void TestRoutes::argumentRules() {
                        form->isEditing() ? QStringLiteral("edit") : QStringLiteral("new"));
         if (form->isEditing())
             reading.insert(QStringLiteral("id"), form->productId());
+    } else if (auto* list = qobject_cast<QuotationsScreen*>(nav.currentPage())) {
+        reading.insert(QStringLiteral("is_proforma"), list->isProforma());
+    } else if (auto* entry = qobject_cast<AddQuotationScreen*>(nav.currentPage())) {
+        reading.insert(QStringLiteral("is_proforma"), entry->entry().isProforma());
+        reading.insert(QStringLiteral("mode"),
+                       entry->entry().isEdit() ? QStringLiteral("edit") : QStringLiteral("new"));
+        if (entry->entry().isEdit())
+            reading.insert(QStringLiteral("id"), entry->entry().editId());
     } else {
         auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
         QVERIFY(screen);

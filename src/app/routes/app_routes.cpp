@@ -26,6 +26,10 @@
 #include "features/inventory/units_screen.h"
 #include "features/invoices/add_invoice_screen.h"
 #include "features/invoices/invoices_screen.h"
+#include "features/quotations/add_order_screen.h"
+#include "features/quotations/add_quotation_screen.h"
+#include "features/quotations/orders_screen.h"
+#include "features/quotations/quotations_screen.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 
@@ -113,16 +117,6 @@ QList<AppRoutes::Route> AppRoutes::table() {
         const QString s = QString::fromLatin1(screen);
         const QString t = QString::fromUtf8(title);
         return Route{QString::fromLatin1(name), s, t, placeholder(s, t, std::move(reader))};
-    };
-    const auto proforma = [](bool isProforma) {
-        return [isProforma](const QVariant&) -> Reading {
-            return {QString(), {{QStringLiteral("is_proforma"), isProforma}}};
-        };
-    };
-    const auto proformaForm = [](bool isProforma) {
-        return [isProforma](const QVariant& arg) {
-            return documentForm(arg, {{QStringLiteral("is_proforma"), isProforma}});
-        };
     };
 
     // The accounting screens show figures of the whole business.
@@ -222,15 +216,31 @@ QList<AppRoutes::Route> AppRoutes::table() {
                               {{QStringLiteral("invoice_id"), *id}}};
                   return {QStringLiteral("No invoice to show."), {}};
               }),
-        route("/quotations", "QuotationsScreen", "Quotations", proforma(false)),
-        route("/quotations/add", "AddQuotationScreen", "New Quotation", proformaForm(false)),
+        Route{QStringLiteral("/quotations"), QStringLiteral("QuotationsScreen"),
+              QStringLiteral("Quotations"),
+              [](const RouteSettings&) -> QWidget* { return new QuotationsScreen(false); }},
+        Route{QStringLiteral("/quotations/add"), QStringLiteral("AddQuotationScreen"),
+              QStringLiteral("New Quotation"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddQuotationScreen(SalesDocKind::Quotation, settings.arguments);
+              }},
         route("/quotations/detail", "QuotationDetailScreen", "Quotation Details", documentDetail),
-        route("/proforma-invoices", "QuotationsScreen", "Proforma Invoice", proforma(true)),
-        route("/proforma-invoices/add", "AddQuotationScreen", "New Proforma Invoice",
-              proformaForm(true)),
-        route("/sales-orders", "OrdersScreen", "Sales Orders"),
-        route("/sales-orders/add", "AddOrderScreen", "New Sales Order",
-              [](const QVariant& arg) { return documentForm(arg); }),
+        Route{QStringLiteral("/proforma-invoices"), QStringLiteral("QuotationsScreen"),
+              QStringLiteral("Proforma Invoice"),
+              [](const RouteSettings&) -> QWidget* { return new QuotationsScreen(true); }},
+        Route{QStringLiteral("/proforma-invoices/add"), QStringLiteral("AddQuotationScreen"),
+              QStringLiteral("New Proforma Invoice"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddQuotationScreen(SalesDocKind::Proforma, settings.arguments);
+              }},
+        Route{QStringLiteral("/sales-orders"), QStringLiteral("OrdersScreen"),
+              QStringLiteral("Sales Orders"),
+              [](const RouteSettings&) -> QWidget* { return new OrdersScreen; }},
+        Route{QStringLiteral("/sales-orders/add"), QStringLiteral("AddOrderScreen"),
+              QStringLiteral("New Sales Order"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddOrderScreen(settings.arguments);
+              }},
         route("/sales-orders/detail", "OrderDetailScreen", "Order Details", documentDetail),
         route("/delivery-challans", "DeliveryScreen", "Delivery Challans", createFormOnce),
         route("/delivery-challans/detail", "DeliveryChallanDetailScreen",

@@ -213,3 +213,34 @@ QCoro::Task<> SalesRepository::deleteQuotation(int id) {
     const QString table = QStringLiteral("quotations");
     co_await deleteWrite(path, id, drop, table, scrub);
 }
+
+namespace {
+
+bool acceptedReply(const QJsonObject& reply) {
+    const QJsonValue success = reply.value(QStringLiteral("success"));
+    return success.isBool() && success.toBool();
+}
+
+}  // namespace
+
+QCoro::Task<QJsonObject> SalesRepository::createQuotation(QJsonObject body) {
+    const bool proforma =
+        jsonTextForm(body.value(QStringLiteral("is_proforma"))) == QLatin1String("1");
+    const QString path = actionPath(kSales, QStringLiteral("create_quotation"));
+    const QJsonObject reply = co_await api().post(path, body);
+    if (acceptedReply(reply)) {
+        const QStringList drop{proforma ? kProformaKey : kQuotationsKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return reply;
+}
+
+QCoro::Task<QJsonObject> SalesRepository::createSalesOrder(QJsonObject body) {
+    const QString path = actionPath(kSales, QStringLiteral("create_order"));
+    const QJsonObject reply = co_await api().post(path, body);
+    if (acceptedReply(reply)) {
+        const QStringList drop{kOrdersKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return reply;
+}

@@ -59,6 +59,13 @@ public:
     // reads exactly "1" (the number 1 or the text "1").
     static bool isProforma(const QJsonObject& row);
 
+    // Creates a quotation or proforma invoice (by the body's is_proforma) or
+    // a sales order and answers the reply as it came, a refusal (success
+    // false) included: the entry form reports that itself. A reply kept in
+    // the offline queue comes back as success without the saved row.
+    QCoro::Task<QJsonObject> createQuotation(QJsonObject body);
+    QCoro::Task<QJsonObject> createSalesOrder(QJsonObject body);
+
 private:
     explicit SalesRepository(ApiService& api) : RepositoryBase(api) {}
 };

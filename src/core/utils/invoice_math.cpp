@@ -1,5 +1,7 @@
 #include "core/utils/invoice_math.h"
 
+#include "core/utils/quotation_round_off.h"
+
 #include <algorithm>
 
 namespace {
@@ -110,9 +112,12 @@ InvoiceTotals toPaisa(const InvoiceTotals& exact, bool interState) {
     return t;
 }
 
-void finish(InvoiceTotals& totals, bool roundOff) {
+using RoundOffRule = Money (*)(Money rawTotal);
+
+void finish(InvoiceTotals& totals, bool roundOff,
+            RoundOffRule rule = &InvoiceMath::roundOffAmount) {
     totals.rawTotal = totals.base + totals.tcsAmount;
-    totals.roundOff = roundOff ? InvoiceMath::roundOffAmount(totals.rawTotal) : Money();
+    totals.roundOff = roundOff ? rule(totals.rawTotal) : Money();
     totals.grandTotal = totals.rawTotal + totals.roundOff;
 }
 
@@ -154,7 +159,7 @@ InvoiceTotals InvoiceMath::quotation(const QList<InvoiceLineInput>& lines, bool 
     }
     splitGst(t, interState);
     t.base = t.subtotal + t.totalGst;
-    finish(t, roundOff);
+    finish(t, roundOff, &quotationRoundOff);
     return t;
 }
 
@@ -171,7 +176,7 @@ InvoiceTotals InvoiceMath::storedQuotation(const QList<InvoiceLineInput>& lines,
                                            bool roundOff) {
     InvoiceTotals t = toPaisa(quotation(lines, interState, roundOff), interState);
     t.base = t.subtotal + t.totalGst;
-    finish(t, roundOff);
+    finish(t, roundOff, &quotationRoundOff);
     return t;
 }
 

@@ -64,6 +64,7 @@ public:
 
     // A quotation, proforma or sales order: no discounts and no TCS; the
     // lines' discountPercent is ignored and the raw total is not clamped.
+    // The round-off is quotationRoundOff, these documents' own rule.
     static InvoiceTotals quotation(const QList<InvoiceLineInput>& lines, bool interState,
                                    bool roundOff);
 

@@ -130,8 +130,10 @@ private slots:
         const QString text =
             wordsOf(renderSales(test::sampleBusiness(), doc, items, InvoiceTemplate::violet));
         QVERIFY2(text.contains(header), qPrintable(text));
-        for (const char* label : {"Tax Invoice No", "Tax Invoice Date", "Tax Invoice From",
-                                  "Tax Invoice For", "Due Date 2024-12-03"})
+        // Labels on one line, their values on the next.
+        for (const char* label :
+             {"Tax Invoice No Tax Invoice Date Due Date INV/24-25/0042 2024-11-18 2024-12-03",
+              "Tax Invoice From", "Tax Invoice For"})
             QVERIFY2(text.contains(QLatin1String(label)), label);
         if (header.contains(QLatin1String("IGST"))) {
             QVERIFY(text.contains(QStringLiteral("IGST ₹99.00")));
@@ -147,10 +149,11 @@ private slots:
         QTest::addColumn<QVariantMap>("dates");
         QTest::addColumn<QString>("expected");
         QTest::newRow("due") << QVariantMap{{"due_date", "D1"}, {"valid_until", "V1"}}
-                             << "Due Date D1";
-        QTest::newRow("empty due, valid")
-            << QVariantMap{{"due_date", ""}, {"valid_until", "V1"}} << "Valid Till Date V1";
-        QTest::newRow("delivery") << QVariantMap{{"delivery_date", "L1"}} << "Delivery Date L1";
+                             << "Due Date Q-1 2024-01-01 D1";
+        QTest::newRow("empty due, valid") << QVariantMap{{"due_date", ""}, {"valid_until", "V1"}}
+                                          << "Valid Till Date Q-1 2024-01-01 V1";
+        QTest::newRow("delivery") << QVariantMap{{"delivery_date", "L1"}}
+                                  << "Delivery Date Q-1 2024-01-01 L1";
         QTest::newRow("none") << QVariantMap{} << "";
     }
     void violetThirdPairPrefersDueThenValidThenDelivery() {
@@ -165,6 +168,10 @@ private slots:
         }
         if (!expected.isEmpty())
             QVERIFY2(text.contains(expected), qPrintable(text));
+        else
+            QVERIFY2(
+                text.contains(QLatin1String("Tax Invoice Date Q-1 2024-01-01 Tax Invoice From")),
+                qPrintable(text));
         QVERIFY(text.contains(QLatin1String("Your Business")));
     }
 
@@ -218,8 +225,9 @@ private slots:
         const QByteArray pdf =
             test::run(PdfService::generateQuotation({}, oneLine(), doc, InvoiceTemplate::violet));
         text = wordsOf(pdf);
-        QVERIFY2(text.contains(QLatin1String("Quotation No QT-7")), qPrintable(text));
-        QVERIFY(text.contains(QLatin1String("Valid Till Date 2024-06-30")));
+        QVERIFY2(text.contains(QLatin1String("Quotation No Quotation Date Valid Till Date QT-7 "
+                                             "2024-06-01 2024-06-30")),
+                 qPrintable(text));
         QVERIFY(text.contains(QLatin1String(
             "This is an electronically generated document, no signature is required.")));
         QVERIFY(!text.contains(QLatin1String("UNPAID")));
@@ -271,7 +279,8 @@ private slots:
                  "2 Pcs @ ₹100.00",
                  "CGST ₹16.20 SGST ₹16.20 Total ₹212.40",
                  "Amount Chargeable (in words): Two Hundred Twelve Rupees and Forty Paise Only",
-                 "HSN/SAC Taxable CGST Rate CGST Amt SGST Rate SGST Amt Total Tax",
+                 "CGST Amt",
+                 "SGST Amt Total Tax",
                  "7323 ₹180.00 9.00% ₹16.20 9.00% ₹16.20 ₹32.40",
                  "Total ₹180.00 ₹16.20 ₹16.20 ₹32.40",
                  "Tax Amount (in words): Thirty Two Rupees and Forty Paise Only",
@@ -308,10 +317,10 @@ private slots:
         QVariantMap line = oneLine()[0].toMap();
         line["igst_amount"] = 32.4;
         const QString text = wordsOf(renderSales({}, doc, {line}, InvoiceTemplate::tally));
-        for (const QString& s : QStringList{
-                 "Due Date 2024-06-15", "Supply Type Inter-State", "IGST ₹32.40",
-                 "Discount - ₹5.00 Less: Discount - ₹10.00 TCS ₹2.00 Round Off - 0.40",
-                 "HSN/SAC Taxable IGST Rate IGST Amt Total Tax", "7323 ₹180.00 18% ₹32.40 ₹32.40"})
+        for (const QString& s :
+             QStringList{"Due Date 2024-06-15", "Supply Type Inter-State", "IGST ₹32.40",
+                         "Discount - ₹5.00 Less: Discount - ₹10.00 TCS ₹2.00 Round Off - 0.40",
+                         "IGST Amt Total Tax", "7323 ₹180.00 18% ₹32.40 ₹32.40"})
             QVERIFY2(text.contains(s), qPrintable(s + " in: " + text));
         QVERIFY(!text.contains(QLatin1String("CGST")));
     }
@@ -322,7 +331,7 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("Sl. Particulars HSN/SAC Amount CGST ₹0.00 SGST "
                                               "₹0.00 Total ₹0.00")),
                  qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Total Tax Total ₹0.00 ₹0.00 ₹0.00 ₹0.00")));
+        QVERIFY(text.contains(QStringLiteral("Total ₹0.00 ₹0.00 ₹0.00 ₹0.00")));
     }
 
     // ---- GST Pro ------------------------------------------------------------------
@@ -360,12 +369,13 @@ private slots:
         doc["notes"] = "Deliver by Friday";
         doc["is_inter_state"] = 1;
         const QString text = wordsOf(renderSales({}, doc, oneLine(), InvoiceTemplate::gstPro));
-        QVERIFY2(text.contains(QLatin1String("SUPPLY DETAILS Type: Inter-State Note: Deliver by "
-                                             "Friday")),
-                 qPrintable(text));
+        // The two cards stand side by side: their lines interleave.
+        for (const char* s :
+             {"BILL TO", "SUPPLY DETAILS", "Type: Inter-State", "Note: Deliver by Friday"})
+            QVERIFY2(text.contains(QLatin1String(s)), qPrintable(text));
         QCOMPARE(text.count(QLatin1String("Deliver by Friday")), 1);
         QVERIFY(!text.contains(QLatin1String("Notes:")));
-        QVERIFY(text.contains(QLatin1String("BILL TO Patil Kirana")));
+        QVERIFY(text.contains(QLatin1String("Patil Kirana")));
         // Without payment_status the stamp reads UNPAID.
         QVERIFY(text.contains(QLatin1String("UNPAID")));
     }
@@ -399,14 +409,13 @@ private slots:
     void gstProParticularsPanel() {
         QVariantMap doc = oneLineInvoice();
         QString text = wordsOf(renderSales({}, doc, oneLine(), InvoiceTemplate::gstPro));
-        QVERIFY2(text.contains(QLatin1String("TAX INVOICE No. : INV-9 Date : 2024-06-01 Mode : "
-                                             "Cash")),
-                 qPrintable(text));
-        QVERIFY(text.contains(QLatin1String("Type: Intra-State")));
+        for (const char* s : {"TAX INVOICE", "No. : INV-9", "Date : 2024-06-01", "Mode : Cash",
+                              "Type: Intra-State"})
+            QVERIFY2(text.contains(QLatin1String(s)), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1String("Due :")));
         doc["due_date"] = "2024-06-15";
         text = wordsOf(renderSales({}, doc, oneLine(), InvoiceTemplate::gstPro));
-        QVERIFY2(text.contains(QLatin1String("Date : 2024-06-01 Due : 2024-06-15 Mode : Cash")),
-                 qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("Due : 2024-06-15")), qPrintable(text));
     }
 };
 

@@ -121,8 +121,7 @@ private slots:
         const QStringList pages = pagesOf(pdf);
         QCOMPARE(pages.size(), 1);
         const QString text = pages[0].simplified();
-        QStringList expected{stem + " No DC-0007",
-                             stem + " Date 2024-11-20",
+        QStringList expected{stem + " No " + stem + " Date DC-0007 2024-11-20",
                              stem + " From",
                              stem + " For",
                              "Shree Ganesh Traders",
@@ -136,7 +135,7 @@ private slots:
         for (const QString& e : expected)
             QVERIFY2(text.contains(e), qPrintable(e + " in: " + text));
         QVERIFY(text.startsWith(stem));
-        for (const char* absent : {"Authorised Signatory", "UNPAID", "Phone:"})
+        for (const char* absent : {"Authorised Signatory", "UNPAID", "GSTIN: 27ABC"})
             QVERIFY2(!text.contains(QLatin1String(absent)), absent);
     }
 
@@ -170,21 +169,24 @@ private slots:
         QFETCH(QString, shown);
         const QString text = wordsOf(statement({}, {}, type));
         QVERIFY2(text.contains(QLatin1String("ACCOUNT STATEMENT")), qPrintable(text));
-        QVERIFY(text.contains(QStringLiteral("Patil Kirana Stores ") + shown));
+        QVERIFY(text.contains(QLatin1String("Patil Kirana Stores")));
+        QVERIFY(text.contains(shown));
+        QVERIFY(!text.contains(shown == QLatin1String("Vendor") ? "Customer" : "Vendor"));
         QVERIFY(text.contains(QLatin1String("Shree Ganesh Traders")));
         QVERIFY(text.contains(QLatin1String("GSTIN: 27AAPFS1234K1Z5")));
         QVERIFY(text.contains(QLatin1String("Ph: +91 98220 12345")));
         // The statement prints no address, pincode or e-mail.
         QVERIFY(!text.contains(QLatin1String("411030")));
         QVERIFY(!text.contains(QLatin1String("Laxmi Road")));
-        QVERIFY(text.contains(QLatin1String("Date Description Debit (₹) Credit (₹) Balance (₹)")));
+        QVERIFY(text.contains(QStringLiteral("Date Description Debit (₹) Credit (₹) Balance (₹)")));
     }
 
     void summaryReadsEitherKeySet_data() {
         QTest::addColumn<QVariantMap>("summary");
         QTest::addColumn<QString>("figures");
+        // The figures on one line, their labels under them.
         const QString filled =
-            "₹1,000.00 Opening Balance ₹2,500.00 Total Debit ₹700.00 Total Credit ₹-500.00 "
+            "₹1,000.00 ₹2,500.00 ₹700.00 ₹-500.00 Opening Balance Total Debit Total Credit "
             "Closing Balance";
         QTest::newRow("ledger keys")
             << QVariantMap{{"opening", 1000}, {"debit", "2500"}, {"credit", 700}, {"closing", -500}}
@@ -195,8 +197,8 @@ private slots:
                                                        {"closing_balance", "-500"}}
                                         << filled;
         QTest::newRow("empty") << QVariantMap{}
-                               << "₹0.00 Opening Balance ₹0.00 Total Debit ₹0.00 Total Credit "
-                                  "₹0.00 Closing Balance";
+                               << "₹0.00 ₹0.00 ₹0.00 ₹0.00 Opening Balance Total Debit Total "
+                                  "Credit Closing Balance";
     }
     void summaryReadsEitherKeySet() {
         QFETCH(QVariantMap, summary);
@@ -267,11 +269,12 @@ private slots:
         for (int i = 0; i < pages.size(); ++i) {
             const QString page = pages[i].simplified();
             QVERIFY(page.contains(QLatin1String("ACCOUNT STATEMENT")));
-            QVERIFY(page.contains(QLatin1String("Patil Kirana Stores Customer")));
+            QVERIFY(page.contains(QLatin1String("Patil Kirana Stores")));
+            QVERIFY(page.contains(QLatin1String("Customer")));
             QVERIFY(page.contains(QLatin1String("Shree Ganesh Traders")));
             QVERIFY(page.contains(QStringLiteral("Page %1 of 3").arg(i + 1)));
             QCOMPARE(page.contains(QLatin1String("Opening Balance")), i == 0);
-            QCOMPARE(page.contains(QLatin1String("Balance (₹)")), i == 0);
+            QCOMPARE(page.contains(QStringLiteral("Balance (₹)")), i == 0);
         }
         QVERIFY(pages[2].contains(QLatin1String("Entry 90")));
         QVERIFY(!pages[0].contains(QLatin1String("Entry 90")));

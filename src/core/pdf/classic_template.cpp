@@ -553,8 +553,9 @@ bool needsQr(const DocumentInput& in) {
     return eInvoice || payment;
 }
 
-Document build(const DocumentInput& in) {
-    const QVariantMap& d = in.document;
+namespace {
+
+Totals totalsOf(const QVariantMap& d) {
     Totals t;
     t.inter = T::flag(d.value(QStringLiteral("is_inter_state")));
     t.subtotal = num(d, "subtotal");
@@ -569,8 +570,44 @@ Document build(const DocumentInput& in) {
     t.flat = num(d, "flat_discount");
     t.roundOff = num(d, "round_off");
     t.tcs = num(d, "tcs_amount");
-    const QString status = d.contains(QStringLiteral("payment_status")) ? str(d, "payment_status")
-                                                                        : QStringLiteral("UNPAID");
+    return t;
+}
+
+}  // namespace
+
+BlockPtr totalsRow(const QString& label, const QString& value, bool bold, QColor color) {
+    return tRow(label, value, bold, color.isValid() ? color : kTotals);
+}
+
+BlockPtr signatureBlock(const QVariantMap& business, const QString& status, bool showStamp) {
+    return signature(business, status, showStamp);
+}
+
+QString paymentStatus(const QVariantMap& d) {
+    return d.contains(QStringLiteral("payment_status")) ? str(d, "payment_status")
+                                                        : QStringLiteral("UNPAID");
+}
+
+BlockPtr itemTable(const QVariantList& items) {
+    return itemsTable(items);
+}
+
+BlockPtr totalsPanel(const QVariantMap& document) {
+    return totalsSection(totalsOf(document));
+}
+
+void addEInvoice(std::vector<BlockPtr>& body, const DocumentInput& in) {
+    eInvoiceBlock(body, in.document, in.qr);
+}
+
+void addPaymentQr(std::vector<BlockPtr>& body, const DocumentInput& in) {
+    upiQr(body, in, num(in.document, "due_amount"));
+}
+
+Document build(const DocumentInput& in) {
+    const QVariantMap& d = in.document;
+    const Totals t = totalsOf(d);
+    const QString status = paymentStatus(d);
     const bool minimalTotals =
         in.layout == InvoiceTemplate::minimal || in.layout == InvoiceTemplate::compact;
 

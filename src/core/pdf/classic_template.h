@@ -23,6 +23,23 @@ QString upiUri(const QString& upiId, const QString& payee, double due,
 // Whether the document prints a QR code (payment or e-invoice).
 bool needsQr(const DocumentInput& in);
 
+// Pieces the other invoice layouts share with this family.
+// One label/value row of a totals panel (the value at the right); an
+// invalid colour is the panel's dark text.
+pdf::BlockPtr totalsRow(const QString& label, const QString& value, bool bold = false,
+                        QColor color = QColor());
+// The status stamp (when shown) and the signatory block.
+pdf::BlockPtr signatureBlock(const QVariantMap& business, const QString& status, bool showStamp);
+// `payment_status`, or "UNPAID" when the key is missing.
+QString paymentStatus(const QVariantMap& document);
+pdf::BlockPtr itemTable(const QVariantList& items);
+// The full totals panel of the document's figures.
+pdf::BlockPtr totalsPanel(const QVariantMap& document);
+// The e-invoice block and the payment QR code, each appended to `body`
+// only when the document has one.
+void addEInvoice(std::vector<pdf::BlockPtr>& body, const DocumentInput& in);
+void addPaymentQr(std::vector<pdf::BlockPtr>& body, const DocumentInput& in);
+
 pdf::Document build(const DocumentInput& in);
 // Raises AppError when the document cannot be made.
 QByteArray render(const DocumentInput& in);

@@ -4,7 +4,10 @@
 #include "core/pdf/classic_template.h"
 #include "core/pdf/document_output.h"
 #include "core/pdf/document_text.h"
+#include "core/pdf/gst_pro_template.h"
 #include "core/pdf/qr_encoder.h"
+#include "core/pdf/tally_template.h"
+#include "core/pdf/violet_template.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/app_modules.h"
 #include "core/services/business_settings_service.h"
@@ -111,8 +114,6 @@ QCoro::Task<QByteArray> generate(QVariantMap business, QVariantMap document, QVa
     in.business = std::move(business);
     in.document = std::move(document);
     in.items = std::move(items);
-    // The Tally-style, GST Pro and Violet layouts print through the classic
-    // page until they are built.
     in.layout = layout;
     in.title = std::move(title);
     in.showStatusStamp = stamp;
@@ -226,11 +227,23 @@ QCoro::Task<QByteArray> PdfService::render(DocumentInput input) {
                            "Veltrona ERP."));
     if (!input.upiId)
         input.upiId = BusinessSettingsService::instance().upiId().trimmed();
-    if (!input.qr && ClassicTemplate::needsQr(input)) {
+    // The Tally-style and Violet layouts print no QR code.
+    const bool withQr =
+        input.layout != InvoiceTemplate::tally && input.layout != InvoiceTemplate::violet;
+    if (!input.qr && withQr && ClassicTemplate::needsQr(input)) {
         input.qr = co_await AppModules::load<QrEncoder>(QString::fromLatin1(QrEncoder::kModule));
     }
     const auto job = [input] {
-        return ClassicTemplate::render(input);
+        switch (input.layout) {
+            case InvoiceTemplate::tally:
+                return TallyTemplate::render(input);
+            case InvoiceTemplate::gstPro:
+                return GstProTemplate::render(input);
+            case InvoiceTemplate::violet:
+                return VioletTemplate::render(input);
+            default:
+                return ClassicTemplate::render(input);
+        }
     };
     co_return co_await inBackground(job);
 }

@@ -4,6 +4,8 @@
 
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -29,6 +31,21 @@ public:
                                                      QVariantMap document, InvoiceTemplate layout);
     static QCoro::Task<QByteArray> generateSalesOrder(QVariantMap business, QVariantList items,
                                                       QVariantMap document, InvoiceTemplate layout);
+    // ---- Documents without items and statements -----------------------------
+    // A titled document without an item table in the Violet look (delivery
+    // challans, credit and debit notes): number and date, the business and
+    // the party (`party_name`, `party_address`, `party_gstin`,
+    // `party_phone`) and label/value rows in the given order.
+    static QCoro::Task<QByteArray> generateSimpleDocument(QVariantMap business, QString date,
+                                                          QString number,
+                                                          QList<QPair<QString, QString>> rows,
+                                                          QVariantMap party, QString title);
+    // The account statement of a party ("customer", anything else a
+    // vendor): the entries as given, with the summary's figures.
+    static QCoro::Task<QByteArray> generateStatement(QVariantMap business, QVariantList entries,
+                                                     QString partyName, QString partyType,
+                                                     QVariantMap summary);
+
     // Lays out one document: loads the fonts, the UPI id (when the input has
     // none) and the QR module when a code is printed, and renders off the UI
     // thread.

@@ -1,14 +1,15 @@
 #include "app/placeholder_screen.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/routes/navigator.h"
 #include "core/models/customer.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
 #include "features/inventory/add_product_screen.h"
+#include "features/invoices/invoice_detail_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "l10n/ui_text.h"
 #include "support/coro.h"
+#include "ui_base/routes/navigator.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -173,6 +174,9 @@ void TestRoutes::argumentRules() {
                        form->isEditing() ? QStringLiteral("edit") : QStringLiteral("new"));
         if (form->isEditing())
             reading.insert(QStringLiteral("id"), form->productId());
+    } else if (auto* detail = qobject_cast<InvoiceDetailScreen*>(nav.currentPage())) {
+        if (const auto id = detail->invoiceId())
+            reading.insert(QStringLiteral("invoice_id"), *id);
     } else {
         auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
         QVERIFY(screen);

@@ -3,9 +3,12 @@
 // overpayment refusal kept in the dialog), the credit note with its stock,
 // the edit lock and delete by role.
 
+#include "core/config/preference_keys.h"
 #include "core/database/sqlite_db.h"
+#include "core/platform/preferences.h"
 #include "core/providers/invoices_provider.h"
 #include "core/services/item_field_defs.h"
+#include "core/services/tally_service.h"
 #include "core/utils/currency_utils.h"
 #include "core/widgets/error_view.h"
 #include "core/widgets/message_bar.h"
@@ -13,6 +16,7 @@
 #include "features/invoices/invoice_detail_screen.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
+#include "support/tally_stand_in.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
@@ -22,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -31,9 +36,9 @@ namespace {
 const QString kCreate = QStringLiteral("/sales.php?action=create_invoice");
 
 struct Shown {
+    std::unique_ptr<InvoicesProvider> store;  // outlives the screen that reads it
     std::unique_ptr<QStackedWidget> stack;
     std::unique_ptr<Navigator> nav;
-    std::unique_ptr<InvoicesProvider> store;
     QPointer<InvoiceDetailScreen> screen;
 };
 
@@ -396,6 +401,45 @@ private slots:
                            m_shop.token)
                      .status,
                  404);
+    }
+
+    // With auto-push on, the receipt and the credit note follow in the
+    // background; Tally's answer changes nothing on screen.
+    void paymentAndCreditNoteReachTally() {
+        test::TallyStandIn tally;
+        MemoryPreferences& prefs = m_env->prefs();
+        prefs.setString(PreferenceKeys::tallyHost, QStringLiteral("127.0.0.1"));
+        prefs.setInt(PreferenceKeys::tallyPort, tally.port());
+        prefs.setBool(PreferenceKeys::tallyAutoPush, true);
+        TallyService::instance().resetForTesting();
+        const auto cleanup = qScopeGuard([&] {
+            prefs.setBool(PreferenceKeys::tallyAutoPush, false);
+            TallyService::instance().resetForTesting();
+        });
+        const qint64 id = createInvoice();
+        Shown s = open(int(id));
+        QVERIFY(test::waitUntil([&] { return shows(s, id, QStringLiteral("UNPAID")); }));
+        s.screen->recordPaymentButton()->click();
+        auto dialog = waitForDialog<PaymentDialog>(s.stack.get(), QStringLiteral("paymentDialog"));
+        QVERIFY(dialog);
+        dialog->modeBox()->setCurrentText(QStringLiteral("UPI"));
+        dialog->saveButton()->click();
+        const auto sent = [&](const QString& text) {
+            return test::waitUntil([&] { return tally.bodies().join(QString()).contains(text); },
+                                   10000);
+        };
+        QVERIFY(sent(QStringLiteral("Payment received (UPI)")));
+        QVERIFY(tally.bodies().join(QString()).contains(QStringLiteral("Bank")));
+        QVERIFY(test::waitUntil([&] { return shows(s, id, QStringLiteral("PAID")); }));
+
+        s.screen->creditNoteButton()->click();
+        auto note =
+            waitForDialog<CreditNoteDialog>(s.stack.get(), QStringLiteral("creditNoteDialog"));
+        QVERIFY(note);
+        note->reasonField()->setText(QStringLiteral(" Wrong size "));
+        note->createButton()->click();
+        QVERIFY(sent(QStringLiteral("Wrong size")));
+        QVERIFY(!tally.bodies().join(QString()).contains(QStringLiteral(" Wrong size ")));
     }
 
     void paidInvoiceOffersNoDelete() {

@@ -101,9 +101,9 @@ QSizeF firstPage(const QByteArray& pdf) {
 }
 
 struct Shown {
+    std::unique_ptr<InvoicesProvider> store;  // outlives the screen that reads it
     std::unique_ptr<QStackedWidget> stack;
     std::unique_ptr<Navigator> nav;
-    std::unique_ptr<InvoicesProvider> store;
     QPointer<InvoiceDetailScreen> screen;
 };
 

@@ -1,6 +1,5 @@
 #include "app/placeholder_screen.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/routes/navigator.h"
 #include "core/models/customer.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"
@@ -8,9 +7,11 @@
 #include "features/inventory/add_product_screen.h"
 #include "features/quotations/add_quotation_screen.h"
 #include "features/quotations/quotations_screen.h"
+#include "features/invoices/invoice_detail_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "l10n/ui_text.h"
 #include "support/coro.h"
+#include "ui_base/routes/navigator.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -192,6 +193,9 @@ void TestRoutes::argumentRules() {
                        entry->entry().isEdit() ? QStringLiteral("edit") : QStringLiteral("new"));
         if (entry->entry().isEdit())
             reading.insert(QStringLiteral("id"), entry->entry().editId());
+    } else if (auto* detail = qobject_cast<InvoiceDetailScreen*>(nav.currentPage())) {
+        if (const auto id = detail->invoiceId())
+            reading.insert(QStringLiteral("invoice_id"), *id);
     } else {
         auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
         QVERIFY(screen);

@@ -25,6 +25,7 @@
 #include "features/inventory/item_fields_screen.h"
 #include "features/inventory/units_screen.h"
 #include "features/invoices/add_invoice_screen.h"
+#include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/invoices_screen.h"
 #include "features/quotations/add_order_screen.h"
 #include "features/quotations/add_quotation_screen.h"
@@ -209,13 +210,11 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings& settings) -> QWidget* {
                   return new AddInvoiceScreen(settings.arguments);
               }},
-        route("/invoices/detail", "InvoiceDetailScreen", "Invoice Details",
-              [](const QVariant& arg) -> Reading {
-                  if (const auto id = route_args::invoiceId(arg))
-                      return {QStringLiteral("Invoice #%1").arg(*id),
-                              {{QStringLiteral("invoice_id"), *id}}};
-                  return {QStringLiteral("No invoice to show."), {}};
-              }),
+        Route{QStringLiteral("/invoices/detail"), QStringLiteral("InvoiceDetailScreen"),
+              QStringLiteral("Invoice Details"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new InvoiceDetailScreen(settings.arguments);
+              }},
         Route{QStringLiteral("/quotations"), QStringLiteral("QuotationsScreen"),
               QStringLiteral("Quotations"),
               [](const RouteSettings&) -> QWidget* { return new QuotationsScreen(false); }},

@@ -73,5 +73,10 @@ inline constexpr QLatin1String cacheDebitNotes{"cache_debit_notes"};
 inline constexpr QLatin1String cachePurchaseOrders{"cache_purchase_orders"};
 // Whether the invoice entry form shows its live preview on wide windows.
 inline constexpr QLatin1String invoiceLivePreview{"invoice_live_preview"};
+// Printed documents: the invoice layout's name, and the roll printer's paper
+// ("58mm", "80mm", "112mm") and copies per receipt.
+inline constexpr QLatin1String invoiceTemplate{"invoice_template"};
+inline constexpr QLatin1String thermalPaperSize{"thermal_paper_size"};
+inline constexpr QLatin1String thermalCopies{"thermal_copies"};
 
 }  // namespace PreferenceKeys

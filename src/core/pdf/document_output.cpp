@@ -21,6 +21,14 @@ public:
         if (!error.isEmpty())
             throw AppError(error);
     }
+    QCoro::Task<> printRoll(QByteArray pdf, QString jobName, double widthMm,
+                            double marginMm) override {
+        RollPdfPrinter* printer =
+            co_await AppModules::load<RollPdfPrinter>(QString::fromLatin1(RollPdfPrinter::kModule));
+        const QString error = printer->print(pdf, jobName, widthMm, marginMm);
+        if (!error.isEmpty())
+            throw AppError(error);
+    }
     bool open(const QString& path) override {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }
@@ -49,6 +57,10 @@ DocumentOutput*& override() {
 }
 
 }  // namespace
+
+QCoro::Task<> DocumentOutput::printRoll(QByteArray pdf, QString jobName, double, double) {
+    co_await print(std::move(pdf), std::move(jobName));
+}
 
 DocumentOutput& DocumentOutput::current() {
     static SystemOutput system;

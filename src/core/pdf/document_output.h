@@ -19,6 +19,13 @@ public:
     virtual bool open(const QString& path) = 0;
     // Hands the document to the platform's share operation under `fileName`.
     virtual QCoro::Task<> share(QByteArray pdf, QString fileName) = 0;
+    // The print dialog for a roll receipt, offering the roll `widthMm` wide
+    // with `marginMm` on every side. Without a roll printer: print().
+    virtual QCoro::Task<> printRoll(QByteArray pdf, QString jobName, double widthMm,
+                                    double marginMm);
+    // Whether this platform can print, respectively share, at all.
+    virtual bool canPrint() const { return true; }
+    virtual bool canShare() const { return true; }
 
     static DocumentOutput& current();
     // Replaces the output; null restores the real one. Not owned.

@@ -15,3 +15,17 @@ public:
     // is accepted. Empty on success or cancel, else the reason it failed.
     virtual QString print(const QByteArray& pdf, const QString& jobName) = 0;
 };
+
+// The print module's dialog for roll paper (receipts): the page format is the
+// roll's width with the same margin on every side and the document page's
+// length, so the dialog offers the roll rather than A4.
+class RollPdfPrinter {
+public:
+    static constexpr char kInterfaceId[] = "veltrona.RollPdfPrinter/1";
+    static constexpr char kModule[] = "print";
+
+    virtual ~RollPdfPrinter() = default;
+    // As PdfPrinter::print, on a roll `widthMm` wide with `marginMm` margins.
+    virtual QString print(const QByteArray& pdf, const QString& jobName, double widthMm,
+                          double marginMm) = 0;
+};

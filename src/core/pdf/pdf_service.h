@@ -46,6 +46,11 @@ public:
                                                      QString partyName, QString partyType,
                                                      QVariantMap summary);
 
+    // A roll-printer receipt (ThermalReceipt): one page of the paper's width
+    // holding the receipt `copies` times; an unknown paper size is 80 mm.
+    static QCoro::Task<QByteArray> generateThermalInvoice(QVariantMap business, int copies,
+                                                          QVariantMap document, QVariantList items,
+                                                          QString paperSize);
     // Lays out one document: loads the fonts, the UPI id (when the input has
     // none) and the QR module when a code is printed, and renders off the UI
     // thread.

@@ -459,6 +459,63 @@ void draw(QPainter& p, Glyph glyph, const QColor& c) {
             p.drawPoint(QPointF(12, 17));
             break;
         }
+        case Glyph::Eye: {
+            QPainterPath eye;
+            eye.moveTo(2, 12);
+            eye.quadTo(12, 2, 22, 12);
+            eye.quadTo(12, 22, 2, 12);
+            p.drawPath(eye);
+            p.drawEllipse(QPointF(12, 12), 3, 3);
+            break;
+        }
+        case Glyph::Chat: {
+            QPainterPath bubble;
+            bubble.addRoundedRect(QRectF(3, 4, 18, 13), 3, 3);
+            p.drawPath(bubble);
+            line(7, 17, 6, 21);
+            line(6, 21, 11, 17);
+            break;
+        }
+        case Glyph::Share:
+            p.drawEllipse(QPointF(18, 5.5), 2.5, 2.5);
+            p.drawEllipse(QPointF(6, 12), 2.5, 2.5);
+            p.drawEllipse(QPointF(18, 18.5), 2.5, 2.5);
+            line(8.2, 10.8, 15.8, 6.7);
+            line(8.2, 13.2, 15.8, 17.3);
+            break;
+        case Glyph::Printer:
+            rect(7, 3.5, 10, 5);
+            rect(3, 8.5, 18, 8, 1.5);
+            rect(7, 13.5, 10, 7);
+            break;
+        case Glyph::Pencil:
+            line(4, 20, 5, 15.5);
+            line(4, 20, 8.5, 19);
+            line(5, 15.5, 16, 4.5);
+            line(8.5, 19, 19.5, 8);
+            line(16, 4.5, 19.5, 8);
+            break;
+        case Glyph::Trash:
+            line(4, 6.5, 20, 6.5);
+            line(9.5, 6.5, 10, 3.5);
+            line(10, 3.5, 14, 3.5);
+            line(14, 3.5, 14.5, 6.5);
+            line(6, 6.5, 7, 20.5);
+            line(7, 20.5, 17, 20.5);
+            line(17, 20.5, 18, 6.5);
+            line(10, 10, 10, 17);
+            line(14, 10, 14, 17);
+            break;
+        case Glyph::ArrowBack:
+            line(20, 12, 4, 12);
+            line(10, 6, 4, 12);
+            line(10, 18, 4, 12);
+            break;
+        case Glyph::Verified:
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            line(8, 12, 11, 15);
+            line(11, 15, 16.5, 9);
+            break;
     }
 }
 

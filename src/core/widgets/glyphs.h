@@ -63,6 +63,15 @@ enum class Glyph {
     AddPerson,
     Storefront,
     Warning,
+    // Document and record actions.
+    Eye,
+    Chat,
+    Share,
+    Printer,
+    Pencil,
+    Trash,
+    ArrowBack,
+    Verified,
 };
 
 namespace glyphs {

@@ -13,50 +13,82 @@
 
 namespace {
 
+// Shows the print dialog for `printer` (set up by the caller) and prints the
+// chosen pages, rasterised. Empty on success or cancel, else the reason.
+QString printPages(const QByteArray& pdf, QPrinter& printer) {
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument doc;
+    doc.load(&buffer);
+    if (doc.status() != QPdfDocument::Status::Ready || doc.pageCount() < 1)
+        return QStringLiteral("The document could not be read for printing.");
+
+    QPrintDialog dialog(&printer);
+    dialog.setMinMax(1, doc.pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};  // cancelled
+
+    int first = 1, last = doc.pageCount();
+    if (printer.printRange() == QPrinter::PageRange) {
+        first = std::max(1, printer.fromPage());
+        last = std::min(doc.pageCount(), printer.toPage());
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return QStringLiteral("The printer could not be started.");
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            printer.newPage();
+        const QSizeF points = doc.pagePointSize(page - 1);
+        const QSize pixels = (points * (300.0 / 72.0)).toSize();
+        const QImage image = doc.render(page - 1, pixels);
+        if (image.isNull()) {
+            painter.end();
+            return QStringLiteral("Page %1 could not be prepared for printing.").arg(page);
+        }
+        const QRect area = painter.viewport();
+        QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(area.topLeft(), fitted), image);
+    }
+    if (!painter.end())
+        return QStringLiteral("The document could not be sent to the printer.");
+    return {};
+}
+
 class DialogPrinter final : public PdfPrinter {
 public:
     QString print(const QByteArray& pdf, const QString& jobName) override {
-        QBuffer buffer;
-        buffer.setData(pdf);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument doc;
-        doc.load(&buffer);
-        if (doc.status() != QPdfDocument::Status::Ready || doc.pageCount() < 1)
-            return QStringLiteral("The document could not be read for printing.");
-
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(jobName);
         printer.setPageSize(QPageSize(QPageSize::A4));
-        QPrintDialog dialog(&printer);
-        dialog.setMinMax(1, doc.pageCount());
-        if (dialog.exec() != QDialog::Accepted)
-            return {};  // cancelled
+        return printPages(pdf, printer);
+    }
+};
 
-        int first = 1, last = doc.pageCount();
-        if (printer.printRange() == QPrinter::PageRange) {
-            first = std::max(1, printer.fromPage());
-            last = std::min(doc.pageCount(), printer.toPage());
+class RollPrinter final : public RollPdfPrinter {
+public:
+    QString print(const QByteArray& pdf, const QString& jobName, double widthMm,
+                  double marginMm) override {
+        double lengthMm = 297;
+        {
+            QBuffer buffer;
+            buffer.setData(pdf);
+            buffer.open(QIODevice::ReadOnly);
+            QPdfDocument doc;
+            doc.load(&buffer);
+            if (doc.status() == QPdfDocument::Status::Ready && doc.pageCount() > 0)
+                lengthMm = doc.pagePointSize(0).height() * 25.4 / 72.0;
         }
-        QPainter painter;
-        if (!painter.begin(&printer))
-            return QStringLiteral("The printer could not be started.");
-        for (int page = first; page <= last; ++page) {
-            if (page > first)
-                printer.newPage();
-            const QSizeF points = doc.pagePointSize(page - 1);
-            const QSize pixels = (points * (300.0 / 72.0)).toSize();
-            const QImage image = doc.render(page - 1, pixels);
-            if (image.isNull()) {
-                painter.end();
-                return QStringLiteral("Page %1 could not be prepared for printing.").arg(page);
-            }
-            const QRect area = painter.viewport();
-            QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRect(area.topLeft(), fitted), image);
-        }
-        if (!painter.end())
-            return QStringLiteral("The document could not be sent to the printer.");
-        return {};
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(jobName);
+        printer.setPageSize(QPageSize(QSizeF(widthMm, lengthMm), QPageSize::Millimeter,
+                                      QStringLiteral("Roll %1 mm").arg(widthMm)));
+        printer.setPageMargins(QMarginsF(marginMm, marginMm, marginMm, marginMm),
+                               QPageLayout::Millimeter);
+        // The receipt's page already holds its margins: it goes onto the whole roll width.
+        printer.setFullPage(true);
+        return printPages(pdf, printer);
     }
 };
 
@@ -64,7 +96,10 @@ public:
 
 extern "C" VELTRONA_MODULE_EXPORT void* veltrona_module_entry(const char* interfaceId) {
     static DialogPrinter printer;
+    static RollPrinter roll;
     if (std::strcmp(interfaceId, PdfPrinter::kInterfaceId) == 0)
         return static_cast<PdfPrinter*>(&printer);
+    if (std::strcmp(interfaceId, RollPdfPrinter::kInterfaceId) == 0)
+        return static_cast<RollPdfPrinter*>(&roll);
     return nullptr;
 }

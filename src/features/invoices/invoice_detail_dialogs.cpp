@@ -1,0 +1,236 @@
+#include "features/invoices/invoice_detail_dialogs.h"
+
+#include "core/models/invoice_detail_display.h"
+#include "core/utils/currency_utils.h"
+#include "core/utils/dropdown_utils.h"
+#include "core/utils/error_utils.h"
+#include "core/widgets/button_text.h"
+#include "core/widgets/dialog_result.h"
+#include "core/widgets/form_keys.h"
+#include "core/widgets/ui_helpers.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QVBoxLayout* frame(QDialog* dialog, const QString& title) {
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(380);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    QLabel* heading = ui::plainLabel(title, dialog);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+    return column;
+}
+
+QLabel* greyLine(const QString& text, QWidget* parent) {
+    QLabel* label = ui::plainLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kMutedText).name()));
+    return label;
+}
+
+QLabel* errorLine(QWidget* parent) {
+    QLabel* label = ui::plainLabel(QString(), parent);
+    label->setObjectName(QStringLiteral("dialogError"));
+    label->setWordWrap(true);
+    label->setStyleSheet(
+        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    label->hide();
+    return label;
+}
+
+QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    confirm->setDefault(true);
+    return row;
+}
+
+void showFailure(QLabel* label, const QString& text) {
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+}  // namespace
+
+// ---- Record Payment ------------------------------------------------------------
+
+PaymentDialog::PaymentDialog(Money due, Submit submit, QWidget* parent)
+    : QDialog(parent), m_submit(std::move(submit)) {
+    setObjectName(QStringLiteral("paymentDialog"));
+    QVBoxLayout* column = frame(this, QStringLiteral("Record Payment"));
+    column->addWidget(
+        greyLine(QStringLiteral("Due: ") + CurrencyUtils::format(due.toDouble()), this));
+    column->addWidget(ui::plainLabel(QStringLiteral("Amount Received (₹)"), this));
+    m_amount = new QLineEdit(due.toString(2), this);
+    m_amount->setObjectName(QStringLiteral("paymentAmount"));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    column->addWidget(m_amount);
+    column->addWidget(ui::plainLabel(QStringLiteral("Payment Mode"), this));
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("paymentMode"));
+    m_mode->addItems(paymentModes);
+    m_mode->setCurrentIndex(0);
+    column->addWidget(m_mode);
+    m_error = errorLine(this);
+    column->addWidget(m_error);
+    m_cancel = new QPushButton(buttonText(QStringLiteral("Cancel")), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_save = new QPushButton(buttonText(QStringLiteral("Save")), this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    column->addLayout(buttonRow(m_cancel, m_save));
+    connect(m_cancel, &QPushButton::clicked, this, &PaymentDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &PaymentDialog::save);
+    FormKeys::chain({m_amount, m_mode}, [this] { save(); });
+    m_amount->setFocus();
+    m_amount->selectAll();
+}
+
+void PaymentDialog::save() {
+    if (m_busy)
+        return;
+    const std::optional<Money> amount = InvoiceDetailDisplay::readPaymentAmount(m_amount->text());
+    if (!amount)
+        return;  // not a positive number: the dialog stays as it is
+    QCoro::Task<> t = send(*amount, m_mode->currentText());
+}
+
+QCoro::Task<> PaymentDialog::send(Money amount, QString mode) {
+    QPointer<PaymentDialog> self(this);
+    setBusy(true);
+    showFailure(m_error, {});
+    QString failure;
+    try {
+        co_await m_submit(amount, mode);
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (!failure.isEmpty()) {
+        showFailure(m_error, failure);
+        co_return;
+    }
+    m_sentAmount = amount;
+    m_sentMode = mode;
+    accept();
+}
+
+void PaymentDialog::setBusy(bool busy) {
+    m_busy = busy;
+    m_save->setEnabled(!busy);
+    m_cancel->setEnabled(!busy);
+    m_amount->setReadOnly(busy);
+    m_mode->setEnabled(!busy);
+    m_save->setText(buttonText(busy ? QStringLiteral("Saving…") : QStringLiteral("Save")));
+}
+
+void PaymentDialog::reject() {
+    if (m_busy)
+        return;  // the request is on its way: its answer decides
+    QDialog::reject();
+}
+
+// ---- Credit note -------------------------------------------------------------------
+
+CreditNoteDialog::CreditNoteDialog(const QString& invoiceNumber, Submit submit, QWidget* parent)
+    : QDialog(parent), m_submit(std::move(submit)) {
+    setObjectName(QStringLiteral("creditNoteDialog"));
+    QVBoxLayout* column = frame(this, QStringLiteral("Sales Return / Credit Note"));
+    column->addWidget(greyLine(
+        QStringLiteral("Create credit note for invoice ") + invoiceNumber + QLatin1Char('?'),
+        this));
+    column->addWidget(ui::plainLabel(QStringLiteral("Reason"), this));
+    m_reason = new QLineEdit(QStringLiteral("Sales Return"), this);
+    m_reason->setObjectName(QStringLiteral("creditReason"));
+    column->addWidget(m_reason);
+    m_error = errorLine(this);
+    column->addWidget(m_error);
+    m_cancel = new QPushButton(buttonText(QStringLiteral("Cancel")), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_create = new QPushButton(buttonText(QStringLiteral("Create")), this);
+    m_create->setObjectName(QStringLiteral("createButton"));
+    column->addLayout(buttonRow(m_cancel, m_create));
+    connect(m_cancel, &QPushButton::clicked, this, &CreditNoteDialog::reject);
+    connect(m_create, &QPushButton::clicked, this, &CreditNoteDialog::create);
+    FormKeys::chain({m_reason}, [this] { create(); });
+    m_reason->setFocus();
+}
+
+void CreditNoteDialog::create() {
+    if (m_busy)
+        return;
+    QCoro::Task<> t = send(m_reason->text().trimmed());
+}
+
+QCoro::Task<> CreditNoteDialog::send(QString reason) {
+    QPointer<CreditNoteDialog> self(this);
+    setBusy(true);
+    showFailure(m_error, {});
+    QString failure;
+    QJsonObject reply;
+    try {
+        reply = co_await m_submit(reason);
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (!failure.isEmpty()) {
+        showFailure(m_error, failure);
+        co_return;
+    }
+    m_sentReason = reason;
+    m_reply = reply;
+    accept();
+}
+
+void CreditNoteDialog::setBusy(bool busy) {
+    m_busy = busy;
+    m_create->setEnabled(!busy);
+    m_cancel->setEnabled(!busy);
+    m_reason->setReadOnly(busy);
+}
+
+void CreditNoteDialog::reject() {
+    if (m_busy)
+        return;
+    QDialog::reject();
+}
+
+// ---- Notice -------------------------------------------------------------------------
+
+QCoro::Task<> showNotice(QWidget* parent, QString title, QString text, QString button) {
+    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setObjectName(QStringLiteral("noticeDialog"));
+    QVBoxLayout* column = frame(dialog, title);
+    QLabel* body = ui::plainLabel(text, dialog);
+    body->setObjectName(QStringLiteral("noticeText"));
+    body->setWordWrap(true);
+    column->addWidget(body);
+    auto* close = new QPushButton(buttonText(button), dialog);
+    close->setObjectName(QStringLiteral("noticeButton"));
+    close->setDefault(true);
+    column->addWidget(close, 0, Qt::AlignRight);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<QDialog> guard(dialog);
+    co_await awaitDialog(dialog);
+    delete guard.data();
+}

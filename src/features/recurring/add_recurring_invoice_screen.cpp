@@ -78,8 +78,8 @@ QPushButton* dateTile(const QString& label, QLabel*& value, QToolButton** clear)
     auto* tile = new QPushButton;
     tile->setMinimumHeight(54);
     tile->setStyleSheet(
-        QStringLiteral("QPushButton { border: 1px solid #1C2E42; border-radius: 8px; "
-                       "text-align: left; }"));
+        QStringLiteral("QPushButton { background: transparent; border: 1px solid #1C2E42; "
+                       "border-radius: 8px; text-align: left; }"));
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 6, 6, 6);
     auto* icon = new QLabel(tile);

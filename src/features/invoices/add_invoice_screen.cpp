@@ -91,6 +91,12 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     return box;
 }
 
+// Lets a layout narrow `w` below its natural width (its text is cut rather
+// than pushing the form past its column).
+void mayNarrow(QWidget* w, int least = 48) {
+    w->setMinimumWidth(least);
+}
+
 QString money0(Money m) {
     return CurrencyUtils::formatNoDecimal(m.toDouble());
 }
@@ -350,6 +356,7 @@ QPushButton* AddInvoiceScreen::dateTile(const QString& label,
     auto* tile = new QPushButton;
     tile->setProperty("dateLabel", label);
     tile->setMinimumHeight(48);
+    mayNarrow(tile, 96);
     tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; }"));
     tile->setIcon(glyphs::icon(Glyph::Clock, QColor::fromRgba(AppTheme::kAccent), 18));
     QPointer<AddInvoiceScreen> self(this);
@@ -401,6 +408,7 @@ QWidget* AddInvoiceScreen::buildForm() {
     m_customerButton = new QPushButton(form);
     m_customerButton->setObjectName(QStringLiteral("customerSelector"));
     m_customerButton->setMinimumHeight(48);
+    mayNarrow(m_customerButton, 120);
     connect(m_customerButton, &QPushButton::clicked, this, [this] { showCustomerPicker(); });
     v->addWidget(m_customerButton);
 
@@ -438,6 +446,10 @@ QWidget* AddInvoiceScreen::buildForm() {
         syncFields();
         refreshFigures();
     });
+    for (QComboBox* box : {m_invoiceType, m_paymentMode}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+    }
     QWidget* typeBox = labelled(QStringLiteral("Invoice Type"), m_invoiceType, form);
     typeBox->setObjectName(QStringLiteral("invoiceTypeBox"));
     typeRow->addWidget(typeBox, 1);
@@ -852,6 +864,13 @@ QWidget* AddInvoiceScreen::cardFor(int line) {
     fields->addWidget(discBox, 1, Qt::AlignTop);
     if (!e.liteMode)
         fields->addWidget(labelled(QStringLiteral("GST%"), gstBox(line), card), 1, Qt::AlignTop);
+    for (int i = 0; i < fields->count(); ++i)
+        if (QWidget* w = fields->itemAt(i)->widget())
+            for (QWidget* inner : w->findChildren<QWidget*>())
+                if ((qobject_cast<QLineEdit*>(inner) &&
+                     inner->objectName() != QLatin1String("line_qty")) ||
+                    qobject_cast<QComboBox*>(inner))
+                    mayNarrow(inner, 40);
     v->addLayout(fields);
 
     QLabel* totals = ui::plainLabel(QString(), card);

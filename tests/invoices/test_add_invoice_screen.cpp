@@ -290,11 +290,12 @@ private slots:
         QVERIFY(column);
         QWidget* viewport = column->viewport();
         QVERIFY(column->widget()->width() <= viewport->width());
-        for (QWidget* w : {static_cast<QWidget*>(screen->invoiceDateTile()),
-                           static_cast<QWidget*>(screen->dueDateTile()),
-                           static_cast<QWidget*>(screen->paymentModeBox()),
-                           static_cast<QWidget*>(screen->customerField()),
-                           screen->lineEditor(1, "gst"), screen->tcsSectionBox()}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(screen->invoiceDateTile()),
+              static_cast<QWidget*>(screen->dueDateTile()),
+              static_cast<QWidget*>(screen->paymentModeBox()),
+              static_cast<QWidget*>(screen->customerField()), screen->lineEditor(1, "gst"),
+              static_cast<QWidget*>(screen->tcsSectionBox())}) {
             QVERIFY(w);
             const QRect placed(w->mapTo(viewport, QPoint(0, 0)), w->size());
             QVERIFY2(placed.left() >= 0 && placed.right() < viewport->width(),

@@ -88,6 +88,8 @@ void BM_TypeQuantityWith200Lines(benchmark::State& state) {
     qty->setFocus();
     int redraws = 0;
     QObject::connect(&screen, &AddInvoiceScreen::redrawn, [&redraws] { ++redraws; });
+    // The first layout of the 200 lines is not a keystroke's cost.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     int n = 0;
     for (auto _ : state) {
         // One keystroke and the redraw it brings, whether the screen draws at

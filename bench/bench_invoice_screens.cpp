@@ -1,8 +1,8 @@
 // The invoice screens under load:
 // - the first page of the invoice list shown, with 100,000 invoices on the
 //   server (the server's own page query, the reply read, the rows painted);
-// - one keystroke in a line's quantity on an invoice of 200 lines, with the
-//   totals, the footer and the live preview recomputed.
+// - one keystroke in a line's quantity on an invoice of 200 lines, until the
+//   totals, the footer and the live preview have followed it.
 //
 //   QT_QPA_PLATFORM=offscreen ./bench_invoice_screens
 
@@ -86,10 +86,20 @@ void BM_TypeQuantityWith200Lines(benchmark::State& state) {
     screen.setLiteMode(false);
     auto* qty = qobject_cast<QLineEdit*>(screen.lineEditor(100, QStringLiteral("qty")));
     qty->setFocus();
+    int redraws = 0;
+    QObject::connect(&screen, &AddInvoiceScreen::redrawn, [&redraws] { ++redraws; });
+    // The first layout of the 200 lines is not a keystroke's cost.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     int n = 0;
     for (auto _ : state) {
+        // One keystroke and the redraw it brings, whether the screen draws at
+        // once or on the next turn of the event loop.
+        const int before = redraws;
         qty->selectAll();
         QTest::keyClick(qty, Qt::Key(Qt::Key_1 + (n++ % 9)));
+        while (redraws == before) QCoreApplication::processEvents();
+        // The layout and paint that follow.
+        QCoreApplication::processEvents();
         benchmark::DoNotOptimize(screen.footerText(QStringLiteral("Total")));
     }
 }

@@ -24,9 +24,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -263,6 +265,185 @@ private slots:
             QVERIFY(s.screen->dueDateTile()->isVisible());
         }
         Preferences::instance().setBool(QStringLiteral("invoice_live_preview"), true);
+    }
+
+    void formColumnFitsBesideThePreview_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("900") << 900;
+        QTest::newRow("laptop") << 1366;
+        QTest::newRow("full HD") << 1920;
+    }
+    void formColumnFitsBesideThePreview() {
+        QFETCH(int, width);
+        Preferences::instance().setBool(QStringLiteral("invoice_live_preview"), true);
+        Shown s = show(width);
+        AddInvoiceScreen* screen = s.screen;
+        QTest::mouseClick(screen->fullChip(), Qt::LeftButton);
+        pickCustomer(screen, "asha");
+        pickProduct(screen, 0, "Pen");
+        screen->addItem();
+        QVERIFY(screen->previewShown());
+        QCoreApplication::processEvents();
+        // Nothing of the form lies beyond its column: the column never
+        // scrolls sideways, so whatever did would be cut off.
+        auto* column = qobject_cast<QScrollArea*>(screen->formColumn());
+        QVERIFY(column);
+        QWidget* viewport = column->viewport();
+        QVERIFY(column->widget()->width() <= viewport->width());
+        for (QWidget* w :
+             {static_cast<QWidget*>(screen->invoiceDateTile()),
+              static_cast<QWidget*>(screen->dueDateTile()),
+              static_cast<QWidget*>(screen->paymentModeBox()),
+              static_cast<QWidget*>(screen->customerField()), screen->lineEditor(1, "gst"),
+              static_cast<QWidget*>(screen->tcsSectionBox())}) {
+            QVERIFY(w);
+            const QRect placed(w->mapTo(viewport, QPoint(0, 0)), w->size());
+            QVERIFY2(placed.left() >= 0 && placed.right() < viewport->width(),
+                     qPrintable(w->objectName()));
+            QVERIFY2(w->width() >= w->minimumSizeHint().width(), qPrintable(w->objectName()));
+        }
+        // The preview takes the rest; its sheet keeps a page's width.
+        QVERIFY(screen->preview()->sheet()->width() <= InvoicePreviewPanel::kSheetMaxWidth);
+        QVERIFY(screen->preview()->x() >= screen->formColumn()->geometry().right());
+    }
+
+    void typingRedrawsOnceAndOnlyWhatChanged() {
+        Preferences::instance().setBool(QStringLiteral("invoice_live_preview"), true);
+        Shown s = show(1300);
+        AddInvoiceScreen* screen = s.screen;
+        pickProduct(screen, 0, "Bulb");
+        screen->addItem();
+        pickProduct(screen, 1, "Pen");
+        QCoreApplication::processEvents();
+        QLabel* otherAmount = screen->preview()->cellLabel(1, 3);
+        QLabel* typedAmount = screen->preview()->cellLabel(0, 3);
+        QVERIFY(otherAmount && typedAmount);
+        const QString otherText = otherAmount->text();
+
+        QSignalSpy redrawn(screen, &AddInvoiceScreen::redrawn);
+        auto* qty = qobject_cast<QLineEdit*>(screen->lineEditor(0, "qty"));
+        qty->setFocus();
+        qty->selectAll();
+        QTest::keyClicks(qty, "12");
+        // A burst of keystrokes is drawn once, on the next turn of the loop.
+        QCOMPARE(redrawn.count(), 0);
+        QVERIFY(redrawn.wait(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(redrawn.count(), 1);
+        // 12 × ₹100 + 18 % GST; the other line's row is the same widget, untouched.
+        QCOMPARE(screen->preview()->cellLabel(0, 3), typedAmount);
+        QCOMPARE(typedAmount->text(), CurrencyUtils::format(1416));
+        QCOMPARE(screen->preview()->cellLabel(1, 3), otherAmount);
+        QCOMPARE(otherAmount->text(), otherText);
+        QCOMPARE(screen->preview()->itemRows()[0][1], QStringLiteral("12 Pcs"));
+        // The form's figures followed too: 12 × ₹100 + one ₹10 pen.
+        QCOMPARE(screen->footerText("Subtotal"), QStringLiteral("₹1,210"));
+    }
+
+    void tcsSectionReachesTheSavedInvoice() {
+        Shown s = show(800);
+        AddInvoiceScreen* screen = s.screen;
+        // Simple mode keeps TCS out of sight.
+        QVERIFY(!screen->tcsSectionBox()->isVisible());
+        QTest::mouseClick(screen->fullChip(), Qt::LeftButton);
+        QVERIFY(screen->tcsSectionBox()->isVisible());
+        QCOMPARE(screen->tcsSectionBox()->currentText(), QStringLiteral("No TCS"));
+        QVERIFY(!screen->tcsRateField()->isVisible());
+        pickCustomer(screen, "asha");
+        pickProduct(screen, 0, "Bulb");
+
+        QComboBox* section = screen->tcsSectionBox();
+        const auto choose = [&](const QString& code) {
+            const int at = section->findData(code);
+            QVERIFY(at >= 0);
+            section->setCurrentIndex(at);
+            emit section->activated(at);
+        };
+        choose(QStringLiteral("206C(1H)"));
+        QCOMPARE(section->currentText(), QStringLiteral("206C(1H) – Sale of goods"));
+        QVERIFY(screen->tcsRateField()->isVisible());
+        QCOMPARE(screen->tcsRateField()->text(), QStringLiteral("0.1"));
+        // ₹100 + 18 % GST = ₹118; 0.1 % of it is 0.118, ₹0.12.
+        QCOMPARE(screen->footerText(QStringLiteral("TCS @ 0.100% (+)")),
+                 CurrencyUtils::format(0.12));
+        typeInto(screen->tcsRateField(), "1");
+        QVERIFY(test::waitUntil(
+            [&] { return !screen->footerText(QStringLiteral("TCS @ 1% (+)")).isEmpty(); }));
+        QCOMPARE(screen->footerText(QStringLiteral("TCS @ 1% (+)")), CurrencyUtils::format(1.18));
+        QCOMPARE(screen->preview()->totalRows().contains(std::pair<QString, QString>(
+                     QStringLiteral("TCS"), CurrencyUtils::format(1.18))),
+                 screen->previewShown());
+
+        QSignalSpy finished(screen, &AddInvoiceScreen::saveFinished);
+        QTest::mouseClick(screen->saveInvoiceButton(), Qt::LeftButton);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(int(finished.first().first().value<InvoiceSaveResult>().outcome),
+                 int(InvoiceSaveResult::Outcome::Created));
+        SqliteDb db;
+        db.open(m_server->dbPath());
+        const auto saved = [&](const char* column) {
+            return db.scalar(QStringLiteral("SELECT %1 FROM sales_invoices WHERE business_id = ? "
+                                            "ORDER BY id DESC LIMIT 1")
+                                 .arg(QLatin1String(column)),
+                             {m_shop.businessId});
+        };
+        QCOMPARE(saved("tcs_section").toString(), QStringLiteral("206C(1H)"));
+        QCOMPARE(saved("tcs_rate_micro").toLongLong(), 1000000);
+        QCOMPARE(saved("tcs_amount_paise").toLongLong(), 118);
+    }
+
+    void tcsBackToNoneClearsTheRate() {
+        Shown s = show(800);
+        AddInvoiceScreen* screen = s.screen;
+        QTest::mouseClick(screen->fullChip(), Qt::LeftButton);
+        QComboBox* section = screen->tcsSectionBox();
+        for (const QString& code : {QStringLiteral("OTHER"), QString()}) {
+            const int at = section->findData(code);
+            section->setCurrentIndex(at);
+            emit section->activated(at);
+        }
+        QCOMPARE(screen->entry().tcsSection, QString());
+        QCOMPARE(screen->tcsRateField()->text(), QString());
+        QVERIFY(!screen->tcsRateField()->isVisible());
+    }
+
+    void enterWalksTheFormAndNeverSaves() {
+        Shown s = show(800);
+        AddInvoiceScreen* screen = s.screen;
+        QTest::mouseClick(screen->fullChip(), Qt::LeftButton);
+        pickCustomer(screen, "asha");
+        pickProduct(screen, 0, "Bulb");
+        screen->addItem();
+        QSignalSpy finished(screen, &AddInvoiceScreen::saveFinished);
+        QWidget* top = s.stack.get();
+        const auto enterFrom = [&](QWidget* w) {
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+            return top->focusWidget();
+        };
+        const auto line = [&](int i, const char* field) {
+            return screen->lineEditor(i, QString::fromLatin1(field));
+        };
+        QCOMPARE(enterFrom(screen->paymentModeBox()), line(0, "description"));
+        QCOMPARE(enterFrom(line(0, "description")), line(0, "qty"));
+        QCOMPARE(enterFrom(line(0, "qty")), line(0, "price"));
+        QCOMPARE(enterFrom(line(0, "price")), line(0, "discount"));
+        QCOMPARE(enterFrom(line(0, "discount")), line(0, "gst"));
+        // On into the line added after the form was built.
+        QCOMPARE(enterFrom(line(0, "gst")), line(1, "description"));
+        QCOMPARE(enterFrom(line(1, "gst")), static_cast<QWidget*>(screen->flatDiscountField()));
+        QCOMPARE(enterFrom(screen->flatDiscountField()),
+                 static_cast<QWidget*>(screen->tcsSectionBox()));
+        // No section: the rate is skipped, on to the notes.
+        QWidget* notes = enterFrom(screen->tcsSectionBox());
+        QCOMPARE(notes ? notes->objectName() : QString(), QStringLiteral("notes"));
+
+        // Simple mode: the last field is a line's discount; Enter there stays.
+        QTest::mouseClick(screen->simpleChip(), Qt::LeftButton);
+        QCOMPARE(enterFrom(line(1, "discount")), line(1, "discount"));
+        QTest::qWait(50);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(!screen->controller().isSaving());
     }
 
     void steppersAndPaymentNote() {

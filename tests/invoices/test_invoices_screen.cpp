@@ -159,6 +159,35 @@ private slots:
         QCOMPARE(src.pagesAsked, QList<int>{1});
     }
 
+    void rowsFitTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("laptop") << 1366;
+        QTest::newRow("narrow") << 700;
+    }
+    void rowsFitTheWidth() {
+        QFETCH(int, width);
+        Source src;
+        src.rows = invoices(5);
+        src.rows[0].partyName = QStringLiteral(
+            "Shree Venkateshwara Agro Industries and Cold "
+            "Storage Private Limited, Gultekdi Market Yard");
+        src.rows[0].invoiceNumber = QStringLiteral("INV/2024-25/MAHARASHTRA/BRANCH-07/000001");
+        InvoicesProvider store(src.source());
+        InvoicesScreen screen(&store);
+        screen.resize(width, 700);
+        screen.show();
+        QVERIFY(test::waitUntil([&] { return screen.model()->rowCount() == 5; }));
+        QListView* list = screen.listView();
+        QVERIFY(
+            test::waitUntil([&] { return list->visualRect(screen.model()->index(0)).isValid(); }));
+        // Long texts are cut inside the row: nothing to scroll sideways.
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        for (int row = 0; row < 5; ++row)
+            QVERIFY(list->visualRect(screen.model()->index(row)).right() <
+                    list->viewport()->width());
+    }
+
     void failedFirstPageOffersRetry() {
         Source src;
         src.rows = invoices(3);

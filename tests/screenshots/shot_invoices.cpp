@@ -1,7 +1,8 @@
 // Draws the sales invoice entry form (customer, three lines, live preview
 // beside it) and the invoice list of a seeded business, in the dark and the
 // light theme at 1366 × 768, plus the form without preview (lines as a
-// table), and saves each as a PNG into the folder given on the command line.
+// table) and the form on a 1920 × 1080 screen, and saves each as a PNG into
+// the folder given on the command line.
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_invoices /tmp/shots
 
@@ -60,20 +61,24 @@ Seeded seed(test::TestServer& server, const QString& token) {
     const qint64 business =
         db.scalar(QStringLiteral("SELECT id FROM businesses ORDER BY id DESC LIMIT 1"))
             .toLongLong();
+    // Sale and purchase prices in paise, GST in percent.
     const auto product = [&](const char* name, const char* unit, const char* alt, int conv,
-                             int paise) {
+                             int paise, int costPaise, int gst) {
         db.execute(
             QStringLiteral("INSERT INTO products (business_id, name, unit, alt_unit, "
-                           "alt_unit_conversion_micro, sale_price_paise, stock_micro) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                           "alt_unit_conversion_micro, sale_price_paise, purchase_price_paise, "
+                           "gst_rate_micro, stock_micro) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {business, QString::fromUtf8(name), QString::fromLatin1(unit), QString::fromLatin1(alt),
-             qint64(conv) * Money::kScale, paise, qint64(500) * Money::kScale});
+             qint64(conv) * Money::kScale, paise, costPaise, qint64(gst) * Money::kScale,
+             qint64(500) * Money::kScale});
         s.products << db.lastInsertRowId();
     };
-    product("Basmati Rice 5kg", "Bag", "", 1, 52500);
-    product("Toor Dal", "Kg", "", 1, 14200);
-    product("Parle-G Biscuits", "Pcs", "Box", 24, 1000);
-    product("Sunflower Oil 1L", "Btl", "Case", 12, 16500);
+    product("Basmati Rice 5kg", "Bag", "", 1, 52500, 46000, 5);
+    product("Toor Dal", "Kg", "", 1, 14200, 12100, 5);
+    product("Parle-G Biscuits", "Pcs", "Box", 24, 1000, 820, 18);
+    product("Sunflower Oil 1L", "Btl", "Case", 12, 16500, 14800, 5);
+    const int gstOf[] = {5, 5, 18, 5};
+    const double priceOf[] = {525, 142, 10, 165};
     for (const char* name : {"Sharma General Store", "Patel Kirana", "Gupta & Sons Traders",
                              "Lakshmi Super Market", "Om Provisions"}) {
         const test::HttpResult r =
@@ -86,10 +91,11 @@ Seeded seed(test::TestServer& server, const QString& token) {
     }
     const QDate today = QDate::currentDate();
     for (int i = 0; i < 14; ++i) {
-        QJsonArray items{QJsonObject{{"product_id", s.products[i % 4]},
-                                     {"quantity", 2 + i % 5},
-                                     {"rate", 120 + 35 * i},
-                                     {"gst_rate", 18}}};
+        const QJsonObject line{{"product_id", s.products[i % 4]},
+                               {"quantity", 2 + 3 * (i % 5)},
+                               {"price", priceOf[i % 4]},
+                               {"gst_rate", gstOf[i % 4]}};
+        const QJsonArray items{line};
         server.post(QStringLiteral("/sales.php?action=create_invoice"),
                     {{"customer_id", s.customers[i % 5]},
                      {"date", today.addDays(-i).toString(Qt::ISODate)},
@@ -171,6 +177,13 @@ int main(int argc, char** argv) {
                              QStringLiteral("invoice_entry_%1%2.png")
                                  .arg(theme, preview ? QString() : QStringLiteral("_table"))))
                 ++failures;
+            if (preview && dark) {
+                // The same form on a full-HD screen.
+                stack.resize(1920, 1080);
+                settle(200);
+                if (!shots::save(&stack, out, QStringLiteral("invoice_entry_dark_1920.png")))
+                    ++failures;
+            }
         }
         {
             QStackedWidget stack;

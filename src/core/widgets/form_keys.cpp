@@ -71,7 +71,8 @@ private:
                 continue;
             if (field == watched)
                 return i;
-            if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit() == watched)
+            if (auto* combo = qobject_cast<QComboBox*>(field);
+                combo && combo->lineEdit() == watched)
                 return i;
         }
         return -1;
@@ -108,13 +109,14 @@ protected:
 
 namespace FormKeys {
 
-void chain(const QList<QWidget*>& fields, std::function<void()> submit) {
+QObject* chain(const QList<QWidget*>& fields, std::function<void()> submit) {
     QWidget* owner = nullptr;
     for (QWidget* field : fields)
         if (field && !owner)
             owner = field;
-    if (owner)
-        new Chain(fields, std::move(submit), owner);
+    if (!owner)
+        return nullptr;
+    return new Chain(fields, std::move(submit), owner);
 }
 
 void install() {

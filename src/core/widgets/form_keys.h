@@ -3,6 +3,7 @@
 #include <QList>
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // Enter in a form, as keyboard-driven accounting software has it: Enter (or
@@ -16,7 +17,10 @@ class QWidget;
 // Alt or Shift is left alone. Buttons take Enter themselves (install()).
 namespace FormKeys {
 
-void chain(const QList<QWidget*>& fields, std::function<void()> submit);
+//
+// Returns the chain, owned by the first field; a form whose fields are
+// rebuilt deletes it and chains the new fields (null when no field given).
+QObject* chain(const QList<QWidget*>& fields, std::function<void()> submit);
 
 // Once per application: Enter on a focused button clicks it, as Space does.
 // Clickable cards, rows and tiles take Enter and Space themselves.

@@ -43,6 +43,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -90,6 +91,12 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent) {
     return box;
 }
 
+// Lets a layout narrow `w` below its natural width (its text is cut rather
+// than pushing the form past its column).
+void mayNarrow(QWidget* w, int least = 48) {
+    w->setMinimumWidth(least);
+}
+
 QString money0(Money m) {
     return CurrencyUtils::formatNoDecimal(m.toDouble());
 }
@@ -129,6 +136,10 @@ AddInvoiceScreen::AddInvoiceScreen(QVariant argument,
                                    QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("AddInvoiceScreen"));
+    m_figuresTimer = new QTimer(this);
+    m_figuresTimer->setSingleShot(true);
+    m_figuresTimer->setInterval(0);
+    connect(m_figuresTimer, &QTimer::timeout, this, &AddInvoiceScreen::flushFigures);
     if (deps) {
         m_deps = std::move(*deps);
     } else {
@@ -209,8 +220,11 @@ AddInvoiceScreen::AddInvoiceScreen(QVariant argument,
     outer->addWidget(m_shortcuts);
 
     connect(m_grid, &DocItemsSection::rebuilt, this, [this] {
-        if (!m_rebuilding)
+        // The grid crossed its breakpoint by itself: new editors.
+        if (!m_rebuilding) {
             refreshFigures();
+            fixTabOrder();
+        }
     });
     connect(m_controller, &InvoiceEntryController::changed, this,
             &AddInvoiceScreen::onControllerChanged);
@@ -342,6 +356,7 @@ QPushButton* AddInvoiceScreen::dateTile(const QString& label,
     auto* tile = new QPushButton;
     tile->setProperty("dateLabel", label);
     tile->setMinimumHeight(48);
+    mayNarrow(tile, 96);
     tile->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; }"));
     tile->setIcon(glyphs::icon(Glyph::Clock, QColor::fromRgba(AppTheme::kAccent), 18));
     QPointer<AddInvoiceScreen> self(this);
@@ -393,6 +408,7 @@ QWidget* AddInvoiceScreen::buildForm() {
     m_customerButton = new QPushButton(form);
     m_customerButton->setObjectName(QStringLiteral("customerSelector"));
     m_customerButton->setMinimumHeight(48);
+    mayNarrow(m_customerButton, 120);
     connect(m_customerButton, &QPushButton::clicked, this, [this] { showCustomerPicker(); });
     v->addWidget(m_customerButton);
 
@@ -430,6 +446,10 @@ QWidget* AddInvoiceScreen::buildForm() {
         syncFields();
         refreshFigures();
     });
+    for (QComboBox* box : {m_invoiceType, m_paymentMode}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+    }
     QWidget* typeBox = labelled(QStringLiteral("Invoice Type"), m_invoiceType, form);
     typeBox->setObjectName(QStringLiteral("invoiceTypeBox"));
     typeRow->addWidget(typeBox, 1);
@@ -521,10 +541,48 @@ QWidget* AddInvoiceScreen::buildForm() {
         m_flatDiscount->setAlignment(Qt::AlignRight);
         connect(m_flatDiscount, &QLineEdit::textEdited, this, [this](const QString& text) {
             m_controller->entry().flatDiscountText = text;
-            refreshFigures();
+            scheduleFigures();
         });
         fh->addWidget(m_flatDiscount);
         tl->addWidget(flat);
+    }
+    {
+        // TCS: the section, and its rate once a section is chosen.
+        m_tcsRow = new QWidget(m_totalsBox);
+        m_tcsRow->setObjectName(QStringLiteral("tcsRow"));
+        auto* th = new QHBoxLayout(m_tcsRow);
+        th->setContentsMargins(0, 0, 0, 0);
+        th->setSpacing(8);
+        m_tcsSection = new QComboBox;
+        m_tcsSection->setObjectName(QStringLiteral("tcsSection"));
+        m_tcsSection->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_tcsSection->setMinimumContentsLength(12);
+        for (const TcsSection& section : tcsSections())
+            m_tcsSection->addItem(section.label, section.code);
+        connect(m_tcsSection, &QComboBox::activated, this, [this](int i) {
+            InvoiceEntry& entry = m_controller->entry();
+            entry.chooseTcsSection(m_tcsSection->itemData(i).toString());
+            syncFields();
+            refreshFigures();
+        });
+        th->addWidget(labelled(QStringLiteral("TCS"), m_tcsSection, m_tcsRow), 1);
+        auto* rate = new QWidget;
+        auto* rh = new QHBoxLayout(rate);
+        rh->setContentsMargins(0, 0, 0, 0);
+        rh->setSpacing(4);
+        m_tcsRate = new QLineEdit(rate);
+        m_tcsRate->setObjectName(QStringLiteral("tcsRate"));
+        m_tcsRate->setFixedWidth(90);
+        m_tcsRate->setAlignment(Qt::AlignRight);
+        rh->addWidget(m_tcsRate);
+        rh->addWidget(ui::plainLabel(QStringLiteral("%"), rate));
+        connect(m_tcsRate, &QLineEdit::textEdited, this, [this](const QString& text) {
+            m_controller->entry().tcsRateText = text;
+            scheduleFigures();
+        });
+        m_tcsRateBox = labelled(QStringLiteral("Rate"), rate, m_tcsRow);
+        th->addWidget(m_tcsRateBox, 0, Qt::AlignBottom);
+        tl->addWidget(m_tcsRow);
     }
     totalRow(QStringLiteral("TCS"));
     m_roundOffRow = new RoundOffRow(
@@ -588,7 +646,7 @@ QWidget* AddInvoiceScreen::qtyField(int line, bool table) {
         if (items[line].priceText != before)
             if (auto* price = qobject_cast<QLineEdit*>(lineEditor(line, QStringLiteral("price"))))
                 price->setText(items[line].priceText);
-        refreshFigures();
+        scheduleFigures(line);
     });
     if (table) {
         DocItemsSection::styleCell(qty);
@@ -678,7 +736,7 @@ DocItemRow AddInvoiceScreen::rowFor(int line) {
     connect(desc, &QLineEdit::textEdited, this, [this, line](const QString& t) {
         if (line < m_controller->entry().items.size())
             m_controller->entry().items[line].descriptionText = t;
-        refreshFigures();
+        scheduleFigures(line);
     });
     row.descriptionCell = desc;
     row.qtyCell = qtyField(line, true);
@@ -688,7 +746,7 @@ DocItemRow AddInvoiceScreen::rowFor(int line) {
     DocItemsSection::styleCell(price);
     connect(price, &QLineEdit::textEdited, this, [this, line](const QString& t) {
         m_controller->entry().setPriceTyped(line, t);
-        refreshFigures();
+        scheduleFigures(line);
     });
     row.priceCell = price;
     QLineEdit* disc = lineEdit(line, QStringLiteral("discount"), l.discountText);
@@ -697,7 +755,7 @@ DocItemRow AddInvoiceScreen::rowFor(int line) {
     connect(disc, &QLineEdit::textEdited, this, [this, line](const QString& t) {
         if (line < m_controller->entry().items.size())
             m_controller->entry().items[line].discountText = t;
-        refreshFigures();
+        scheduleFigures(line);
     });
     row.discountCell = disc;
     QComboBox* gst = gstBox(line);
@@ -753,7 +811,7 @@ QWidget* AddInvoiceScreen::cardFor(int line) {
     connect(desc, &QLineEdit::textEdited, this, [this, line](const QString& t) {
         if (line < m_controller->entry().items.size())
             m_controller->entry().items[line].descriptionText = t;
-        refreshFigures();
+        scheduleFigures(line);
     });
     desc->setParent(card);
     v->addWidget(desc);
@@ -779,7 +837,7 @@ QWidget* AddInvoiceScreen::cardFor(int line) {
     QLineEdit* price = lineEdit(line, QStringLiteral("price"), l.priceText);
     connect(price, &QLineEdit::textEdited, this, [this, line](const QString& t) {
         m_controller->entry().setPriceTyped(line, t);
-        refreshFigures();
+        scheduleFigures(line);
     });
     auto* priceBox = new QWidget(card);
     auto* pv = new QVBoxLayout(priceBox);
@@ -800,12 +858,19 @@ QWidget* AddInvoiceScreen::cardFor(int line) {
     connect(disc, &QLineEdit::textEdited, this, [this, line](const QString& t) {
         if (line < m_controller->entry().items.size())
             m_controller->entry().items[line].discountText = t;
-        refreshFigures();
+        scheduleFigures(line);
     });
     QWidget* discBox = labelled(QStringLiteral("Disc%"), disc, card);
     fields->addWidget(discBox, 1, Qt::AlignTop);
     if (!e.liteMode)
         fields->addWidget(labelled(QStringLiteral("GST%"), gstBox(line), card), 1, Qt::AlignTop);
+    for (int i = 0; i < fields->count(); ++i)
+        if (QWidget* w = fields->itemAt(i)->widget())
+            for (QWidget* inner : w->findChildren<QWidget*>())
+                if ((qobject_cast<QLineEdit*>(inner) &&
+                     inner->objectName() != QLatin1String("line_qty")) ||
+                    qobject_cast<QComboBox*>(inner))
+                    mayNarrow(inner, 40);
     v->addLayout(fields);
 
     QLabel* totals = ui::plainLabel(QString(), card);
@@ -926,6 +991,15 @@ void AddInvoiceScreen::syncFields() {
     }
     m_salesman->setCurrentIndex(selected);
 
+    m_tcsRow->setVisible(full);
+    {
+        const int at = m_tcsSection->findData(e.tcsSection);
+        m_tcsSection->setCurrentIndex(at >= 0 ? at : 0);
+    }
+    m_tcsRateBox->setVisible(!e.tcsSection.isEmpty());
+    if (m_tcsRate->text() != e.tcsRateText)
+        m_tcsRate->setText(e.tcsRateText);
+
     m_notes->setVisible(full);
     if (m_notes->toPlainText() != e.notesText)
         m_notes->setPlainText(e.notesText);
@@ -998,13 +1072,38 @@ void AddInvoiceScreen::fixTabOrder() {
     collectInLayoutOrder(m_formScroll->widget(), order);
     order << m_saveNew << m_saveInvoice;
     for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+
+    // Enter walks the fields in the same order. It never saves: the last
+    // field keeps Enter (a new line in the notes) and the save keys save.
+    QList<QWidget*> fields;
+    for (QWidget* w : std::as_const(order))
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QPlainTextEdit*>(w))
+            fields << w;
+    delete m_enterChain;
+    m_enterChain = FormKeys::chain(fields, {});
 }
 
 void AddInvoiceScreen::refreshFigures() {
+    m_allLinesDirty = true;
+    flushFigures();
+}
+
+void AddInvoiceScreen::scheduleFigures(int line) {
+    if (line >= 0)
+        m_dirtyLines.insert(line);
+    if (!m_figuresTimer->isActive())
+        m_figuresTimer->start();
+}
+
+void AddInvoiceScreen::flushFigures() {
+    m_figuresTimer->stop();
     const InvoiceEntry& e = m_controller->entry();
     const InvoiceTotals t = e.totals();
     const bool full = !e.liteMode;
-    for (int i = 0; i < e.items.size() && i < m_lineWidgets.size(); ++i) {
+    const auto refreshLine = [&](int i) {
+        if (i < 0 || i >= e.items.size() || i >= m_lineWidgets.size())
+            return;
         const InvoiceEntryLine& l = e.items[i];
         m_grid->setAmount(i, l.total().toDouble());
         if (auto* note = qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("note"))))
@@ -1020,7 +1119,14 @@ void AddInvoiceScreen::refreshFigures() {
             text += QStringLiteral("Total: ") + money2(l.total());
             totals->setText(text);
         }
+    };
+    if (m_allLinesDirty) {
+        for (int i = 0; i < e.items.size(); ++i) refreshLine(i);
+    } else {
+        for (int i : std::as_const(m_dirtyLines)) refreshLine(i);
     }
+    m_allLinesDirty = false;
+    m_dirtyLines.clear();
 
     // Totals panel.
     const auto setRow = [this](const QString& key, const QString& value, bool shown) {
@@ -1050,10 +1156,13 @@ void AddInvoiceScreen::refreshFigures() {
     {
         const Money profit = e.estimatedProfit();
         setRow(QStringLiteral("Est. profit on this bill"), money2(profit), e.showsProfit());
-        m_totalRowWidgets.find(QStringLiteral("Est. profit on this bill"))
-            ->second.second->setStyleSheet(
-                QStringLiteral("color: %1;")
-                    .arg(QColor::fromRgba(profit < 0 ? AppTheme::kError : kGreen).name()));
+        QLabel* value =
+            m_totalRowWidgets.find(QStringLiteral("Est. profit on this bill"))->second.second;
+        const QString style =
+            QStringLiteral("color: %1;")
+                .arg(QColor::fromRgba(profit < 0 ? AppTheme::kError : kGreen).name());
+        if (value->styleSheet() != style)
+            value->setStyleSheet(style);
     }
 
     // Footer.
@@ -1182,7 +1291,7 @@ void AddInvoiceScreen::stepQuantity(int line, int delta) {
         qty->setText(*next);
     if (auto* price = qobject_cast<QLineEdit*>(lineEditor(line, QStringLiteral("price"))))
         price->setText(items[line].priceText);
-    refreshFigures();
+    scheduleFigures(line);
 }
 
 void AddInvoiceScreen::toggleAltUnit(int line) {

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -23,6 +24,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 class RoundOffRow;
 class SaveAndNewButton;
@@ -70,6 +72,9 @@ public:
     QComboBox* paymentModeBox() const { return m_paymentMode; }
     QLabel* creditNote() const { return m_creditNote; }
     QComboBox* salesmanBox() const { return m_salesman; }
+    QComboBox* tcsSectionBox() const { return m_tcsSection; }
+    QLineEdit* tcsRateField() const { return m_tcsRate; }
+    QLineEdit* flatDiscountField() const { return m_flatDiscount; }
     QPushButton* simpleChip() const { return m_simpleChip; }
     QPushButton* fullChip() const { return m_fullChip; }
     DocItemsSection* grid() const { return m_grid; }
@@ -94,6 +99,8 @@ public:
 
 signals:
     // After every redraw of the figures (tests and benches wait on it).
+    // Typing in a field redraws once on the next turn of the event loop, so
+    // a burst of keystrokes costs one redraw; anything else redraws at once.
     void redrawn();
     // After a save has ended, whatever its outcome.
     void saveFinished(const InvoiceSaveResult& result);
@@ -119,7 +126,12 @@ private:
     void onControllerChanged();
     void syncFields();
     void rebuildLines();
+    // Redraws every figure now.
     void refreshFigures();
+    // Redraws on the next turn of the event loop: the totals, the footer, the
+    // preview and the figures of `line` (none: only the form's figures).
+    void scheduleFigures(int line = -1);
+    void flushFigures();
     void fixTabOrder();
     void applyWidth();
     void updateSaveControls();
@@ -134,6 +146,10 @@ private:
     bool m_showPreview = true;
     bool m_syncing = false;
     bool m_rebuilding = false;
+    QTimer* m_figuresTimer = nullptr;
+    QSet<int> m_dirtyLines;
+    bool m_allLinesDirty = false;
+    QPointer<QObject> m_enterChain;
 
     SaveShortcuts* m_shortcuts = nullptr;
     QLabel* m_title = nullptr;
@@ -164,6 +180,10 @@ private:
     QList<std::pair<QLabel*, QLabel*>> m_totalRows;
     std::map<QString, std::pair<QLabel*, QLabel*>> m_totalRowWidgets;
     QLineEdit* m_flatDiscount = nullptr;
+    QWidget* m_tcsRow = nullptr;
+    QComboBox* m_tcsSection = nullptr;
+    QWidget* m_tcsRateBox = nullptr;
+    QLineEdit* m_tcsRate = nullptr;
     RoundOffRow* m_roundOffRow = nullptr;
     QPlainTextEdit* m_notes = nullptr;
 

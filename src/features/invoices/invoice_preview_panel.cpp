@@ -47,6 +47,43 @@ PreviewBusiness PreviewBusiness::fromSettings(const QJsonObject& settings) {
     return b;
 }
 
+// One line of the item table as placed.
+struct InvoicePreviewPanel::Row {
+    QWidget* shade = nullptr;
+    QWidget* itemBox = nullptr;
+    QLabel* name = nullptr;
+    QLabel* description = nullptr;
+    QLabel* qty = nullptr;
+    QLabel* price = nullptr;
+    QLabel* amount = nullptr;
+
+    ~Row() {
+        for (QWidget* w : {shade, itemBox, static_cast<QWidget*>(qty), static_cast<QWidget*>(price),
+                           static_cast<QWidget*>(amount)})
+            delete w;
+    }
+};
+
+namespace {
+
+// Sets a label's text only when it differs (a new text relays the sheet).
+void setIfChanged(QLabel* label, const QString& text) {
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            delete w;
+        else if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+}  // namespace
+
 InvoicePreviewPanel::InvoicePreviewPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("invoicePreview"));
     auto* v = new QVBoxLayout(this);
@@ -70,94 +107,59 @@ InvoicePreviewPanel::InvoicePreviewPanel(QWidget* parent) : QWidget(parent) {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     v->addWidget(m_scroll, 1);
-}
 
-void InvoicePreviewPanel::showEntry(const InvoiceEntry& entry, const PreviewBusiness& business) {
-    m_rows.clear();
-    m_totals.clear();
-    m_header.clear();
     const QColor accent = QColor::fromRgba(AppTheme::kAccent);
     const QColor grey = QColor::fromRgba(kGrey);
-    const QColor amber = AppTheme::tone(AppTheme::Tone::Warning);
-    const InvoiceTotals totals = entry.totals();
-
     auto* sheet = new QFrame;
     sheet->setObjectName(QStringLiteral("previewSheet"));
+    sheet->setMaximumWidth(kSheetMaxWidth);
     AppTheme::setSurfaceRole(sheet, AppTheme::SurfaceRole::Card);
-    auto* v = new QVBoxLayout(sheet);
-    v->setContentsMargins(0, 0, 0, 12);
-    v->setSpacing(10);
+    auto* sv = new QVBoxLayout(sheet);
+    sv->setContentsMargins(0, 0, 0, 12);
+    sv->setSpacing(10);
 
     // Header band.
-    auto* band = new QFrame(sheet);
-    band->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(accent.name()));
-    auto* bh = new QHBoxLayout(band);
+    m_band = new QFrame(sheet);
+    m_band->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(accent.name()));
+    auto* bh = new QHBoxLayout(m_band);
     bh->setContentsMargins(14, 12, 14, 12);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    const auto head = [&](QVBoxLayout* col, const QString& t, double size, int weight,
-                          Qt::Alignment align) {
-        QLabel* l = text(t, band, size, weight, Qt::white);
-        l->setAlignment(align);
-        l->setWordWrap(true);
-        col->addWidget(l);
-        m_header << t;
-        return l;
-    };
-    head(left, business.name, 15, QFont::Bold, Qt::AlignLeft);
-    if (!business.gstin.isEmpty())
-        head(left, QStringLiteral("GSTIN: ") + business.gstin, 10, QFont::Normal, Qt::AlignLeft);
-    if (!business.phone.isEmpty())
-        head(left, business.phone, 10, QFont::Normal, Qt::AlignLeft);
-    if (!business.address.isEmpty()) {
-        QLabel* a = head(left, business.address, 10, QFont::Normal, Qt::AlignLeft);
-        a->setMaximumHeight(a->fontMetrics().lineSpacing() * 2 + 2);
-    }
-    const Qt::Alignment r = Qt::AlignRight;
-    head(right, QStringLiteral("INVOICE"), 15, QFont::Bold, r);
-    head(right, QStringLiteral("#DRAFT"), 10, QFont::Normal, r);
-    head(right, QStringLiteral("Date: ") + invoice_display::previewDateText(entry.date.date()), 10,
-         QFont::Normal, r);
-    if (entry.dueDate)
-        head(right, QStringLiteral("Due: ") + invoice_display::previewDateText(*entry.dueDate), 10,
-             QFont::Normal, r);
-    left->addStretch(1);
-    right->addStretch(1);
-    bh->addLayout(left, 1);
-    bh->addLayout(right);
-    v->addWidget(band);
+    m_bandLeft = new QVBoxLayout;
+    m_bandRight = new QVBoxLayout;
+    bh->addLayout(m_bandLeft, 1);
+    bh->addLayout(m_bandRight);
+    sv->addWidget(m_band);
 
     // Bill to.
     auto* bill = new QHBoxLayout;
     bill->setContentsMargins(14, 0, 14, 0);
     auto* bl = new QVBoxLayout;
     bl->addWidget(text(QStringLiteral("BILL TO"), sheet, 10, QFont::Bold, grey));
-    m_billTo = entry.customer ? entry.customer->name : QStringLiteral("—");
-    bl->addWidget(text(m_billTo, sheet, 13, QFont::DemiBold));
-    if (entry.customer && !entry.customer->phone.isEmpty())
-        bl->addWidget(text(entry.customer->phone, sheet, 11, QFont::Normal, grey));
-    if (entry.customer && !entry.customer->gstin.isEmpty())
-        bl->addWidget(text(QStringLiteral("GSTIN: ") + entry.customer->gstin, sheet, 11,
-                           QFont::Normal, grey));
+    m_billName = text(QString(), sheet, 13, QFont::DemiBold);
+    m_billName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bl->addWidget(m_billName);
+    m_billPhone = text(QString(), sheet, 11, QFont::Normal, grey);
+    bl->addWidget(m_billPhone);
+    m_billGstin = text(QString(), sheet, 11, QFont::Normal, grey);
+    bl->addWidget(m_billGstin);
     bill->addLayout(bl, 1);
     auto* br = new QVBoxLayout;
     QLabel* pay = text(QStringLiteral("PAYMENT"), sheet, 10, QFont::Bold, grey);
-    pay->setAlignment(r);
+    pay->setAlignment(Qt::AlignRight);
     br->addWidget(pay);
-    QLabel* mode = text(entry.paymentMode, sheet, 13, QFont::DemiBold);
-    mode->setAlignment(r);
-    br->addWidget(mode);
+    m_payment = text(QString(), sheet, 13, QFont::DemiBold);
+    m_payment->setAlignment(Qt::AlignRight);
+    br->addWidget(m_payment);
     br->addStretch(1);
     bill->addLayout(br);
-    v->addLayout(bill);
+    sv->addLayout(bill);
 
     // Items.
-    auto* table = new QGridLayout;
-    table->setContentsMargins(14, 0, 14, 0);
-    table->setHorizontalSpacing(4);
-    table->setVerticalSpacing(0);
-    table->setColumnStretch(0, 4);
-    for (int c = 1; c < 4; ++c) table->setColumnStretch(c, 2);
+    m_table = new QGridLayout;
+    m_table->setContentsMargins(14, 0, 14, 0);
+    m_table->setHorizontalSpacing(4);
+    m_table->setVerticalSpacing(0);
+    m_table->setColumnStretch(0, 4);
+    for (int c = 1; c < 4; ++c) m_table->setColumnStretch(c, 2);
     const QStringList heads = {QStringLiteral("Item"), QStringLiteral("Qty"),
                                QStringLiteral("Price"), QStringLiteral("Amount")};
     const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
@@ -165,109 +167,247 @@ void InvoicePreviewPanel::showEntry(const InvoiceEntry& entry, const PreviewBusi
     for (int c = 0; c < 4; ++c) {
         QLabel* h = text(heads[c], sheet, 11, QFont::Bold, grey);
         h->setAlignment(aligns[c] | Qt::AlignVCenter);
-        table->addWidget(h, 0, c);
+        m_table->addWidget(h, 0, c);
     }
-    const QColor shade = AppTheme::current().divider;
-    for (int i = 0; i < entry.items.size(); ++i) {
-        const InvoiceEntryLine& line = entry.items[i];
-        const double price = line.price().toDouble();
-        const double total = line.total().toDouble();
-        const QStringList cells = {
-            line.product ? line.product->name : QStringLiteral("—"),
-            invoice_display::previewQuantity(line),
-            price > 0 ? CurrencyUtils::format(price) : QStringLiteral("—"),
-            total > 0 ? CurrencyUtils::format(total) : QStringLiteral("—"),
-        };
-        m_rows << cells;
-        auto* rowBg = new QWidget(sheet);
-        if (i % 2 == 1) {
-            rowBg->setObjectName(QStringLiteral("previewShaded"));
-            rowBg->setStyleSheet(QStringLiteral("background: %1;").arg(ui::rgbaText(shade, 0.5)));
-        }
-        table->addWidget(rowBg, i + 1, 0, 1, 4);
-        for (int c = 0; c < 4; ++c) {
-            QWidget* cell = nullptr;
-            if (c == 0) {
-                auto* box = new QWidget(sheet);
-                auto* bv = new QVBoxLayout(box);
-                bv->setContentsMargins(0, 4, 0, 4);
-                bv->setSpacing(0);
-                QLabel* name = text(cells[0], box, 12);
-                name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-                bv->addWidget(name);
-                const QString desc = line.descriptionText.trimmed();
-                if (!desc.isEmpty()) {
-                    QLabel* d = text(desc, box, 10, QFont::Normal, grey);
-                    QFont f = d->font();
-                    f.setItalic(true);
-                    d->setFont(f);
-                    d->setWordWrap(true);
-                    d->setMaximumHeight(d->fontMetrics().lineSpacing() * 2 + 2);
-                    bv->addWidget(d);
-                }
-                cell = box;
-            } else {
-                QLabel* l = text(cells[c], sheet, 12, c == 3 ? QFont::DemiBold : QFont::Normal);
-                l->setAlignment(aligns[c] | Qt::AlignVCenter);
-                cell = l;
-            }
-            table->addWidget(cell, i + 1, c);
-        }
-    }
-    v->addLayout(table);
+    sv->addLayout(m_table);
 
     // Totals.
-    auto* sep = new QFrame(sheet);
-    sep->setFrameShape(QFrame::HLine);
-    AppTheme::setSurfaceRole(sep, AppTheme::SurfaceRole::Divider);
-    auto* tv = new QVBoxLayout;
-    tv->setContentsMargins(14, 0, 14, 0);
-    const auto totalRow = [&](const QString& label, const QString& value, const QColor& colour,
-                              bool bold = false) {
-        auto* row = new QHBoxLayout;
-        const QColor lc = colour.isValid() ? colour : grey;
-        const QColor vc = colour.isValid() ? colour : QColor::fromRgba(kLight);
-        row->addWidget(text(label, sheet, bold ? 14 : 12, bold ? QFont::Bold : QFont::Normal,
-                            bold ? QColor() : lc));
-        row->addStretch(1);
-        row->addWidget(text(value, sheet, bold ? 14 : 12, bold ? QFont::Bold : QFont::Normal,
-                            bold ? accent : vc));
-        tv->addLayout(row);
-        m_totals.append({label, value});
-    };
-    const auto money = [](Money m) {
-        return CurrencyUtils::format(m.toDouble());
-    };
-    if (totals.totalDiscount > 0)
-        totalRow(QStringLiteral("Discount"), QStringLiteral("-") + money(totals.totalDiscount),
-                 amber);
-    if (!entry.liteMode) {
-        totalRow(QStringLiteral("Taxable"), money(totals.subtotal), {});
-        if (entry.isInterState) {
-            totalRow(QStringLiteral("IGST"), money(totals.igst), {});
-        } else {
-            totalRow(QStringLiteral("CGST"), money(totals.cgst), {});
-            totalRow(QStringLiteral("SGST"), money(totals.sgst), {});
-        }
-        if (totals.flatDiscount > 0)
-            totalRow(QStringLiteral("Flat Discount"),
-                     QStringLiteral("-") + money(totals.flatDiscount), amber);
-        if (totals.tcsAmount > 0)
-            totalRow(QStringLiteral("TCS"), money(totals.tcsAmount), {});
-    }
-    tv->addWidget(sep);
-    totalRow(QStringLiteral("Total"), money(totals.grandTotal), {}, true);
-    v->addLayout(tv);
-    v->addStretch(1);
+    m_totalsBox = new QVBoxLayout;
+    m_totalsBox->setContentsMargins(14, 0, 14, 0);
+    sv->addLayout(m_totalsBox);
+    sv->addStretch(1);
 
+    // The sheet keeps a page's proportions on very wide windows.
     auto* holder = new QWidget;
     auto* hv = new QVBoxLayout(holder);
     hv->setContentsMargins(16, 16, 16, 16);
-    hv->addWidget(sheet);
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(sheet, 1000);
+    centred->addStretch(1);
+    hv->addLayout(centred);
     hv->addStretch(1);
-    QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(holder);
     m_sheet = sheet;
-    if (old)
-        old->deleteLater();
+}
+
+InvoicePreviewPanel::~InvoicePreviewPanel() {
+    for (Row* row : m_rowWidgets) {
+        // The widgets go with the sheet.
+        row->shade = row->itemBox = row->qty = row->price = row->amount = nullptr;
+        delete row;
+    }
+}
+
+QList<QStringList> InvoicePreviewPanel::itemRows() const {
+    QList<QStringList> rows;
+    for (const Row* r : m_rowWidgets)
+        rows << QStringList{r->name->text(), r->qty->text(), r->price->text(), r->amount->text()};
+    return rows;
+}
+
+QLabel* InvoicePreviewPanel::cellLabel(int row, int column) const {
+    if (row < 0 || row >= m_rowWidgets.size())
+        return nullptr;
+    const Row* r = m_rowWidgets[row];
+    switch (column) {
+        case 0:
+            return r->name;
+        case 1:
+            return r->qty;
+        case 2:
+            return r->price;
+        case 3:
+            return r->amount;
+        default:
+            return nullptr;
+    }
+}
+
+void InvoicePreviewPanel::setHeader(const QStringList& left, const QStringList& right,
+                                    bool addressLast) {
+    if (left == m_headerLeft && right == m_headerRight)
+        return;
+    clearLayout(m_bandLeft);
+    clearLayout(m_bandRight);
+    m_header.clear();
+    const auto head = [&](QVBoxLayout* col, const QString& t, bool first, Qt::Alignment align) {
+        QLabel* l =
+            text(t, m_band, first ? 15 : 10, first ? QFont::Bold : QFont::Normal, Qt::white);
+        l->setAlignment(align);
+        l->setWordWrap(true);
+        col->addWidget(l);
+        m_header << t;
+        return l;
+    };
+    for (int i = 0; i < left.size(); ++i) {
+        QLabel* l = head(m_bandLeft, left[i], i == 0, Qt::AlignLeft);
+        if (addressLast && i > 0 && i == left.size() - 1)
+            l->setMaximumHeight(l->fontMetrics().lineSpacing() * 2 + 2);
+    }
+    for (int i = 0; i < right.size(); ++i) head(m_bandRight, right[i], i == 0, Qt::AlignRight);
+    m_bandLeft->addStretch(1);
+    m_bandRight->addStretch(1);
+    m_headerLeft = left;
+    m_headerRight = right;
+}
+
+void InvoicePreviewPanel::setRowCount(int count) {
+    while (m_rowWidgets.size() > count) delete m_rowWidgets.takeLast();
+    const QColor grey = QColor::fromRgba(kGrey);
+    const QColor shade = AppTheme::current().divider;
+    const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                                    Qt::AlignRight};
+    while (m_rowWidgets.size() < count) {
+        const int i = int(m_rowWidgets.size());
+        auto* r = new Row;
+        r->shade = new QWidget(m_sheet);
+        if (i % 2 == 1) {
+            r->shade->setObjectName(QStringLiteral("previewShaded"));
+            r->shade->setStyleSheet(
+                QStringLiteral("background: %1;").arg(ui::rgbaText(shade, 0.5)));
+        }
+        m_table->addWidget(r->shade, i + 1, 0, 1, 4);
+        r->itemBox = new QWidget(m_sheet);
+        auto* bv = new QVBoxLayout(r->itemBox);
+        bv->setContentsMargins(0, 4, 0, 4);
+        bv->setSpacing(0);
+        r->name = text(QString(), r->itemBox, 12);
+        r->name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        bv->addWidget(r->name);
+        r->description = text(QString(), r->itemBox, 10, QFont::Normal, grey);
+        QFont f = r->description->font();
+        f.setItalic(true);
+        r->description->setFont(f);
+        r->description->setWordWrap(true);
+        r->description->setMaximumHeight(r->description->fontMetrics().lineSpacing() * 2 + 2);
+        r->description->hide();
+        bv->addWidget(r->description);
+        m_table->addWidget(r->itemBox, i + 1, 0);
+        QLabel** cells[] = {&r->qty, &r->price, &r->amount};
+        for (int c = 1; c < 4; ++c) {
+            QLabel* l = text(QString(), m_sheet, 12, c == 3 ? QFont::DemiBold : QFont::Normal);
+            l->setAlignment(aligns[c] | Qt::AlignVCenter);
+            m_table->addWidget(l, i + 1, c);
+            *cells[c - 1] = l;
+        }
+        m_rowWidgets.append(r);
+    }
+}
+
+void InvoicePreviewPanel::setTotals(const QList<TotalLine>& lines) {
+    bool same = lines.size() == m_totals.size();
+    for (int i = 0; same && i < lines.size(); ++i) same = lines[i].label == m_totals[i].first;
+    if (!same) {
+        clearLayout(m_totalsBox);
+        m_totalLabels.clear();
+        const QColor grey = QColor::fromRgba(kGrey);
+        const QColor accent = QColor::fromRgba(AppTheme::kAccent);
+        for (const TotalLine& line : lines) {
+            if (line.bold) {
+                auto* sep = new QFrame(m_sheet);
+                sep->setFrameShape(QFrame::HLine);
+                AppTheme::setSurfaceRole(sep, AppTheme::SurfaceRole::Divider);
+                m_totalsBox->addWidget(sep);
+            }
+            auto* row = new QHBoxLayout;
+            const QColor lc = line.colour.isValid() ? line.colour : grey;
+            const QColor vc = line.colour.isValid() ? line.colour : QColor::fromRgba(kLight);
+            const double size = line.bold ? 14 : 12;
+            const int weight = line.bold ? QFont::Bold : QFont::Normal;
+            QLabel* l = text(line.label, m_sheet, size, weight, line.bold ? QColor() : lc);
+            QLabel* v = text(QString(), m_sheet, size, weight, line.bold ? accent : vc);
+            row->addWidget(l);
+            row->addStretch(1);
+            row->addWidget(v);
+            m_totalsBox->addLayout(row);
+            m_totalLabels.append(std::pair<QLabel*, QLabel*>(l, v));
+        }
+    }
+    m_totals.clear();
+    for (int i = 0; i < lines.size(); ++i) {
+        setIfChanged(m_totalLabels[i].second, lines[i].value);
+        m_totals.append(std::pair<QString, QString>(lines[i].label, lines[i].value));
+    }
+}
+
+void InvoicePreviewPanel::showEntry(const InvoiceEntry& entry, const PreviewBusiness& business) {
+    const QColor amber = AppTheme::tone(AppTheme::Tone::Warning);
+    const InvoiceTotals totals = entry.totals();
+
+    QStringList left{business.name};
+    if (!business.gstin.isEmpty())
+        left << QStringLiteral("GSTIN: ") + business.gstin;
+    if (!business.phone.isEmpty())
+        left << business.phone;
+    if (!business.address.isEmpty())
+        left << business.address;
+    QStringList right{
+        QStringLiteral("INVOICE"), QStringLiteral("#DRAFT"),
+        QStringLiteral("Date: ") + invoice_display::previewDateText(entry.date.date())};
+    if (entry.dueDate)
+        right << QStringLiteral("Due: ") + invoice_display::previewDateText(*entry.dueDate);
+    setHeader(left, right, !business.address.isEmpty());
+
+    m_billTo = entry.customer ? entry.customer->name : QStringLiteral("—");
+    setIfChanged(m_billName, m_billTo);
+    const QString phone = entry.customer ? entry.customer->phone : QString();
+    const QString gstin = entry.customer && !entry.customer->gstin.isEmpty()
+                              ? QStringLiteral("GSTIN: ") + entry.customer->gstin
+                              : QString();
+    setIfChanged(m_billPhone, phone);
+    m_billPhone->setVisible(!phone.isEmpty());
+    setIfChanged(m_billGstin, gstin);
+    m_billGstin->setVisible(!gstin.isEmpty());
+    setIfChanged(m_payment, entry.paymentMode);
+
+    setRowCount(int(entry.items.size()));
+    for (int i = 0; i < entry.items.size(); ++i) {
+        const InvoiceEntryLine& line = entry.items[i];
+        Row* r = m_rowWidgets[i];
+        const Money price = line.price();
+        const Money total = line.total();
+        setIfChanged(r->name, line.product ? line.product->name : QStringLiteral("—"));
+        const QString desc = line.descriptionText.trimmed();
+        setIfChanged(r->description, desc);
+        if (r->description->isHidden() != desc.isEmpty())
+            r->description->setVisible(!desc.isEmpty());
+        setIfChanged(r->qty, invoice_display::previewQuantity(line));
+        setIfChanged(r->price,
+                     price > 0 ? CurrencyUtils::format(price.toDouble()) : QStringLiteral("—"));
+        setIfChanged(r->amount,
+                     total > 0 ? CurrencyUtils::format(total.toDouble()) : QStringLiteral("—"));
+    }
+
+    const auto money = [](Money m) {
+        return CurrencyUtils::format(m.toDouble());
+    };
+    QList<TotalLine> lines;
+    const auto add = [&lines](const QString& label, const QString& value, const QColor& colour = {},
+                              bool bold = false) {
+        TotalLine line;
+        line.label = label;
+        line.value = value;
+        line.colour = colour;
+        line.bold = bold;
+        lines.append(line);
+    };
+    if (totals.totalDiscount > 0)
+        add(QStringLiteral("Discount"), QStringLiteral("-") + money(totals.totalDiscount), amber);
+    if (!entry.liteMode) {
+        add(QStringLiteral("Taxable"), money(totals.subtotal));
+        if (entry.isInterState) {
+            add(QStringLiteral("IGST"), money(totals.igst));
+        } else {
+            add(QStringLiteral("CGST"), money(totals.cgst));
+            add(QStringLiteral("SGST"), money(totals.sgst));
+        }
+        if (totals.flatDiscount > 0)
+            add(QStringLiteral("Flat Discount"), QStringLiteral("-") + money(totals.flatDiscount),
+                amber);
+        if (totals.tcsAmount > 0)
+            add(QStringLiteral("TCS"), money(totals.tcsAmount));
+    }
+    add(QStringLiteral("Total"), money(totals.grandTotal), {}, true);
+    setTotals(lines);
 }

@@ -2,11 +2,13 @@
 
 #include "core/models/invoice_entry.h"
 
+#include <QColor>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class QGridLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -23,26 +25,59 @@ struct PreviewBusiness {
 };
 
 // The read-only sheet beside the invoice form: business header, bill-to,
-// the lines and the totals, redrawn from the entry on every change.
+// the lines and the totals. The sheet is built once and then brought in line
+// with the entry on every change: only texts that differ are set, and rows
+// are added or dropped only when the number of lines changes, so a keystroke
+// on a long invoice touches a handful of labels.
 class InvoicePreviewPanel : public QWidget {
     Q_OBJECT
 public:
+    // The widest the sheet grows on a very wide window.
+    static constexpr int kSheetMaxWidth = 760;
+
     explicit InvoicePreviewPanel(QWidget* parent = nullptr);
+    ~InvoicePreviewPanel() override;
 
     void showEntry(const InvoiceEntry& entry, const PreviewBusiness& business);
 
     // What the sheet shows, for tests: the item table's cells row by row
     // (item, qty, price, amount) and the totals block's labels with values.
-    QList<QStringList> itemRows() const { return m_rows; }
+    QList<QStringList> itemRows() const;
     QList<std::pair<QString, QString>> totalRows() const { return m_totals; }
     QStringList headerLines() const { return m_header; }
     QString billToName() const { return m_billTo; }
+    // The label of an item-table cell as placed (null when absent).
+    QLabel* cellLabel(int row, int column) const;
+    QWidget* sheet() const { return m_sheet; }
 
 private:
+    struct Row;
+    struct TotalLine {
+        QString label;
+        QString value;
+        QColor colour;
+        bool bold = false;
+    };
+    void setHeader(const QStringList& left, const QStringList& right, bool addressLast);
+    void setRowCount(int count);
+    void setTotals(const QList<TotalLine>& lines);
+
     QScrollArea* m_scroll = nullptr;
     QWidget* m_sheet = nullptr;
-    QList<QStringList> m_rows;
+    QWidget* m_band = nullptr;
+    QVBoxLayout* m_bandLeft = nullptr;
+    QVBoxLayout* m_bandRight = nullptr;
+    QLabel* m_billName = nullptr;
+    QLabel* m_billPhone = nullptr;
+    QLabel* m_billGstin = nullptr;
+    QLabel* m_payment = nullptr;
+    QGridLayout* m_table = nullptr;
+    QList<Row*> m_rowWidgets;
+    QVBoxLayout* m_totalsBox = nullptr;
+    QList<std::pair<QLabel*, QLabel*>> m_totalLabels;
     QList<std::pair<QString, QString>> m_totals;
     QStringList m_header;
+    QStringList m_headerLeft;
+    QStringList m_headerRight;
     QString m_billTo;
 };

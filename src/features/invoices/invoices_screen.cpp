@@ -45,8 +45,10 @@ class InvoiceTileDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kRowHeight};
+    // No width of its own: a row spans the list whatever its width, and its
+    // texts are cut to fit, so the list never scrolls sideways.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {1, kRowHeight};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -212,6 +214,7 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent) : QWidg
     m_list->setObjectName(QStringLiteral("invoiceList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setMouseTracking(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -22,8 +22,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLabel>
-#include <QPdfDocument>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -91,13 +91,16 @@ Invoice sample() {
     return inv;
 }
 
-QSizeF firstPage(const QByteArray& pdf) {
-    QByteArray copy = pdf;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    return doc.pageCount() > 0 ? doc.pagePointSize(0) : QSizeF();
+// The first page's width in points, as pdfinfo reads it; none without pdfinfo.
+std::optional<double> pageWidth(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const auto info =
+        test::pdfprobe::run(QStringLiteral("pdfinfo"), {test::pdfprobe::saved(dir, pdf)});
+    if (!info)
+        return std::nullopt;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x")).match(*info);
+    return m.hasMatch() ? std::optional(m.captured(1).toDouble()) : std::optional(0.0);
 }
 
 struct Shown {
@@ -218,7 +221,8 @@ private slots:
         QCOMPARE(roll.job, QStringLiteral("INV-0007"));
         QCOMPARE(roll.widthMm, 58.0);
         QCOMPARE(roll.marginMm, 3.0);
-        QVERIFY(std::abs(firstPage(roll.pdf).width() - 164.41) < 0.5);
+        if (const auto width = pageWidth(roll.pdf))
+            QVERIFY2(std::abs(*width - 164.41) < 0.5, qPrintable(QString::number(*width)));
         if (const auto pages = test::pdfprobe::pages(roll.pdf)) {
             QCOMPARE(pages->size(), 1);
             QCOMPARE(pages->first().count(QStringLiteral("Thank You!")), 2);

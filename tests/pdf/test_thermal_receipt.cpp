@@ -6,8 +6,6 @@
 #include "pdf/pdf_probe.h"
 #include "support/coro.h"
 
-#include <QBuffer>
-#include <QPdfDocument>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -52,13 +50,16 @@ Rendered render(const QString& paper, int copies, QVariantMap document = intraSt
     Rendered r;
     r.pdf =
         test::run(PdfService::generateThermalInvoice(business, copies, document, items(), paper));
-    QBuffer buffer(&r.pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument doc;
-    doc.load(&buffer);
-    r.pages = doc.pageCount();
-    if (r.pages > 0)
-        r.pageSize = doc.pagePointSize(0);
+    QTemporaryDir dir;
+    if (const auto info =
+            test::pdfprobe::run(QStringLiteral("pdfinfo"), {test::pdfprobe::saved(dir, r.pdf)})) {
+        const QRegularExpressionMatch pages =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(*info);
+        const QRegularExpressionMatch size =
+            QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)")).match(*info);
+        r.pages = pages.captured(1).toInt();
+        r.pageSize = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+    }
     if (const auto pages = test::pdfprobe::pages(r.pdf))
         r.text = pages->join(QChar(u'\f'));
     return r;
@@ -93,6 +94,8 @@ private slots:
         QTest::newRow("58MM other capitals") << "58MM" << 226.77 << 11.34;
     }
     void paperSizes() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QSKIP("pdfinfo is not installed");
         QFETCH(QString, paper);
         QFETCH(double, width);
         QFETCH(double, margin);
@@ -107,6 +110,8 @@ private slots:
 
     // Two copies are one page twice as long, holding the receipt twice.
     void copiesShareOnePage() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QSKIP("pdfinfo is not installed");
         const Rendered one = render(QStringLiteral("58mm"), 1);
         const Rendered two = render(QStringLiteral("58mm"), 2);
         QCOMPARE(two.pages, 1);

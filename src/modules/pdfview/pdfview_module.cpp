@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QVBoxLayout>
 #include <cstring>
 
 namespace {
@@ -13,23 +14,28 @@ namespace {
 class Viewer final : public PdfViewer {
 public:
     QWidget* create(const QByteArray& pdf, QWidget* parent) override {
-        auto* view = new QPdfView(parent);
-        // The document reads from the buffer for as long as the view shows it.
-        auto* buffer = new QBuffer(view);
+        // The view goes before the document it shows: a document closing
+        // under a half-destroyed view would signal into it.
+        auto* holder = new QWidget(parent);
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* view = new QPdfView(holder);
+        layout->addWidget(view);
+        auto* buffer = new QBuffer(holder);
         buffer->setData(pdf);
         buffer->open(QIODevice::ReadOnly);
-        auto* doc = new QPdfDocument(view);
+        auto* doc = new QPdfDocument(holder);
         doc->load(buffer);
         if (doc->status() != QPdfDocument::Status::Ready || doc->pageCount() < 1) {
-            delete view;
+            delete holder;
             return nullptr;
         }
         view->setDocument(doc);
         view->setPageMode(QPdfView::PageMode::MultiPage);
         view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
         view->setPageSpacing(12);
-        view->setProperty("pageCount", doc->pageCount());
-        return view;
+        holder->setProperty("pageCount", doc->pageCount());
+        return holder;
     }
 };
 

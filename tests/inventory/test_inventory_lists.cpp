@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(notice->findChild<QLabel*>(QStringLiteral("noticeText"))->text(),
                  QStringLiteral("\"Tools\" still has 1 active product. Move or delete those "
                                 "products first."));
-        clickIn(notice, "acceptButton");
+        clickIn(notice, "noticeButton");
         test::run(std::move(inUse));
 
         auto removal = screen->runMenuEntry(0, QStringLiteral("delete"));

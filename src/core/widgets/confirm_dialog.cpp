@@ -1,5 +1,6 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/button_text.h"
+#include "core/widgets/dialog_result.h"
 
 #include "ui_base/theme/app_theme.h"
 
@@ -87,3 +88,33 @@ QCoro::Task<bool> askToConfirm(QWidget* parent, QString title, QString text, QSt
 }
 
 #include "confirm_dialog.moc"
+
+QCoro::Task<> showNotice(QWidget* parent, QString title, QString text, QString button,
+                         QString objectName) {
+    QPointer<QDialog> dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(360);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    auto* heading = new QLabel(title, dialog);
+    heading->setObjectName(QStringLiteral("noticeTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+    auto* body = new QLabel(text, dialog);
+    body->setObjectName(QStringLiteral("noticeText"));
+    body->setTextFormat(Qt::PlainText);
+    body->setWordWrap(true);
+    AppTheme::setTextStyle(body, AppTheme::TextStyle::DialogContent);
+    column->addWidget(body);
+    auto* close = new QPushButton(buttonText(button), dialog);
+    close->setObjectName(QStringLiteral("noticeButton"));
+    close->setDefault(true);
+    column->addWidget(close, 0, Qt::AlignRight);
+    QObject::connect(close, &QPushButton::clicked, dialog.data(), &QDialog::accept);
+    close->setFocus();
+    co_await awaitDialog(dialog.data());
+    delete dialog.data();
+}

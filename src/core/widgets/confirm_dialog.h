@@ -11,3 +11,9 @@ class QWidget;
 // are shown as given (callers translate them).
 QCoro::Task<bool> askToConfirm(QWidget* parent, QString title, QString text, QString cancelLabel,
                                QString confirmLabel, bool destructive = false);
+
+// Shows a notice with one closing button over `parent`'s window; done when it
+// closes, whichever way. The texts are shown as given.
+QCoro::Task<> showNotice(QWidget* parent, QString title, QString text,
+                         QString button = QStringLiteral("OK"),
+                         QString objectName = QStringLiteral("noticeDialog"));

@@ -218,9 +218,9 @@ QCoro::Task<> CategoriesScreen::remove(Category category) {
         co_return;
     QPointer<CategoriesScreen> self(this);
     if (category.itemCount >= 1) {
-        co_await showNotice(this, QStringLiteral("categoryInUseDialog"),
-                            QStringLiteral("Category In Use"),
-                            inventory_text::categoryInUseText(category));
+        co_await showNotice(this, QStringLiteral("Category In Use"),
+                            inventory_text::categoryInUseText(category), QStringLiteral("OK"),
+                            QStringLiteral("categoryInUseDialog"));
         co_return;
     }
     const bool yes = co_await askToConfirm(

@@ -90,29 +90,6 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, TextPromptDialog::T
     co_return answer;
 }
 
-QCoro::Task<> showNotice(QWidget* parent, QString objectName, QString title, QString text) {
-    QPointer<QDialog> dialog = new QDialog(parent);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    dialog->setMinimumWidth(380);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(heading(title, dialog));
-    auto* body = new QLabel(text, dialog);
-    body->setObjectName(QStringLiteral("noticeText"));
-    body->setTextFormat(Qt::PlainText);
-    body->setWordWrap(true);
-    column->addWidget(body);
-    auto* ok = new QPushButton(QStringLiteral("OK"), dialog);
-    column->addLayout(buttonRow(nullptr, ok));
-    QObject::connect(ok, &QPushButton::clicked, dialog.data(), &QDialog::accept);
-    ok->setFocus();
-    co_await awaitDialog(dialog.data());
-    if (dialog)
-        dialog->deleteLater();
-}
-
 // ---- StockAdjustDialog ------------------------------------------------------
 
 StockAdjustDialog::StockAdjustDialog(const Product& product, QWidget* parent) : QDialog(parent) {

@@ -39,9 +39,6 @@ private:
 // Opens the dialog over `parent`; none when it was cancelled or closed.
 QCoro::Task<std::optional<QString>> askText(QWidget* parent, TextPromptDialog::Texts texts);
 
-// A message with a single "OK" button.
-QCoro::Task<> showNotice(QWidget* parent, QString objectName, QString title, QString text);
-
 // Adds to or removes from one product's stock: a choice of "Add" or
 // "Reduce", the quantity and an optional reason. "Adjust" with an empty
 // quantity field does nothing; a quantity that is not a number above 0

@@ -214,23 +214,3 @@ void CreditNoteDialog::reject() {
         return;
     QDialog::reject();
 }
-
-// ---- Notice -------------------------------------------------------------------------
-
-QCoro::Task<> showNotice(QWidget* parent, QString title, QString text, QString button) {
-    auto* dialog = new QDialog(parent ? parent->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("noticeDialog"));
-    QVBoxLayout* column = frame(dialog, title);
-    QLabel* body = ui::plainLabel(text, dialog);
-    body->setObjectName(QStringLiteral("noticeText"));
-    body->setWordWrap(true);
-    column->addWidget(body);
-    auto* close = new QPushButton(buttonText(button), dialog);
-    close->setObjectName(QStringLiteral("noticeButton"));
-    close->setDefault(true);
-    column->addWidget(close, 0, Qt::AlignRight);
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
-    QPointer<QDialog> guard(dialog);
-    co_await awaitDialog(dialog);
-    delete guard.data();
-}

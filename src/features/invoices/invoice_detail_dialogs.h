@@ -84,6 +84,3 @@ private:
     QPushButton* m_cancel = nullptr;
     QLabel* m_error = nullptr;
 };
-
-// A notice with one closing button ("Invoice Locked" … "OK"); done when it closes.
-QCoro::Task<> showNotice(QWidget* parent, QString title, QString text, QString button);

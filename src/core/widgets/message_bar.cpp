@@ -170,3 +170,14 @@ void showErrorSnackBar(QWidget* context, const QString& error, const QString& pr
                        std::function<void()> onRetry) {
     showErrorText(context, friendlyError(error), prefix, std::move(onRetry));
 }
+
+void runShowingErrors(QWidget* context, std::function<QCoro::Task<>()> work) {
+    [](std::function<QCoro::Task<>()> w, QPointer<QWidget> c) -> QCoro::Task<> {
+        try {
+            co_await w();
+        } catch (...) {
+            if (c)
+                showErrorSnackBar(c, std::current_exception());
+        }
+    }(std::move(work), QPointer<QWidget>(context));
+}

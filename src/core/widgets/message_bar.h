@@ -1,5 +1,7 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include "ui_base/theme/app_theme.h"
 
 #include <QColor>
@@ -45,3 +47,7 @@ void showErrorSnackBar(QWidget* context, const std::exception& error, const QStr
 // A sentence of the caller's own in place of a caught failure.
 void showErrorSnackBar(QWidget* context, const QString& error, const QString& prefix = {},
                        std::function<void()> onRetry = {});
+
+// Runs `work` detached from the caller; a failure it throws is shown as an
+// error snack bar over `context`, when that still exists.
+void runShowingErrors(QWidget* context, std::function<QCoro::Task<>()> work);

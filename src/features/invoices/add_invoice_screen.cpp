@@ -247,15 +247,7 @@ AddInvoiceScreen::AddInvoiceScreen(QVariant argument,
 AddInvoiceScreen::~AddInvoiceScreen() = default;
 
 void AddInvoiceScreen::runDetached(std::function<QCoro::Task<>()> work) {
-    QPointer<AddInvoiceScreen> self(this);
-    [](std::function<QCoro::Task<>()> w, QPointer<AddInvoiceScreen> s) -> QCoro::Task<> {
-        try {
-            co_await w();
-        } catch (...) {
-            if (s)
-                showErrorSnackBar(s, std::current_exception());
-        }
-    }(std::move(work), self);
+    runShowingErrors(this, std::move(work));
 }
 
 // ---------------------------------------------------------------- frame

@@ -264,15 +264,7 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent) : QWidg
 }
 
 void InvoicesScreen::runDetached(std::function<QCoro::Task<>()> work) {
-    QPointer<InvoicesScreen> self(this);
-    [](std::function<QCoro::Task<>()> w, QPointer<InvoicesScreen> s) -> QCoro::Task<> {
-        try {
-            co_await w();
-        } catch (...) {
-            if (s)
-                showErrorSnackBar(s, std::current_exception());
-        }
-    }(std::move(work), self);
+    runShowingErrors(this, std::move(work));
 }
 
 bool InvoicesScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -161,15 +161,7 @@ AddQuotationScreen::AddQuotationScreen(SalesDocKind kind, QVariant argument,
 AddQuotationScreen::~AddQuotationScreen() = default;
 
 void AddQuotationScreen::runDetached(std::function<QCoro::Task<>()> work) {
-    QPointer<AddQuotationScreen> self(this);
-    [](std::function<QCoro::Task<>()> w, QPointer<AddQuotationScreen> s) -> QCoro::Task<> {
-        try {
-            co_await w();
-        } catch (...) {
-            if (s)
-                showErrorSnackBar(s, std::current_exception());
-        }
-    }(std::move(work), self);
+    runShowingErrors(this, std::move(work));
 }
 
 // ---------------------------------------------------------------- frame

@@ -221,15 +221,7 @@ SalesDocListScreen::View SalesDocListScreen::view() const {
 }
 
 void SalesDocListScreen::runDetached(std::function<QCoro::Task<>()> work) {
-    QPointer<SalesDocListScreen> self(this);
-    [](std::function<QCoro::Task<>()> w, QPointer<SalesDocListScreen> s) -> QCoro::Task<> {
-        try {
-            co_await w();
-        } catch (...) {
-            if (s)
-                showErrorSnackBar(s, std::current_exception());
-        }
-    }(std::move(work), self);
+    runShowingErrors(this, std::move(work));
 }
 
 void SalesDocListScreen::showBody() {

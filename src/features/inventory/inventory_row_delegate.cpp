@@ -28,9 +28,10 @@ QRect InventoryRowDelegate::menuRect(const QRect& rowRect) {
     return QRect(rowRect.right() - kMenuWidth - 4, rowRect.top(), kMenuWidth, rowRect.height());
 }
 
-QSize InventoryRowDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const {
-    return QSize(option.rect.width(), tall(index) ? 80 : 64);
+// No width of its own: a row spans the list whatever its width, so the list
+// never scrolls sideways.
+QSize InventoryRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    return QSize(1, tall(index) ? 80 : 64);
 }
 
 void InventoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -110,6 +110,7 @@ void PartyListScreen::build(const QString& title) {
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     const QColor badge = AppTheme::tone(m_kind == PartyKind::Customer ? AppTheme::Tone::Brand

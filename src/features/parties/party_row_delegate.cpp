@@ -17,10 +17,10 @@ QRect PartyRowDelegate::menuRect(const QRect& rowRect) {
     return QRect(rowRect.right() - kMenuWidth - 4, rowRect.top(), kMenuWidth, rowRect.height());
 }
 
-QSize PartyRowDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const {
-    Q_UNUSED(index);
-    return QSize(option.rect.width(), kRowHeight);
+// No width of its own: a row spans the list whatever its width, so the list
+// never scrolls sideways.
+QSize PartyRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    return QSize(1, kRowHeight);
 }
 
 void PartyRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

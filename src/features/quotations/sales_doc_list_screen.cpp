@@ -39,8 +39,9 @@ public:
     DocRowDelegate(QIcon icon, QColor badge, QObject* parent)
         : QStyledItemDelegate(parent), m_icon(std::move(icon)), m_badge(std::move(badge)) {}
 
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {option.rect.width(), kRowHeight};
+    // No width of its own: a row spans the list, so it never scrolls sideways.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {1, kRowHeight};
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -180,6 +181,7 @@ SalesDocListScreen::SalesDocListScreen(SalesDocKind kind, PageSource source, QWi
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMouseTracking(true);
     m_list->viewport()->setAutoFillBackground(false);
     m_model = new SalesDocListModel(m_texts.numberKey, this);

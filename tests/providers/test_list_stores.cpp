@@ -217,9 +217,9 @@ InvoicesSource invoiceSource(FakeInvoices& fake) {
     s.remove = [&fake](int id) {
         return fake.write(QStringLiteral("remove %1").arg(id));
     };
-    s.createCreditNote = [&fake](int id, QString) -> QCoro::Task<QJsonObject> {
+    s.createCreditNote = [&fake](int id, QString) -> QCoro::Task<CreatedCreditNote> {
         co_await fake.write(QStringLiteral("credit note %1").arg(id));
-        co_return QJsonObject{{"credit_number", "CN-1"}};
+        co_return CreatedCreditNote::fromJson(QJsonObject{{"credit_number", "CN-1"}});
     };
     return s;
 }
@@ -611,8 +611,7 @@ private slots:
 
         fake.calls.clear();
         QCOMPARE(test::run(store.save({})).value("success"), QJsonValue(true));
-        QCOMPARE(test::run(store.createCreditNote(3, "Damaged")).value("credit_number"),
-                 QJsonValue("CN-1"));
+        QCOMPARE(test::run(store.createCreditNote(3, "Damaged")).number, QStringLiteral("CN-1"));
         QCOMPARE(fake.calls, (QStringList{"save", "page 1", "credit note 3"}));
 
         test::run(store.remove(3));

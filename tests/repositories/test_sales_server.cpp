@@ -269,8 +269,8 @@ private slots:
                                    .toObject()
                                    .value("id")
                                    .toInteger();
-        const QJsonObject reply = test::run(repo().createCreditNote(int(invoice), "Damaged"));
-        QVERIFY(reply.value("success").toBool());
+        const CreatedCreditNote note = test::run(repo().createCreditNote(int(invoice), "Damaged"));
+        QVERIFY(note.success);
         post("create_credit_note", {{"customer_id", QString::number(m_a.customerId)},
                                     {"date", "2024-04-06"},
                                     {"amount", "150.50"},

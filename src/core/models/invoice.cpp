@@ -188,3 +188,10 @@ QJsonObject Invoice::toJson() const {
         o.insert(QStringLiteral("round_off_enabled"), *roundOffEnabled ? 1 : 0);
     return o;
 }
+
+CreatedCreditNote CreatedCreditNote::fromJson(const QJsonObject& reply) {
+    CreatedCreditNote note;
+    note.number = jsonfields::textForm(reply, QLatin1String("credit_number"));
+    note.success = jsonfields::flagOn(reply.value(QStringLiteral("success")));
+    return note;
+}

@@ -102,3 +102,12 @@ struct Invoice {
 
 // One page of sales invoices.
 using InvoicePage = PaginatedResult<Invoice>;
+
+// What the server answers when it makes a credit note from an invoice. A
+// write queued offline answers without a number.
+struct CreatedCreditNote {
+    QString number;  // "CN-0001"
+    bool success = false;
+
+    static CreatedCreditNote fromJson(const QJsonObject& reply);
+};

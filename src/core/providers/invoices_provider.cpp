@@ -209,7 +209,7 @@ QCoro::Task<> InvoicesProvider::remove(int id) {
     co_await load();
 }
 
-QCoro::Task<QJsonObject> InvoicesProvider::createCreditNote(int invoiceId, QString reason) {
+QCoro::Task<CreatedCreditNote> InvoicesProvider::createCreditNote(int invoiceId, QString reason) {
     checkSession();
     co_return co_await m_source.createCreditNote(invoiceId, reason);
 }

@@ -21,7 +21,7 @@ struct InvoicesSource {
     std::function<QCoro::Task<>(int id, QString mode, QString paymentDate, Money amount)>
         recordPayment;
     std::function<QCoro::Task<>(int id)> remove;
-    std::function<QCoro::Task<QJsonObject>(int invoiceId, QString reason)> createCreditNote;
+    std::function<QCoro::Task<CreatedCreditNote>(int invoiceId, QString reason)> createCreditNote;
 };
 
 // The sales invoices shared by the screens, one page at a time, and the
@@ -63,7 +63,7 @@ public:
     QCoro::Task<> recordPayment(int id, QString mode, QString paymentDate, Money amount);
     QCoro::Task<> remove(int id);
     // Reloads nothing.
-    QCoro::Task<QJsonObject> createCreditNote(int invoiceId, QString reason);
+    QCoro::Task<CreatedCreditNote> createCreditNote(int invoiceId, QString reason);
 
     // The loaded invoices that are paid / all others ("PARTIAL" included),
     // in list order.

@@ -161,12 +161,13 @@ QCoro::Task<> SalesRepository::deleteInvoice(int id) {
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
 
-QCoro::Task<QJsonObject> SalesRepository::createCreditNote(int invoiceId, QString reason) {
+QCoro::Task<CreatedCreditNote> SalesRepository::createCreditNote(int invoiceId, QString reason) {
     const QJsonObject body{{QStringLiteral("invoice_id"), invoiceId},
                            {QStringLiteral("reason"), reason}};
     const QStringList drop;
     const QString path = actionPath(kSales, QStringLiteral("create_credit_note"));
-    co_return co_await postWrite(path, body, drop);
+    const QJsonObject reply = co_await postWrite(path, body, drop);
+    co_return CreatedCreditNote::fromJson(reply);
 }
 
 QCoro::Task<> SalesRepository::deleteCreditNote(int id) {

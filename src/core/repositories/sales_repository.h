@@ -46,7 +46,7 @@ public:
     QCoro::Task<> updateInvoice(int id, QJsonObject body);
     QCoro::Task<> recordPayment(int invoiceId, QString mode, QString paymentDate, Money amount);
     QCoro::Task<> deleteInvoice(int id);
-    QCoro::Task<QJsonObject> createCreditNote(int invoiceId, QString reason);
+    QCoro::Task<CreatedCreditNote> createCreditNote(int invoiceId, QString reason);
     QCoro::Task<> deleteCreditNote(int id);
     QCoro::Task<> deleteDeliveryChallan(int id);
     QCoro::Task<> updateSalesOrder(int id, QJsonObject body);

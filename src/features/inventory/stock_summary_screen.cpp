@@ -26,27 +26,27 @@
 
 namespace {
 
-struct TileSpec {
+struct TileLook {
     const char* label;
     StatusTone tone;
 };
-const TileSpec kTiles[4] = {{"Total Items", StatusTone::Brand},
+const TileLook kTiles[4] = {{"Total Items", StatusTone::Brand},
                             {"Stock Value", StatusTone::Success},
                             {"Low Stock", StatusTone::Warning},
                             {"Out of Stock", StatusTone::Danger}};
 
 // A small grey label over a bold value in the tile's colour on a light tint.
-QFrame* tile(const TileSpec& spec, QLabel** value, QWidget* parent) {
+QFrame* tile(const TileLook& look, QLabel** value, QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("summaryTile"));
-    const QColor colour = ui::toneColor(spec.tone);
+    const QColor colour = ui::toneColor(look.tone);
     frame->setStyleSheet(
         QStringLiteral("QFrame#summaryTile { background: %1; border-radius: 10px; }")
             .arg(ui::rgbaText(colour, 0.10)));
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(12, 10, 12, 10);
     column->setSpacing(2);
-    auto* label = new QLabel(QString::fromLatin1(spec.label), frame);
+    auto* label = new QLabel(QString::fromLatin1(look.label), frame);
     label->setStyleSheet(
         QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
     *value = new QLabel(frame);

@@ -184,9 +184,9 @@ QCoro::Task<> CreditNoteDialog::send(QString reason) {
     setBusy(true);
     showFailure(m_error, {});
     QString failure;
-    QJsonObject reply;
+    CreatedCreditNote note;
     try {
-        reply = co_await m_submit(reason);
+        note = co_await m_submit(reason);
     } catch (...) {
         failure = friendlyError(std::current_exception());
     }
@@ -198,7 +198,7 @@ QCoro::Task<> CreditNoteDialog::send(QString reason) {
         co_return;
     }
     m_sentReason = reason;
-    m_reply = reply;
+    m_note = note;
     accept();
 }
 

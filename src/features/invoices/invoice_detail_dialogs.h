@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/models/invoice.h"
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
-#include <QJsonObject>
 #include <QString>
 #include <functional>
 
@@ -53,11 +53,11 @@ private:
 
 // "Sales Return / Credit Note" for one invoice: the reason (first "Sales
 // Return"). "Create" sends the trimmed reason through `submit`, busy and
-// failing as PaymentDialog does; the server's reply is kept.
+// failing as PaymentDialog does; the note it made is kept.
 class CreditNoteDialog : public QDialog {
     Q_OBJECT
 public:
-    using Submit = std::function<QCoro::Task<QJsonObject>(QString reason)>;
+    using Submit = std::function<QCoro::Task<CreatedCreditNote>(QString reason)>;
     CreditNoteDialog(const QString& invoiceNumber, Submit submit, QWidget* parent = nullptr);
 
     QLineEdit* reasonField() const { return m_reason; }
@@ -66,7 +66,7 @@ public:
     QLabel* errorLabel() const { return m_error; }
     bool isBusy() const { return m_busy; }
     QString reason() const { return m_sentReason; }
-    const QJsonObject& reply() const { return m_reply; }
+    const CreatedCreditNote& note() const { return m_note; }
 
     void create();
     void reject() override;
@@ -78,7 +78,7 @@ private:
     Submit m_submit;
     bool m_busy = false;
     QString m_sentReason;
-    QJsonObject m_reply;
+    CreatedCreditNote m_note;
     QLineEdit* m_reason = nullptr;
     QPushButton* m_create = nullptr;
     QPushButton* m_cancel = nullptr;

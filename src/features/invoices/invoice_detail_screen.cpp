@@ -599,7 +599,7 @@ QCoro::Task<> InvoiceDetailScreen::createCreditNote() {
     const Invoice invoice = *current;
     QPointer<InvoicesProvider> store(m_deps.store);
     CreditNoteDialog::Submit submit =
-        [store, id = invoice.id](QString reason) -> QCoro::Task<QJsonObject> {
+        [store, id = invoice.id](QString reason) -> QCoro::Task<CreatedCreditNote> {
         if (!store)
             throw AppError(QStringLiteral("The invoice is no longer open."));
         co_return co_await store->createCreditNote(id, reason);
@@ -611,7 +611,7 @@ QCoro::Task<> InvoiceDetailScreen::createCreditNote() {
     if (!dialog)
         co_return;
     const QString reason = dialog->reason();
-    const QJsonObject reply = dialog->reply();
+    const CreatedCreditNote note = dialog->note();
     delete dialog.data();
     if (result != QDialog::Accepted)
         co_return;
@@ -620,12 +620,8 @@ QCoro::Task<> InvoiceDetailScreen::createCreditNote() {
         co_await store->loadInvoice(invoice.id);
     if (!self)
         co_return;
-    const QJsonValue number = reply.value(QStringLiteral("credit_number"));
-    const QString numberText = number.isString()   ? number.toString()
-                               : number.isDouble() ? number.toVariant().toString()
-                                                   : QString();
     MessageBar::show(self,
-                     QStringLiteral("Credit note %1 created. Stock restored.").arg(numberText),
+                     QStringLiteral("Credit note %1 created. Stock restored.").arg(note.number),
                      QColor::fromRgba(MessageBar::kGreen));
 }
 

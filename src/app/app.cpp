@@ -1,17 +1,9 @@
 #include "app/app.h"
 #include "core/config/preference_keys.h"
 
-#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
 #include "app/shell/app_shell.h"
 #include "app/shell/window_placement.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/focus_ring.h"
-#include "core/widgets/form_keys.h"
-#include "core/widgets/page_focus.h"
-#include "core/widgets/wheel_guard.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 #include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
@@ -24,12 +16,20 @@
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/utils/server_url_utils.h"
+#include "core/widgets/focus_ring.h"
+#include "core/widgets/form_keys.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/page_focus.h"
 #include "core/widgets/update_prompt.h"
+#include "core/widgets/wheel_guard.h"
 #include "features/auth/auth_widgets.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/passcode_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/setup/server_setup_screen.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -177,8 +177,7 @@ void HomeRouter::rebuild() {
 // ---- VeltronaErpApp ------------------------------------------------------
 
 VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
-    : QMainWindow(parent),
-      m_hasServerUrl(hasServerUrl) {
+    : QMainWindow(parent), m_hasServerUrl(hasServerUrl) {
     setObjectName(QStringLiteral("VeltronaErpApp"));
     setWindowTitle(QStringLiteral("Veltrona ERP"));
     setWindowIcon(glyphs::appBadge());
@@ -224,10 +223,13 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
     KeyboardShortcutService::init();
 
     connect(auth, &AuthService::changed, this, &VeltronaErpApp::decideHome);
-    decideHome();
     // Restores the stored session; it ends with one notification, whatever
-    // happens, and never throws.
+    // happens, and never throws. When there is no session to restore that
+    // notification comes at once and places the first page; otherwise the
+    // splash stands in while the secure store is read.
     auth->checkAuthState();
+    if (!m_homeShown)
+        decideHome();
 
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {

@@ -8,14 +8,16 @@
 #include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
 #include "core/services/session_scope.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -35,6 +37,28 @@ QString outcome(const std::optional<QString>& error) {
 QString json(const QJsonObject& o) {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
+
+// A keyring that answers nothing until let go, as a slow secret service does.
+class HeldSecureStore : public QObject, public SecureStore {
+    Q_OBJECT
+public:
+    QCoro::Task<std::optional<QString>> read(QString) override {
+        ++calls;
+        co_await qCoro(this, &HeldSecureStore::released);
+        co_return std::nullopt;
+    }
+    QCoro::Task<> write(QString, QString) override {
+        ++calls;
+        co_await qCoro(this, &HeldSecureStore::released);
+    }
+    QCoro::Task<> remove(QString) override {
+        ++calls;
+        co_await qCoro(this, &HeldSecureStore::released);
+    }
+    int calls = 0;
+signals:
+    void released();
+};
 
 }  // namespace
 
@@ -414,6 +438,32 @@ private slots:
         QCOMPARE(bool(auth.business()), businessData.isValid());
         if (businessData.isValid())
             QCOMPARE(SessionScope::current().businessId, QStringLiteral("7"));
+    }
+
+    // With no stored user the start never waits on the keyring: the user is
+    // signed out at once, and the stale token is cleared behind.
+    void signedOutStartDoesNotWaitForTheKeyring() {
+        m_env->prefs().setString(kLegacy, QStringLiteral("stale"));
+        m_env->prefs().setString(kBusinessData, QStringLiteral(R"({"id":3})"));
+        auto owned = std::make_unique<HeldSecureStore>();
+        HeldSecureStore* store = owned.get();
+        SecureStore::install(std::move(owned));
+        AuthService auth;
+        QSignalSpy changed(&auth, &AuthService::changed);
+        QCoro::Task<> restoring = auth.checkAuthState();
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!auth.isLoading());
+        QVERIFY(!auth.isAuthenticated());
+        QVERIFY(!m_env->prefs().contains(kLegacy));
+        QVERIFY(!m_env->prefs().contains(kBusinessData));
+        QCOMPARE(store->calls, 1);  // the clear has begun
+        // Let the keyring answer each call; the task ends with no second notice.
+        while (!restoring.isReady()) {
+            QTimer::singleShot(0, store, &HeldSecureStore::released);
+            QTest::qWait(1);
+        }
+        QCOMPARE(store->calls, 2);
+        QCOMPARE(changed.count(), 1);
     }
 
     void restoreWithBrokenSecureStore() {

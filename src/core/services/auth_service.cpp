@@ -145,9 +145,30 @@ QCoro::Task<> AuthService::loadBusinessSettings() {
 }
 
 QCoro::Task<> AuthService::checkAuthState() {
+    Preferences& prefs = Preferences::instance();
+    AuthStorage& storage = AuthStorage::instance();
+    // Without a stored user there is no session to restore, whatever the
+    // secure store holds: the user is signed out at once, and any token left
+    // behind is cleared afterwards. The start does not wait on the keyring
+    // (the system's secret service can take a good part of a second to
+    // answer first), and a failed clear is tried again at the next start.
+    if (!prefs.getString(kUserData)) {
+        prefs.remove(kUserData);
+        prefs.remove(kLegacyToken);
+        prefs.remove(kBusinessData);
+        m_isAuthenticated = false;
+        m_user.reset();
+        m_business.reset();
+        updateScope();
+        m_isLoading = false;
+        notifyListeners();
+        try {
+            co_await storage.clear();
+        } catch (...) {
+        }
+        co_return;
+    }
     try {
-        Preferences& prefs = Preferences::instance();
-        AuthStorage& storage = AuthStorage::instance();
         std::optional<QString> token = co_await storage.reloadToken();
         const std::optional<QString> legacy = prefs.getString(kLegacyToken);
 

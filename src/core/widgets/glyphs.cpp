@@ -1,5 +1,6 @@
 #include "core/widgets/glyphs.h"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -556,27 +557,52 @@ QPixmap tinted(const QIcon& icon, const QColor& colour, int size) {
     return pm;
 }
 
-QIcon appBadge() {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFF1A6EFF));
-        p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
-        QFont font = p.font();
+namespace {
+
+// Draws the badge at whatever size is asked, when it is asked: the window
+// system takes the sizes it shows (none at all without one), so building
+// the window costs no text drawing.
+class AppBadgeEngine : public QIconEngine {
+public:
+    void paint(QPainter* p, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        const int size = qMin(rect.width(), rect.height());
+        p->save();
+        p->translate(rect.center() - QPoint(size / 2, size / 2));
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setRenderHint(QPainter::TextAntialiasing);
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor::fromRgba(0xFF1A6EFF));
+        p->drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+        QFont font = p->font();
         font.setBold(true);
         font.setPixelSize(qMax(6, int(size * 0.42)));
-        p.setFont(font);
-        p.setPen(Qt::white);
-        p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("VT"));
-        p.end();
-        icon.addPixmap(pm);
+        p->setFont(font);
+        p->setPen(Qt::white);
+        p->drawText(QRect(0, 0, size, size), Qt::AlignCenter, QStringLiteral("VT"));
+        p->restore();
     }
-    return icon;
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int side : {16, 24, 32, 48, 64, 128, 256}) sizes << QSize(side, side);
+        return sizes;
+    }
+
+    QIconEngine* clone() const override { return new AppBadgeEngine; }
+};
+
+}  // namespace
+
+QIcon appBadge() {
+    return QIcon(new AppBadgeEngine);
 }
 
 }  // namespace glyphs

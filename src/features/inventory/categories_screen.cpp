@@ -96,10 +96,10 @@ bool CategoriesScreen::mayChange() {
 void CategoriesScreen::showBody() {
     m_fab->setVisible(mayManageInventory());
     const bool empty = m_model->rowCount() == 0;
-    if (empty && m_loading) {
+    if (empty && m_paging.loading()) {
         m_pane->showLoading();
-    } else if (empty && !m_error.isEmpty()) {
-        m_pane->showError(m_error, [this] { load(); });
+    } else if (empty && !m_paging.error().isEmpty()) {
+        m_pane->showError(m_paging.error(), [this] { load(); });
     } else if (empty) {
         const QIcon icon = glyphs::icon(Glyph::Tag, AppTheme::tone(AppTheme::Tone::Muted), 40);
         m_pane->showEmpty(icon, m_search->text().trimmed().isEmpty()
@@ -108,54 +108,26 @@ void CategoriesScreen::showBody() {
     } else {
         m_pane->showList();
     }
-    m_pane->setLoadingMore(m_loadingMore);
+    m_pane->setLoadingMore(m_paging.loadingMore());
 }
 
 QCoro::Task<> CategoriesScreen::load() {
-    QPointer<CategoriesScreen> self(this);
     m_searchTimer->stop();
-    ++m_loadCount;
-    m_loading = true;
-    m_error.clear();
-    showBody();
-    try {
-        const QString query = m_search->text();
-        PaginatedResult<Category> page =
-            co_await InventoryRepository::instance().getCategoriesPage(kPageSize, 1, query);
-        if (!self)
-            co_return;
-        m_model->setFirstPage(std::move(page));
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    showBody();
+    const QString query = m_search->text();
+    return m_paging.first(
+        [query] { return InventoryRepository::instance().getCategoriesPage(kPageSize, 1, query); },
+        [this](PaginatedResult<Category> page) { m_model->setFirstPage(std::move(page)); });
 }
 
 QCoro::Task<> CategoriesScreen::loadMore() {
-    if (m_loading || m_loadingMore || !m_model->hasMore())
-        co_return;
-    QPointer<CategoriesScreen> self(this);
-    m_loadingMore = true;
-    showBody();
-    try {
-        const QString query = m_search->text();
-        const int next = m_model->nextPage();
-        PaginatedResult<Category> page =
-            co_await InventoryRepository::instance().getCategoriesPage(kPageSize, next, query);
-        if (!self)
-            co_return;
-        m_model->appendPage(std::move(page));
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_loadingMore = false;
-    showBody();
+    const QString query = m_search->text();
+    const int next = m_model->nextPage();
+    return m_paging.more(
+        m_model->hasMore(),
+        [query, next] {
+            return InventoryRepository::instance().getCategoriesPage(kPageSize, next, query);
+        },
+        [this](PaginatedResult<Category> page) { m_model->appendPage(std::move(page)); });
 }
 
 void CategoriesScreen::showRowMenu(int row, const QPoint& globalPos) {

@@ -2,6 +2,7 @@
 
 #include "core/models/category.h"
 #include "core/models/paged_list_model.h"
+#include "core/widgets/list_paging.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -28,9 +29,9 @@ public:
     QPushButton* addButton() const { return m_fab; }
     InventoryListPane* pane() const { return m_pane; }
     const QList<Category>& categories() const { return m_model->rows(); }
-    bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
-    int loadCount() const { return m_loadCount; }
+    bool isLoading() const { return m_paging.loading(); }
+    bool isLoadingMore() const { return m_paging.loadingMore(); }
+    int loadCount() const { return m_paging.loads(); }
 
     QCoro::Task<> load();
     QCoro::Task<> loadMore();
@@ -50,8 +51,7 @@ private:
     QLineEdit* m_search = nullptr;
     QPushButton* m_fab = nullptr;
     QTimer* m_searchTimer = nullptr;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    QString m_error;
-    int m_loadCount = 0;
+    ListPaging m_paging{this, [this] {
+                            showBody();
+                        }};
 };

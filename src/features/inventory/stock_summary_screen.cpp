@@ -146,8 +146,8 @@ void StockSummaryScreen::showBody() {
     for (QLabel* t : m_tiles) t->setToolTip(t->text());
 
     const bool empty = m_model->rowCount() == 0;
-    const bool firstLoad = empty && m_loading;
-    const bool failed = empty && !m_loading && !m_error.isEmpty();
+    const bool firstLoad = empty && m_paging.loading();
+    const bool failed = empty && !m_paging.loading() && !m_paging.error().isEmpty();
     // Tiles, search and filter show once there is something to say.
     m_content->setVisible(!firstLoad && !failed);
     m_search->setVisible(!firstLoad && !failed);
@@ -155,7 +155,7 @@ void StockSummaryScreen::showBody() {
     if (firstLoad) {
         m_pane->showLoading();
     } else if (failed) {
-        m_pane->showError(m_error, [this] { load(); });
+        m_pane->showError(m_paging.error(), [this] { load(); });
     } else if (empty) {
         const bool narrowed =
             !m_search->text().trimmed().isEmpty() || filter() != QLatin1String("all");
@@ -164,56 +164,34 @@ void StockSummaryScreen::showBody() {
     } else {
         m_pane->showList();
     }
-    m_pane->setLoadingMore(m_loadingMore);
+    m_pane->setLoadingMore(m_paging.loadingMore());
 }
 
 QCoro::Task<> StockSummaryScreen::load() {
-    QPointer<StockSummaryScreen> self(this);
     m_searchTimer->stop();
-    ++m_loadCount;
-    m_loading = true;
-    m_error.clear();
-    showBody();
-    try {
-        const QString query = m_search->text();
-        const QString status = filter();
-        StockSummaryPage page =
-            co_await InventoryRepository::instance().getStockSummaryPage(status, 1, query);
-        if (!self)
-            co_return;
-        m_summary = page.summary;
-        m_model->setFirstPage(std::move(page));
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    showBody();
+    const QString query = m_search->text();
+    const QString status = filter();
+    return m_paging.first(
+        [status, query] {
+            return InventoryRepository::instance().getStockSummaryPage(status, 1, query);
+        },
+        [this](StockSummaryPage page) {
+            m_summary = page.summary;
+            m_model->setFirstPage(std::move(page));
+        });
 }
 
 QCoro::Task<> StockSummaryScreen::loadMore() {
-    if (m_loading || m_loadingMore || !m_model->hasMore())
-        co_return;
-    QPointer<StockSummaryScreen> self(this);
-    m_loadingMore = true;
-    showBody();
-    try {
-        const QString query = m_search->text();
-        const QString status = filter();
-        const int next = m_model->nextPage();
-        StockSummaryPage page =
-            co_await InventoryRepository::instance().getStockSummaryPage(status, next, query);
-        if (!self)
-            co_return;
-        m_summary = page.summary;
-        m_model->appendPage(std::move(page));
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_loadingMore = false;
-    showBody();
+    const QString query = m_search->text();
+    const QString status = filter();
+    const int next = m_model->nextPage();
+    return m_paging.more(
+        m_model->hasMore(),
+        [status, query, next] {
+            return InventoryRepository::instance().getStockSummaryPage(status, next, query);
+        },
+        [this](StockSummaryPage page) {
+            m_summary = page.summary;
+            m_model->appendPage(std::move(page));
+        });
 }

@@ -3,6 +3,7 @@
 #include "core/models/inventory_summary.h"
 #include "core/models/paged_list_model.h"
 #include "core/models/product.h"
+#include "core/widgets/list_paging.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -33,9 +34,9 @@ public:
     InventorySummary summary() const { return m_summary; }
     // The value shown on a tile: 0 items, 1 value, 2 low, 3 out.
     QString tileText(int tile) const;
-    bool isLoading() const { return m_loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
-    int loadCount() const { return m_loadCount; }
+    bool isLoading() const { return m_paging.loading(); }
+    bool isLoadingMore() const { return m_paging.loadingMore(); }
+    int loadCount() const { return m_paging.loads(); }
 
     QCoro::Task<> load();
     QCoro::Task<> loadMore();
@@ -54,8 +55,7 @@ private:
     QLabel* m_tiles[4] = {};
     QTimer* m_searchTimer = nullptr;
     InventorySummary m_summary;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    QString m_error;
-    int m_loadCount = 0;
+    ListPaging m_paging{this, [this] {
+                            showBody();
+                        }};
 };

@@ -155,9 +155,11 @@ QCoro::Task<StockScreen::Fetched> StockScreen::fetch(QString filter, int page, Q
 QCoro::Task<> StockScreen::load() {
     QPointer<StockScreen> self(this);
     m_searchTimer->stop();
-    ++m_loadCount;
+    const int generation = ++m_loadCount;
     m_loading = true;
     m_error.clear();
+    // Further pages under way belong to the rows about to be replaced.
+    for (List& list : m_lists) list.loadingMore = false;
     showBody();
     const QString query = m_search->text();
     // Both requests go out before either answer is awaited.
@@ -165,7 +167,8 @@ QCoro::Task<> StockScreen::load() {
     QCoro::Task<Fetched> low = fetch(filterOf(Low), 1, query);
     Fetched allPage = co_await std::move(all);
     Fetched lowPage = co_await std::move(low);
-    if (!self)
+    // A newer search or refresh has begun: its rows are the ones to show.
+    if (!self || generation != m_loadCount)
         co_return;
     m_loading = false;
     if (!allPage.error.isEmpty() || !lowPage.error.isEmpty()) {
@@ -192,11 +195,12 @@ QCoro::Task<> StockScreen::loadMore(Tab tab) {
     if (m_loading || list.loadingMore || !list.model->hasMore())
         co_return;
     QPointer<StockScreen> self(this);
+    const int generation = m_loadCount;
     list.loadingMore = true;
     showBody();
     const QString query = m_search->text();
     Fetched next = co_await fetch(filterOf(tab), list.model->nextPage(), query);
-    if (!self)
+    if (!self || generation != m_loadCount)
         co_return;
     List& after = m_lists[tab];
     after.loadingMore = false;

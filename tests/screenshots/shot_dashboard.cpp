@@ -5,9 +5,6 @@
 //
 //   QT_QPA_PLATFORM=offscreen ./shot_dashboard /tmp/shots
 
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
 #include "core/providers/theme_provider.h"
@@ -19,6 +16,9 @@
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QApplication>
 #include <QDate>
@@ -34,14 +34,8 @@
 
 namespace {
 
-void settle(int ms = 80) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-const QString kEmail = QStringLiteral("meera@example.in");
-const QString kPassword = QStringLiteral("secret pass 1");
+using shots::settle;
+using shots::waitFor;
 
 // A business with a week of sales to several customers, a bill, expenses
 // and some products running low.
@@ -132,32 +126,16 @@ int main(int argc, char** argv) {
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_dashboard", &out))
         return failed;
-    test::TestEnv env;  // in-memory preferences and secure store, temporary folders
-
-    test::TestServer server;
-    const QString token = server.registerAndLogin(QStringLiteral("Meera Iyer"), kEmail, kPassword,
-                                                  QStringLiteral("Iyer Provision Stores"));
-    seed(server, token);
-
-    Preferences::instance().setString(QStringLiteral("api_base_url"), server.baseUrl());
-    test::run(ApiService::instance().init());
-    ApiService::instance().updateBaseUrl(server.baseUrl());
-
-    ThemeProvider provider;
-    AppTheme::follow(provider);
-    settle();
-
-    AppStores stores;
-    auto* auth = stores.add(new AuthService);
-    if (const auto failure = test::run(auth->login(kEmail, kPassword))) {
-        QTextStream(stderr) << "sign-in failed: " << *failure << "\n";
+    shots::Shop shop(QStringLiteral("Meera Iyer"), QStringLiteral("meera@example.in"),
+                     QStringLiteral("Iyer Provision Stores"));
+    seed(shop.server(), shop.token());
+    if (!shop.signIn())
         return 1;
-    }
 
     int failures = 0;
     for (const bool dark : {true, false}) {
-        if (provider.isDark() != dark)
-            provider.toggle();
+        if (shop.theme().isDark() != dark)
+            shop.theme().toggle();
         settle();
         for (const auto& [width, height, tag] :
              {std::tuple{1180, 1900, "wide"}, std::tuple{560, 2300, "narrow"},
@@ -184,7 +162,7 @@ int main(int argc, char** argv) {
     }
 
     // Hindi, where labels run longer.
-    provider.setLocale(QStringLiteral("hi"));
+    shop.theme().setLocale(QStringLiteral("hi"));
     settle();
     {
         QStackedWidget stack;

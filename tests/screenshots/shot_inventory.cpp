@@ -32,14 +32,8 @@
 
 namespace {
 
-void settle(int ms = 150) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-const QString kEmail = QStringLiteral("ravi@example.in");
-const QString kPassword = QStringLiteral("secret pass 1");
+using shots::settle;
+using shots::waitFor;
 
 void seed(test::TestServer& server) {
     SqliteDb db;
@@ -111,27 +105,15 @@ int main(int argc, char** argv) {
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_inventory", &out))
         return failed;
-    test::TestEnv env;
-    test::TestServer server;
-    server.registerAndLogin(QStringLiteral("Ravi Kumar"), kEmail, kPassword,
-                            QStringLiteral("Kumar Kirana Stores"));
-    seed(server);
-    Preferences::instance().setString(QStringLiteral("api_base_url"), server.baseUrl());
-    test::run(ApiService::instance().init());
-    ApiService::instance().updateBaseUrl(server.baseUrl());
-    ThemeProvider provider;
-    AppTheme::follow(provider);
-    if (provider.isDark())
-        provider.toggle();
-    settle();
-
-    AppStores stores;
-    auto* auth = stores.add(new AuthService);
-    if (const auto failure = test::run(auth->login(kEmail, kPassword))) {
-        QTextStream(stderr) << "sign-in failed: " << *failure << "\n";
+    shots::Shop shop(QStringLiteral("Ravi Kumar"), QStringLiteral("ravi@example.in"),
+                     QStringLiteral("Kumar Kirana Stores"));
+    seed(shop.server());
+    if (!shop.signIn())
         return 1;
-    }
-    auto* products = stores.add(new ProductsProvider);
+    if (shop.theme().isDark())
+        shop.theme().toggle();
+    settle(150);
+    auto* products = shop.stores().add(new ProductsProvider);
 
     int failures = 0;
     failures += !shoot<ProductsScreen>(

@@ -33,21 +33,8 @@
 
 namespace {
 
-void settle(int ms = 80) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-template <typename Pred>
-void waitFor(Pred pred) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < 15000) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-const QString kEmail = QStringLiteral("meera@example.in");
-const QString kPassword = QStringLiteral("secret pass 1");
+using shots::settle;
+using shots::waitFor;
 
 void seed(test::TestServer& server, const QString& token) {
     SqliteDb db;
@@ -113,30 +100,18 @@ int main(int argc, char** argv) {
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_recurring", &out))
         return failed;
-    test::TestEnv env;
-    test::TestServer server;
-    const QString token = server.registerAndLogin(QStringLiteral("Meera Iyer"), kEmail, kPassword,
-                                                  QStringLiteral("Iyer Provision Stores"));
-    seed(server, token);
-    Preferences::instance().setString(QStringLiteral("api_base_url"), server.baseUrl());
-    test::run(ApiService::instance().init());
-    ApiService::instance().updateBaseUrl(server.baseUrl());
-    ThemeProvider provider;
-    AppTheme::follow(provider);
-    settle();
-    AppStores stores;
-    auto* auth = stores.add(new AuthService);
-    if (const auto failure = test::run(auth->login(kEmail, kPassword))) {
-        QTextStream(stderr) << "sign-in failed: " << *failure << "\n";
+    shots::Shop shop(QStringLiteral("Meera Iyer"), QStringLiteral("meera@example.in"),
+                     QStringLiteral("Iyer Provision Stores"));
+    seed(shop.server(), shop.token());
+    if (!shop.signIn())
         return 1;
-    }
-    stores.add(new CustomersProvider);
-    stores.add(new ProductsProvider);
+    shop.stores().add(new CustomersProvider);
+    shop.stores().add(new ProductsProvider);
 
     int failures = 0;
     for (const bool dark : {true, false}) {
-        if (provider.isDark() != dark)
-            provider.toggle();
+        if (shop.theme().isDark() != dark)
+            shop.theme().toggle();
         settle();
         const QString theme = QLatin1String(dark ? "dark" : "light");
         {

@@ -161,8 +161,8 @@ private slots:
         QCOMPARE(edit.costText, QStringLiteral("50000.0"));
         QCOMPARE(edit.rateText, QStringLiteral("0.0"));
         QCOMPARE(edit.salvageText, QStringLiteral("0.0"));
-        QCOMPARE(edit.purchaseDate, today);             // unreadable date
-        QCOMPARE(edit.method, QStringLiteral("NONE"));  // a missing method reads as none
+        QCOMPARE(edit.purchaseDate, today);            // unreadable date
+        QCOMPARE(edit.method, QStringLiteral("WDV"));  // a missing method starts as WDV
         QCOMPARE(edit.paidFrom, QStringLiteral("Bank"));
     }
 

@@ -18,8 +18,7 @@ FixedAsset FixedAsset::fromJson(const QJsonObject& o) {
     a.purchaseDate = textForm(o, QLatin1String("purchase_date"));
     a.cost = parseDouble(at(o, "cost"));
     a.paidFrom = textForm(o, QLatin1String("paid_from"));
-    a.method =
-        optionalTextForm(o, QLatin1String("depreciation_method")).value_or(QStringLiteral("NONE"));
+    a.method = textForm(o, QLatin1String("depreciation_method"));
     a.rate = parseDouble(at(o, "depreciation_rate"));
     a.salvage = parseDouble(at(o, "salvage_value"));
     a.notes = textForm(o, QLatin1String("notes"));

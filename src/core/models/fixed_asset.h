@@ -18,7 +18,9 @@ struct FixedAsset {
     QString purchaseDate;  // ISO, as received
     double cost = 0;
     QString paidFrom;  // as received; empty when missing
-    QString method;    // "WDV", "SLM", "NONE" or anything the server sent; "NONE" when missing
+    // "WDV", "SLM", "NONE" or whatever the server sent; empty when missing,
+    // which the register shows as no depreciation and the dialog starts as WDV.
+    QString method;
     double rate = 0;
     double salvage = 0;
     QString notes;

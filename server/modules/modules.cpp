@@ -16,6 +16,8 @@ void registerAllModules(ActionRegistry& registry) {
     registerAccountingReadActions(registry);
     registerItemFieldActions(registry);
     registerRecurringModule(registry);
+    registerSalesmanCommissionActions(registry);
+    registerFixedAssetActions(registry);
 }
 
 }  // namespace srv

@@ -27,6 +27,10 @@ void registerPricingToolsActions(ActionRegistry& registry);
 void registerAccountingReadActions(ActionRegistry& registry);
 void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
+// /business_tools.php salesman_commission
+void registerSalesmanCommissionActions(ActionRegistry& registry);
+// /business_plus.php fixed_assets, save_, dispose_ and delete_fixed_asset
+void registerFixedAssetActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -12,6 +12,8 @@
 #include "features/onboarding/onboarding_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/business/fixed_assets_screen.h"
+#include "features/business/salesmen_screen.h"
 #include "features/parties/add_customer_screen.h"
 #include "features/parties/add_vendor_screen.h"
 #include "features/parties/customers_screen.h"
@@ -183,7 +185,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/godowns", "GodownsScreen", "Godowns"),
         route("/barcode-labels", "BarcodeLabelsScreen", "Barcode Labels"),
         route("/expiry-report", "ExpiryReportScreen", "Expiry Report"),
-        route("/salesmen", "SalesmenScreen", "Salesmen"),
+        Route{QStringLiteral("/salesmen"), QStringLiteral("SalesmenScreen"),
+              QStringLiteral("Salesmen"),
+              [](const RouteSettings&) -> QWidget* { return new SalesmenScreen; }},
         reports(route(
             "/gst-tools", "GstToolsScreen", "GST Tools",
             [](const QVariant& arg) -> Reading {
@@ -293,7 +297,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/bill-wise-pl", "BillWisePlScreen", "Bill-wise Profit"),
         route("/party-wise-pl", "PartyWisePlScreen", "Party-wise Profit"),
         route("/tcs-register", "TcsRegisterScreen", "TCS Register"),
-        reports(route("/fixed-assets", "FixedAssetsScreen", "Fixed Assets")),
+        reports(Route{QStringLiteral("/fixed-assets"), QStringLiteral("FixedAssetsScreen"),
+                      QStringLiteral("Fixed Assets"),
+                      [](const RouteSettings&) -> QWidget* { return new FixedAssetsScreen; }}),
         reports(route("/payment-in", "PaymentInScreen", "Payment In")),
         reports(route("/payment-out", "PaymentOutScreen", "Payment Out")),
         reports(route("/banks", "BanksScreen", "Banks")),

@@ -1,6 +1,7 @@
 #include "core/repositories/business_tools_repository.h"
 
 #include "core/models/json_fields.h"
+#include "core/utils/date_utils.h"
 #include "core/utils/value_parsers.h"
 
 #include <QUrlQuery>
@@ -68,4 +69,21 @@ QCoro::Task<> BusinessToolsRepository::deleteSalesman(int id) {
     co_await postWrite(
         actionPath(QStringLiteral("/business_tools.php"), QStringLiteral("delete_salesman")), body,
         {});
+}
+
+QCoro::Task<CommissionReport> BusinessToolsRepository::getSalesmanCommission(
+    QDate from, QDate to, CommissionBasis basis) {
+    QUrlQuery q = actionQuery(QStringLiteral("salesman_commission"));
+    q.addQueryItem(QStringLiteral("from"), isoDate(from));
+    q.addQueryItem(QStringLiteral("to"), isoDate(to));
+    q.addQueryItem(QStringLiteral("basis"), SalesmanDisplay::basisKey(basis));
+    const QJsonObject reply = co_await api().get(QStringLiteral("/business_tools.php"), q);
+    CommissionReport report;
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    if (!jsonfields::isAbsent(data)) {
+        const QList<QJsonObject> rows = objectRows(data, "commission rows");
+        for (const QJsonObject& row : rows) report.rows << CommissionRow::fromJson(row);
+    }
+    report.totalCommission = parseDouble(reply.value(QStringLiteral("total_commission")));
+    co_return report;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/models/salesman.h"
+#include "core/models/salesman_commission.h"
 #include "core/repositories/repository_base.h"
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -37,6 +39,11 @@ public:
     QCoro::Task<> saveSalesman(std::optional<int> id, QString name, QString phone,
                                Money commissionPct);
     QCoro::Task<> deleteSalesman(int id);
+    // GET /business_tools.php?action=salesman_commission with from, to (ISO
+    // dates) and basis: the rows of `data` (missing: none) and
+    // `total_commission` (0 when missing or unreadable).
+    QCoro::Task<CommissionReport> getSalesmanCommission(QDate from, QDate to,
+                                                        CommissionBasis basis);
 
 private:
     explicit BusinessToolsRepository(ApiService& api) : RepositoryBase(api) {}

@@ -1,0 +1,404 @@
+#include "features/business/salesmen_screen.h"
+
+#include "core/platform/clock.h"
+#include "core/repositories/business_tools_repository.h"
+#include "core/utils/currency_utils.h"
+#include "core/utils/error_utils.h"
+#include "core/widgets/app_scaffold.h"
+#include "core/widgets/clickable_card.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/dialog_result.h"
+#include "core/widgets/error_view.h"
+#include "core/widgets/export_menu_button.h"
+#include "core/widgets/form_keys.h"
+#include "core/widgets/form_labels.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/period_selector.h"
+#include "core/widgets/spinner_ring.h"
+#include "core/widgets/ui_helpers.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFabClearance = 88;  // the last card clears the floating button
+
+QString mutedStyle() {
+    return QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name());
+}
+
+QScrollArea* scrollOf(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// The badge in front of a salesman: the first letter on the accent colour.
+QLabel* badge(const QString& name, QWidget* parent) {
+    auto* label = ui::plainLabel(name.trimmed().left(1).toUpper(), parent);
+    label->setFixedSize(36, 36);
+    label->setAlignment(Qt::AlignCenter);
+    const QColor accent = AppTheme::tone(AppTheme::Tone::Brand);
+    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
+                             .arg(ui::rgbaText(accent, 0.15), accent.name()));
+    AppTheme::setFontSize(label, 15, QFont::DemiBold);
+    return label;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+SalesmanDialog::SalesmanDialog(std::optional<Salesman> salesman, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("salesmanDialog"));
+    const QString title =
+        salesman ? QStringLiteral("Edit Salesman") : QStringLiteral("Add Salesman");
+    setWindowTitle(title);
+    setMinimumWidth(380);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    auto* heading = ui::plainLabel(title, this);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+
+    m_name = new QLineEdit(salesman ? salesman->name : QString(), this);
+    m_name->setObjectName(QStringLiteral("salesmanName"));
+    column->addLayout(FormLabels::labelled(QStringLiteral("Name *"), m_name, this));
+    m_phone = new QLineEdit(salesman ? salesman->phone : QString(), this);
+    m_phone->setObjectName(QStringLiteral("salesmanPhone"));
+    m_phone->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+    column->addLayout(FormLabels::labelled(QStringLiteral("Phone"), m_phone, this));
+    m_rate = new QLineEdit(
+        salesman ? SalesmanDisplay::rateText(salesman->commissionPct.toDouble()) : QString(), this);
+    m_rate->setObjectName(QStringLiteral("salesmanRate"));
+    m_rate->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    auto* help = FormLabels::helpLabel(this, QStringLiteral("rateHelp"));
+    help->setText(QStringLiteral("Of the taxable value of their invoices"));
+    help->show();
+    column->addLayout(FormLabels::labelled(QStringLiteral("Commission %"), m_rate, this, help));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
+    m_save = new QPushButton(QStringLiteral("Save"), this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
+    FormKeys::chain({m_name, m_phone, m_rate}, [this] { accept(); });
+    m_name->setFocus();
+}
+
+QString SalesmanDialog::name() const {
+    return m_name->text().trimmed();
+}
+
+QString SalesmanDialog::phone() const {
+    return m_phone->text().trimmed();
+}
+
+Money SalesmanDialog::rate() const {
+    return Money::parse(QStringView(m_rate->text()).trimmed()).value_or(Money());
+}
+
+// ---------------------------------------------------------------------------
+
+SalesmenScreen::SalesmenScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("SalesmenScreen"));
+    const QDate today = Clock::today();
+    m_period = {QDate(today.year(), today.month(), 1), today};
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_body = new QStackedWidget(content);
+    column->addWidget(m_body);
+
+    auto* loading = new QWidget(m_body);
+    auto* loadingColumn = new QVBoxLayout(loading);
+    auto* spinner = new SpinnerRing(36, 3.5, AppTheme::tone(AppTheme::Tone::Brand), loading);
+    spinner->setSpinning(true);
+    loadingColumn->addStretch(1);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
+    loadingColumn->addStretch(1);
+    m_body->addWidget(loading);
+
+    m_errorHolder = new QWidget(m_body);
+    new QVBoxLayout(m_errorHolder);
+    m_body->addWidget(m_errorHolder);
+
+    m_tabs = new QTabWidget(m_body);
+    m_tabs->setObjectName(QStringLiteral("salesmenTabs"));
+    m_body->addWidget(m_tabs);
+
+    // Commission tab.
+    auto* commission = new QWidget;
+    auto* cColumn = new QVBoxLayout(commission);
+    cColumn->setContentsMargins(16, 12, 16, kFabClearance);
+    cColumn->setSpacing(12);
+    auto* controls = new QHBoxLayout;
+    m_periodButton = new DateRangeButton(m_period, commission);
+    m_periodButton->setObjectName(QStringLiteral("periodButton"));
+    connect(m_periodButton, &DateRangeButton::rangeChosen, this,
+            [this](const DateRange& range) { setPeriod(range); });
+    controls->addWidget(m_periodButton);
+    m_basisSelector = new PeriodSelector(
+        {{QStringLiteral("invoiced"), QStringLiteral("On billing")},
+         {QStringLiteral("collected"), QStringLiteral("On collection")}},
+        QStringLiteral("invoiced"),
+        [this](const QString& key) {
+            setBasis(key == QLatin1String("collected") ? CommissionBasis::Collected
+                                                       : CommissionBasis::Invoiced);
+        },
+        commission);
+    m_basisSelector->setObjectName(QStringLiteral("basisSelector"));
+    controls->addWidget(m_basisSelector, 1);
+    cColumn->addLayout(controls);
+    m_total = new SummaryTile(QStringLiteral("Total commission"), CurrencyUtils::format(0),
+                              AppTheme::tone(AppTheme::Tone::Success), commission);
+    m_total->setObjectName(QStringLiteral("totalCommission"));
+    cColumn->addWidget(m_total);
+    m_table = new ReportTable(commission);
+    m_table->setObjectName(QStringLiteral("commissionTable"));
+    cColumn->addWidget(m_table);
+    auto* note = ui::plainLabel(QStringLiteral("Pick the salesman on each invoice (Full mode). "
+                                               "\"On collection\" counts only the paid share of "
+                                               "each invoice."),
+                                commission);
+    note->setObjectName(QStringLiteral("commissionNote"));
+    note->setWordWrap(true);
+    note->setStyleSheet(mutedStyle());
+    AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
+    cColumn->addWidget(note);
+    cColumn->addStretch(1);
+    m_tabs->addTab(scrollOf(commission, m_tabs), QStringLiteral("Commission"));
+
+    // Salesmen tab.
+    m_salesmenStack = new QStackedWidget;
+    m_emptySalesmen =
+        ui::plainLabel(QStringLiteral("No salesmen yet — tap + Salesman."), m_salesmenStack);
+    m_emptySalesmen->setObjectName(QStringLiteral("noSalesmen"));
+    m_emptySalesmen->setAlignment(Qt::AlignCenter);
+    m_emptySalesmen->setStyleSheet(mutedStyle());
+    m_salesmenStack->addWidget(m_emptySalesmen);
+    auto* cards = new QWidget;
+    m_cardColumn = new QVBoxLayout(cards);
+    m_cardColumn->setContentsMargins(16, 12, 16, kFabClearance);
+    m_cardColumn->setSpacing(8);
+    m_cardColumn->addStretch(1);
+    m_salesmenStack->addWidget(scrollOf(cards, m_salesmenStack));
+    m_tabs->addTab(m_salesmenStack, QStringLiteral("Salesmen"));
+
+    // App bar and floating button.
+    const ExportMenuButton::Loader loader =
+        [this](QPointer<ExportProgress>) -> QCoro::Task<std::optional<ExportTableData>> {
+        co_return exportData();
+    };
+    m_export = new ExportMenuButton(QStringLiteral("Salesman Commission"), loader);
+    m_export->setObjectName(QStringLiteral("exportButton"));
+    m_refresh = new QToolButton;
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setIconSize(QSize(22, 22));
+    AppTheme::bindColors(this, [this] {
+        m_refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 22));
+    });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
+    m_fab = new QPushButton(QStringLiteral("Salesman"));
+    m_fab->setObjectName(QStringLiteral("addButton"));
+    m_fab->setIcon(glyphs::icon(Glyph::AddPerson, Qt::white, 20));
+    m_fab->setIconSize(QSize(20, 20));
+    AppTheme::setButtonVariant(m_fab, AppTheme::ButtonVariant::Fab);
+    connect(m_fab, &QPushButton::clicked, this, [this] {
+        runShowingErrors(this, [this]() -> QCoro::Task<> {
+            const std::optional<Salesman> none;
+            co_await edit(none);
+        });
+    });
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new AppScaffold(QStringLiteral("Salesmen & Commission"), content,
+                                     {m_export, m_refresh}, m_fab));
+
+    showBody();
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+void SalesmenScreen::showBody() {
+    View view = View::Tabs;
+    if (m_loading)
+        view = View::Loading;
+    else if (!m_error.isEmpty())
+        view = View::Error;
+    if (view == View::Error) {
+        qDeleteAll(m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        m_errorHolder->layout()->addWidget(new ErrorView(
+            m_error, [this] { load(); }, m_errorHolder));
+    }
+    m_view = view;
+    m_body->setCurrentIndex(int(view));
+}
+
+void SalesmenScreen::setBasis(CommissionBasis basis) {
+    if (basis == m_basis)
+        return;
+    m_basis = basis;
+    m_basisSelector->pick(SalesmanDisplay::basisKey(basis));
+    load();
+}
+
+void SalesmenScreen::setPeriod(const DateRange& period) {
+    m_period = period;
+    m_periodButton->setRange(period);
+    load();
+}
+
+QCoro::Task<> SalesmenScreen::load() {
+    QPointer<SalesmenScreen> self(this);
+    const int generation = ++m_generation;
+    m_loading = true;
+    m_error.clear();
+    showBody();
+    try {
+        BusinessToolsRepository& repo = BusinessToolsRepository::instance();
+        QList<Salesman> salesmen = co_await repo.getSalesmen();
+        if (!self || generation != m_generation)
+            co_return;
+        const DateRange period = m_period;
+        CommissionReport report =
+            co_await repo.getSalesmanCommission(period.start, period.end, m_basis);
+        if (!self || generation != m_generation)
+            co_return;
+        m_salesmen = std::move(salesmen);
+        m_report = std::move(report);
+        m_loading = false;
+        fillCommission();
+        fillSalesmen();
+        showBody();
+    } catch (...) {
+        if (!self || generation != m_generation)
+            co_return;
+        // The lists held stay as they were.
+        m_loading = false;
+        m_error = friendlyError(std::current_exception());
+        showBody();
+    }
+}
+
+void SalesmenScreen::fillCommission() {
+    m_total->setValue(CurrencyUtils::format(m_report.totalCommission));
+    m_table->setContent(SalesmanDisplay::reportColumns(), SalesmanDisplay::reportRows(m_report),
+                        {1, 2, 3, 4});
+}
+
+void SalesmenScreen::fillSalesmen() {
+    qDeleteAll(m_cards);
+    m_cards.clear();
+    for (const Salesman& s : m_salesmen) {
+        auto* card = new ClickableCard([this, s] {
+            runShowingErrors(this, [this, s]() -> QCoro::Task<> { co_await edit(s); });
+        });
+        card->setObjectName(QStringLiteral("salesmanCard"));
+        card->setFrameShape(QFrame::StyledPanel);
+        auto* row = new QHBoxLayout(card);
+        row->setContentsMargins(12, 8, 8, 8);
+        row->addWidget(badge(s.name, card));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* title = ui::plainLabel(s.name, card);
+        title->setObjectName(QStringLiteral("salesmanName"));
+        AppTheme::setFontSize(title, 15, QFont::DemiBold);
+        texts->addWidget(title);
+        auto* subtitle = ui::plainLabel(SalesmanDisplay::subtitle(s), card);
+        subtitle->setObjectName(QStringLiteral("salesmanSubtitle"));
+        subtitle->setStyleSheet(mutedStyle());
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        auto* remove = new QToolButton(card);
+        remove->setObjectName(QStringLiteral("deleteButton"));
+        remove->setToolTip(QStringLiteral("Remove"));
+        remove->setIcon(glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 18));
+        remove->setAutoRaise(true);
+        connect(remove, &QToolButton::clicked, this, [this, s] {
+            runShowingErrors(this, [this, s]() -> QCoro::Task<> { co_await this->remove(s); });
+        });
+        row->addWidget(remove);
+        m_cardColumn->insertWidget(int(m_cards.size()), card);
+        m_cards.append(card);
+    }
+    m_salesmenStack->setCurrentIndex(m_salesmen.isEmpty() ? 0 : 1);
+}
+
+std::optional<ExportTableData> SalesmenScreen::exportData() const {
+    if (m_report.rows.isEmpty())
+        return std::nullopt;
+    return SalesmanDisplay::exportTable(m_report);
+}
+
+QCoro::Task<> SalesmenScreen::edit(std::optional<Salesman> salesman) {
+    QPointer<SalesmenScreen> self(this);
+    QPointer<SalesmanDialog> dialog = new SalesmanDialog(salesman, window());
+    const int result = co_await awaitDialog(dialog.data());
+    if (!dialog)
+        co_return;
+    const QString name = dialog->name();
+    const QString phone = dialog->phone();
+    const Money rate = dialog->rate();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || !self)
+        co_return;
+    try {
+        const std::optional<int> id =
+            salesman ? std::optional<int>(salesman->id) : std::optional<int>();
+        co_await BusinessToolsRepository::instance().saveSalesman(id, name, phone, rate);
+        if (self)
+            co_await load();
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+    }
+}
+
+QCoro::Task<> SalesmenScreen::remove(Salesman salesman) {
+    QPointer<SalesmenScreen> self(this);
+    const QString title = SalesmanDisplay::removeTitle(salesman);
+    const QString text = QStringLiteral(
+        "Past invoices keep their salesman; they just will not be offered for new ones.");
+    const QString cancel = QStringLiteral("Cancel");
+    const QString confirm = QStringLiteral("Remove");
+    const bool yes = co_await askToConfirm(this, title, text, cancel, confirm, true);
+    if (!yes || !self)
+        co_return;
+    try {
+        co_await BusinessToolsRepository::instance().deleteSalesman(salesman.id);
+        if (self)
+            co_await load();
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+    }
+}

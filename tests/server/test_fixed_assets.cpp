@@ -242,7 +242,9 @@ private slots:
     void refusesBadAssets() {
         QFETCH(QJsonObject, body);
         QFETCH(QString, message);
-        const QString token = newShop(QStringLiteral("badasset") + QTest::currentDataTag());
+        const QString token =
+            newShop(QStringLiteral("badasset") +
+                    QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(' ')));
         const HttpResult r = post("save_fixed_asset", body, token);
         QCOMPARE(r.status, 422);
         QCOMPARE(r.json.value("message").toString(), message);

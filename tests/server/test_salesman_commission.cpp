@@ -145,7 +145,7 @@ private slots:
         invoice(shop, "2025-06-01", "4000", "Cash", asha);         // after the period
         invoice(shop, "2025-05-10", "1000", "Credit", ravi);       // unpaid
         invoice(shop, "2025-05-11", "700", "Cash", std::nullopt);  // nobody's
-        const qint64 gone = invoice(shop, "2025-05-12", "900", "Cash", ravi);
+        const qint64 gone = invoice(shop, "2025-05-12", "900", "Credit", ravi);
         QCOMPARE(m_server
                      .request("DELETE",
                               QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(gone),

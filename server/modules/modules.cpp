@@ -16,6 +16,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerAccountingReadActions(registry);
     registerItemFieldActions(registry);
     registerRecurringModule(registry);
+    registerImportActions(registry);
 }
 
 }  // namespace srv

@@ -27,6 +27,8 @@ void registerPricingToolsActions(ActionRegistry& registry);
 void registerAccountingReadActions(ActionRegistry& registry);
 void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
+// /inventory.php import_products; /parties.php import_parties
+void registerImportActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -1,6 +1,7 @@
 #include "app/routes/app_routes.h"
 
 #include "app/placeholder_screen.h"
+#include "ui_base/routes/route_arguments.h"
 #include "core/models/customer.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"
@@ -8,32 +9,31 @@
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
-#include "features/dashboard/dashboard_screen.h"
-#include "features/inventory/add_product_screen.h"
-#include "features/inventory/bulk_update_products_screen.h"
-#include "features/inventory/categories_screen.h"
-#include "features/inventory/item_fields_screen.h"
-#include "features/inventory/products_screen.h"
-#include "features/inventory/stock_screen.h"
-#include "features/inventory/stock_summary_screen.h"
-#include "features/inventory/units_screen.h"
-#include "features/invoices/add_invoice_screen.h"
-#include "features/invoices/invoice_detail_screen.h"
-#include "features/invoices/invoices_screen.h"
 #include "features/onboarding/onboarding_screen.h"
+#include "features/setup/business_setup_screen.h"
+#include "features/dashboard/dashboard_screen.h"
 #include "features/parties/add_customer_screen.h"
 #include "features/parties/add_vendor_screen.h"
 #include "features/parties/customers_screen.h"
 #include "features/parties/vendors_screen.h"
+#include "features/inventory/add_product_screen.h"
+#include "features/inventory/bulk_update_products_screen.h"
+#include "features/inventory/categories_screen.h"
+#include "features/inventory/products_screen.h"
+#include "features/inventory/stock_screen.h"
+#include "features/inventory/stock_summary_screen.h"
+#include "features/inventory/item_fields_screen.h"
+#include "features/inventory/units_screen.h"
+#include "features/invoices/add_invoice_screen.h"
+#include "features/invoices/invoice_detail_screen.h"
+#include "features/invoices/invoices_screen.h"
 #include "features/quotations/add_order_screen.h"
 #include "features/quotations/add_quotation_screen.h"
 #include "features/quotations/orders_screen.h"
 #include "features/quotations/quotations_screen.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
-#include "features/setup/business_setup_screen.h"
 #include "features/tools/import_excel_screen.h"
-#include "ui_base/routes/route_arguments.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -126,25 +126,17 @@ QList<AppRoutes::Route> AppRoutes::table() {
         r.permission = permission;
         return r;
     };
-    const auto reports = [gated](Route r) {
-        return gated(std::move(r), Permission::viewReports);
-    };
+    const auto reports = [gated](Route r) { return gated(std::move(r), Permission::viewReports); };
 
     return {
         Route{QStringLiteral("/login"), QStringLiteral("LoginScreen"), QStringLiteral("Sign In"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new LoginScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new LoginScreen; }},
         Route{QStringLiteral("/register"), QStringLiteral("RegisterScreen"),
               QStringLiteral("Register"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new RegisterScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new RegisterScreen; }},
         Route{QStringLiteral("/forgot-password"), QStringLiteral("ForgotPasswordScreen"),
               QStringLiteral("Reset Password"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new ForgotPasswordScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new ForgotPasswordScreen; }},
         Route{QStringLiteral("/business-setup"), QStringLiteral("BusinessSetupScreen"),
               QStringLiteral("Business Setup"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -152,39 +144,25 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/dashboard"), QStringLiteral("DashboardScreen"),
               QStringLiteral("Dashboard"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new DashboardScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new DashboardScreen; }},
         Route{QStringLiteral("/onboarding"), QStringLiteral("OnboardingScreen"),
               QStringLiteral("Onboarding"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new OnboardingScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new OnboardingScreen; }},
         Route{QStringLiteral("/customers"), QStringLiteral("CustomersScreen"),
               QStringLiteral("Customers"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new CustomersScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new CustomersScreen; }},
         Route{QStringLiteral("/customers/add"), QStringLiteral("AddCustomerScreen"),
               QStringLiteral("Add Customer"),
-              [](const RouteSettings& s) -> QWidget* {
-                  return new AddCustomerScreen(s.arguments);
-              }},
+              [](const RouteSettings& s) -> QWidget* { return new AddCustomerScreen(s.arguments); }},
         Route{QStringLiteral("/vendors"), QStringLiteral("VendorsScreen"),
               QStringLiteral("Vendors"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new VendorsScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new VendorsScreen; }},
         Route{QStringLiteral("/vendors/add"), QStringLiteral("AddVendorScreen"),
               QStringLiteral("Add Vendor"),
-              [](const RouteSettings& s) -> QWidget* {
-                  return new AddVendorScreen(s.arguments);
-              }},
+              [](const RouteSettings& s) -> QWidget* { return new AddVendorScreen(s.arguments); }},
         Route{QStringLiteral("/products"), QStringLiteral("ProductsScreen"),
               QStringLiteral("Products"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new ProductsScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new ProductsScreen; }},
         Route{QStringLiteral("/products/add"), QStringLiteral("AddProductScreen"),
               QStringLiteral("Add Product"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -192,27 +170,17 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/categories"), QStringLiteral("CategoriesScreen"),
               QStringLiteral("Categories"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new CategoriesScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new CategoriesScreen; }},
         Route{QStringLiteral("/stock"), QStringLiteral("StockScreen"), QStringLiteral("Stock"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new StockScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new StockScreen; }},
         Route{QStringLiteral("/stock-summary"), QStringLiteral("StockSummaryScreen"),
               QStringLiteral("Stock Summary"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new StockSummaryScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new StockSummaryScreen; }},
         Route{QStringLiteral("/products/bulk-update"), QStringLiteral("BulkUpdateProductsScreen"),
               QStringLiteral("Bulk Update Products"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new BulkUpdateProductsScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new BulkUpdateProductsScreen; }},
         Route{QStringLiteral("/units"), QStringLiteral("UnitsScreen"), QStringLiteral("Units"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new UnitsScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new UnitsScreen; }},
         route("/godowns", "GodownsScreen", "Godowns"),
         route("/barcode-labels", "BarcodeLabelsScreen", "Barcode Labels"),
         route("/expiry-report", "ExpiryReportScreen", "Expiry Report"),
@@ -232,16 +200,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }),
         Route{QStringLiteral("/item-fields"), QStringLiteral("ItemFieldsScreen"),
               QStringLiteral("Item Fields"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new ItemFieldsScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new ItemFieldsScreen; }},
         route("/party-rates", "PartyRatesScreen", "Party Rates"),
         route("/invoices/combine", "CombineInvoiceScreen", "Combine Invoice"),
         Route{QStringLiteral("/invoices"), QStringLiteral("InvoicesScreen"),
               QStringLiteral("Sales Invoices"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new InvoicesScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new InvoicesScreen; }},
         Route{QStringLiteral("/invoices/add"), QStringLiteral("AddInvoiceScreen"),
               QStringLiteral("New Invoice"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -254,9 +218,7 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/quotations"), QStringLiteral("QuotationsScreen"),
               QStringLiteral("Quotations"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new QuotationsScreen(false);
-              }},
+              [](const RouteSettings&) -> QWidget* { return new QuotationsScreen(false); }},
         Route{QStringLiteral("/quotations/add"), QStringLiteral("AddQuotationScreen"),
               QStringLiteral("New Quotation"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -265,9 +227,7 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/quotations/detail", "QuotationDetailScreen", "Quotation Details", documentDetail),
         Route{QStringLiteral("/proforma-invoices"), QStringLiteral("QuotationsScreen"),
               QStringLiteral("Proforma Invoice"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new QuotationsScreen(true);
-              }},
+              [](const RouteSettings&) -> QWidget* { return new QuotationsScreen(true); }},
         Route{QStringLiteral("/proforma-invoices/add"), QStringLiteral("AddQuotationScreen"),
               QStringLiteral("New Proforma Invoice"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -275,9 +235,7 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/sales-orders"), QStringLiteral("OrdersScreen"),
               QStringLiteral("Sales Orders"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new OrdersScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new OrdersScreen; }},
         Route{QStringLiteral("/sales-orders/add"), QStringLiteral("AddOrderScreen"),
               QStringLiteral("New Sales Order"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -292,14 +250,10 @@ QList<AppRoutes::Route> AppRoutes::table() {
               shownAsGiven),
         Route{QStringLiteral("/recurring-invoices"), QStringLiteral("RecurringInvoicesScreen"),
               QStringLiteral("Recurring Invoices"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new RecurringInvoicesScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new RecurringInvoicesScreen; }},
         Route{QStringLiteral("/recurring-invoices/add"),
               QStringLiteral("AddRecurringInvoiceScreen"), QStringLiteral("New Recurring Invoice"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new AddRecurringInvoiceScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new AddRecurringInvoiceScreen; }},
         route("/purchase-invoices", "PurchaseInvoicesScreen", "Purchase Invoices"),
         route("/purchase-invoices/add", "AddPurchaseInvoiceScreen", "New Purchase Invoice",
               [](const QVariant& arg) { return documentForm(arg); }),
@@ -312,11 +266,11 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/debit-notes", "DebitNotesScreen", "Debit Notes", createFormOnce),
         route("/debit-notes/detail", "DebitNoteDetailScreen", "Debit Note Details", shownAsGiven),
         reports(route("/ledger", "LedgerScreen", "Ledger",
-                      [](const QVariant& arg) -> Reading {
-                          if (const auto p = route_args::party(arg))
-                              return partyReading(p);
-                          return {QStringLiteral("Accounting"), {{QStringLiteral("hub"), true}}};
-                      })),
+              [](const QVariant& arg) -> Reading {
+                  if (const auto p = route_args::party(arg))
+                      return partyReading(p);
+                  return {QStringLiteral("Accounting"), {{QStringLiteral("hub"), true}}};
+              })),
         route("/day-book", "DayBookScreen", "Day Book"),
         route("/cash-book", "CashBookScreen", "Cash Book"),
         reports(route("/chart-of-accounts", "ChartOfAccountsScreen", "Chart of Accounts")),
@@ -348,9 +302,7 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/tally", "TallyScreen", "Tally"),
         Route{QStringLiteral("/tools/import-excel"), QStringLiteral("ImportExcelScreen"),
               QStringLiteral("Import Excel"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new ImportExcelScreen;
-              }},
+              [](const RouteSettings&) -> QWidget* { return new ImportExcelScreen; }},
         gated(route("/settings", "SettingsScreen", "Settings"), Permission::manageSettings),
         route("/settings/invoice", "InvoiceSettingsScreen", "Invoice Settings"),
         route("/settings/users", "ManageUsersScreen", "Manage Users"),

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr size_t kChunk = 64 * 1024;
 // One tag, comment or declaration; one cell's text. A spreadsheet program
 // writes tags of a few dozen bytes and cells of at most 32,767 characters.
 constexpr size_t kMaxToken = size_t(1) << 24;
@@ -107,11 +106,11 @@ void appendNormalised(std::string_view raw, std::string& out) {
 
 }  // namespace
 
-SheetDataScanner::SheetDataScanner(Pull pull) : m_pull(std::move(pull)) {
+SheetDataScanner::SheetDataScanner(Pull pull, qint64 chunkSize)
+    : m_pull(std::move(pull)), m_chunk(size_t(std::clamp<qint64>(chunkSize, 256, kDefaultChunk))) {
     // The validator only checks the part's well-formedness around the rows;
     // prefixed names ("x:worksheet") are common, so namespaces stay off.
     m_validator.setNamespaceProcessing(false);
-    m_buffer.reserve(2 * kChunk);
 }
 
 int SheetDataScanner::columnOf(std::string_view reference) {
@@ -152,7 +151,7 @@ bool SheetDataScanner::fill(size_t atLeast) {
         m_pos = 0;
         m_validated = 0;
     }
-    const size_t want = std::max(atLeast, kChunk);
+    const size_t want = std::max(atLeast, m_chunk);
     const size_t old = m_buffer.size();
     m_buffer.resize(old + want);
     size_t got = 0;
@@ -172,6 +171,8 @@ bool SheetDataScanner::fill(size_t atLeast) {
     }
     m_buffer.resize(old + got);
     m_bytesRead += qint64(got);
+    // A part larger than its first chunk is read in ever larger ones.
+    m_chunk = std::min(m_chunk * 2, size_t(kDefaultChunk));
     return true;
 }
 

@@ -47,7 +47,10 @@ public:
         Error,   // error() says why reading stopped
     };
 
-    explicit SheetDataScanner(Pull pull);
+    // `chunkSize`: the bytes read at a time; a small part reads best with
+    // about its own size.
+    explicit SheetDataScanner(Pull pull, qint64 chunkSize = kDefaultChunk);
+    static constexpr qint64 kDefaultChunk = 64 * 1024;
 
     Event next();
     const Cell& cell() const { return m_cell; }
@@ -78,6 +81,7 @@ private:
     bool capturing() const;
 
     Pull m_pull;
+    size_t m_chunk;
     std::string m_buffer;
     size_t m_pos = 0;        // next byte to look at
     size_t m_validated = 0;  // bytes up to here went to the validator

@@ -125,8 +125,12 @@ public:
                 m_eof = true;
                 continue;
             }
-            m_chunk.resize(kChunk);
-            const zip_int64_t n = zip_fread(m_file, m_chunk.data(), zip_uint64_t(kChunk));
+            // About the part's size at first (small parts are the rule), then
+            // ever larger chunks.
+            const qint64 chunk = std::clamp<qint64>((m_size + 1) << m_reads, 256, kChunk);
+            m_reads = std::min(m_reads + 1, 16);
+            m_chunk.resize(chunk);
+            const zip_int64_t n = zip_fread(m_file, m_chunk.data(), zip_uint64_t(chunk));
             if (n < 0) {
                 m_error = damaged(QStringLiteral("a part cannot be decompressed"));
                 return QXmlStreamReader::Invalid;
@@ -166,6 +170,7 @@ private:
     zip_file_t* m_file = nullptr;
     QXmlStreamReader m_xml;
     QByteArray m_chunk;
+    int m_reads = 0;
     qint64 m_size = 0;
     qint64 m_read = 0;
     bool m_eof = false;
@@ -590,7 +595,8 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
     SheetPart sheet(archive, sheetIndex);
     if (!sheet.ok())
         return damaged(QStringLiteral("a part cannot be opened"));
-    SheetDataScanner scanner([&sheet](char* into, qint64 max) { return sheet.read(into, max); });
+    SheetDataScanner scanner([&sheet](char* into, qint64 max) { return sheet.read(into, max); },
+                             sheet.size() + 1);
     QStringList row;
     double reported = 0;
     while (true) {

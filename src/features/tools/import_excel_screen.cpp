@@ -55,10 +55,15 @@ QLabel* badge(const QString& text, AppTheme::Tone tone, const QString& objectNam
     return label;
 }
 
+// Empties a layout whose widgets are rebuilt; they leave the screen at once
+// (no lookup finds them) and are deleted when control returns.
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
+        }
         delete item;
     }
 }

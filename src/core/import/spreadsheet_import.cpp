@@ -247,6 +247,10 @@ QCoro::Task<Sheet> readSheet(QByteArray bytes, QObject* context,
         return sheet;
     };
     Sheet sheet = co_await inBackground(work);
+    // The last queued share may still wait when the work ends; the end is
+    // said here, once.
+    if (onProgress && receiver)
+        onProgress(1.0);
     co_return sheet;
 }
 

@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(headerTexts(sheet), labels);
         const Mapping mapping = autoMapping(sheet, type);
         QCOMPARE(mapping.size(), mapped);
-        QCOMPARE(mapping.contains(QStringLiteral("unit")), type != ImportType::Products);
+        QVERIFY(!mapping.contains(QStringLiteral("unit")));  // products: the label; parties: none
         QStringList expected = templateRows(type).at(1);
         if (type == ImportType::Products)
             expected[4].clear();  // the unit column maps to nothing

@@ -246,7 +246,8 @@ void ImportExcelScreen::showFields() {
 void ImportExcelScreen::showSheet() {
     m_browse->setText(m_fileName ? *m_fileName : QStringLiteral("Browse Excel File (.xlsx)"));
     const bool hasRows = !m_sheet.rows.isEmpty();
-    m_data->setVisible(hasRows);
+    // Rebuilt while hidden, so the new rows show together with the section.
+    m_data->setVisible(false);
     clearLayout(m_mappingGrid);
     if (hasRows) {
         const QList<Field>& list = fields(m_type);
@@ -274,6 +275,7 @@ void ImportExcelScreen::showSheet() {
     showPreview();
     showResult();
     showBusy();
+    m_data->setVisible(hasRows);
 }
 
 void ImportExcelScreen::setMapping(const QString& key, const QString& header) {
@@ -312,7 +314,8 @@ void ImportExcelScreen::showPreview() {
 
 void ImportExcelScreen::showResult() {
     clearLayout(m_resultPanel->layout());
-    m_resultPanel->setVisible(m_result.has_value());
+    // Rebuilt while hidden, so its lines show together with the panel.
+    m_resultPanel->setVisible(false);
     if (!m_result)
         return;
     auto* column = static_cast<QVBoxLayout*>(m_resultPanel->layout());
@@ -344,6 +347,7 @@ void ImportExcelScreen::showResult() {
             column->addWidget(line);
         }
     }
+    m_resultPanel->setVisible(true);
 }
 
 void ImportExcelScreen::showBusy() {

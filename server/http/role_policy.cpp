@@ -49,8 +49,10 @@ const Rule kRules[] = {
     {"purchase", "*", Writes, P::createPurchase},
     {"purchase", "*", Reads, EveryRole},
 
+    {"inventory", "import_products", Writes, P::manageInventory},
     {"inventory", "*", Writes, P::manageInventory},
     {"inventory", "*", Reads, EveryRole},
+    {"parties", "import_parties", Writes, P::manageParties},
     {"parties", "*", Writes, P::manageParties},
     {"parties", "*", Reads, EveryRole},
 

@@ -18,6 +18,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerRecurringModule(registry);
     registerSalesmanCommissionActions(registry);
     registerFixedAssetActions(registry);
+    registerImportActions(registry);
 }
 
 }  // namespace srv

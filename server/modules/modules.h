@@ -31,6 +31,8 @@ void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
 void registerSalesmanCommissionActions(ActionRegistry& registry);
 // /business_plus.php fixed_assets, save_, dispose_ and delete_fixed_asset
 void registerFixedAssetActions(ActionRegistry& registry);
+// /inventory.php import_products; /parties.php import_parties
+void registerImportActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

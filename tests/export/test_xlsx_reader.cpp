@@ -150,6 +150,50 @@ private slots:
                                   {"", "9876543210"}}));
     }
 
+    // The row scanner reads the sheet's bytes itself: the XML forms a writer
+    // may choose for the same cells must all read the same.
+    void rowsInEveryXmlFormAWriterMayChoose() {
+        const QByteArray data =
+            "<!-- a comment --><?pi x?>"
+            "<row r=\"1\" spans=\"1:4\">"
+            "<c r=\"A1\" t=\"inlineStr\"><is><t>Tom &amp; Jerry "
+            "&lt;&#x20B9;&#8377;&gt;</t></is></c>"
+            "<c r=\"B1\" t='inlineStr'><is><r><t xml:space=\"preserve\">Basmati </t></r>"
+            "<r><rPr><b/></rPr><t>Rice</t></r><rPh sb=\"0\" eb=\"1\"><t>ph</t></rPh></is></c>"
+            "<c r=\"C1\" t=\"str\"><v><![CDATA[a<b&c]]></v></c>"
+            "<c r=\"D1\" t=\"inlineStr\"><is><t>line1\r\nline2\rend &quot;q&apos;</t></is></c>"
+            "</row>\n"
+            // self-closing cells hold places; cells without a reference follow on
+            "<row><c r=\"B2\"/><c><v>7</v></c><c/><c><v> 0012 </v></c></row>"
+            // prefixed names, attributes in any order and spacing
+            "<x:row xmlns:x=\"urn:x\"><x:c  t = \"s\"  r=\"C3\" ><x:v>0</x:v></x:c></x:row>"
+            "<row><c r=\"A4\" t=\"n\"><f>1+1</f><v>-2.50</v></c>"
+            "<c r=\"B4\" t=\"b\"><v> 0 </v></c><c r=\"C4\" t=\"e\"><v>#DIV/0!</v></c></row>";
+        const ReadResult read = readAll(book(data, "<si><t>Shared</t></si>"));
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.rows, (Rows{{QString::fromUtf16(u"Tom & Jerry <\u20B9\u20B9>"),
+                                   "Basmati Rice", "a<b&c", "line1\nline2\nend \"q'"},
+                                  {"", "", "7", "", "12"},
+                                  {"", "", "Shared"},
+                                  {"-2.5", "FALSE", "#DIV/0!"}}));
+    }
+
+    // Rows, tags and texts longer than one chunk of the decompressed part.
+    void cellsAndTagsAcrossChunks() {
+        const QString longText = QString(70'000, QLatin1Char('x')) + QStringLiteral("&<");
+        QByteArray data = "<row><c t=\"inlineStr\"><is><t>" + QByteArray(70'000, 'x') +
+                          "&amp;&lt;</t></is></c><c r=\"B1\" " + QByteArray(100'000, ' ') +
+                          "><v>5</v></c></row>";
+        for (int r = 0; r < 20'000; ++r)
+            data += "<row><c t=\"inlineStr\"><is><t>Caf&#233; " + QByteArray::number(r) +
+                    "</t></is></c></row>";
+        const ReadResult read = readAll(book(data));
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.rows.size(), 20'001);
+        QCOMPARE(read.rows.first(), (QStringList{longText, "5"}));
+        QCOMPARE(read.rows.last(), QStringList{QString::fromUtf16(u"Caf\u00E9 19999")});
+    }
+
     void datesOfThe1904Calendar() {
         const ReadResult read =
             readAll(book("<row><c s=\"1\"><v>0</v></c></row>", {}, "<workbookPr date1904=\"1\"/>"));
@@ -190,6 +234,23 @@ private slots:
             << book("<row><c><v>1</v></c></row><row><c><v>2") << "damaged";
         QTest::newRow("not XML") << book("<row><c><v>1</v></c></row></sheetData>&bad;")
                                  << "damaged";
+        QTest::newRow("unknown entity in a cell")
+            << book("<row><c t=\"inlineStr\"><is><t>a &nbsp; b</t></is></c></row>") << "damaged";
+        QTest::newRow("entity never closed") << book("<row><c><v>1&amp</v></c></row>") << "damaged";
+        QTest::newRow("tags crossed") << book("<row><c><v>1</c></v></row>") << "damaged";
+        QTest::newRow("row never closed") << book("<row><c><v>1</v></c>") << "damaged";
+        QTest::newRow("tag never closed") << book("<row><c r=\"A1\"") << "damaged";
+        QTest::newRow("attribute without quotes")
+            << book("<row><c r=A1><v>1</v></c></row>") << "damaged";
+        QTest::newRow("declaration inside the rows")
+            << book("<!DOCTYPE x [<!ENTITY e \"boom\">]><row/>") << "damaged";
+        QTest::newRow("deeply nested")
+            << book("<row><c>" + QByteArray("<a>").repeated(10'000) + "</c></row>") << "damaged";
+        QTest::newRow("damaged after the rows")
+            << book(
+                   "<row/></sheetData><mergeCells><mergeCell ref=\"A1:B1\"></mergeCells>"
+                   "<sheetData>")
+            << "damaged";
         QByteArray truncated = book("<row><c><v>1</v></c></row>");
         truncated.chop(truncated.size() / 3);
         QTest::newRow("package cut short") << truncated << "";

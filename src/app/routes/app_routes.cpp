@@ -35,6 +35,7 @@
 #include "features/quotations/quotations_screen.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
+#include "features/tools/import_excel_screen.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -305,7 +306,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
         reports(route("/banks", "BanksScreen", "Banks")),
         reports(route("/cheques", "ChequesScreen", "Cheques")),
         route("/tally", "TallyScreen", "Tally"),
-        route("/tools/import-excel", "ImportExcelScreen", "Import Excel"),
+        Route{QStringLiteral("/tools/import-excel"), QStringLiteral("ImportExcelScreen"),
+              QStringLiteral("Import Excel"),
+              [](const RouteSettings&) -> QWidget* { return new ImportExcelScreen; }},
         gated(route("/settings", "SettingsScreen", "Settings"), Permission::manageSettings),
         route("/settings/invoice", "InvoiceSettingsScreen", "Invoice Settings"),
         route("/settings/users", "ManageUsersScreen", "Manage Users"),

@@ -1,11 +1,14 @@
 #include "modules/spreadsheet/xlsx_sheet_reader.h"
 
+#include "modules/spreadsheet/sheet_data_scanner.h"
+
 #include <zip.h>
 
 #include <QDate>
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +18,6 @@ namespace {
 
 constexpr qint64 kMaxPartBytes = qint64(1) << 30;  // one XML part, decompressed
 constexpr qint64 kMaxSharedChars = qint64(1) << 27;
-constexpr int kMaxColumns = 16384;  // XFD, the widest sheet a spreadsheet makes
 constexpr qint64 kChunk = 64 * 1024;
 
 const QString kNotWorkbook = QStringLiteral("This file is not an Excel workbook (.xlsx).");
@@ -123,8 +125,12 @@ public:
                 m_eof = true;
                 continue;
             }
-            m_chunk.resize(kChunk);
-            const zip_int64_t n = zip_fread(m_file, m_chunk.data(), zip_uint64_t(kChunk));
+            // About the part's size at first (small parts are the rule), then
+            // ever larger chunks.
+            const qint64 chunk = std::clamp<qint64>((m_size + 1) << m_reads, 256, kChunk);
+            m_reads = std::min(m_reads + 1, 16);
+            m_chunk.resize(chunk);
+            const zip_int64_t n = zip_fread(m_file, m_chunk.data(), zip_uint64_t(chunk));
             if (n < 0) {
                 m_error = damaged(QStringLiteral("a part cannot be decompressed"));
                 return QXmlStreamReader::Invalid;
@@ -164,10 +170,52 @@ private:
     zip_file_t* m_file = nullptr;
     QXmlStreamReader m_xml;
     QByteArray m_chunk;
+    int m_reads = 0;
     qint64 m_size = 0;
     qint64 m_read = 0;
     bool m_eof = false;
     QString m_error;
+};
+
+// The sheet part, decompressed in chunks for the scanner.
+class SheetPart {
+public:
+    SheetPart(const Archive& archive, zip_int64_t index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.handle(), zip_uint64_t(index), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_SIZE))
+            m_size = qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(kMaxPartBytes)));
+        m_file = zip_fopen_index(archive.handle(), zip_uint64_t(index), 0);
+    }
+    ~SheetPart() {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    SheetPart(const SheetPart&) = delete;
+    SheetPart& operator=(const SheetPart&) = delete;
+
+    bool ok() const { return m_file != nullptr; }
+    qint64 size() const { return m_size; }
+    bool tooLarge() const { return m_tooLarge; }
+
+    qint64 read(char* into, qint64 max) {
+        const zip_int64_t n = zip_fread(m_file, into, zip_uint64_t(max));
+        if (n > 0) {
+            m_read += n;
+            if (m_read > kMaxPartBytes) {
+                m_tooLarge = true;
+                return -1;
+            }
+        }
+        return qint64(n);
+    }
+
+private:
+    zip_file_t* m_file = nullptr;
+    qint64 m_size = 0;
+    qint64 m_read = 0;
+    bool m_tooLarge = false;
 };
 
 // Excel writes characters XML cannot hold as "_xHHHH_".
@@ -345,62 +393,69 @@ QString dateText(double serial, NumberStyle style, bool from1904) {
 
 enum class CellType { Number, Shared, Text, Boolean };
 
-CellType cellType(QStringView t) {
-    if (t.isEmpty() || t == QLatin1String("n"))
+CellType cellType(std::string_view t) {
+    if (t.empty() || t == "n")
         return CellType::Number;
-    if (t == QLatin1String("s"))
+    if (t == "s")
         return CellType::Shared;
-    if (t == QLatin1String("b"))
+    if (t == "b")
         return CellType::Boolean;
     return CellType::Text;  // inlineStr, str (a formula's text), e (an error), d (ISO date)
+}
+
+std::string_view trimmedAscii(std::string_view text) {
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// A whole number of at most 18 digits; -1 for anything else.
+qint64 wholeNumber(std::string_view text) {
+    text = trimmedAscii(text);
+    qint64 value = -1;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text.size() > 18)
+        return -1;
+    return value;
+}
+
+NumberStyle styleOf(std::string_view s, const std::vector<NumberStyle>& styles) {
+    const qint64 index = s.empty() ? -1 : wholeNumber(s);
+    return index >= 0 && size_t(index) < styles.size() ? styles[size_t(index)] : NumberStyle{};
 }
 
 // A number cell's text: its date or time when its style shows one, else the
 // number in its shortest exact form; the stored text as it is when it is not
 // a number.
-QString numberCellText(const QString& stored, NumberStyle style, bool from1904) {
-    const QStringView trimmed = QStringView(stored).trimmed();
-    char latin[64];
-    if (trimmed.isEmpty() || trimmed.size() >= qsizetype(sizeof latin))
-        return stored;
-    for (qsizetype i = 0; i < trimmed.size(); ++i) {
-        const char16_t c = trimmed[i].unicode();
-        if (c > 0x7F)
-            return stored;
-        latin[i] = char(c);
+QString numberCellText(std::string_view stored, NumberStyle style, bool from1904) {
+    const std::string_view trimmed = trimmedAscii(stored);
+    if (trimmed.empty() || trimmed.size() >= 64)
+        return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
+    // Whole numbers as most cells hold them are already in their shortest form.
+    if (!style.date && !style.time && trimmed.size() <= 15) {
+        const size_t sign = trimmed.front() == '-' ? 1 : 0;
+        const std::string_view digits = trimmed.substr(sign);
+        const bool plain = !digits.empty() && (digits.size() == 1 || digits.front() != '0') &&
+                           std::all_of(digits.begin(), digits.end(),
+                                       [](char c) { return c >= '0' && c <= '9'; }) &&
+                           !(sign && digits == "0");
+        if (plain)
+            return QString::fromLatin1(trimmed.data(), qsizetype(trimmed.size()));
     }
     double number = 0;
-    const char* end = latin + trimmed.size();
-    const auto r = std::from_chars(latin, end, number);
+    const char* end = trimmed.data() + trimmed.size();
+    const auto r = std::from_chars(trimmed.data(), end, number);
     if (r.ec != std::errc() || r.ptr != end || !std::isfinite(number))
-        return stored;
+        return QString::fromUtf8(stored.data(), qsizetype(stored.size()));
     if (style.date || style.time) {
         QString date = dateText(number, style, from1904);
         if (!date.isEmpty())
             return date;
     }
     return numberText(number);
-}
-
-// Column index (A = 0) of a reference such as "AB12"; -1 when it has none
-// or it lies beyond the widest sheet.
-int columnOf(QStringView ref) {
-    int column = 0;
-    int letters = 0;
-    for (const QChar c : ref) {
-        const char16_t u = c.unicode();
-        if (u >= u'A' && u <= u'Z')
-            column = column * 26 + (u - u'A' + 1);
-        else if (u >= u'a' && u <= u'z')
-            column = column * 26 + (u - u'a' + 1);
-        else
-            break;
-        if (++letters > 3)
-            return -1;
-    }
-    if (letters == 0 || column > kMaxColumns)
-        return -1;
-    return column - 1;
 }
 
 // The archive path of a relationship target, relative to `base` ("xl/").
@@ -537,97 +592,69 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
         return error;
     const std::vector<NumberStyle> styles = readStyles(archive, book.stylesPath);
 
-    XmlPart part(archive, sheetIndex);
-    QString value;  // one cell's stored value, its buffer kept across cells
+    SheetPart sheet(archive, sheetIndex);
+    if (!sheet.ok())
+        return damaged(QStringLiteral("a part cannot be opened"));
+    SheetDataScanner scanner([&sheet](char* into, qint64 max) { return sheet.read(into, max); },
+                             sheet.size() + 1);
     QStringList row;
-    bool inRow = false;
-    int nextColumn = 0;
     double reported = 0;
-    qint64 budget = kMaxSharedChars;
-    for (QXmlStreamReader::TokenType token; part.step(&token);) {
-        QXmlStreamReader& x = part.xml();
-        if (token == QXmlStreamReader::StartElement) {
-            if (named(x, QLatin1StringView("row"))) {
-                row.clear();
-                inRow = true;
-                nextColumn = 0;
-            } else if (inRow && named(x, QLatin1StringView("c"))) {
-                const auto a = x.attributes();
-                const QStringView ref = attribute(a, QLatin1StringView("r"));
-                const int column = ref.isEmpty() ? nextColumn : columnOf(ref);
-                const CellType type = cellType(attribute(a, QLatin1StringView("t")));
-                bool styleOk = false;
-                const qsizetype styleIndex =
-                    attribute(a, QLatin1StringView("s")).toLongLong(&styleOk);
-                const NumberStyle style =
-                    styleOk && styleIndex >= 0 && size_t(styleIndex) < styles.size()
-                        ? styles[size_t(styleIndex)]
-                        : NumberStyle{};
-                // The cell's stored value (<v>) or inline text (<is>).
-                value.resize(0);
-                bool inValue = false;
-                int depth = 1;
-                for (QXmlStreamReader::TokenType t; depth > 0 && part.step(&t);) {
-                    if (t == QXmlStreamReader::StartElement) {
-                        if (named(x, QLatin1StringView("is"))) {
-                            value = readStringItem(part, &budget);
-                            if (budget < 0)
-                                return damaged(
-                                    QStringLiteral("a cell is larger than a cell can be"));
-                        } else {
-                            ++depth;
-                            inValue = named(x, QLatin1StringView("v"));
-                        }
-                    } else if (t == QXmlStreamReader::EndElement) {
-                        --depth;
-                        inValue = false;
-                    } else if (t == QXmlStreamReader::Characters && inValue) {
-                        value += x.text();
-                        if (value.size() > kMaxSharedChars)
-                            return damaged(QStringLiteral("a cell is larger than a cell can be"));
-                    }
-                }
-                if (!part.error().isEmpty())
-                    break;
-                QString text;
-                if (type == CellType::Shared) {
-                    bool ok = false;
-                    const qsizetype i = QStringView(value).trimmed().toLongLong(&ok);
-                    if (!ok || i < 0 || i >= shared.size())
+    while (true) {
+        const SheetDataScanner::Event event = scanner.next();
+        if (event == SheetDataScanner::Event::Cell) {
+            const SheetDataScanner::Cell& cell = scanner.cell();
+            if (cell.column < 0)
+                continue;
+            QString text;
+            switch (cellType(cell.type)) {
+                case CellType::Shared: {
+                    const qint64 i = wholeNumber(cell.value);
+                    if (i < 0 || i >= shared.size())
                         return damaged(QStringLiteral("a cell points at a text that is not there"));
                     text = shared.at(i);
-                } else if (type == CellType::Text) {
-                    text = unescapeOoxml(value);
-                } else if (type == CellType::Boolean) {
-                    text = QStringView(value).trimmed() == QLatin1String("1")
-                               ? QStringLiteral("TRUE")
-                               : QStringLiteral("FALSE");
-                } else if (!value.isEmpty()) {
-                    text = numberCellText(value, style, book.from1904);
+                    break;
                 }
-                if (column >= 0) {
-                    while (row.size() < column) row.append(QString());
-                    if (row.size() == column)
-                        row.append(text);
-                    else
-                        row[column] = text;  // a repeated reference: the later cell wins
-                    nextColumn = column + 1;
-                }
+                case CellType::Text:
+                    text = unescapeOoxml(
+                        QString::fromUtf8(cell.value.data(), qsizetype(cell.value.size())));
+                    break;
+                case CellType::Boolean:
+                    text = trimmedAscii(cell.value) == "1" ? QStringLiteral("TRUE")
+                                                           : QStringLiteral("FALSE");
+                    break;
+                case CellType::Number:
+                    if (!cell.value.empty())
+                        text =
+                            numberCellText(cell.value, styleOf(cell.style, styles), book.from1904);
+                    break;
             }
-        } else if (token == QXmlStreamReader::EndElement && named(x, QLatin1StringView("row")) &&
-                   inRow) {
-            inRow = false;
+            const int column = cell.column;
+            while (row.size() < column) row.append(QString());
+            if (row.size() == column)
+                row.append(text);
+            else
+                row[column] = text;  // a repeated reference: the later cell wins
+        } else if (event == SheetDataScanner::Event::RowEnd) {
             while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();
             if (onRow && !onRow(row))
                 return {};
-            if (progress && part.share() - reported >= 0.01) {
-                reported = part.share();
-                progress(reported);
+            row.clear();
+            if (progress && sheet.size() > 0) {
+                const double share =
+                    std::min(1.0, double(scanner.bytesRead()) / double(sheet.size()));
+                if (share - reported >= 0.01) {
+                    reported = share;
+                    progress(reported);
+                }
             }
+        } else if (event == SheetDataScanner::Event::End) {
+            break;
+        } else {
+            return sheet.tooLarge()
+                       ? damaged(QStringLiteral("a part is larger than a workbook can be"))
+                       : scanner.error();
         }
     }
-    if (!part.error().isEmpty())
-        return part.error();
     if (progress)
         progress(1.0);
     return {};

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QObject;
+
+// Importing products, customers or vendors from the first sheet of a
+// workbook: the fields each record type takes, the guess of which column
+// feeds which field, the rows as the server is sent them, and the template
+// workbooks. No widgets: the import screen lays this out.
+namespace spreadsheet_import {
+
+enum class ImportType { Products, Customers, Vendors };
+
+struct Field {
+    QString key;    // the request key
+    QString label;  // as shown and as the template's header
+    bool required = false;
+};
+
+// The fields of a record type, in the order they are shown and sent.
+const QList<Field>& fields(ImportType type);
+
+// The field key a header names for that record type, or the empty text.
+// The header is lower-cased and stripped of everything but a-z and 0-9, then
+// the fields are tried in order; the first rule that holds wins.
+QString detect(const QString& header, ImportType type);
+
+struct Header {
+    QString text;  // trimmed, never empty
+    int column = 0;
+};
+
+// What a sheet holds for the import: its non-empty header cells in column
+// order, and its data rows, each one text per header (the cell of that
+// header's column, trimmed). Rows whose texts are all empty are left out.
+struct Sheet {
+    QList<Header> headers;
+    QList<QStringList> rows;
+    bool empty = true;  // the sheet had no rows at all
+
+    // Builds the sheet row by row, as the workbook reader hands them over.
+    void addRow(const QStringList& cells);
+};
+
+// field key → header text; a field without an entry is not mapped.
+using Mapping = QHash<QString, QString>;
+
+// For each field in order, the first header (in column order) that detects
+// as that field and no field before it took.
+Mapping autoMapping(const Sheet& sheet, ImportType type);
+
+// Each data row as one text per field of the type, in field order: the
+// row's text under the mapped header (the first header of that text), or
+// the empty text when the field is not mapped or its header is gone.
+QList<QStringList> mappedRows(const Sheet& sheet, const Mapping& mapping, ImportType type);
+// The mapped rows with a name: the rows sent.
+QList<QStringList> usableRows(const QList<QStringList>& mapped);
+
+// "Import 12 Rows", "1 row found in file": `n` followed by the word, an "s"
+// unless n is 1.
+QString countText(qsizetype n, const QString& word);
+
+// The reply of an import. A write the client queued offline has no counts:
+// `queued` says so, and the counts stay 0.
+struct Result {
+    int inserted = 0;
+    int updated = 0;
+    int skipped = 0;
+    QStringList errors;
+    bool queued = false;
+    QString message;  // the queued reply's message
+};
+
+// The template of a record type: the header labels and one sample row, as
+// a workbook, and the name it is saved under.
+QList<QStringList> templateRows(ImportType type);
+QByteArray templateWorkbook(ImportType type);
+QString templateFileName(ImportType type);
+
+// Reads the first sheet of the workbook `bytes` on a worker thread. Progress
+// (0 to 1) is reported to `onProgress` on the thread of `context`, while
+// `context` lives. Throws AppError with the reader's reason when the file is
+// no workbook or is damaged.
+QCoro::Task<Sheet> readSheet(QByteArray bytes, QObject* context,
+                             std::function<void(double)> onProgress);
+
+}  // namespace spreadsheet_import

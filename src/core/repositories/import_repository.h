@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/import/spreadsheet_import.h"
+#include "core/repositories/repository_base.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QStringList>
+
+// The spreadsheet imports of the server modules "/inventory.php" (products)
+// and "/parties.php" (customers and vendors): all rows in one request, each
+// row an object of the type's field keys with text values.
+//
+// The reply's `success` is not read: any reply that arrives counts, and only
+// a failure that is thrown is one. A write the client queued offline comes
+// back as a result marked queued, without counts.
+class ImportRepository : public RepositoryBase {
+public:
+    static ImportRepository& instance();
+
+    // `rows`: one text per field of the type, in field order
+    // (spreadsheet_import::usableRows).
+    QCoro::Task<spreadsheet_import::Result> importRows(spreadsheet_import::ImportType type,
+                                                       QList<QStringList> rows);
+
+    // The request body: `type` for parties, then `rows`.
+    static QJsonObject requestBody(spreadsheet_import::ImportType type,
+                                   const QList<QStringList>& rows);
+    // Reads `inserted`, `updated`, `skipped` (missing: 0) and `errors`
+    // (missing: none; each element by its text).
+    static spreadsheet_import::Result readResult(const QJsonObject& reply);
+
+private:
+    explicit ImportRepository(ApiService& api) : RepositoryBase(api) {}
+};

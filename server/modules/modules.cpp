@@ -16,6 +16,8 @@ void registerAllModules(ActionRegistry& registry) {
     registerAccountingReadActions(registry);
     registerItemFieldActions(registry);
     registerRecurringModule(registry);
+    registerPartyRateActions(registry);
+    registerCombineActions(registry);
 }
 
 }  // namespace srv

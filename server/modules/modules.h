@@ -27,6 +27,9 @@ void registerPricingToolsActions(ActionRegistry& registry);
 void registerAccountingReadActions(ActionRegistry& registry);
 void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
+// /business_plus.php party_rates, save_party_rate and delete_party_rate
+void registerPartyRateActions(ActionRegistry& registry);
+void registerCombineActions(ActionRegistry& registry);  // /business_plus.php combinable
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -3,6 +3,7 @@
 // selection) and the party-wise rate rows (lenient reading, search, texts).
 
 #include "core/models/combinable.h"
+#include "core/models/invoice_entry.h"
 #include "core/models/party_rate.h"
 #include "core/utils/currency_utils.h"
 #include "support/printers.h"
@@ -112,6 +113,26 @@ private slots:
         QVERIFY(s.lines.isEmpty());
         QVERIFY(!s.isInterState);
         QCOMPARE(s.notes, QStringLiteral("Challans: DC-1, DC-2"));
+    }
+
+    void theFirstOrdersGstTypeStandsOnTheForm() {
+        Customer local;
+        local.id = 4;
+        local.name = QStringLiteral("Same State Traders");
+        local.gstin = QStringLiteral("27AAPFU0939F1ZV");
+        const QJsonObject business{{"gstin", "27AAACB1234C1Z5"}, {"state", "Maharashtra"}};
+        CombinedInvoiceSource source;
+        source.customerId = 4;
+        source.isInterState = true;
+        InvoiceEntry e;
+        e.applyCombined(source, {local}, {}, business);
+        QVERIFY(e.isInterState);
+        // Without orders the customer's state decides.
+        source.isInterState.reset();
+        InvoiceEntry f;
+        f.isInterState = true;
+        f.applyCombined(source, {local}, {}, business);
+        QVERIFY(!f.isInterState);
     }
 
     void pendingDocumentsAreReadLeniently() {

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -180,7 +181,9 @@ void CombineInvoiceScreen::chooseParty(qint64 customerId) {
     m_party = customerId;
     m_orderIds.clear();
     m_challanIds.clear();
-    rebuild();
+    // The field already shows the entry picked; only the sections change.
+    rebuildSections();
+    refreshSelection();
 }
 
 void CombineInvoiceScreen::setOrderTicked(qint64 id, bool ticked) {
@@ -207,7 +210,7 @@ void CombineInvoiceScreen::toggleAllOrders() {
         m_orderIds.clear();
     else
         for (const PendingOrder& o : orders) m_orderIds.insert(o.id);
-    rebuild();
+    syncChecks();
 }
 
 void CombineInvoiceScreen::toggleAllChallans() {
@@ -218,7 +221,7 @@ void CombineInvoiceScreen::toggleAllChallans() {
         m_challanIds.clear();
     else
         for (const PendingChallan& c : challans) m_challanIds.insert(c.id);
-    rebuild();
+    syncChecks();
 }
 
 QWidget* CombineInvoiceScreen::section(const QString& heading, QPushButton*& toggle,
@@ -236,7 +239,6 @@ QWidget* CombineInvoiceScreen::section(const QString& heading, QPushButton*& tog
 }
 
 void CombineInvoiceScreen::rebuild() {
-    // The party field.
     const QList<PendingParty> parties = CombineRules::parties(m_docs);
     m_partyField->clear();
     for (const PendingParty& p : parties)
@@ -246,56 +248,7 @@ void CombineInvoiceScreen::rebuild() {
         if (parties.at(i).customerId == *m_party)
             chosenIndex = i;
     m_partyField->setCurrentIndex(chosenIndex);
-
-    // The sections of the chosen party.
-    while (QLayoutItem* item = m_sections->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_orderChecks.clear();
-    m_challanChecks.clear();
-    m_ordersToggle = nullptr;
-    m_challansToggle = nullptr;
-    if (m_party) {
-        const QList<PendingOrder> orders = CombineRules::ordersOf(m_docs, *m_party);
-        if (!orders.isEmpty()) {
-            m_sections->addWidget(section(QStringLiteral("Pending sales orders"), m_ordersToggle,
-                                          &CombineInvoiceScreen::toggleAllOrders));
-            for (const PendingOrder& o : orders) {
-                QCheckBox* check = nullptr;
-                m_sections->addWidget(documentCard(check, CombineRules::orderTitle(o),
-                                                   CombineRules::orderSubtitle(o),
-                                                   m_orderIds.contains(o.id), m_listPage));
-                const qint64 id = o.id;
-                connect(check, &QCheckBox::toggled, this,
-                        [this, id](bool on) { setOrderTicked(id, on); });
-                m_orderChecks << check;
-            }
-        }
-        const QList<PendingChallan> challans = CombineRules::challansOf(m_docs, *m_party);
-        if (!challans.isEmpty()) {
-            m_sections->addWidget(section(QStringLiteral("Pending delivery challans"),
-                                          m_challansToggle,
-                                          &CombineInvoiceScreen::toggleAllChallans));
-            for (const PendingChallan& c : challans) {
-                QCheckBox* check = nullptr;
-                m_sections->addWidget(documentCard(check, c.challanNumber,
-                                                   CombineRules::challanSubtitle(c),
-                                                   m_challanIds.contains(c.id), m_listPage));
-                const qint64 id = c.id;
-                connect(check, &QCheckBox::toggled, this,
-                        [this, id](bool on) { setChallanTicked(id, on); });
-                m_challanChecks << check;
-            }
-            QLabel* note = ui::plainLabel(kChallanNote, m_listPage);
-            note->setObjectName(QStringLiteral("challanNote"));
-            note->setWordWrap(true);
-            AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
-            note->setStyleSheet(
-                QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
-            m_sections->addWidget(note);
-        }
-    }
+    rebuildSections();
 
     if (m_loading)
         m_view = View::Loading;
@@ -311,6 +264,73 @@ void CombineInvoiceScreen::rebuild() {
             m_error, [this] { load(); }, m_errorHolder));
     }
     m_body->setCurrentIndex(int(m_view));
+    refreshSelection();
+}
+
+void CombineInvoiceScreen::rebuildSections() {
+    while (QLayoutItem* item = m_sections->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_orderChecks.clear();
+    m_challanChecks.clear();
+    m_ordersToggle = nullptr;
+    m_challansToggle = nullptr;
+    if (!m_party)
+        return;
+    const QList<PendingOrder> orders = CombineRules::ordersOf(m_docs, *m_party);
+    if (!orders.isEmpty()) {
+        m_sections->addWidget(section(QStringLiteral("Pending sales orders"), m_ordersToggle,
+                                      &CombineInvoiceScreen::toggleAllOrders));
+        for (const PendingOrder& o : orders) {
+            QCheckBox* check = nullptr;
+            m_sections->addWidget(documentCard(check, CombineRules::orderTitle(o),
+                                               CombineRules::orderSubtitle(o),
+                                               m_orderIds.contains(o.id), m_listPage));
+            const qint64 id = o.id;
+            connect(check, &QCheckBox::toggled, this,
+                    [this, id](bool on) { setOrderTicked(id, on); });
+            m_orderChecks << check;
+        }
+    }
+    const QList<PendingChallan> challans = CombineRules::challansOf(m_docs, *m_party);
+    if (!challans.isEmpty()) {
+        m_sections->addWidget(section(QStringLiteral("Pending delivery challans"), m_challansToggle,
+                                      &CombineInvoiceScreen::toggleAllChallans));
+        for (const PendingChallan& c : challans) {
+            QCheckBox* check = nullptr;
+            m_sections->addWidget(documentCard(check, c.challanNumber,
+                                               CombineRules::challanSubtitle(c),
+                                               m_challanIds.contains(c.id), m_listPage));
+            const qint64 id = c.id;
+            connect(check, &QCheckBox::toggled, this,
+                    [this, id](bool on) { setChallanTicked(id, on); });
+            m_challanChecks << check;
+        }
+        QLabel* note = ui::plainLabel(kChallanNote, m_listPage);
+        note->setObjectName(QStringLiteral("challanNote"));
+        note->setWordWrap(true);
+        AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
+        note->setStyleSheet(
+            QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
+        m_sections->addWidget(note);
+    }
+}
+
+// The boxes follow the selection sets without re-emitting their ticks.
+void CombineInvoiceScreen::syncChecks() {
+    if (m_party) {
+        const QList<PendingOrder> orders = CombineRules::ordersOf(m_docs, *m_party);
+        for (int i = 0; i < m_orderChecks.size() && i < orders.size(); ++i) {
+            const QSignalBlocker quiet(m_orderChecks.at(i));
+            m_orderChecks.at(i)->setChecked(m_orderIds.contains(orders.at(i).id));
+        }
+        const QList<PendingChallan> challans = CombineRules::challansOf(m_docs, *m_party);
+        for (int i = 0; i < m_challanChecks.size() && i < challans.size(); ++i) {
+            const QSignalBlocker quiet(m_challanChecks.at(i));
+            m_challanChecks.at(i)->setChecked(m_challanIds.contains(challans.at(i).id));
+        }
+    }
     refreshSelection();
 }
 

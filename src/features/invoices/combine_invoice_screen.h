@@ -57,6 +57,8 @@ public:
 
 private:
     void rebuild();
+    void rebuildSections();
+    void syncChecks();
     void refreshSelection();
     QWidget* section(const QString& heading, QPushButton*& toggle,
                      void (CombineInvoiceScreen::*)());

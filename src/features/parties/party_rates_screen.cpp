@@ -265,10 +265,12 @@ QCoro::Task<> PartyRatesScreen::remove(int index) {
     QPointer<PartyRatesScreen> self(this);
     const PartyRate row = m_rows.at(index);
     try {
-        const bool yes = co_await askToConfirm(
-            this, QStringLiteral("Delete party rate"),
-            QStringLiteral("Delete the rate of %1 for %2?").arg(row.productName, row.customerName),
-            QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+        const QString title = QStringLiteral("Delete party rate");
+        const QString question =
+            QStringLiteral("Delete the rate of %1 for %2?").arg(row.productName, row.customerName);
+        const QString cancel = QStringLiteral("Cancel");
+        const QString confirm = QStringLiteral("Delete");
+        const bool yes = co_await askToConfirm(this, title, question, cancel, confirm, true);
         if (!self || !yes)
             co_return;
         co_await BusinessPlusRepository::instance().deletePartyRate(row.id);

@@ -56,10 +56,11 @@ class PartyRatesScreenTest : public QObject {
     qint64 m_pen = 0;
     qint64 m_ink = 0;
 
-    SqliteDb db() {
+    template <typename Fn>
+    void withDb(Fn fn) {
         SqliteDb d;
         d.open(m_server->dbPath());
-        return d;
+        fn(d);
     }
 
     // A new business whose user has `role`, with two customers and two
@@ -73,25 +74,27 @@ class PartyRatesScreenTest : public QObject {
         const QString business = tag + QStringLiteral(" Traders");
         m_shop.token = m_server->registerAndLogin(tag, m_shop.email,
                                                   QStringLiteral("secret pass 1"), business, role);
-        SqliteDb d = db();
-        m_shop.businessId =
-            d.scalar("SELECT id FROM businesses WHERE name = ?", {business}).toLongLong();
-        auto party = [&](const char* name) {
-            d.execute("INSERT INTO parties (business_id, type, name) VALUES (?, 'customer', ?)",
-                      {m_shop.businessId, QString::fromLatin1(name)});
-            return d.lastInsertRowId();
-        };
-        m_asha = party("Asha Traders");
-        m_ravi = party("Ravi Stores");
-        auto product = [&](const char* name, const char* unit, int paise) {
-            d.execute(
-                "INSERT INTO products (business_id, name, unit, sale_price_paise) "
-                "VALUES (?, ?, ?, ?)",
-                {m_shop.businessId, QString::fromLatin1(name), QString::fromLatin1(unit), paise});
-            return d.lastInsertRowId();
-        };
-        m_pen = product("Blue Pen", "Pcs", 1000);
-        m_ink = product("Ink Bottle", "Btl", 4550);
+        withDb([&](SqliteDb& d) {
+            m_shop.businessId =
+                d.scalar("SELECT id FROM businesses WHERE name = ?", {business}).toLongLong();
+            auto party = [&](const char* name) {
+                d.execute("INSERT INTO parties (business_id, type, name) VALUES (?, 'customer', ?)",
+                          {m_shop.businessId, QString::fromLatin1(name)});
+                return d.lastInsertRowId();
+            };
+            m_asha = party("Asha Traders");
+            m_ravi = party("Ravi Stores");
+            auto product = [&](const char* name, const char* unit, int paise) {
+                d.execute(
+                    "INSERT INTO products (business_id, name, unit, sale_price_paise) "
+                    "VALUES (?, ?, ?, ?)",
+                    {m_shop.businessId, QString::fromLatin1(name), QString::fromLatin1(unit),
+                     paise});
+                return d.lastInsertRowId();
+            };
+            m_pen = product("Blue Pen", "Pcs", 1000);
+            m_ink = product("Ink Bottle", "Btl", 4550);
+        });
         test::signInTo(*m_env, m_shop);
         Preferences& prefs = Preferences::instance();
         prefs.setString(QStringLiteral("user_data"),
@@ -111,22 +114,26 @@ class PartyRatesScreenTest : public QObject {
     }
 
     void seedRate(qint64 customer, qint64 product, qint64 rateMicro) {
-        db().execute(
-            "INSERT INTO party_rates (business_id, customer_id, product_id, rate_micro) "
-            "VALUES (?, ?, ?, ?)",
-            {m_shop.businessId, customer, product, rateMicro});
+        withDb([&](SqliteDb& d) {
+            d.execute(
+                "INSERT INTO party_rates (business_id, customer_id, product_id, rate_micro) "
+                "VALUES (?, ?, ?, ?)",
+                {m_shop.businessId, customer, product, rateMicro});
+        });
     }
 
     // (customer, product, rate) rows as the server holds them.
     QList<QList<qint64>> storedRates() {
         QList<QList<qint64>> out;
-        for (const QVariantMap& r :
-             db().query("SELECT customer_id, product_id, rate_micro FROM party_rates "
-                        "WHERE business_id = ? ORDER BY id",
-                        {m_shop.businessId}))
-            out << QList<qint64>{r.value("customer_id").toLongLong(),
-                                 r.value("product_id").toLongLong(),
-                                 r.value("rate_micro").toLongLong()};
+        withDb([&](SqliteDb& d) {
+            for (const QVariantMap& r :
+                 d.query("SELECT customer_id, product_id, rate_micro FROM party_rates "
+                         "WHERE business_id = ? ORDER BY id",
+                         {m_shop.businessId}))
+                out << QList<qint64>{r.value("customer_id").toLongLong(),
+                                     r.value("product_id").toLongLong(),
+                                     r.value("rate_micro").toLongLong()};
+        });
         return out;
     }
 

@@ -19,6 +19,8 @@ void registerAllModules(ActionRegistry& registry) {
     registerSalesmanCommissionActions(registry);
     registerFixedAssetActions(registry);
     registerImportActions(registry);
+    registerPartyRateActions(registry);
+    registerCombineActions(registry);
 }
 
 }  // namespace srv

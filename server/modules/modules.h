@@ -33,6 +33,9 @@ void registerSalesmanCommissionActions(ActionRegistry& registry);
 void registerFixedAssetActions(ActionRegistry& registry);
 // /inventory.php import_products; /parties.php import_parties
 void registerImportActions(ActionRegistry& registry);
+// /business_plus.php party_rates, save_party_rate and delete_party_rate
+void registerPartyRateActions(ActionRegistry& registry);
+void registerCombineActions(ActionRegistry& registry);  // /business_plus.php combinable
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -17,6 +17,7 @@
 #include "features/parties/add_customer_screen.h"
 #include "features/parties/add_vendor_screen.h"
 #include "features/parties/customers_screen.h"
+#include "features/parties/party_rates_screen.h"
 #include "features/parties/vendors_screen.h"
 #include "features/inventory/add_product_screen.h"
 #include "features/inventory/bulk_update_products_screen.h"
@@ -27,6 +28,7 @@
 #include "features/inventory/item_fields_screen.h"
 #include "features/inventory/units_screen.h"
 #include "features/invoices/add_invoice_screen.h"
+#include "features/invoices/combine_invoice_screen.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/invoices_screen.h"
 #include "features/quotations/add_order_screen.h"
@@ -205,8 +207,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
         Route{QStringLiteral("/item-fields"), QStringLiteral("ItemFieldsScreen"),
               QStringLiteral("Item Fields"),
               [](const RouteSettings&) -> QWidget* { return new ItemFieldsScreen; }},
-        route("/party-rates", "PartyRatesScreen", "Party Rates"),
-        route("/invoices/combine", "CombineInvoiceScreen", "Combine Invoice"),
+        Route{QStringLiteral("/party-rates"), QStringLiteral("PartyRatesScreen"),
+              QStringLiteral("Party Rates"),
+              [](const RouteSettings&) -> QWidget* { return new PartyRatesScreen; }},
+        Route{QStringLiteral("/invoices/combine"), QStringLiteral("CombineInvoiceScreen"),
+              QStringLiteral("Combine Invoice"),
+              [](const RouteSettings&) -> QWidget* { return new CombineInvoiceScreen; }},
         Route{QStringLiteral("/invoices"), QStringLiteral("InvoicesScreen"),
               QStringLiteral("Sales Invoices"),
               [](const RouteSettings&) -> QWidget* { return new InvoicesScreen; }},

@@ -329,9 +329,12 @@ void InvoiceEntry::applyCombined(const CombinedInvoiceSource& source,
     combined = source;
     const Customer* c = customerWithId(customers, source.customerId);
     customer = c ? std::optional<Customer>(*c) : std::nullopt;
+    // The first order's GST type stands over the one the customer's state
+    // would give.
     if (source.isInterState)
-        isInterState = *source.isInterState;
-    applyAutoGstType(business);
+        setGstTypeByHand(*source.isInterState);
+    else
+        applyAutoGstType(business);
     liteMode = false;
     notesText = source.notes;
     QList<InvoiceEntryLine> lines;

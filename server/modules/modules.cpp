@@ -16,6 +16,8 @@ void registerAllModules(ActionRegistry& registry) {
     registerAccountingReadActions(registry);
     registerItemFieldActions(registry);
     registerRecurringModule(registry);
+    registerGodownActions(registry);
+    registerSerialNumberActions(registry);
 }
 
 }  // namespace srv

@@ -27,6 +27,9 @@ void registerPricingToolsActions(ActionRegistry& registry);
 void registerAccountingReadActions(ActionRegistry& registry);
 void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
+// /business_tools.php godowns, transfers and the batch expiry report
+void registerGodownActions(ActionRegistry& registry);
+void registerSerialNumberActions(ActionRegistry& registry);  // /business_plus.php serials
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -55,7 +55,8 @@ QJsonObject godownJson(const QVariantMap& r) {
         {QStringLiteral("address"), r.value(QStringLiteral("address")).toString()},
         {QStringLiteral("is_default"),
          sales::flagText(r.value(QStringLiteral("is_default")).toLongLong() == 1)},
-        {QStringLiteral("stock_qty"), microNumber(r.value(QStringLiteral("stock_micro")).toLongLong())},
+        {QStringLiteral("stock_qty"),
+         microNumber(r.value(QStringLiteral("stock_micro")).toLongLong())},
     };
 }
 
@@ -97,14 +98,14 @@ Reply godownStock(ActionContext& ctx) {
             {QStringLiteral("by_godown"), byGodown},
         };
     };
-    return pagedList(ctx,
-                     QStringLiteral("p.id, p.name, p.unit, p.stock_micro, "
-                                    "(SELECT group_concat(s.godown_id || ':' || s.quantity_micro) "
-                                    "FROM godown_stock s WHERE s.product_id = p.id "
-                                    "AND s.quantity_micro <> 0) AS placed"),
-                     QStringLiteral("FROM products p WHERE p.business_id = ? AND p.track_stock = 1"),
-                     {ctx.caller.businessId}, QStringLiteral("p.name COLLATE NOCASE, p.id"),
-                     toJson);
+    return pagedList(
+        ctx,
+        QStringLiteral("p.id, p.name, p.unit, p.stock_micro, "
+                       "(SELECT group_concat(s.godown_id || ':' || s.quantity_micro) "
+                       "FROM godown_stock s WHERE s.product_id = p.id "
+                       "AND s.quantity_micro <> 0) AS placed"),
+        QStringLiteral("FROM products p WHERE p.business_id = ? AND p.track_stock = 1"),
+        {ctx.caller.businessId}, QStringLiteral("p.name COLLATE NOCASE, p.id"), toJson);
 }
 
 Reply listTransfers(ActionContext& ctx) {
@@ -197,6 +198,10 @@ void addTo(SqliteDb& db, qint64 businessId, const QVariantMap& godown, qint64 pr
 }
 
 Reply transferStock(ActionContext& ctx) {
+    const auto productId = RequestValues::integer(ctx.body.value(QStringLiteral("product_id")),
+                                                  QStringLiteral("Invalid item"));
+    if (!productId)
+        throw ApiError(422, QStringLiteral("Choose the item and both godowns."));
     const sales::Product product =
         sales::product(ctx, ctx.body.value(QStringLiteral("product_id")));
     const QVariantMap from = godownOf(ctx, QStringLiteral("from_godown_id"));
@@ -214,16 +219,16 @@ Reply transferStock(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("%1 does not track stock.").arg(product.name));
     const qint64 held = heldIn(db, business, from, product.id);
     if (quantity->units() > held) {
-        throw ApiError(422,
-                       QStringLiteral("%1 holds only %2 %3 of %4.")
-                           .arg(from.value(QStringLiteral("name")).toString(),
-                                Money::fromUnits(std::max<qint64>(held, 0)).toString(),
-                                product.unit, product.name));
+        throw ApiError(422, QStringLiteral("%1 holds only %2 %3 of %4.")
+                                .arg(from.value(QStringLiteral("name")).toString(),
+                                     Money::fromUnits(std::max<qint64>(held, 0)).toString(),
+                                     product.unit, product.name));
     }
     addTo(db, business, from, product.id, -quantity->units());
     addTo(db, business, to, product.id, quantity->units());
-    db.execute(QStringLiteral("DELETE FROM godown_stock WHERE product_id = ? AND quantity_micro = 0"),
-               {product.id});
+    db.execute(
+        QStringLiteral("DELETE FROM godown_stock WHERE product_id = ? AND quantity_micro = 0"),
+        {product.id});
     db.execute(QStringLiteral("INSERT INTO stock_transfers (business_id, date, product_id, "
                               "from_godown_id, to_godown_id, from_name, to_name, quantity_micro, "
                               "notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -285,7 +290,8 @@ Reply expiryReport(ActionContext& ctx) {
             {QStringLiteral("days_left"), daysLeft},
             {QStringLiteral("quantity"), microNumber(left)},
             {QStringLiteral("unit"), r.value(QStringLiteral("unit")).toString()},
-            {QStringLiteral("mrp"), mrp.isNull() ? QJsonValue() : QJsonValue(rupees(mrp.toLongLong()))},
+            {QStringLiteral("mrp"),
+             mrp.isNull() ? QJsonValue() : QJsonValue(rupees(mrp.toLongLong()))},
             {QStringLiteral("stock_value"), rupees(value)},
         });
     }

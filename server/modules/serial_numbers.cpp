@@ -21,7 +21,9 @@ constexpr qsizetype kMaxSerialsPerAdd = 1000;
 constexpr qsizetype kMaxTypedLength = 100'000;
 
 QJsonObject serialJson(const QVariantMap& r) {
-    const auto text = [&](const char* key) { return r.value(QLatin1String(key)).toString(); };
+    const auto text = [&](const char* key) {
+        return r.value(QLatin1String(key)).toString();
+    };
     return QJsonObject{
         {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
         {QStringLiteral("serial_no"), text("serial_no")},
@@ -86,8 +88,8 @@ Reply addSerials(ActionContext& ctx) {
     if (serials.isEmpty())
         throw ApiError(422, QStringLiteral("Enter at least one serial number"));
     if (serials.size() > kMaxSerialsPerAdd)
-        throw ApiError(422, QStringLiteral("Add at most %1 serial numbers at once.")
-                                .arg(kMaxSerialsPerAdd));
+        throw ApiError(
+            422, QStringLiteral("Add at most %1 serial numbers at once.").arg(kMaxSerialsPerAdd));
     for (const QString& serial : serials) {
         if (serial.size() > kMaxSerialLength)
             throw ApiError(422, QStringLiteral("Serial number %1… is too long (max %2 characters).")
@@ -103,8 +105,9 @@ Reply addSerials(ActionContext& ctx) {
         added += db.changes();
     }
     const qint64 duplicates = serials.size() - added;
-    return Reply::ok(QStringLiteral("Added %1 serial number(s)").arg(added),
-                     {{QStringLiteral("added"), added}, {QStringLiteral("duplicates"), duplicates}});
+    return Reply::ok(
+        QStringLiteral("Added %1 serial number(s)").arg(added),
+        {{QStringLiteral("added"), added}, {QStringLiteral("duplicates"), duplicates}});
 }
 
 Reply deleteSerial(ActionContext& ctx) {

@@ -14,16 +14,16 @@ namespace {
 // The product's batches with something left, in the order sales take them.
 QList<QVariantMap> openBatches(SqliteDb& db, qint64 businessId, qint64 productId) {
     return db.query(
-        QStringLiteral(
-            "SELECT i.batch_no, i.expiry_date, SUM(i.quantity_micro) - "
-            "COALESCE((SELECT SUM(a.quantity_micro) FROM batch_allocations a "
-            "WHERE a.product_id = i.product_id AND a.batch_no = i.batch_no "
-            "AND a.expiry_date = i.expiry_date AND a.business_id = b.business_id), 0) AS left_micro "
-            "FROM purchase_bill_items i JOIN purchase_bills b ON b.id = i.bill_id "
-            "WHERE i.product_id = ? AND b.business_id = ? AND b.deleted_at IS NULL "
-            "AND (i.batch_no <> '' OR i.expiry_date <> '') "
-            "GROUP BY i.batch_no, i.expiry_date HAVING left_micro > 0 "
-            "ORDER BY i.expiry_date = '', i.expiry_date, i.batch_no"),
+        QStringLiteral("SELECT i.batch_no, i.expiry_date, SUM(i.quantity_micro) - "
+                       "COALESCE((SELECT SUM(a.quantity_micro) FROM batch_allocations a "
+                       "WHERE a.product_id = i.product_id AND a.batch_no = i.batch_no "
+                       "AND a.expiry_date = i.expiry_date AND a.business_id = b.business_id), 0) "
+                       "AS left_micro "
+                       "FROM purchase_bill_items i JOIN purchase_bills b ON b.id = i.bill_id "
+                       "WHERE i.product_id = ? AND b.business_id = ? AND b.deleted_at IS NULL "
+                       "AND (i.batch_no <> '' OR i.expiry_date <> '') "
+                       "GROUP BY i.batch_no, i.expiry_date HAVING left_micro > 0 "
+                       "ORDER BY i.expiry_date = '', i.expiry_date, i.batch_no"),
         {productId, businessId});
 }
 
@@ -96,9 +96,9 @@ void SerialRegister::dropBill(SqliteDb& db, qint64 billId) {
     db.execute(QStringLiteral("DELETE FROM serial_numbers WHERE purchase_bill_id = ? "
                               "AND status = 'IN_STOCK'"),
                {billId});
-    db.execute(
-        QStringLiteral("UPDATE serial_numbers SET purchase_bill_id = NULL WHERE purchase_bill_id = ?"),
-        {billId});
+    db.execute(QStringLiteral(
+                   "UPDATE serial_numbers SET purchase_bill_id = NULL WHERE purchase_bill_id = ?"),
+               {billId});
 }
 
 }  // namespace srv

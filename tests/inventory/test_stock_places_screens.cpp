@@ -68,19 +68,24 @@ class StockPlacesScreensTest : public QObject {
 
     qint64 addProduct(const QJsonObject& body) {
         const auto r = m_server->post("/inventory.php?action=add", body, m_token);
-        [&] { QCOMPARE(r.status, 200); }();
+        [&] {
+            QCOMPARE(r.status, 200);
+        }();
         const auto list = m_server->get("/inventory.php?action=products&page=1&limit=50", m_token);
         for (const QJsonValue& v : list.json.value("data").toArray())
-            if (v["name"].toString() == body.value("name").toString())
-                return v["id"].toInteger();
+            if (v.toObject().value("name").toString() == body.value("name").toString())
+                return v.toObject().value("id").toInteger();
         return 0;
     }
 
 private slots:
     void initTestCase() {
         m_env = std::make_unique<test::TestEnv>();
-        m_server = std::make_unique<test::TestServer>(
-            [](srv::ServerConfig& c) { c.clock = [] { return kNow; }; });
+        m_server = std::make_unique<test::TestServer>([](srv::ServerConfig& c) {
+            c.clock = [] {
+                return kNow;
+            };
+        });
         m_env->connectClient(m_server->baseUrl());
         m_stores = std::make_unique<AppStores>();
         m_auth = m_stores->add(new AuthService);
@@ -123,7 +128,8 @@ private slots:
         dialog->quantityField()->setText(QStringLiteral("2"));
         dialog->findChild<QPushButton*>("transferButton")->click();
         QVERIFY(test::waitUntil([&] {
-            return MessageBar::currentText(&screen) == QStringLiteral("Choose two different godowns.");
+            return MessageBar::currentText(&screen) ==
+                   QStringLiteral("Choose two different godowns.");
         }));
         QVERIFY(m_server->get("/business_tools.php?action=transfers", m_token)
                     .json.value("data")
@@ -132,9 +138,10 @@ private slots:
         Q_UNUSED(rice);
 
         // A second godown, then 5 moved into it: the stock table splits.
-        QCOMPARE(m_server->post("/business_tools.php?action=save_godown", {{"name", "Back"}}, m_token)
-                     .status,
-                 200);
+        QCOMPARE(
+            m_server->post("/business_tools.php?action=save_godown", {{"name", "Back"}}, m_token)
+                .status,
+            200);
         test::run(screen.load());
         screen.transfer();
         dialog = openDialog<TransferDialog>(QStringLiteral("transferDialog"));
@@ -142,11 +149,14 @@ private slots:
         dialog->toBox()->setCurrentIndex(1);
         dialog->quantityField()->setText(QStringLiteral(" 5 "));
         dialog->findChild<QPushButton*>("transferButton")->click();
-        QVERIFY(test::waitUntil(
-            [&] { return MessageBar::currentText(&screen) == QStringLiteral("Stock transferred"); }));
-        QVERIFY(test::waitUntil([&] { return !screen.isLoading() && tableOf(screen.stockTable()); }));
+        QVERIFY(test::waitUntil([&] {
+            return MessageBar::currentText(&screen) == QStringLiteral("Stock transferred");
+        }));
+        QVERIFY(
+            test::waitUntil([&] { return !screen.isLoading() && tableOf(screen.stockTable()); }));
         QTableWidget* stock = tableOf(screen.stockTable());
-        QVERIFY(test::waitUntil([&] { return stock->rowCount() == 1 && stock->columnCount() == 4; }));
+        QVERIFY(
+            test::waitUntil([&] { return stock->rowCount() == 1 && stock->columnCount() == 4; }));
         QCOMPARE(stock->item(0, 0)->text(), QStringLiteral("Rice (Pcs)"));
         QCOMPARE(stock->item(0, 2)->text(), QStringLiteral("7.0"));
         QCOMPARE(stock->item(0, 3)->text(), QStringLiteral("5.0"));
@@ -157,10 +167,13 @@ private slots:
         signIn(QStringLiteral("expiry-ui"));
         const qint64 syrup =
             addProduct({{"name", "Syrup"}, {"opening_stock", "0"}, {"track_batch", "1"}});
-        const qint64 vendor = m_server->post("/parties.php?action=add",
-                                             {{"type", "vendor"}, {"name", "Pharma"}}, m_token)
-                                  .json.value("vendor")["id"]
-                                  .toInteger();
+        const qint64 vendor =
+            m_server
+                ->post("/parties.php?action=add", {{"type", "vendor"}, {"name", "Pharma"}}, m_token)
+                .json.value("vendor")
+                .toObject()
+                .value("id")
+                .toInteger();
         const auto line = [&](const char* batch, const char* expiry) {
             return QJsonObject{{"product_id", QString::number(syrup)},
                                {"quantity", "10"},
@@ -231,7 +244,8 @@ private slots:
         QCOMPARE(dialog->countLabel()->text(), QStringLiteral("Select 3 (selected 3)"));
         dialog->findChild<QPushButton*>("doneButton")->click();
         const std::optional<QStringList> picked = test::run(std::move(picking));
-        QCOMPARE(picked, std::optional<QStringList>(QStringList{"A", "B", "AB-12"}));
+        QVERIFY(picked.has_value());
+        QCOMPARE(*picked, (QStringList{"A", "B", "AB-12"}));
     }
 };
 

@@ -34,10 +34,10 @@ private slots:
     }
 
     void godownCardsAndStockTable() {
-        const Godown main = Godown::fromJson(
-            parse(R"({"id": 3, "name": "Shop", "address": "", "is_default": "1", "stock_qty": "12"})"));
-        const Godown back = Godown::fromJson(
-            parse(R"({"id": "9", "name": "Back", "address": "Lane 2", "is_default": "0", "stock_qty": 2.5})"));
+        const Godown main = Godown::fromJson(parse(
+            R"({"id": 3, "name": "Shop", "address": "", "is_default": "1", "stock_qty": "12"})"));
+        const Godown back = Godown::fromJson(parse(
+            R"({"id": "9", "name": "Back", "address": "Lane 2", "is_default": "0", "stock_qty": 2.5})"));
         QVERIFY(main.isMain);
         QVERIFY(!back.isMain);
         QCOMPARE(main.subtitle(), QStringLiteral("Main — sales & purchases post here • Qty: 12.0"));
@@ -62,8 +62,9 @@ private slots:
         const ExportTableData t = godown_tables::stockExport(rows, godowns);
         QCOMPARE(t.headers, (QStringList{"Item", "Unit", "Total", "Shop", "Back"}));
         QCOMPARE(t.rows.size(), 3);
-        QCOMPARE(t.rows[0], (ExportRow{QStringLiteral("Rice"), QStringLiteral("Kg"), 10.0, 6.0, 4.0}));
-        QCOMPARE(t.rows[2][4], ExportCell(0.0));
+        QVERIFY(t.rows[0] ==
+                (ExportRow{QStringLiteral("Rice"), QStringLiteral("Kg"), 10.0, 6.0, 4.0}));
+        QVERIFY(t.rows[2][4] == ExportCell(0.0));
     }
 
     void transferCells() {
@@ -115,10 +116,10 @@ private slots:
         QCOMPARE(r.expiringValue, 740.5);
         const ExportTableData t = r.exportTable();
         QCOMPARE(t.headers.size(), 7);
-        QCOMPARE(t.rows[0], (ExportRow{QStringLiteral("Syrup"), QStringLiteral("B1"),
-                                       QStringLiteral("2026-06-12"), qint64(-3), 10.0, 80.0,
-                                       500.0}));
-        QCOMPARE(t.rows[1][3], ExportCell());  // not an integer: empty
+        QVERIFY(t.rows[0] ==
+                (ExportRow{QStringLiteral("Syrup"), QStringLiteral("B1"),
+                           QStringLiteral("2026-06-12"), qint64(-3), 10.0, 80.0, 500.0}));
+        QVERIFY(t.rows[1][3] == ExportCell());  // not an integer: empty
         QVERIFY_THROWS_EXCEPTION(ParseError, ExpiryReport::fromReply(parse(R"({"data": {}})")));
     }
 
@@ -132,11 +133,12 @@ private slots:
                 "purchase_invoice_number": "PB-0001"})"));
         QCOMPARE(inStock.serialNo, QStringLiteral("77"));
         QCOMPARE(inStock.subtitle(), QStringLiteral("Phone • In stock • from PB-0001"));
-        const SerialRow odd = SerialRow::fromJson(parse(R"({"status": "LOST", "product_name": "X"})"));
+        const SerialRow odd =
+            SerialRow::fromJson(parse(R"({"status": "LOST", "product_name": "X"})"));
         QVERIFY(!odd.isSold() && !odd.isInStock());
         QCOMPARE(odd.subtitle(), QStringLiteral("X • In stock"));
         const ExportTableData t = SerialRow::exportTable({sold});
-        QCOMPARE(t.rows[0][6], ExportCell(QStringLiteral("2026-06-15")));
+        QVERIFY(t.rows[0][6] == ExportCell(QStringLiteral("2026-06-15")));
 
         QCOMPARE(serialsAddedText(QStringLiteral("3"), 0),
                  QStringLiteral("Added 3 serial number(s)"));

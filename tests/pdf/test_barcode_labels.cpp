@@ -54,9 +54,9 @@ std::optional<QStringList> barcodes(const QByteArray& pdf, int page) {
 
 QSizeF pageSizeMm(const QByteArray& pdf, int page) {
     QTemporaryDir dir;
-    const auto info = test::pdfprobe::run(
-        QStringLiteral("pdfinfo"), {"-f", QString::number(page), "-l", QString::number(page),
-                                    test::pdfprobe::saved(dir, pdf)});
+    const auto info = test::pdfprobe::run(QStringLiteral("pdfinfo"),
+                                          {"-f", QString::number(page), "-l", QString::number(page),
+                                           test::pdfprobe::saved(dir, pdf)});
     if (!info)
         return {};
     static const QRegularExpression size(QStringLiteral("size:\\s+([0-9.]+) x ([0-9.]+) pts"));
@@ -188,14 +188,14 @@ private slots:
         const auto codes = barcodes(pdf, 1);
         if (!codes)
             QSKIP("zbarimg or pdftoppm is not installed");
-        QCOMPARE(*codes, (QStringList{"CODE-128:400638133393", "CODE-128:DAL-500G",
-                                      "EAN-13:" + ean}));
+        QCOMPARE(*codes,
+                 (QStringList{"CODE-128:400638133393", "CODE-128:DAL-500G", "EAN-13:" + ean}));
     }
 
     void aBarcodeCode128CannotCarryFailsTheDocument() {
-        const QString error = test::errorOf(buildLabelsPdf(
-            QString(), {{product(1, "Chai", QStringLiteral("चाय"), 10), 1}}, labelLayouts()[0],
-            true, true));
+        const QString error = test::errorOf(
+            buildLabelsPdf(QString(), {{product(1, "Chai", QStringLiteral("चाय"), 10), 1}},
+                           labelLayouts()[0], true, true));
         QVERIFY2(error.contains(QStringLiteral("चाय")), qPrintable(error));
     }
 };

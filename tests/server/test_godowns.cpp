@@ -29,6 +29,10 @@ QJsonArray rows(const HttpResult& r) {
     return r.json.value(QStringLiteral("data")).toArray();
 }
 
+double held(const QJsonObject& stockRow, qint64 godownId) {
+    return stockRow.value("by_godown").toObject().value(QString::number(godownId)).toDouble(-1);
+}
+
 QJsonObject saleLine(qint64 product, const QString& qty, const QStringList& serials = {}) {
     QJsonObject o{{"product_id", QString::number(product)},
                   {"quantity", qty},
@@ -45,10 +49,14 @@ QJsonObject saleLine(qint64 product, const QString& qty, const QStringList& seri
 QJsonObject billLine(qint64 product, const QString& qty, const QString& price,
                      const QString& batch = {}, const QString& expiry = {},
                      const QString& serials = {}) {
-    return {{"product_id", QString::number(product)}, {"quantity", qty},
-            {"qty_display", qty},                     {"unit_used", "Pcs"},
-            {"price", price},                         {"gst_rate", "0"},
-            {"batch_no", batch},                      {"expiry_date", expiry},
+    return {{"product_id", QString::number(product)},
+            {"quantity", qty},
+            {"qty_display", qty},
+            {"unit_used", "Pcs"},
+            {"price", price},
+            {"gst_rate", "0"},
+            {"batch_no", batch},
+            {"expiry_date", expiry},
             {"serial_nos", serials}};
 }
 
@@ -57,7 +65,11 @@ QJsonObject billLine(qint64 product, const QString& qty, const QString& price,
 class GodownsTest : public QObject {
     Q_OBJECT
 
-    TestServer m_server{[](srv::ServerConfig& c) { c.clock = [] { return kNow; }; }};
+    TestServer m_server{[](srv::ServerConfig& c) {
+        c.clock = [] {
+            return kNow;
+        };
+    }};
 
     Shop newShop(const QString& tag) {
         Shop shop;
@@ -88,7 +100,9 @@ class GodownsTest : public QObject {
                          {"opening_stock", opening}};
         for (auto it = extra.begin(); it != extra.end(); ++it) body.insert(it.key(), it.value());
         const HttpResult r = m_server.post("/inventory.php?action=add", body, shop.token);
-        [&] { QCOMPARE(r.status, 200); }();
+        [&] {
+            QCOMPARE(r.status, 200);
+        }();
         const HttpResult list = m_server.get(
             "/inventory.php?action=products&page=1&limit=50&search=" + name, shop.token);
         return rows(list).first().toObject().value("id").toInteger();
@@ -111,7 +125,9 @@ class GodownsTest : public QObject {
         const HttpResult r = m_server.post("/sales.php?action=create_invoice", body, shop.token);
         if (r.status != status)
             qWarning() << r.body;
-        [&] { QCOMPARE(r.status, status); }();
+        [&] {
+            QCOMPARE(r.status, status);
+        }();
         return r.json.value("invoice").toObject().value("id").toInteger();
     }
 
@@ -129,7 +145,9 @@ class GodownsTest : public QObject {
         const HttpResult r = m_server.post("/purchase.php?action=create_invoice", body, shop.token);
         if (r.status != 200)
             qWarning() << r.body;
-        [&] { QCOMPARE(r.status, 200); }();
+        [&] {
+            QCOMPARE(r.status, 200);
+        }();
         return r.json.value("invoice").toObject().value("id").toInteger();
     }
 
@@ -174,11 +192,14 @@ private slots:
     void transfersAndDocumentsKeepTheFiguresAddingUp() {
         const Shop shop = newShop("moves");
         const qint64 rice = addProduct(shop, "Rice", "10");
-        const qint64 mainId =
-            rows(m_server.get(kTools + "godowns", shop.token)).first()["id"].toInteger();
-        const HttpResult saved = m_server.post(
-            kTools + "save_godown", {{"name", " Warehouse 2 "}, {"address", " Plot 4 "}},
-            shop.token);
+        const qint64 mainId = rows(m_server.get(kTools + "godowns", shop.token))
+                                  .first()
+                                  .toObject()
+                                  .value("id")
+                                  .toInteger();
+        const HttpResult saved =
+            m_server.post(kTools + "save_godown",
+                          {{"name", " Warehouse 2 "}, {"address", " Plot 4 "}}, shop.token);
         QCOMPARE(saved.status, 200);
         const QJsonObject w2 = saved.json.value("godown").toObject();
         QCOMPARE(w2.value("name").toString(), QStringLiteral("Warehouse 2"));
@@ -213,18 +234,20 @@ private slots:
         QCOMPARE(transfer(shop, QString::number(rice), mainId, w2Id, "4").status, 200);
         QJsonObject row = stockRow(shop, "Rice");
         QCOMPARE(row.value("total").toDouble(), 10.0);
-        QCOMPARE(row["by_godown"][QString::number(mainId)].toDouble(), 6.0);
-        QCOMPARE(row["by_godown"][QString::number(w2Id)].toDouble(), 4.0);
+        QCOMPARE(held(row, mainId), 6.0);
+        QCOMPARE(held(row, w2Id), 4.0);
 
         sell(shop, {saleLine(rice, "3")});
         buy(shop, {billLine(rice, "5", "50")});
         row = stockRow(shop, "Rice");
         QCOMPARE(row.value("total").toDouble(), 12.0);
-        QCOMPARE(row["by_godown"][QString::number(mainId)].toDouble(), 8.0);
-        QCOMPARE(row["by_godown"][QString::number(w2Id)].toDouble(), 4.0);
+        QCOMPARE(held(row, mainId), 8.0);
+        QCOMPARE(held(row, w2Id), 4.0);
         const QJsonArray godowns = rows(m_server.get(kTools + "godowns", shop.token));
         QCOMPARE(godowns.size(), 2);
-        QCOMPARE(godowns[0]["stock_qty"].toDouble() + godowns[1]["stock_qty"].toDouble(), 12.0);
+        QCOMPARE(godowns.at(0).toObject().value("stock_qty").toDouble() +
+                     godowns.at(1).toObject().value("stock_qty").toDouble(),
+                 12.0);
 
         const QJsonArray transfers = rows(m_server.get(kTools + "transfers", shop.token));
         QCOMPARE(transfers.size(), 1);
@@ -245,10 +268,10 @@ private slots:
 
         // Another business sees none of it.
         const Shop other = newShop("other");
-        QCOMPARE(m_server.post(kTools + "save_godown", {{"id", mainId}, {"name", "Mine"}},
-                               other.token)
-                     .status,
-                 404);
+        QCOMPARE(
+            m_server.post(kTools + "save_godown", {{"id", mainId}, {"name", "Mine"}}, other.token)
+                .status,
+            404);
         QVERIFY(rows(m_server.get(kTools + "transfers", other.token)).isEmpty());
     }
 
@@ -286,9 +309,9 @@ private slots:
 
         // Deleting the invoice gives the batches back: the expired one shows again.
         QCOMPARE(m_server
-                     .request("DELETE", "/sales.php?action=delete_invoice&id=" +
-                                            QString::number(invoice),
-                              {}, shop.token)
+                     .request("DELETE",
+                              "/sales.php?action=delete_invoice&id=" + QString::number(invoice), {},
+                              shop.token)
                      .status,
                  200);
         r = m_server.get(kTools + "expiry_report&days=30", shop.token);
@@ -310,9 +333,9 @@ private slots:
         const Shop shop = newShop("serials");
         const qint64 phone = addProduct(shop, "Phone", "0", {{"track_serial", "1"}});
         // Lines and commas split; blanks and repeats skipped; existing ones counted.
-        HttpResult r = m_server.post(kPlus + "add_serials",
-                                     {{"product_id", phone}, {"serials", "SN1, SN2\n\nSN3,SN1\r\n"}},
-                                     shop.token);
+        HttpResult r = m_server.post(
+            kPlus + "add_serials", {{"product_id", phone}, {"serials", "SN1, SN2\n\nSN3,SN1\r\n"}},
+            shop.token);
         QCOMPARE(r.status, 200);
         QCOMPARE(r.json.value("added").toInteger(), 3);
         QCOMPARE(r.json.value("duplicates").toInteger(), 0);
@@ -328,11 +351,13 @@ private slots:
 
         // Serials on a purchase bill enter the register naming the bill.
         buy(shop, {billLine(phone, "2", "9000", {}, {}, "SN5, SN6")});
-        const QString inStock = kPlus + "serials&status=IN_STOCK&product_id=" + QString::number(phone);
+        const QString inStock =
+            kPlus + "serials&status=IN_STOCK&product_id=" + QString::number(phone);
         QJsonArray list = rows(m_server.get(inStock, shop.token));
         QCOMPARE(list.size(), 6);
-        QCOMPARE(list[4]["serial_no"].toString(), QStringLiteral("SN5"));
-        QCOMPARE(list[4]["purchase_invoice_number"].toString(), QStringLiteral("PB-0001"));
+        const QJsonObject sn5 = list.at(4).toObject();
+        QCOMPARE(sn5.value("serial_no").toString(), QStringLiteral("SN5"));
+        QCOMPARE(sn5.value("purchase_invoice_number").toString(), QStringLiteral("PB-0001"));
 
         // A sale marks its serials sold, naming invoice, customer and date.
         sell(shop, {saleLine(phone, "1", {"SN2"})});
@@ -351,10 +376,13 @@ private slots:
         const HttpResult refused =
             m_server.post(kPlus + "delete_serial", {{"id", sold.value("id")}}, shop.token);
         QCOMPARE(refused.status, 409);
-        QCOMPARE(m_server.post(kPlus + "delete_serial", {{"id", list.first()["id"]}}, shop.token)
+        QCOMPARE(m_server
+                     .post(kPlus + "delete_serial", {{"id", list.first().toObject().value("id")}},
+                           shop.token)
                      .status,
                  409);
-        const QJsonValue sn1 = rows(m_server.get(inStock, shop.token)).first()["id"];
+        const QJsonValue sn1 =
+            rows(m_server.get(inStock, shop.token)).first().toObject().value("id");
         QCOMPARE(m_server.post(kPlus + "delete_serial", {{"id", sn1}}, shop.token).status, 200);
         QCOMPARE(rows(m_server.get(inStock, shop.token)).size(), 4);
     }

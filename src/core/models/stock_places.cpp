@@ -171,8 +171,12 @@ QString ExpiryBatch::daysLeftText() const {
 }
 
 QStringList ExpiryBatch::cells() const {
-    return {productName,    batchNo, showDate(expiryDate), daysLeftText(),
-            quantityWithUnit(quantity, unit), CurrencyUtils::format(stockValue)};
+    return {productName,
+            batchNo,
+            showDate(expiryDate),
+            daysLeftText(),
+            quantityWithUnit(quantity, unit),
+            CurrencyUtils::format(stockValue)};
 }
 
 ExpiryReport ExpiryReport::fromReply(const QJsonObject& reply) {
@@ -204,8 +208,8 @@ QStringList ExpiryReport::columns() {
 
 ExportTableData ExpiryReport::exportTable() const {
     ExportTableData t;
-    t.headers = {QStringLiteral("Item"), QStringLiteral("Batch"),     QStringLiteral("Expiry"),
-                 QStringLiteral("Days left"), QStringLiteral("Qty"), QStringLiteral("MRP"),
+    t.headers = {QStringLiteral("Item"),       QStringLiteral("Batch"), QStringLiteral("Expiry"),
+                 QStringLiteral("Days left"),  QStringLiteral("Qty"),   QStringLiteral("MRP"),
                  QStringLiteral("Stock value")};
     for (const ExpiryBatch& b : batches) {
         const ExportCell days = b.daysLeft ? ExportCell(*b.daysLeft) : ExportCell();
@@ -220,7 +224,9 @@ ExportTableData ExpiryReport::exportTable() const {
 SerialRow SerialRow::fromJson(const QJsonObject& o) {
     SerialRow s;
     s.id = o.value(QStringLiteral("id"));
-    const auto text = [&](const char* key) { return jsonfields::textForm(o, QLatin1String(key)); };
+    const auto text = [&](const char* key) {
+        return jsonfields::textForm(o, QLatin1String(key));
+    };
     s.serialNo = text("serial_no");
     s.status = text("status");
     s.productName = text("product_name");
@@ -251,9 +257,9 @@ ExportTableData SerialRow::exportTable(const QList<SerialRow>& rows) {
                  QStringLiteral("Sales invoice"), QStringLiteral("Customer"),
                  QStringLiteral("Sold on")};
     for (const SerialRow& s : rows)
-        t.rows << ExportRow{s.productName,           s.serialNo,           s.status,
-                            s.purchaseInvoiceNumber, s.salesInvoiceNumber, s.customerName,
-                            s.saleDate};
+        t.rows << ExportRow{
+            s.productName,        s.serialNo,     s.status,  s.purchaseInvoiceNumber,
+            s.salesInvoiceNumber, s.customerName, s.saleDate};
     return t;
 }
 

@@ -65,7 +65,8 @@ void drawLabel(QPainter& p, const QRectF& box, const Product& product, const QSt
     const QFont saleFont = fontOf(style, style.small ? 6.5 : 7.5, true);
     const QFont smallFont = fontOf(style, 6, false);
     const double priceHeight = priceRow ? QFontMetricsF(saleFont).height() : 0;
-    const QRectF codeBox(inner.left(), y, inner.width(), std::max(0.0, inner.bottom() - priceHeight - y));
+    const QRectF codeBox(inner.left(), y, inner.width(),
+                         std::max(0.0, inner.bottom() - priceHeight - y));
 
     const QString code = product.barcode.trimmed();
     if (code.isEmpty()) {
@@ -82,9 +83,9 @@ void drawLabel(QPainter& p, const QRectF& box, const Product& product, const QSt
         const double left = codeBox.left() + kQuietModules * moduleWidth;
         for (size_t i = 0; i < symbol.modules.size(); ++i) {
             if (symbol.modules[i])
-                p.fillRect(QRectF(left + double(i) * moduleWidth, codeBox.top(), moduleWidth,
-                                  barsHeight),
-                           Qt::black);
+                p.fillRect(
+                    QRectF(left + double(i) * moduleWidth, codeBox.top(), moduleWidth, barsHeight),
+                    Qt::black);
         }
         p.setFont(smallFont);
         p.drawText(QRectF(codeBox.left(), codeBox.top() + barsHeight, codeBox.width(), textHeight),
@@ -122,12 +123,24 @@ double LabelLayout::topMarginMm() const {
 
 const QList<LabelLayout>& labelLayouts() {
     static const QList<LabelLayout> layouts{
-        {QStringLiteral("A4 sheet — 24 labels (3×8, 63.5×33.9 mm)"), {kA4WidthMm, kA4HeightMm},
-         3, 8, 63.5, 33.9},
-        {QStringLiteral("A4 sheet — 40 labels (4×10, 48.5×25.4 mm)"), {kA4WidthMm, kA4HeightMm},
-         4, 10, 48.5, 25.4},
-        {QStringLiteral("A4 sheet — 65 labels (5×13, 38.1×21.2 mm)"), {kA4WidthMm, kA4HeightMm},
-         5, 13, 38.1, 21.2},
+        {QStringLiteral("A4 sheet — 24 labels (3×8, 63.5×33.9 mm)"),
+         {kA4WidthMm, kA4HeightMm},
+         3,
+         8,
+         63.5,
+         33.9},
+        {QStringLiteral("A4 sheet — 40 labels (4×10, 48.5×25.4 mm)"),
+         {kA4WidthMm, kA4HeightMm},
+         4,
+         10,
+         48.5,
+         25.4},
+        {QStringLiteral("A4 sheet — 65 labels (5×13, 38.1×21.2 mm)"),
+         {kA4WidthMm, kA4HeightMm},
+         5,
+         13,
+         38.1,
+         21.2},
         {QStringLiteral("Thermal roll — 50×25 mm"), {50, 25}, 1, 1, 50, 25},
         {QStringLiteral("Thermal roll — 38×25 mm"), {38, 25}, 1, 1, 38, 25},
     };
@@ -180,8 +193,9 @@ QList<QList<Product>> labelPages(const LabelItems& items, const LabelLayout& lay
 QCoro::Task<QByteArray> buildLabelsPdf(QString businessName, LabelItems items, LabelLayout layout,
                                        bool showMrp, bool showSalePrice) {
     if (!AppFonts::load())
-        throw AppError(QStringLiteral("The document fonts could not be loaded. Reinstall "
-                                      "Veltrona ERP."));
+        throw AppError(
+            QStringLiteral("The document fonts could not be loaded. Reinstall "
+                           "Veltrona ERP."));
     const QList<QList<Product>> pages = labelPages(items, layout);
     bool anyCode = false;
     for (const auto& item : items) anyCode = anyCode || !item.first.barcode.trimmed().isEmpty();
@@ -210,8 +224,8 @@ QCoro::Task<QByteArray> buildLabelsPdf(QString businessName, LabelItems items, L
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        writer.setPageSize(QPageSize(layout.pageMm, QPageSize::Millimeter, QString(),
-                                     QPageSize::ExactMatch));
+        writer.setPageSize(
+            QPageSize(layout.pageMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setCreator(QStringLiteral("Veltrona ERP"));
         writer.setTitle(QStringLiteral("Barcode Labels"));

@@ -80,9 +80,8 @@ QCoro::Task<> StockPlacesRepository::deleteGodown(QJsonValue id) {
     requireSuccess(reply, QStringLiteral("Could not delete"));
 }
 
-QCoro::Task<> StockPlacesRepository::transferStock(int productId, int fromGodownId,
-                                                   int toGodownId, double quantity,
-                                                   QString notes) {
+QCoro::Task<> StockPlacesRepository::transferStock(int productId, int fromGodownId, int toGodownId,
+                                                   double quantity, QString notes) {
     const QJsonObject body{{QStringLiteral("product_id"), productId},
                            {QStringLiteral("from_godown_id"), fromGodownId},
                            {QStringLiteral("to_godown_id"), toGodownId},
@@ -123,7 +122,7 @@ QCoro::Task<QStringList> StockPlacesRepository::getInStockSerials(int productId)
 }
 
 QCoro::Task<StockPlacesRepository::Added> StockPlacesRepository::addSerials(int productId,
-                                                                             QString serials) {
+                                                                            QString serials) {
     const QJsonObject body{{QStringLiteral("product_id"), productId},
                            {QStringLiteral("serials"), serials}};
     const QJsonObject reply =

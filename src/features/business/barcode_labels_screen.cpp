@@ -181,7 +181,8 @@ void BarcodeLabelsScreen::rebuild() {
         auto* tick = new QCheckBox(row);
         tick->setObjectName(QStringLiteral("labelTick"));
         tick->setChecked(copies > 0);
-        connect(tick, &QCheckBox::clicked, this, [this, id](bool on) { setCopies(id, on ? 1 : 0); });
+        connect(tick, &QCheckBox::clicked, this,
+                [this, id](bool on) { setCopies(id, on ? 1 : 0); });
         line->addWidget(tick);
         auto* texts = new QVBoxLayout;
         auto* name = new QLabel(p.name, row);
@@ -241,10 +242,10 @@ QCoro::Task<> BarcodeLabelsScreen::createBarcodes() {
             }
         }
         if (self)
-            MessageBar::show(this,
-                             QStringLiteral("%1 barcode(s) created and saved on the items")
-                                 .arg(missing.size()),
-                             QColor::fromRgba(MessageBar::kGreen));
+            MessageBar::show(
+                this,
+                QStringLiteral("%1 barcode(s) created and saved on the items").arg(missing.size()),
+                QColor::fromRgba(MessageBar::kGreen));
     } catch (...) {
         if (self)
             showErrorSnackBar(self, std::current_exception());

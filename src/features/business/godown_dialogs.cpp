@@ -39,8 +39,7 @@ QHBoxLayout* actions(QDialog* dialog, const QString& confirm, const char* confir
 
 }  // namespace
 
-GodownDialog::GodownDialog(const std::optional<Godown>& godown, QWidget* parent)
-    : QDialog(parent) {
+GodownDialog::GodownDialog(const std::optional<Godown>& godown, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("godownDialog"));
     const QString title = godown ? QStringLiteral("Edit Godown") : QStringLiteral("Add Godown");
     setWindowTitle(title);

@@ -213,8 +213,7 @@ void GodownsScreen::rebuildCards() {
         if (!isMain && mayManage) {
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("deleteGodownButton"));
-            remove->setIcon(
-                glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 20));
+            remove->setIcon(glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 20));
             remove->setToolTip(QStringLiteral("Delete"));
             connect(remove, &QToolButton::clicked, this, [this, g] { deleteGodown(g); });
             line->addWidget(remove);
@@ -222,8 +221,9 @@ void GodownsScreen::rebuildCards() {
         m_cardsLayout->addWidget(row);
     }
     if (mayManage) {
-        auto* add = new QPushButton(glyphs::icon(Glyph::Plus, AppTheme::tone(AppTheme::Tone::Brand), 18),
-                                    QStringLiteral("Add Godown"), m_cards);
+        auto* add =
+            new QPushButton(glyphs::icon(Glyph::Plus, AppTheme::tone(AppTheme::Tone::Brand), 18),
+                            QStringLiteral("Add Godown"), m_cards);
         add->setObjectName(QStringLiteral("addGodownButton"));
         connect(add, &QPushButton::clicked, this, [this] { editGodown(std::nullopt); });
         m_cardsLayout->addWidget(add);
@@ -270,10 +270,10 @@ QCoro::Task<> GodownsScreen::deleteGodown(Godown godown) {
     if (!mayManageInventory())
         co_return;
     QPointer<GodownsScreen> self(this);
-    const bool yes = co_await askToConfirm(
-        this, QStringLiteral("Delete Godown"),
-        QStringLiteral("Delete the godown \"%1\"?").arg(godown.name), QStringLiteral("Cancel"),
-        QStringLiteral("Delete"), true);
+    const bool yes =
+        co_await askToConfirm(this, QStringLiteral("Delete Godown"),
+                              QStringLiteral("Delete the godown \"%1\"?").arg(godown.name),
+                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
     if (!self || !yes)
         co_return;
     try {

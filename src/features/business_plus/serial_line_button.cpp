@@ -28,16 +28,16 @@ QPushButton* serialLineButton(QWidget* context, const InvoiceEntryLine& line,
         const int quantity = int(std::llround(l->qtyInPrimaryUnit().toDouble()));
         const QStringList preselected = l->serialNos;
         QPointer<QPushButton> shown(button);
-        runShowingErrors(screen, [screen, product, quantity, preselected, apply,
-                                  shown]() -> QCoro::Task<> {
-            const std::optional<QStringList> picked =
-                co_await pickSerials(screen, product, quantity, preselected);
-            if (!picked || !screen)
-                co_return;
-            apply(*picked);
-            if (shown)
-                shown->setText(serialButtonText(picked->size()));
-        });
+        runShowingErrors(screen,
+                         [screen, product, quantity, preselected, apply, shown]() -> QCoro::Task<> {
+                             const std::optional<QStringList> picked =
+                                 co_await pickSerials(screen, product, quantity, preselected);
+                             if (!picked || !screen)
+                                 co_return;
+                             apply(*picked);
+                             if (shown)
+                                 shown->setText(serialButtonText(picked->size()));
+                         });
     });
     return button;
 }

@@ -84,7 +84,8 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
     filters->addWidget(m_productBox);
     for (const StatusChip& c : kStatusChips) {
         auto* chip = new QPushButton(QString::fromUtf8(c.label), body);
-        chip->setObjectName(QStringLiteral("statusChip") + QString::fromLatin1(c.label).remove(' '));
+        chip->setObjectName(QStringLiteral("statusChip") +
+                            QString::fromLatin1(c.label).remove(' '));
         chip->setCheckable(true);
         const QString status = QString::fromLatin1(c.status);
         connect(chip, &QPushButton::clicked, this, [this, status] { chooseStatus(status); });
@@ -119,8 +120,8 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
     m_inStockTile = new SummaryTile(QStringLiteral("In stock"), QStringLiteral("0"),
                                     QColor::fromRgba(kGreen), loaded);
     m_inStockTile->setObjectName(QStringLiteral("inStockTile"));
-    m_soldTile =
-        new SummaryTile(QStringLiteral("Sold"), QStringLiteral("0"), QColor::fromRgba(kBlue), loaded);
+    m_soldTile = new SummaryTile(QStringLiteral("Sold"), QStringLiteral("0"),
+                                 QColor::fromRgba(kBlue), loaded);
     m_soldTile->setObjectName(QStringLiteral("soldTile"));
     tiles->addWidget(m_inStockTile);
     tiles->addWidget(m_soldTile);
@@ -149,7 +150,8 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
     refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::tone(AppTheme::Tone::Brand), 20));
     refresh->setToolTip(QStringLiteral("Refresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { load(); });
-    m_fab = new QPushButton(glyphs::icon(Glyph::Plus, Qt::white, 18), QStringLiteral("Add serials"));
+    m_fab =
+        new QPushButton(glyphs::icon(Glyph::Plus, Qt::white, 18), QStringLiteral("Add serials"));
     m_fab->setObjectName(QStringLiteral("addSerialsFab"));
     connect(m_fab, &QPushButton::clicked, this, [this] { addSerials(); });
     auto* scaffold =
@@ -300,7 +302,8 @@ QCoro::Task<> SerialNumbersScreen::addSerials() {
     if (!mayManageInventory())
         co_return;
     QPointer<SerialNumbersScreen> self(this);
-    QPointer<AddSerialsDialog> dialog = new AddSerialsDialog(serialProducts(), m_filter.productId, this->window());
+    QPointer<AddSerialsDialog> dialog =
+        new AddSerialsDialog(serialProducts(), m_filter.productId, this->window());
     const int result = co_await awaitDialog(dialog.data());
     if (!dialog)
         co_return;
@@ -328,10 +331,10 @@ QCoro::Task<> SerialNumbersScreen::deleteSerial(SerialRow row) {
     if (!mayManageInventory())
         co_return;
     QPointer<SerialNumbersScreen> self(this);
-    const bool yes = co_await askToConfirm(
-        this, QStringLiteral("Delete Serial Number"),
-        QStringLiteral("Delete the serial number \"%1\"?").arg(row.serialNo),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    const bool yes =
+        co_await askToConfirm(this, QStringLiteral("Delete Serial Number"),
+                              QStringLiteral("Delete the serial number \"%1\"?").arg(row.serialNo),
+                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
     if (!self || !yes)
         co_return;
     try {
@@ -382,8 +385,8 @@ AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional
     m_text->setMinimumHeight(line * 4 + 12);
     m_text->setMaximumHeight(line * 8 + 12);
     column->addLayout(FormLabels::labelled(QStringLiteral("Serial numbers"), m_text, this));
-    auto* note = new QLabel(QStringLiteral("Serials entered on purchase bills are added automatically."),
-                            this);
+    auto* note = new QLabel(
+        QStringLiteral("Serials entered on purchase bills are added automatically."), this);
     note->setStyleSheet(colourStyle(kMuted) + QStringLiteral(" font-size: 11pt;"));
     column->addWidget(note);
     auto* actions = new QHBoxLayout;
@@ -397,7 +400,9 @@ AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional
     actions->addWidget(cancel);
     actions->addWidget(m_add);
     column->addLayout(actions);
-    const auto enable = [this] { m_add->setEnabled(this->productId().has_value()); };
+    const auto enable = [this] {
+        m_add->setEnabled(this->productId().has_value());
+    };
     if (m_box)
         connect(m_box, &QComboBox::currentIndexChanged, this, enable);
     enable();
@@ -479,8 +484,7 @@ SerialPickerDialog::SerialPickerDialog(const QString& productName, SerialChoice 
 
 void SerialPickerDialog::keyPressEvent(QKeyEvent* event) {
     // Enter belongs to the search field (a scanner ends its code with it).
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        m_search->hasFocus())
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_search->hasFocus())
         return;
     QDialog::keyPressEvent(event);
 }
@@ -501,8 +505,8 @@ void SerialPickerDialog::refresh() {
     m_filling = false;
 }
 
-QCoro::Task<std::optional<QStringList>> pickSerials(QWidget* context, Product product,
-                                                    int quantity, QStringList preselected) {
+QCoro::Task<std::optional<QStringList>> pickSerials(QWidget* context, Product product, int quantity,
+                                                    QStringList preselected) {
     QPointer<QWidget> self(context);
     QStringList loaded;
     try {

@@ -122,5 +122,5 @@ private:
 // Lets the user choose which in-stock serials of `product` go onto a line
 // needing `quantity` of them, starting from the line's serials. None when
 // the load failed, `context` went away, or the dialog was cancelled.
-QCoro::Task<std::optional<QStringList>> pickSerials(QWidget* context, Product product,
-                                                    int quantity, QStringList preselected);
+QCoro::Task<std::optional<QStringList>> pickSerials(QWidget* context, Product product, int quantity,
+                                                    QStringList preselected);

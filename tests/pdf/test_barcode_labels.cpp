@@ -6,6 +6,7 @@
 #include "pdf/pdf_probe.h"
 #include "support/coro.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {

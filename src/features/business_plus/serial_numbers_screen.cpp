@@ -264,7 +264,7 @@ void SerialNumbersScreen::rebuild() {
         return;
     }
     for (const SerialRow& r : m_rows) {
-        auto* row = card(m_list);
+        auto* row = ui::card(m_list);
         row->setObjectName(QStringLiteral("serialRow"));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(12, 8, 8, 8);

@@ -22,7 +22,7 @@ QLabel* heading(const QString& text, QWidget* parent) {
     return label;
 }
 
-QHBoxLayout* actions(QDialog* dialog, const QString& confirm, const char* confirmName) {
+QHBoxLayout* dialogActions(QDialog* dialog, const QString& confirm, const char* confirmName) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
@@ -55,7 +55,7 @@ GodownDialog::GodownDialog(const std::optional<Godown>& godown, QWidget* parent)
     m_address = new QLineEdit(godown ? godown->address : QString(), this);
     m_address->setObjectName(QStringLiteral("godownAddressField"));
     column->addLayout(FormLabels::labelled(QStringLiteral("Address / location"), m_address, this));
-    column->addLayout(actions(this, QStringLiteral("Save"), "saveButton"));
+    column->addLayout(dialogActions(this, QStringLiteral("Save"), "saveButton"));
     FormKeys::chain({m_name, m_address}, [this] { accept(); });
     m_name->setFocus();
 }
@@ -134,7 +134,7 @@ TransferDialog::TransferDialog(const QList<Product>& items, const QList<Godown>&
     m_notes = new QLineEdit(this);
     m_notes->setObjectName(QStringLiteral("transferNotesField"));
     column->addLayout(FormLabels::labelled(QStringLiteral("Notes"), m_notes, this));
-    column->addLayout(actions(this, QStringLiteral("Transfer"), "transferButton"));
+    column->addLayout(dialogActions(this, QStringLiteral("Transfer"), "transferButton"));
     FormKeys::chain({m_itemField, m_from, m_to, m_quantity, m_notes}, [this] { accept(); });
     m_itemField->setFocus();
 }

@@ -21,6 +21,8 @@ void registerAllModules(ActionRegistry& registry) {
     registerImportActions(registry);
     registerPartyRateActions(registry);
     registerCombineActions(registry);
+    registerGodownActions(registry);
+    registerSerialNumberActions(registry);
 }
 
 }  // namespace srv

@@ -36,6 +36,9 @@ void registerImportActions(ActionRegistry& registry);
 // /business_plus.php party_rates, save_party_rate and delete_party_rate
 void registerPartyRateActions(ActionRegistry& registry);
 void registerCombineActions(ActionRegistry& registry);  // /business_plus.php combinable
+// /business_tools.php godowns, transfers and the batch expiry report
+void registerGodownActions(ActionRegistry& registry);
+void registerSerialNumberActions(ActionRegistry& registry);  // /business_plus.php serials
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

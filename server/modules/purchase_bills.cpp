@@ -11,6 +11,7 @@
 #include "core/database/sqlite_db.h"
 #include "modules/purchase_common.h"
 #include "modules/sales_common.h"
+#include "store/batch_stock.h"
 #include "store/stock_moves.h"
 
 #include <QJsonArray>
@@ -294,8 +295,10 @@ Reply updateBill(ActionContext& ctx) {
     moveVendorBalance(db, business, old.value(QStringLiteral("vendor_id")).toLongLong(),
                       -duePaise(old));
 
+    SerialRegister::dropBill(db, id);
     writeBill(db, id, d, bt);
     moveLineStock(db, business, id, +1, d.date);
+    SerialRegister::recordBill(db, business, id);
     moveVendorBalance(db, business, d.vendor.id, bt.totalPaise() - bt.tdsPaise());
     const qint64 due = bt.totalPaise() - bt.tdsPaise();
     if (!isCredit(d.paymentMode) && due > 0)
@@ -316,6 +319,7 @@ Reply deleteBill(ActionContext& ctx) {
                               "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {id});
     moveLineStock(db, business, id, -1, today(ctx));
+    SerialRegister::dropBill(db, id);
     moveVendorBalance(db, business, bill.value(QStringLiteral("vendor_id")).toLongLong(),
                       -duePaise(bill));
     return Reply::ok(QStringLiteral("Purchase invoice %1 deleted")
@@ -463,6 +467,7 @@ qint64 insertBill(ActionContext& ctx, const BillDraft& d, bool payNow) {
     const qint64 id = db.lastInsertRowId();
     writeBill(db, id, d, bt);
     moveLineStock(db, business, id, +1, d.date);
+    SerialRegister::recordBill(db, business, id);
     const qint64 due = bt.totalPaise() - bt.tdsPaise();
     moveVendorBalance(db, business, d.vendor.id, due);
     if (payNow && !isCredit(d.paymentMode) && due > 0)

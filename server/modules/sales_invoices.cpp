@@ -8,6 +8,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
+#include "store/batch_stock.h"
 
 #include <QJsonArray>
 
@@ -300,6 +301,11 @@ void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) 
     for (const QVariantMap& r : rows)
         moveStock(db, businessId, r.value(QStringLiteral("product_id")).toLongLong(),
                   sign * r.value(QStringLiteral("quantity_micro")).toLongLong());
+    // Batches follow the stock: a sale takes from the earliest expiry.
+    if (sign < 0)
+        BatchStock::allocateSale(db, businessId, invoiceId);
+    else
+        BatchStock::releaseSale(db, invoiceId);
 }
 
 // A new invoice not on credit is paid in full at its date.

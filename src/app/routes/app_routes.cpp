@@ -14,6 +14,10 @@
 #include "features/dashboard/dashboard_screen.h"
 #include "features/business/fixed_assets_screen.h"
 #include "features/business/salesmen_screen.h"
+#include "features/business/barcode_labels_screen.h"
+#include "features/business/expiry_report_screen.h"
+#include "features/business/godowns_screen.h"
+#include "features/business_plus/serial_numbers_screen.h"
 #include "features/parties/add_customer_screen.h"
 #include "features/parties/add_vendor_screen.h"
 #include "features/parties/customers_screen.h"
@@ -185,9 +189,14 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings&) -> QWidget* { return new BulkUpdateProductsScreen; }},
         Route{QStringLiteral("/units"), QStringLiteral("UnitsScreen"), QStringLiteral("Units"),
               [](const RouteSettings&) -> QWidget* { return new UnitsScreen; }},
-        route("/godowns", "GodownsScreen", "Godowns"),
-        route("/barcode-labels", "BarcodeLabelsScreen", "Barcode Labels"),
-        route("/expiry-report", "ExpiryReportScreen", "Expiry Report"),
+        Route{QStringLiteral("/godowns"), QStringLiteral("GodownsScreen"), QStringLiteral("Godowns"),
+              [](const RouteSettings&) -> QWidget* { return new GodownsScreen; }},
+        Route{QStringLiteral("/barcode-labels"), QStringLiteral("BarcodeLabelsScreen"),
+              QStringLiteral("Barcode Labels"),
+              [](const RouteSettings&) -> QWidget* { return new BarcodeLabelsScreen; }},
+        Route{QStringLiteral("/expiry-report"), QStringLiteral("ExpiryReportScreen"),
+              QStringLiteral("Expiry Report"),
+              [](const RouteSettings&) -> QWidget* { return new ExpiryReportScreen; }},
         Route{QStringLiteral("/salesmen"), QStringLiteral("SalesmenScreen"),
               QStringLiteral("Salesmen"),
               [](const RouteSettings&) -> QWidget* { return new SalesmenScreen; }},
@@ -197,13 +206,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
                 const int tab = route_args::initialTab(arg, 5);
                 return {QStringLiteral("Tab %1 of 5").arg(tab + 1), {{QStringLiteral("tab"), tab}}};
             })),
-        route("/serial-numbers", "SerialNumbersScreen", "Serial Numbers",
-              [](const QVariant& arg) -> Reading {
-                  if (const auto id = route_args::wholeNumber(arg))
-                      return {QStringLiteral("Product #%1").arg(*id),
-                              {{QStringLiteral("product_id"), *id}}};
-                  return {QStringLiteral("All products"), {}};
-              }),
+        Route{QStringLiteral("/serial-numbers"), QStringLiteral("SerialNumbersScreen"),
+              QStringLiteral("Serial Numbers"),
+              [](const RouteSettings& s) -> QWidget* {
+                  const auto id = route_args::wholeNumber(s.arguments);
+                  return new SerialNumbersScreen(id ? QVariant(int(*id)) : QVariant());
+              }},
         Route{QStringLiteral("/item-fields"), QStringLiteral("ItemFieldsScreen"),
               QStringLiteral("Item Fields"),
               [](const RouteSettings&) -> QWidget* { return new ItemFieldsScreen; }},

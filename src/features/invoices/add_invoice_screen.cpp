@@ -25,6 +25,7 @@
 #include "core/widgets/save_and_new.h"
 #include "core/widgets/spinner_ring.h"
 #include "core/widgets/ui_helpers.h"
+#include "features/business_plus/serial_line_button.h"
 #include "features/invoices/invoice_pickers.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
@@ -712,6 +713,19 @@ QComboBox* AddInvoiceScreen::gstBox(int line) {
     return box;
 }
 
+QPushButton* AddInvoiceScreen::lineSerialButton(int line) {
+    const auto current = [this, line]() -> const InvoiceEntryLine* {
+        const auto& items = m_controller->entry().items;
+        return line < items.size() ? &items[line] : nullptr;
+    };
+    const auto apply = [this, line](const QStringList& serials) {
+        auto& items = m_controller->entry().items;
+        if (line < items.size())
+            items[line].serialNos = serials;
+    };
+    return serialLineButton(this, m_controller->entry().items[line], current, apply);
+}
+
 DocItemRow AddInvoiceScreen::rowFor(int line) {
     InvoiceEntry& e = m_controller->entry();
     startLineSlots(line);
@@ -762,6 +776,8 @@ DocItemRow AddInvoiceScreen::rowFor(int line) {
     note->setObjectName(QStringLiteral("line_note"));
     m_lineWidgets[line][QStringLiteral("note")] = note;
     row.extras.append(note);
+    if (QPushButton* serials = lineSerialButton(line))
+        row.extras.append(serials);
     return row;
 }
 
@@ -845,6 +861,8 @@ QWidget* AddInvoiceScreen::cardFor(int line) {
     m_lineWidgets[line][QStringLiteral("note")] = note;
     pv->addWidget(note);
     fields->addWidget(priceBox, 1);
+    if (QPushButton* serials = lineSerialButton(line))
+        v->addWidget(serials);
 
     QLineEdit* disc = lineEdit(line, QStringLiteral("discount"), l.discountText);
     connect(disc, &QLineEdit::textEdited, this, [this, line](const QString& t) {

@@ -113,6 +113,8 @@ private:
     QWidget* buildBottomBar();
     QWidget* buildForm();
     QWidget* cardFor(int line);
+    // The serial-number control of a line whose product tracks serials; else null.
+    QPushButton* lineSerialButton(int line);
     struct DocItemRow rowFor(int line);
     QWidget* qtyField(int line, bool table);
     QWidget* unitControl(int line, bool card);

@@ -1,4 +1,6 @@
-// The barcode module: QR codes drawn by libzint, opened on first use.
+// The barcode module: QR codes, EAN-13 and Code 128 drawn by libzint, opened
+// on first use.
+#include "core/pdf/linear_barcode.h"
 #include "core/pdf/qr_encoder.h"
 #include "core/platform/module_entry.h"
 
@@ -39,11 +41,44 @@ public:
     }
 };
 
+class ZintLinearEncoder final : public LinearBarcodeEncoder {
+public:
+    LinearSymbol encode(Kind kind, const QByteArray& data) const override {
+        LinearSymbol out;
+        zint_symbol* symbol = ZBarcode_Create();
+        if (!symbol) {
+            out.error = QStringLiteral("The barcode could not be made (out of memory).");
+            return out;
+        }
+        symbol->symbology = kind == Kind::Ean13 ? BARCODE_EANX : BARCODE_CODE128;
+        symbol->input_mode = UNICODE_MODE;
+        const int rc = ZBarcode_Encode(
+            symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+        if (rc >= ZINT_ERROR) {
+            out.error = QStringLiteral("The barcode %1 could not be made: %2")
+                            .arg(QString::fromUtf8(data), QString::fromLatin1(symbol->errtxt));
+        } else {
+            // A linear symbol repeats its one row; row 0 holds the pattern.
+            out.modules.resize(size_t(symbol->width));
+            for (int x = 0; x < symbol->width; ++x)
+                out.modules[size_t(x)] = (symbol->encoded_data[0][x >> 3] >> (x & 7)) & 1;
+            out.text = QString::fromUtf8(reinterpret_cast<const char*>(symbol->text));
+            if (out.text.isEmpty())
+                out.text = QString::fromUtf8(data);
+        }
+        ZBarcode_Delete(symbol);
+        return out;
+    }
+};
+
 }  // namespace
 
 extern "C" VELTRONA_MODULE_EXPORT void* veltrona_module_entry(const char* interfaceId) {
     static ZintQrEncoder qr;
+    static ZintLinearEncoder linear;
     if (std::strcmp(interfaceId, QrEncoder::kInterfaceId) == 0)
         return static_cast<QrEncoder*>(&qr);
+    if (std::strcmp(interfaceId, LinearBarcodeEncoder::kInterfaceId) == 0)
+        return static_cast<LinearBarcodeEncoder*>(&linear);
     return nullptr;
 }

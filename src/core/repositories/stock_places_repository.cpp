@@ -1,0 +1,150 @@
+#include "core/repositories/stock_places_repository.h"
+
+#include "core/models/json_fields.h"
+#include "core/utils/value_parsers.h"
+
+#include <QUrlQuery>
+
+namespace {
+
+const QString kTools = QStringLiteral("/business_tools.php");
+const QString kPlus = QStringLiteral("/business_plus.php");
+
+QUrlQuery actionQuery(const QString& action) {
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("action"), action);
+    return q;
+}
+
+template <typename T>
+QList<T> rowsOf(const QJsonObject& reply, const char* what) {
+    const QJsonValue data = reply.value(QStringLiteral("data"));
+    QList<T> out;
+    if (jsonfields::isAbsent(data))
+        return out;
+    for (const QJsonObject& row : objectRows(data, what)) out << T::fromJson(row);
+    return out;
+}
+
+// A write whose reply must say success true; else its message or `fallback`.
+void requireSuccess(const QJsonObject& reply, const QString& fallback) {
+    if (reply.value(QStringLiteral("success")).toBool(false))
+        return;
+    const QString message = jsonTextForm(reply.value(QStringLiteral("message"))).trimmed();
+    throw AppError(message.isEmpty() ? fallback : message);
+}
+
+QString writePath(const QString& module, const QString& action) {
+    return module + QStringLiteral("?action=") + action;
+}
+
+}  // namespace
+
+StockPlacesRepository& StockPlacesRepository::instance() {
+    static StockPlacesRepository _instance(ApiService::instance());
+    return _instance;
+}
+
+QCoro::Task<QList<Godown>> StockPlacesRepository::getGodowns() {
+    const QJsonObject reply = co_await api().get(kTools, actionQuery(QStringLiteral("godowns")));
+    co_return rowsOf<Godown>(reply, "godown list");
+}
+
+QCoro::Task<QList<GodownStockRow>> StockPlacesRepository::getGodownStock() {
+    const QJsonObject reply =
+        co_await api().get(kTools, actionQuery(QStringLiteral("godown_stock")));
+    co_return rowsOf<GodownStockRow>(reply, "stock by godown");
+}
+
+QCoro::Task<QList<StockTransfer>> StockPlacesRepository::getTransfers() {
+    const QJsonObject reply = co_await api().get(kTools, actionQuery(QStringLiteral("transfers")));
+    co_return rowsOf<StockTransfer>(reply, "transfer list");
+}
+
+QCoro::Task<> StockPlacesRepository::saveGodown(std::optional<QJsonValue> id, QString name,
+                                                QString address) {
+    QJsonObject body;
+    if (id)
+        body.insert(QStringLiteral("id"), *id);
+    body.insert(QStringLiteral("name"), name.trimmed());
+    body.insert(QStringLiteral("address"), address.trimmed());
+    const QJsonObject reply =
+        co_await api().post(writePath(kTools, QStringLiteral("save_godown")), body);
+    requireSuccess(reply, QStringLiteral("Could not save"));
+}
+
+QCoro::Task<> StockPlacesRepository::deleteGodown(QJsonValue id) {
+    const QJsonObject body{{QStringLiteral("id"), id}};
+    const QJsonObject reply =
+        co_await api().post(writePath(kTools, QStringLiteral("delete_godown")), body);
+    requireSuccess(reply, QStringLiteral("Could not delete"));
+}
+
+QCoro::Task<> StockPlacesRepository::transferStock(int productId, int fromGodownId, int toGodownId,
+                                                   double quantity, QString notes) {
+    const QJsonObject body{{QStringLiteral("product_id"), productId},
+                           {QStringLiteral("from_godown_id"), fromGodownId},
+                           {QStringLiteral("to_godown_id"), toGodownId},
+                           {QStringLiteral("quantity"), quantity},
+                           {QStringLiteral("notes"), notes.trimmed()}};
+    const QJsonObject reply =
+        co_await api().post(writePath(kTools, QStringLiteral("transfer_stock")), body);
+    requireSuccess(reply, QStringLiteral("Transfer failed"));
+}
+
+QCoro::Task<ExpiryReport> StockPlacesRepository::getExpiryReport(int days) {
+    QUrlQuery q = actionQuery(QStringLiteral("expiry_report"));
+    q.addQueryItem(QStringLiteral("days"), QString::number(days));
+    const QJsonObject reply = co_await api().get(kTools, q);
+    co_return ExpiryReport::fromReply(reply);
+}
+
+QCoro::Task<QList<SerialRow>> StockPlacesRepository::getSerials(SerialFilter filter) {
+    QUrlQuery q = actionQuery(QStringLiteral("serials"));
+    if (filter.productId)
+        q.addQueryItem(QStringLiteral("product_id"), QString::number(*filter.productId));
+    if (!filter.status.isEmpty())
+        q.addQueryItem(QStringLiteral("status"), filter.status);
+    if (!filter.search.isEmpty())
+        q.addQueryItem(QStringLiteral("q"), filter.search);
+    const QJsonObject reply = co_await api().get(kPlus, q);
+    co_return rowsOf<SerialRow>(reply, "serial number list");
+}
+
+QCoro::Task<QStringList> StockPlacesRepository::getInStockSerials(int productId) {
+    SerialFilter filter;
+    filter.productId = productId;
+    filter.status = QStringLiteral("IN_STOCK");
+    const QList<SerialRow> rows = co_await getSerials(filter);
+    QStringList out;
+    for (const SerialRow& r : rows) out << r.serialNo;
+    co_return out;
+}
+
+QCoro::Task<StockPlacesRepository::Added> StockPlacesRepository::addSerials(int productId,
+                                                                            QString serials) {
+    const QJsonObject body{{QStringLiteral("product_id"), productId},
+                           {QStringLiteral("serials"), serials}};
+    const QJsonObject reply =
+        co_await api().post(writePath(kPlus, QStringLiteral("add_serials")), body);
+    Added out;
+    out.added = jsonfields::optionalTextForm(reply, QLatin1String("added"));
+    bool ok = false;
+    const qint64 d = jsonTextForm(reply.value(QStringLiteral("duplicates"))).toLongLong(&ok);
+    out.duplicates = ok ? d : 0;
+    co_return out;
+}
+
+QCoro::Task<> StockPlacesRepository::deleteSerial(QJsonValue id) {
+    const QJsonObject body{{QStringLiteral("id"), id}};
+    const QJsonObject reply =
+        co_await api().post(writePath(kPlus, QStringLiteral("delete_serial")), body);
+    requireSuccess(reply, QStringLiteral("Could not delete"));
+}
+
+QCoro::Task<> StockPlacesRepository::setBarcode(int productId, QString barcode) {
+    const QJsonObject body{{QStringLiteral("product_id"), productId},
+                           {QStringLiteral("barcode"), barcode}};
+    co_await api().post(writePath(QStringLiteral("/inventory.php"), QStringLiteral("set_barcode")),
+                        body);
+}

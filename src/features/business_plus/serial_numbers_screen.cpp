@@ -1,0 +1,530 @@
+#include "features/business_plus/serial_numbers_screen.h"
+
+#include "core/providers/products_provider.h"
+#include "core/repositories/stock_places_repository.h"
+#include "core/utils/error_utils.h"
+#include "core/widgets/app_scaffold.h"
+#include "core/widgets/confirm_dialog.h"
+#include "core/widgets/dialog_result.h"
+#include "core/widgets/error_view.h"
+#include "core/widgets/export_menu_button.h"
+#include "core/widgets/form_labels.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/message_bar.h"
+#include "core/widgets/report_table.h"
+#include "core/widgets/spinner_ring.h"
+#include "core/widgets/ui_helpers.h"
+#include "features/inventory/inventory_access.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Page { Loading, Failed, Loaded };
+
+constexpr QRgb kGreen = 0xFF22C55E;
+constexpr QRgb kBlue = 0xFF3B82F6;
+constexpr QRgb kAmber = 0xFFF59E0B;
+constexpr QRgb kRed = 0xFFEF4444;
+constexpr QRgb kMuted = 0xFF7A8FA6;
+
+QString colourStyle(QRgb rgb) {
+    return QStringLiteral("color: %1;").arg(QColor::fromRgba(rgb).name());
+}
+
+struct StatusChip {
+    const char* label;
+    const char* status;
+};
+constexpr StatusChip kStatusChips[] = {{"All", ""}, {"In stock", "IN_STOCK"}, {"Sold", "SOLD"}};
+
+}  // namespace
+
+// --- the register ------------------------------------------------------------------
+
+SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("SerialNumbersScreen"));
+    if (argument.typeId() == QMetaType::Int || argument.typeId() == QMetaType::LongLong)
+        m_filter.productId = argument.toInt();
+    AppStores* all = AppStores::current();
+    m_products = all ? all->find<ProductsProvider>() : nullptr;
+    if (!m_products)
+        m_products = new ProductsProvider(this);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 0);
+    column->setSpacing(10);
+    auto* filters = new QHBoxLayout;
+    m_productBox = new QComboBox(body);
+    m_productBox->setObjectName(QStringLiteral("serialProductBox"));
+    m_productBox->setFixedWidth(260);
+    connect(m_productBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_refilling || index < 0)
+            return;
+        const QVariant id = m_productBox->itemData(index);
+        chooseProduct(id.isValid() ? std::optional<int>(id.toInt()) : std::nullopt);
+    });
+    filters->addWidget(m_productBox);
+    for (const StatusChip& c : kStatusChips) {
+        auto* chip = new QPushButton(QString::fromUtf8(c.label), body);
+        chip->setObjectName(QStringLiteral("statusChip") +
+                            QString::fromLatin1(c.label).remove(' '));
+        chip->setCheckable(true);
+        const QString status = QString::fromLatin1(c.status);
+        connect(chip, &QPushButton::clicked, this, [this, status] { chooseStatus(status); });
+        filters->addWidget(chip);
+        m_chips << chip;
+    }
+    m_search = new QLineEdit(body);
+    m_search->setObjectName(QStringLiteral("serialSearchField"));
+    m_search->setFixedWidth(220);
+    m_search->setPlaceholderText(QStringLiteral("Search serial no"));
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        m_filter.search = m_search->text().trimmed();
+        load();
+    });
+    filters->addWidget(m_search);
+    filters->addStretch();
+    column->addLayout(filters);
+
+    m_stack = new QStackedWidget(body);
+    auto* loading = new QWidget(m_stack);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addWidget(new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading),
+                             0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+    m_errorHost = new QWidget(m_stack);
+    new QVBoxLayout(m_errorHost);
+    m_stack->addWidget(m_errorHost);
+    auto* loaded = new QWidget;
+    auto* loadedColumn = new QVBoxLayout(loaded);
+    loadedColumn->setContentsMargins(0, 0, 0, 88);
+    auto* tiles = new QHBoxLayout;
+    m_inStockTile = new SummaryTile(QStringLiteral("In stock"), QStringLiteral("0"),
+                                    QColor::fromRgba(kGreen), loaded);
+    m_inStockTile->setObjectName(QStringLiteral("inStockTile"));
+    m_soldTile = new SummaryTile(QStringLiteral("Sold"), QStringLiteral("0"),
+                                 QColor::fromRgba(kBlue), loaded);
+    m_soldTile->setObjectName(QStringLiteral("soldTile"));
+    tiles->addWidget(m_inStockTile);
+    tiles->addWidget(m_soldTile);
+    loadedColumn->addLayout(tiles);
+    m_list = new QWidget(loaded);
+    m_list->setObjectName(QStringLiteral("serialList"));
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(6);
+    loadedColumn->addWidget(m_list);
+    loadedColumn->addStretch();
+    auto* scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(loaded);
+    m_stack->addWidget(scroll);
+    column->addWidget(m_stack, 1);
+
+    m_export = new ExportMenuButton(
+        QStringLiteral("Serial Numbers"),
+        [this](QPointer<ExportProgress>) -> QCoro::Task<std::optional<ExportTableData>> {
+            co_return SerialRow::exportTable(m_rows);
+        });
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::tone(AppTheme::Tone::Brand), 20));
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    connect(refresh, &QToolButton::clicked, this, [this] { load(); });
+    m_fab =
+        new QPushButton(glyphs::icon(Glyph::Plus, Qt::white, 18), QStringLiteral("Add serials"));
+    m_fab->setObjectName(QStringLiteral("addSerialsFab"));
+    connect(m_fab, &QPushButton::clicked, this, [this] { addSerials(); });
+    auto* scaffold =
+        new AppScaffold(QStringLiteral("Serial Numbers"), body, {m_export, refresh}, m_fab);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold);
+
+    connect(m_products, &ProductsProvider::changed, this, [this] { refillProducts(); });
+    refillProducts();
+    rebuild();
+    load();
+    QTimer::singleShot(0, this, [this] {
+        if (m_products->products().isEmpty())
+            runShowingErrors(this, [store = m_products] { return store->loadAll(false); });
+    });
+}
+
+QList<Product> SerialNumbersScreen::serialProducts() const {
+    QList<Product> out;
+    for (const Product& p : m_products->products())
+        if (p.trackSerial)
+            out << p;
+    return out;
+}
+
+void SerialNumbersScreen::refillProducts() {
+    m_refilling = true;
+    m_productBox->clear();
+    m_productBox->addItem(QStringLiteral("All items"));
+    int current = 0;
+    for (const Product& p : m_products->products()) {
+        if (!p.trackSerial && m_filter.productId != p.id)
+            continue;
+        m_productBox->addItem(p.name, p.id);
+        if (m_filter.productId == p.id)
+            current = m_productBox->count() - 1;
+    }
+    m_productBox->setCurrentIndex(current);
+    m_refilling = false;
+}
+
+void SerialNumbersScreen::chooseProduct(std::optional<int> productId) {
+    m_filter.productId = productId;
+    load();
+}
+
+void SerialNumbersScreen::chooseStatus(const QString& status) {
+    m_filter.status = status;
+    load();
+}
+
+QCoro::Task<> SerialNumbersScreen::load() {
+    QPointer<SerialNumbersScreen> self(this);
+    m_loading = true;
+    m_error.clear();
+    rebuild();
+    try {
+        QList<SerialRow> rows = co_await StockPlacesRepository::instance().getSerials(m_filter);
+        if (!self)
+            co_return;
+        m_rows = std::move(rows);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_error = friendlyError(std::current_exception());
+    }
+    m_loading = false;
+    rebuild();
+}
+
+void SerialNumbersScreen::rebuild() {
+    const bool mayManage = mayManageInventory();
+    m_fab->setVisible(mayManage);
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips[i]->setChecked(QString::fromLatin1(kStatusChips[i].status) == m_filter.status);
+    if (m_loading) {
+        m_stack->setCurrentIndex(Loading);
+        return;
+    }
+    if (!m_error.isEmpty()) {
+        QLayout* layout = m_errorHost->layout();
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        layout->addWidget(new ErrorView(
+            m_error, [this] { load(); }, m_errorHost));
+        m_stack->setCurrentIndex(Failed);
+        return;
+    }
+    m_stack->setCurrentIndex(Loaded);
+    int inStock = 0;
+    for (const SerialRow& r : m_rows) inStock += r.isInStock() ? 1 : 0;
+    m_inStockTile->setValue(QString::number(inStock));
+    m_soldTile->setValue(QString::number(m_rows.size() - inStock));
+    while (QLayoutItem* item = m_listLayout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    if (m_rows.isEmpty()) {
+        auto* empty = new QLabel(QStringLiteral("No serial numbers found."), m_list);
+        empty->setObjectName(QStringLiteral("serialsEmpty"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setStyleSheet(colourStyle(kMuted));
+        m_listLayout->addWidget(empty);
+        return;
+    }
+    for (const SerialRow& r : m_rows) {
+        auto* row = ui::card(m_list);
+        row->setObjectName(QStringLiteral("serialRow"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(12, 8, 8, 8);
+        auto* icon = new QLabel(row);
+        icon->setPixmap(glyphs::icon(r.isSold() ? Glyph::Tag : Glyph::Box,
+                                     QColor::fromRgba(r.isSold() ? kBlue : kGreen), 22)
+                            .pixmap(22, 22));
+        line->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        auto* title = new QLabel(r.serialNo, row);
+        title->setObjectName(QStringLiteral("serialTitle"));
+        title->setTextFormat(Qt::PlainText);
+        AppTheme::setTextStyle(title, AppTheme::TextStyle::TitleSmall);
+        auto* subtitle = new QLabel(r.subtitle(), row);
+        subtitle->setObjectName(QStringLiteral("serialSubtitle"));
+        subtitle->setTextFormat(Qt::PlainText);
+        subtitle->setWordWrap(true);
+        AppTheme::setTextStyle(subtitle, AppTheme::TextStyle::BodySmall);
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        line->addLayout(texts, 1);
+        if (r.isInStock() && mayManage) {
+            auto* remove = new QToolButton(row);
+            remove->setObjectName(QStringLiteral("deleteSerialButton"));
+            remove->setIcon(glyphs::icon(Glyph::Trash, QColor::fromRgba(kRed), 20));
+            remove->setToolTip(QStringLiteral("Delete"));
+            connect(remove, &QToolButton::clicked, this, [this, r] { deleteSerial(r); });
+            line->addWidget(remove);
+        }
+        m_listLayout->addWidget(row);
+    }
+}
+
+QCoro::Task<> SerialNumbersScreen::addSerials() {
+    if (!mayManageInventory())
+        co_return;
+    QPointer<SerialNumbersScreen> self(this);
+    QPointer<AddSerialsDialog> dialog =
+        new AddSerialsDialog(serialProducts(), m_filter.productId, this->window());
+    const int result = co_await awaitDialog(dialog.data());
+    if (!dialog)
+        co_return;
+    dialog->deleteLater();
+    if (!self || result != QDialog::Accepted || !dialog->productId())
+        co_return;
+    const int productId = *dialog->productId();
+    const QString typed = dialog->serials();
+    try {
+        const StockPlacesRepository::Added added =
+            co_await StockPlacesRepository::instance().addSerials(productId, typed);
+        if (!self)
+            co_return;
+        MessageBar::show(this, serialsAddedText(added.added, added.duplicates),
+                         QColor::fromRgba(MessageBar::kGreen));
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(self, std::current_exception());
+        co_return;
+    }
+    co_await load();
+}
+
+QCoro::Task<> SerialNumbersScreen::deleteSerial(SerialRow row) {
+    if (!mayManageInventory())
+        co_return;
+    QPointer<SerialNumbersScreen> self(this);
+    const bool yes =
+        co_await askToConfirm(this, QStringLiteral("Delete Serial Number"),
+                              QStringLiteral("Delete the serial number \"%1\"?").arg(row.serialNo),
+                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await StockPlacesRepository::instance().deleteSerial(row.id);
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(self, std::current_exception());
+        co_return;
+    }
+    if (self)
+        co_await load();
+}
+
+// --- the add dialog ------------------------------------------------------------------
+
+AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional<int> productId,
+                                   QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("addSerialsDialog"));
+    setWindowTitle(QStringLiteral("Add serial numbers"));
+    setFixedWidth(420);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(10);
+    auto* heading = new QLabel(QStringLiteral("Add serial numbers"), this);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+    if (!products.isEmpty()) {
+        m_box = new QComboBox(this);
+        m_box->setObjectName(QStringLiteral("addSerialsProductBox"));
+        for (const Product& p : products) m_box->addItem(p.name, p.id);
+        m_box->setCurrentIndex(productId ? m_box->findData(*productId) : -1);
+        column->addLayout(FormLabels::labelled(QStringLiteral("Item"), m_box, this));
+    } else {
+        auto* none = new QLabel(QStringLiteral("No item has \"Track serial numbers\" switched on "
+                                               "yet. Turn it on in the item form first."),
+                                this);
+        none->setObjectName(QStringLiteral("noSerialItems"));
+        none->setWordWrap(true);
+        none->setStyleSheet(colourStyle(kAmber));
+        column->addWidget(none);
+    }
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("serialsField"));
+    m_text->setPlaceholderText(QStringLiteral("One per line, or separated by commas"));
+    const int line = m_text->fontMetrics().lineSpacing();
+    m_text->setMinimumHeight(line * 4 + 12);
+    m_text->setMaximumHeight(line * 8 + 12);
+    column->addLayout(FormLabels::labelled(QStringLiteral("Serial numbers"), m_text, this));
+    auto* note = new QLabel(
+        QStringLiteral("Serials entered on purchase bills are added automatically."), this);
+    note->setStyleSheet(colourStyle(kMuted) + QStringLiteral(" font-size: 11pt;"));
+    column->addWidget(note);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_add = new QPushButton(QStringLiteral("Add"), this);
+    m_add->setObjectName(QStringLiteral("addButton"));
+    connect(m_add, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(cancel);
+    actions->addWidget(m_add);
+    column->addLayout(actions);
+    const auto enable = [this] {
+        m_add->setEnabled(this->productId().has_value());
+    };
+    if (m_box)
+        connect(m_box, &QComboBox::currentIndexChanged, this, enable);
+    enable();
+}
+
+std::optional<int> AddSerialsDialog::productId() const {
+    if (!m_box || m_box->currentIndex() < 0)
+        return std::nullopt;
+    return m_box->currentData().toInt();
+}
+
+QString AddSerialsDialog::serials() const {
+    return m_text->toPlainText();
+}
+
+// --- the picker --------------------------------------------------------------------------
+
+SerialPickerDialog::SerialPickerDialog(const QString& productName, SerialChoice choice,
+                                       QWidget* parent)
+    : QDialog(parent), m_choice(std::move(choice)) {
+    setObjectName(QStringLiteral("serialPickerDialog"));
+    const QString title = QStringLiteral("Serial numbers — ") + productName;
+    setWindowTitle(title);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("dialogTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+    auto* content = new QWidget(this);
+    content->setFixedSize(420, 420);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    m_count = new QLabel(content);
+    m_count->setObjectName(QStringLiteral("serialCountLabel"));
+    inner->addWidget(m_count);
+    m_search = new QLineEdit(content);
+    m_search->setObjectName(QStringLiteral("serialPickerSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search or scan serial"));
+    inner->addWidget(m_search);
+    m_list = new QListWidget(content);
+    m_list->setObjectName(QStringLiteral("serialPickerList"));
+    m_empty = new QLabel(QStringLiteral("No serial numbers in stock for this item."), content);
+    m_empty->setObjectName(QStringLiteral("serialPickerEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(colourStyle(kMuted));
+    inner->addWidget(m_list, 1);
+    inner->addWidget(m_empty, 1);
+    column->addWidget(content);
+    auto* actions = new QHBoxLayout;
+    actions->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* done = new QPushButton(QStringLiteral("Done"), this);
+    done->setObjectName(QStringLiteral("doneButton"));
+    done->setAutoDefault(false);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    actions->addWidget(cancel);
+    actions->addWidget(done);
+    column->addLayout(actions);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        if (m_choice.selectScanned(m_search->text()))
+            refresh();
+    });
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (m_filling)
+            return;
+        m_choice.setSelected(item->text(), item->checkState() == Qt::Checked);
+        refresh();
+    });
+    refresh();
+    m_search->setFocus();
+}
+
+void SerialPickerDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter belongs to the search field (a scanner ends its code with it).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_search->hasFocus())
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void SerialPickerDialog::refresh() {
+    m_count->setText(m_choice.countText());
+    m_count->setStyleSheet(colourStyle(m_choice.countMatches() ? kGreen : kAmber));
+    const bool none = m_choice.available().isEmpty();
+    m_list->setVisible(!none);
+    m_empty->setVisible(none);
+    m_filling = true;
+    m_list->clear();
+    for (const QString& serial : m_choice.shown(m_search->text())) {
+        auto* item = new QListWidgetItem(serial, m_list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(m_choice.isSelected(serial) ? Qt::Checked : Qt::Unchecked);
+    }
+    m_filling = false;
+}
+
+QCoro::Task<std::optional<QStringList>> pickSerials(QWidget* context, Product product, int quantity,
+                                                    QStringList preselected) {
+    QPointer<QWidget> self(context);
+    QStringList loaded;
+    try {
+        loaded = co_await StockPlacesRepository::instance().getInStockSerials(product.id);
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(self, std::current_exception());
+        co_return std::nullopt;
+    }
+    if (!self)
+        co_return std::nullopt;
+    QPointer<SerialPickerDialog> dialog = new SerialPickerDialog(
+        product.name, SerialChoice(loaded, preselected, quantity), self->window());
+    const int result = co_await awaitDialog(dialog.data());
+    if (!dialog)
+        co_return std::nullopt;
+    dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return dialog->choice().selected();
+}

@@ -60,7 +60,7 @@ QJsonObject invoiceBody(ActionContext& ctx, const QVariantMap& doc, const QStrin
 }
 
 // Raises the invoice of `body` in the caller's transaction.
-QJsonObject raise(ActionContext& ctx, QJsonObject body) {
+QJsonObject raiseFromDocument(ActionContext& ctx, QJsonObject body) {
     ActionContext invoiceCtx(ctx.store(), ctx.config, Method::Post, {}, std::move(body), ctx.caller,
                              &ctx.db());
     const Reply reply = raiseInvoice(invoiceCtx);
@@ -84,8 +84,9 @@ Reply quotationToInvoice(ActionContext& ctx) {
         throw ApiError(409,
                        QStringLiteral("Quotation %1 is %2 and cannot be converted.")
                            .arg(q.value(QStringLiteral("quotation_number")).toString(), status));
-    const QJsonObject invoice = raise(ctx, invoiceBody(ctx, q, QStringLiteral("quotation_items"),
-                                                       QStringLiteral("quotation_id")));
+    const QJsonObject invoice = raiseFromDocument(
+        ctx,
+        invoiceBody(ctx, q, QStringLiteral("quotation_items"), QStringLiteral("quotation_id")));
     ctx.db().execute(QStringLiteral("UPDATE quotations SET status = 'ACCEPTED', "
                                     "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
                                     "WHERE id = ?"),
@@ -107,7 +108,7 @@ Reply orderToInvoice(ActionContext& ctx) {
     // Billing the order through the invoice marks it DELIVERED and links it,
     // so deleting the invoice opens the order again.
     body.insert(QStringLiteral("source_order_ids"), QJsonArray{id});
-    return converted(raise(ctx, std::move(body)));
+    return converted(raiseFromDocument(ctx, std::move(body)));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ namespace {
 
 const QString kPending = QStringLiteral("PENDING");
 
-QString money(const QJsonValue& v) {
+QString currencyText(const QJsonValue& v) {
     return CurrencyUtils::format(parseMoney(v).toDouble());
 }
 
@@ -141,24 +141,24 @@ QString itemSubtitle(const QJsonObject& item) {
 }
 
 QString itemTotal(const QJsonObject& item) {
-    return money(item.value(QStringLiteral("total")));
+    return currencyText(item.value(QStringLiteral("total")));
 }
 
 QList<TotalRow> totals(const QJsonObject& record) {
     QList<TotalRow> rows;
-    rows << TotalRow{QStringLiteral("Subtotal"), money(record.value(QStringLiteral("subtotal")))};
+    rows << TotalRow{QStringLiteral("Subtotal"), currencyText(record.value(QStringLiteral("subtotal")))};
     if (isInterState(record)) {
-        rows << TotalRow{QStringLiteral("IGST"), money(record.value(QStringLiteral("igst")))};
+        rows << TotalRow{QStringLiteral("IGST"), currencyText(record.value(QStringLiteral("igst")))};
     } else {
-        rows << TotalRow{QStringLiteral("CGST"), money(record.value(QStringLiteral("cgst")))};
-        rows << TotalRow{QStringLiteral("SGST"), money(record.value(QStringLiteral("sgst")))};
+        rows << TotalRow{QStringLiteral("CGST"), currencyText(record.value(QStringLiteral("cgst")))};
+        rows << TotalRow{QStringLiteral("SGST"), currencyText(record.value(QStringLiteral("sgst")))};
     }
     const Money roundOff = parseMoney(record.value(QStringLiteral("round_off")));
     if (!roundOff.isZero())
         rows << TotalRow{QStringLiteral("Round Off"),
                          (roundOff.isNegative() ? QStringLiteral("- ") : QStringLiteral("+ ")) +
                              CurrencyUtils::format(roundOff.abs().toDouble())};
-    rows << TotalRow{QStringLiteral("Grand Total"), money(record.value(QStringLiteral("total"))),
+    rows << TotalRow{QStringLiteral("Grand Total"), currencyText(record.value(QStringLiteral("total"))),
                      true};
     return rows;
 }

@@ -34,12 +34,12 @@ QPlainTextEdit* twoLines(QWidget* parent) {
 
 }  // namespace
 
-NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit submit,
+NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit send,
                                    QWidget* parent)
     : QDialog(parent),
       m_kind(kind),
       m_customers(std::move(customers)),
-      m_submit(std::move(submit)),
+      m_submit(std::move(send)),
       m_date(Clock::today()) {
     const NoteTexts texts = NoteTexts::of(kind);
     setObjectName(QStringLiteral("noteCreateDialog"));

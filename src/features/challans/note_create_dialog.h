@@ -25,7 +25,7 @@ class NoteCreateDialog : public QDialog {
 public:
     using Submit = std::function<QCoro::Task<NoteWriteReply>(QJsonObject body)>;
 
-    NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit submit,
+    NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit send,
                      QWidget* parent = nullptr);
 
     // After the dialog was accepted: the server's reply and whether the user

@@ -194,9 +194,11 @@ QCoro::Task<QByteArray> NoteDetailScreen::buildBytes() {
     const QVariantMap withLogo = co_await InvoiceDocuments::businessWithLogo(business);
     const QVariantMap party{
         {QStringLiteral("party_name"), text(note, QStringLiteral("customer_name"))}};
-    co_return co_await PdfService::generateSimpleDocument(
-        withLogo, text(note, QStringLiteral("date")), text(note, texts.numberKey),
-        simple_note::pdfRows(kind, note), party, texts.pdfTitle);
+    const QString date = text(note, QStringLiteral("date"));
+    const QString number = text(note, texts.numberKey);
+    const QList<QPair<QString, QString>> rows = simple_note::pdfRows(kind, note);
+    co_return co_await PdfService::generateSimpleDocument(withLogo, date, number, rows, party,
+                                                          texts.pdfTitle);
 }
 
 QCoro::Task<> NoteDetailScreen::previewPdf() {

@@ -541,11 +541,10 @@ QCoro::Task<QByteArray> SalesDocDetailScreen::renderPdf() {
     const bool order = m_order;
     const std::optional<QJsonObject> business = m_deps.business ? m_deps.business() : std::nullopt;
     const QVariantMap withLogo = co_await InvoiceDocuments::businessWithLogo(business);
+    const QVariantMap document = record.toVariantMap();
     if (order)
-        co_return co_await PdfService::generateSalesOrder(withLogo, items, record.toVariantMap(),
-                                                          layout);
-    co_return co_await PdfService::generateQuotation(withLogo, items, record.toVariantMap(),
-                                                     layout);
+        co_return co_await PdfService::generateSalesOrder(withLogo, items, document, layout);
+    co_return co_await PdfService::generateQuotation(withLogo, items, document, layout);
 }
 
 QCoro::Task<> SalesDocDetailScreen::previewPdf() {

@@ -295,6 +295,10 @@ NoteListScreen::NoteListScreen(NoteKind kind, QVariant argument, Deps deps, QWid
     QTimer::singleShot(0, this, [this] { runShowingErrors(this, [this] { return load(); }); });
 }
 
+NoteCreateDialog* NoteListScreen::openDialog() const {
+    return m_dialog;
+}
+
 bool NoteListScreen::opensCreateForm() const {
     return route_args::opensCreateForm(m_argument);
 }

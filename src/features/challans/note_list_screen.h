@@ -49,7 +49,7 @@ public:
     ErrorView* errorView() const { return m_error; }
     QPushButton* addButton() const { return m_fab; }
     // The create dialog now open, or null.
-    NoteCreateDialog* openDialog() const { return m_dialog; }
+    NoteCreateDialog* openDialog() const;
     bool isLoadingMore() const { return m_loadingMore; }
     // The route argument asks for the create dialog after the first load.
     bool opensCreateForm() const;

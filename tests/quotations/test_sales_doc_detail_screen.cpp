@@ -5,6 +5,7 @@
 
 #include "core/config/preference_keys.h"
 #include "core/database/sqlite_db.h"
+#include "core/platform/preferences.h"
 #include "core/providers/invoices_provider.h"
 #include "core/utils/currency_utils.h"
 #include "core/widgets/error_view.h"

@@ -11,6 +11,7 @@ void registerSalesModule(ActionRegistry& registry) {
     sales::registerInvoiceActions(registry);
     sales::registerQuotationAndOrderActions(registry);
     sales::registerChallanAndCreditNoteActions(registry);
+    sales::registerConversionActions(registry);
 }
 
 }  // namespace srv

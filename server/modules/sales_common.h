@@ -26,6 +26,7 @@ namespace srv::sales {
 void registerInvoiceActions(ActionRegistry& registry);
 void registerQuotationAndOrderActions(ActionRegistry& registry);
 void registerChallanAndCreditNoteActions(ActionRegistry& registry);
+void registerConversionActions(ActionRegistry& registry);
 
 // Creates a sales invoice from ctx.body exactly as `create_invoice` does
 // (numbering, stored totals, stock, payment, balance, credit limit) in the

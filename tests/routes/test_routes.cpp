@@ -4,6 +4,7 @@
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
+#include "features/challans/note_list_screen.h"
 #include "features/inventory/add_product_screen.h"
 #include "features/quotations/add_quotation_screen.h"
 #include "features/quotations/quotations_screen.h"
@@ -193,6 +194,8 @@ void TestRoutes::argumentRules() {
                        entry->entry().isEdit() ? QStringLiteral("edit") : QStringLiteral("new"));
         if (entry->entry().isEdit())
             reading.insert(QStringLiteral("id"), entry->entry().editId());
+    } else if (auto* notes = qobject_cast<NoteListScreen*>(nav.currentPage())) {
+        reading.insert(QStringLiteral("open_create_form"), notes->opensCreateForm());
     } else if (auto* detail = qobject_cast<InvoiceDetailScreen*>(nav.currentPage())) {
         if (const auto id = detail->invoiceId())
             reading.insert(QStringLiteral("invoice_id"), *id);

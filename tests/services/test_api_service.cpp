@@ -227,6 +227,10 @@ private slots:
                                         << "/business_tools.php?action=delete_godown" << false;
         QTest::newRow("module name further on") << "POST"
                                                 << "/sales.php?next=/settings.php" << false;
+        QTest::newRow("quotation conversion") << "POST"
+                                              << "/sales.php?action=quotation_to_invoice" << false;
+        QTest::newRow("order conversion") << "POST"
+                                          << "/sales.php?action=order_to_invoice" << false;
     }
     void canQueueOffline() {
         QFETCH(QString, method);

@@ -39,6 +39,9 @@
 #include "features/quotations/add_quotation_screen.h"
 #include "features/quotations/orders_screen.h"
 #include "features/quotations/quotations_screen.h"
+#include "features/quotations/sales_doc_detail_screen.h"
+#include "features/challans/note_detail_screen.h"
+#include "features/challans/note_list_screen.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 #include "features/tools/import_excel_screen.h"
@@ -242,7 +245,11 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings& settings) -> QWidget* {
                   return new AddQuotationScreen(SalesDocKind::Quotation, settings.arguments);
               }},
-        route("/quotations/detail", "QuotationDetailScreen", "Quotation Details", documentDetail),
+        Route{QStringLiteral("/quotations/detail"), QStringLiteral("QuotationDetailScreen"),
+              QStringLiteral("Quotation Detail"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new SalesDocDetailScreen(false, settings.arguments);
+              }},
         Route{QStringLiteral("/proforma-invoices"), QStringLiteral("QuotationsScreen"),
               QStringLiteral("Proforma Invoice"),
               [](const RouteSettings&) -> QWidget* { return new QuotationsScreen(true); }},
@@ -259,13 +266,32 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings& settings) -> QWidget* {
                   return new AddOrderScreen(settings.arguments);
               }},
-        route("/sales-orders/detail", "OrderDetailScreen", "Order Details", documentDetail),
-        route("/delivery-challans", "DeliveryScreen", "Delivery Challans", createFormOnce),
-        route("/delivery-challans/detail", "DeliveryChallanDetailScreen",
-              "Delivery Challan Details", shownAsGiven),
-        route("/credit-notes", "CreditNotesScreen", "Credit Notes", createFormOnce),
-        route("/credit-notes/detail", "CreditNoteDetailScreen", "Credit Note Details",
-              shownAsGiven),
+        Route{QStringLiteral("/sales-orders/detail"), QStringLiteral("OrderDetailScreen"),
+              QStringLiteral("Order Detail"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new SalesDocDetailScreen(true, settings.arguments);
+              }},
+        Route{QStringLiteral("/delivery-challans"), QStringLiteral("DeliveryScreen"),
+              QStringLiteral("Delivery Challans"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new NoteListScreen(NoteKind::Challan, settings.arguments);
+              }},
+        Route{QStringLiteral("/delivery-challans/detail"),
+              QStringLiteral("DeliveryChallanDetailScreen"),
+              QStringLiteral("Delivery Challan Detail"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new NoteDetailScreen(NoteKind::Challan, settings.arguments);
+              }},
+        Route{QStringLiteral("/credit-notes"), QStringLiteral("CreditNotesScreen"),
+              QStringLiteral("Credit Notes"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new NoteListScreen(NoteKind::CreditNote, settings.arguments);
+              }},
+        Route{QStringLiteral("/credit-notes/detail"), QStringLiteral("CreditNoteDetailScreen"),
+              QStringLiteral("Credit Note Detail"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new NoteDetailScreen(NoteKind::CreditNote, settings.arguments);
+              }},
         Route{QStringLiteral("/recurring-invoices"), QStringLiteral("RecurringInvoicesScreen"),
               QStringLiteral("Recurring Invoices"),
               [](const RouteSettings&) -> QWidget* { return new RecurringInvoicesScreen; }},

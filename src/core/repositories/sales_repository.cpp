@@ -5,6 +5,8 @@
 #include "core/utils/app_error.h"
 #include "core/utils/value_parsers.h"
 
+#include <QUrl>
+
 namespace {
 
 const QString kSales = QStringLiteral("/sales.php");
@@ -244,4 +246,91 @@ QCoro::Task<QJsonObject> SalesRepository::createSalesOrder(QJsonObject body) {
         co_await dropSnapshots(drop);
     }
     co_return reply;
+}
+
+// ---- details, conversions, challans and credit notes -------------------------
+
+namespace {
+
+QString detailPath(const QString& action, const QJsonValue& id) {
+    return kSales + QStringLiteral("?action=") + action + QStringLiteral("&id=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(jsonTextForm(id)));
+}
+
+}  // namespace
+
+QCoro::Task<SalesDocDetail> SalesRepository::getQuotationDetail(QJsonValue id) {
+    const QString path = detailPath(QStringLiteral("quotation_detail"), id);
+    const QJsonObject reply = co_await api().get(path);
+    co_return SalesDocDetail::fromReply(reply, QStringLiteral("quotation"));
+}
+
+QCoro::Task<SalesDocDetail> SalesRepository::getOrderDetail(QJsonValue id) {
+    const QString path = detailPath(QStringLiteral("order_detail"), id);
+    const QJsonObject reply = co_await api().get(path);
+    co_return SalesDocDetail::fromReply(reply, QStringLiteral("order"));
+}
+
+QCoro::Task<QList<NoteCustomer>> SalesRepository::getNoteCustomers() {
+    const QJsonObject reply = co_await api().get(QStringLiteral("/parties.php?type=customer"));
+    co_return noteCustomers(reply);
+}
+
+QCoro::Task<ConversionReply> SalesRepository::convertQuotation(QJsonValue id) {
+    const QJsonObject body{{QStringLiteral("quotation_id"), jsonTextForm(id)}};
+    const QString path = actionPath(kSales, QStringLiteral("quotation_to_invoice"));
+    const QJsonObject reply = co_await api().post(path, body);
+    const ConversionReply r = ConversionReply::fromJson(reply);
+    if (r.success) {
+        const QStringList drop{kQuotationsKey, kProformaKey, kInvoicesKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return r;
+}
+
+QCoro::Task<ConversionReply> SalesRepository::convertOrder(QJsonValue id) {
+    const QJsonObject body{{QStringLiteral("order_id"), jsonTextForm(id)}};
+    const QString path = actionPath(kSales, QStringLiteral("order_to_invoice"));
+    const QJsonObject reply = co_await api().post(path, body);
+    const ConversionReply r = ConversionReply::fromJson(reply);
+    if (r.success) {
+        const QStringList drop{kOrdersKey, kInvoicesKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return r;
+}
+
+QCoro::Task<NoteWriteReply> SalesRepository::createDeliveryChallan(QJsonObject body) {
+    const QString path = actionPath(kSales, QStringLiteral("create_delivery_challan"));
+    const QJsonObject reply = co_await api().post(path, body);
+    const NoteWriteReply r = NoteWriteReply::fromJson(reply, QStringLiteral("challan_number"));
+    if (r.success) {
+        const QStringList drop{kChallansKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return r;
+}
+
+QCoro::Task<NoteWriteReply> SalesRepository::createStandaloneCreditNote(QJsonObject body) {
+    const QString path = actionPath(kSales, QStringLiteral("create_credit_note"));
+    const QJsonObject reply = co_await api().post(path, body);
+    const NoteWriteReply r = NoteWriteReply::fromJson(reply, QStringLiteral("credit_number"));
+    if (r.success) {
+        const QStringList drop{kCreditNotesKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return r;
+}
+
+QCoro::Task<NoteWriteReply> SalesRepository::updateChallanStatus(QJsonValue id, QString status) {
+    const QJsonObject body{{QStringLiteral("id"), jsonTextForm(id)},
+                           {QStringLiteral("status"), status}};
+    const QString path = actionPath(kSales, QStringLiteral("update_challan_status"));
+    const QJsonObject reply = co_await api().post(path, body);
+    const NoteWriteReply r = NoteWriteReply::fromJson(reply);
+    if (r.success) {
+        const QStringList drop{kChallansKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return r;
 }

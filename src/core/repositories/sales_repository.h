@@ -3,6 +3,8 @@
 #include "core/models/invoice.h"
 #include "core/models/overdue_invoice.h"
 #include "core/models/paginated_result.h"
+#include "core/models/sales_doc_detail.h"
+#include "core/models/simple_note.h"
 #include "core/repositories/repository_base.h"
 #include "core/utils/money.h"
 
@@ -39,6 +41,14 @@ public:
     // `total` counts them all. Not cached. A reply whose data is not a list
     // of objects raises ParseError.
     QCoro::Task<PaginatedResult<OverdueInvoice>> getOverdueInvoices();
+    // One quotation (or proforma invoice) or sales order with its lines:
+    // GET /sales.php?action=quotation_detail&id=<id> (order_detail), the id's
+    // text percent-encoded into the path. Not cached.
+    QCoro::Task<SalesDocDetail> getQuotationDetail(QJsonValue id);
+    QCoro::Task<SalesDocDetail> getOrderDetail(QJsonValue id);
+    // The customers the challan and credit note dialogs offer:
+    // GET /parties.php?type=customer, its `data`.
+    QCoro::Task<QList<NoteCustomer>> getNoteCustomers();
 
     // Writes
     // Answers the server's reply (or the queued reply made without a connection).
@@ -65,6 +75,20 @@ public:
     // the offline queue comes back as success without the saved row.
     QCoro::Task<QJsonObject> createQuotation(QJsonObject body);
     QCoro::Task<QJsonObject> createSalesOrder(QJsonObject body);
+
+    // Raise a sales invoice from a quotation (body `quotation_id`, the id as
+    // text) or a sales order (`order_id`). Never queued offline: without a
+    // connection they fail, so a replay can never raise a second invoice. The
+    // reply as it came, a refusal (success false) included.
+    QCoro::Task<ConversionReply> convertQuotation(QJsonValue id);
+    QCoro::Task<ConversionReply> convertOrder(QJsonValue id);
+
+    // Challans and standalone credit notes (bodies of simple_note::createBody)
+    // and a challan's status ({id as text, status}). The reply as it came, a
+    // refusal included; a write queued offline answers success without a number.
+    QCoro::Task<NoteWriteReply> createDeliveryChallan(QJsonObject body);
+    QCoro::Task<NoteWriteReply> createStandaloneCreditNote(QJsonObject body);
+    QCoro::Task<NoteWriteReply> updateChallanStatus(QJsonValue id, QString status);
 
 private:
     explicit SalesRepository(ApiService& api) : RepositoryBase(api) {}

@@ -203,9 +203,16 @@ bool ApiService::canQueueOffline(const QString& method, const QString& path) {
     static const QStringList liveOnly = {QStringLiteral("/auth.php"), QStringLiteral("/update.php"),
                                          QStringLiteral("/settings.php"),
                                          QStringLiteral("/business_tools.php")};
+    // A conversion replayed later could raise a second invoice from one document.
+    static const QStringList liveOnlyActions = {QStringLiteral("action=quotation_to_invoice"),
+                                                QStringLiteral("action=order_to_invoice")};
     const QString lower = path.toLower();
     for (const QString& module : liveOnly) {
         if (lower.contains(module))
+            return false;
+    }
+    for (const QString& action : liveOnlyActions) {
+        if (lower.contains(action))
             return false;
     }
     return method == QLatin1String("POST") || method == QLatin1String("PUT") ||

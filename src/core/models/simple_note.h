@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/models/paged_list_model.h"
+#include "core/models/status_tone.h"
+
+#include <QDate>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <optional>
+
+// Delivery challans and standalone credit notes: documents with a header
+// only, shown as the list received them. Their list and detail screens share
+// one shape; what differs by kind is here, with the display rules and the
+// create requests.
+enum class NoteKind { Challan, CreditNote };
+
+struct NoteTexts {
+    QString listTitle;    // "Delivery Challans" / "Credit Notes"
+    QString detailTitle;  // "Delivery Challan Detail" / "Credit Note Detail"
+    QString detailRoute;  // "/delivery-challans/detail" / "/credit-notes/detail"
+    QString emptyTitle;   // "No delivery challans yet"
+    QString emptyAction;  // "New Challan" / "New Credit Note"
+    QString dialogTitle;  // "New Delivery Challan" / "New Credit Note"
+    QString numberKey;    // "challan_number" / "credit_number"
+    QString defaultName;  // "Delivery Challan" / "Credit Note"
+    QString pdfTitle;     // "DELIVERY CHALLAN" / "CREDIT NOTE"
+    QString deleteTitle;  // "Delete Delivery Challan" / "Delete Credit Note"
+    QString incomplete;   // "Select a customer" / "Fill all required fields"
+
+    static NoteTexts of(NoteKind kind);
+};
+
+// A customer the create dialog offers: `id` as sent and `name`.
+struct NoteCustomer {
+    QJsonValue id;
+    QString name;
+};
+// The `data` of the customers reply; entries that are not objects are skipped.
+QList<NoteCustomer> noteCustomers(const QJsonObject& reply);
+
+// What the create dialog holds.
+struct NoteDraft {
+    std::optional<NoteCustomer> customer;
+    QDate date;
+    QString reference;  // invoice or order reference
+    QString notes;      // challans
+    QString amount;     // credit notes, as typed
+    QString reason;     // credit notes, as typed
+};
+
+// The reply of a create or status write: `success` (only the boolean true),
+// `message`, and the new document's number (`challan_number` or
+// `credit_number`, empty when missing).
+struct NoteWriteReply {
+    bool success = false;
+    QString message;
+    QString number;
+
+    static NoteWriteReply fromJson(const QJsonObject& reply, const QString& numberKey = {});
+};
+
+namespace simple_note {
+
+// A value as text; missing or null: empty.
+QString text(const QJsonObject& row, const QString& key);
+// A challan's `status`; missing counts as "PENDING". Compared exactly.
+QString status(const QJsonObject& row);
+// DELIVERED green, CANCELLED red, any other amber.
+StatusTone statusTone(const QString& status);
+// Only a PENDING challan is offered "Mark Delivered".
+bool canMarkDelivered(const QJsonObject& row);
+// A credit note's `amount` read as a decimal number; missing or unreadable: 0.
+QString amountWhole(const QJsonObject& row);  // whole currency units
+QString amountText(const QJsonObject& row);   // two decimals
+
+// The row's second line: number " • " date, then " • Ref: " and the
+// reference (challans, when not empty) or a line break and the reason
+// (credit notes, when not empty).
+QString listSubtitle(NoteKind kind, const QJsonObject& row);
+
+// The label/value rows of the document's PDF, in order.
+QList<QPair<QString, QString>> pdfRows(NoteKind kind, const QJsonObject& row);
+// The info lines of the detail card after Customer and Date.
+QList<QPair<QString, QString>> detailLines(NoteKind kind, const QJsonObject& row);
+// The number, else the kind's default name.
+QString documentName(NoteKind kind, const QJsonObject& row);
+QString deleteQuestion(NoteKind kind, const QJsonObject& row);
+
+// The sentence to show when the draft cannot be sent, or none.
+std::optional<QString> missingFields(NoteKind kind, const NoteDraft& draft);
+// The create request body: challans send their texts trimmed, credit notes
+// exactly as typed; `customer_id` as text, the date as yyyy-MM-dd.
+QJsonObject createBody(NoteKind kind, const NoteDraft& draft);
+// "Challan <n> created" / "Credit Note <n> created".
+QString createdMessage(NoteKind kind, const QString& number);
+// "d/M/yyyy", the dialog's date box.
+QString dateBoxText(const QDate& date);
+
+}  // namespace simple_note
+
+// The loaded notes, page by page; Qt::DisplayRole is `customer_name`.
+class NoteListModel : public PagedListModel<QJsonObject> {
+public:
+    enum Role { SubtitleRole = Qt::UserRole + 1, StatusRole, AmountRole, CanMarkRole };
+
+    explicit NoteListModel(NoteKind kind, QObject* parent = nullptr);
+};

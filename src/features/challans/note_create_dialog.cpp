@@ -1,0 +1,215 @@
+#include "features/challans/note_create_dialog.h"
+
+#include "core/platform/clock.h"
+#include "core/utils/error_utils.h"
+#include "core/widgets/button_text.h"
+#include "core/widgets/form_keys.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/save_and_new.h"
+#include "core/widgets/ui_helpers.h"
+#include "features/invoices/invoice_pickers.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QDate kFirstDay(2020, 1, 1);
+const QDate kLastDay(2030, 1, 1);
+
+QPlainTextEdit* twoLines(QWidget* parent) {
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setTabChangesFocus(true);
+    const int line = edit->fontMetrics().lineSpacing();
+    edit->setFixedHeight(line * 2 + 16);
+    return edit;
+}
+
+}  // namespace
+
+NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit send,
+                                   QWidget* parent)
+    : QDialog(parent),
+      m_kind(kind),
+      m_customers(std::move(customers)),
+      m_submit(std::move(send)),
+      m_date(Clock::today()) {
+    const NoteTexts texts = NoteTexts::of(kind);
+    setObjectName(QStringLiteral("noteCreateDialog"));
+    setWindowTitle(texts.dialogTitle);
+    setMinimumWidth(440);
+    const QColor grey = QColor::fromRgba(AppTheme::kMutedText);
+
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    QLabel* heading = ui::plainLabel(texts.dialogTitle, content);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+
+    column->addWidget(ui::plainLabel(QStringLiteral("Customer *"), content));
+    m_customer = new QComboBox(content);
+    m_customer->setObjectName(QStringLiteral("customerBox"));
+    m_customer->setAccessibleName(QStringLiteral("Customer *"));
+    for (const NoteCustomer& c : m_customers) m_customer->addItem(c.name);
+    m_customer->setCurrentIndex(-1);
+    m_customer->setPlaceholderText(QStringLiteral("Customer *"));
+    column->addWidget(m_customer);
+
+    m_dateBox = new QPushButton(content);
+    m_dateBox->setObjectName(QStringLiteral("dateBox"));
+    m_dateBox->setIcon(glyphs::icon(Glyph::Clock, grey, 18));
+    m_dateBox->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; }"));
+    AppTheme::setButtonVariant(m_dateBox, AppTheme::ButtonVariant::Outlined);
+    QPointer<NoteCreateDialog> self(this);
+    connect(m_dateBox, &QPushButton::clicked, this, [this, self] {
+        auto* picker = new DatePickerDialog(
+            m_date, kFirstDay, kLastDay,
+            [self](QDate picked) {
+                if (self)
+                    self->setDate(picked);
+            },
+            this);
+        picker->open();
+    });
+    column->addWidget(m_dateBox);
+
+    QList<QWidget*> chain{m_customer};
+    if (kind == NoteKind::Challan) {
+        m_reference = new QLineEdit(content);
+        m_reference->setPlaceholderText(QStringLiteral("Invoice / Order Reference"));
+        m_reference->addAction(glyphs::icon(Glyph::Receipt, grey), QLineEdit::LeadingPosition);
+        column->addWidget(m_reference);
+        m_notes = twoLines(content);
+        m_notes->setObjectName(QStringLiteral("notesField"));
+        m_notes->setPlaceholderText(QStringLiteral("Notes / Items Description"));
+        column->addWidget(m_notes);
+        chain << m_reference;
+    } else {
+        m_amount = new QLineEdit(content);
+        m_amount->setObjectName(QStringLiteral("amountField"));
+        m_amount->setPlaceholderText(QStringLiteral("Amount (₹) *"));
+        m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        m_amount->addAction(glyphs::icon(Glyph::Money, grey), QLineEdit::LeadingPosition);
+        column->addWidget(m_amount);
+        m_reference = new QLineEdit(content);
+        m_reference->setPlaceholderText(QStringLiteral("Invoice Reference (optional)"));
+        m_reference->addAction(glyphs::icon(Glyph::Receipt, grey), QLineEdit::LeadingPosition);
+        column->addWidget(m_reference);
+        m_reason = twoLines(content);
+        m_reason->setObjectName(QStringLiteral("reasonField"));
+        m_reason->setPlaceholderText(QStringLiteral("Reason *"));
+        column->addWidget(m_reason);
+        chain << m_amount << m_reference;
+    }
+    m_reference->setObjectName(QStringLiteral("referenceField"));
+
+    QLabel* error = ui::plainLabel(QString(), content);
+    error->setObjectName(QStringLiteral("dialogError"));
+    error->setWordWrap(true);
+    error->setStyleSheet(
+        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    error->hide();
+    column->addWidget(error);
+
+    m_cancel = new QPushButton(buttonText(QStringLiteral("Cancel")), content);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
+    m_saveAndNew = new SaveAndNewButton([this] { QCoro::Task<> t = submit(true); }, false, content);
+    m_saveAndNew->setObjectName(QStringLiteral("saveAndNewButton"));
+    m_save = new QPushButton(buttonText(QStringLiteral("Save")), content);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_saveAndNew);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { QCoro::Task<> t = submit(false); });
+
+    auto* shortcuts = new SaveShortcuts(
+        content, [this] { QCoro::Task<> t = submit(false); },
+        [this] { QCoro::Task<> t = submit(true); }, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->addWidget(shortcuts);
+    FormKeys::chain(chain, [this] { QCoro::Task<> t = submit(false); });
+    setDate(m_date);
+    m_customer->setFocus();
+}
+
+void NoteCreateDialog::setDate(QDate date) {
+    m_date = date;
+    m_dateBox->setText(simple_note::dateBoxText(date));
+}
+
+NoteDraft NoteCreateDialog::draft() const {
+    NoteDraft d;
+    const int index = m_customer->currentIndex();
+    if (index >= 0 && index < m_customers.size())
+        d.customer = m_customers.at(index);
+    d.date = m_date;
+    d.reference = m_reference->text();
+    if (m_notes)
+        d.notes = m_notes->toPlainText();
+    if (m_amount)
+        d.amount = m_amount->text();
+    if (m_reason)
+        d.reason = m_reason->toPlainText();
+    return d;
+}
+
+void NoteCreateDialog::setSubmitting(bool on) {
+    m_submitting = on;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_customer, m_dateBox, m_reference, m_notes, m_amount,
+                                         m_reason, m_save, m_saveAndNew, m_cancel})
+        if (w)
+            w->setEnabled(!on);
+}
+
+QCoro::Task<> NoteCreateDialog::submit(bool andNew) {
+    // Only a dialog still open, once: a second press while it sends does nothing.
+    if (m_submitting || !isVisible() || result() == QDialog::Accepted)
+        co_return;
+    auto* error = findChild<QLabel*>(QStringLiteral("dialogError"));
+    const NoteDraft d = draft();
+    if (const std::optional<QString> missing = simple_note::missingFields(m_kind, d)) {
+        error->setText(*missing);
+        error->show();
+        co_return;
+    }
+    error->hide();
+    QPointer<NoteCreateDialog> self(this);
+    setSubmitting(true);
+    QString failure;
+    NoteWriteReply reply;
+    try {
+        reply = co_await m_submit(simple_note::createBody(m_kind, d));
+        if (!reply.success)
+            failure = reply.message.isEmpty() ? QStringLiteral("Failed") : reply.message;
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    setSubmitting(false);
+    if (!failure.isEmpty()) {
+        error->setText(failure);
+        error->show();
+        co_return;
+    }
+    m_reply = reply;
+    m_andNew = andNew;
+    accept();
+}

@@ -1,0 +1,54 @@
+#include "features/quotations/template_chooser_dialog.h"
+
+#include "core/models/sales_doc_detail.h"
+#include "core/widgets/glyphs.h"
+#include "core/widgets/ui_helpers.h"
+#include "ui_base/theme/app_theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TemplateChooserDialog::TemplateChooserDialog(InvoiceTemplate current, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("templateChooser"));
+    setWindowTitle(QStringLiteral("Choose Template"));
+    setMinimumWidth(420);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(4);
+    QLabel* heading = ui::plainLabel(QStringLiteral("Choose Template"), this);
+    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    column->addWidget(heading);
+    const QColor accent = QColor::fromRgba(AppTheme::kAccent);
+    const QColor grey = QColor::fromRgba(AppTheme::kMutedText);
+    QPushButton* first = nullptr;
+    for (const sales_doc_detail::TemplateChoice& c : sales_doc_detail::templateChoices()) {
+        const bool selected = c.layout == current;
+        auto* row = new QPushButton(this);
+        row->setObjectName(QStringLiteral("template_") + InvoiceTemplates::name(c.layout));
+        row->setCheckable(true);
+        row->setChecked(selected);
+        row->setAccessibleName(c.label);
+        row->setAccessibleDescription(c.description);
+        AppTheme::setButtonVariant(row, AppTheme::ButtonVariant::Text);
+        row->setIcon(glyphs::icon(selected ? Glyph::Verified : Glyph::Pending,
+                                  selected ? accent : grey, 20));
+        row->setText(c.label + QLatin1Char('\n') + c.description);
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; }"));
+        const InvoiceTemplate layout = c.layout;
+        connect(row, &QPushButton::clicked, this, [this, layout] {
+            m_picked = layout;
+            accept();
+        });
+        column->addWidget(row);
+        if (selected || !first)
+            first = row;
+    }
+    if (first)
+        first->setFocus();
+}
+
+QPushButton* TemplateChooserDialog::row(InvoiceTemplate layout) const {
+    return findChild<QPushButton*>(QStringLiteral("template_") + InvoiceTemplates::name(layout));
+}

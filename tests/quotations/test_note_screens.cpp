@@ -1,0 +1,306 @@
+// The delivery challan and credit note screens with their server calls
+// stood in: the one-time create dialog of "open_create_form", the dialog's
+// checks, failures kept in the open dialog, Save & New, Mark Delivered,
+// paging, and the detail's card, PDF rows and delete.
+
+#include "core/utils/app_error.h"
+#include "core/utils/currency_utils.h"
+#include "core/widgets/empty_state.h"
+#include "core/widgets/message_bar.h"
+#include "features/challans/note_create_dialog.h"
+#include "features/challans/note_detail_screen.h"
+#include "features/challans/note_list_screen.h"
+#include "pdf/pdf_probe.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+#include "ui_base/routes/navigator.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+
+// The server as the list sees it: pages of `total` rows, customers, and the
+// writes it was handed.
+struct FakeServer {
+    int total = 1;
+    QList<int> pagesAsked;
+    QList<QJsonObject> created;
+    QList<QJsonValue> delivered;
+    std::function<NoteWriteReply(const QJsonObject&)> answer = [](const QJsonObject&) {
+        return NoteWriteReply{true, QString(), QStringLiteral("C-1")};
+    };
+
+    NoteListDeps deps() {
+        NoteListDeps d;
+        d.page = [this](int page) -> QCoro::Task<PaginatedResult<QJsonObject>> {
+            pagesAsked << page;
+            PaginatedResult<QJsonObject> r;
+            for (int i = (page - 1) * 50; i < std::min(total, page * 50); ++i)
+                r.data << QJsonObject{{"id", i + 1},
+                                      {"challan_number", QStringLiteral("DC-%1").arg(i + 1)},
+                                      {"customer_name", "Asha"}};
+            r.total = total;
+            r.page = page;
+            r.limit = 50;
+            co_return r;
+        };
+        d.customers = []() -> QCoro::Task<QList<NoteCustomer>> {
+            co_return QList<NoteCustomer>{{QJsonValue(4), "Asha"}, {QJsonValue("9"), "Ravi"}};
+        };
+        d.create = [this](QJsonObject body) -> QCoro::Task<NoteWriteReply> {
+            created << body;
+            co_return answer(body);
+        };
+        d.markDelivered = [this](QJsonValue id) -> QCoro::Task<NoteWriteReply> {
+            delivered << id;
+            co_return NoteWriteReply{true, {}, {}};
+        };
+        return d;
+    }
+};
+
+struct Shown {
+    std::unique_ptr<QStackedWidget> stack;
+    std::unique_ptr<Navigator> nav;
+    QPointer<QWidget> screen;
+};
+
+Shown show(QWidget* screen, const QString& route, const QVariant& argument) {
+    Shown s;
+    s.stack = std::make_unique<QStackedWidget>();
+    RouteTable routes;
+    for (const char* detail : {"/delivery-challans/detail", "/credit-notes/detail"})
+        routes.insert(QString::fromLatin1(detail),
+                      [](const RouteSettings&) -> QWidget* { return new QLabel("detail"); });
+    s.nav = std::make_unique<Navigator>(s.stack.get(), routes);
+    s.nav->setRootPage(new QLabel("home"), {QStringLiteral("/dashboard"), {}});
+    s.screen = screen;
+    const QCoro::Task<QVariant> pushed = s.nav->pushPage(screen, {route, argument});
+    s.stack->resize(1000, 740);
+    s.stack->show();
+    return s;
+}
+
+QString dialogError(NoteCreateDialog* d) {
+    auto* l = d->findChild<QLabel*>(QStringLiteral("dialogError"));
+    return l->isVisible() ? l->text() : QString();
+}
+
+}  // namespace
+
+class NoteScreensTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnv> m_env;
+
+private slots:
+    void initTestCase() {
+        m_env = std::make_unique<test::TestEnv>();
+        CurrencyUtils::configure(QStringLiteral("INR"), QStringLiteral("en_IN"),
+                                 QStringLiteral("₹"));
+    }
+
+    void openCreateFormOpensTheDialogOnceAfterTheFirstLoad() {
+        FakeServer server;
+        auto* screen = new NoteListScreen(NoteKind::Challan, QStringLiteral("open_create_form"),
+                                          server.deps());
+        Shown s = show(screen, "/delivery-challans", QStringLiteral("open_create_form"));
+        QVERIFY(test::waitUntil([&] { return screen->openDialog(); }, kWaitMs));
+        QCOMPARE(server.pagesAsked, QList<int>{1});
+        QCOMPARE(screen->view(), NoteListScreen::View::List);
+        NoteCreateDialog* dialog = screen->openDialog();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("New Delivery Challan"));
+
+        // Without a customer nothing is sent and the dialog stays.
+        dialog->referenceField()->setText("  SO-1 ");
+        dialog->saveButton()->click();
+        QCOMPARE(dialogError(dialog), QStringLiteral("Select a customer"));
+        QVERIFY(server.created.isEmpty());
+        QVERIFY(dialog->isVisible());
+
+        dialog->customerBox()->setCurrentIndex(1);
+        dialog->setDate(QDate(2025, 3, 5));
+        QCOMPARE(dialog->dateBox()->text(), QStringLiteral("5/3/2025"));
+        dialog->saveButton()->click();
+        QVERIFY(test::waitUntil([&] { return !screen->openDialog(); }, kWaitMs));
+        QCOMPARE(server.created.size(), 1);
+        QVERIFY(server.created[0] == (QJsonObject{{"customer_id", "9"},
+                                                  {"date", "2025-03-05"},
+                                                  {"invoice_ref", "SO-1"},
+                                                  {"notes", ""}}));
+        QCOMPARE(MessageBar::currentText(s.stack.get()), QStringLiteral("Challan C-1 created"));
+        QCOMPARE(MessageBar::currentColour(s.stack.get()), QColor::fromRgba(MessageBar::kGreen));
+        // The list reloads; the argument opens no second dialog.
+        QVERIFY(test::waitUntil([&] { return server.pagesAsked.size() == 2; }, kWaitMs));
+        QVERIFY(
+            test::waitUntil([&] { return screen->view() == NoteListScreen::View::List; }, kWaitMs));
+        QVERIFY(!screen->openDialog());
+    }
+
+    void creditNoteChecksAndKeepsFailuresInTheDialog() {
+        FakeServer server;
+        server.total = 0;
+        auto* screen = new NoteListScreen(NoteKind::CreditNote, QVariant(), server.deps());
+        Shown s = show(screen, "/credit-notes", QVariant());
+        QVERIFY(test::waitUntil([&] { return screen->view() == NoteListScreen::View::Empty; },
+                                kWaitMs));
+        QCOMPARE(screen->emptyState()->titleLabel()->text(), QStringLiteral("No credit notes yet"));
+        QVERIFY(!screen->addButton()->isVisible());
+        screen->emptyState()->actionButton()->click();
+        QVERIFY(test::waitUntil([&] { return screen->openDialog(); }, kWaitMs));
+        NoteCreateDialog* dialog = screen->openDialog();
+        dialog->customerBox()->setCurrentIndex(0);
+        dialog->amountField()->setText(" 250 ");
+
+        // An empty reason: "Fill all required fields", nothing sent.
+        dialog->saveButton()->click();
+        QCOMPARE(dialogError(dialog), QStringLiteral("Fill all required fields"));
+        QVERIFY(server.created.isEmpty());
+
+        // A refusal and a failure stay in the open dialog with what was typed.
+        dialog->reasonField()->setPlainText("Damaged");
+        server.answer = [](const QJsonObject&) {
+            return NoteWriteReply{false, QStringLiteral("Enter a valid amount above 0"), {}};
+        };
+        dialog->saveButton()->click();
+        QVERIFY(test::waitUntil(
+            [&] { return !dialogError(dialog).isEmpty() && !dialog->isSubmitting(); }, kWaitMs));
+        QCOMPARE(dialogError(dialog), QStringLiteral("Enter a valid amount above 0"));
+        server.answer = [](const QJsonObject&) -> NoteWriteReply {
+            throw AppError(QStringLiteral("Cannot connect to server."));
+        };
+        dialog->saveButton()->click();
+        QVERIFY(test::waitUntil(
+            [&] { return dialogError(dialog) == QStringLiteral("Cannot connect to server."); },
+            kWaitMs));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->amountField()->text(), QStringLiteral(" 250 "));
+        QCOMPARE(server.created.size(), 2);
+        QCOMPARE(server.created.last().value("amount").toString(), QStringLiteral(" 250 "));
+
+        // Save & New: the message, then a fresh empty dialog.
+        server.answer = [](const QJsonObject&) {
+            return NoteWriteReply{true, {}, QStringLiteral("CN-0002")};
+        };
+        QPointer<NoteCreateDialog> first = dialog;
+        dialog->saveAndNewButton()->click();
+        QVERIFY(test::waitUntil(
+            [&] { return !first && screen->openDialog() && screen->openDialog()->isVisible(); },
+            kWaitMs));
+        QCOMPARE(MessageBar::currentText(s.stack.get()),
+                 QStringLiteral("Credit Note CN-0002 created"));
+        NoteCreateDialog* fresh = screen->openDialog();
+        QCOMPARE(fresh->customerBox()->currentIndex(), -1);
+        QVERIFY(fresh->amountField()->text().isEmpty());
+        fresh->reject();
+        QVERIFY(test::waitUntil([&] { return !screen->openDialog(); }, kWaitMs));
+    }
+
+    void markDeliveredAndPaging() {
+        FakeServer server;
+        server.total = 120;
+        auto* screen = new NoteListScreen(NoteKind::Challan, QVariant(), server.deps());
+        Shown s = show(screen, "/delivery-challans", QVariant());
+        QVERIFY(
+            test::waitUntil([&] { return screen->view() == NoteListScreen::View::List; }, kWaitMs));
+        QVERIFY(screen->addButton()->isVisible());
+        for (int i = 0; i < 3; ++i) test::run(screen->loadMore());
+        QCOMPARE(server.pagesAsked, (QList<int>{1, 2, 3}));
+        QCOMPARE(screen->model()->rowCount(), 120);
+
+        QCoro::Task<> mark = screen->markDelivered(4);
+        QPointer<QDialog> confirm;
+        QVERIFY(test::waitUntil(
+            [&] {
+                confirm = s.stack->findChild<QDialog*>(QStringLiteral("confirmDialog"));
+                return confirm && confirm->isVisible();
+            },
+            kWaitMs));
+        QCOMPARE(confirm->findChild<QLabel*>(QStringLiteral("confirmText"))->text(),
+                 QStringLiteral("Mark challan DC-5 as Delivered?"));
+        confirm->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+        test::run(std::move(mark));
+        QCOMPARE(server.delivered.size(), 1);
+        QCOMPARE(server.delivered[0].toInteger(), 5);
+        QCOMPARE(server.pagesAsked.last(), 1);  // reloaded
+    }
+
+    void challanDetailShowsAndPrintsItsRows() {
+        const QJsonObject row{{"id", 3},
+                              {"challan_number", "DC-0003"},
+                              {"customer_name", "Asha"},
+                              {"date", "2025-03-05"},
+                              {"invoice_ref", "SO-9"}};
+        auto* screen =
+            new NoteDetailScreen(NoteKind::Challan, QVariant::fromValue(row),
+                                 {{}, [] { return std::optional<QString>("staff"); }, {}});
+        Shown s = show(screen, "/delivery-challans/detail", QVariant::fromValue(row));
+        QCOMPARE(screen->titleLabel()->text(), QStringLiteral("Delivery Challan Detail"));
+        QCOMPARE(screen->headerRight()->text(), QStringLiteral("PENDING"));
+        QCOMPARE(screen->infoTexts(),
+                 (QStringList{"Customer|Asha", "Date|2025-03-05", "Invoice Ref|SO-9"}));
+        QVERIFY(!screen->action(QStringLiteral("deleteNote")));
+        const QByteArray pdf = test::run(screen->buildBytes());
+        const auto pages = test::pdfprobe::pages(pdf);
+        if (!pages)
+            QSKIP("pdftotext is not installed");
+        const QString text = pages->join('\n');
+        for (const char* part : {"DELIVERY CHALLAN", "Delivery Challan No", "DC-0003", "Status",
+                                 "PENDING", "Invoice Reference", "SO-9", "Asha"})
+            QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+        QVERIFY(!text.contains("Notes"));
+    }
+
+    void creditNoteDetailPrintsAmountAndReasonAndDeletes() {
+        const QJsonObject row{{"id", "12"},
+                              {"credit_number", "CN-0012"},
+                              {"customer_name", "Ravi"},
+                              {"date", "2025-04-01"}};
+        QList<int> removed;
+        NoteDetailDeps deps;
+        deps.remove = [&removed](int id) -> QCoro::Task<> {
+            removed << id;
+            co_return;
+        };
+        deps.role = [] {
+            return std::optional<QString>("owner");
+        };
+        auto* screen = new NoteDetailScreen(NoteKind::CreditNote, QVariant::fromValue(row), deps);
+        Shown s = show(screen, "/credit-notes/detail", QVariant::fromValue(row));
+        QCOMPARE(screen->headerRight()->text(), QStringLiteral("₹0.00"));
+        QCOMPARE(screen->infoTexts(), (QStringList{"Customer|Ravi", "Date|2025-04-01"}));
+        const auto pages = test::pdfprobe::pages(test::run(screen->buildBytes()));
+        if (pages) {
+            const QString text = pages->join('\n');
+            for (const char* part : {"CREDIT NOTE", "CN-0012", "Amount", "₹0.00", "Reason"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+            QVERIFY(!text.contains("Invoice Reference"));
+        }
+
+        screen->action(QStringLiteral("deleteNote"))->click();
+        QPointer<QDialog> confirm;
+        QVERIFY(test::waitUntil(
+            [&] {
+                confirm = s.stack->findChild<QDialog*>(QStringLiteral("confirmDialog"));
+                return confirm && confirm->isVisible();
+            },
+            kWaitMs));
+        QCOMPARE(confirm->windowTitle(), QStringLiteral("Delete Credit Note"));
+        confirm->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
+        QVERIFY(test::waitUntil([&] { return !s.screen; }, kWaitMs));
+        QCOMPARE(removed, QList<int>{12});
+    }
+};
+
+QTEST_MAIN(NoteScreensTest)
+#include "test_note_screens.moc"

@@ -10,6 +10,7 @@
 #include "features/business/godown_dialogs.h"
 #include "features/business/godowns_screen.h"
 #include "features/business_plus/serial_numbers_screen.h"
+#include "http/server_config.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "ui_base/app_stores.h"

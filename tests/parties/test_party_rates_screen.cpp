@@ -288,7 +288,8 @@ private slots:
             auto removing = screen->remove(0);
             QDialog* ask = nullptr;
             QVERIFY(test::waitUntil([&] {
-                for (auto* d : screen->findChildren<QDialog*>(QStringLiteral("confirmDialog")))
+                for (auto* d :
+                     screen->window()->findChildren<QDialog*>(QStringLiteral("confirmDialog")))
                     if (d->isVisible())
                         ask = d;
                 return ask != nullptr;

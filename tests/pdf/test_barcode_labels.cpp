@@ -81,7 +81,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("valid");
         QTest::newRow("GS1 example") << "4006381333931" << true;
-        QTest::newRow("check digit 0") << "8901030895630" << false;
+        QTest::newRow("check digit 0") << "8901030895630" << true;
         QTest::newRow("wrong check digit") << "4006381333932" << false;
         QTest::newRow("twelve digits") << "400638133393" << false;
         QTest::newRow("letters") << "40063813339A1" << false;

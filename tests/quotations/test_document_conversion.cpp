@@ -154,14 +154,15 @@ private slots:
         SalesRepository& repo = SalesRepository::instance();
         const QJsonObject q = create("create_quotation", "quotation", documentBody());
         withDb([&](SqliteDb& db) {
-            db.execute("UPDATE quotations SET status = 'REJECTED' WHERE id = ?", {q.value("id")});
+            db.execute("UPDATE quotations SET status = 'REJECTED' WHERE id = ?",
+                       {q.value("id").toInteger()});
         });
         const qint64 before = invoiceCount();
         QVERIFY(!test::errorOf(repo.convertQuotation(q.value("id"))).isEmpty());
         const QJsonObject o = create("create_order", "order", documentBody());
         withDb([&](SqliteDb& db) {
             db.execute("UPDATE sales_orders SET status = 'CANCELLED' WHERE id = ?",
-                       {o.value("id")});
+                       {o.value("id").toInteger()});
         });
         QVERIFY(!test::errorOf(repo.convertOrder(o.value("id"))).isEmpty());
         // Ids that are no documents of this business, written any way.

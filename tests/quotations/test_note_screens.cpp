@@ -255,7 +255,7 @@ private slots:
         if (!pages)
             QSKIP("pdftotext is not installed");
         const QString text = pages->join('\n');
-        for (const char* part : {"DELIVERY CHALLAN", "Delivery Challan No", "DC-0003", "Status",
+        for (const char* part : {"Delivery Challan\n", "Delivery Challan No", "DC-0003", "Status",
                                  "PENDING", "Invoice Reference", "SO-9", "Asha"})
             QVERIFY2(text.contains(QString::fromUtf8(part)), part);
         QVERIFY(!text.contains("Notes"));
@@ -282,7 +282,7 @@ private slots:
         const auto pages = test::pdfprobe::pages(test::run(screen->buildBytes()));
         if (pages) {
             const QString text = pages->join('\n');
-            for (const char* part : {"CREDIT NOTE", "CN-0012", "Amount", "₹0.00", "Reason"})
+            for (const char* part : {"Credit Note\n", "CN-0012", "Amount", "₹0.00", "Reason"})
                 QVERIFY2(text.contains(QString::fromUtf8(part)), part);
             QVERIFY(!text.contains("Invoice Reference"));
         }

@@ -4,11 +4,12 @@
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
+#include "features/business_plus/serial_numbers_screen.h"
 #include "features/challans/note_list_screen.h"
 #include "features/inventory/add_product_screen.h"
+#include "features/invoices/invoice_detail_screen.h"
 #include "features/quotations/add_quotation_screen.h"
 #include "features/quotations/quotations_screen.h"
-#include "features/invoices/invoice_detail_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "l10n/ui_text.h"
 #include "support/coro.h"
@@ -194,6 +195,9 @@ void TestRoutes::argumentRules() {
                        entry->entry().isEdit() ? QStringLiteral("edit") : QStringLiteral("new"));
         if (entry->entry().isEdit())
             reading.insert(QStringLiteral("id"), entry->entry().editId());
+    } else if (auto* serials = qobject_cast<SerialNumbersScreen*>(nav.currentPage())) {
+        if (const auto id = serials->filter().productId)
+            reading.insert(QStringLiteral("product_id"), *id);
     } else if (auto* notes = qobject_cast<NoteListScreen*>(nav.currentPage())) {
         reading.insert(QStringLiteral("open_create_form"), notes->opensCreateForm());
     } else if (auto* detail = qobject_cast<InvoiceDetailScreen*>(nav.currentPage())) {

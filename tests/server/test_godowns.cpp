@@ -2,6 +2,7 @@
 // report, and the serial-number register, with purchases and sales moving
 // the figures they feed.
 
+#include "http/server_config.h"
 #include "support/test_server.h"
 
 #include <QDateTime>
@@ -113,7 +114,7 @@ class GodownsTest : public QObject {
                                {"date", "2026-06-15"},
                                {"due_date", ""},
                                {"invoice_type", "TAX_INVOICE"},
-                               {"payment_mode", "Cash"},
+                               {"payment_mode", "Credit"},
                                {"is_inter_state", "0"},
                                {"is_inter_state_manual", "0"},
                                {"round_off", "0"},

@@ -28,12 +28,6 @@ QJsonObject orderLine(qint64 product, const QString& qty, const QString& price) 
             {"gst_rate", "18"}};
 }
 
-QStringList numbers(const QJsonArray& rows, const char* key) {
-    QStringList out;
-    for (const QJsonValue& v : rows) out << v.toObject().value(QLatin1String(key)).toString();
-    return out;
-}
-
 }  // namespace
 
 class PartyRatesCombineTest : public QObject {

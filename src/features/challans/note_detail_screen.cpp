@@ -12,6 +12,7 @@
 #include "core/widgets/confirm_dialog.h"
 #include "core/widgets/glyphs.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/pdf_action.h"
 #include "core/widgets/pdf_preview_page.h"
 #include "core/widgets/spinner_ring.h"
 #include "core/widgets/ui_helpers.h"
@@ -202,66 +203,29 @@ QCoro::Task<QByteArray> NoteDetailScreen::buildBytes() {
 }
 
 QCoro::Task<> NoteDetailScreen::previewPdf() {
-    if (m_busy)
-        co_return;
-    const QString name = simple_note::documentName(m_kind, m_note);
-    QPointer<NoteDetailScreen> self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    QByteArray bytes;
-    try {
-        bytes = co_await buildBytes();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure) {
-        showErrorSnackBar(self, failure, QStringLiteral("Preview error: "));
-        co_return;
-    }
-    Navigator* nav = Navigator::of(this);
-    if (!nav)
-        co_return;
-    co_await nav->pushPage(new PdfPreviewPage(name, bytes));
+    return documentJob(PdfAction::Preview);
 }
 
 QCoro::Task<> NoteDetailScreen::buildPdf(bool share) {
-    return documentJob(share ? Output::Share : Output::Print);
+    return documentJob(share ? PdfAction::Share : PdfAction::Print);
 }
 
 QCoro::Task<> NoteDetailScreen::shareOnWhatsApp() {
-    return documentJob(Output::WhatsApp);
+    return documentJob(PdfAction::WhatsApp);
 }
 
-QCoro::Task<> NoteDetailScreen::documentJob(Output output) {
+QCoro::Task<> NoteDetailScreen::documentJob(PdfAction action) {
     if (m_busy)
         co_return;
-    const QString name = simple_note::documentName(m_kind, m_note);
-    QPointer<NoteDetailScreen> self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const QByteArray bytes = co_await buildBytes();
-        if (!self)
-            co_return;
-        if (output == Output::Print)
-            co_await PdfService::printPdf(bytes);
-        else if (output == Output::Share)
-            co_await PdfService::sharePdf(bytes, name);
-        else
-            co_await PdfService::shareOnWhatsApp(bytes, name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        showErrorSnackBar(
-            self, failure,
-            output == Output::WhatsApp ? QStringLiteral("Error: ") : QStringLiteral("PDF error: "));
-    setBusy(false);
+    std::function<QCoro::Task<QByteArray>()> render = [this] {
+        return buildBytes();
+    };
+    std::function<void(bool)> busy = [this](bool on) {
+        setBusy(on);
+    };
+    QCoro::Task<> job = runPdfAction(this, action, simple_note::documentName(m_kind, m_note),
+                                     std::move(render), std::move(busy));
+    co_await std::move(job);
 }
 
 QCoro::Task<> NoteDetailScreen::deleteNote() {

@@ -2,6 +2,8 @@
 
 #include "core/models/simple_note.h"
 
+#include "core/widgets/pdf_action.h"
+
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QPointer>
@@ -49,8 +51,7 @@ public:
     QCoro::Task<> deleteNote();
 
 private:
-    enum class Output { Print, Share, WhatsApp };
-    QCoro::Task<> documentJob(Output output);
+    QCoro::Task<> documentJob(PdfAction action);
     void rebuildActions();
     void setBusy(bool busy);
 

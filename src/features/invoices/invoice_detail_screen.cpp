@@ -20,6 +20,7 @@
 #include "core/widgets/error_view.h"
 #include "core/widgets/glyphs.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/pdf_action.h"
 #include "core/widgets/pdf_preview_page.h"
 #include "core/widgets/spinner_ring.h"
 #include "core/widgets/ui_helpers.h"
@@ -129,26 +130,9 @@ InvoiceDetailScreen::InvoiceDetailScreen(QVariant argument, Deps deps, QWidget* 
         connect(auth, &AuthService::changed, this, &InvoiceDetailScreen::rebuild);
     }
 
-    m_body = new QStackedWidget;
-    auto* loading = new QWidget(m_body);
-    auto* lv = new QVBoxLayout(loading);
-    lv->addStretch(1);
-    lv->addWidget(new SpinnerRing(36, 3, QColor::fromRgba(AppTheme::kAccent), loading), 0,
-                  Qt::AlignCenter);
-    lv->addStretch(1);
-    m_body->addWidget(loading);
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setObjectName(QStringLiteral("invoiceDetailScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* page = new QWidget(scroll);
-    m_contentColumn = new QVBoxLayout(page);
-    m_contentColumn->setContentsMargins(16, 16, 16, 16);
-    scroll->setWidget(page);
-    m_body->addWidget(scroll);
+    m_body = new DetailBody;
+    m_body->scrollArea()->setObjectName(QStringLiteral("invoiceDetailScroll"));
+    m_contentColumn = m_body->contentColumn();
 
     m_actions = new QWidget;
     m_actions->setObjectName(QStringLiteral("invoiceActions"));
@@ -212,7 +196,7 @@ void InvoiceDetailScreen::retry() {
 }
 
 InvoiceDetailScreen::BodyState InvoiceDetailScreen::bodyState() const {
-    return BodyState(m_body->currentIndex());
+    return BodyState(int(m_body->state()));
 }
 
 void InvoiceDetailScreen::setBusy(bool busy) {
@@ -227,30 +211,22 @@ void InvoiceDetailScreen::rebuild() {
     rebuildActions(invoice);
     if (invoice) {
         rebuildBody(*invoice);
-        m_body->setCurrentIndex(int(BodyState::Invoice));
+        m_body->showContent();
         return;
     }
     const bool loading = m_deps.store && m_deps.store->isLoadingDetail();
     if (loading) {
-        m_body->setCurrentIndex(int(BodyState::Loading));
+        m_body->showLoading();
         return;
     }
     const QString detailError = m_deps.store ? m_deps.store->detailError() : QString();
     const QString text = detailError.isEmpty() ? QStringLiteral("Invoice not found.") : detailError;
-    const bool withRetry = m_id.has_value();
-    if (!m_error || m_errorText != text || m_errorRetry != withRetry) {
-        delete m_error;
-        std::function<void()> onRetry;
-        if (withRetry)
-            onRetry = [this] {
-                retry();
-            };
-        m_error = new ErrorView(text, onRetry, m_errorHolder);
-        m_errorHolder->layout()->addWidget(m_error);
-        m_errorText = text;
-        m_errorRetry = withRetry;
-    }
-    m_body->setCurrentIndex(int(BodyState::Failed));
+    std::function<void()> onRetry;
+    if (m_id)
+        onRetry = [this] {
+            retry();
+        };
+    m_body->showError(text, std::move(onRetry));
 }
 
 void InvoiceDetailScreen::rebuildActions(const Invoice* invoice) {
@@ -471,69 +447,31 @@ QStringList InvoiceDetailScreen::headerTexts() const {
 // ---- Documents -----------------------------------------------------------------------
 
 QCoro::Task<> InvoiceDetailScreen::previewPdf() {
-    const Invoice* current = shown();
-    if (m_busy || !current)
-        co_return;
-    const Invoice invoice = *current;
-    QPointer<InvoiceDetailScreen> self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    QByteArray bytes;
-    try {
-        bytes = co_await invoicePdf(invoice, business());
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure) {
-        showErrorSnackBar(self, failure, QStringLiteral("Preview error: "));
-        co_return;
-    }
-    Navigator* nav = Navigator::of(this);
-    if (!nav)
-        co_return;
-    auto* page = new PdfPreviewPage(invoice.invoiceNumber, bytes);
-    co_await nav->pushPage(page);
+    return documentJob(PdfAction::Preview);
 }
 
 QCoro::Task<> InvoiceDetailScreen::buildPdf(bool share) {
-    return documentJob(share ? Output::Share : Output::Print);
+    return documentJob(share ? PdfAction::Share : PdfAction::Print);
 }
 
 QCoro::Task<> InvoiceDetailScreen::shareOnWhatsApp() {
-    return documentJob(Output::WhatsApp);
+    return documentJob(PdfAction::WhatsApp);
 }
 
-QCoro::Task<> InvoiceDetailScreen::documentJob(Output output) {
+QCoro::Task<> InvoiceDetailScreen::documentJob(PdfAction action) {
     const Invoice* current = shown();
     if (m_busy || !current)
         co_return;
     const Invoice invoice = *current;
-    QPointer<InvoiceDetailScreen> self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const QByteArray bytes = co_await invoicePdf(invoice, business());
-        if (!self)
-            co_return;
-        if (output == Output::Print)
-            co_await PdfService::printPdf(bytes);
-        else if (output == Output::Share)
-            co_await PdfService::sharePdf(bytes, invoice.invoiceNumber);
-        else
-            co_await PdfService::shareOnWhatsApp(bytes, invoice.invoiceNumber);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        showErrorSnackBar(
-            self, failure,
-            output == Output::WhatsApp ? QStringLiteral("Error: ") : QStringLiteral("PDF error: "));
-    setBusy(false);
+    std::function<QCoro::Task<QByteArray>()> render = [this, invoice] {
+        return invoicePdf(invoice, business());
+    };
+    std::function<void(bool)> busy = [this](bool on) {
+        setBusy(on);
+    };
+    QCoro::Task<> job =
+        runPdfAction(this, action, invoice.invoiceNumber, std::move(render), std::move(busy));
+    co_await std::move(job);
 }
 
 QCoro::Task<> InvoiceDetailScreen::thermalPrint() {

@@ -2,6 +2,10 @@
 
 #include "core/models/invoice.h"
 
+#include "core/widgets/detail_body.h"
+
+#include "core/widgets/pdf_action.h"
+
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QPointer>
@@ -16,7 +20,7 @@ class ErrorView;
 class InvoicesProvider;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
+class DetailBody;
 class QToolButton;
 class QVBoxLayout;
 
@@ -53,7 +57,7 @@ public:
     QLabel* statusBadge() const;
     QPushButton* recordPaymentButton() const;
     QPushButton* creditNoteButton() const;
-    ErrorView* errorView() const { return m_error; }
+    ErrorView* errorView() const { return m_body->errorView(); }
     // "Label|value" per totals row; "Party|Phone|GSTIN: …" style header lines.
     QStringList totalsTexts() const;
     QStringList lineTexts() const;
@@ -74,8 +78,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    enum class Output { Print, Share, WhatsApp };
-    QCoro::Task<> documentJob(Output output);
+    QCoro::Task<> documentJob(PdfAction action);
     void rebuild();
     void rebuildActions(const Invoice* invoice);
     void rebuildBody(const Invoice& invoice);
@@ -94,11 +97,7 @@ private:
     AppScaffold* m_scaffold = nullptr;
     QWidget* m_actions = nullptr;
     QPointer<QWidget> m_spinner;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_errorHolder = nullptr;
-    ErrorView* m_error = nullptr;
-    QString m_errorText;
-    bool m_errorRetry = false;
+    DetailBody* m_body = nullptr;
     QVBoxLayout* m_contentColumn = nullptr;
     QWidget* m_content = nullptr;
     QPointer<QLabel> m_badge;

@@ -19,6 +19,7 @@
 #include "core/widgets/error_view.h"
 #include "core/widgets/glyphs.h"
 #include "core/widgets/message_bar.h"
+#include "core/widgets/pdf_action.h"
 #include "core/widgets/pdf_preview_page.h"
 #include "core/widgets/spinner_ring.h"
 #include "core/widgets/ui_helpers.h"
@@ -105,26 +106,9 @@ SalesDocDetailScreen::SalesDocDetailScreen(bool order, QVariant argument, Deps d
         connect(auth, &AuthService::changed, this, &SalesDocDetailScreen::rebuildActions);
     }
 
-    m_body = new QStackedWidget;
-    auto* loading = new QWidget(m_body);
-    auto* lv = new QVBoxLayout(loading);
-    lv->addStretch(1);
-    lv->addWidget(new SpinnerRing(36, 3, QColor::fromRgba(AppTheme::kAccent), loading), 0,
-                  Qt::AlignCenter);
-    lv->addStretch(1);
-    m_body->addWidget(loading);
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget(scroll);
-    m_contentColumn = new QVBoxLayout(page);
-    m_contentColumn->setContentsMargins(16, 16, 16, 16);
-    scroll->setWidget(page);
-    m_body->addWidget(scroll);
+    m_body = new DetailBody;
+    m_body->scrollArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_contentColumn = m_body->contentColumn();
 
     m_actions = new QWidget;
     m_actions->setObjectName(QStringLiteral("documentActions"));
@@ -150,7 +134,7 @@ QLabel* SalesDocDetailScreen::titleLabel() const {
 }
 
 SalesDocDetailScreen::BodyState SalesDocDetailScreen::bodyState() const {
-    return BodyState(m_body->currentIndex());
+    return BodyState(int(m_body->state()));
 }
 
 bool SalesDocDetailScreen::shown() const {
@@ -193,23 +177,20 @@ void SalesDocDetailScreen::rebuild() {
         sales_doc_detail::title(m_order, withRecord ? m_detail.record : QJsonObject())));
     rebuildActions();
     if (m_loading) {
-        m_body->setCurrentIndex(int(BodyState::Loading));
+        m_body->showLoading();
         return;
     }
     if (!m_errorText.isEmpty()) {
-        delete m_error;
         std::function<void()> onRetry;
         if (m_id)
             onRetry = [this] {
                 runShowingErrors(this, [this] { return load(); });
             };
-        m_error = new ErrorView(m_errorText, onRetry, m_errorHolder);
-        m_errorHolder->layout()->addWidget(m_error);
-        m_body->setCurrentIndex(int(BodyState::Failed));
+        m_body->showError(m_errorText, std::move(onRetry));
         return;
     }
     rebuildBody();
-    m_body->setCurrentIndex(int(BodyState::Shown));
+    m_body->showContent();
 }
 
 void SalesDocDetailScreen::rebuildActions() {
@@ -548,64 +529,28 @@ QCoro::Task<QByteArray> SalesDocDetailScreen::renderPdf() {
 }
 
 QCoro::Task<> SalesDocDetailScreen::previewPdf() {
-    if (m_busy || !shown() || m_detail.record.isEmpty())
-        co_return;
-    const QString name = sales_doc_detail::documentName(m_order, m_detail.record);
-    QPointer<SalesDocDetailScreen> self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    QByteArray bytes;
-    try {
-        bytes = co_await renderPdf();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (failure) {
-        showErrorSnackBar(self, failure, QStringLiteral("Preview error: "));
-        co_return;
-    }
-    Navigator* nav = Navigator::of(this);
-    if (!nav)
-        co_return;
-    co_await nav->pushPage(new PdfPreviewPage(name, bytes));
+    return documentJob(PdfAction::Preview);
 }
 
 QCoro::Task<> SalesDocDetailScreen::buildPdf(bool share) {
-    return documentJob(share ? Output::Share : Output::Print);
+    return documentJob(share ? PdfAction::Share : PdfAction::Print);
 }
 
 QCoro::Task<> SalesDocDetailScreen::shareOnWhatsApp() {
-    return documentJob(Output::WhatsApp);
+    return documentJob(PdfAction::WhatsApp);
 }
 
-QCoro::Task<> SalesDocDetailScreen::documentJob(Output output) {
+QCoro::Task<> SalesDocDetailScreen::documentJob(PdfAction action) {
     if (m_busy || !shown() || m_detail.record.isEmpty())
         co_return;
-    const QString name = sales_doc_detail::documentName(m_order, m_detail.record);
-    QPointer<SalesDocDetailScreen> self(this);
-    setBusy(true);
-    std::exception_ptr failure;
-    try {
-        const QByteArray bytes = co_await renderPdf();
-        if (!self)
-            co_return;
-        if (output == Output::Print)
-            co_await PdfService::printPdf(bytes);
-        else if (output == Output::Share)
-            co_await PdfService::sharePdf(bytes, name);
-        else
-            co_await PdfService::shareOnWhatsApp(bytes, name);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        showErrorSnackBar(
-            self, failure,
-            output == Output::WhatsApp ? QStringLiteral("Error: ") : QStringLiteral("PDF error: "));
-    setBusy(false);
+    std::function<QCoro::Task<QByteArray>()> render = [this] {
+        return renderPdf();
+    };
+    std::function<void(bool)> busy = [this](bool on) {
+        setBusy(on);
+    };
+    QCoro::Task<> job =
+        runPdfAction(this, action, sales_doc_detail::documentName(m_order, m_detail.record),
+                     std::move(render), std::move(busy));
+    co_await std::move(job);
 }

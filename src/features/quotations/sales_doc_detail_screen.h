@@ -3,6 +3,10 @@
 #include "core/models/sales_doc_detail.h"
 #include "core/pdf/document_input.h"
 
+#include "core/widgets/detail_body.h"
+
+#include "core/widgets/pdf_action.h"
+
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -58,7 +62,7 @@ public:
     QLabel* titleLabel() const;
     QLabel* statusBadge() const { return m_badge; }
     QPushButton* convertButton() const { return m_convertButton; }
-    ErrorView* errorView() const { return m_error; }
+    ErrorView* errorView() const { return m_body->errorView(); }
     QStringList headerTexts() const;  // "Label|value" info rows
     QStringList lineTexts() const;    // "name|subtitle|total"
     QStringList totalsTexts() const;  // "Label|value"
@@ -74,8 +78,7 @@ public:
     QCoro::Task<> shareOnWhatsApp();
 
 private:
-    enum class Output { Print, Share, WhatsApp };
-    QCoro::Task<> documentJob(Output output);
+    QCoro::Task<> documentJob(PdfAction action);
     QCoro::Task<QByteArray> renderPdf();
     void rebuild();
     void rebuildActions();
@@ -96,9 +99,7 @@ private:
 
     AppScaffold* m_scaffold = nullptr;
     QWidget* m_actions = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_errorHolder = nullptr;
-    ErrorView* m_error = nullptr;
+    DetailBody* m_body = nullptr;
     QVBoxLayout* m_contentColumn = nullptr;
     QWidget* m_content = nullptr;
     QPointer<QLabel> m_badge;

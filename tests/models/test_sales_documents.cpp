@@ -264,13 +264,15 @@ private slots:
         QFETCH(QJsonObject, row);
         QFETCH(QStringList, pdf);
         QFETCH(QStringList, lines);
+        const SimpleNote note = SimpleNote::fromJson(NoteKind(kind), row);
         QStringList got;
-        for (const auto& [l, v] : simple_note::pdfRows(NoteKind(kind), row)) got << l + "|" + v;
+        for (const auto& [l, v] : simple_note::pdfRows(NoteKind(kind), note)) got << l + "|" + v;
         QCOMPARE(got, pdf);
         got.clear();
-        for (const auto& [l, v] : simple_note::detailLines(NoteKind(kind), row)) got << l + "|" + v;
+        for (const auto& [l, v] : simple_note::detailLines(NoteKind(kind), note))
+            got << l + "|" + v;
         QCOMPARE(got, lines);
-        QCOMPARE(simple_note::documentName(NoteKind(kind), row),
+        QCOMPARE(simple_note::documentName(NoteKind(kind), note),
                  NoteKind(kind) == NoteKind::Challan ? QStringLiteral("Delivery Challan")
                                                      : QStringLiteral("Credit Note"));
     }

@@ -203,7 +203,9 @@ private slots:
         QCOMPARE(row.value("invoice_ref").toString(), QStringLiteral("SO-7"));
         QCOMPARE(row.value("date").toString(), QStringLiteral("2026-02-03"));
         QVERIFY(test::run(repo.updateChallanStatus(row.value("id"), "DELIVERED")).success);
-        QCOMPARE(simple_note::status(test::run(repo.getDeliveryChallansPage(1)).data.first()),
+        QCOMPARE(SimpleNote::fromJson(NoteKind::Challan,
+                                      test::run(repo.getDeliveryChallansPage(1)).data.first())
+                     .status,
                  QStringLiteral("DELIVERED"));
 
         d.amount = " 1500.75 ";
@@ -213,7 +215,8 @@ private slots:
         QVERIFY(note.success);
         QVERIFY(note.number.startsWith("CN-"));
         const QJsonObject saved = test::run(repo.getCreditNotesPage(1)).data.first();
-        QCOMPARE(simple_note::amountText(saved), QStringLiteral("₹1,500.75"));
+        QCOMPARE(simple_note::amountText(SimpleNote::fromJson(NoteKind::CreditNote, saved)),
+                 QStringLiteral("₹1,500.75"));
 
         // An amount that is not a positive number is refused, and nothing is kept.
         for (const char* bad : {"abc", "0", "-5"}) {

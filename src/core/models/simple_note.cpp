@@ -58,24 +58,27 @@ NoteWriteReply NoteWriteReply::fromJson(const QJsonObject& reply, const QString&
     return r;
 }
 
-namespace simple_note {
-
-namespace {
-
-Money amountOf(const QJsonObject& row) {
-    return parseMoney(row.value(QStringLiteral("amount")));
+SimpleNote SimpleNote::fromJson(NoteKind kind, const QJsonObject& row) {
+    using simple_note::text;
+    SimpleNote n;
+    n.id = text(row, QStringLiteral("id"));
+    n.number = text(row, NoteTexts::of(kind).numberKey);
+    n.customerName = text(row, QStringLiteral("customer_name"));
+    n.date = text(row, QStringLiteral("date"));
+    const QJsonValue status = row.value(QStringLiteral("status"));
+    n.status = jsonfields::isAbsent(status) ? QStringLiteral("PENDING") : jsonTextForm(status);
+    n.invoiceRef = text(row, QStringLiteral("invoice_ref"));
+    n.notes = text(row, QStringLiteral("notes"));
+    n.reason = text(row, QStringLiteral("reason"));
+    n.amount = parseMoney(row.value(QStringLiteral("amount")));
+    return n;
 }
 
-}  // namespace
+namespace simple_note {
 
 QString text(const QJsonObject& row, const QString& key) {
     const QJsonValue v = row.value(key);
     return jsonfields::isAbsent(v) ? QString() : jsonTextForm(v);
-}
-
-QString status(const QJsonObject& row) {
-    const QJsonValue v = row.value(QStringLiteral("status"));
-    return jsonfields::isAbsent(v) ? QStringLiteral("PENDING") : jsonTextForm(v);
 }
 
 StatusTone statusTone(const QString& status) {
@@ -86,82 +89,72 @@ StatusTone statusTone(const QString& status) {
     return StatusTone::Warning;
 }
 
-bool canMarkDelivered(const QJsonObject& row) {
-    return status(row) == QLatin1String("PENDING");
+bool canMarkDelivered(const SimpleNote& note) {
+    return note.status == QLatin1String("PENDING");
 }
 
-QString amountWhole(const QJsonObject& row) {
-    return CurrencyUtils::formatNoDecimal(amountOf(row).toDouble());
+QString amountWhole(const SimpleNote& note) {
+    return CurrencyUtils::formatNoDecimal(note.amount.toDouble());
 }
 
-QString amountText(const QJsonObject& row) {
-    return CurrencyUtils::format(amountOf(row).toDouble());
+QString amountText(const SimpleNote& note) {
+    return CurrencyUtils::format(note.amount.toDouble());
 }
 
-QString listSubtitle(NoteKind kind, const QJsonObject& row) {
-    const NoteTexts t = NoteTexts::of(kind);
-    QString s =
-        text(row, t.numberKey) + QStringLiteral(" \u2022 ") + text(row, QStringLiteral("date"));
+QString listSubtitle(NoteKind kind, const SimpleNote& note) {
+    QString s = note.number + QStringLiteral(" \u2022 ") + note.date;
     if (kind == NoteKind::Challan) {
-        const QString ref = text(row, QStringLiteral("invoice_ref"));
-        if (!ref.isEmpty())
-            s += QStringLiteral(" \u2022 Ref: ") + ref;
-    } else {
-        const QString reason = text(row, QStringLiteral("reason"));
-        if (!reason.isEmpty())
-            s += QLatin1Char('\n') + reason;
+        if (!note.invoiceRef.isEmpty())
+            s += QStringLiteral(" \u2022 Ref: ") + note.invoiceRef;
+    } else if (!note.reason.isEmpty()) {
+        s += QLatin1Char('\n') + note.reason;
     }
     return s;
 }
 
-QList<QPair<QString, QString>> pdfRows(NoteKind kind, const QJsonObject& row) {
+QList<QPair<QString, QString>> pdfRows(NoteKind kind, const SimpleNote& note) {
     QList<QPair<QString, QString>> rows;
-    const QString ref = text(row, QStringLiteral("invoice_ref"));
     if (kind == NoteKind::Challan) {
-        rows << qMakePair(QStringLiteral("Status"), status(row));
-        if (!ref.isEmpty())
-            rows << qMakePair(QStringLiteral("Invoice Reference"), ref);
-        const QString notes = text(row, QStringLiteral("notes"));
-        if (!notes.isEmpty())
-            rows << qMakePair(QStringLiteral("Notes"), notes);
+        rows << qMakePair(QStringLiteral("Status"), note.status);
+        if (!note.invoiceRef.isEmpty())
+            rows << qMakePair(QStringLiteral("Invoice Reference"), note.invoiceRef);
+        if (!note.notes.isEmpty())
+            rows << qMakePair(QStringLiteral("Notes"), note.notes);
         return rows;
     }
-    rows << qMakePair(QStringLiteral("Amount"), amountText(row));
-    if (!ref.isEmpty())
-        rows << qMakePair(QStringLiteral("Invoice Reference"), ref);
-    rows << qMakePair(QStringLiteral("Reason"), text(row, QStringLiteral("reason")));
+    rows << qMakePair(QStringLiteral("Amount"), amountText(note));
+    if (!note.invoiceRef.isEmpty())
+        rows << qMakePair(QStringLiteral("Invoice Reference"), note.invoiceRef);
+    rows << qMakePair(QStringLiteral("Reason"), note.reason);
     return rows;
 }
 
-QList<QPair<QString, QString>> detailLines(NoteKind kind, const QJsonObject& row) {
+QList<QPair<QString, QString>> detailLines(NoteKind kind, const SimpleNote& note) {
     QList<QPair<QString, QString>> lines;
-    const auto add = [&](const QString& label, const QString& key) {
-        const QString value = text(row, key);
+    const auto add = [&](const QString& label, const QString& value) {
         if (!value.isEmpty())
             lines << qMakePair(label, value);
     };
-    add(QStringLiteral("Invoice Ref"), QStringLiteral("invoice_ref"));
+    add(QStringLiteral("Invoice Ref"), note.invoiceRef);
     if (kind == NoteKind::Challan)
-        add(QStringLiteral("Notes"), QStringLiteral("notes"));
+        add(QStringLiteral("Notes"), note.notes);
     else
-        add(QStringLiteral("Reason"), QStringLiteral("reason"));
+        add(QStringLiteral("Reason"), note.reason);
     return lines;
 }
 
-QString documentName(NoteKind kind, const QJsonObject& row) {
-    const NoteTexts t = NoteTexts::of(kind);
-    const QString number = text(row, t.numberKey);
-    return number.isEmpty() ? t.defaultName : number;
+QString documentName(NoteKind kind, const SimpleNote& note) {
+    return note.number.isEmpty() ? NoteTexts::of(kind).defaultName : note.number;
 }
 
-QString deleteQuestion(NoteKind kind, const QJsonObject& row) {
+QString deleteQuestion(NoteKind kind, const SimpleNote& note) {
     if (kind == NoteKind::Challan)
         return QStringLiteral("Delete delivery challan %1? This cannot be undone.")
-            .arg(text(row, QStringLiteral("challan_number")));
+            .arg(note.number);
     return QStringLiteral(
                "Delete credit note %1? If linked to an invoice, the stock it restored will be "
                "reversed. This cannot be undone.")
-        .arg(text(row, QStringLiteral("credit_number")));
+        .arg(note.number);
 }
 
 std::optional<QString> missingFields(NoteKind kind, const NoteDraft& draft) {
@@ -207,13 +200,14 @@ NoteListModel::NoteListModel(NoteKind kind, QObject* parent)
                   case Qt::DisplayRole:
                       return simple_note::text(row, QStringLiteral("customer_name"));
                   case SubtitleRole:
-                      return simple_note::listSubtitle(kind, row);
+                      return simple_note::listSubtitle(kind, SimpleNote::fromJson(kind, row));
                   case StatusRole:
-                      return simple_note::status(row);
+                      return SimpleNote::fromJson(kind, row).status;
                   case AmountRole:
-                      return simple_note::amountWhole(row);
+                      return simple_note::amountWhole(SimpleNote::fromJson(kind, row));
                   case CanMarkRole:
-                      return kind == NoteKind::Challan && simple_note::canMarkDelivered(row);
+                      return kind == NoteKind::Challan &&
+                             simple_note::canMarkDelivered(SimpleNote::fromJson(kind, row));
                   default:
                       return {};
               }

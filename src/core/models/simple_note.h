@@ -2,6 +2,7 @@
 
 #include "core/models/paged_list_model.h"
 #include "core/models/status_tone.h"
+#include "core/utils/money.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -61,32 +62,46 @@ struct NoteWriteReply {
     static NoteWriteReply fromJson(const QJsonObject& reply, const QString& numberKey = {});
 };
 
+// One challan or credit note as its list received it, read once. Texts are
+// as sent (missing or null: empty); `status` is "PENDING" when missing.
+struct SimpleNote {
+    QString id;
+    QString number;  // `challan_number` or `credit_number`
+    QString customerName;
+    QString date;
+    QString status;
+    QString invoiceRef;
+    QString notes;   // challans
+    QString reason;  // credit notes
+    Money amount;    // credit notes; missing or unreadable: 0
+
+    static SimpleNote fromJson(NoteKind kind, const QJsonObject& row);
+};
+
 namespace simple_note {
 
 // A value as text; missing or null: empty.
 QString text(const QJsonObject& row, const QString& key);
-// A challan's `status`; missing counts as "PENDING". Compared exactly.
-QString status(const QJsonObject& row);
 // DELIVERED green, CANCELLED red, any other amber.
 StatusTone statusTone(const QString& status);
 // Only a PENDING challan is offered "Mark Delivered".
-bool canMarkDelivered(const QJsonObject& row);
-// A credit note's `amount` read as a decimal number; missing or unreadable: 0.
-QString amountWhole(const QJsonObject& row);  // whole currency units
-QString amountText(const QJsonObject& row);   // two decimals
+bool canMarkDelivered(const SimpleNote& note);
+// A credit note's amount as text.
+QString amountWhole(const SimpleNote& note);  // whole currency units
+QString amountText(const SimpleNote& note);   // two decimals
 
 // The row's second line: number " • " date, then " • Ref: " and the
 // reference (challans, when not empty) or a line break and the reason
 // (credit notes, when not empty).
-QString listSubtitle(NoteKind kind, const QJsonObject& row);
+QString listSubtitle(NoteKind kind, const SimpleNote& note);
 
 // The label/value rows of the document's PDF, in order.
-QList<QPair<QString, QString>> pdfRows(NoteKind kind, const QJsonObject& row);
+QList<QPair<QString, QString>> pdfRows(NoteKind kind, const SimpleNote& note);
 // The info lines of the detail card after Customer and Date.
-QList<QPair<QString, QString>> detailLines(NoteKind kind, const QJsonObject& row);
+QList<QPair<QString, QString>> detailLines(NoteKind kind, const SimpleNote& note);
 // The number, else the kind's default name.
-QString documentName(NoteKind kind, const QJsonObject& row);
-QString deleteQuestion(NoteKind kind, const QJsonObject& row);
+QString documentName(NoteKind kind, const SimpleNote& note);
+QString deleteQuestion(NoteKind kind, const SimpleNote& note);
 
 // The sentence to show when the draft cannot be sent, or none.
 std::optional<QString> missingFields(NoteKind kind, const NoteDraft& draft);

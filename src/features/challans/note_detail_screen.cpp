@@ -35,7 +35,7 @@ NoteDetailScreen::NoteDetailScreen(NoteKind kind, QVariant argument, Deps deps, 
                                             : QStringLiteral("CreditNoteDetailScreen"));
     // Read once; anything but a map leaves the note empty.
     if (const auto map = route_args::stringKeyedMap(argument))
-        m_note = *map;
+        m_note = SimpleNote::fromJson(kind, *map);
     SalesRepository& repo = SalesRepository::instance();
     if (!m_deps.remove)
         m_deps.remove = [&repo, kind](int id) {
@@ -68,12 +68,12 @@ NoteDetailScreen::NoteDetailScreen(NoteKind kind, QVariant argument, Deps deps, 
     auto* cv = new QVBoxLayout(card);
     cv->setContentsMargins(16, 14, 16, 14);
     auto* top = new QHBoxLayout;
-    QLabel* number = ui::plainLabel(text(m_note, m_texts.numberKey), card);
+    QLabel* number = ui::plainLabel(m_note.number, card);
     number->setObjectName(QStringLiteral("noteNumber"));
     number->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
     top->addWidget(number, 1);
     if (kind == NoteKind::Challan) {
-        const QString status = simple_note::status(m_note);
+        const QString status = m_note.status;
         const QColor c = ui::toneColor(simple_note::statusTone(status));
         m_headerRight = ui::plainLabel(status, card);
         m_headerRight->setStyleSheet(
@@ -93,9 +93,8 @@ NoteDetailScreen::NoteDetailScreen(NoteKind kind, QVariant argument, Deps deps, 
     line->setFrameShape(QFrame::HLine);
     AppTheme::setSurfaceRole(line, AppTheme::SurfaceRole::Divider);
     cv->addWidget(line);
-    QList<QPair<QString, QString>> rows{
-        {QStringLiteral("Customer"), text(m_note, QStringLiteral("customer_name"))},
-        {QStringLiteral("Date"), text(m_note, QStringLiteral("date"))}};
+    QList<QPair<QString, QString>> rows{{QStringLiteral("Customer"), m_note.customerName},
+                                        {QStringLiteral("Date"), m_note.date}};
     rows += simple_note::detailLines(kind, m_note);
     for (const auto& [labelText, valueText] : rows) {
         auto* r = new QHBoxLayout;
@@ -187,16 +186,14 @@ void NoteDetailScreen::rebuildActions() {
 }
 
 QCoro::Task<QByteArray> NoteDetailScreen::buildBytes() {
-    using simple_note::text;
-    const QJsonObject note = m_note;
+    const SimpleNote note = m_note;
     const NoteKind kind = m_kind;
     const NoteTexts texts = m_texts;
     const std::optional<QJsonObject> business = m_deps.business ? m_deps.business() : std::nullopt;
     const QVariantMap withLogo = co_await InvoiceDocuments::businessWithLogo(business);
-    const QVariantMap party{
-        {QStringLiteral("party_name"), text(note, QStringLiteral("customer_name"))}};
-    const QString date = text(note, QStringLiteral("date"));
-    const QString number = text(note, texts.numberKey);
+    const QVariantMap party{{QStringLiteral("party_name"), note.customerName}};
+    const QString date = note.date;
+    const QString number = note.number;
     const QList<QPair<QString, QString>> rows = simple_note::pdfRows(kind, note);
     co_return co_await PdfService::generateSimpleDocument(withLogo, date, number, rows, party,
                                                           texts.pdfTitle);
@@ -237,7 +234,7 @@ QCoro::Task<> NoteDetailScreen::deleteNote() {
         co_return;
     std::exception_ptr failure;
     try {
-        const auto id = readWholeNumber(simple_note::text(m_note, QStringLiteral("id")));
+        const auto id = readWholeNumber(m_note.id);
         if (!id)
             throw AppError(QStringLiteral("This document has no valid id."));
         co_await m_deps.remove(*id);

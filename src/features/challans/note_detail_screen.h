@@ -35,7 +35,7 @@ public:
     using Deps = NoteDetailDeps;
     NoteDetailScreen(NoteKind kind, QVariant argument, Deps deps = {}, QWidget* parent = nullptr);
 
-    const QJsonObject& note() const { return m_note; }
+    const SimpleNote& note() const { return m_note; }
     bool isBusy() const { return m_busy; }
     // "previewPdf", "shareWhatsApp", "sharePdf", "printPdf", "deleteNote"; null when not shown.
     QToolButton* action(const QString& name) const;
@@ -58,7 +58,7 @@ private:
     NoteKind m_kind;
     NoteTexts m_texts;
     Deps m_deps;
-    QJsonObject m_note;
+    SimpleNote m_note;
     bool m_busy = false;
 
     AppScaffold* m_scaffold = nullptr;

@@ -422,7 +422,7 @@ QCoro::Task<> NoteListScreen::markDelivered(int row) {
     if (m_kind != NoteKind::Challan || row < 0 || row >= m_model->rowCount())
         co_return;
     const QJsonObject challan = m_model->at(row);
-    if (!simple_note::canMarkDelivered(challan))
+    if (!simple_note::canMarkDelivered(SimpleNote::fromJson(m_kind, challan)))
         co_return;
     QPointer<NoteListScreen> self(this);
     const bool yes = co_await askToConfirm(

@@ -120,6 +120,28 @@ std::optional<qint64> paiseOf(const std::optional<Money>& m, const QString& labe
     }
 }
 
+// Reads row `i` with `read`; a row that cannot be read, or has no name, is
+// counted as failed with the reason and answers none.
+template <typename Row, typename Read>
+std::optional<Row> readNamedRow(const QList<QJsonObject>& rows, qsizetype i, Read read,
+                                Tally& tally) {
+    Row row;
+    try {
+        row = read(rows[i]);
+    } catch (const ApiError& e) {
+        tally.fail(int(i), rowName(rows[i]), e.message());
+        return std::nullopt;
+    } catch (const MoneyError&) {
+        tally.fail(int(i), rowName(rows[i]), QStringLiteral("A figure is too large"));
+        return std::nullopt;
+    }
+    if (row.name.isEmpty()) {
+        tally.fail(int(i), {}, QStringLiteral("Name is missing"));
+        return std::nullopt;
+    }
+    return row;
+}
+
 ProductRow readProductRow(const QJsonObject& row) {
     ProductRow p;
     p.name = RequestValues::text(row, QStringLiteral("name")).trimmed();
@@ -173,20 +195,11 @@ Reply importProducts(ActionContext& ctx) {
     QHash<QString, qint64> categories;
     Tally tally;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        ProductRow p;
-        try {
-            p = readProductRow(rows[i]);
-        } catch (const ApiError& e) {
-            tally.fail(int(i), rowName(rows[i]), e.message());
+        const std::optional<ProductRow> read =
+            readNamedRow<ProductRow>(rows, i, readProductRow, tally);
+        if (!read)
             continue;
-        } catch (const MoneyError&) {
-            tally.fail(int(i), rowName(rows[i]), QStringLiteral("A figure is too large"));
-            continue;
-        }
-        if (p.name.isEmpty()) {
-            tally.fail(int(i), {}, QStringLiteral("Name is missing"));
-            continue;
-        }
+        const ProductRow& p = *read;
         const QVariant category = p.category.isEmpty()
                                       ? QVariant()
                                       : QVariant(categoryId(db, business, p.category, categories));
@@ -269,20 +282,10 @@ Reply importParties(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     Tally tally;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        PartyRow p;
-        try {
-            p = readPartyRow(rows[i]);
-        } catch (const ApiError& e) {
-            tally.fail(int(i), rowName(rows[i]), e.message());
+        const std::optional<PartyRow> read = readNamedRow<PartyRow>(rows, i, readPartyRow, tally);
+        if (!read)
             continue;
-        } catch (const MoneyError&) {
-            tally.fail(int(i), rowName(rows[i]), QStringLiteral("A figure is too large"));
-            continue;
-        }
-        if (p.name.isEmpty()) {
-            tally.fail(int(i), {}, QStringLiteral("Name is missing"));
-            continue;
-        }
+        const PartyRow& p = *read;
         const auto found = db.query(
             QStringLiteral("SELECT id, opening_balance_paise FROM parties WHERE business_id = ? "
                            "AND type = ? AND name = ? COLLATE NOCASE ORDER BY id LIMIT 1"),

@@ -214,7 +214,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Veltrona"));
     QApplication::setApplicationName(QStringLiteral("VeltronaERP"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrona ERP"));
-    AppFonts::load();
+    // The theme waits for the fonts, and the start-up until then lays out no text.
+    AppFonts::loadInBackground();
     FileDialogs::install(std::make_unique<QtFileDialogs>());
 
     std::unique_ptr<VeltronaErpApp> window;
@@ -222,6 +223,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &app, [&window] { launch(&window); });
     const int code = QApplication::exec();
     window.reset();
+    AppFonts::load();  // a start that failed early may not have waited for the fonts
     font_warm_up::finish();
     return code;
 }

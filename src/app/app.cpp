@@ -269,19 +269,21 @@ void VeltronaErpApp::decideHome() {
     m_home = next;
     m_homeShown = true;
 
+    // Built inside the stack it is shown in: a page moved into it after being
+    // built has every widget polished over again with the style sheet.
     QWidget* page = nullptr;
     switch (next) {
         case Home::Splash:
-            page = new SplashScreen;
+            page = new SplashScreen(m_stack);
             break;
         case Home::ServerSetup:
-            page = new ServerSetupScreen(false);
+            page = new ServerSetupScreen(false, m_stack);
             break;
         case Home::HomeRouter:
-            page = new HomeRouter;
+            page = new HomeRouter(m_stack);
             break;
         case Home::Login:
-            page = new LoginScreen;
+            page = new LoginScreen(m_stack);
             break;
     }
     m_navigator->setRootPage(page, RouteSettings{QStringLiteral("/"), QVariant()});

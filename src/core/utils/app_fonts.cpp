@@ -3,6 +3,8 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QResource>
+#include <future>
+#include <mutex>
 
 // Resources compiled into a static library are only linked in when referenced.
 static void initAssets() {
@@ -26,14 +28,11 @@ int addBundledFont(const QString& path) {
     }
     return QFontDatabase::addApplicationFont(path);
 }
-}  // namespace
 
-bool AppFonts::load() {
-    static bool loaded = false;
-    static bool ok = true;
-    if (loaded)
-        return ok;
-    loaded = true;
+// Registers the bundled fonts, then has the toolkit read the system's font
+// list, which it otherwise does at the first text laid out. Both only take
+// the font database's lock, so this may run on any thread.
+bool registerBundledFonts() {
     initAssets();
     const QStringList files{
         QStringLiteral(":/fonts/NotoSans-Regular.ttf"),
@@ -41,15 +40,41 @@ bool AppFonts::load() {
         QStringLiteral(":/fonts/NotoSansDevanagari-Regular.ttf"),
         QStringLiteral(":/fonts/NotoSansDevanagari-Bold.ttf"),
     };
+    bool ok = true;
     for (const QString& file : files) {
         if (addBundledFont(file) < 0) {
             qWarning() << "Could not load the bundled font" << file;
             ok = false;
         }
     }
+    QFontDatabase::families();
+    return ok;
+}
+
+std::shared_future<bool>& registration() {
+    static std::shared_future<bool> future;
+    return future;
+}
+
+// The registration runs once: on a thread of its own when started by
+// loadInBackground(), else in the first caller of load().
+void startRegistration(std::launch how) {
+    static std::once_flag once;
+    std::call_once(once, [how] { registration() = std::async(how, registerBundledFonts).share(); });
+}
+}  // namespace
+
+void AppFonts::loadInBackground() {
+    startRegistration(std::launch::async);
+}
+
+bool AppFonts::load() {
+    startRegistration(std::launch::deferred);
+    const bool ok = registration().get();
     // Widgets and painters that ask for the Latin family alone still find
     // Devanagari glyphs in the bundled font rather than in whatever the system has.
-    QFont::insertSubstitution(kLatin, kDevanagari);
+    static std::once_flag substituted;
+    std::call_once(substituted, [] { QFont::insertSubstitution(kLatin, kDevanagari); });
     return ok;
 }
 

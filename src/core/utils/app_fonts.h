@@ -9,9 +9,14 @@
 class AppFonts {
 public:
     // Registers the bundled fonts with Qt. Needs a QGuiApplication; safe to call
-    // again. False when a font could not be registered (the system fonts are
-    // then used for that script).
+    // again, from any thread. False when a font could not be registered (the
+    // system fonts are then used for that script).
     static bool load();
+
+    // Starts the registration on a thread of its own, while the caller goes on
+    // with work that lays out no text; load() then waits for it. Call load()
+    // before the QGuiApplication is destroyed.
+    static void loadInBackground();
 
     // "Noto Sans" then "Noto Sans Devanagari": a font with these families shows
     // Latin text in the first and falls back to the second for Devanagari.

@@ -11,6 +11,7 @@
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -36,6 +37,10 @@ QString t(const char* english) {
 QFont monospace() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setStyleHint(QFont::Monospace);
+    // The style sheet gives fields and text buttons the application's text
+    // size: taking it now spares loading the font at the system's size first.
+    if (const int px = QApplication::font().pixelSize(); px > 0)
+        font.setPixelSize(px);
     return font;
 }
 

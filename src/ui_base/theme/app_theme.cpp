@@ -57,6 +57,10 @@ QColor withAlpha(QColor c, double alpha) {
 }
 
 void repolish(QWidget* w) {
+    // A widget not polished yet takes the rules for its new property when it
+    // first is; polishing it now would only be done again.
+    if (!w->testAttribute(Qt::WA_WState_Polished))
+        return;
     w->style()->unpolish(w);
     w->style()->polish(w);
     w->update();

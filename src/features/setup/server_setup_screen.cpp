@@ -93,16 +93,43 @@ QPixmap glyph(Glyph kind, QColor colour, int size = 18) {
     return pm;
 }
 
+QString rgba(QColor colour, int alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(alpha);
+}
+
+// The page's own rules, in one sheet on the page: a sheet on each tinted
+// widget would give each a style of its own, parsed and matched apart.
+QString pageStyleSheet() {
+    const QString accent = QColor::fromRgba(AppTheme::kAccent).name();
+    QString sheet;
+    for (const auto& [tone, colour] : {std::pair{QStringLiteral("error"), kRed},
+                                       std::pair{QStringLiteral("success"), kGreen}}) {
+        sheet += QStringLiteral(
+                     "QFrame#messageBox[tone=\"%1\"] { background: %2; border: 1px solid %3;"
+                     " border-radius: 8px; }\n"
+                     "QLabel#%1Text { color: %4; background: transparent; border: none; }\n")
+                     .arg(tone, rgba(colour, 28), rgba(colour, 110), colour.name());
+    }
+    sheet += QStringLiteral(
+                 "QLabel#brandBadge { background: %1; color: white; border-radius: 14px;"
+                 " font-weight: 700; font-size: 20px; }\n"
+                 "QLabel[stepNumber=\"true\"] { background: %1; color: white;"
+                 " border-radius: 11px; font-size: 11px; font-weight: 700; }\n"
+                 "QPushButton#continueButton { color: %2; border: 1.5px solid %2; }\n"
+                 "QPushButton#quickFill { text-align: left; padding: 8px 10px; }\n")
+                 .arg(accent, kGreen.name());
+    return sheet;
+}
+
 // A tinted box with an icon and a text: the error and success messages.
-QFrame* messageBox(QWidget* parent, QColor colour, Glyph icon, QLabel** label) {
+QFrame* messageBox(QWidget* parent, const QString& tone, QColor colour, Glyph icon, QLabel** label) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("messageBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#messageBox { background: rgba(%1, %2, %3, 28);"
-                                      " border: 1px solid rgba(%1, %2, %3, 110);"
-                                      " border-radius: 8px; }")
-                           .arg(colour.red())
-                           .arg(colour.green())
-                           .arg(colour.blue()));
+    box->setProperty("tone", tone);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     auto* iconLabel = new QLabel(box);
@@ -112,8 +139,7 @@ QFrame* messageBox(QWidget* parent, QColor colour, Glyph icon, QLabel** label) {
     text->setTextFormat(Qt::PlainText);  // server texts are shown as they came
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent; border: none;").arg(colour.name()));
+    text->setObjectName(tone + QStringLiteral("Text"));
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     row->addWidget(text, 1);
     box->hide();
@@ -142,6 +168,7 @@ QStringList ServerSetupScreen::quickFillUrls() {
 ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     : QWidget(parent), m_fromSettings(fromSettings) {
     setObjectName(QStringLiteral("ServerSetupScreen"));
+    setStyleSheet(pageStyleSheet());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -187,11 +214,9 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         auto* header = new QHBoxLayout;
         header->setSpacing(14);
         auto* badge = new QLabel(QStringLiteral("VT"), content);
+        badge->setObjectName(QStringLiteral("brandBadge"));
         badge->setFixedSize(56, 56);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 14px;"
-                                            " font-weight: 700; font-size: 20px;")
-                                 .arg(QColor::fromRgba(AppTheme::kAccent).name()));
         auto* titles = new QVBoxLayout;
         titles->setSpacing(2);
         appTitle = new QLabel(content);
@@ -221,11 +246,10 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     AppTheme::setTextStyle(help, AppTheme::TextStyle::BodySmall);
     column->addWidget(help);
 
-    m_errorBox = messageBox(content, kRed, Glyph::Error, &m_errorLabel);
-    m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    m_errorBox = messageBox(content, QStringLiteral("error"), kRed, Glyph::Error, &m_errorLabel);
     column->addWidget(m_errorBox);
-    m_successBox = messageBox(content, kGreen, Glyph::Check, &m_successLabel);
-    m_successLabel->setObjectName(QStringLiteral("successText"));
+    m_successBox =
+        messageBox(content, QStringLiteral("success"), kGreen, Glyph::Check, &m_successLabel);
     column->addWidget(m_successBox);
 
     m_connect = new QPushButton(content);
@@ -246,8 +270,6 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     m_continue->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
     m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
     AppTheme::setButtonVariant(m_continue, AppTheme::ButtonVariant::Outlined);
-    m_continue->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: 1.5px solid %1; }").arg(kGreen.name()));
     m_continue->hide();
     column->addWidget(m_continue);
 
@@ -265,7 +287,6 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         row->setFont(monospace());
         row->setCursor(Qt::PointingHandCursor);
         AppTheme::setButtonVariant(row, AppTheme::ButtonVariant::Text);
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 8px 10px;"));
         quickList->addWidget(row);
         connect(row, &QPushButton::clicked, this, [this, url] {
             m_url->setText(url);
@@ -298,9 +319,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         auto* number = new QLabel(QString::number(i + 1), guide);
         number->setFixedSize(22, 22);
         number->setAlignment(Qt::AlignCenter);
-        number->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 11px;"
-                                             " font-size: 11px; font-weight: 700;")
-                                  .arg(QColor::fromRgba(AppTheme::kAccent).name()));
+        number->setProperty("stepNumber", true);
         auto* text = new QLabel(guide);
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);

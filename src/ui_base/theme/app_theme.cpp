@@ -389,11 +389,11 @@ QString AppTheme::styleSheet(double scale) const {
     return sheet;
 }
 
+void tp(const char*);
 void AppTheme::apply(const AppTheme& theme, double scale) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)
         return;
-    AppFonts::load();
     static bool styled = false;
     if (!styled) {
         // Fusion draws with the palette on every platform; the native Windows and
@@ -404,8 +404,13 @@ void AppTheme::apply(const AppTheme& theme, double scale) {
     }
     applied() = {&theme, scale};
     QApplication::setPalette(theme.palette());
+    const QString sheet = theme.styleSheet(scale);
+    // The style, the palette and the sheet's text lay out no text, so at the
+    // first start they are made while the bundled fonts finish registering;
+    // the font and the sheet set on widgets that may hold text wait for them.
+    AppFonts::load();
     QApplication::setFont(AppFonts::uiFont(std::max(1, qRound(kBaseFontPx * scale))));
-    app->setStyleSheet(theme.styleSheet(scale));
+    app->setStyleSheet(sheet);
     for (QWidget* w : QApplication::allWidgets()) {
         if (w->property(kFontPxProperty).isValid())
             applyFontSize(w);

@@ -223,7 +223,7 @@ int main(int argc, char** argv) {
     QTimer::singleShot(0, &app, [&window] { launch(&window); });
     const int code = QApplication::exec();
     window.reset();
-    AppFonts::load();  // a start that failed early may not have waited for the fonts
+    AppFonts::finishBackgroundLoad();
     font_warm_up::finish();
     return code;
 }

@@ -279,6 +279,23 @@ private slots:
                                                  .arg(text.name(), beneath.name())));
     }
 
+    // A text style given before the widget is first polished shows once it is,
+    // and one given afterwards shows at once.
+    void textStyleShowsBeforeAndAfterFirstPolish() {
+        AppTheme::apply(AppTheme::lightTheme(), 1.0);
+        const AppTheme& theme = AppTheme::lightTheme();
+        const int headline = theme.text(AppTheme::TextStyle::HeadlineSmall).pixelSize;
+        const int small = theme.text(AppTheme::TextStyle::BodySmall).pixelSize;
+        QVERIFY(headline != small);
+        QWidget page;
+        auto* label = new QLabel(QStringLiteral("Veltrona"), &page);
+        AppTheme::setTextStyle(label, AppTheme::TextStyle::HeadlineSmall);
+        page.ensurePolished();
+        QCOMPARE(label->font().pixelSize(), headline);
+        AppTheme::setTextStyle(label, AppTheme::TextStyle::BodySmall);
+        QCOMPARE(label->font().pixelSize(), small);
+    }
+
     // Hindi and Marathi are drawn with the bundled Devanagari font: real glyphs,
     // not the empty boxes of a font without them.
     void devanagariRendersWithBundledFont() {

@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QResource>
 #include <future>
+#include <memory>
 #include <mutex>
 
 // Resources compiled into a static library are only linked in when referenced.
@@ -29,9 +30,8 @@ int addBundledFont(const QString& path) {
     return QFontDatabase::addApplicationFont(path);
 }
 
-// Registers the bundled fonts, then has the toolkit read the system's font
-// list, which it otherwise does at the first text laid out. Both only take
-// the font database's lock, so this may run on any thread.
+// Registers the bundled fonts with the toolkit. It only takes the font
+// database's lock, so this may run on any thread.
 bool registerBundledFonts() {
     initAssets();
     const QStringList files{
@@ -47,30 +47,47 @@ bool registerBundledFonts() {
             ok = false;
         }
     }
-    QFontDatabase::families();
     return ok;
 }
 
-std::shared_future<bool>& registration() {
-    static std::shared_future<bool> future;
-    return future;
-}
+struct Registration {
+    std::once_flag started;
+    std::shared_future<bool> registered;  // the bundled fonts are in
+    std::future<void> background;         // the thread of loadInBackground()
+};
 
-// The registration runs once: on a thread of its own when started by
-// loadInBackground(), else in the first caller of load().
-void startRegistration(std::launch how) {
-    static std::once_flag once;
-    std::call_once(once, [how] { registration() = std::async(how, registerBundledFonts).share(); });
+Registration& registration() {
+    static Registration r;
+    return r;
 }
 }  // namespace
 
 void AppFonts::loadInBackground() {
-    startRegistration(std::launch::async);
+    Registration& r = registration();
+    std::call_once(r.started, [&r] {
+        auto registered = std::make_shared<std::promise<bool>>();
+        r.registered = registered->get_future().share();
+        r.background = std::async(std::launch::async, [registered] {
+            registered->set_value(registerBundledFonts());
+            // The toolkit reads the system's font list here rather than at
+            // the first text laid out. Text laid out meanwhile waits on the
+            // font database's lock, the bundled fonts already in.
+            QFontDatabase::families();
+        });
+    });
+}
+
+void AppFonts::finishBackgroundLoad() {
+    if (registration().background.valid())
+        registration().background.wait();
 }
 
 bool AppFonts::load() {
-    startRegistration(std::launch::deferred);
-    const bool ok = registration().get();
+    Registration& r = registration();
+    std::call_once(r.started, [&r] {
+        r.registered = std::async(std::launch::deferred, registerBundledFonts).share();
+    });
+    const bool ok = r.registered.get();
     // Widgets and painters that ask for the Latin family alone still find
     // Devanagari glyphs in the bundled font rather than in whatever the system has.
     static std::once_flag substituted;

@@ -14,9 +14,11 @@ public:
     static bool load();
 
     // Starts the registration on a thread of its own, while the caller goes on
-    // with work that lays out no text; load() then waits for it. Call load()
-    // before the QGuiApplication is destroyed.
+    // with work that lays out no text; load() then waits for it. The thread
+    // goes on to read the system's fonts; call finishBackgroundLoad() before
+    // the QGuiApplication is destroyed.
     static void loadInBackground();
+    static void finishBackgroundLoad();
 
     // "Noto Sans" then "Noto Sans Devanagari": a font with these families shows
     // Latin text in the first and falls back to the second for Devanagari.

@@ -12,6 +12,9 @@
 // installed (a private Xvfb is started for the run). Counters: app_ms and
 // bare_ms (mean per launch), ratio (app / bare), app_libs and bare_libs (shared
 // objects loaded at first paint). The iteration time is the app's launch.
+// For scale, the same bare window is also launched holding a label and a text
+// field in the system's font ("--with-text"): text_ms and text_ratio (that
+// launch / bare), the part of the app's time any window with text pays.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -63,7 +66,8 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
 }
 
 // Spawns `program` with a fresh home and waits for its "first-page" line.
-Launch launch(const std::string& program, const std::string& platform) {
+Launch launch(const std::string& program, const std::string& platform,
+              const std::string& argument = {}) {
     Launch result;
     char tmpl[] = "/tmp/veltrona-launch-XXXXXX";
     const char* home = mkdtemp(tmpl);
@@ -100,7 +104,8 @@ Launch launch(const std::string& program, const std::string& platform) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
+    std::string arg1 = argument;
+    char* argv[] = {arg0.data(), argument.empty() ? nullptr : arg1.data(), nullptr};
 
     pid_t pid = -1;
     const Clock::time_point start = Clock::now();
@@ -154,19 +159,22 @@ void BM_LaunchToFirstPage(benchmark::State& state, const std::string& platform) 
         state.SkipWithError("Xvfb is not available");
         return;
     }
-    double app = 0, bare = 0;
+    double app = 0, bare = 0, text = 0;
     int appLibs = 0, bareLibs = 0;
     for (auto _ : state) {
-        // Alternating, so a change of machine load weighs on both alike.
+        // Alternating, so a change of machine load weighs on all alike.
         const Launch b = launch(bareProgram, platform);
+        const Launch t = launch(bareProgram, platform, "--with-text");
         const Launch a = launch(appProgram, platform);
-        if (!a.error.empty() || !b.error.empty()) {
-            state.SkipWithError((a.error.empty() ? b.error : a.error).c_str());
+        const std::string error = !a.error.empty() ? a.error : !b.error.empty() ? b.error : t.error;
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
         state.SetIterationTime(a.seconds);
         app += a.seconds;
         bare += b.seconds;
+        text += t.seconds;
         appLibs = a.libraries;
         bareLibs = b.libraries;
     }
@@ -176,6 +184,8 @@ void BM_LaunchToFirstPage(benchmark::State& state, const std::string& platform) 
     state.counters["app_ms"] = app / n * 1000;
     state.counters["bare_ms"] = bare / n * 1000;
     state.counters["ratio"] = app / bare;
+    state.counters["text_ms"] = text / n * 1000;
+    state.counters["text_ratio"] = text / bare;
     state.counters["app_libs"] = appLibs;
     state.counters["bare_libs"] = bareLibs;
 }

@@ -1,12 +1,17 @@
 // The yardstick for bench_launch: the least a Qt Widgets program does to show
 // a window, built with the same Qt as the app. It answers the same
 // VELTRONA_EXIT_AFTER_FIRST_PAINT=1 as the app: once its window has painted it
-// prints "first-page bare libs=N" on stdout and quits.
+// prints "first-page bare libs=N" on stdout and quits. With "--with-text" the
+// window holds a label and a text field in the system's font: the least a
+// window with text does.
 #include "core/platform/loaded_libraries.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +44,12 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     BareWindow window;
+    if (argc > 1 && qstrcmp(argv[1], "--with-text") == 0) {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(new QLabel(QStringLiteral("Server URL"), &window));
+        column->addWidget(new QLineEdit(QStringLiteral("http://127.0.0.1:8080/erp/api"), &window));
+        column->addStretch();
+    }
     // The size the app's main window opens at.
     window.resize(1200, 800);
     window.show();

@@ -67,7 +67,7 @@ std::vector<std::string> environmentWith(const std::map<std::string, std::string
 
 // Spawns `program` with a fresh home and waits for its "first-page" line.
 Launch launch(const std::string& program, const std::string& platform,
-              const std::string& argument = {}) {
+              std::string argument = {}) {
     Launch result;
     char tmpl[] = "/tmp/veltrona-launch-XXXXXX";
     const char* home = mkdtemp(tmpl);
@@ -104,8 +104,7 @@ Launch launch(const std::string& program, const std::string& platform,
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::string arg0 = program;
-    std::string arg1 = argument;
-    char* argv[] = {arg0.data(), argument.empty() ? nullptr : arg1.data(), nullptr};
+    char* argv[] = {arg0.data(), argument.empty() ? nullptr : argument.data(), nullptr};
 
     pid_t pid = -1;
     const Clock::time_point start = Clock::now();

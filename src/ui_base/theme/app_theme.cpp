@@ -389,7 +389,6 @@ QString AppTheme::styleSheet(double scale) const {
     return sheet;
 }
 
-void tp(const char*);
 void AppTheme::apply(const AppTheme& theme, double scale) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app)

@@ -21,8 +21,8 @@ endfunction()
 
 # A module: the shared library veltrona_<name>, opened on first use through
 # AppModules (src/core/platform/app_modules.h) rather than linked, for code
-# whose libraries the first page does not need (PDF, printing, spreadsheets,
-# barcodes). It links Qt and its own third-party libraries, never the
+# whose libraries the first page does not need (HTTP, PDF, printing,
+# spreadsheets, barcodes). It links Qt and its own third-party libraries, never the
 # veltrona_* static libraries; it sees core's headers for the interface it
 # implements. Built into <build>/modules, where the app and the test programs
 # look first. Sources follow the name; link libraries after LIBS. FOR_TESTS

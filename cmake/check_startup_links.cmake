@@ -9,7 +9,7 @@ file(GET_RUNTIME_DEPENDENCIES
 set(found)
 foreach(lib IN LISTS resolved unresolved)
   get_filename_component(name ${lib} NAME)
-  if(name MATCHES "^lib(Qt6Pdf|Qt6PdfWidgets|Qt6PrintSupport|Qt6Svg|zip|zint)\\.so")
+  if(name MATCHES "^lib(Qt6Network|QCoro6Network|Qt6Pdf|Qt6PdfWidgets|Qt6PrintSupport|Qt6Svg|zip|zint)\\.so")
     list(APPEND found ${name})
   endif()
 endforeach()

@@ -178,13 +178,17 @@ Tables build(const l10n::LanguageTexts& texts) {
     return t;
 }
 
+// Each language's tables are built the first time that language is asked for:
+// English, the language of the texts themselves, builds none.
 const Tables* tablesFor(const QString& languageCode) {
-    static const Tables hi = build(l10n::hindiTexts());
-    static const Tables mr = build(l10n::marathiTexts());
-    if (languageCode == QLatin1String("hi"))
+    if (languageCode == QLatin1String("hi")) {
+        static const Tables hi = build(l10n::hindiTexts());
         return &hi;
-    if (languageCode == QLatin1String("mr"))
+    }
+    if (languageCode == QLatin1String("mr")) {
+        static const Tables mr = build(l10n::marathiTexts());
         return &mr;
+    }
     return nullptr;
 }
 

@@ -11,7 +11,7 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/app_modules.h"
 #include "core/services/business_settings_service.h"
-#include "core/services/timed_reply.h"
+#include "core/services/http_transport.h"
 #include "core/utils/app_error.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/in_background.h"
@@ -22,19 +22,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMutex>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSaveFile>
 
 namespace {
-
-struct DeleteLater {
-    void operator()(QObject* o) const {
-        if (o)
-            o->deleteLater();
-    }
-};
 
 QMutex& fieldsMutex() {
     static QMutex m;
@@ -84,18 +74,15 @@ bool webScheme(const QUrl& u) {
 // without the API's headers or token. Empty unless a 2xx answer brought an
 // image that decodes.
 QCoro::Task<QByteArray> fetchLogo(QUrl url) {
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> nam(new QNetworkAccessManager);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(nam->get(request));
-    QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 got, qint64 total) {
-        if (got > PdfService::kMaxImageBytes || total > PdfService::kMaxImageBytes)
-            raw->abort();
-    });
-    QCoro::Task<api_reply::HttpResult> answer =
-        api_reply::awaitWithTimeouts(raw, PdfService::kLogoTimeoutMs, PdfService::kLogoTimeoutMs);
+    HttpRequest request;
+    request.url = url;
+    request.connectMs = PdfService::kLogoTimeoutMs;
+    request.receiveMs = PdfService::kLogoTimeoutMs;
+    request.followRedirects = false;
+    request.maxBytes = PdfService::kMaxImageBytes;
+    QCoro::Task<HttpTransport*> opening = HttpTransport::open();
+    HttpTransport* transport = co_await std::move(opening);
+    QCoro::Task<api_reply::HttpResult> answer = transport->send(std::move(request));
     const api_reply::HttpResult r = co_await std::move(answer);
     if (r.outcome != api_reply::Outcome::Ok || r.body.isEmpty() ||
         r.body.size() > PdfService::kMaxImageBytes)

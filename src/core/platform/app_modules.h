@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-// Libraries the first page does not need (PDF writing and preview, printing,
+// Libraries the first page does not need (HTTP, PDF writing and preview, printing,
 // spreadsheets, barcodes) stay out of the executable's link, so a start does
 // not pay for loading them. Code that needs one lives in a module: a shared
 // library `veltrona_<name>` made with veltrona_add_module()

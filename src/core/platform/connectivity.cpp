@@ -1,45 +1,37 @@
 #include "core/platform/connectivity.h"
 
-#include <QNetworkInformation>
+#include "core/platform/app_modules.h"
+#include "core/services/http_transport.h"
+
+#include <QPointer>
 
 namespace {
 std::unique_ptr<Connectivity>& slot() {
     static std::unique_ptr<Connectivity> c;
     return c;
 }
-
-QStringList kindsOf(QNetworkInformation* info) {
-    if (!info) return {QStringLiteral("other")};
-    if (info->reachability() == QNetworkInformation::Reachability::Disconnected) {
-        return {QStringLiteral("none")};
-    }
-    switch (info->transportMedium()) {
-        case QNetworkInformation::TransportMedium::Ethernet: return {QStringLiteral("ethernet")};
-        case QNetworkInformation::TransportMedium::WiFi: return {QStringLiteral("wifi")};
-        case QNetworkInformation::TransportMedium::Cellular: return {QStringLiteral("mobile")};
-        case QNetworkInformation::TransportMedium::Bluetooth: return {QStringLiteral("bluetooth")};
-        default: return {QStringLiteral("other")};
-    }
-}
 }  // namespace
 
-Connectivity& Connectivity::instance() {
-    auto& c = slot();
-    if (!c) c = std::make_unique<SystemConnectivity>();
-    return *c;
+QCoro::Task<Connectivity*> Connectivity::instance() {
+    if (!slot()) {
+        QCoro::Task<NetworkState*> loading =
+            AppModules::load<NetworkState>(QString::fromLatin1(NetworkState::kModule));
+        NetworkState* state = co_await std::move(loading);
+        // Another caller may have installed one meanwhile.
+        if (!slot())
+            slot() = std::make_unique<SystemConnectivity>(*state);
+    }
+    co_return slot().get();
 }
 
 void Connectivity::install(std::unique_ptr<Connectivity> c) { slot() = std::move(c); }
 
-SystemConnectivity::SystemConnectivity() {
-    if (!QNetworkInformation::loadDefaultBackend()) {
-        QNetworkInformation::loadBackendByName(u"glib");
-    }
-    if (auto* info = QNetworkInformation::instance()) {
-        const auto report = [this, info] { emit kindsChanged(kindsOf(info)); };
-        connect(info, &QNetworkInformation::reachabilityChanged, this, report);
-        connect(info, &QNetworkInformation::transportMediumChanged, this, report);
-    }
+SystemConnectivity::SystemConnectivity(NetworkState& state) : m_state(state) {
+    // The watch outlives this object when tests install another.
+    m_state.watch([self = QPointer<SystemConnectivity>(this)] {
+        if (self)
+            emit self->kindsChanged(self->m_state.currentKinds());
+    });
 }
 
-QStringList SystemConnectivity::currentKinds() { return kindsOf(QNetworkInformation::instance()); }
+QStringList SystemConnectivity::currentKinds() { return m_state.currentKinds(); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -13,20 +14,27 @@ public:
     using QObject::QObject;
     virtual QStringList currentKinds() = 0;
 
-    static Connectivity& instance();  // QNetworkInformation-backed until one is installed
+    // The installed one, else the system's, which opens the network module
+    // on the first call (throws AppError when it cannot).
+    static QCoro::Task<Connectivity*> instance();
     static void install(std::unique_ptr<Connectivity> c);
 
 signals:
     void kindsChanged(const QStringList& kinds);
 };
 
-// Backed by QNetworkInformation. Without a backend that answers (a headless
-// machine) the machine is taken to be online.
+class NetworkState;
+
+// The system's network state, from the network module. Without a backend
+// that answers (a headless machine) the machine is taken to be online.
 class SystemConnectivity : public Connectivity {
     Q_OBJECT
 public:
-    SystemConnectivity();
+    explicit SystemConnectivity(NetworkState& state);
     QStringList currentKinds() override;
+
+private:
+    NetworkState& m_state;
 };
 
 // Set by tests.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/http_transport.h"
 #include "core/utils/error_utils.h"
 
 #include <QByteArray>
@@ -10,23 +11,6 @@
 // How ApiService turns what came back for a request into data or an error,
 // apart from the network: the status and body are outside input here.
 namespace api_reply {
-
-// How a request ended, as far as this client tells failures apart.
-enum class Outcome {
-    Ok,               // status 200 to 299
-    ConnectionError,  // the connection could not be opened
-    ConnectTimeout,
-    SendTimeout,
-    ReceiveTimeout,
-    BadResponse,  // any other status; carries status and body
-    Other,        // cancelled, certificate problems, anything else
-};
-
-struct HttpResult {
-    Outcome outcome = Outcome::Other;
-    std::optional<int> status;
-    QByteArray body;
-};
 
 // The server could not be asked: a write may be queued offline.
 bool isUnreachable(Outcome o);

@@ -4,17 +4,12 @@
 #include "core/services/api_reply.h"
 #include "core/services/auth_storage.h"
 #include "core/services/offline_queue_service.h"
-#include "core/services/timed_reply.h"
+#include "core/services/http_transport.h"
 #include "core/utils/app_error.h"
 
-#include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QUrl>
 #include <stdexcept>
 
@@ -62,17 +57,10 @@ QJsonObject queuedReply(const QString& message) {
                        {QStringLiteral("message"), message}};
 }
 
-struct DeleteLater {
-    void operator()(QObject* o) const {
-        if (o)
-            o->deleteLater();
-    }
-};
-
 }  // namespace
 
 struct ApiService::Impl {
-    QPointer<QNetworkAccessManager> nam;
+    bool initialised = false;
     QString baseUrl;
     int connectMs = kDefaultTimeoutMs;
     int receiveMs = kDefaultTimeoutMs;
@@ -84,9 +72,15 @@ struct ApiService::Impl {
 QCoro::Task<HttpResult> ApiService::Impl::send(QByteArray method, QString path, QUrlQuery params,
                                                std::optional<QByteArray> body,
                                                QByteArray idempotencyKey) {
-    if (!nam)
+    if (!initialised)
         throw std::logic_error("ApiService used before init()");
-    const QUrl url = requestUrl(baseUrl, path, params);
+    HttpRequest request;
+    request.method = method;
+    request.url = requestUrl(baseUrl, path, params);
+    request.body = std::move(body);
+    request.connectMs = connectMs;
+    request.receiveMs = receiveMs;
+    request.sharedSession = true;
 
     // The token comes from AuthStorage's memory copy (the keyring is read once).
     // Reading it never fails a request: without a token the request simply
@@ -97,35 +91,19 @@ QCoro::Task<HttpResult> ApiService::Impl::send(QByteArray method, QString path, 
     } catch (...) {
         token.reset();
     }
-    if (!nam)
+    if (!QCoreApplication::instance())
         throw std::logic_error("ApiService used after shutdown");
 
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    request.setRawHeader("Accept", "application/json");
+    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json")},
+                       {QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
     if (token)
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+        request.headers.append({QByteArrayLiteral("Authorization"), "Bearer " + token->toUtf8()});
     if (!idempotencyKey.isEmpty())
-        request.setRawHeader("X-Idempotency-Key", idempotencyKey);
+        request.headers.append({QByteArrayLiteral("X-Idempotency-Key"), idempotencyKey});
 
-    QNetworkReply* raw = nullptr;
-    if (method == "GET" && !body) {
-        raw = nam->get(request);
-    } else if (method == "POST") {
-        raw = nam->post(request, body.value_or(QByteArray()));
-    } else if (method == "PUT") {
-        raw = nam->put(request, body.value_or(QByteArray()));
-    } else if (method == "DELETE" && !body) {
-        raw = nam->deleteResource(request);
-    } else if (body) {
-        raw = nam->sendCustomRequest(request, method, *body);
-    } else {
-        raw = nam->sendCustomRequest(request, method);
-    }
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(raw);
-
-    QCoro::Task<HttpResult> answer =
-        api_reply::awaitWithTimeouts(reply.get(), connectMs, receiveMs);
+    QCoro::Task<HttpTransport*> opening = HttpTransport::open();
+    HttpTransport* transport = co_await std::move(opening);
+    QCoro::Task<HttpResult> answer = transport->send(std::move(request));
     co_return co_await std::move(answer);
 }
 
@@ -140,14 +118,12 @@ ApiService::~ApiService() = default;
 QCoro::Task<> ApiService::init() {
     const QString base = co_await AppConfig::getBaseUrl();
     d->baseUrl = base;
-    if (!d->nam) {
-        // Owned by the application so that it goes before the event loop does.
-        d->nam = new QNetworkAccessManager(QCoreApplication::instance());
-    }
+    // The network module opens with the first request, after the first page.
+    d->initialised = true;
 }
 
 bool ApiService::isInitialised() const {
-    return !d->nam.isNull();
+    return d->initialised;
 }
 
 QCoro::Task<QJsonObject> ApiService::get(QString path, QUrlQuery params) {

@@ -10,8 +10,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 // The rejection of one replayed queued write.
 struct ReplayException : std::exception {
     std::optional<int> statusCode;  // none when no reply arrived

@@ -25,7 +25,8 @@ ConnectivityService& ConnectivityService::instance() {
 
 QCoro::Task<> ConnectivityService::init() {
     co_await OfflineQueueService::instance().init();
-    Connectivity& source = Connectivity::instance();
+    QCoro::Task<Connectivity*> finding = Connectivity::instance();
+    Connectivity& source = *co_await std::move(finding);
     m_online = isConnected(source.currentKinds());
     // Subscribed once per connectivity source, for the rest of the run.
     if (m_source != &source) {

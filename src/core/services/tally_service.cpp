@@ -2,31 +2,19 @@
 
 #include "core/config/preference_keys.h"
 #include "core/platform/preferences.h"
-#include "core/services/timed_reply.h"
+#include "core/services/http_transport.h"
 #include "core/utils/error_utils.h"
 
-#include <qcoro/qcoronetworkreply.h>
 #include <QDebug>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringList>
 #include <QUrl>
-#include <memory>
 
 namespace {
 
 constexpr int kConnectMs = 30000;
 constexpr int kReceiveMs = 60000;
 constexpr int kTestConnectMs = 5000;
-
-struct DeleteLater {
-    void operator()(QObject* o) const {
-        if (o)
-            o->deleteLater();
-    }
-};
 
 // ---- the text of a request ------------------------------------------------
 
@@ -102,15 +90,18 @@ struct Exchange {
 // One POST with its own client, under the client's connect and answer
 // time-outs (an answer limit of 0 waits as long as the peer takes).
 QCoro::Task<Exchange> exchange(QString url, QByteArray body, int connectMs, int receiveMs) {
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> nam(new QNetworkAccessManager);
-    QNetworkRequest request{QUrl(url)};
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+    HttpRequest request;
+    request.method = QByteArrayLiteral("POST");
+    request.url = QUrl(url);
+    request.headers = {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml")}};
+    request.body = std::move(body);
+    request.connectMs = connectMs;
+    request.receiveMs = receiveMs;
     // A redirect is an answer outside 200 to 299, not an address to follow.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(nam->post(request, body));
-    QCoro::Task<api_reply::HttpResult> answer =
-        api_reply::awaitWithTimeouts(reply.get(), connectMs, receiveMs);
+    request.followRedirects = false;
+    QCoro::Task<HttpTransport*> opening = HttpTransport::open();
+    HttpTransport* transport = co_await std::move(opening);
+    QCoro::Task<api_reply::HttpResult> answer = transport->send(std::move(request));
     const api_reply::HttpResult r = co_await std::move(answer);
 
     Exchange result;

@@ -2,19 +2,14 @@
 
 #include "core/config/app_config.h"
 #include "core/services/api_service.h"
+#include "core/services/http_transport.h"
 #include "core/services/offline_queue_service.h"
 #include "core/utils/error_utils.h"
 
-#include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -43,14 +38,13 @@ std::optional<int> octet(const QString& part) {
 }
 
 // The reply body as a JSON object, read only when the reply says it is JSON.
-std::optional<QJsonObject> jsonObjectOf(QNetworkReply* reply, const QByteArray& body) {
-    const QString type =
-        reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower();
+std::optional<QJsonObject> jsonObjectOf(const api_reply::HttpResult& reply) {
+    const QString type = QString::fromLatin1(reply.contentType).trimmed().toLower();
     if (!type.startsWith(QLatin1String("application/json")) &&
         !type.contains(QLatin1String("+json")))
         return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     return doc.object();
@@ -80,13 +74,6 @@ std::optional<QString> messageOf(const std::optional<QJsonObject>& object) {
     }
     return std::nullopt;
 }
-
-struct DeleteLater {
-    void operator()(QObject* o) const {
-        if (o)
-            o->deleteLater();
-    }
-};
 
 }  // namespace
 
@@ -149,64 +136,33 @@ QCoro::Task<ServerUrlUtils::TestResult> ServerUrlUtils::testConnection(QString n
 
     // A client of its own: the running REST client's token and hooks must
     // not reach an address that has not been accepted yet.
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> nam(new QNetworkAccessManager);
-    QNetworkRequest request(url);
-    request.setRawHeader("Accept", "application/json");
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(nam->get(request));
-    QNetworkReply* r = reply.get();
-
-    // One timer: connect time until the request is out, then receive time
-    // that restarts whenever data arrives.
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&timer, &QTimer::timeout, r, [&timedOut, r] {
-        timedOut = true;
-        QTimer::singleShot(0, r, [r] { r->abort(); });
-    });
-    const auto receiving = [&timer, receiveTimeoutMs] {
-        timer.start(receiveTimeoutMs);
-    };
-    QObject::connect(r, &QNetworkReply::requestSent, &timer, receiving);
-    QObject::connect(r, &QNetworkReply::metaDataChanged, &timer, receiving);
-    QObject::connect(r, &QNetworkReply::readyRead, &timer, receiving);
-    QObject::connect(r, &QNetworkReply::socketStartedConnecting, &timer,
-                     [&timer, connectTimeoutMs] { timer.start(connectTimeoutMs); });
-    if (!r->isFinished()) {
-        timer.start(connectTimeoutMs);
-        co_await r;
+    HttpRequest request;
+    request.url = url;
+    request.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
+    request.connectMs = connectTimeoutMs;
+    request.receiveMs = receiveTimeoutMs;
+    HttpTransport* transport = nullptr;
+    try {
+        QCoro::Task<HttpTransport*> opening = HttpTransport::open();
+        transport = co_await std::move(opening);
+    } catch (...) {
+        result.errorText = QStringLiteral("Error: ") + friendlyError(std::current_exception());
     }
-    timer.stop();
+    if (!transport)
+        co_return result;
+    QCoro::Task<api_reply::HttpResult> answer = transport->send(std::move(request));
+    const api_reply::HttpResult r = co_await std::move(answer);
 
-    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (timedOut || !status.isValid()) {
-        switch (r->error()) {
-            case QNetworkReply::NoError:
-            case QNetworkReply::ConnectionRefusedError:
-            case QNetworkReply::RemoteHostClosedError:
-            case QNetworkReply::HostNotFoundError:
-            case QNetworkReply::TimeoutError:
-            case QNetworkReply::OperationCanceledError:
-            case QNetworkReply::SslHandshakeFailedError:
-            case QNetworkReply::TemporaryNetworkFailureError:
-            case QNetworkReply::NetworkSessionFailedError:
-            case QNetworkReply::UnknownNetworkError:
-            case QNetworkReply::ProxyConnectionRefusedError:
-            case QNetworkReply::ProxyConnectionClosedError:
-            case QNetworkReply::ProxyNotFoundError:
-            case QNetworkReply::ProxyTimeoutError:
-                result.errorText = kCannotReach;
-                break;
-            default:
-                result.errorText = QStringLiteral("Error: ") +
-                                   friendlyError(HttpClientError(HttpFailureKind::Unknown));
-        }
+    if (!r.status) {
+        result.errorText = r.networkFailure ? kCannotReach
+                                            : QStringLiteral("Error: ") +
+                                                  friendlyError(HttpClientError(
+                                                      HttpFailureKind::Unknown));
         co_return result;
     }
 
-    const int code = status.toInt();
-    const QByteArray body = r->readAll();
-    const std::optional<QJsonObject> object = jsonObjectOf(r, body);
+    const int code = *r.status;
+    const std::optional<QJsonObject> object = jsonObjectOf(r);
     if (code < 200 || code > 299) {
         result.errorText =
             messageOf(object).value_or(QStringLiteral("Server responded with %1.").arg(code));

@@ -80,9 +80,7 @@ QCoro::Task<QByteArray> fetchLogo(QUrl url) {
     request.receiveMs = PdfService::kLogoTimeoutMs;
     request.followRedirects = false;
     request.maxBytes = PdfService::kMaxImageBytes;
-    QCoro::Task<HttpTransport*> opening = HttpTransport::open();
-    HttpTransport* transport = co_await std::move(opening);
-    QCoro::Task<api_reply::HttpResult> answer = transport->send(std::move(request));
+    QCoro::Task<api_reply::HttpResult> answer = HttpTransport::perform(std::move(request));
     const api_reply::HttpResult r = co_await std::move(answer);
     if (r.outcome != api_reply::Outcome::Ok || r.body.isEmpty() ||
         r.body.size() > PdfService::kMaxImageBytes)

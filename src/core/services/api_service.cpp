@@ -101,9 +101,7 @@ QCoro::Task<HttpResult> ApiService::Impl::send(QByteArray method, QString path, 
     if (!idempotencyKey.isEmpty())
         request.headers.append({QByteArrayLiteral("X-Idempotency-Key"), idempotencyKey});
 
-    QCoro::Task<HttpTransport*> opening = HttpTransport::open();
-    HttpTransport* transport = co_await std::move(opening);
-    QCoro::Task<HttpResult> answer = transport->send(std::move(request));
+    QCoro::Task<HttpResult> answer = HttpTransport::perform(std::move(request));
     co_return co_await std::move(answer);
 }
 

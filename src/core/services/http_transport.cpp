@@ -12,3 +12,10 @@ QCoro::Task<HttpTransport*> HttpTransport::open() {
     }
     co_return transport;
 }
+
+QCoro::Task<api_reply::HttpResult> HttpTransport::perform(HttpRequest request) {
+    QCoro::Task<HttpTransport*> opening = open();
+    HttpTransport* transport = co_await std::move(opening);
+    QCoro::Task<api_reply::HttpResult> answer = transport->send(std::move(request));
+    co_return co_await std::move(answer);
+}

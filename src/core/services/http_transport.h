@@ -71,6 +71,8 @@ public:
     // The module's transport, loaded on first use. Throws AppError when the
     // module is missing or unusable.
     static QCoro::Task<HttpTransport*> open();
+    // open(), then send(): throws only what open() throws.
+    static QCoro::Task<api_reply::HttpResult> perform(HttpRequest request);
 };
 
 // The machine's network state from the system (the network module).

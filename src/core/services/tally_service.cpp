@@ -99,9 +99,7 @@ QCoro::Task<Exchange> exchange(QString url, QByteArray body, int connectMs, int 
     request.receiveMs = receiveMs;
     // A redirect is an answer outside 200 to 299, not an address to follow.
     request.followRedirects = false;
-    QCoro::Task<HttpTransport*> opening = HttpTransport::open();
-    HttpTransport* transport = co_await std::move(opening);
-    QCoro::Task<api_reply::HttpResult> answer = transport->send(std::move(request));
+    QCoro::Task<api_reply::HttpResult> answer = HttpTransport::perform(std::move(request));
     const api_reply::HttpResult r = co_await std::move(answer);
 
     Exchange result;

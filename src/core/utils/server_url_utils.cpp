@@ -141,17 +141,16 @@ QCoro::Task<ServerUrlUtils::TestResult> ServerUrlUtils::testConnection(QString n
     request.headers = {{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
     request.connectMs = connectTimeoutMs;
     request.receiveMs = receiveTimeoutMs;
-    HttpTransport* transport = nullptr;
+    // Only a network module that cannot be opened throws here.
+    api_reply::HttpResult r;
     try {
-        QCoro::Task<HttpTransport*> opening = HttpTransport::open();
-        transport = co_await std::move(opening);
+        QCoro::Task<api_reply::HttpResult> answer = HttpTransport::perform(std::move(request));
+        r = co_await std::move(answer);
     } catch (...) {
         result.errorText = QStringLiteral("Error: ") + friendlyError(std::current_exception());
     }
-    if (!transport)
+    if (!result.errorText.isEmpty())
         co_return result;
-    QCoro::Task<api_reply::HttpResult> answer = transport->send(std::move(request));
-    const api_reply::HttpResult r = co_await std::move(answer);
 
     if (!r.status) {
         result.errorText = r.networkFailure ? kCannotReach

@@ -37,6 +37,14 @@
 
 namespace {
 
+// The font configuration is the longest read before the first text can be laid
+// out, and nothing it needs waits on the program's own initialisers: starting
+// it ahead of them (the earliest priority a program may use) lets the first
+// page lay out text sooner.
+[[gnu::constructor(101)]] void startFontWarmUpFirst() {
+    font_warm_up::start();
+}
+
 struct StartUp {
     bool ok = false;
     bool hasServerUrl = false;

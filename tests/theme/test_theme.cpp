@@ -7,6 +7,7 @@
 #include "support/coro.h"
 #include "support/test_env.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRawFont>
@@ -213,6 +214,10 @@ private slots:
         QCOMPARE(QFontInfo(plain->font()).pixelSize(), 18);
         QCOMPARE(QFontInfo(big->font()).pixelSize(), 26);
         QCOMPARE(QFontInfo(save->font()).pixelSize(), 20);  // 15 px buttons
+        // Every text size of the sheet was scaled: one left as written would
+        // make the whole rule invalid.
+        QVERIFY(!qApp->styleSheet().contains(QStringLiteral("FS(")));
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("font-size: 20px")));
         provider->setScale(0.7);
         QCOMPARE(QFontInfo(plain->font()).pixelSize(), 10);
         QVERIFY(big->font().bold());

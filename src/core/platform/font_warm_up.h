@@ -7,7 +7,8 @@
 // thread. Where the system has no such configuration this does nothing.
 namespace font_warm_up {
 
-// Starts the read; call it first thing in main().
+// Starts the read, once: the program calls it before its own static
+// initialisers run, and again first thing in main() in case it did not.
 void start();
 
 // Waits for the read to end; call it before main() returns.

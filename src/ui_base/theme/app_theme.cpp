@@ -8,7 +8,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
-#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
@@ -331,21 +330,34 @@ QPalette AppTheme::palette() const {
     return p;
 }
 
-QString AppTheme::styleSheet(double scale) const {
-    QString sheet = QString::fromLatin1(kStyleSheet);
+namespace {
 
-    static const QRegularExpression sizes(QStringLiteral("FS\\((\\d+)\\)"));
-    QString scaled;
-    qsizetype last = 0;
-    for (auto it = sizes.globalMatch(sheet); it.hasNext();) {
-        const auto m = it.next();
-        scaled += QStringView(sheet).mid(last, m.capturedStart() - last);
-        scaled += QString::number(std::max(1, qRound(m.captured(1).toInt() * scale))) +
-                  QStringLiteral("px");
-        last = m.capturedEnd();
+// Replaces each "FS(n)" with n px at `scale`. A plain scan: a regular
+// expression here would load and compile the expression engine at every start
+// for seven matches.
+QString scaledTextSizes(QStringView sheet, double scale) {
+    const QLatin1StringView marker("FS(");
+    QString out;
+    out.reserve(sheet.size());
+    qsizetype copied = 0;
+    for (qsizetype at = sheet.indexOf(marker); at >= 0; at = sheet.indexOf(marker, at + 1)) {
+        qsizetype end = at + marker.size();
+        while (end < sheet.size() && sheet[end].isDigit()) ++end;
+        if (end == at + marker.size() || end >= sheet.size() || sheet[end] != u')')
+            continue;
+        const int size = sheet.mid(at + marker.size(), end - at - marker.size()).toInt();
+        out += sheet.mid(copied, at - copied);
+        out += QString::number(std::max(1, qRound(size * scale))) + QStringLiteral("px");
+        copied = end + 1;
     }
-    scaled += QStringView(sheet).mid(last);
-    sheet = scaled;
+    out += sheet.mid(copied);
+    return out;
+}
+
+}  // namespace
+
+QString AppTheme::styleSheet(double scale) const {
+    QString sheet = scaledTextSizes(QString::fromLatin1(kStyleSheet), scale);
 
     // Longer names first, so "@primaryHover" is not taken for "@primary".
     const QList<std::pair<QString, QColor>> colours{

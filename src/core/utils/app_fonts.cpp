@@ -15,6 +15,7 @@ static void initAssets() {
 namespace {
 const QString kLatin = QStringLiteral("Noto Sans");
 const QString kDevanagari = QStringLiteral("Noto Sans Devanagari");
+const QString kSymbols = QStringLiteral("Veltrona Symbols");
 
 // Registers a font compiled into the program without copying it: stored
 // uncompressed (rcc keeps files that barely compress as they are), its bytes
@@ -39,6 +40,8 @@ bool registerBundledFonts() {
         QStringLiteral(":/fonts/NotoSans-Bold.ttf"),
         QStringLiteral(":/fonts/NotoSansDevanagari-Regular.ttf"),
         QStringLiteral(":/fonts/NotoSansDevanagari-Bold.ttf"),
+        QStringLiteral(":/fonts/VeltronaSymbols-Regular.ttf"),
+        QStringLiteral(":/fonts/VeltronaSymbols-Bold.ttf"),
     };
     bool ok = true;
     for (const QString& file : files) {
@@ -89,14 +92,17 @@ bool AppFonts::load() {
     });
     const bool ok = r.registered.get();
     // Widgets and painters that ask for the Latin family alone still find
-    // Devanagari glyphs in the bundled font rather than in whatever the system has.
+    // Devanagari glyphs and the symbols in the bundled fonts rather than in
+    // whatever the system has.
     static std::once_flag substituted;
-    std::call_once(substituted, [] { QFont::insertSubstitution(kLatin, kDevanagari); });
+    std::call_once(substituted, [] {
+        QFont::insertSubstitutions(kLatin, {kDevanagari, kSymbols});
+    });
     return ok;
 }
 
 QStringList AppFonts::families() {
-    return {kLatin, kDevanagari};
+    return {kLatin, kDevanagari, kSymbols};
 }
 
 QFont AppFonts::uiFont(int pixelSize, QFont::Weight weight) {

@@ -3,9 +3,12 @@
 #include <QFont>
 #include <QStringList>
 
-// The fonts the application ships (assets/fonts, SIL Open Font License): Noto
-// Sans for Latin text and the rupee sign, Noto Sans Devanagari for Hindi and
-// Marathi, so every text renders the same on any machine, without boxes.
+// The fonts the application ships (assets/fonts): Noto Sans for Latin text and
+// the rupee sign, Noto Sans Devanagari for Hindi and Marathi (both SIL Open
+// Font License), and Veltrona Symbols for the few arrows and marks the texts
+// use that neither has (from DejaVu Sans, see scripts/make-symbols-font.py), so
+// every text renders the same on any machine, without boxes, and no text of
+// the application's own sends the toolkit searching the system's fonts.
 class AppFonts {
 public:
     // Registers the bundled fonts with Qt. Needs a QGuiApplication; safe to call
@@ -20,10 +23,11 @@ public:
     static void loadInBackground();
     static void finishBackgroundLoad();
 
-    // "Noto Sans" then "Noto Sans Devanagari": a font with these families shows
-    // Latin text in the first and falls back to the second for Devanagari.
+    // "Noto Sans", "Noto Sans Devanagari" then "Veltrona Symbols": a font with
+    // these families shows Latin text in the first and falls back to the next
+    // for Devanagari and for the symbols.
     static QStringList families();
 
-    // The user-interface font at `pixelSize` with the two families above.
+    // The user-interface font at `pixelSize` with the families above.
     static QFont uiFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 };

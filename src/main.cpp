@@ -11,9 +11,9 @@
 #include "core/config/preference_keys.h"
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
-#include "core/platform/font_warm_up.h"
 #include "core/platform/loaded_libraries.h"
 #include "core/platform/preferences.h"
+#include "core/platform/start_up_warm_up.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
@@ -40,9 +40,9 @@ namespace {
 // The font configuration is the longest read before the first text can be laid
 // out, and nothing it needs waits on the program's own initialisers: starting
 // it ahead of them (the earliest priority a program may use) lets the first
-// page lay out text sooner.
-[[gnu::constructor(101)]] void startFontWarmUpFirst() {
-    font_warm_up::start();
+// page lay out text sooner. The heap reserve is made before they allocate.
+[[gnu::constructor(101)]] void startWarmUpFirst() {
+    start_up_warm_up::start();
 }
 
 struct StartUp {
@@ -217,7 +217,7 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    font_warm_up::start();
+    start_up_warm_up::start();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltrona"));
     QApplication::setApplicationName(QStringLiteral("VeltronaERP"));
@@ -232,6 +232,6 @@ int main(int argc, char** argv) {
     const int code = QApplication::exec();
     window.reset();
     AppFonts::finishBackgroundLoad();
-    font_warm_up::finish();
+    start_up_warm_up::finish();
     return code;
 }

@@ -1,11 +1,17 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
+#include "core/platform/start_up_warm_up.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -36,6 +42,27 @@ private slots:
         QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
         test::run(store->remove(QStringLiteral("auth_token_secure")));
         QVERIFY(!test::run(store->read(QStringLiteral("auth_token_secure"))).has_value());
+    }
+
+    // The start's heap reserve outlives the frees that made it, and a buffer
+    // the size of a window's pixels is carved from it rather than mapped apart
+    // (where it would be faulted in page by page on the main thread).
+    void startUpReserveServesWindowSizedBuffers() {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+        start_up_warm_up::start();
+        start_up_warm_up::finish();
+        const struct mallinfo2 before = mallinfo2();
+        QVERIFY2(before.fordblks >= (std::size_t(6) << 20),
+                 qPrintable(QStringLiteral("free heap %1 bytes").arg(before.fordblks)));
+        void* pixels = std::malloc(std::size_t(1366) * 768 * 4);
+        QVERIFY(pixels);
+        const struct mallinfo2 after = mallinfo2();
+        std::free(pixels);
+        QCOMPARE(after.hblkhd, before.hblkhd);  // no mapping of its own
+        QCOMPARE(after.arena, before.arena);    // nor a heap grown for it
+#else
+        QSKIP("the reserve is made with the GNU C library's allocator only");
+#endif
     }
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+// Work the start can do ahead, on a thread of its own, while the application
+// object and its platform plugin load:
+// - the system font configuration is read (every configuration file parsed,
+//   every font cache mapped). The first text the app draws needs it, and
+//   reading it otherwise takes a good part of the start on the main thread.
+// - the memory the first page fills (its widgets, and the window's pixels
+//   above all) is faulted in. Each page the process touches for the first
+//   time otherwise costs a fault of its own on the main thread; here the
+//   kernel fills the whole reserve in one call, for a fraction of the cost.
+// Where the system has no font configuration, or the C library or the kernel
+// cannot do the second, that part is left out.
+namespace start_up_warm_up {
+
+// Starts the work, once: the program calls it before its own static
+// initialisers run, and again first thing in main() in case it did not.
+// The heap reserve is made on the calling thread.
+void start();
+
+// Waits for the work to end; call it before main() returns.
+void finish();
+
+}  // namespace start_up_warm_up

@@ -87,10 +87,10 @@ Reserve reserveHeap() {
     return reserve;
 }
 
-// One call per megabyte: a call holds the process's memory map for its
-// length, and the main thread may need it meanwhile (loading a plugin).
+// A quarter of a megabyte a call: a call holds the process's memory map for
+// its length, and the main thread may need it meanwhile (loading a plugin).
 void faultIn(Reserve reserve) {
-    constexpr std::uintptr_t kStep = std::uintptr_t(1) << 20;
+    constexpr std::uintptr_t kStep = std::uintptr_t(256) << 10;
     for (std::uintptr_t at = reserve.begin; at < reserve.end; at += kStep) {
         const std::uintptr_t length = std::min(kStep, reserve.end - at);
         // Kernels before 5.14 do not know the advice: nothing is lost.

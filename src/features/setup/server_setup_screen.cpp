@@ -3,6 +3,7 @@
 
 #include "core/widgets/form_keys.h"
 #include "core/widgets/spinner_ring.h"
+#include "core/widgets/wrapped_label.h"
 
 #include "core/config/app_config.h"
 #include "core/utils/error_utils.h"
@@ -135,9 +136,8 @@ QFrame* messageBox(QWidget* parent, const QString& tone, QColor colour, Glyph ic
     auto* iconLabel = new QLabel(box);
     iconLabel->setPixmap(glyph(icon, colour));
     iconLabel->setAlignment(Qt::AlignTop);
-    auto* text = new QLabel(box);
+    auto* text = new WrappedLabel(box);
     text->setTextFormat(Qt::PlainText);  // server texts are shown as they came
-    text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setObjectName(tone + QStringLiteral("Text"));
     row->addWidget(iconLabel, 0, Qt::AlignTop);
@@ -241,8 +241,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
                                Qt::ImhNoPredictiveText);
     m_url->setMinimumHeight(40);
     column->addWidget(m_url);
-    auto* help = new QLabel(content);
-    help->setWordWrap(true);
+    auto* help = new WrappedLabel(content);
     AppTheme::setTextStyle(help, AppTheme::TextStyle::BodySmall);
     column->addWidget(help);
 
@@ -320,9 +319,8 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         number->setFixedSize(22, 22);
         number->setAlignment(Qt::AlignCenter);
         number->setProperty("stepNumber", true);
-        auto* text = new QLabel(guide);
+        auto* text = new WrappedLabel(guide);
         text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
         AppTheme::setTextStyle(text, AppTheme::TextStyle::BodySmall);
         row->addWidget(number, 0, Qt::AlignTop);
         row->addWidget(text, 1);

@@ -217,7 +217,6 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    start_up_warm_up::start();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltrona"));
     QApplication::setApplicationName(QStringLiteral("VeltronaERP"));

@@ -8,14 +8,13 @@
 // - the memory the first page fills (its widgets, and the window's pixels
 //   above all) is faulted in. Each page the process touches for the first
 //   time otherwise costs a fault of its own on the main thread; here the
-//   kernel fills the whole reserve in one call, for a fraction of the cost.
+//   kernel fills the reserve in a few bulk calls, for a fraction of the cost.
 // Where the system has no font configuration, or the C library or the kernel
 // cannot do the second, that part is left out.
 namespace start_up_warm_up {
 
-// Starts the work, once: the program calls it before its own static
-// initialisers run, and again first thing in main() in case it did not.
-// The heap reserve is made on the calling thread.
+// Starts the work; later calls do nothing. The program calls it before its
+// own static initialisers run. The heap reserve is made on the calling thread.
 void start();
 
 // Waits for the work to end; call it before main() returns.

@@ -13,11 +13,16 @@ private slots:
     void backgroundRegistrationIsInPlaceAfterLoad() {
         AppFonts::loadInBackground();
         QVERIFY(AppFonts::load());
-        // The four bundled files are registered, not only on their way.
-        for (int id = 0; id < 4; ++id) QVERIFY(!QFontDatabase::applicationFontFamilies(id).isEmpty());
+        // The eight bundled files are registered, not only on their way.
+        for (int id = 0; id < 8; ++id) QVERIFY(!QFontDatabase::applicationFontFamilies(id).isEmpty());
         const QFont font = AppFonts::uiFont(14, QFont::Bold);
         QCOMPARE(QFontInfo(font).family(), QStringLiteral("Noto Sans"));
         QVERIFY(QFontInfo(font).bold());
+        // The monospace font is the bundled one, whatever the system has.
+        const QFontInfo mono(AppFonts::monoFont(14, QFont::Bold));
+        QCOMPARE(mono.family(), QStringLiteral("Veltrona Mono"));
+        QVERIFY(mono.fixedPitch());
+        QVERIFY(mono.bold());
         AppFonts::finishBackgroundLoad();
         QVERIFY(AppFonts::load());
     }

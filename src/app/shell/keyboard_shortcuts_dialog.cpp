@@ -5,6 +5,7 @@
 #include "app/shell/quick_create_sheet.h"
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
+#include "core/utils/app_fonts.h"
 #include "core/widgets/glyphs.h"
 #include "core/widgets/page_focus.h"
 #include "core/widgets/save_and_new.h"
@@ -12,7 +13,6 @@
 #include "ui_base/theme/app_theme.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -182,10 +182,7 @@ KeyBadge::KeyBadge(const QString& keys, QWidget* parent) : QWidget(parent) {
     row->setSpacing(4);
     const AppTheme& theme = AppTheme::current();
     const QStringList parts = keys.split(QStringLiteral(" + "));
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(12);
-    mono.setWeight(QFont::DemiBold);
+    const QFont mono = AppFonts::monoFont(12, QFont::DemiBold);
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0) {
             auto* plus = plainLabel(QStringLiteral("+"), this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #ifdef VELTRONA_HAS_FONTCONFIG
@@ -20,9 +21,20 @@ namespace {
 
 // Never destroyed: a process that ends without finish() (exit() from
 // anywhere) must not terminate on a joinable thread's destructor.
-std::thread& worker() {
+std::thread& fontWorker() {
     static auto* thread = new std::thread;
     return *thread;
+}
+
+std::thread& memoryWorker() {
+    static auto* thread = new std::thread;
+    return *thread;
+}
+
+// Ready once the font configuration has been read; invalid until start().
+std::shared_future<void>& fontConfigurationRead() {
+    static auto* read = new std::shared_future<void>;
+    return *read;
 }
 
 // Initialises the library's shared configuration, which the toolkit's font
@@ -87,15 +99,32 @@ Reserve reserveHeap() {
     return reserve;
 }
 
-// A quarter of a megabyte a call: a call holds the process's memory map for
-// its length, and the main thread may need it meanwhile (loading a plugin).
+// Reads one byte at `address` through the process's own mapping. The main
+// thread may be using that memory meanwhile: the read is hidden from the
+// compiler, so it races with nothing the program does, and its value is
+// never used.
+inline void readOnce(std::uintptr_t address) {
+#if defined(__x86_64__)
+    asm volatile("movb (%0), %%al" : : "r"(address) : "al");
+#elif defined(__aarch64__)
+    asm volatile("ldrb w16, [%0]" : : "r"(address) : "w16");
+#else
+    (void)address;
+#endif
+}
+
+// Bottom up, as the heap hands out the reserve, a quarter of a megabyte a
+// call: a call holds the process's memory map for its length, and the main
+// thread may need it meanwhile (loading a plugin).
 void faultIn(Reserve reserve) {
     constexpr std::uintptr_t kStep = std::uintptr_t(256) << 10;
+    const std::uintptr_t pageSize = std::uintptr_t(sysconf(_SC_PAGESIZE));
     for (std::uintptr_t at = reserve.begin; at < reserve.end; at += kStep) {
         const std::uintptr_t length = std::min(kStep, reserve.end - at);
         // Kernels before 5.14 do not know the advice: nothing is lost.
         if (madvise(reinterpret_cast<void*>(at), length, MADV_POPULATE_WRITE) != 0)
             return;
+        for (std::uintptr_t page = at; page < at + length; page += pageSize) readOnce(page);
     }
 }
 
@@ -117,15 +146,24 @@ void start_up_warm_up::start() {
         return;
     started = true;
     const Reserve reserve = reserveHeap();
-    // The font configuration first: the first text waits on it, and faulting
-    // in meanwhile would slow its reading of the font caches.
-    worker() = std::thread([reserve] {
+    std::promise<void> read;
+    fontConfigurationRead() = read.get_future().share();
+    fontWorker() = std::thread([read = std::move(read)]() mutable {
         readFontConfiguration();
-        faultIn(reserve);
+        read.set_value();
     });
+    if (reserve.end > reserve.begin)
+        memoryWorker() = std::thread([reserve] { faultIn(reserve); });
+}
+
+void start_up_warm_up::waitForFontConfiguration() {
+    if (fontConfigurationRead().valid())
+        fontConfigurationRead().wait();
 }
 
 void start_up_warm_up::finish() {
-    if (worker().joinable())
-        worker().join();
+    for (std::thread* thread : {&fontWorker(), &memoryWorker()}) {
+        if (thread->joinable())
+            thread->join();
+    }
 }

@@ -1,5 +1,7 @@
 #include "core/utils/app_fonts.h"
 
+#include "core/platform/start_up_warm_up.h"
+
 #include <QDebug>
 #include <QFontDatabase>
 #include <QResource>
@@ -16,6 +18,7 @@ namespace {
 const QString kLatin = QStringLiteral("Noto Sans");
 const QString kDevanagari = QStringLiteral("Noto Sans Devanagari");
 const QString kSymbols = QStringLiteral("Veltrona Symbols");
+const QString kMono = QStringLiteral("Veltrona Mono");
 
 // Registers a font compiled into the program without copying it: stored
 // uncompressed (rcc keeps files that barely compress as they are), its bytes
@@ -42,6 +45,8 @@ bool registerBundledFonts() {
         QStringLiteral(":/fonts/NotoSansDevanagari-Bold.ttf"),
         QStringLiteral(":/fonts/VeltronaSymbols-Regular.ttf"),
         QStringLiteral(":/fonts/VeltronaSymbols-Bold.ttf"),
+        QStringLiteral(":/fonts/VeltronaMono-Regular.ttf"),
+        QStringLiteral(":/fonts/VeltronaMono-Bold.ttf"),
     };
     bool ok = true;
     for (const QString& file : files) {
@@ -71,6 +76,10 @@ void AppFonts::loadInBackground() {
         auto registered = std::make_shared<std::promise<bool>>();
         r.registered = registered->get_future().share();
         r.background = std::async(std::launch::async, [registered] {
+            // Registering reads the font configuration when nothing has yet.
+            // While the start-up thread reads it, this one would read all of
+            // it a second time, and list fonts while that thread lists them.
+            start_up_warm_up::waitForFontConfiguration();
             registered->set_value(registerBundledFonts());
             // The toolkit reads the system's font list here rather than at
             // the first text laid out. Text laid out meanwhile waits on the
@@ -110,5 +119,12 @@ QFont AppFonts::uiFont(int pixelSize, QFont::Weight weight) {
     font.setFamilies(families());
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
+    return font;
+}
+
+QFont AppFonts::monoFont(int pixelSize, QFont::Weight weight) {
+    QFont font = uiFont(pixelSize, weight);
+    font.setFamilies(QStringList{kMono} + families());
+    font.setStyleHint(QFont::Monospace);
     return font;
 }

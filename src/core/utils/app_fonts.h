@@ -5,9 +5,10 @@
 
 // The fonts the application ships (assets/fonts): Noto Sans for Latin text and
 // the rupee sign, Noto Sans Devanagari for Hindi and Marathi (both SIL Open
-// Font License), and Veltrona Symbols for the few arrows and marks the texts
-// use that neither has (from DejaVu Sans, see scripts/make-symbols-font.py), so
-// every text renders the same on any machine, without boxes, and no text of
+// Font License), Veltrona Symbols for the few arrows and marks the texts use
+// that neither has, and Veltrona Mono for the fields shown in a monospace font
+// (from DejaVu Sans and DejaVu Sans Mono, see scripts/make-bundled-fonts.py),
+// so every text renders the same on any machine, without boxes, and no text of
 // the application's own sends the toolkit searching the system's fonts.
 class AppFonts {
 public:
@@ -30,4 +31,8 @@ public:
 
     // The user-interface font at `pixelSize` with the families above.
     static QFont uiFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+    // The monospace font at `pixelSize`: "Veltrona Mono" (Latin-1 and common
+    // punctuation), then the families above for any other character.
+    static QFont monoFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 };

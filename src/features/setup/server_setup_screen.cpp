@@ -6,6 +6,7 @@
 #include "core/widgets/wrapped_label.h"
 
 #include "core/config/app_config.h"
+#include "core/utils/app_fonts.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/server_url_utils.h"
 #include "l10n/ui_text.h"
@@ -13,7 +14,6 @@
 #include "ui_base/theme/app_theme.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,13 +36,10 @@ QString t(const char* english) {
 }
 
 QFont monospace() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setStyleHint(QFont::Monospace);
     // The style sheet gives fields and text buttons the application's text
-    // size: taking it now spares loading the font at the system's size first.
-    if (const int px = QApplication::font().pixelSize(); px > 0)
-        font.setPixelSize(px);
-    return font;
+    // size: taking it now spares loading the font at another size first.
+    const int px = QApplication::font().pixelSize();
+    return AppFonts::monoFont(px > 0 ? px : 14);
 }
 
 enum class Glyph { Error, Check, Signal, Arrow };

@@ -152,8 +152,15 @@ void start_up_warm_up::start() {
         readFontConfiguration();
         read.set_value();
     });
-    if (reserve.end > reserve.begin)
-        memoryWorker() = std::thread([reserve] { faultIn(reserve); });
+    // After the font configuration: faulting in meanwhile holds up its reading
+    // (the two share the memory map), and the first text waits on it. The
+    // main thread takes little of the reserve before then.
+    if (reserve.end > reserve.begin) {
+        memoryWorker() = std::thread([reserve] {
+            waitForFontConfiguration();
+            faultIn(reserve);
+        });
+    }
 }
 
 void start_up_warm_up::waitForFontConfiguration() {

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QResource>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -87,6 +88,12 @@ void AppFonts::loadInBackground() {
             QFontDatabase::families();
         });
     });
+}
+
+bool AppFonts::registeringInBackground() {
+    const Registration& r = registration();
+    return r.background.valid() && r.registered.valid() &&
+           r.registered.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 void AppFonts::finishBackgroundLoad() {

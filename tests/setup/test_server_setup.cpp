@@ -89,6 +89,8 @@ private slots:
     void failingHookKeepsTheOldServer();
     void continueAtFirstRunOpensSignIn();
     void fromSettingsClosesWithItsResult();
+    void tabOrderFollowsThePage_data();
+    void tabOrderFollowsThePage();
 
 private:
     std::unique_ptr<test::TestEnv> m_env;
@@ -389,6 +391,37 @@ void TestServerSetup::fromSettingsClosesWithItsResult() {
     QTest::mouseClick(close, Qt::LeftButton);
     QCOMPARE(test::run(std::move(result)), QVariant(false));
     QCOMPARE(nav.currentRoute().name, QStringLiteral("/settings"));
+}
+
+void TestServerSetup::tabOrderFollowsThePage_data() {
+    QTest::addColumn<bool>("fromSettings");
+    QTest::newRow("first run") << false;
+    QTest::newRow("from the settings") << true;
+}
+
+// Tab walks the page's controls top to bottom: (close,) address, connect,
+// then the quick-fill rows (continue is hidden until connected).
+void TestServerSetup::tabOrderFollowsThePage() {
+    QFETCH(bool, fromSettings);
+    ScreenDriver d(fromSettings);
+    QWidgetList expected;
+    if (fromSettings)
+        expected << d.button("closeButton");
+    expected << d.field() << d.button("connectButton");
+    for (QPushButton* row : d.screen->findChildren<QPushButton*>(QStringLiteral("quickFill")))
+        expected << row;
+    QCOMPARE(expected.size(), (fromSettings ? 3 : 2) + 4);
+
+    QWidgetList walked;
+    QWidget* w = d.screen.get();
+    do {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w);
+        if (control && w->isVisibleTo(d.screen.get()) && (w->focusPolicy() & Qt::TabFocus) &&
+            d.screen->isAncestorOf(w))
+            walked << w;
+        w = w->nextInFocusChain();
+    } while (w != d.screen.get() && walked.size() < 50);
+    QCOMPARE(walked, expected);
 }
 
 QTEST_MAIN(TestServerSetup)

@@ -230,14 +230,8 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
 
     auto* urlLabel = sectionLabel(content);
     column->addWidget(urlLabel);
-    m_url = new QLineEdit(content);
-    m_url->setObjectName(QStringLiteral("urlField"));
-    m_url->setFont(monospace());
-    m_url->setClearButtonEnabled(true);
-    m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase |
-                               Qt::ImhNoPredictiveText);
-    m_url->setMinimumHeight(40);
-    column->addWidget(m_url);
+    // The address field comes here; it is built last (below).
+    const int urlIndex = column->count();
     auto* help = new WrappedLabel(content);
     AppTheme::setTextStyle(help, AppTheme::TextStyle::BodySmall);
     column->addWidget(help);
@@ -277,6 +271,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     auto* quickList = new QVBoxLayout(quickCard);
     quickList->setContentsMargins(4, 4, 4, 4);
     quickList->setSpacing(0);
+    QList<QWidget*> quickRows;
     for (const QString& url : quickFillUrls()) {
         auto* row = new QPushButton(buttonText(url), quickCard);
         row->setObjectName(QStringLiteral("quickFill"));
@@ -284,6 +279,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         row->setCursor(Qt::PointingHandCursor);
         AppTheme::setButtonVariant(row, AppTheme::ButtonVariant::Text);
         quickList->addWidget(row);
+        quickRows << row;
         connect(row, &QPushButton::clicked, this, [this, url] {
             m_url->setText(url);
             userEdited();
@@ -326,6 +322,24 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     }
     column->addWidget(guide);
     column->addStretch();
+
+    // A line edit lays out its text as it is built. At the start the first
+    // one built waits there for the font database, which a thread of its own
+    // is still filling, so the rest of the page is built first; the tab
+    // order then puts the field back where it shows.
+    m_url = new QLineEdit(content);
+    m_url->setObjectName(QStringLiteral("urlField"));
+    m_url->setFont(monospace());
+    m_url->setClearButtonEnabled(true);
+    m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase |
+                               Qt::ImhNoPredictiveText);
+    m_url->setMinimumHeight(40);
+    column->insertWidget(urlIndex, m_url);
+    QWidget* previous = m_url;
+    for (QWidget* next : QList<QWidget*>{m_connect, m_continue} + quickRows) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(m_url, &QLineEdit::textEdited, this, [this] { userEdited(); });
     // testAndSave catches everything; nobody needs to await it.

@@ -336,6 +336,10 @@ QCoro::Task<> VeltronaErpApp::didChangeAppLifecycleState(LifecycleState state) {
             m_pausedAt = Clock::now();
             break;
         case LifecycleState::Resumed: {
+            // Never away (the window's first activation at the start): no PIN
+            // to ask for, and the secure store is left alone.
+            if (!m_pausedAt)
+                break;
             const bool pin = co_await pinIsSet();
             if (!self)
                 co_return;

@@ -6,6 +6,7 @@
 #include "core/platform/secure_store.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
+#include "core/services/auth_storage.h"
 #include "core/services/business_settings_service.h"
 #include "core/services/session_scope.h"
 #include "support/coro.h"
@@ -105,6 +106,8 @@ class AuthServiceTest : public QObject {
 
 private slots:
     void initTestCase() {
+        // The delayed clear of a leftover token, short enough to wait for.
+        AuthStorage::setLeftoverClearDelay(std::chrono::milliseconds(200));
         m_env = std::make_unique<test::TestEnv>();
         m_server = std::make_unique<test::TestServer>();
         test::run(ApiService::instance().init());
@@ -418,7 +421,9 @@ private slots:
         if (tokenAfter.isValid()) {
             QCOMPARE(secureToken(), tokenAfter.toString());
         } else {
-            QVERIFY(m_env->secure().values.isEmpty());
+            // A token left without a user goes once the start is over.
+            QTRY_VERIFY_WITH_TIMEOUT(m_env->secure().values.isEmpty(),
+                                     AuthStorage::leftoverClearDelay().count() + 5000);
             QVERIFY(!m_env->prefs().contains(kUserData));
             QVERIFY(!m_env->prefs().contains(kBusinessData));
         }
@@ -440,8 +445,8 @@ private slots:
             QCOMPARE(SessionScope::current().businessId, QStringLiteral("7"));
     }
 
-    // With no stored user the start never waits on the keyring: the user is
-    // signed out at once, and the stale token is cleared behind.
+    // With no stored user the start never touches the keyring: the user is
+    // signed out at once, and the stale token is cleared a little later.
     void signedOutStartDoesNotWaitForTheKeyring() {
         m_env->prefs().setString(kLegacy, QStringLiteral("stale"));
         m_env->prefs().setString(kBusinessData, QStringLiteral(R"({"id":3})"));
@@ -451,19 +456,36 @@ private slots:
         AuthService auth;
         QSignalSpy changed(&auth, &AuthService::changed);
         QCoro::Task<> restoring = auth.checkAuthState();
+        QVERIFY(restoring.isReady());
         QCOMPARE(changed.count(), 1);
         QVERIFY(!auth.isLoading());
         QVERIFY(!auth.isAuthenticated());
         QVERIFY(!m_env->prefs().contains(kLegacy));
         QVERIFY(!m_env->prefs().contains(kBusinessData));
-        QCOMPARE(store->calls, 1);  // the clear has begun
-        // Let the keyring answer each call; the task ends with no second notice.
-        while (!restoring.isReady()) {
+        QCOMPARE(store->calls, 0);
+        // Then the clear: the keyring answers each call, with no second notice.
+        QTRY_VERIFY_WITH_TIMEOUT(store->calls == 1,
+                                 AuthStorage::leftoverClearDelay().count() + 5000);
+        while (store->calls < 2) {
             QTimer::singleShot(0, store, &HeldSecureStore::released);
             QTest::qWait(1);
         }
+        QTimer::singleShot(0, store, &HeldSecureStore::released);
+        QTest::qWait(10);
         QCOMPARE(store->calls, 2);
         QCOMPARE(changed.count(), 1);
+    }
+
+    // A sign-in before the delayed clear keeps its token: the token it wrote
+    // replaced whatever was left.
+    void leftoverClearSparesATokenWrittenMeanwhile() {
+        m_env->secure().values.insert(kToken, QStringLiteral("left-behind"));
+        AuthService auth;
+        test::run(auth.checkAuthState());
+        QVERIFY(!auth.isAuthenticated());
+        test::run(AuthStorage::instance().writeToken(QStringLiteral("fresh")));
+        QTest::qWait(int(AuthStorage::leftoverClearDelay().count()) + 200);
+        QCOMPARE(secureToken(), QStringLiteral("fresh"));
     }
 
     void restoreWithBrokenSecureStore() {

@@ -149,9 +149,9 @@ QCoro::Task<> AuthService::checkAuthState() {
     AuthStorage& storage = AuthStorage::instance();
     // Without a stored user there is no session to restore, whatever the
     // secure store holds: the user is signed out at once, and any token left
-    // behind is cleared afterwards. The start does not wait on the keyring
-    // (the system's secret service can take a good part of a second to
-    // answer first), and a failed clear is tried again at the next start.
+    // behind is cleared a little later. The start does not wait on the
+    // keyring (the system's secret service can take a good part of a second
+    // to answer first), and a failed clear is tried again at the next start.
     if (!prefs.getString(kUserData)) {
         prefs.remove(kUserData);
         prefs.remove(kLegacyToken);
@@ -162,10 +162,7 @@ QCoro::Task<> AuthService::checkAuthState() {
         updateScope();
         m_isLoading = false;
         notifyListeners();
-        try {
-            co_await storage.clear();
-        } catch (...) {
-        }
+        storage.clearLeftoverLater();
         co_return;
     }
     try {

@@ -3,9 +3,22 @@
 
 #include "core/platform/secure_store.h"
 
+#include <QTimer>
+
 namespace {
 const QString kTokenKey = QString(PreferenceKeys::authTokenSecure);
 const QString kSessionKey = QString(PreferenceKeys::authSessionV1);
+
+// Well after the first page has painted on any machine.
+std::chrono::milliseconds gLeftoverClearDelay{2000};
+
+// Nobody awaits this task: nothing escapes it.
+QCoro::Task<> clearQuietly(AuthStorage& storage) {
+    try {
+        co_await storage.clear();
+    } catch (...) {
+    }
+}
 }  // namespace
 
 AuthStorage& AuthStorage::instance() {
@@ -43,6 +56,7 @@ QCoro::Task<std::optional<QString>> AuthStorage::reloadToken() {
 QCoro::Task<> AuthStorage::writeToken(QString token) {
     // Requests meanwhile still carry the old token: the new one serves only
     // once the store holds it, and the caller moves the session on at once.
+    ++m_writes;
     SecureStore& store = SecureStore::instance();
     try {
         co_await store.write(kTokenKey, token);
@@ -64,4 +78,21 @@ QCoro::Task<> AuthStorage::clear() {
         throw;
     }
     take(std::nullopt);
+}
+
+void AuthStorage::clearLeftoverLater() {
+    const quint64 writes = m_writes;
+    const quint64 store = SecureStore::installCount();
+    QTimer::singleShot(gLeftoverClearDelay, [this, writes, store] {
+        if (m_writes == writes && SecureStore::installCount() == store)
+            clearQuietly(*this);
+    });
+}
+
+std::chrono::milliseconds AuthStorage::leftoverClearDelay() {
+    return gLeftoverClearDelay;
+}
+
+void AuthStorage::setLeftoverClearDelay(std::chrono::milliseconds delay) {
+    gLeftoverClearDelay = delay;
 }

@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QString>
+#include <chrono>
 #include <optional>
 
 // Holder of the bearer token in the secure store. The token is read from the
@@ -19,6 +20,15 @@ public:
     QCoro::Task<> writeToken(QString token);
     QCoro::Task<> clear();
 
+    // Clears what an earlier session left in the store, leftoverClearDelay()
+    // from now, so that the start does not wait for the store's first use
+    // (loading its backend, connecting to the session bus). Skipped when a
+    // token is written meanwhile, which replaces what was left, or another
+    // store is installed. A failed clear is tried again at the next start.
+    void clearLeftoverLater();
+    static std::chrono::milliseconds leftoverClearDelay();
+    static void setLeftoverClearDelay(std::chrono::milliseconds delay);
+
 private:
     AuthStorage() = default;
 
@@ -31,4 +41,5 @@ private:
     bool m_loaded = false;
     std::optional<QString> m_token;
     quint64 m_store = 0;
+    quint64 m_writes = 0;  // token writes begun
 };

@@ -10,6 +10,7 @@
 #include "core/platform/secure_store.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
+#include "core/services/auth_storage.h"
 #include "core/services/business_settings_service.h"
 #include "core/utils/server_url_utils.h"
 #include "features/auth/auth_widgets.h"
@@ -93,6 +94,9 @@ class TestApp : public QObject {
 
 private slots:
     void initTestCase() {
+        // A signed-out start clears a leftover token a little later; here it
+        // would take failures planted for the screens under test.
+        AuthStorage::setLeftoverClearDelayForTesting(std::chrono::hours(1));
         m_env = std::make_unique<test::TestEnv>();
         m_server = std::make_unique<test::TestServer>();
         test::run(ApiService::instance().init());
@@ -271,6 +275,13 @@ void TestApp::resumeClearsTheNotedTime() {
         now = now.addSecs(afterSeconds);
         test::run(app.didChangeAppLifecycleState(state));
     };
+
+    // A resume with no absence before it (the window's first activation)
+    // leaves the secure store alone: an operation would take the failure.
+    m_env->secure().failNext = true;
+    report(Lifecycle::Resumed, 600);
+    QVERIFY(m_env->secure().failNext);
+    m_env->secure().failNext = false;
 
     // Without a PIN the noted time is kept: setting a PIN later locks.
     report(Lifecycle::Paused);

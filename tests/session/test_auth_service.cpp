@@ -107,7 +107,7 @@ class AuthServiceTest : public QObject {
 private slots:
     void initTestCase() {
         // The delayed clear of a leftover token, short enough to wait for.
-        AuthStorage::setLeftoverClearDelay(std::chrono::milliseconds(200));
+        AuthStorage::setLeftoverClearDelayForTesting(std::chrono::milliseconds(200));
         m_env = std::make_unique<test::TestEnv>();
         m_server = std::make_unique<test::TestServer>();
         test::run(ApiService::instance().init());
@@ -466,7 +466,7 @@ private slots:
         // Then the clear: the keyring answers each call, with no second notice.
         QTRY_VERIFY_WITH_TIMEOUT(store->calls == 1,
                                  AuthStorage::leftoverClearDelay().count() + 5000);
-        while (store->calls < 2) {
+        for (int i = 0; i < 5000 && store->calls < 2; ++i) {
             QTimer::singleShot(0, store, &HeldSecureStore::released);
             QTest::qWait(1);
         }

@@ -93,6 +93,6 @@ std::chrono::milliseconds AuthStorage::leftoverClearDelay() {
     return gLeftoverClearDelay;
 }
 
-void AuthStorage::setLeftoverClearDelay(std::chrono::milliseconds delay) {
+void AuthStorage::setLeftoverClearDelayForTesting(std::chrono::milliseconds delay) {
     gLeftoverClearDelay = delay;
 }

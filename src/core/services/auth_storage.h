@@ -27,7 +27,7 @@ public:
     // store is installed. A failed clear is tried again at the next start.
     void clearLeftoverLater();
     static std::chrono::milliseconds leftoverClearDelay();
-    static void setLeftoverClearDelay(std::chrono::milliseconds delay);
+    static void setLeftoverClearDelayForTesting(std::chrono::milliseconds delay);
 
 private:
     AuthStorage() = default;

@@ -130,9 +130,17 @@ protected:
             return false;
         m_done = true;
         qApp->removeEventFilter(this);
-        // Queued: the whole frame is painted and flushed before these run.
-        QTimer::singleShot(0, this, [this, name = page->objectName()] { fire(name); });
+        m_page = page->objectName();
+        // Posted: the paint under way ends, and the frame is flushed, before
+        // it is delivered. Ahead of the events already queued (the polishing
+        // of what the page keeps hidden), which change nothing on screen.
+        QCoreApplication::postEvent(this, new QEvent(painted()), Qt::HighEventPriority);
         return false;
+    }
+
+    void customEvent(QEvent* event) override {
+        if (event->type() == painted())
+            fire(m_page);
     }
 
 private:
@@ -145,7 +153,13 @@ private:
         deleteLater();
     }
 
+    static QEvent::Type painted() {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+
     QList<Then> m_then;
+    QString m_page;        // the object name of the page that painted
     bool m_done = false;   // the first page has painted
     bool m_fired = false;  // `then` ran
 };

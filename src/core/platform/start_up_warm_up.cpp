@@ -21,12 +21,7 @@ namespace {
 
 // Never destroyed: a process that ends without finish() (exit() from
 // anywhere) must not terminate on a joinable thread's destructor.
-std::thread& fontWorker() {
-    static auto* thread = new std::thread;
-    return *thread;
-}
-
-std::thread& memoryWorker() {
+std::thread& worker() {
     static auto* thread = new std::thread;
     return *thread;
 }
@@ -148,19 +143,16 @@ void start_up_warm_up::start() {
     const Reserve reserve = reserveHeap();
     std::promise<void> read;
     fontConfigurationRead() = read.get_future().share();
-    fontWorker() = std::thread([read = std::move(read)]() mutable {
+    // One thread: starting a second costs the caller as much again.
+    worker() = std::thread([read = std::move(read), reserve]() mutable {
         readFontConfiguration();
         read.set_value();
-    });
-    // After the font configuration: faulting in meanwhile holds up its reading
-    // (the two share the memory map), and the first text waits on it. The
-    // main thread takes little of the reserve before then.
-    if (reserve.end > reserve.begin) {
-        memoryWorker() = std::thread([reserve] {
-            waitForFontConfiguration();
+        // After the font configuration: faulting in meanwhile holds up its
+        // reading (the two share the memory map), and the first text waits on
+        // it. The main thread takes little of the reserve before then.
+        if (reserve.end > reserve.begin)
             faultIn(reserve);
-        });
-    }
+    });
 }
 
 void start_up_warm_up::waitForFontConfiguration() {
@@ -169,8 +161,6 @@ void start_up_warm_up::waitForFontConfiguration() {
 }
 
 void start_up_warm_up::finish() {
-    for (std::thread* thread : {&fontWorker(), &memoryWorker()}) {
-        if (thread->joinable())
-            thread->join();
-    }
+    if (worker().joinable())
+        worker().join();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Work the start can do ahead, on two threads of its own, while the
+// Work the start can do ahead, on a thread of its own, while the
 // application object and its platform plugin load:
 // - the system font configuration is read (every configuration file parsed,
 //   every font cache mapped). The first text the app draws needs it, and

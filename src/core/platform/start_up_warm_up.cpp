@@ -143,7 +143,8 @@ void start_up_warm_up::start() {
     const Reserve reserve = reserveHeap();
     std::promise<void> read;
     fontConfigurationRead() = read.get_future().share();
-    // One thread: starting a second costs the caller as much again.
+    // One thread for both: starting a thread costs the main thread a few
+    // tenths of a millisecond here, before any of its own work.
     worker() = std::thread([read = std::move(read), reserve]() mutable {
         readFontConfiguration();
         read.set_value();

@@ -55,6 +55,10 @@ struct ScreenDriver {
         auto* label = screen->findChild<QLabel*>(QStringLiteral("successText"));
         return label->isVisibleTo(screen.get()) ? label->text() : QString();
     }
+    // The icon beside a message, drawn only once its box has shown.
+    bool iconDrawn(const char* name) const {
+        return !screen->findChild<QLabel*>(QString::fromLatin1(name))->pixmap().isNull();
+    }
     void type(const QString& text) const {
         field()->selectAll();
         QTest::keyClick(field(), Qt::Key_Delete);
@@ -175,7 +179,9 @@ void TestServerSetup::connectsToTheRealServerAndSaves() {
     QVERIFY(ui.connectAndWait());
     QCOMPARE(ui.shownError(), QString());
     QCOMPARE(ui.shownSuccess(), kConnected);
+    QVERIFY(ui.iconDrawn("successIcon"));
     QVERIFY(ui.button("continueButton")->isVisibleTo(ui.screen.get()));
+    QVERIFY(!ui.button("continueButton")->icon().isNull());
     QCOMPARE(savedBaseUrl(), server.baseUrl());
     QCOMPARE(ApiService::instance().baseUrl(), server.baseUrl());
 }
@@ -192,6 +198,7 @@ void TestServerSetup::closedPortFailsWithTheReachText() {
     ui.type(url);
     QVERIFY(ui.connectAndWait());
     QCOMPARE(ui.shownError(), kCannotReach);
+    QVERIFY(ui.iconDrawn("errorIcon"));
     QCOMPARE(ui.shownSuccess(), QString());
     QVERIFY(!ui.button("continueButton")->isVisibleTo(ui.screen.get()));
     QCOMPARE(savedBaseUrl(), QStringLiteral("https://old.example.in/erp/api"));

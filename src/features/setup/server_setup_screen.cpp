@@ -123,15 +123,18 @@ QString pageStyleSheet() {
     return sheet;
 }
 
-// A tinted box with an icon and a text: the error and success messages.
-QFrame* messageBox(QWidget* parent, const QString& tone, QColor colour, Glyph icon, QLabel** label) {
+// A tinted box with an icon and a text: the error and success messages. Its
+// icon is drawn when the box first shows (showMessage()): most starts never
+// show either box.
+QFrame* messageBox(QWidget* parent, const QString& tone, QLabel** icon, QLabel** label) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("messageBox"));
     box->setProperty("tone", tone);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     auto* iconLabel = new QLabel(box);
-    iconLabel->setPixmap(glyph(icon, colour));
+    iconLabel->setObjectName(tone + QStringLiteral("Icon"));
+    iconLabel->setFixedSize(18, 18);
     iconLabel->setAlignment(Qt::AlignTop);
     auto* text = new WrappedLabel(box);
     text->setTextFormat(Qt::PlainText);  // server texts are shown as they came
@@ -140,8 +143,18 @@ QFrame* messageBox(QWidget* parent, const QString& tone, QColor colour, Glyph ic
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     row->addWidget(text, 1);
     box->hide();
+    *icon = iconLabel;
     *label = text;
     return box;
+}
+
+// Shows `box` when `text` is not empty, drawing its icon the first time.
+void showMessage(QFrame* box, QLabel* icon, QLabel* label, const QString& text, Glyph glyphKind,
+                 QColor colour) {
+    label->setText(text);
+    if (!text.isEmpty() && icon->pixmap().isNull())
+        icon->setPixmap(glyph(glyphKind, colour));
+    box->setVisible(!text.isEmpty());
 }
 
 QLabel* sectionLabel(QWidget* parent) {
@@ -236,10 +249,9 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     AppTheme::setTextStyle(help, AppTheme::TextStyle::BodySmall);
     column->addWidget(help);
 
-    m_errorBox = messageBox(content, QStringLiteral("error"), kRed, Glyph::Error, &m_errorLabel);
+    m_errorBox = messageBox(content, QStringLiteral("error"), &m_errorIcon, &m_errorLabel);
     column->addWidget(m_errorBox);
-    m_successBox =
-        messageBox(content, QStringLiteral("success"), kGreen, Glyph::Check, &m_successLabel);
+    m_successBox = messageBox(content, QStringLiteral("success"), &m_successIcon, &m_successLabel);
     column->addWidget(m_successBox);
 
     m_connect = new QPushButton(content);
@@ -258,7 +270,6 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     m_continue->setObjectName(QStringLiteral("continueButton"));
     m_continue->setMinimumHeight(44);
     m_continue->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
-    m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
     AppTheme::setButtonVariant(m_continue, AppTheme::ButtonVariant::Outlined);
     m_continue->hide();
     column->addWidget(m_continue);
@@ -372,16 +383,17 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
 }
 
 void ServerSetupScreen::refresh() {
-    m_errorLabel->setText(m_error);
-    m_errorBox->setVisible(!m_error.isEmpty());
-    m_successLabel->setText(m_success);
-    m_successBox->setVisible(!m_success.isEmpty());
+    showMessage(m_errorBox, m_errorIcon, m_errorLabel, m_error, Glyph::Error, kRed);
+    showMessage(m_successBox, m_successIcon, m_successLabel, m_success, Glyph::Check, kGreen);
     m_connect->setEnabled(!m_testing);
     m_connect->setText(buttonText(m_testing ? t("Connecting...") : t("Save & Connect")));
     m_connect->setIcon(
         m_testing ? QIcon()
                   : QIcon(glyph(Glyph::Signal, m_connect->palette().color(QPalette::ButtonText))));
     m_ring->setSpinning(m_testing);
+    // Its arrow too is drawn when it first shows.
+    if (m_connected && m_continue->icon().isNull())
+        m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
     m_continue->setVisible(m_connected);
 }
 

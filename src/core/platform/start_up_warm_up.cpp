@@ -151,8 +151,7 @@ void start_up_warm_up::start() {
         // After the font configuration: faulting in meanwhile holds up its
         // reading (the two share the memory map), and the first text waits on
         // it. The main thread takes little of the reserve before then.
-        if (reserve.end > reserve.begin)
-            faultIn(reserve);
+        faultIn(reserve);
     });
 }
 

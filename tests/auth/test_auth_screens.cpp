@@ -19,9 +19,11 @@
 #include "support/test_server.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <chrono>
 #include <memory>

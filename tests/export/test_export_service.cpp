@@ -13,6 +13,8 @@
 #include "support/fake_http_server.h"
 #include "support/test_env.h"
 
+#include <QMenu>
+#include <QToolButton>
 #include <QtTest>
 #include <cmath>
 #include <limits>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <qcoro/qcorotask.h>
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
-class QDialog;
 class QTimer;
 
 // Wraps the home page and shows it unchanged, while checking for updates:

@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
+#include <QFrame>
 #include <QList>
 #include <QString>
 #include <QWidget>

@@ -10,7 +10,9 @@
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -20,8 +22,6 @@
 class AppScaffold;
 class ErrorView;
 class InvoicesProvider;
-class QLabel;
-class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;

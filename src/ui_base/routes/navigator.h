@@ -5,13 +5,13 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
 
 class NavigatorCompletion;
-class QStackedWidget;
 class QWidget;
 
 // The name and argument a page was pushed with. A screen that accepts an

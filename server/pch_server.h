@@ -1,3 +1,0 @@
-#pragma once
-#include <httplib.h>
-#include <QtCore>

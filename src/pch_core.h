@@ -1,4 +1,0 @@
-#pragma once
-#include <QtCore>
-#include <qcoro/qcorotask.h>
-#include <qcoro/qcorocore.h>

@@ -1,5 +1,0 @@
-#pragma once
-#include <QtCore>
-#include <QtGui>
-#include <QtWidgets>
-#include <qcoro/qcorotask.h>

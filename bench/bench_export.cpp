@@ -6,6 +6,7 @@
 #include "core/export/report_tables.h"
 #include "support/coro.h"
 #include "support/test_env.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -71,7 +72,6 @@ void BM_SalesRegisterToXlsx(benchmark::State& state) {
     }
     state.counters["bytes"] = double(bytes);
 }
-BENCHMARK(BM_SalesRegisterToXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SalesInvoicesReportXlsx(benchmark::State& state) {
     const auto& columns = ReportTables::salesInvoices();
@@ -86,7 +86,6 @@ void BM_SalesInvoicesReportXlsx(benchmark::State& state) {
             state.SkipWithError("no workbook");
     }
 }
-BENCHMARK(BM_SalesInvoicesReportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SalesRegisterToCsv(benchmark::State& state) {
     for (auto _ : state) {
@@ -96,15 +95,25 @@ void BM_SalesRegisterToCsv(benchmark::State& state) {
         benchmark::DoNotOptimize(bytes.size());
     }
 }
-BENCHMARK(BM_SalesRegisterToCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_SalesRegisterToXlsx", BM_SalesRegisterToXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_SalesInvoicesReportXlsx", BM_SalesInvoicesReportXlsx)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_SalesRegisterToCsv", BM_SalesRegisterToCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     test::TestEnv env;  // the workbook's working files go to a temporary folder
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

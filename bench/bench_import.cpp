@@ -7,6 +7,7 @@
 #include "core/import/spreadsheet_reader.h"
 #include "core/platform/app_modules.h"
 #include "support/coro.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -119,7 +120,6 @@ void BM_ReadProductsWorkbook(benchmark::State& state) {
     state.counters["file_kb"] = double(book.size()) / 1024;
     state.counters["peak_growth_kb"] = double(peakKilobytes() - before);
 }
-BENCHMARK(BM_ReadProductsWorkbook)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reader alone, rows dropped as they come: what memory the reading
 // itself holds at ten times the rows.
@@ -140,18 +140,27 @@ void BM_StreamProductsWorkbook(benchmark::State& state) {
     state.counters["file_kb"] = double(book.size()) / 1024;
     state.counters["peak_growth_kb"] = double(peakKilobytes() - before);
 }
-BENCHMARK(BM_StreamProductsWorkbook)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_ReadProductsWorkbook", BM_ReadProductsWorkbook)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_StreamProductsWorkbook", BM_StreamProductsWorkbook)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

@@ -17,6 +17,7 @@
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -46,7 +47,6 @@ void BM_ProductListFirstPageShown(benchmark::State& state) {
         QCoreApplication::processEvents();  // painted
     }
 }
-BENCHMARK(BM_ProductListFirstPageShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StockSummaryFirstPageShown(benchmark::State& state) {
     for (auto _ : state) {
@@ -59,7 +59,6 @@ void BM_StockSummaryFirstPageShown(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_StockSummaryFirstPageShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StockListBothTabsShown(benchmark::State& state) {
     for (auto _ : state) {
@@ -72,7 +71,6 @@ void BM_StockListBothTabsShown(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_StockListBothTabsShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void seedProducts(test::TestServer& server, qint64 businessId) {
     SqliteDb db;
@@ -92,9 +90,17 @@ void seedProducts(test::TestServer& server, qint64 businessId) {
     db.execute(QStringLiteral("COMMIT"));
 }
 
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_ProductListFirstPageShown", BM_ProductListFirstPageShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_StockSummaryFirstPageShown", BM_StockSummaryFirstPageShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_StockListBothTabsShown", BM_StockListBothTabsShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -119,8 +125,11 @@ int main(int argc, char** argv) {
     if (test::run(auth->login(email, password)))
         return 1;
 
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

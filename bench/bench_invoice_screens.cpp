@@ -16,6 +16,7 @@
 #include "support/server_seed.h"
 #include "support/test_env.h"
 #include "ui_base/app_stores.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -64,7 +65,6 @@ void BM_InvoiceListFirstPage(benchmark::State& state) {
     }
     state.counters["total_invoices"] = seeded().plan().invoices;
 }
-BENCHMARK(BM_InvoiceListFirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_TypeQuantityWith200Lines(benchmark::State& state) {
     const bool preview = state.range(0) != 0;
@@ -103,23 +103,32 @@ void BM_TypeQuantityWith200Lines(benchmark::State& state) {
         benchmark::DoNotOptimize(screen.footerText(QStringLiteral("Total")));
     }
 }
-BENCHMARK(BM_TypeQuantityWith200Lines)
-    ->Arg(1)
-    ->Arg(0)
-    ->ArgName("preview")
-    ->Unit(benchmark::kMillisecond);
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_InvoiceListFirstPage", BM_InvoiceListFirstPage)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_TypeQuantityWith200Lines", BM_TypeQuantityWith200Lines)
+        ->Arg(1)
+        ->Arg(0)
+        ->ArgName("preview")
+        ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     test::TestEnv env;
     AppStores stores;
     CurrencyUtils::configure(QStringLiteral("INR"), QStringLiteral("en_IN"), QStringLiteral("₹"));
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

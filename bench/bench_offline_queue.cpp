@@ -11,6 +11,7 @@
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -49,11 +50,6 @@ void BM_EnqueueOneWrite(benchmark::State& state) {
                                 QStringLiteral("/sales.php?action=create_invoice"), kInvoiceBody));
     }
 }
-BENCHMARK(BM_EnqueueOneWrite)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
 
 // 1,000 new customers queued while offline, replayed in one pass.
 void BM_Replay1000Writes(benchmark::State& state) {
@@ -106,11 +102,21 @@ void BM_Replay1000Writes(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kQueued);
 }
-BENCHMARK(BM_Replay1000Writes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_EnqueueOneWrite", BM_EnqueueOneWrite)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("BM_Replay1000Writes", BM_Replay1000Writes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     test::TestEnv testEnv;
     // Connections kept alive as the server keeps them by default (test servers
@@ -129,8 +135,11 @@ int main(int argc, char** argv) {
     SessionScope::setCurrent({QStringLiteral("1"), QStringLiteral("1")});
     test::run(ApiService::instance().init());
 
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

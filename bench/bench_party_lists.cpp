@@ -9,6 +9,7 @@
 #include "core/services/session_scope.h"
 #include "support/coro.h"
 #include "support/test_env.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -75,7 +76,6 @@ void BM_WholeCustomerListWithCacheWrite(benchmark::State& state) {
             state.SkipWithError("not every customer");
     }
 }
-BENCHMARK(BM_WholeCustomerListWithCacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StorePagesThroughTheList(benchmark::State& state) {
     for (auto _ : state) {
@@ -86,7 +86,6 @@ void BM_StorePagesThroughTheList(benchmark::State& state) {
             state.SkipWithError("not every customer");
     }
 }
-BENCHMARK(BM_StorePagesThroughTheList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs last: the server goes away, its address stays (so the same caches).
 void BM_WholeCustomerListOffline(benchmark::State& state) {
@@ -98,11 +97,18 @@ void BM_WholeCustomerListOffline(benchmark::State& state) {
             state.SkipWithError("not answered from the table");
     }
 }
-BENCHMARK(BM_WholeCustomerListOffline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_WholeCustomerListWithCacheWrite", BM_WholeCustomerListWithCacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_StorePagesThroughTheList", BM_StorePagesThroughTheList)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_WholeCustomerListOffline", BM_WholeCustomerListOffline)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     test::TestEnv env;
     LocalDatabase::instance().resetForTesting(env.dir() + QStringLiteral("/veltrona_erp.db"));
@@ -113,8 +119,11 @@ int main(int argc, char** argv) {
     ApiService::instance().updateBaseUrl(
         QStringLiteral("http://127.0.0.1:%1/erp/api").arg(server.port));
 
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

@@ -7,6 +7,7 @@
 #include "core/utils/app_fonts.h"
 #include "support/coro.h"
 #include "support/sample_documents.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QGuiApplication>
@@ -37,24 +38,32 @@ void BM_RenderInvoice(benchmark::State& state) {
     }
     state.counters["pdf_kb"] = double(bytes) / 1024;
 }
-BENCHMARK(BM_RenderInvoice)
-    ->ArgNames({"lines", "qr"})
-    ->Args({8, 0})
-    ->Args({8, 1})
-    ->Args({200, 0})
-    ->Args({200, 1})
-    ->Unit(benchmark::kMillisecond);
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_RenderInvoice", BM_RenderInvoice)
+        ->ArgNames({"lines", "qr"})
+        ->Args({8, 0})
+        ->Args({8, 1})
+        ->Args({200, 0})
+        ->Args({200, 1})
+        ->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     AppFonts::load();
     g_qr = test::run(AppModules::load<QrEncoder>(QString::fromLatin1(QrEncoder::kModule)));
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

@@ -2,6 +2,7 @@
 // the bytes of the reply to typed records.
 #include "core/models/invoice.h"
 #include "core/utils/value_parsers.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QJsonArray>
@@ -104,7 +105,6 @@ void BM_ReadInvoicePageFromBytes(benchmark::State& state) {
     state.counters["bytes"] = double(bytes.size());
     state.SetItemsProcessed(state.iterations() * kInvoices);
 }
-BENCHMARK(BM_ReadInvoicePageFromBytes)->Unit(benchmark::kMillisecond);
 
 // Record reading alone, from an already decoded reply.
 void BM_ReadInvoiceRecords(benchmark::State& state) {
@@ -115,8 +115,24 @@ void BM_ReadInvoiceRecords(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kInvoices);
 }
-BENCHMARK(BM_ReadInvoiceRecords)->Unit(benchmark::kMillisecond);
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_ReadInvoicePageFromBytes", BM_ReadInvoicePageFromBytes)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ReadInvoiceRecords", BM_ReadInvoiceRecords)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+static int benchPage(int argc, char** argv) {
+    registerBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+VELTRONA_PROGRAM_PAGE(benchPage)

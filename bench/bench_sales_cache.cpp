@@ -8,6 +8,7 @@
 #include "core/services/session_scope.h"
 #include "support/coro.h"
 #include "support/test_env.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -90,7 +91,6 @@ void BM_InvoicePage1WithCacheWrite(benchmark::State& state) {
         benchmark::DoNotOptimize(page.data.size());
     }
 }
-BENCHMARK(BM_InvoicePage1WithCacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_InvoicePage2NoCache(benchmark::State& state) {
     for (auto _ : state) {
@@ -98,7 +98,6 @@ void BM_InvoicePage2NoCache(benchmark::State& state) {
         benchmark::DoNotOptimize(page.data.size());
     }
 }
-BENCHMARK(BM_InvoicePage2NoCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The table half of the page-1 cache write alone: 50 invoices as the
 // repository stores them, in one transaction.
@@ -113,7 +112,6 @@ void BM_TableWrite50Invoices(benchmark::State& state) {
     const QString scope = QStringLiteral("0123456789abcdef");
     for (auto _ : state) test::run(LocalDatabase::instance().upsertJsonRows(table, stored, scope));
 }
-BENCHMARK(BM_TableWrite50Invoices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs last: the server goes away, its address stays (so the same caches).
 void BM_InvoicePage1FromCacheOffline(benchmark::State& state) {
@@ -125,11 +123,19 @@ void BM_InvoicePage1FromCacheOffline(benchmark::State& state) {
             state.SkipWithError("not answered from the cache");
     }
 }
-BENCHMARK(BM_InvoicePage1FromCacheOffline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_InvoicePage1WithCacheWrite", BM_InvoicePage1WithCacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_InvoicePage2NoCache", BM_InvoicePage2NoCache)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_TableWrite50Invoices", BM_TableWrite50Invoices)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_InvoicePage1FromCacheOffline", BM_InvoicePage1FromCacheOffline)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     test::TestEnv env;
     LocalDatabase::instance().resetForTesting(env.dir() + QStringLiteral("/veltrona_erp.db"));
@@ -140,8 +146,11 @@ int main(int argc, char** argv) {
     ApiService::instance().updateBaseUrl(
         QStringLiteral("http://127.0.0.1:%1/erp/api").arg(server.port));
 
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

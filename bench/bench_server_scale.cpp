@@ -4,6 +4,7 @@
 // period and the overdue list. Each call goes through the dispatcher (token,
 // routing, queries, reply object), without HTTP.
 #include "support/server_seed.h"
+#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -27,42 +28,48 @@ void call(benchmark::State& state, const QString& pathAndQuery) {
 void BM_InvoiceListFirstPage(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=invoices&page=1&limit=50"));
 }
-BENCHMARK(BM_InvoiceListFirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_InvoiceListPage2000(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=invoices&page=2000&limit=50"));
 }
-BENCHMARK(BM_InvoiceListPage2000)->Unit(benchmark::kMillisecond);
 
 // The middle page: the most rows a page number can make the server skip.
 void BM_InvoiceListPage1000(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=invoices&page=1000&limit=50"));
 }
-BENCHMARK(BM_InvoiceListPage1000)->Unit(benchmark::kMillisecond);
 
 void BM_Dashboard(benchmark::State& state, const char* period) {
     call(state, QStringLiteral("/dashboard.php?period=%1").arg(QLatin1String(period)));
 }
-BENCHMARK_CAPTURE(BM_Dashboard, today, "today")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Dashboard, week, "week")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Dashboard, month, "month")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Dashboard, year, "year")->Unit(benchmark::kMillisecond);
 
 void BM_OverdueFirstPage(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=overdue&page=1&limit=50"));
 }
-BENCHMARK(BM_OverdueFirstPage)->Unit(benchmark::kMillisecond);
 
 // As the dashboard asks for it: no page or limit.
 void BM_OverdueAsDashboardAsks(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=overdue"));
 }
-BENCHMARK(BM_OverdueAsDashboardAsks)->Unit(benchmark::kMillisecond);
+
+// Registered when this page runs, not at start: the benchmark programs of a
+// group share one binary (support/program_pages.h).
+void registerBenchmarks() {
+    benchmark::RegisterBenchmark("BM_InvoiceListFirstPage", BM_InvoiceListFirstPage)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_InvoiceListPage2000", BM_InvoiceListPage2000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_InvoiceListPage1000", BM_InvoiceListPage1000)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Dashboard/today", BM_Dashboard, "today")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Dashboard/week", BM_Dashboard, "week")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Dashboard/month", BM_Dashboard, "month")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Dashboard/year", BM_Dashboard, "year")->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OverdueFirstPage", BM_OverdueFirstPage)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OverdueAsDashboardAsks", BM_OverdueAsDashboardAsks)->Unit(benchmark::kMillisecond);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     bench::SeededServer server;
     const double seconds = server.seed();
@@ -75,3 +82,5 @@ int main(int argc, char** argv) {
     seeded = nullptr;
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(benchPage)

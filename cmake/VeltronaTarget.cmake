@@ -1,5 +1,16 @@
+# moc through cmake/moc_project_includes.sh.in (see there): same output, a
+# fraction of the time.
+get_target_property(VELTRONA_REAL_MOC Qt6::moc LOCATION)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/moc_project_includes.sh.in
+  ${CMAKE_BINARY_DIR}/moc_project_includes.sh
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                   WORLD_READ WORLD_EXECUTE
+  @ONLY)
+
 # Compile settings shared by every target of the project.
 function(veltrona_target_defaults target)
+  set_target_properties(${target} PROPERTIES
+    AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/moc_project_includes.sh)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
   if(VELTRONA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -1,10 +1,35 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs the whole test suite.
+# Prints the wall and CPU time of each phase (install, configure, build,
+# test), and a summary at the end, so a log shows where its time went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+
+# The CPU time (user + system, seconds) of the finished child processes.
+children_cpu() {
+  times | tail -n 1 | awk '{
+    n = 0
+    for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); n += p[1] * 60 + p[2] }
+    printf "%.0f", n }'
+}
+SUMMARY=""
+phase() {
+  local name=$1; shift
+  local t0=$SECONDS c0; c0=$(children_cpu)
+  echo "== $name"
+  local rc=0
+  "$@" || rc=$?
+  local line; line=$(printf '%-10s %5d s wall %6d s CPU' "$name" $((SECONDS - t0)) \
+    $(( $(children_cpu) - c0 )))
+  SUMMARY+="$line"$'\n'
+  echo "== $line"
+  return $rc
+}
+trap 'printf "\n== phases (%d cores)\n%s" "$(nproc)" "$SUMMARY"' EXIT
+
 BUILD_DIR="${BUILD_DIR:-build}"
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_EXTRA_ARGS:-}
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+phase install ./scripts/install-deps.sh
+phase configure cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_EXTRA_ARGS:-}
+phase build cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+phase test ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -25,6 +25,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_app {
+
 namespace {
 
 using Home = VeltronaErpApp::Home;
@@ -366,4 +368,7 @@ void TestApp::newServerAddressSignsOut() {
 }
 
 QTEST_MAIN(TestApp)
+
+}  // namespace test_app
+
 #include "test_app.moc"

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace test_first_page {
+
 class FirstPageTest : public QObject {
     Q_OBJECT
 private slots:
@@ -43,4 +45,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(FirstPageTest)
+
+}  // namespace test_first_page
+
 #include "test_first_page.moc"

@@ -29,6 +29,8 @@
 #include <memory>
 #include <thread>
 
+namespace test_auth_screens {
+
 namespace {
 
 const QString kInvalidLogin = QStringLiteral("Invalid email or password");
@@ -400,4 +402,7 @@ void TestAuthScreens::failedResetKeepsStageTwo() {
 }
 
 QTEST_MAIN(TestAuthScreens)
+
+}  // namespace test_auth_screens
+
 #include "test_auth_screens.moc"

@@ -24,6 +24,8 @@
 
 using namespace std::chrono_literals;
 
+namespace test_passcode_screen {
+
 namespace {
 
 const QString kPin = QStringLiteral("app_passcode");
@@ -229,4 +231,7 @@ private slots:
 };
 
 QTEST_MAIN(PasscodeScreenTest)
+
+}  // namespace test_passcode_screen
+
 #include "test_passcode_screen.moc"

@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_business_rules {
+
 namespace {
 
 FixedAsset assetFrom(const QJsonObject& o) {
@@ -264,4 +266,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(BusinessRulesTest)
+
+}  // namespace test_business_rules
+
 #include "test_business_rules.moc"

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_business_screens {
+
 namespace {
 
 QString json(const QJsonObject& o) {
@@ -364,4 +366,7 @@ private slots:
 };
 
 QTEST_MAIN(BusinessScreensTest)
+
+}  // namespace test_business_screens
+
 #include "test_business_screens.moc"

@@ -18,6 +18,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_dashboard_contract {
+
 namespace {
 
 QString iso(const QDate& date) {
@@ -214,4 +216,7 @@ private slots:
 };
 
 QTEST_MAIN(DashboardContractTest)
+
+}  // namespace test_dashboard_contract
+
 #include "test_dashboard_contract.moc"

@@ -25,6 +25,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_setup_contract {
+
 namespace {
 
 QString pngBase64(QSize size) {
@@ -238,4 +240,7 @@ private slots:
 };
 
 QTEST_MAIN(SetupContractTest)
+
+}  // namespace test_setup_contract
+
 #include "test_setup_contract.moc"

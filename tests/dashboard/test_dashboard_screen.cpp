@@ -27,6 +27,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_dashboard_screen {
+
 namespace {
 
 QJsonObject fullSummary() {
@@ -362,4 +364,7 @@ private slots:
 };
 
 QTEST_MAIN(DashboardScreenTest)
+
+}  // namespace test_dashboard_screen
+
 #include "test_dashboard_screen.moc"

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <vector>
 
+namespace test_local_database {
+
 namespace {
 
 LocalDatabase& ldb() {
@@ -662,4 +664,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(LocalDatabaseTest)
+
+}  // namespace test_local_database
+
 #include "test_local_database.moc"

@@ -9,6 +9,8 @@
 
 Q_DECLARE_METATYPE(ExportCell)
 
+namespace test_export_format {
+
 class ExportFormatTest : public QObject {
     Q_OBJECT
 private slots:
@@ -154,4 +156,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ExportFormatTest)
+
+}  // namespace test_export_format
+
 #include "test_export_format.moc"

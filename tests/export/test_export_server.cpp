@@ -16,6 +16,8 @@
 
 using test::HttpResult;
 
+namespace test_export_server {
+
 namespace {
 
 const QDateTime kServerNow(QDate(2025, 6, 15), QTime(12, 0));
@@ -337,4 +339,7 @@ private slots:
 };
 
 QTEST_MAIN(ExportServerTest)
+
+}  // namespace test_export_server
+
 #include "test_export_server.moc"

@@ -19,6 +19,8 @@
 #include <cmath>
 #include <limits>
 
+namespace test_export_service {
+
 namespace {
 
 MemoryFileDialogs* installDialogs() {
@@ -329,4 +331,7 @@ private slots:
 };
 
 QTEST_MAIN(ExportServiceTest)
+
+}  // namespace test_export_service
+
 #include "test_export_service.moc"

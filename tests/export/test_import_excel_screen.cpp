@@ -22,6 +22,8 @@
 
 using namespace spreadsheet_import;
 
+namespace test_import_excel_screen {
+
 namespace {
 
 // Records the files it is asked to open.
@@ -228,4 +230,7 @@ private slots:
 };
 
 QTEST_MAIN(ImportExcelScreenTest)
+
+}  // namespace test_import_excel_screen
+
 #include "test_import_excel_screen.moc"

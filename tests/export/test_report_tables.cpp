@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace test_report_tables {
+
 namespace {
 
 QJsonObject invoice(const QString& party, double subtotal, double cgst, double sgst, double igst,
@@ -217,4 +219,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ReportTablesTest)
+
+}  // namespace test_report_tables
+
 #include "test_report_tables.moc"

@@ -14,6 +14,8 @@ using namespace spreadsheet_import;
 
 Q_DECLARE_METATYPE(spreadsheet_import::ImportType)
 
+namespace test_spreadsheet_import {
+
 namespace {
 
 Sheet sheetOf(const QList<QStringList>& cells) {
@@ -205,4 +207,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SpreadsheetImportTest)
+
+}  // namespace test_spreadsheet_import
+
 #include "test_spreadsheet_import.moc"

@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+namespace test_xlsx_reader {
+
 namespace {
 
 using Rows = QList<QStringList>;
@@ -266,4 +268,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(XlsxReaderTest)
+
+}  // namespace test_xlsx_reader
+
 #include "test_xlsx_reader.moc"

@@ -8,6 +8,8 @@
 Q_DECLARE_METATYPE(GstinCheck)
 Q_DECLARE_METATYPE(std::optional<bool>)
 
+namespace test_gst_helpers {
+
 namespace {
 
 const QString kMaharashtra = QStringLiteral("27AAPFU0939F1ZV");  // a valid GSTIN
@@ -280,4 +282,7 @@ void TestGstHelpers::hsnListShape() {
 }
 
 QTEST_GUILESS_MAIN(TestGstHelpers)
+
+}  // namespace test_gst_helpers
+
 #include "test_gst_helpers.moc"

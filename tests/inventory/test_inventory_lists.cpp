@@ -32,6 +32,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace test_inventory_lists {
+
 namespace {
 
 const QString kPassword = QStringLiteral("secret pass 1");
@@ -437,4 +439,7 @@ private slots:
 };
 
 QTEST_MAIN(InventoryListsTest)
+
+}  // namespace test_inventory_lists
+
 #include "test_inventory_lists.moc"

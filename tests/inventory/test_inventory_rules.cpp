@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+namespace test_inventory_rules {
+
 namespace {
 
 Product product(const char* name, Money stock, Money alert) {
@@ -206,4 +208,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InventoryRulesTest)
+
+}  // namespace test_inventory_rules
+
 #include "test_inventory_rules.moc"

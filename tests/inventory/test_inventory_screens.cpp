@@ -28,6 +28,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+namespace test_inventory_screens {
+
 namespace {
 
 const QString kPassword = QStringLiteral("secret pass 1");
@@ -398,4 +400,7 @@ private slots:
 };
 
 QTEST_MAIN(InventoryScreensTest)
+
+}  // namespace test_inventory_screens
+
 #include "test_inventory_screens.moc"

@@ -13,6 +13,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_inventory_writes_server {
+
 namespace {
 
 QJsonArray rows(const HttpResult& r) {
@@ -171,4 +173,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InventoryWritesServerTest)
+
+}  // namespace test_inventory_writes_server
+
 #include "test_inventory_writes_server.moc"

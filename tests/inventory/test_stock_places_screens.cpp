@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace test_stock_places_screens {
+
 namespace {
 
 const QString kPassword = QStringLiteral("secret pass 1");
@@ -251,4 +253,7 @@ private slots:
 };
 
 QTEST_MAIN(StockPlacesScreensTest)
+
+}  // namespace test_stock_places_screens
+
 #include "test_stock_places_screens.moc"

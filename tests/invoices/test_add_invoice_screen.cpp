@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_add_invoice_screen {
+
 namespace {
 
 const QJsonObject kBusinessMap{{"gstin", "27AAPFU0939F1ZV"}, {"state", "Maharashtra"}};
@@ -575,4 +577,7 @@ private slots:
 };
 
 QTEST_MAIN(AddInvoiceScreenTest)
+
+}  // namespace test_add_invoice_screen
+
 #include "test_add_invoice_screen.moc"

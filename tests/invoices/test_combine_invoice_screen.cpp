@@ -22,6 +22,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+namespace test_combine_invoice_screen {
+
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -279,4 +281,7 @@ private slots:
 };
 
 QTEST_MAIN(CombineInvoiceScreenTest)
+
+}  // namespace test_combine_invoice_screen
+
 #include "test_combine_invoice_screen.moc"

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace test_doc_items_section {
+
 namespace {
 
 // A grid with `count` lines whose cells are plain fields; line 1 has no
@@ -159,4 +161,7 @@ private slots:
 };
 
 QTEST_MAIN(DocItemsSectionTest)
+
+}  // namespace test_doc_items_section
+
 #include "test_doc_items_section.moc"

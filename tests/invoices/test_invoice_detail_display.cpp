@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+namespace test_invoice_detail_display {
+
 namespace {
 
 using Rows = QList<InvoiceDetailDisplay::TotalRow>;
@@ -187,4 +189,7 @@ private slots:
 };
 
 QTEST_MAIN(InvoiceDetailDisplayTest)
+
+}  // namespace test_invoice_detail_display
+
 #include "test_invoice_detail_display.moc"

@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_invoice_detail_screen {
+
 namespace {
 
 const QString kCreate = QStringLiteral("/sales.php?action=create_invoice");
@@ -464,4 +466,7 @@ private slots:
 };
 
 QTEST_MAIN(InvoiceDetailScreenTest)
+
+}  // namespace test_invoice_detail_screen
+
 #include "test_invoice_detail_screen.moc"

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace test_invoice_display {
+
 namespace {
 
 Invoice invoice(const QString& party, const QString& number, const QString& date) {
@@ -158,4 +160,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InvoiceDisplayTest)
+
+}  // namespace test_invoice_display
+
 #include "test_invoice_display.moc"

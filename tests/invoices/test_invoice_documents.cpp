@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_invoice_documents {
+
 namespace {
 
 struct Printed {
@@ -275,4 +277,7 @@ private slots:
 };
 
 QTEST_MAIN(InvoiceDocumentsTest)
+
+}  // namespace test_invoice_documents
+
 #include "test_invoice_documents.moc"

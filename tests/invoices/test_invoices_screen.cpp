@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_invoices_screen {
+
 namespace {
 
 // `count` invoices: every third paid, dated through April and May 2024.
@@ -208,4 +210,7 @@ private slots:
 };
 
 QTEST_MAIN(InvoicesScreenTest)
+
+}  // namespace test_invoices_screen
+
 #include "test_invoices_screen.moc"

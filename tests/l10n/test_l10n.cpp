@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_l10n {
+
 namespace {
 QString str(const char16_t* s) {
     return QString::fromUtf16(s);
@@ -298,4 +300,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(L10nTest)
+
+}  // namespace test_l10n
+
 #include "test_l10n.moc"

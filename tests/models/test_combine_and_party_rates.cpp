@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace test_combine_and_party_rates {
+
 namespace {
 
 QJsonObject obj(const char* json) {
@@ -212,4 +214,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(CombineAndPartyRatesTest)
+
+}  // namespace test_combine_and_party_rates
+
 #include "test_combine_and_party_rates.moc"

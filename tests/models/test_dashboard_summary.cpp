@@ -9,6 +9,8 @@
 
 Q_DECLARE_METATYPE(StatusTone)
 
+namespace test_dashboard_summary {
+
 class DashboardSummaryTest : public QObject {
     Q_OBJECT
 
@@ -190,4 +192,7 @@ private slots:
 };
 
 QTEST_MAIN(DashboardSummaryTest)
+
+}  // namespace test_dashboard_summary
+
 #include "test_dashboard_summary.moc"

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace test_invoice_entry {
+
 namespace {
 
 Money m(const char* text) {
@@ -740,4 +742,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InvoiceEntryTest)
+
+}  // namespace test_invoice_entry
+
 #include "test_invoice_entry.moc"

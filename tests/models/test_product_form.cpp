@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace test_product_form {
+
 namespace {
 
 ProductDraft valid() {
@@ -24,8 +26,12 @@ using Edit = std::function<void(ProductDraft&)>;
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Edit)
+}  // namespace test_product_form
+
+Q_DECLARE_METATYPE(test_product_form::Edit)
 Q_DECLARE_METATYPE(ProductField)
+
+namespace test_product_form {
 
 class ProductFormTest : public QObject {
     Q_OBJECT
@@ -381,4 +387,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ProductFormTest)
+
+}  // namespace test_product_form
+
 #include "test_product_form.moc"

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace test_records {
+
 namespace {
 
 Money M(const char* text) {
@@ -564,4 +566,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(RecordsTest)
+
+}  // namespace test_records
+
 #include "test_records.moc"

@@ -12,6 +12,8 @@
 
 using QuoteRow = QPair<QString, QString>;
 
+namespace test_sales_documents {
+
 class SalesDocumentsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -313,4 +315,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SalesDocumentsTest)
+
+}  // namespace test_sales_documents
+
 #include "test_sales_documents.moc"

@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_stock_places {
+
 namespace {
 
 QJsonObject parse(const char* json) {
@@ -179,4 +181,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(StockPlacesTest)
+
+}  // namespace test_stock_places
+
 #include "test_stock_places.moc"

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace test_table_model {
+
 namespace {
 
 QList<QList<TableCell>> sampleRows() {
@@ -110,10 +112,10 @@ private slots:
         RowFilterProxy proxy;
         proxy.setSourceModel(&model);
         proxy.sort(column, Qt::AscendingOrder);
-        QCOMPARE(::column(proxy, 0), ascending);
+        QCOMPARE(test_table_model::column(proxy, 0), ascending);
         proxy.sort(column, Qt::DescendingOrder);
         std::reverse(ascending.begin(), ascending.end());
-        QCOMPARE(::column(proxy, 0), ascending);
+        QCOMPARE(test_table_model::column(proxy, 0), ascending);
     }
 
     void filtersLoadedRowsLocally() {
@@ -187,4 +189,7 @@ private slots:
 };
 
 QTEST_MAIN(TableModelTest)
+
+}  // namespace test_table_model
+
 #include "test_table_model.moc"

@@ -31,6 +31,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_onboarding {
+
 namespace {
 
 const QString kPassword = QStringLiteral("correct horse 42");
@@ -381,4 +383,7 @@ private slots:
 };
 
 QTEST_MAIN(OnboardingTest)
+
+}  // namespace test_onboarding
+
 #include "test_onboarding.moc"

@@ -31,6 +31,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+namespace test_party_rates_screen {
+
 namespace {
 
 constexpr int kWaitMs = 20000;
@@ -338,4 +340,7 @@ private slots:
 };
 
 QTEST_MAIN(PartyRatesScreenTest)
+
+}  // namespace test_party_rates_screen
+
 #include "test_party_rates_screen.moc"

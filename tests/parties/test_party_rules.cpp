@@ -13,6 +13,8 @@
 Q_DECLARE_METATYPE(PartyKind)
 Q_DECLARE_METATYPE(StatusTone)
 
+namespace test_party_rules {
+
 namespace {
 
 Customer customer(const QString& balance, const QString& creditLimit = QStringLiteral("0")) {
@@ -325,4 +327,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(PartyRulesTest)
+
+}  // namespace test_party_rules
+
 #include "test_party_rules.moc"

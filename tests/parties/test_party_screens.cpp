@@ -39,6 +39,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+namespace test_party_screens {
+
 namespace {
 
 QString json(const QJsonObject& o) {
@@ -413,4 +415,7 @@ private slots:
 };
 
 QTEST_MAIN(PartyScreensTest)
+
+}  // namespace test_party_screens
+
 #include "test_party_screens.moc"

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace test_barcode_labels {
+
 namespace {
 
 Product product(int id, const QString& name, const QString& barcode, double sale,
@@ -202,4 +204,7 @@ private slots:
 };
 
 QTEST_MAIN(BarcodeLabelsTest)
+
+}  // namespace test_barcode_labels
+
 #include "test_barcode_labels.moc"

@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(InvoiceTemplate)
+namespace test_classic_templates {
 
 namespace {
 
@@ -338,4 +338,7 @@ private slots:
 };
 
 QTEST_MAIN(ClassicTemplatesTest)
+
+}  // namespace test_classic_templates
+
 #include "test_classic_templates.moc"

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace test_document_text {
+
 class DocumentTextTest : public QObject {
     Q_OBJECT
 private slots:
@@ -184,4 +186,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(DocumentTextTest)
+
+}  // namespace test_document_text
+
 #include "test_document_text.moc"

@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(InvoiceTemplate)
+namespace test_invoice_layouts {
 
 namespace {
 
@@ -420,4 +420,7 @@ private slots:
 };
 
 QTEST_MAIN(InvoiceLayoutsTest)
+
+}  // namespace test_invoice_layouts
+
 #include "test_invoice_layouts.moc"

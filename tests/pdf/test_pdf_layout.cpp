@@ -8,6 +8,8 @@
 
 using namespace pdf;
 
+namespace test_pdf_layout {
+
 namespace {
 
 BlockPtr line(const QString& s, double size = 9) {
@@ -141,4 +143,7 @@ private slots:
 };
 
 QTEST_MAIN(PdfLayoutTest)
+
+}  // namespace test_pdf_layout
+
 #include "test_pdf_layout.moc"

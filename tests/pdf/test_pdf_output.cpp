@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QtTest>
 
+namespace test_pdf_output {
+
 namespace {
 
 // Records what the service hands on; opening succeeds unless told otherwise.
@@ -232,4 +234,7 @@ private slots:
 };
 
 QTEST_MAIN(PdfOutputTest)
+
+}  // namespace test_pdf_output
+
 #include "test_pdf_output.moc"

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QtTest>
 
+namespace test_statement_documents {
+
 namespace {
 
 QStringList pagesOf(const QByteArray& pdf) {
@@ -282,4 +284,7 @@ private slots:
 };
 
 QTEST_MAIN(StatementDocumentsTest)
+
+}  // namespace test_statement_documents
+
 #include "test_statement_documents.moc"

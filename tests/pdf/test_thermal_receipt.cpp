@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace test_thermal_receipt {
+
 namespace {
 
 const QVariantMap kBusiness{{"name", "Asha Traders"}, {"city", "Pune"},
@@ -199,4 +201,7 @@ private slots:
 };
 
 QTEST_MAIN(ThermalReceiptTest)
+
+}  // namespace test_thermal_receipt
+
 #include "test_thermal_receipt.moc"

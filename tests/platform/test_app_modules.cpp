@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace test_app_modules {
+
 namespace {
 
 // An interface the probe module does not provide.
@@ -75,4 +77,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(AppModulesTest)
+
+}  // namespace test_app_modules
+
 #include "test_app_modules.moc"

@@ -13,6 +13,8 @@
 #include <malloc.h>
 #endif
 
+namespace test_platform {
+
 class PlatformTest : public QObject {
     Q_OBJECT
 private slots:
@@ -67,4 +69,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(PlatformTest)
+
+}  // namespace test_platform
+
 #include "test_platform.moc"

@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <chrono>
 
+namespace test_list_stores {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -620,4 +622,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ListStoresTest)
+
+}  // namespace test_list_stores
+
 #include "test_list_stores.moc"

@@ -13,6 +13,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_document_conversion {
+
 class DocumentConversionTest : public QObject {
     Q_OBJECT
 
@@ -231,4 +233,7 @@ private slots:
 };
 
 QTEST_MAIN(DocumentConversionTest)
+
+}  // namespace test_document_conversion
+
 #include "test_document_conversion.moc"

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_note_screens {
+
 namespace {
 
 constexpr int kWaitMs = 30000;
@@ -303,4 +305,7 @@ private slots:
 };
 
 QTEST_MAIN(NoteScreensTest)
+
+}  // namespace test_note_screens
+
 #include "test_note_screens.moc"

@@ -11,6 +11,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_quotation_entry {
+
 namespace {
 
 const QJsonObject kBusiness{{"gstin", "27AAPFU0939F1ZV"}, {"state", "Maharashtra"}};
@@ -42,7 +44,11 @@ QuotationEntry newEntry(SalesDocKind kind = SalesDocKind::Quotation) {
 
 }  // namespace
 
+}  // namespace test_quotation_entry
+
 Q_DECLARE_METATYPE(QuotationFormState::Store)
+
+namespace test_quotation_entry {
 
 class QuotationEntryTest : public QObject {
     Q_OBJECT
@@ -381,4 +387,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(QuotationEntryTest)
+
+}  // namespace test_quotation_entry
+
 #include "test_quotation_entry.moc"

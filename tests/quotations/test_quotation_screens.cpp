@@ -34,6 +34,8 @@
 #include <QStackedWidget>
 #include <QtTest>
 
+namespace test_quotation_screens {
+
 namespace {
 
 const QJsonObject kBusinessMap{{"gstin", "27AAPFU0939F1ZV"}, {"state", "Maharashtra"}};
@@ -348,4 +350,7 @@ private slots:
 };
 
 QTEST_MAIN(QuotationScreensTest)
+
+}  // namespace test_quotation_screens
+
 #include "test_quotation_screens.moc"

@@ -18,6 +18,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_quotation_server {
+
 namespace {
 
 const QJsonObject kBusinessMap{{"gstin", "27AAPFU0939F1ZV"}, {"state", "Maharashtra"}};
@@ -348,4 +350,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(QuotationServerTest)
+
+}  // namespace test_quotation_server
+
 #include "test_quotation_server.moc"

@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_sales_doc_detail_screen {
+
 namespace {
 
 constexpr int kWaitMs = 30000;
@@ -355,4 +357,7 @@ private slots:
 };
 
 QTEST_MAIN(SalesDocDetailScreenTest)
+
+}  // namespace test_sales_doc_detail_screen
+
 #include "test_sales_doc_detail_screen.moc"

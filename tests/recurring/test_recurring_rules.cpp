@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace test_recurring_rules {
+
 namespace {
 
 QJsonObject parse(const char* json) {
@@ -188,4 +190,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(RecurringRulesTest)
+
+}  // namespace test_recurring_rules
+
 #include "test_recurring_rules.moc"

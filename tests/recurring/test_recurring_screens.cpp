@@ -38,6 +38,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_recurring_screens {
+
 namespace {
 
 QString json(const QJsonObject& o) {
@@ -427,4 +429,7 @@ private slots:
 };
 
 QTEST_MAIN(RecurringScreensTest)
+
+}  // namespace test_recurring_screens
+
 #include "test_recurring_screens.moc"

@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+namespace test_inventory_repository {
+
 namespace {
 
 InventoryRepository& repo() {
@@ -239,4 +241,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InventoryRepositoryTest)
+
+}  // namespace test_inventory_repository
+
 #include "test_inventory_repository.moc"

@@ -29,6 +29,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+namespace test_invoice_entry_server {
+
 namespace {
 
 const QJsonObject kBusinessMap{{"gstin", "27AAPFU0939F1ZV"}, {"state", "Maharashtra"}};
@@ -559,4 +561,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InvoiceEntryServerTest)
+
+}  // namespace test_invoice_entry_server
+
 #include "test_invoice_entry_server.moc"

@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+namespace test_parties_repository {
+
 namespace {
 
 PartiesRepository& repo() {
@@ -270,4 +272,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(PartiesRepositoryTest)
+
+}  // namespace test_parties_repository
+
 #include "test_parties_repository.moc"

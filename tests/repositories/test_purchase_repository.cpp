@@ -15,6 +15,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_purchase_repository {
+
 namespace {
 
 PurchaseRepository& repo() {
@@ -260,4 +262,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(PurchaseRepositoryTest)
+
+}  // namespace test_purchase_repository
+
 #include "test_purchase_repository.moc"

@@ -17,6 +17,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace test_sales_repository {
+
 namespace {
 
 QJsonObject row(int id, const QJsonObject& extra = {}) {
@@ -649,4 +651,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SalesRepositoryTest)
+
+}  // namespace test_sales_repository
+
 #include "test_sales_repository.moc"

@@ -19,6 +19,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_sales_server {
+
 namespace {
 
 SalesRepository& repo() {
@@ -339,4 +341,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SalesServerTest)
+
+}  // namespace test_sales_server
+
 #include "test_sales_server.moc"

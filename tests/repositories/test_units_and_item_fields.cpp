@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+namespace test_units_and_item_fields {
+
 namespace {
 
 InventoryRepository& repo() {
@@ -135,4 +137,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(UnitsAndItemFieldsTest)
+
+}  // namespace test_units_and_item_fields
+
 #include "test_units_and_item_fields.moc"

@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_app_shell {
+
 class TestAppShell : public QObject {
     Q_OBJECT
 
@@ -133,4 +135,7 @@ void TestAppShell::promptEndsItsTimers() {
 }
 
 QTEST_MAIN(TestAppShell)
+
+}  // namespace test_app_shell
+
 #include "test_app_shell.moc"

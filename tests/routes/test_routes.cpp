@@ -23,6 +23,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_routes {
+
 namespace {
 
 Invoice invoiceWithId(int id) {
@@ -272,4 +274,7 @@ void TestRoutes::endingNavigatorReleasesWaiters() {
 }
 
 QTEST_MAIN(TestRoutes)
+
+}  // namespace test_routes
+
 #include "test_routes.moc"

@@ -15,6 +15,7 @@
 #include "features/onboarding/onboarding_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "shot_support.h"
+#include "support/program_pages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,7 +68,7 @@ QString sampleImage(const QString& dir, const QString& name, QSize size, bool si
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     QApplication app(argc, argv);
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_business_setup", &out))
@@ -162,3 +163,5 @@ int main(int argc, char** argv) {
     AppFolders::setRootForTesting(QString());
     return failures == 0 ? 0 : 1;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

@@ -19,6 +19,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "support/program_pages.h"
 
 #include <QApplication>
 #include <QDate>
@@ -121,7 +122,7 @@ void seed(test::TestServer& server, const QString& token) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     QApplication app(argc, argv);
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_dashboard", &out))
@@ -181,3 +182,5 @@ int main(int argc, char** argv) {
     }
     return failures == 0 ? 0 : 1;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

@@ -8,6 +8,7 @@
 #include "core/pdf/pdf_service.h"
 #include "support/coro.h"
 #include "support/sample_documents.h"
+#include "support/program_pages.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ QVariantList sampleLedger() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -102,3 +103,5 @@ int main(int argc, char** argv) {
         return 1;
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

@@ -23,6 +23,7 @@
 #include "app/shell/quick_create_sheet.h"
 #include "shot_support.h"
 #include "support/test_server.h"
+#include "support/program_pages.h"
 
 #include <qcoro/qcorotask.h>
 #include <QApplication>
@@ -61,7 +62,7 @@ AppScaffold* frameOf(QWidget* page) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     QApplication app(argc, argv);
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_frame", &out))
@@ -164,3 +165,5 @@ int main(int argc, char** argv) {
     }
     return failures == 0 ? 0 : 1;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

@@ -24,6 +24,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "support/program_pages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -100,7 +101,7 @@ bool shoot(const QDir& out, const QString& file, const char* route, Ready ready,
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     QApplication app(argc, argv);
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_inventory", &out))
@@ -136,3 +137,5 @@ int main(int argc, char** argv) {
         });
     return failures == 0 ? 0 : 1;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

@@ -8,6 +8,7 @@
 #include "core/utils/app_fonts.h"
 #include "support/coro.h"
 #include "support/sample_documents.h"
+#include "support/program_pages.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,7 @@
 #include <QProcess>
 #include <QTextStream>
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -50,3 +51,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

@@ -9,6 +9,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 #include "shot_support.h"
+#include "support/program_pages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -153,7 +154,7 @@ QWidget* samplePage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     QApplication app(argc, argv);
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_l10n", &out))
@@ -180,3 +181,5 @@ int main(int argc, char** argv) {
     }
     return failures == 0 ? 0 : 1;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

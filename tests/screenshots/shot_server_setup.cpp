@@ -9,6 +9,7 @@
 #include "core/utils/app_fonts.h"
 #include "features/setup/server_setup_screen.h"
 #include "shot_support.h"
+#include "support/program_pages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ void settle(int ms = 50) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     QApplication app(argc, argv);
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_server_setup", &out))
@@ -65,3 +66,5 @@ int main(int argc, char** argv) {
     }
     return failures == 0 ? 0 : 1;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

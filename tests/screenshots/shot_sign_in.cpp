@@ -13,6 +13,7 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
 #include "shot_support.h"
+#include "support/program_pages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,7 +30,7 @@ void settle(int ms = 80) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int shotPage(int argc, char** argv) {
     QApplication app(argc, argv);
     QDir out;
     if (const int failed = shots::prepare(argc, argv, "shot_sign_in", &out))
@@ -75,3 +76,5 @@ int main(int argc, char** argv) {
     }
     return failures == 0 ? 0 : 1;
 }
+
+VELTRONA_PROGRAM_PAGE(shotPage)

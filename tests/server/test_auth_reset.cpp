@@ -12,6 +12,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_auth_reset {
+
 namespace {
 const QString kForgot = QStringLiteral("/auth.php?action=forgot_password");
 const QString kReset = QStringLiteral("/auth.php?action=reset_password");
@@ -237,4 +239,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(AuthResetTest)
+
+}  // namespace test_auth_reset
+
 #include "test_auth_reset.moc"

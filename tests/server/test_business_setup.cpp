@@ -11,6 +11,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_business_setup {
+
 namespace {
 
 const QString kSetup = QStringLiteral("/settings.php?action=setup_business");
@@ -315,4 +317,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(BusinessSetupServerTest)
+
+}  // namespace test_business_setup
+
 #include "test_business_setup.moc"

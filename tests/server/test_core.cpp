@@ -21,6 +21,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_core {
+
 namespace {
 QJsonObject credentials(const QString& email, const QString& password) {
     return {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
@@ -348,4 +350,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(ServerCoreTest)
+
+}  // namespace test_core
+
 #include "test_core.moc"

@@ -13,6 +13,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_dashboard {
+
 namespace {
 
 struct Shop {
@@ -435,4 +437,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(DashboardTest)
+
+}  // namespace test_dashboard
+
 #include "test_dashboard.moc"

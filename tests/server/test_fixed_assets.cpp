@@ -12,6 +12,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_fixed_assets {
+
 namespace {
 
 QJsonObject asset(const QString& name, double cost, const QString& method, double rate,
@@ -294,4 +296,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(FixedAssetsTest)
+
+}  // namespace test_fixed_assets
+
 #include "test_fixed_assets.moc"

@@ -12,6 +12,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_godowns {
+
 namespace {
 
 // Noon UTC on 15 June 2026: the same date in every time zone the server may run in.
@@ -390,4 +392,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(GodownsTest)
+
+}  // namespace test_godowns
+
 #include "test_godowns.moc"

@@ -10,6 +10,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_imports {
+
 namespace {
 
 const QString kProducts = QStringLiteral("/inventory.php?action=import_products");
@@ -261,4 +263,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(ImportsTest)
+
+}  // namespace test_imports
+
 #include "test_imports.moc"

@@ -12,6 +12,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_inventory {
+
 namespace {
 
 const QString kAdd = QStringLiteral("/inventory.php?action=add");
@@ -395,4 +397,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(InventoryTest)
+
+}  // namespace test_inventory
+
 #include "test_inventory.moc"

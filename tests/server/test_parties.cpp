@@ -12,6 +12,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_parties {
+
 namespace {
 const QString kAdd = QStringLiteral("/parties.php?action=add");
 
@@ -675,4 +677,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(PartiesTest)
+
+}  // namespace test_parties
+
 #include "test_parties.moc"

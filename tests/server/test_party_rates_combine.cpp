@@ -11,6 +11,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_party_rates_combine {
+
 namespace {
 
 struct Shop {
@@ -352,4 +354,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(PartyRatesCombineTest)
+
+}  // namespace test_party_rates_combine
+
 #include "test_party_rates_combine.moc"

@@ -12,6 +12,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_pricing_tools {
+
 namespace {
 
 struct Shop {
@@ -313,4 +315,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(PricingToolsTest)
+
+}  // namespace test_pricing_tools
+
 #include "test_pricing_tools.moc"

@@ -11,6 +11,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_purchase {
+
 namespace {
 
 const QString kCreate = QStringLiteral("/purchase.php?action=create_invoice");
@@ -669,4 +671,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(PurchaseTest)
+
+}  // namespace test_purchase
+
 #include "test_purchase.moc"

@@ -16,6 +16,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_recurring {
+
 namespace {
 
 const QString kList = QStringLiteral("/recurring.php?action=list&page=1&limit=50&query=");
@@ -428,4 +430,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(RecurringServerTest)
+
+}  // namespace test_recurring
+
 #include "test_recurring.moc"

@@ -19,6 +19,8 @@ using srv::Role;
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_roles {
+
 namespace {
 const QString kList = QStringLiteral("/auth.php?action=list_companies");
 const QString kSwitch = QStringLiteral("/auth.php?action=switch_company");
@@ -412,4 +414,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(RolesTest)
+
+}  // namespace test_roles
+
 #include "test_roles.moc"

@@ -14,6 +14,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_sales {
+
 namespace {
 
 const QString kCreate = QStringLiteral("/sales.php?action=create_invoice");
@@ -1031,4 +1033,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(SalesTest)
+
+}  // namespace test_sales
+
 #include "test_sales.moc"

@@ -10,6 +10,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_salesman_commission {
+
 namespace {
 
 struct Shop {
@@ -226,4 +228,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SalesmanCommissionTest)
+
+}  // namespace test_salesman_commission
+
 #include "test_salesman_commission.moc"

@@ -11,6 +11,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_settings {
+
 namespace {
 const QString kGet = QStringLiteral("/settings.php?action=get_general_settings");
 const QString kSave = QStringLiteral("/settings.php?action=save_general_settings");
@@ -263,4 +265,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SettingsTest)
+
+}  // namespace test_settings
+
 #include "test_settings.moc"

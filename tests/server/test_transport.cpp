@@ -27,6 +27,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_transport {
+
 namespace {
 
 const QString kLogin = QStringLiteral("/auth.php?action=login");
@@ -484,4 +486,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TransportTest)
+
+}  // namespace test_transport
+
 #include "test_transport.moc"

@@ -11,6 +11,8 @@
 using test::HttpResult;
 using test::TestServer;
 
+namespace test_units_item_fields {
+
 namespace {
 
 const QString kUnits = QStringLiteral("/inventory.php?action=units");
@@ -225,4 +227,7 @@ private:
 };
 
 QTEST_GUILESS_MAIN(UnitsItemFieldsTest)
+
+}  // namespace test_units_item_fields
+
 #include "test_units_item_fields.moc"

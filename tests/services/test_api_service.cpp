@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace test_api_service {
+
 namespace {
 
 ApiService& api() {
@@ -517,4 +519,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ApiServiceTest)
+
+}  // namespace test_api_service
+
 #include "test_api_service.moc"

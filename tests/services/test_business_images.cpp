@@ -18,6 +18,8 @@
 using Kind = BusinessImages::Kind;
 Q_DECLARE_METATYPE(BusinessImages::Kind)
 
+namespace test_business_images {
+
 namespace {
 
 QString imageFile(const QString& dir, const QString& name, QSize size) {
@@ -147,4 +149,7 @@ private slots:
 };
 
 QTEST_MAIN(BusinessImagesTest)
+
+}  // namespace test_business_images
+
 #include "test_business_images.moc"

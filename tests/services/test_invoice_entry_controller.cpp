@@ -10,6 +10,8 @@
 #include <qcoro/qcorosignal.h>
 #include <QtTest>
 
+namespace test_invoice_entry_controller {
+
 namespace {
 
 class Gate : public QObject {
@@ -166,4 +168,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InvoiceEntryControllerTest)
+
+}  // namespace test_invoice_entry_controller
+
 #include "test_invoice_entry_controller.moc"

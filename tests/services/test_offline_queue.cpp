@@ -14,6 +14,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace test_offline_queue {
+
 namespace {
 
 OfflineQueueService& queue() {
@@ -534,4 +536,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(OfflineQueueTest)
+
+}  // namespace test_offline_queue
+
 #include "test_offline_queue.moc"

@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+namespace test_offline_sync {
+
 class OfflineSyncTest : public QObject {
     Q_OBJECT
 
@@ -226,4 +228,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(OfflineSyncTest)
+
+}  // namespace test_offline_sync
+
 #include "test_offline_sync.moc"

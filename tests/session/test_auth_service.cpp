@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace test_auth_service {
+
 namespace {
 
 const QString kToken = QStringLiteral("auth_token_secure");
@@ -585,4 +587,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(AuthServiceTest)
+
+}  // namespace test_auth_service
+
 #include "test_auth_service.moc"

@@ -15,6 +15,8 @@
 
 Q_DECLARE_METATYPE(Permission)
 
+namespace test_rbac {
+
 namespace {
 
 const QList<Permission> kAll = {
@@ -174,4 +176,7 @@ private slots:
 };
 
 QTEST_MAIN(RbacTest)
+
+}  // namespace test_rbac
+
 #include "test_rbac.moc"

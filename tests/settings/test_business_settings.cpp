@@ -16,6 +16,8 @@
 #include <QJsonDocument>
 #include <QtTest>
 
+namespace test_business_settings {
+
 namespace {
 
 const QString kPrefix = QStringLiteral("business_setting_");
@@ -340,4 +342,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(BusinessSettingsTest)
+
+}  // namespace test_business_settings
+
 #include "test_business_settings.moc"

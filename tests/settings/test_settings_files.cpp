@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+namespace test_settings_files {
+
 namespace {
 
 QByteArray contentOf(const QString& path) {
@@ -225,4 +227,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(SettingsFilesTest)
+
+}  // namespace test_settings_files
+
 #include "test_settings_files.moc"

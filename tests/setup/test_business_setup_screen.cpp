@@ -32,6 +32,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_business_setup_screen {
+
 namespace {
 
 const QString kPassword = QStringLiteral("correct horse 42");
@@ -382,4 +384,7 @@ private slots:
 };
 
 QTEST_MAIN(BusinessSetupScreenTest)
+
+}  // namespace test_business_setup_screen
+
 #include "test_business_setup_screen.moc"

@@ -18,6 +18,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_server_setup {
+
 namespace {
 
 const QString kEmpty = QStringLiteral("Please enter a server URL");
@@ -432,4 +434,7 @@ void TestServerSetup::tabOrderFollowsThePage() {
 }
 
 QTEST_MAIN(TestServerSetup)
+
+}  // namespace test_server_setup
+
 #include "test_server_setup.moc"

@@ -18,6 +18,8 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+namespace test_desktop {
+
 class DesktopTest : public QObject {
     Q_OBJECT
 
@@ -135,4 +137,7 @@ private slots:
 };
 
 QTEST_MAIN(DesktopTest)
+
+}  // namespace test_desktop
+
 #include "test_desktop.moc"

@@ -35,6 +35,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+namespace test_frame {
+
 namespace {
 
 QString json(const QJsonObject& o) {
@@ -627,4 +629,7 @@ private slots:
 };
 
 QTEST_MAIN(FrameTest)
+
+}  // namespace test_frame
+
 #include "test_frame.moc"

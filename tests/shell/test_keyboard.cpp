@@ -44,6 +44,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_keyboard {
+
 namespace {
 
 const QSize kLaptop(1366, 768);
@@ -445,4 +447,7 @@ private slots:
 };
 
 QTEST_MAIN(KeyboardTest)
+
+}  // namespace test_keyboard
+
 #include "test_keyboard.moc"

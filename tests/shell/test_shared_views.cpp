@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace test_shared_views {
+
 class SharedViewsTest : public QObject {
     Q_OBJECT
 
@@ -174,4 +176,7 @@ private slots:
 };
 
 QTEST_MAIN(SharedViewsTest)
+
+}  // namespace test_shared_views
+
 #include "test_shared_views.moc"

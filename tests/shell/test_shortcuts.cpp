@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+namespace test_shortcuts {
+
 namespace {
 
 QString json(const QJsonObject& o) {
@@ -491,4 +493,7 @@ private slots:
 };
 
 QTEST_MAIN(ShortcutsTest)
+
+}  // namespace test_shortcuts
+
 #include "test_shortcuts.moc"

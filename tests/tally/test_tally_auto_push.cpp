@@ -19,6 +19,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+namespace test_tally_auto_push {
+
 namespace {
 
 template <typename T>
@@ -259,4 +261,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TallyAutoPushTest)
+
+}  // namespace test_tally_auto_push
+
 #include "test_tally_auto_push.moc"

@@ -19,6 +19,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+namespace test_tally_service {
+
 namespace {
 
 TallyService& tally() {
@@ -641,4 +643,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TallyServiceTest)
+
+}  // namespace test_tally_service
+
 #include "test_tally_service.moc"

@@ -5,6 +5,8 @@
 #include <QtTest>
 
 // Runs in a process of its own: the fonts are registered once per process.
+namespace test_app_fonts {
+
 class AppFontsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -29,4 +31,7 @@ private slots:
 };
 
 QTEST_MAIN(AppFontsTest)
+
+}  // namespace test_app_fonts
+
 #include "test_app_fonts.moc"

@@ -19,6 +19,8 @@
 #include <limits>
 #include <memory>
 
+namespace test_theme {
+
 namespace {
 using Mode = ThemeProvider::ThemeMode;
 
@@ -327,4 +329,7 @@ private slots:
 };
 
 QTEST_MAIN(ThemeTest)
+
+}  // namespace test_theme
+
 #include "test_theme.moc"

@@ -11,6 +11,8 @@
 
 Q_DECLARE_METATYPE(std::exception_ptr)
 
+namespace test_error_utils {
+
 namespace {
 
 template <typename E>
@@ -168,4 +170,7 @@ private slots:
 };
 
 QTEST_MAIN(ErrorUtilsTest)
+
+}  // namespace test_error_utils
+
 #include "test_error_utils.moc"

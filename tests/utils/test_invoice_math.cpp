@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace test_invoice_math {
+
 namespace {
 
 Money M(const QString& text) {
@@ -425,4 +427,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(InvoiceMathTest)
+
+}  // namespace test_invoice_math
+
 #include "test_invoice_math.moc"

@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <limits>
 
+namespace test_money {
+
 namespace {
 Money M(const char* text) {
     return Money::fromString(text);
@@ -214,4 +216,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(MoneyTest)
+
+}  // namespace test_money
+
 #include "test_money.moc"

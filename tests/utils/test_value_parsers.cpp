@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+namespace test_value_parsers {
+
 namespace {
 const QJsonValue kMissing(QJsonValue::Undefined);
 const QJsonValue kNull(QJsonValue::Null);
@@ -147,4 +149,7 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(ValueParsersTest)
+
+}  // namespace test_value_parsers
+
 #include "test_value_parsers.moc"

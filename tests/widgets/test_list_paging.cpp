@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace test_list_paging {
+
 namespace {
 
 // A server that answers when the test says so: "fail" makes the request throw.
@@ -137,4 +139,7 @@ private slots:
 };
 
 QTEST_MAIN(TestListPaging)
+
+}  // namespace test_list_paging
+
 #include "test_list_paging.moc"

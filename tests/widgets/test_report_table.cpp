@@ -14,6 +14,8 @@
 
 Q_DECLARE_METATYPE(QJsonValue)
 
+namespace test_report_table {
+
 namespace {
 
 // Puts the money text back to the defaults whatever a test configured.
@@ -458,4 +460,7 @@ void TestReportTable::tableUnderTheAppTheme() {
 }
 
 QTEST_MAIN(TestReportTable)
+
+}  // namespace test_report_table
+
 #include "test_report_table.moc"

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+namespace test_wrapped_label {
+
 namespace {
 const QString kLong = QStringLiteral(
     "Open phpMyAdmin → Create DB: veltrona_erp and import the tables, then start Apache and "
@@ -47,4 +49,7 @@ private slots:
 };
 
 QTEST_MAIN(TestWrappedLabel)
+
+}  // namespace test_wrapped_label
+
 #include "test_wrapped_label.moc"

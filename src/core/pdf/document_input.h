@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -10,6 +11,7 @@ class QrEncoder;
 // The printable invoice layouts, in the order whose index the classic family
 // reads; stored by name (the preference "invoice_template").
 enum class InvoiceTemplate { classic, modern, minimal, executive, compact, tally, gstPro, violet };
+Q_DECLARE_METATYPE(InvoiceTemplate)
 
 namespace InvoiceTemplates {
 // "classic", "modern", ... "gstPro", "violet".

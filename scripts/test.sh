@@ -5,12 +5,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The CPU time (user + system, seconds) of the finished child processes.
+# The CPU time (user + system, seconds) of this shell's finished children,
+# from /proc: a command substitution runs in a subshell, whose `times` would
+# count only its own children.
+TICKS=$(getconf CLK_TCK)
 children_cpu() {
-  times | tail -n 1 | awk '{
-    n = 0
-    for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); n += p[1] * 60 + p[2] }
-    printf "%.0f", n }'
+  local stat; stat=$(cat /proc/$$/stat)
+  stat=${stat##*) }
+  set -- $stat
+  # After the name: state is field 3, so cutime and cstime (16, 17) are $14, $15.
+  echo $(( (${14} + ${15}) / TICKS ))
 }
 SUMMARY=""
 phase() {

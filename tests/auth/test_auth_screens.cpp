@@ -8,7 +8,7 @@
 #include "ui_base/routes/navigator.h"
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"

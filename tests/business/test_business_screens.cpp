@@ -11,7 +11,7 @@
 #include "core/services/auth_service.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
-#include "core/widgets/period_selector.h"
+#include "ui_base/widgets/period_selector.h"
 #include "features/business/fixed_asset_dialogs.h"
 #include "features/business/fixed_assets_screen.h"
 #include "features/business/salesmen_screen.h"

@@ -6,7 +6,7 @@
 #include "core/import/spreadsheet_import.h"
 #include "core/pdf/document_output.h"
 #include "core/platform/file_dialogs.h"
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/message_bar.h"
 #include "features/tools/import_excel_screen.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"

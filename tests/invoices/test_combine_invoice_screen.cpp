@@ -6,7 +6,7 @@
 
 #include "core/models/combined_invoice_source.h"
 #include "core/utils/currency_utils.h"
-#include "core/widgets/empty_state.h"
+#include "ui_base/widgets/empty_state.h"
 #include "features/invoices/combine_invoice_screen.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"

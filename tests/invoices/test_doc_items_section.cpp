@@ -1,7 +1,7 @@
 // The shared document line grid: table from 880 px, cards below, the
 // column switches, and rows that stay aligned whatever cells they carry.
 
-#include "core/widgets/doc_items_section.h"
+#include "ui_base/widgets/doc_items_section.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -12,7 +12,7 @@
 #include "core/services/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/connectivity_service.h"
-#include "core/widgets/form_keys.h"
+#include "ui_base/widgets/form_keys.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "support/fake_http_server.h"
 #include "support/coro.h"

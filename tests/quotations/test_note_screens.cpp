@@ -5,8 +5,8 @@
 
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
-#include "core/widgets/empty_state.h"
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/message_bar.h"
 #include "features/challans/note_create_dialog.h"
 #include "features/challans/note_detail_screen.h"
 #include "features/challans/note_list_screen.h"

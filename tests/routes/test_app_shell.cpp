@@ -1,6 +1,6 @@
 #include "core/platform/preferences.h"
 #include "core/providers/feature_flags_provider.h"
-#include "core/widgets/update_prompt.h"
+#include "ui_base/widgets/update_prompt.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 

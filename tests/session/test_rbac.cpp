@@ -4,7 +4,7 @@
 #include "core/platform/secure_store.h"
 #include "core/services/auth_service.h"
 #include "core/utils/rbac.h"
-#include "core/widgets/permission_guard.h"
+#include "ui_base/widgets/permission_guard.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 

@@ -10,7 +10,7 @@
 #include "core/services/auth_service.h"
 #include "core/services/business_images.h"
 #include "core/utils/gst_utils.h"
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/message_bar.h"
 #include "features/setup/business_setup_screen.h"
 #include "support/fake_http_server.h"
 #include "support/coro.h"

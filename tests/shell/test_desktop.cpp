@@ -4,8 +4,8 @@
 #include "app/shell/window_placement.h"
 #include "core/platform/connectivity.h"
 #include "core/services/connectivity_service.h"
-#include "core/widgets/error_view.h"
-#include "core/widgets/wheel_guard.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/wheel_guard.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 

@@ -1,11 +1,11 @@
 // The small shared views: what each shows for the values it is given.
 
-#include "core/widgets/empty_state.h"
-#include "core/widgets/error_view.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/gst_type_tile.h"
-#include "core/widgets/round_off_row.h"
-#include "core/widgets/toggle_switch.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/gst_type_tile.h"
+#include "ui_base/widgets/round_off_row.h"
+#include "ui_base/widgets/toggle_switch.h"
 #include "l10n/app_localizations.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/money.h"
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QJsonObject>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // out of order, failures of the first and of a further page, and a screen
 // closed while its request is out.
 #include "core/utils/app_error.h"
-#include "core/widgets/list_paging.h"
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/list_paging.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <qcoro/qcorosignal.h>
 #include <QMainWindow>

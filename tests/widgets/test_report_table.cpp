@@ -1,6 +1,6 @@
 #include "ui_base/theme/app_theme.h"
 #include "core/services/business_settings_service.h"
-#include "core/widgets/report_table.h"
+#include "ui_base/widgets/report_table.h"
 
 #include <QDateEdit>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "core/widgets/wrapped_label.h"
+#include "ui_base/widgets/wrapped_label.h"
 
 #include <QtTest>
 

@@ -10,9 +10,9 @@
 #include "core/providers/feature_flags_provider.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
-#include "core/widgets/confirm_dialog.h"
-#include "core/widgets/message_bar.h"
-#include "core/widgets/permission_guard.h"
+#include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/permission_guard.h"
 #include "l10n/ui_text.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/widgets/glyphs.h"
+#include "ui_base/widgets/glyphs.h"
 #include "ui_base/shell_hooks.h"
 
 class AuthService;

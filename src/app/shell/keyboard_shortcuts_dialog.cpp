@@ -6,9 +6,9 @@
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/utils/app_fonts.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/page_focus.h"
-#include "core/widgets/save_and_new.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/page_focus.h"
+#include "ui_base/widgets/save_and_new.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/theme/app_theme.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/widgets/glyphs.h"
+#include "ui_base/widgets/glyphs.h"
 
 class Navigator;
 class QGridLayout;

@@ -2,7 +2,7 @@
 
 // The table lives here; installing the handler and acting on a key need the
 // widgets and the navigator, so init, dispose and handle are defined with the
-// help dialog in core/widgets/keyboard_shortcuts_dialog.cpp.
+// help dialog in ui_base/widgets/keyboard_shortcuts_dialog.cpp.
 
 KeyboardShortcutService& KeyboardShortcutService::instance() {
     static KeyboardShortcutService service;

@@ -1,5 +1,5 @@
 #include "features/auth/auth_widgets.h"
-#include "core/widgets/button_text.h"
+#include "ui_base/widgets/button_text.h"
 
 #include "ui_base/theme/app_theme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/widgets/button_text.h"
-#include "core/widgets/spinner_ring.h"
+#include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/spinner_ring.h"
 
 #include <QColor>
 #include <QIcon>

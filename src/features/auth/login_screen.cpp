@@ -2,8 +2,8 @@
 
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
-#include "core/widgets/form_keys.h"
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"

@@ -2,7 +2,7 @@
 
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"

@@ -3,12 +3,12 @@
 #include "core/repositories/stock_places_repository.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
-#include "core/widgets/app_scaffold.h"
-#include "core/widgets/error_view.h"
-#include "core/widgets/export_menu_button.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/report_table.h"
-#include "core/widgets/spinner_ring.h"
+#include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/export_menu_button.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/report_table.h"
+#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "features/business/godown_dialogs.h"
 
-#include "core/widgets/form_keys.h"
-#include "core/widgets/form_labels.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/form_labels.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>

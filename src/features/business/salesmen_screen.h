@@ -2,7 +2,7 @@
 
 #include "core/models/salesman.h"
 #include "core/models/salesman_commission.h"
-#include "core/widgets/report_table.h"
+#include "ui_base/widgets/report_table.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "features/business_plus/serial_line_button.h"
 
-#include "core/widgets/message_bar.h"
+#include "ui_base/widgets/message_bar.h"
 #include "features/business_plus/serial_numbers_screen.h"
 
 #include <QPointer>

@@ -2,11 +2,11 @@
 
 #include "core/platform/clock.h"
 #include "core/utils/error_utils.h"
-#include "core/widgets/button_text.h"
-#include "core/widgets/form_keys.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/save_and_new.h"
-#include "core/widgets/ui_helpers.h"
+#include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/save_and_new.h"
+#include "ui_base/widgets/ui_helpers.h"
 #include "features/invoices/invoice_pickers.h"
 #include "ui_base/theme/app_theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/models/simple_note.h"
 
-#include "core/widgets/pdf_action.h"
+#include "ui_base/widgets/pdf_action.h"
 
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>

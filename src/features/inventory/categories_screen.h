@@ -2,7 +2,7 @@
 
 #include "core/models/category.h"
 #include "core/models/paged_list_model.h"
-#include "core/widgets/list_paging.h"
+#include "ui_base/widgets/list_paging.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "core/models/inventory_display.h"
 #include "core/utils/decimal_text.h"
-#include "core/widgets/dialog_result.h"
-#include "core/widgets/form_keys.h"
-#include "core/widgets/form_labels.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/form_labels.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QButtonGroup>

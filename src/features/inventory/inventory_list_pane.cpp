@@ -1,8 +1,8 @@
 #include "features/inventory/inventory_list_pane.h"
 
-#include "core/widgets/empty_state.h"
-#include "core/widgets/error_view.h"
-#include "core/widgets/spinner_ring.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "features/inventory/inventory_row_delegate.h"
 
 #include "core/models/inventory_display.h"
-#include "core/widgets/ui_helpers.h"
+#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QAbstractItemView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/widgets/glyphs.h"
+#include "ui_base/widgets/glyphs.h"
 
 #include <QIcon>
 #include <QStyledItemDelegate>

@@ -3,7 +3,7 @@
 #include "core/models/inventory_summary.h"
 #include "core/models/paged_list_model.h"
 #include "core/models/product.h"
-#include "core/widgets/list_paging.h"
+#include "ui_base/widgets/list_paging.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>

@@ -2,10 +2,10 @@
 
 #include "core/repositories/inventory_repository.h"
 #include "core/utils/error_utils.h"
-#include "core/widgets/dialog_result.h"
-#include "core/widgets/form_keys.h"
-#include "core/widgets/form_labels.h"
-#include "core/widgets/spinner_ring.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>

@@ -4,10 +4,10 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/error_utils.h"
-#include "core/widgets/button_text.h"
-#include "core/widgets/dialog_result.h"
-#include "core/widgets/form_keys.h"
-#include "core/widgets/ui_helpers.h"
+#include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>

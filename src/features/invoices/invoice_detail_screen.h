@@ -2,9 +2,9 @@
 
 #include "core/models/invoice.h"
 
-#include "core/widgets/detail_body.h"
+#include "ui_base/widgets/detail_body.h"
 
-#include "core/widgets/pdf_action.h"
+#include "ui_base/widgets/pdf_action.h"
 
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>

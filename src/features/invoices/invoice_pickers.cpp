@@ -2,8 +2,8 @@
 
 #include "core/models/invoice_entry_display.h"
 #include "core/utils/currency_utils.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/ui_helpers.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QCalendarWidget>

@@ -1,11 +1,11 @@
 #include "features/parties/party_rate_dialog.h"
 
 #include "core/utils/currency_utils.h"
-#include "core/widgets/dialog_result.h"
-#include "core/widgets/form_keys.h"
-#include "core/widgets/form_labels.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/type_ahead_field.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/type_ahead_field.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QDoubleValidator>

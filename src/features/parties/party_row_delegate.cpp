@@ -1,7 +1,7 @@
 #include "features/parties/party_row_delegate.h"
 
 #include "core/models/party_list_model.h"
-#include "core/widgets/ui_helpers.h"
+#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QAbstractItemView>

@@ -8,10 +8,10 @@
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/value_parsers.h"
-#include "core/widgets/form_keys.h"
-#include "core/widgets/form_labels.h"
-#include "core/widgets/message_bar.h"
-#include "core/widgets/spinner_ring.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>

@@ -3,9 +3,9 @@
 #include "core/models/sales_doc_detail.h"
 #include "core/pdf/document_input.h"
 
-#include "core/widgets/detail_body.h"
+#include "ui_base/widgets/detail_body.h"
 
-#include "core/widgets/pdf_action.h"
+#include "ui_base/widgets/pdf_action.h"
 
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>

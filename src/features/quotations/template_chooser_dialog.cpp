@@ -1,8 +1,8 @@
 #include "features/quotations/template_chooser_dialog.h"
 
 #include "core/models/sales_doc_detail.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/ui_helpers.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <QLabel>

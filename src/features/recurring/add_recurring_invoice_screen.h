@@ -3,7 +3,7 @@
 #include "core/models/customer.h"
 #include "core/models/product.h"
 #include "core/models/recurring_template.h"
-#include "core/widgets/doc_items_section.h"
+#include "ui_base/widgets/doc_items_section.h"
 
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>

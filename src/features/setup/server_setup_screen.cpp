@@ -1,9 +1,9 @@
 #include "features/setup/server_setup_screen.h"
-#include "core/widgets/button_text.h"
+#include "ui_base/widgets/button_text.h"
 
-#include "core/widgets/form_keys.h"
-#include "core/widgets/spinner_ring.h"
-#include "core/widgets/wrapped_label.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/wrapped_label.h"
 
 #include "core/config/app_config.h"
 #include "core/utils/app_fonts.h"

@@ -7,12 +7,12 @@
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/in_background.h"
-#include "core/widgets/app_scaffold.h"
-#include "core/widgets/glyphs.h"
-#include "core/widgets/message_bar.h"
-#include "core/widgets/progress_strip.h"
-#include "core/widgets/spinner_ring.h"
-#include "core/widgets/ui_helpers.h"
+#include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/progress_strip.h"
+#include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
 
 #include <qcoro/qcorofuture.h>

@@ -1,7 +1,7 @@
 #include "ui_base/routes/navigator.h"
 
 #include "ui_base/theme/app_theme.h"
-#include "core/widgets/page_focus.h"
+#include "ui_base/widgets/page_focus.h"
 #include "l10n/ui_text.h"
 
 #include <qcoro/qcorosignal.h>

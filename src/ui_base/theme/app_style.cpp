@@ -1,6 +1,6 @@
 #include "ui_base/theme/app_style.h"
 
-#include "core/widgets/glyphs.h"
+#include "ui_base/widgets/glyphs.h"
 
 #include <QWidget>
 

@@ -1,0 +1,183 @@
+#include "ui_base/widgets/message_bar.h"
+
+#include "core/utils/error_utils.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const QString kBarName = QStringLiteral("veltronaMessageBar");
+
+class MessageBarWidget : public QFrame {
+public:
+    MessageBarWidget(QWidget* window, const QString& text, QColor colour)
+        : QFrame(window), m_colour(colour) {
+        setObjectName(kBarName);
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }"
+                                     "QLabel, QPushButton, QToolButton { color: white; }"
+                                     "QPushButton, QToolButton { background: transparent;"
+                                     " border: none; font-weight: bold; padding: 4px 8px; }")
+                          .arg(kBarName, colour.name(QColor::HexArgb)));
+        m_label = new QLabel(this);
+        m_label->setTextFormat(Qt::PlainText);  // server texts are never markup
+        m_label->setWordWrap(true);
+        m_label->setText(text);
+        m_layout = new QHBoxLayout(this);
+        m_layout->setContentsMargins(16, 10, 8, 10);
+        m_layout->addWidget(m_label, 1);
+        window->installEventFilter(this);
+    }
+
+    void addAction(const QString& label, std::function<void()> action) {
+        auto* button = new QPushButton(label, this);
+        button->setCursor(Qt::PointingHandCursor);
+        m_layout->addWidget(button);
+        QObject::connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+            const auto run = action;  // the bar goes away before the action runs
+            discard();
+            if (run)
+                run();
+        });
+        auto* closeButton = new QToolButton(this);
+        closeButton->setText(QStringLiteral("✕"));
+        closeButton->setAccessibleName(QStringLiteral("Dismiss"));
+        m_layout->addWidget(closeButton);
+        QObject::connect(closeButton, &QToolButton::clicked, this, [this] { discard(); });
+    }
+
+    QString text() const { return m_label->text(); }
+    QColor colour() const { return m_colour; }
+
+    void place() {
+        QWidget* window = parentWidget();
+        const int width = qMax(120, qMin(window->width() - 32, 640));
+        int height = m_layout->totalHeightForWidth(width);
+        if (height < 0)
+            height = sizeHint().height();
+        setGeometry((window->width() - width) / 2, window->height() - height - 16, width, height);
+        raise();
+    }
+
+    // Hidden at once and deleted later, so a lookup never finds it again.
+    void discard() {
+        setObjectName(QString());
+        hide();
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            place();
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    QLabel* m_label = nullptr;
+    QHBoxLayout* m_layout = nullptr;
+    QColor m_colour;
+};
+
+MessageBarWidget* barOf(QWidget* anyWidgetInWindow) {
+    if (!anyWidgetInWindow)
+        return nullptr;
+    return static_cast<MessageBarWidget*>(
+        anyWidgetInWindow->window()->findChild<QFrame*>(kBarName, Qt::FindDirectChildrenOnly));
+}
+
+MessageBarWidget* replaceBar(QWidget* anyWidgetInWindow, const QString& text, QColor colour) {
+    if (auto* old = barOf(anyWidgetInWindow))
+        old->discard();
+    return new MessageBarWidget(anyWidgetInWindow->window(), text, colour);
+}
+
+}  // namespace
+
+void MessageBar::show(QWidget* anyWidgetInWindow, const QString& text, QColor colour) {
+    if (!anyWidgetInWindow)
+        return;
+    auto* bar = replaceBar(anyWidgetInWindow, text, colour);
+    bar->place();
+    bar->QWidget::show();
+    QTimer::singleShot(kDisplayMs, bar, [bar] { bar->discard(); });
+}
+
+void MessageBar::showWithAction(QWidget* anyWidgetInWindow, const QString& text, QColor colour,
+                                const QString& actionLabel, std::function<void()> action) {
+    if (!anyWidgetInWindow)
+        return;
+    auto* bar = replaceBar(anyWidgetInWindow, text, colour);
+    bar->addAction(actionLabel, std::move(action));
+    bar->place();
+    bar->QWidget::show();
+}
+
+QWidget* MessageBar::current(QWidget* anyWidgetInWindow) {
+    return barOf(anyWidgetInWindow);
+}
+
+QString MessageBar::currentText(QWidget* anyWidgetInWindow) {
+    auto* bar = barOf(anyWidgetInWindow);
+    return bar ? bar->text() : QString();
+}
+
+QColor MessageBar::currentColour(QWidget* anyWidgetInWindow) {
+    auto* bar = barOf(anyWidgetInWindow);
+    return bar ? bar->colour() : QColor();
+}
+
+void MessageBar::dismiss(QWidget* anyWidgetInWindow) {
+    if (auto* bar = barOf(anyWidgetInWindow))
+        bar->discard();
+}
+
+namespace {
+
+void showErrorText(QWidget* context, const QString& sentence, const QString& prefix,
+                   std::function<void()> onRetry) {
+    if (!context)
+        return;
+    const QString text = prefix + sentence;
+    const QColor red = QColor::fromRgba(MessageBar::kRed);
+    if (onRetry) {
+        MessageBar::showWithAction(context, text, red, QStringLiteral("Retry"), std::move(onRetry));
+    } else {
+        MessageBar::show(context, text, red);
+    }
+}
+
+}  // namespace
+
+void showErrorSnackBar(QWidget* context, std::exception_ptr error, const QString& prefix,
+                       std::function<void()> onRetry) {
+    showErrorText(context, friendlyError(error), prefix, std::move(onRetry));
+}
+
+void showErrorSnackBar(QWidget* context, const std::exception& error, const QString& prefix,
+                       std::function<void()> onRetry) {
+    showErrorText(context, friendlyError(error), prefix, std::move(onRetry));
+}
+
+void showErrorSnackBar(QWidget* context, const QString& error, const QString& prefix,
+                       std::function<void()> onRetry) {
+    showErrorText(context, friendlyError(error), prefix, std::move(onRetry));
+}
+
+void runShowingErrors(QWidget* context, std::function<QCoro::Task<>()> work) {
+    [](std::function<QCoro::Task<>()> w, QPointer<QWidget> c) -> QCoro::Task<> {
+        try {
+            co_await w();
+        } catch (...) {
+            if (c)
+                showErrorSnackBar(c, std::current_exception());
+        }
+    }(std::move(work), QPointer<QWidget>(context));
+}

@@ -1,0 +1,61 @@
+#include "ui_base/widgets/ui_helpers.h"
+
+#include "ui_base/theme/app_theme.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+
+namespace ui {
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* sectionHeading(const QString& text, QWidget* parent) {
+    auto* label = plainLabel(text, parent);
+    AppTheme::setFontSize(label, 16, QFont::Bold);
+    return label;
+}
+
+QPushButton* linkButton(const QString& text, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    AppTheme::setButtonVariant(button, AppTheme::ButtonVariant::Text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QFrame* card(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    AppTheme::setSurfaceRole(frame, AppTheme::SurfaceRole::Card);
+    return frame;
+}
+
+QString rgbaText(const QColor& c, double alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(int(std::lround(alpha * 255)));
+}
+
+QColor toneColor(StatusTone tone) {
+    switch (tone) {
+        case StatusTone::Brand:
+            return AppTheme::tone(AppTheme::Tone::Brand);
+        case StatusTone::Success:
+            return AppTheme::tone(AppTheme::Tone::Success);
+        case StatusTone::Warning:
+            return AppTheme::tone(AppTheme::Tone::Warning);
+        case StatusTone::Danger:
+            return AppTheme::tone(AppTheme::Tone::Danger);
+        case StatusTone::Muted:
+            return AppTheme::tone(AppTheme::Tone::Muted);
+    }
+    return AppTheme::tone(AppTheme::Tone::Muted);
+}
+
+}  // namespace ui

@@ -5,7 +5,7 @@
 #include "core/database/local_database.h"
 #include "core/providers/customers_provider.h"
 #include "core/repositories/parties_repository.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/session_scope.h"
 #include "support/coro.h"
 #include "support/test_env.h"

@@ -4,7 +4,7 @@
 // from the caches while the server is down.
 #include "core/database/local_database.h"
 #include "core/repositories/sales_repository.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/session_scope.h"
 #include "support/coro.h"
 #include "support/test_env.h"

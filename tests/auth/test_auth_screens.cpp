@@ -6,7 +6,7 @@
 #include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
 #include "ui_base/routes/navigator.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "ui_base/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"

@@ -6,7 +6,7 @@
 #include "ui_base/routes/navigator.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "features/auth/passcode_screen.h"
 #include "support/coro.h"

@@ -9,7 +9,7 @@
 #include "core/platform/preferences.h"
 #include "core/repositories/dashboard_repository.h"
 #include "core/repositories/sales_repository.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/test_env.h"

@@ -10,7 +10,7 @@
 #include "core/repositories/inventory_repository.h"
 #include "core/repositories/parties_repository.h"
 #include "core/repositories/settings_repository.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/session_scope.h"
 #include "repositories/server_session.h"

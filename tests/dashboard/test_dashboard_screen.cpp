@@ -5,7 +5,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "core/platform/preferences.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/currency_utils.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/info_card.h"

@@ -5,7 +5,7 @@
 #include "core/export/export_service.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "ui_base/widgets/export_menu_button.h"
 #include "ui_base/widgets/message_bar.h"
 #include "export/xlsx_cells.h"

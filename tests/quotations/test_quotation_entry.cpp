@@ -4,7 +4,7 @@
 
 #include "core/models/quotation_entry.h"
 #include "core/models/sales_doc_list.h"
-#include "core/services/quotation_entry_controller.h"
+#include "core/controllers/quotation_entry_controller.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/quotation_round_off.h"
 

@@ -7,7 +7,7 @@
 #include "core/platform/preferences.h"
 #include "core/repositories/repository_base.h"
 #include "core/repositories/sales_repository.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/session_scope.h"
 #include "support/coro.h"
 #include "support/fake_http_server.h"

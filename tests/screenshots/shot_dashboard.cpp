@@ -8,7 +8,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/utils/money.h"
 #include "features/dashboard/dashboard_screen.h"

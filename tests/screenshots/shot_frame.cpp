@@ -14,7 +14,7 @@
 #include "core/platform/secure_store.h"
 #include "core/providers/feature_flags_provider.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/focus_ring.h"

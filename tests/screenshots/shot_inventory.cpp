@@ -9,7 +9,7 @@
 #include "core/platform/preferences.h"
 #include "core/providers/products_provider.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/utils/money.h"
 #include "features/inventory/bulk_update_products_screen.h"

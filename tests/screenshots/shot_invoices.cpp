@@ -12,7 +12,7 @@
 #include "core/providers/invoices_provider.h"
 #include "core/providers/products_provider.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/utils/money.h"
 #include "features/invoices/add_invoice_screen.h"

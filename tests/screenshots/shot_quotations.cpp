@@ -11,7 +11,7 @@
 #include "core/providers/customers_provider.h"
 #include "core/providers/products_provider.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/utils/money.h"
 #include "features/quotations/add_order_screen.h"

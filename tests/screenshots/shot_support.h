@@ -6,7 +6,7 @@
 
 #include "core/platform/preferences.h"
 #include "core/providers/theme_provider.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "support/coro.h"
 #include "support/test_env.h"

@@ -3,7 +3,7 @@
 // anything is sent, and the credit-limit dialog offered once per save.
 
 #include "core/providers/invoices_provider.h"
-#include "core/services/invoice_entry_controller.h"
+#include "core/controllers/invoice_entry_controller.h"
 #include "core/utils/app_error.h"
 #include "support/coro.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/business_settings_service.h"

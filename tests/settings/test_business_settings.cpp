@@ -3,7 +3,7 @@
 
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
 #include "core/utils/currency_utils.h"

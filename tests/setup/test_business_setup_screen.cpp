@@ -6,7 +6,7 @@
 #include "core/platform/file_dialogs.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_images.h"
 #include "core/utils/gst_utils.h"

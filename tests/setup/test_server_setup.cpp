@@ -1,7 +1,7 @@
 #include "app/routes/app_routes.h"
 #include "core/config/app_config.h"
 #include "core/platform/preferences.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/server_url_utils.h"
 #include "features/setup/server_setup_screen.h"

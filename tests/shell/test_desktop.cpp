@@ -3,7 +3,7 @@
 
 #include "app/shell/window_placement.h"
 #include "core/platform/connectivity.h"
-#include "core/services/connectivity_service.h"
+#include "core/transport/connectivity_service.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/wheel_guard.h"
 #include "support/coro.h"

@@ -10,7 +10,7 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/providers/feature_flags_provider.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/utils/currency_utils.h"

@@ -6,8 +6,8 @@
 #include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/services/api_service.h"
-#include "core/services/offline_queue_service.h"
+#include "core/transport/api_service.h"
+#include "core/transport/offline_queue_service.h"
 #include "support/coro.h"
 
 namespace test {

@@ -4,7 +4,7 @@
 #include "core/export/xlsx_writer.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/in_background.h"
 

@@ -11,7 +11,7 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/app_modules.h"
 #include "core/services/business_settings_service.h"
-#include "core/services/http_transport.h"
+#include "core/transport/http_transport.h"
 #include "core/utils/app_error.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/in_background.h"

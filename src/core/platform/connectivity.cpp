@@ -1,7 +1,7 @@
 #include "core/platform/connectivity.h"
 
 #include "core/platform/app_modules.h"
-#include "core/services/http_transport.h"
+#include "core/transport/http_transport.h"
 
 #include <QPointer>
 

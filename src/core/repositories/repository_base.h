@@ -2,7 +2,7 @@
 
 #include "core/database/local_database.h"
 #include "core/models/paginated_result.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/error_utils.h"
 
 #include <qcoro/qcorotask.h>

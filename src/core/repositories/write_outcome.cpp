@@ -1,6 +1,6 @@
 #include "core/repositories/write_outcome.h"
 
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/error_utils.h"
 
 QCoro::Task<WriteOutcome> outcomeOf(QCoro::Task<> write) {

@@ -2,10 +2,10 @@
 
 #include "core/models/json_fields.h"
 #include "core/platform/preferences.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/business_settings_service.h"
-#include "core/services/offline_queue_service.h"
+#include "core/transport/offline_queue_service.h"
 #include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"

@@ -1,7 +1,7 @@
 #include "core/services/business_settings_service.h"
 
 #include "core/platform/preferences.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/value_parsers.h"

@@ -2,7 +2,7 @@
 
 #include "core/config/preference_keys.h"
 #include "core/platform/preferences.h"
-#include "core/services/http_transport.h"
+#include "core/transport/http_transport.h"
 #include "core/utils/error_utils.h"
 
 #include <QDebug>

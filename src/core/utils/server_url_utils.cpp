@@ -1,9 +1,9 @@
 #include "core/utils/server_url_utils.h"
 
 #include "core/config/app_config.h"
-#include "core/services/api_service.h"
-#include "core/services/http_transport.h"
-#include "core/services/offline_queue_service.h"
+#include "core/transport/api_service.h"
+#include "core/transport/http_transport.h"
+#include "core/transport/offline_queue_service.h"
 #include "core/utils/error_utils.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/invoice_entry_controller.h"
+#include "core/controllers/invoice_entry_controller.h"
 #include "features/invoices/invoice_preview_panel.h"
 
 #include <qcoro/qcorotask.h>

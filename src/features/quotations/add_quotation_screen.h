@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/quotation_entry_controller.h"
+#include "core/controllers/quotation_entry_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QHash>

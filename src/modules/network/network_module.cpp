@@ -2,7 +2,7 @@
 // network state. Opened on the first request, which comes after the first
 // page has painted.
 #include "core/platform/module_entry.h"
-#include "core/services/http_transport.h"
+#include "core/transport/http_transport.h"
 
 #include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>

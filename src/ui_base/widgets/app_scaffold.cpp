@@ -1,7 +1,7 @@
 #include "ui_base/widgets/app_scaffold.h"
 
 #include "ui_base/theme/app_theme.h"
-#include "core/services/connectivity_service.h"
+#include "core/transport/connectivity_service.h"
 #include "ui_base/widgets/failed_ops_dialog.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"

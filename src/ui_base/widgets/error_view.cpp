@@ -1,7 +1,7 @@
 #include "ui_base/widgets/error_view.h"
 
 #include "ui_base/theme/app_theme.h"
-#include "core/services/connectivity_service.h"
+#include "core/transport/connectivity_service.h"
 #include "ui_base/widgets/glyphs.h"
 #include "l10n/ui_text.h"
 

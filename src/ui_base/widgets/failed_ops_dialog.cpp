@@ -3,7 +3,7 @@
 #include "ui_base/widgets/spinner_ring.h"
 
 #include "ui_base/theme/app_theme.h"
-#include "core/services/connectivity_service.h"
+#include "core/transport/connectivity_service.h"
 #include "core/utils/error_utils.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "l10n/ui_text.h"

@@ -1,10 +1,10 @@
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 
 #include "core/config/app_config.h"
-#include "core/services/api_reply.h"
+#include "core/transport/api_reply.h"
 #include "core/services/auth_storage.h"
-#include "core/services/offline_queue_service.h"
-#include "core/services/http_transport.h"
+#include "core/transport/offline_queue_service.h"
+#include "core/transport/http_transport.h"
 #include "core/utils/app_error.h"
 
 #include <QCoreApplication>

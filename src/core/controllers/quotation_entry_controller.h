@@ -3,7 +3,7 @@
 #include "core/models/carry_over.h"
 #include "core/models/customer.h"
 #include "core/models/quotation_entry.h"
-#include "core/services/invoice_entry_controller.h"
+#include "core/controllers/invoice_entry_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/services/http_transport.h"
+#include "core/transport/http_transport.h"
 #include "core/utils/error_utils.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "core/services/api_reply.h"
+#include "core/transport/api_reply.h"
 
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/app_error.h"
 
 #include <QJsonDocument>

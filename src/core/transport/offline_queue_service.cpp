@@ -1,7 +1,7 @@
-#include "core/services/offline_queue_service.h"
+#include "core/transport/offline_queue_service.h"
 
 #include "core/database/local_database.h"
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/session_scope.h"
 #include "core/utils/app_error.h"

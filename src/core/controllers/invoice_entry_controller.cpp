@@ -1,4 +1,4 @@
-#include "core/services/invoice_entry_controller.h"
+#include "core/controllers/invoice_entry_controller.h"
 
 #include "core/providers/customers_provider.h"
 #include "core/providers/invoices_provider.h"

@@ -1,6 +1,6 @@
-#include "core/services/paged_api_loader.h"
+#include "core/transport/paged_api_loader.h"
 
-#include "core/services/api_service.h"
+#include "core/transport/api_service.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,4 +1,4 @@
-#include "core/services/quotation_entry_controller.h"
+#include "core/controllers/quotation_entry_controller.h"
 
 #include "core/providers/customers_provider.h"
 #include "core/providers/products_provider.h"

@@ -1,4 +1,4 @@
-#include "core/services/http_transport.h"
+#include "core/transport/http_transport.h"
 
 #include "core/platform/app_modules.h"
 

@@ -1,8 +1,8 @@
-#include "core/services/connectivity_service.h"
+#include "core/transport/connectivity_service.h"
 
 #include "core/platform/connectivity.h"
-#include "core/services/api_service.h"
-#include "core/services/offline_queue_service.h"
+#include "core/transport/api_service.h"
+#include "core/transport/offline_queue_service.h"
 #include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
 

@@ -8,6 +8,9 @@
 #include "core/platform/app_modules.h"
 #include "support/coro.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QtTest>
@@ -101,6 +104,39 @@ QByteArray book(const QByteArray& sheetData, const QByteArray& shared = {},
                      "<is><t>wrong sheet</t></is></c></row>"
                      "</sheetData></worksheet>"},
                     {"xl/worksheets/items.xml", sheet}});
+}
+
+struct Measured {
+    QString error;
+    bool exited = false;
+    long peakKiB = 0;
+};
+
+// Reads `bytes` in a child process, whose peak memory is then the reading's
+// (plus the small test process it was forked from); rows are counted, not kept.
+Measured readInChild(const QByteArray& bytes) {
+    SpreadsheetReader* const r = reader();
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const QByteArray error =
+            r->readFirstSheet(bytes, [](const QStringList&) { return true; }).toUtf8();
+        const ssize_t written = write(fds[1], error.constData(), size_t(error.size()));
+        _exit(written == error.size() ? 0 : 1);
+    }
+    close(fds[1]);
+    QByteArray out;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {QString::fromUtf8(out), WIFEXITED(status) && WEXITSTATUS(status) == 0,
+            usage.ru_maxrss};
 }
 
 }  // namespace
@@ -256,6 +292,39 @@ private slots:
         QByteArray truncated = book("<row><c><v>1</v></c></row>");
         truncated.chop(truncated.size() / 3);
         QTest::newRow("package cut short") << truncated << "";
+    }
+
+    // Small files that expand to far more than they hold: each must end in a
+    // message, with memory well under what a laptop can spare.
+    void craftedFilesStayWithinMemory_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("millions of empty texts")
+            << book("<row/>", QByteArray("<si/>").repeated(4'000'000))
+            << "text table is larger than a workbook can be";
+        QTest::newRow("one text longer than any cell")
+            << book("<row><c t=\"s\"><v>0</v></c></row>",
+                    "<si><t>" + QByteArray(8 << 20, 'a') + "</t></si>")
+            << "longer than a workbook holds";
+        QTest::newRow("a row of long texts")
+            << book("<row>" +
+                    ("<c t=\"inlineStr\"><is><t>" + QByteArray(30'000, 'w') + "</t></is></c>")
+                        .repeated(300) +
+                    "</row>")
+            << "a row holds more text than a sheet can";
+        QTest::newRow("more rows than a sheet holds")
+            << book(QByteArray("<row><c><v>1</v></c></row>").repeated(1'048'577))
+            << "more than 1,048,576 rows";
+    }
+
+    void craftedFilesStayWithinMemory() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const Measured read = readInChild(bytes);
+        QVERIFY2(read.exited, "the reading process did not end by itself");
+        QVERIFY2(read.error.contains(message), qPrintable(read.error));
+        qInfo("peak memory %ld MiB", read.peakKiB / 1024);
+        QVERIFY2(read.peakKiB < 256 * 1024, qPrintable(QString::number(read.peakKiB / 1024)));
     }
 
     void damagedFilesEndInAMessage() {

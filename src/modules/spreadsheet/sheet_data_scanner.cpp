@@ -6,9 +6,11 @@
 namespace {
 
 // One tag, comment or declaration; one cell's text. A spreadsheet program
-// writes tags of a few dozen bytes and cells of at most 32,767 characters.
-constexpr size_t kMaxToken = size_t(1) << 24;
-constexpr size_t kMaxValue = size_t(1) << 26;
+// writes tags of a few dozen bytes and cells of at most 32,767 characters
+// (under 1 MiB even when each is a seven-byte "_xHHHH_" escape); 4 MiB leaves
+// room and keeps a crafted sheet from holding much.
+constexpr size_t kMaxToken = size_t(1) << 22;
+constexpr size_t kMaxValue = size_t(1) << 22;
 // Elements open inside <sheetData> at once (row, c, is, r, t … need five).
 constexpr size_t kMaxDepth = 64;
 

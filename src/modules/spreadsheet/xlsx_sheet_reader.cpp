@@ -16,8 +16,24 @@
 
 namespace {
 
+// What a workbook may cost, so that no file (a few kilobytes of zip can
+// expand to gigabytes) takes the app's memory past a couple of hundred
+// megabytes.
 constexpr qint64 kMaxPartBytes = qint64(1) << 30;  // one XML part, decompressed
-constexpr qint64 kMaxSharedChars = qint64(1) << 27;
+// The shared-string table, in characters; every item also costs its share of
+// the list and the heap, so a table of empty items is bounded too.
+constexpr qint64 kMaxSharedChars = qint64(1) << 25;
+constexpr qint64 kSharedItemCost = 32;
+// A spreadsheet program holds at most 1,048,576 rows in a sheet.
+constexpr qint64 kMaxSheetRows = 1'048'576;
+// A row's own texts (inline strings and numbers; shared strings are shared).
+constexpr qint64 kMaxRowChars = qint64(1) << 23;
+// The XML reader keeps a text or tag whole until it ends: bytes fed without a
+// token in between are capped, which bounds what it holds.
+constexpr qint64 kMaxTokenBytes = qint64(1) << 22;
+// Relations, number formats and cell formats: a workbook has a few dozen; a
+// spreadsheet program allows 64,000 cell formats.
+constexpr qsizetype kMaxListEntries = 65'536;
 constexpr qint64 kChunk = 64 * 1024;
 
 const QString kNotWorkbook = QStringLiteral("This file is not an Excel workbook (.xlsx).");
@@ -117,10 +133,17 @@ public:
     QXmlStreamReader::TokenType next() {
         while (true) {
             const auto token = m_xml.readNext();
-            if (token != QXmlStreamReader::Invalid ||
-                m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof ||
+            if (token != QXmlStreamReader::Invalid) {
+                m_fedSinceToken = 0;
+                return token;
+            }
+            if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_eof ||
                 !m_error.isEmpty())
                 return token;
+            if (m_fedSinceToken > kMaxTokenBytes) {
+                m_error = damaged(QStringLiteral("a text or tag is longer than a workbook holds"));
+                return QXmlStreamReader::Invalid;
+            }
             if (!m_file) {
                 m_eof = true;
                 continue;
@@ -140,6 +163,7 @@ public:
                 continue;
             }
             m_read += n;
+            m_fedSinceToken += n;
             if (m_read > kMaxPartBytes) {
                 m_error = damaged(QStringLiteral("a part is larger than a workbook can be"));
                 return QXmlStreamReader::Invalid;
@@ -173,6 +197,7 @@ private:
     int m_reads = 0;
     qint64 m_size = 0;
     qint64 m_read = 0;
+    qint64 m_fedSinceToken = 0;
     bool m_eof = false;
     QString m_error;
 };
@@ -242,9 +267,11 @@ QString unescapeOoxml(const QString& text) {
 
 // The text of a string item (<si> or <is>): its <t> elements, including those
 // of rich-text runs, leaving out phonetic guides. The reader stands on the
-// item's start; it ends on the item's end.
+// item's start; it ends on the item's end. Its characters and its place in the
+// table are taken from `budget`.
 QString readStringItem(XmlPart& part, qint64* budget) {
     QString text;
+    *budget -= kSharedItemCost;
     int depth = 1;
     bool inText = false;
     int phonetic = 0;
@@ -332,6 +359,8 @@ std::vector<NumberStyle> readStyles(const Archive& archive, const QString& path)
         if (token == QXmlStreamReader::StartElement) {
             if (named(x, QLatin1StringView("numFmt"))) {
                 const int id = attribute(x.attributes(), QLatin1StringView("numFmtId")).toInt();
+                if (custom.size() >= kMaxListEntries)
+                    break;
                 custom.insert(
                     id, styleOfFormatCode(
                             attribute(x.attributes(), QLatin1StringView("formatCode")).toString()));
@@ -340,7 +369,7 @@ std::vector<NumberStyle> readStyles(const Archive& archive, const QString& path)
             } else if (inCellFormats && named(x, QLatin1StringView("xf"))) {
                 const int id = attribute(x.attributes(), QLatin1StringView("numFmtId")).toInt();
                 styles.push_back(custom.contains(id) ? custom.value(id) : builtInStyle(id));
-                if (styles.size() > 1'000'000)
+                if (qsizetype(styles.size()) >= kMaxListEntries)
                     break;
             }
         } else if (token == QXmlStreamReader::EndElement &&
@@ -491,6 +520,8 @@ QHash<QString, Relation> readRelations(const Archive& archive, const QString& pa
         QXmlStreamReader& x = part.xml();
         if (token == QXmlStreamReader::StartElement &&
             named(x, QLatin1StringView("Relationship"))) {
+            if (relations.size() >= kMaxListEntries)
+                break;  // the ones a workbook needs come long before
             const auto a = x.attributes();
             const QString type = attribute(a, QLatin1StringView("Type")).toString();
             relations.insert(
@@ -598,6 +629,8 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
     SheetDataScanner scanner([&sheet](char* into, qint64 max) { return sheet.read(into, max); },
                              sheet.size() + 1);
     QStringList row;
+    qint64 rowChars = 0;
+    qint64 rows = 0;
     double reported = 0;
     while (true) {
         const SheetDataScanner::Event event = scanner.next();
@@ -617,6 +650,7 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
                 case CellType::Text:
                     text = unescapeOoxml(
                         QString::fromUtf8(cell.value.data(), qsizetype(cell.value.size())));
+                    rowChars += text.size();
                     break;
                 case CellType::Boolean:
                     text = trimmedAscii(cell.value) == "1" ? QStringLiteral("TRUE")
@@ -626,8 +660,11 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
                     if (!cell.value.empty())
                         text =
                             numberCellText(cell.value, styleOf(cell.style, styles), book.from1904);
+                    rowChars += text.size();
                     break;
             }
+            if (rowChars > kMaxRowChars)
+                return damaged(QStringLiteral("a row holds more text than a sheet can"));
             const int column = cell.column;
             while (row.size() < column) row.append(QString());
             if (row.size() == column)
@@ -635,6 +672,10 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
             else
                 row[column] = text;  // a repeated reference: the later cell wins
         } else if (event == SheetDataScanner::Event::RowEnd) {
+            if (++rows > kMaxSheetRows)
+                return damaged(QStringLiteral("its first sheet has more than %L1 rows")
+                                   .arg(kMaxSheetRows));
+            rowChars = 0;
             while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();
             if (onRow && !onRow(row))
                 return {};

@@ -14,9 +14,9 @@
 #include "core/platform/loaded_libraries.h"
 #include "core/platform/preferences.h"
 #include "core/platform/start_up_warm_up.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
+#include "core/transport/api_service.h"
 #include "core/transport/connectivity_service.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/error_utils.h"
@@ -96,6 +96,7 @@ QCoro::Task<> startConnectionWatch() {
     QString failure;
     try {
         co_await ConnectivityService::instance().init();
+        ConnectivityService::instance().startAutoRetry();
     } catch (...) {
         failure = QStringLiteral("Starting the connection watch failed:\n") +
                   friendlyError(std::current_exception());

@@ -135,8 +135,7 @@ Measured readInChild(const QByteArray& bytes) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    return {QString::fromUtf8(out), WIFEXITED(status) && WEXITSTATUS(status) == 0,
-            usage.ru_maxrss};
+    return {QString::fromUtf8(out), WIFEXITED(status) && WEXITSTATUS(status) == 0, usage.ru_maxrss};
 }
 
 }  // namespace

@@ -507,17 +507,18 @@ private slots:
         QCOMPARE(requests.size(), size_t(1));
         QVERIFY(requests.at(0).header("X-Idempotency-Key").startsWith(QLatin1String("op-")));
 
-        // Between two online kinds: notified, not replayed.
+        // Queued: notified. Between two online kinds: notified, not replayed.
         enqueue(QStringLiteral("/parties.php?action=add"));
-        m_connectivity->setKinds({QStringLiteral("ethernet")});
         QCOMPARE(changed.count(), 3);
+        m_connectivity->setKinds({QStringLiteral("ethernet")});
+        QCOMPARE(changed.count(), 4);
         QTest::qWait(100);
         QCOMPARE(m_server->requests().size(), size_t(1));
         QCOMPARE(service.pendingCount(), 1);
 
         // A sync while online sends and notifies twice.
         QCOMPARE(test::run(service.syncNow()), 1);
-        QCOMPARE(changed.count(), 5);
+        QCOMPARE(changed.count(), 6);
     }
 
     void isConnected_data() {

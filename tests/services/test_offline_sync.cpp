@@ -5,12 +5,12 @@
 #include "core/platform/connectivity.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/auth_storage.h"
+#include "core/services/session_scope.h"
+#include "core/transport/api_service.h"
 #include "core/transport/connectivity_service.h"
 #include "core/transport/offline_queue_service.h"
-#include "core/services/session_scope.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
@@ -224,6 +224,43 @@ private slots:
         queue.setClockForTesting({});
         QCOMPARE(test::run(queue.replay(sender)), 2);
         QCOMPARE(customerNames(token), QStringList({"First Buyer", "Second Buyer", "Third Buyer"}));
+    }
+
+    // The server goes away while the network interface stays up: the app
+    // keeps trying, waiting longer each time, and the queued write goes out
+    // by itself once the server answers again, exactly once.
+    void queuedWritesGoOutByThemselvesOnceTheServerAnswers() {
+        freshQueue(QStringLiteral("retry.db"));
+        auto& service = ConnectivityService::instance();
+        m_connectivity->setKinds({QStringLiteral("ethernet")});
+        test::run(service.init());
+        service.startAutoRetry(100, 400);
+        QSignalSpy replayed(&service, &ConnectivityService::replayed);
+        m_server->stop();
+
+        const QJsonObject reply = test::run(ApiService::instance().post(
+            QStringLiteral("/parties.php?action=add"), customer(QStringLiteral("Meera Stores"))));
+        QCOMPARE(reply.value(QStringLiteral("queued")), QJsonValue(true));
+        QVERIFY(!service.isServerReachable());
+        const auto attempts = [] {
+            return test::run(LocalDatabase::instance().getPendingOps())
+                .value(0)
+                .value(QStringLiteral("retry_count"))
+                .toInt();
+        };
+        QVERIFY(test::waitUntil([&] { return attempts() >= 2; }, 20000));
+        QCOMPARE(service.pendingCount(), 1);
+
+        m_server->start();
+        QVERIFY(test::waitUntil([&] { return service.pendingCount() == 0; }, 30000));
+        QVERIFY(service.isServerReachable());
+        QCOMPARE(replayed.count(), 1);
+        int copies = 0;
+        for (const QJsonValue& row : customers())
+            copies +=
+                row.toObject().value(QStringLiteral("name")) == QStringLiteral("Meera Stores");
+        QCOMPARE(copies, 1);
+        service.stopAutoRetry();
     }
 };
 

@@ -1,9 +1,9 @@
 #include "core/transport/connectivity_service.h"
 
 #include "core/platform/connectivity.h"
+#include "core/services/session_scope.h"
 #include "core/transport/api_service.h"
 #include "core/transport/offline_queue_service.h"
-#include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
 
 #include <QDebug>
@@ -25,6 +25,7 @@ ConnectivityService& ConnectivityService::instance() {
 
 QCoro::Task<> ConnectivityService::init() {
     co_await OfflineQueueService::instance().init();
+    OfflineQueueService::instance().setQueuedListener([this] { onQueued(); });
     QCoro::Task<Connectivity*> finding = Connectivity::instance();
     Connectivity& source = *co_await std::move(finding);
     m_online = isConnected(source.currentKinds());
@@ -61,6 +62,57 @@ void ConnectivityService::onKindsChanged(const QStringList& kinds) {
     emit changed();
     if (wasOffline && m_online)
         replayAfterReconnect();
+    else if (!m_online)
+        m_retry.stop();  // the next way back is the interface coming up
+}
+
+void ConnectivityService::startAutoRetry(int firstDelayMs, int maxDelayMs) {
+    m_autoRetry = true;
+    m_firstDelayMs = std::max(1, firstDelayMs);
+    m_maxDelayMs = std::max(m_firstDelayMs, maxDelayMs);
+    m_delayMs = m_firstDelayMs;
+    if (!m_retryWired) {
+        m_retryWired = true;
+        m_retry.setSingleShot(true);
+        connect(&m_retry, &QTimer::timeout, this, [this] { retryNow(); });
+    }
+    scheduleRetry();
+}
+
+void ConnectivityService::stopAutoRetry() {
+    m_autoRetry = false;
+    m_retry.stop();
+}
+
+void ConnectivityService::onQueued() {
+    // A write was queued because the server did not answer it: the banner
+    // shows the new count at once.
+    m_serverReachable = false;
+    m_delayMs = m_firstDelayMs;
+    emit changed();
+    scheduleRetry();
+}
+
+void ConnectivityService::scheduleRetry() {
+    if (!m_autoRetry || !m_online || pendingCount() == 0 || m_retry.isActive())
+        return;
+    m_retry.start(m_delayMs);
+}
+
+QCoro::Task<> ConnectivityService::retryNow() {
+    if (!m_autoRetry || !m_online || pendingCount() == 0)
+        co_return;
+    QPointer<ConnectivityService> self(this);
+    int sent = 0;
+    try {
+        sent = co_await replayQueue();
+    } catch (...) {
+        // Counted as an attempt that did not get through; tried again later.
+    }
+    if (!self)
+        co_return;
+    m_delayMs = sent > 0 ? m_firstDelayMs : std::min(m_delayMs * 2, m_maxDelayMs);
+    scheduleRetry();
 }
 
 QCoro::Task<> ConnectivityService::replayAfterReconnect() {
@@ -74,11 +126,24 @@ QCoro::Task<> ConnectivityService::replayAfterReconnect() {
     } catch (...) {
         qWarning() << "Replay after reconnection failed";
     }
+    scheduleRetry();  // what is left is tried again
 }
 
 QCoro::Task<int> ConnectivityService::replayQueue() {
-    const int count = co_await OfflineQueueService::instance().replay(sendQueuedWrite);
+    int count = 0;
+    try {
+        count = co_await OfflineQueueService::instance().replay(sendQueuedWrite);
+    } catch (...) {
+        m_serverReachable = false;
+        emit changed();
+        throw;
+    }
+    // Writes left and none sent: the server still does not answer (writes it
+    // refused go to the failed list and leave the pending ones).
+    m_serverReachable = count > 0 || pendingCount() == 0;
     emit changed();
+    if (count > 0)
+        emit replayed(count);
     co_return count;
 }
 

@@ -1,9 +1,9 @@
 #include "core/transport/offline_queue_service.h"
 
 #include "core/database/local_database.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/session_scope.h"
+#include "core/transport/api_service.h"
 #include "core/utils/app_error.h"
 
 #include <qcoro/qcorosignal.h>
@@ -98,6 +98,7 @@ struct OfflineQueueService::Impl {
     quint64 passGeneration = 0;
     ReplayGate gate;
     std::function<qint64()> clock;
+    std::function<void()> queuedListener;
 
     Counts countsOf(const QString& key) const { return counts.value(key); }
     Counts current() const {
@@ -168,6 +169,12 @@ QCoro::Task<> OfflineQueueService::enqueue(QString method, QString path, QJsonOb
     };
     co_await db.enqueueOp(row);
     ++d->counts[session.countKey()].pending;
+    if (d->queuedListener)
+        d->queuedListener();
+}
+
+void OfflineQueueService::setQueuedListener(std::function<void()> listener) {
+    d->queuedListener = std::move(listener);
 }
 
 QCoro::Task<int> OfflineQueueService::replay(ReplaySender sender) {

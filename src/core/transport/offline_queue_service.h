@@ -45,6 +45,10 @@ public:
     int pendingCount() const;
     int failedCount() const;
 
+    // Called after each write is queued (one listener; an empty function
+    // removes it). The connection watch uses it to start checking the server.
+    void setQueuedListener(std::function<void()> listener);
+
     // Tests: a clock in microseconds since the epoch in place of the system
     // clock; an empty function restores it.
     void setClockForTesting(std::function<qint64()> nowMicros);

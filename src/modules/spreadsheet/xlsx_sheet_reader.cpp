@@ -673,8 +673,8 @@ QString readXlsxFirstSheet(const QByteArray& bytes, const SpreadsheetReader::Row
                 row[column] = text;  // a repeated reference: the later cell wins
         } else if (event == SheetDataScanner::Event::RowEnd) {
             if (++rows > kMaxSheetRows)
-                return damaged(QStringLiteral("its first sheet has more than %L1 rows")
-                                   .arg(kMaxSheetRows));
+                return damaged(
+                    QStringLiteral("its first sheet has more than %L1 rows").arg(kMaxSheetRows));
             rowChars = 0;
             while (!row.isEmpty() && row.constLast().isEmpty()) row.removeLast();
             if (onRow && !onRow(row))

@@ -1,5 +1,9 @@
 #include "core/platform/file_dialogs.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace {
 
 // Stands in until the UI installs the real dialogs: a program without
@@ -20,6 +24,19 @@ std::unique_ptr<FileDialogs>& slot() {
 
 QCoro::Task<std::optional<QString>> FileDialogs::saveFile(QWidget*, QString, QString, QString) {
     co_return std::nullopt;
+}
+
+QString FileDialogs::startFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString FileDialogs::startPath(const QString& proposedName) {
+    if (proposedName.isEmpty())
+        return startFolder();
+    if (QFileInfo(proposedName).isAbsolute())
+        return proposedName;
+    return QDir(startFolder()).filePath(proposedName);
 }
 
 FileDialogs& FileDialogs::instance() {

@@ -7,7 +7,7 @@
 
 QCoro::Task<std::optional<QString>> QtFileDialogs::openFile(QWidget* parent, QString title,
                                                             QString filter) {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, QString(), filter);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, startFolder(), filter);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->open();
@@ -25,10 +25,11 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::saveFile(QWidget* parent, QSt
                                                             QString proposedName, QString filter) {
     if (!parent)
         parent = QApplication::activeWindow();
-    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, proposedName, filter);
+    const QString start = startPath(proposedName);
+    QPointer<QFileDialog> dialog = new QFileDialog(parent, title, start, filter);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->selectFile(proposedName);
+    dialog->selectFile(start);
     dialog->open();
     const int result = co_await qCoro(dialog.data(), &QDialog::finished);
     std::optional<QString> chosen;

@@ -1,25 +1,25 @@
 // Keyboard shortcuts, save controls and the quick-create sheet, driven by key
 // presses sent to the window as the platform sends them.
 
-#include "app/shell/app_shell.h"
-#include "core/platform/clock.h"
-#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/routes/navigator.h"
+#include "app/shell/app_shell.h"
+#include "app/shell/keyboard_shortcuts_dialog.h"
+#include "app/shell/quick_create_sheet.h"
+#include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/providers/feature_flags_provider.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
-#include "app/shell/keyboard_shortcuts_dialog.h"
-#include "ui_base/widgets/message_bar.h"
-#include "app/shell/quick_create_sheet.h"
-#include "ui_base/widgets/save_and_new.h"
+#include "core/transport/api_service.h"
 #include "features/auth/passcode_screen.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -222,17 +222,24 @@ private slots:
         QCOMPARE(TestForm::saves, 1);
     }
 
-    void typingBlocksShortcutsButNotSave() {
+    // Inside a text box the box keeps the keys it needs; the application's
+    // own keys still act.
+    void shortcutsActWhileTypingExceptTheBoxsOwnKeys() {
         m_nav->push(QStringLiteral("/customers/add"));
         auto* page = static_cast<TestForm*>(m_nav->currentPage());
         page->name->setFocus();
+        page->name->setText(QStringLiteral("Asha"));
         QVERIFY(test::waitUntil([&] { return page->name->hasFocus(); }));
-        press(Qt::Key_N, Qt::ControlModifier);
-        QCOMPARE(m_nav->depth(), 2);
+        // Select all, undo and typing stay with the box.
+        for (const auto& [key, mods] :
+             {std::pair{Qt::Key_A, Qt::ControlModifier}, std::pair{Qt::Key_Z, Qt::ControlModifier},
+              std::pair{Qt::Key_N, Qt::NoModifier}})
+            QVERIFY2(!handled(key, mods), qPrintable(QKeySequence(key | mods).toString()));
         press(Qt::Key_S, Qt::ControlModifier);
         QVERIFY(test::waitUntil([] { return TestForm::saves == 1; }));
-        // F1 with Ctrl is help, except while typing.
-        QVERIFY(!handled(Qt::Key_F1, Qt::ControlModifier));
+        press(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_nav->depth(), 3);
+        QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/invoices/add"));
     }
 
     void navigationKeys_data() {

@@ -6,11 +6,11 @@
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/utils/app_fonts.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -64,6 +64,19 @@ bool editableContext() {
             break;
     }
     return false;
+}
+
+// Whether the focused text field wants the key for itself (copy, paste, undo,
+// select all, word moves, plain typing). Fields say so by accepting the
+// shortcut override Qt asks of them before any shortcut acts.
+bool fieldTakesKey(const QKeyEvent* event) {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    QKeyEvent probe(QEvent::ShortcutOverride, event->key(), event->modifiers(), event->text());
+    probe.ignore();
+    QCoreApplication::sendEvent(focus, &probe);
+    return probe.isAccepted();
 }
 
 AuthService* session() {
@@ -144,7 +157,7 @@ bool KeyboardShortcutService::handle(QKeyEvent* event) {
         return SaveShortcuts::trigger(shift);
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier)
         return goBack(nav);
-    if (editableContext())
+    if (editableContext() && fieldTakesKey(event))
         return false;
     if (!nav)
         return false;

@@ -17,8 +17,10 @@ class QObject;
 //
 // Rules, in order: nothing acts while the PIN page is on the navigator; only
 // fresh key presses count (no releases or auto-repeats); Ctrl+S and
-// Ctrl+Shift+S reach the form even while a text field has the focus; every
-// other shortcut is ignored while the user types in a text field; Ctrl
+// Ctrl+Shift+S reach the form even while a text field has the focus; while
+// the user types in a text field, the keys the field takes for itself (copy,
+// paste, undo, select all, word moves, typing) stay with it and the other
+// shortcuts act as anywhere else; Ctrl
 // without Shift, then Ctrl with Shift, match the table; F1 opens the help
 // with any modifiers. Only Ctrl and Shift are looked at (Alt or the Windows
 // key held as well change nothing). Screens open only for a signed-in user

@@ -1,7 +1,7 @@
 // Reading one page reply of 10,000 sales invoices, three lines each, from
 // the bytes of the reply to typed records.
 #include "core/models/invoice.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 #include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>

@@ -34,7 +34,6 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/money.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "http/request_values.h"
 
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 #include "http/reply.h"
 
 #include <QRegularExpression>

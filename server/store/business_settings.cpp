@@ -1,7 +1,7 @@
 #include "store/business_settings.h"
 
 #include "core/database/sqlite_db.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 #include "http/reply.h"
 #include "http/request_values.h"
 

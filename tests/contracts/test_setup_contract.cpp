@@ -10,9 +10,9 @@
 #include "core/repositories/inventory_repository.h"
 #include "core/repositories/parties_repository.h"
 #include "core/repositories/settings_repository.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/session_scope.h"
+#include "core/transport/api_service.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/test_env.h"
@@ -63,9 +63,8 @@ private slots:
     void customerAddedIsListed() {
         const test::Shop shop = test::newShop(*m_server, QStringLiteral("wizardc"));
         test::signInTo(*m_env, shop);
-        const QJsonObject fields{{QStringLiteral("name"), QStringLiteral("Meera Joshi")},
-                                 {QStringLiteral("phone"), QStringLiteral("9822001122")},
-                                 {QStringLiteral("company_id"), QString::number(shop.businessId)}};
+        NewCustomer fields{QStringLiteral("Meera Joshi"), QStringLiteral("9822001122"),
+                           QString::number(shop.businessId)};
         test::run(PartiesRepository::instance().saveCustomer(fields));
 
         const PaginatedResult<Customer> page =
@@ -91,9 +90,8 @@ private slots:
         const test::Shop shop =
             test::newShop(*m_server, QStringLiteral("wizardp%1").arg(QTest::currentDataTag()[0]));
         test::signInTo(*m_env, shop);
-        const QJsonObject fields{{QStringLiteral("name"), QStringLiteral("Masala Tea 250g")},
-                                 {QStringLiteral("sale_price"), price},
-                                 {QStringLiteral("company_id"), QString::number(shop.businessId)}};
+        NewProduct fields{QStringLiteral("Masala Tea 250g"), price,
+                          QString::number(shop.businessId)};
         test::run(InventoryRepository::instance().saveProduct(fields));
 
         const PaginatedResult<Product> page =
@@ -114,18 +112,16 @@ private slots:
         useToken(token);
         SessionScope::setCurrent({QString(), email});
 
-        const QJsonObject fields{
-            {QStringLiteral("name"), QStringLiteral("Patil Traders")},
-            {QStringLiteral("gstin"), QStringLiteral("27AAPFU0939F1ZV")},
-            {QStringLiteral("phone"), QStringLiteral("9822000000")},
-            {QStringLiteral("email"), QStringLiteral("shop@patil.in")},
-            {QStringLiteral("address"), QStringLiteral("12 MG Road")},
-            {QStringLiteral("city"), QStringLiteral("Pune")},
-            {QStringLiteral("state"), QStringLiteral("Maharashtra")},
-            {QStringLiteral("pincode"), QStringLiteral("411001")},
-            {QStringLiteral("type"), QStringLiteral("Wholesale")},
-            {QStringLiteral("category"), QStringLiteral("Food & Beverages")},
-        };
+        const BusinessSetupFields fields{.name = "Patil Traders",
+                                         .gstin = "27AAPFU0939F1ZV",
+                                         .phone = "9822000000",
+                                         .email = "shop@patil.in",
+                                         .address = "12 MG Road",
+                                         .city = "Pune",
+                                         .state = "Maharashtra",
+                                         .pincode = "411001",
+                                         .type = "Wholesale",
+                                         .category = "Food & Beverages"};
         const BusinessSetupResult created = test::run(
             SettingsRepository::instance().setupBusiness(fields, pngBase64({40, 40}), QString()));
         QVERIFY(created.accepted);
@@ -151,8 +147,8 @@ private slots:
                     .startsWith(QStringLiteral("uploads/logos/")));
 
         useToken(*created.token);
-        QJsonObject edit = fields;
-        edit.insert(QStringLiteral("name"), QStringLiteral("Patil & Sons"));
+        BusinessSetupFields edit = fields;
+        edit.name = QStringLiteral("Patil & Sons");
         const BusinessSetupResult edited =
             test::run(SettingsRepository::instance().setupBusiness(edit, QString(), QString()));
         QVERIFY(edited.accepted);
@@ -166,14 +162,13 @@ private slots:
     void refusedAndUnreachable() {
         const test::Shop shop = test::newShop(*m_server, QStringLiteral("refuse"));
         test::signInTo(*m_env, shop);
-        const QJsonObject badState{{QStringLiteral("name"), QStringLiteral("X")},
-                                   {QStringLiteral("state"), QStringLiteral("Atlantis")}};
+        const BusinessSetupFields badState{.name = "X", .state = "Atlantis"};
         QVERIFY(!test::errorOf(
                      SettingsRepository::instance().setupBusiness(badState, QString(), QString()))
                      .isEmpty());
 
         m_server->stop();
-        const QJsonObject fields{{QStringLiteral("name"), QStringLiteral("Y")}};
+        const BusinessSetupFields fields{.name = "Y"};
         const QString offline = test::errorOf(
             SettingsRepository::instance().setupBusiness(fields, QString(), QString()));
         m_server->start();
@@ -219,10 +214,9 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, token);
         QFETCH(QString, role);
-        const QJsonObject sent =
-            SettingsRepository::setupBusinessBody({{QStringLiteral("name"), QStringLiteral("Sent")},
-                                                   {QStringLiteral("create_new"), true}},
-                                                  QStringLiteral("TE9HTw=="), QString());
+        const QJsonObject sent = SettingsRepository::setupBusinessBody(
+            BusinessSetupFields{.name = "Sent", .createNew = true}, QStringLiteral("TE9HTw=="),
+            QString());
         QCOMPARE(sent.value(QStringLiteral("logo_base64")).toString(), QStringLiteral("TE9HTw=="));
         QVERIFY(!sent.contains(QStringLiteral("signature_base64")));
 

@@ -2,19 +2,19 @@
 // each test chooses: the figures and lists shown, where tiles and rows lead,
 // the period switch and the error view.
 
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
 #include "core/platform/preferences.h"
 #include "core/transport/api_service.h"
 #include "core/utils/currency_utils.h"
+#include "features/dashboard/dashboard_screen.h"
+#include "l10n/app_localizations.h"
+#include "support/coro.h"
+#include "support/fake_http_server.h"
+#include "support/test_env.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/info_card.h"
 #include "ui_base/widgets/line_chart.h"
-#include "features/dashboard/dashboard_screen.h"
-#include "l10n/app_localizations.h"
-#include "support/fake_http_server.h"
-#include "support/coro.h"
-#include "support/test_env.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -239,7 +239,7 @@ private slots:
         s.nav->pop();
         QTest::mouseClick(screen->findChildren<QWidget*>("recentInvoice")[2], Qt::LeftButton);
         QCOMPARE(s.nav->currentRoute().name, QStringLiteral("/invoices/detail"));
-        QCOMPARE(s.nav->currentRoute().arguments.value<QJsonObject>().value("id").toInt(), 102);
+        QCOMPARE(s.nav->currentRoute().arguments.toLongLong(), 102);
         s.nav->pop();
         QTest::mouseClick(screen->findChild<QPushButton*>("action /customers/add"), Qt::LeftButton);
         QCOMPARE(s.nav->currentRoute().name, QStringLiteral("/customers/add"));

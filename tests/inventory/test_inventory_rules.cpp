@@ -188,10 +188,10 @@ private slots:
         BulkEditModel::Save save = model.prepareSave();
         QCOMPARE(save.refused, 0);
         QCOMPARE(save.rows, (QList<int>{0, 1, 3}));
-        QCOMPARE(save.items.at(0).toObject(), (QJsonObject{{"id", 1}, {"sale_price", 25.5}}));
-        QCOMPARE(save.items.at(1).toObject(), (QJsonObject{{"id", 2}, {"stock", 10.0}}));
-        QCOMPARE(save.items.at(2).toObject(), (QJsonObject{{"id", 4}, {"gst_rate", 0.25}}));
-        QVERIFY(save.items.at(0).toObject().value("sale_price").isDouble());
+        QCOMPARE(save.items.at(0).toJson(), (QJsonObject{{"id", 1}, {"sale_price", 25.5}}));
+        QCOMPARE(save.items.at(1).toJson(), (QJsonObject{{"id", 2}, {"stock", 10.0}}));
+        QCOMPARE(save.items.at(2).toJson(), (QJsonObject{{"id", 4}, {"gst_rate", 0.25}}));
+        QVERIFY(save.items.at(0).toJson().value("sale_price").isDouble());
 
         model.setCell(2, BulkEditModel::Stock, QString());
         model.setCell(3, BulkEditModel::SalePrice, QStringLiteral("12abc"));

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(paid.status, QStringLiteral("PAID"));  // status stands in for payment_status
         QCOMPARE(paid.partyTitle(), QStringLiteral("Customer"));
         QCOMPARE(paid.subtitle(), QStringLiteral("INV-2 • 2026-12-13"));
-        QCOMPARE(paid.row.value("invoice_number").toString(), QStringLiteral("INV-2"));
+        QCOMPARE(paid.invoiceNumber, QStringLiteral("INV-2"));
         const RecentInvoice& blank = s.recentInvoices[1];
         QCOMPARE(blank.status, QStringLiteral("UNPAID"));
         QCOMPARE(blank.dateText, QStringLiteral("soon"));

@@ -155,7 +155,7 @@ private slots:
         d.altUnit = QStringLiteral("Box");  // switch off: not sent
         d.conversion = QStringLiteral("50");
         d.wholesaleMinQty = QStringLiteral("x");
-        const QJsonObject b = product_form::body(d);
+        const QJsonObject b = product_form::body(d).toJson();
         const QJsonObject expected{
             {"name", "Bolt"},
             {"hsn_code", ""},
@@ -184,7 +184,7 @@ private slots:
         d.gstRate = Money::fromUnits(250'000);  // 0.25
         d.categoryId = QStringLiteral("7");
         d.wholesaleMinQty = QStringLiteral("2.5");
-        const QJsonObject on = product_form::body(d);
+        const QJsonObject on = product_form::body(d).toJson();
         QCOMPARE(on.value("alt_unit"), QJsonValue("Box"));
         QCOMPARE(on.value("alt_unit_conversion"), QJsonValue("1"));
         QCOMPARE(on.value("gst_rate"), QJsonValue("0.25"));
@@ -196,10 +196,10 @@ private slots:
         ProductDraft d = valid();
         d.customValues = {{QStringLiteral("Old"), QStringLiteral("kept")},
                           {QStringLiteral("Colour"), QStringLiteral("Red")}};
-        QVERIFY(!product_form::body(d).contains("custom_fields"));
+        QVERIFY(!product_form::body(d).toJson().contains("custom_fields"));
         d.fieldDefs = {{QStringLiteral("Colour"), true}, {QStringLiteral("Size"), false}};
         d.fieldTexts = {{QStringLiteral("Colour"), QStringLiteral(" Blue ")}};
-        QCOMPARE(product_form::body(d).value("custom_fields").toObject(),
+        QCOMPARE(product_form::body(d).toJson().value("custom_fields").toObject(),
                  (QJsonObject{{"Old", "kept"}, {"Colour", "Blue"}, {"Size", ""}}));
     }
 
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(d.trackSerial);
         QCOMPARE(d.customValues.value(QStringLiteral("Grade")), QStringLiteral("A"));
         // Left alone, the conversion goes back as it came.
-        QCOMPARE(product_form::body(d).value("alt_unit_conversion"), QJsonValue("0.5"));
+        QCOMPARE(product_form::body(d).toJson().value("alt_unit_conversion"), QJsonValue("0.5"));
 
         p.altUnitConversion = 12;
         QCOMPARE(ProductDraft::fromProduct(p).conversion, QStringLiteral("12"));

@@ -5,7 +5,7 @@
 #include "core/models/product.h"
 #include "core/models/vendor.h"
 #include "core/utils/error_utils.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 #include "support/printers.h"
 
 #include <QJsonArray>

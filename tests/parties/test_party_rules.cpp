@@ -294,7 +294,7 @@ private slots:
         party_form::Values v = party_form::fromCustomer(customer("-2500"));
         v.creditLimit = typed;
         v.gstin = QStringLiteral(" 27aapfu0939f1zv ");
-        const QJsonObject body = party_form::requestBody(PartyKind::Customer, v);
+        const QJsonObject body = party_form::requestBody(PartyKind::Customer, v).toJson();
         QCOMPARE(body.value("credit_limit"), QJsonValue(sent));
         // Unchanged opening: the balance shown, as text, with its side.
         QCOMPARE(body.value("opening_balance"), QJsonValue("2500.0"));
@@ -308,7 +308,7 @@ private slots:
         party_form::Values v;
         v.name = QStringLiteral("  Mill  ");
         v.balanceType = party_form::defaultBalanceType(PartyKind::Vendor);
-        const QJsonObject body = party_form::requestBody(PartyKind::Vendor, v);
+        const QJsonObject body = party_form::requestBody(PartyKind::Vendor, v).toJson();
         QCOMPARE(body.keys(),
                  QStringList({"address", "balance_type", "city", "email", "gstin", "name",
                               "opening_balance", "phone", "pincode", "state"}));

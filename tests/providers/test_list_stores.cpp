@@ -112,10 +112,10 @@ PartyListSource<Customer> customerSource(FakeList& fake) {
     s.all = [&fake] {
         return fake.all<Customer>();
     };
-    s.save = [&fake](QJsonObject) {
+    s.save = [&fake](PartyBody) {
         return fake.write(QStringLiteral("save"));
     };
-    s.update = [&fake](int id, QJsonObject) {
+    s.update = [&fake](int id, PartyBody) {
         return fake.write(QStringLiteral("update %1").arg(id));
     };
     s.remove = [&fake](int id) {
@@ -136,16 +136,16 @@ ProductsSource productSource(FakeList& products, FakeList& categories) {
     s.categories = [&categories] {
         return categories.all<Category>(QStringLiteral("categories"));
     };
-    s.save = [&products](QJsonObject) {
+    s.save = [&products](ProductBody) {
         return products.write(QStringLiteral("save"));
     };
-    s.update = [&products](int id, QJsonObject) {
+    s.update = [&products](int id, ProductBody) {
         return products.write(QStringLiteral("update %1").arg(id));
     };
     s.remove = [&products](int id) {
         return products.write(QStringLiteral("remove %1").arg(id));
     };
-    s.saveCategory = [&products](QJsonObject) {
+    s.saveCategory = [&products](QString) {
         return products.write(QStringLiteral("save category"));
     };
     return s;
@@ -506,7 +506,7 @@ private slots:
         test::run(store.loadAll(false));
         products.calls.clear();
         categories.calls.clear();
-        test::run(store.saveCategory({}));
+        test::run(store.saveCategory(QString()));
         QCOMPARE(products.calls, (QStringList{"save category", "all"}));
         QCOMPARE(categories.calls, QStringList{"categories"});
 

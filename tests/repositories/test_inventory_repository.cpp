@@ -39,7 +39,7 @@ class InventoryRepositoryTest : public QObject {
 
     // A new business, signed in, with `count` products "Item-1" … put
     // straight into the server's database.
-    void newShop(const QString& tag, int count = 0) {
+    test::Shop newShop(const QString& tag, int count = 0) {
         const test::Shop shop = test::newShop(*m_server, tag);
         SqliteDb db;
         db.open(m_server->dbPath());
@@ -53,6 +53,7 @@ class InventoryRepositoryTest : public QObject {
                  qint64(i) * Money::kScale});
         db.exec("COMMIT");
         test::signInTo(*m_env, shop);
+        return shop;
     }
 
     bool hasSnapshot(const QString& key) const {
@@ -99,20 +100,22 @@ private slots:
 
     void productsCategoriesAndStockAgree() {
         newShop(QStringLiteral("stock"));
-        const QJsonObject soaps{{"name", "Soaps"}};
-        test::run(repo().saveCategory(soaps));
+        test::run(repo().saveCategory(QStringLiteral("Soaps")));
         QList<Category> categories = test::run(repo().getCategories());
         QCOMPARE(categories.size(), 1);
         const int soapsId = categories[0].id;
 
-        const QJsonObject soap{{"name", "Neem Soap"},    {"hsn_code", "3401"},
-                               {"unit", "Pcs"},          {"category_id", QString::number(soapsId)},
-                               {"gst_rate", "18.0"},     {"sale_price", "70"},
-                               {"purchase_price", "50"}, {"low_stock_alert", "5"},
-                               {"opening_stock", "10"}};
+        const ProductBody soap{.name = "Neem Soap",
+                               .hsnCode = "3401",
+                               .salePrice = "70",
+                               .purchasePrice = "50",
+                               .openingStock = "10",
+                               .lowStockAlert = "5",
+                               .gstRate = "18.0",
+                               .unit = "Pcs",
+                               .categoryId = QString::number(soapsId)};
         test::run(repo().saveProduct(soap));
-        const QJsonObject oil{
-            {"name", "Mustard Oil"}, {"purchase_price", "120"}, {"opening_stock", "0"}};
+        const ProductBody oil{.name = "Mustard Oil", .purchasePrice = "120", .openingStock = "0"};
         test::run(repo().saveProduct(oil));
 
         QList<Product> products = test::run(repo().getProducts());
@@ -160,8 +163,7 @@ private slots:
                                  .arg(soapsId)});
 
         // Categories: renamed, refused while in use, deleted when empty.
-        const QJsonObject renamed{{"name", "Bath Soaps"}};
-        test::run(repo().updateCategory(soapsId, renamed));
+        test::run(repo().updateCategory(soapsId, QStringLiteral("Bath Soaps")));
         QCOMPARE(productNamed(test::run(repo().getProducts()), "Neem Soap").category,
                  QStringLiteral("Bath Soaps"));
         QCOMPARE(test::run(repo().getCategories())[0].name, QStringLiteral("Bath Soaps"));
@@ -188,7 +190,7 @@ private slots:
         QCOMPARE(m_proxy->requests(),
                  (QStringList{"GET /erp/api/inventory.php?action=products&page=1&limit=200",
                               "GET /erp/api/inventory.php?action=products&page=2&limit=200"}));
-        const QJsonObject category{{"name", "Daily"}};
+        const QString category = QStringLiteral("Daily");
         test::run(repo().saveCategory(category));
         QCOMPARE(test::run(repo().getCategoriesPage(50, 1)).data.size(), 1);
 
@@ -219,6 +221,30 @@ private slots:
                  QStringLiteral("Cannot connect to server."));
     }
 
+    // More rows than one reply may carry (the server caps a page at 500):
+    // both whole lists page to the end, and offline answer what they cached.
+    void wholeListsReadPastTheServersPageCap() {
+        const test::Shop shop = newShop(QStringLiteral("warehouse"), 600);
+        SqliteDb db;
+        db.open(m_server->dbPath());
+        db.exec("BEGIN");
+        for (int i = 1; i <= 600; ++i)
+            db.execute("INSERT INTO categories (business_id, name) VALUES (?, ?)",
+                       {shop.businessId, QStringLiteral("Shelf-%1").arg(i)});
+        db.exec("COMMIT");
+
+        const QList<Product> products = test::run(repo().getProducts());
+        QCOMPARE(products.size(), 600);
+        QSet<int> ids;
+        for (const Product& p : products) ids.insert(p.id);
+        QCOMPARE(ids.size(), 600);
+        QCOMPARE(test::run(repo().getCategories()).size(), 600);
+
+        m_proxy->stop();
+        QCOMPARE(test::run(repo().getProducts()).size(), 600);
+        QCOMPARE(test::run(repo().getCategories()).size(), 600);
+    }
+
     void theProductStoreOverTheServer() {
         newShop(QStringLiteral("store"), 60);
         ProductsProvider store;
@@ -229,7 +255,7 @@ private slots:
 
         const Product item = productNamed(store.products(), "Item-9");
         test::run(InventoryRepository::instance().adjustStock(item.id, "Sold loose", Money(-3)));
-        const QJsonObject fields{{"name", "Item-61"}, {"opening_stock", "2"}};
+        const ProductBody fields{.name = "Item-61", .openingStock = "2"};
         test::run(store.save(fields));
         QCOMPARE(store.products().size(), 61);  // all-rows mode reloads every product
         QCOMPARE(productNamed(store.products(), "Item-9").stock, Money(6));

@@ -165,6 +165,30 @@ private slots:
         QCOMPARE(test::run(repo().getCustomersPage(5, 1)).data.size(), 5);
     }
 
+    // More rows than one reply may carry (the server caps a page at 500):
+    // both whole lists page to the end, and offline answer what they cached.
+    void wholeListsReadPastTheServersPageCap() {
+        const test::Shop shop = shopWithCustomers(QStringLiteral("many"), 600);
+        SqliteDb db;
+        db.open(m_server->dbPath());
+        db.exec("BEGIN");
+        for (int i = 1; i <= 600; ++i)
+            db.execute("INSERT INTO parties (business_id, type, name) VALUES (?, 'vendor', ?)",
+                       {shop.businessId, QStringLiteral("Vend-%1").arg(i)});
+        db.exec("COMMIT");
+
+        QCOMPARE(test::run(repo().getCustomers()).size(), 600);
+        const QList<Vendor> vendors = test::run(repo().getVendors());
+        QCOMPARE(vendors.size(), 600);
+        QSet<int> ids;
+        for (const Vendor& v : vendors) ids.insert(v.id);
+        QCOMPARE(ids.size(), 600);
+
+        m_proxy->stop();
+        QCOMPARE(test::run(repo().getCustomers()).size(), 600);
+        QCOMPARE(test::run(repo().getVendors()).size(), 600);
+    }
+
     void offlineWholeListOfACachedPageAsksNoSecondPage() {
         shopWithCustomers(QStringLiteral("small"), 120);
         QCOMPARE(test::run(repo().getCustomersPage(50, 1)).data.size(), 50);
@@ -176,12 +200,15 @@ private slots:
 
     void writesReachTheServerAndDropTheirSnapshot() {
         const test::Shop shop = shopWithCustomers(QStringLiteral("writer"), 0);
-        const QJsonObject fields{{"name", "Meera Stores"},       {"phone", "9822000001"},
-                                 {"gstin", "27aapfu0939f1zv"},   {"opening_balance", "1500"},
-                                 {"balance_type", "to_receive"}, {"credit_limit", 20000},
-                                 {"price_level", "WHOLESALE"}};
+        const PartyBody fields{.name = "Meera Stores",
+                               .phone = "9822000001",
+                               .gstin = "27aapfu0939f1zv",
+                               .openingBalance = "1500",
+                               .balanceType = "to_receive",
+                               .creditLimit = Money(20000),
+                               .priceLevel = "WHOLESALE"};
         test::run(repo().saveCustomer(fields));
-        const QJsonObject vendor{{"name", "Kisan Supplies"}, {"opening_balance", "700"}};
+        const PartyBody vendor{.name = "Kisan Supplies", .openingBalance = "700"};
         test::run(repo().saveVendor(vendor));
 
         QList<Customer> customers = test::run(repo().getCustomers());
@@ -194,13 +221,12 @@ private slots:
         QVERIFY(hasSnapshot("cache_customers"));
         QVERIFY(hasSnapshot("cache_vendors"));
 
-        // An update drops only its list's snapshot; the `type` and `id` the
-        // repository sets cannot be overridden into another record.
+        // An update drops only its list's snapshot.
         const int id = customers[0].id;
-        const QJsonObject changed{{"name", "Meera General Stores"},
-                                  {"phone", "9822000001"},
-                                  {"city", "Pune"},
-                                  {"opening_balance", "1500"}};
+        const PartyBody changed{.name = "Meera General Stores",
+                                .phone = "9822000001",
+                                .city = "Pune",
+                                .openingBalance = "1500"};
         m_proxy->clear();
         test::run(repo().updateCustomer(id, changed));
         QCOMPARE(m_proxy->requests(), QStringList{"POST /erp/api/parties.php?action=update"});
@@ -212,7 +238,7 @@ private slots:
         QCOMPARE(customers[0].balance, Money(1500));  // the opening balance is not applied twice
 
         // A refusal comes back with the server's words and drops nothing.
-        const QJsonObject nameless{{"name", ""}};
+        const PartyBody nameless{.name = ""};
         QVERIFY(!test::errorOf(repo().saveCustomer(nameless)).isEmpty());
         QVERIFY(hasSnapshot("cache_customers"));
 
@@ -232,12 +258,12 @@ private slots:
 
     void aVendorSavedOfflineIsQueuedAndTheListComesFromTheTable() {
         shopWithCustomers(QStringLiteral("queue"), 0);
-        const QJsonObject first{{"name", "Alpha Traders"}};
+        const PartyBody first{.name = "Alpha Traders"};
         test::run(repo().saveVendor(first));
         QCOMPARE(test::run(repo().getVendorsPage(50, 1)).data.size(), 1);
 
         m_proxy->stop();
-        const QJsonObject second{{"name", "Beta Traders"}};
+        const PartyBody second{.name = "Beta Traders"};
         test::run(repo().saveVendor(second));  // queued: counts as done
         QVERIFY(!hasSnapshot("cache_vendors"));
         const auto offline = test::run(repo().getVendorsPage(50, 1));
@@ -257,7 +283,7 @@ private slots:
         QCOMPARE(store.customers().size(), 120);
         QVERIFY(!store.hasMore());
 
-        const QJsonObject fields{{"name", "AAA First"}};
+        const PartyBody fields{.name = "AAA First"};
         test::run(store.save(fields));
         QCOMPARE(store.customers().size(), 50);  // page 1 again, with the new one
         QCOMPARE(store.customers().first().name, QStringLiteral("AAA First"));

@@ -23,14 +23,11 @@ PurchaseRepository& repo() {
     return PurchaseRepository::instance();
 }
 
-QList<qint64> idsOf(const QList<QJsonObject>& rows) {
+template <typename T>
+QList<qint64> idsOf(const QList<T>& rows) {
     QList<qint64> ids;
-    for (const auto& r : rows) ids << r.value("id").toInteger();
+    for (const auto& r : rows) ids << r.id;
     return ids;
-}
-
-Money moneyOf(const QJsonValue& v) {
-    return Money::fromDouble(v.toDouble());
 }
 
 }  // namespace
@@ -45,14 +42,16 @@ class PurchaseRepositoryTest : public QObject {
     int m_productId = 0;
 
     // A new business, signed in, with one vendor and one product without stock.
-    void newShop(const QString& tag) {
-        test::signInTo(*m_env, test::newShop(*m_server, tag));
-        const QJsonObject vendor{{"name", "Kisan Supplies"}};
+    test::Shop newShop(const QString& tag) {
+        const test::Shop shop = test::newShop(*m_server, tag);
+        test::signInTo(*m_env, shop);
+        const PartyBody vendor{.name = "Kisan Supplies"};
         test::run(PartiesRepository::instance().saveVendor(vendor));
         m_vendorId = test::run(PartiesRepository::instance().getVendors()).at(0).id;
-        const QJsonObject product{{"name", "Rice 25kg"}, {"purchase_price", "50"}};
+        const ProductBody product{.name = "Rice 25kg", .purchasePrice = "50"};
         test::run(InventoryRepository::instance().saveProduct(product));
         m_productId = test::run(InventoryRepository::instance().getProducts()).at(0).id;
+        return shop;
     }
 
     Money vendorBalance() {
@@ -126,7 +125,7 @@ private slots:
 
         const auto bills = test::run(repo().getPurchaseInvoicesPage(1));
         QCOMPARE(idsOf(bills.data), QList<qint64>{bill});
-        QCOMPARE(moneyOf(bills.data[0].value("due_amount")), Money(590));
+        QCOMPARE(bills.data[0].dueAmount, Money(590));
         QVERIFY(hasSnapshot("cache_purchase_invoices"));
 
         m_proxy->clear();
@@ -139,9 +138,9 @@ private slots:
         test::run(repo().recordPurchasePayment(int(bill), "UPI", "2024-04-02", Money(200)));
         QVERIFY(!hasSnapshot("cache_purchase_invoices"));
         QCOMPARE(vendorBalance(), Money(390));
-        const QJsonObject paidPart = test::run(repo().getPurchaseInvoicesPage(1)).data.at(0);
-        QCOMPARE(paidPart.value("payment_status").toString(), QStringLiteral("PARTIAL"));
-        QCOMPARE(moneyOf(paidPart.value("due_amount")), Money(390));
+        const PurchaseBill paidPart = test::run(repo().getPurchaseInvoicesPage(1)).data.at(0);
+        QCOMPARE(paidPart.paymentStatus, QStringLiteral("PARTIAL"));
+        QCOMPARE(paidPart.dueAmount, Money(390));
 
         // A payment of nothing is refused and changes nothing.
         QVERIFY(
@@ -166,65 +165,128 @@ private slots:
 
     void ordersAreReceivedAndReturned() {
         newShop(QStringLiteral("orders"));
-        const QJsonObject line{{"product_id", QString::number(m_productId)},
-                               {"description", ""},
-                               {"quantity", "10"},
-                               {"price", "50"},
-                               {"gst_rate", "18"}};
-        const QJsonObject order{{"vendor_id", QString::number(m_vendorId)},
-                                {"date", "2024-04-01"},
-                                {"delivery_date", ""},
-                                {"notes", "Urgent"},
-                                {"items", QJsonArray{line}}};
-        QVERIFY(test::run(repo().savePurchaseOrder(order)).value("success").toBool());
+        const PurchaseOrderBody order{.vendorId = QString::number(m_vendorId),
+                                      .date = "2024-04-01",
+                                      .deliveryDate = "",
+                                      .notes = "Urgent",
+                                      .items = {{.productId = QString::number(m_productId),
+                                                 .description = "",
+                                                 .quantity = Money(10),
+                                                 .price = Money(50),
+                                                 .gstRate = Money(18)}}};
+        const PurchaseOrderSaved saved = test::run(repo().savePurchaseOrder(order));
+        QVERIFY(saved.id > 0);
+        QVERIFY(saved.orderNumber.startsWith(QStringLiteral("PO")));
         const auto orders = test::run(repo().getPurchaseOrdersPage(1));
         QCOMPARE(orders.data.size(), 1);
-        const int orderId = int(orders.data[0].value("id").toInteger());
+        const int orderId = orders.data[0].id;
+        QCOMPARE(orderId, saved.id);
+        QCOMPARE(orders.data[0].total, Money(590));
         QVERIFY(hasSnapshot("cache_purchase_orders"));
 
-        QJsonObject detail = test::run(repo().getPurchaseOrder(orderId));
-        QCOMPARE(detail.value("order").toObject().value("status").toString(),
-                 QStringLiteral("PENDING"));
-        const QJsonArray items = detail.value("items").toArray();
-        QCOMPARE(items.size(), 1);
-        QVERIFY(detail.value("linked_invoices").toArray().isEmpty());
-        const qint64 itemId = items[0].toObject().value("id").toInteger();
+        PurchaseOrderDetail detail = test::run(repo().getPurchaseOrder(orderId));
+        QCOMPARE(detail.order.status, QStringLiteral("PENDING"));
+        QCOMPARE(detail.items.size(), 1);
+        QCOMPARE(detail.items[0].title(), QStringLiteral("Rice 25kg"));
+        QCOMPARE(detail.items[0].pendingQuantity, Money(10));
+        QVERIFY(detail.linkedInvoices.isEmpty());
+        const int itemId = detail.items[0].id;
 
         // Receiving 6 of 10: a bill, stock in, the vendor owes more.
-        const QJsonObject receipt{{"order_item_id", itemId}, {"quantity", 6}};
-        const QJsonObject received = test::run(repo().receiveGoods(
+        const OrderLineQuantity receipt{itemId, Money(6)};
+        const GoodsReceipt received = test::run(repo().receiveGoods(
             orderId, "2024-04-05", "V-9", "Credit", "2024-04-05", "", Money(), {receipt}));
-        QVERIFY(received.value("success").toBool());
+        QVERIFY(received.bill.has_value());
+        QCOMPARE(received.bill->total, Money(354));
+        QCOMPARE(received.advanceApplied, Money());
         QVERIFY(!hasSnapshot("cache_purchase_orders"));
         QCOMPARE(stock(), Money(6));
         QCOMPARE(vendorBalance(), Money(354));
         detail = test::run(repo().getPurchaseOrder(orderId));
-        QCOMPARE(detail.value("order").toObject().value("status").toString(),
-                 QStringLiteral("PARTIAL"));
-        QCOMPARE(detail.value("linked_invoices").toArray().size(), 1);
+        QCOMPARE(detail.order.status, QStringLiteral("PARTIAL"));
+        QCOMPARE(detail.linkedInvoices.size(), 1);
+        QCOMPARE(detail.linkedInvoices[0].id, received.bill->id);
+        QCOMPARE(detail.items[0].netReceivedQuantity, Money(6));
 
         // Receiving more than is pending is refused.
-        const QJsonObject tooMuch{{"order_item_id", itemId}, {"quantity", 5}};
+        const OrderLineQuantity tooMuch{itemId, Money(5)};
         QVERIFY(!test::errorOf(repo().receiveGoods(orderId, "2024-04-06", "", "Credit",
                                                    "2024-04-06", "", Money(), {tooMuch}))
                      .isEmpty());
 
         // Returning 2: stock out, a debit note, the balance down by 2 × 59.
         test::run(repo().getDebitNotesPage(1));
-        const QJsonObject back{{"order_item_id", itemId}, {"quantity", 2}};
-        const QJsonObject returned =
+        const OrderLineQuantity back{itemId, Money(2)};
+        const PurchaseReturnResult returned =
             test::run(repo().createPurchaseReturn(orderId, "2024-04-07", "Damaged", {back}));
-        QVERIFY(!returned.value("debit_number").toString().isEmpty());
+        QVERIFY(!returned.debitNumber.isEmpty());
         QVERIFY(!hasSnapshot("cache_debit_notes"));
         QCOMPARE(stock(), Money(4));
         QCOMPARE(vendorBalance(), Money(236));
         const auto notes = test::run(repo().getDebitNotesPage(1));
         QCOMPARE(notes.data.size(), 1);
+        QCOMPARE(notes.data[0].debitNumber, returned.debitNumber);
+        QCOMPARE(notes.data[0].amount, Money(118));
 
         // An order with goods received cannot be deleted; an unknown one is not found.
         QVERIFY(!test::errorOf(repo().deletePurchaseOrder(orderId)).isEmpty());
         QCOMPARE(test::errorOf(repo().getPurchaseOrder(999999)),
                  QStringLiteral("Purchase order not found (id=999999)"));
+    }
+
+    // More rows than one reply may carry (the server caps a page at 500):
+    // a vendor's 600 unpaid bills come page after page, the first request as
+    // before; each report of 600 rows comes whole.
+    void wholeListsOfSixHundred() {
+        const test::Shop shop = newShop(QStringLiteral("many-bills"));
+        SqliteDb db;
+        db.open(m_server->dbPath());
+        db.exec("BEGIN");
+        for (int i = 1; i <= 600; ++i)
+            db.execute(
+                "INSERT INTO purchase_bills (business_id, bill_number, vendor_id, date, "
+                "total_paise) VALUES (?, ?, ?, '2024-03-01', 10000)",
+                {shop.businessId, QStringLiteral("OPEN-%1").arg(i), m_vendorId});
+        for (int i = 1; i <= 600; ++i) {
+            db.execute("INSERT INTO parties (business_id, type, name) VALUES (?, 'vendor', ?)",
+                       {shop.businessId, QStringLiteral("Mill %1").arg(i)});
+            const qint64 vendor = db.lastInsertRowId();
+            db.execute(
+                "INSERT INTO purchase_bills (business_id, bill_number, vendor_id, date, "
+                "total_paise, paid_paise) VALUES (?, ?, ?, '2024-05-10', ?, ?)",
+                {shop.businessId, QStringLiteral("MAY-%1").arg(i), vendor, i * 100, i * 100});
+            db.execute(
+                "INSERT INTO purchase_bill_items (bill_id, position, product_id, "
+                "product_name, quantity_micro, qty_display_micro, price_micro, "
+                "total_paise) VALUES (?, 0, ?, ?, ?, ?, 1000000, ?)",
+                {db.lastInsertRowId(), 100000 + i, QStringLiteral("Grain %1").arg(i), Money::kScale,
+                 Money::kScale, i * 100});
+        }
+        db.exec("COMMIT");
+
+        m_proxy->clear();
+        const QList<PurchaseBill> open = test::run(repo().getVendorOpenInvoices(m_vendorId));
+        QCOMPARE(open.size(), 600);
+        const QList<qint64> ids = idsOf(open);
+        QCOMPARE(QSet<qint64>(ids.begin(), ids.end()).size(), 600);
+        QCOMPARE(open.first().dueAmount, Money(100));
+        const QString asked = QStringLiteral(
+            "GET /erp/api/purchase.php?action=invoices&vendor_id=%1&open_only=1&page=%2&limit=200");
+        QCOMPARE(m_proxy->requests(),
+                 (QStringList{asked.arg(m_vendorId).arg(1), asked.arg(m_vendorId).arg(2),
+                              asked.arg(m_vendorId).arg(3)}));
+
+        const QList<PurchaseByVendorRow> byVendor =
+            test::run(repo().getPurchaseReportByVendor("2024-05-01", "2024-05-31"));
+        QCOMPARE(byVendor.size(), 600);
+        QCOMPARE(byVendor.first().vendorName, QStringLiteral("Mill 600"));
+        QCOMPARE(byVendor.first().totalAmount, Money(600));
+        QCOMPARE(byVendor.first().dueAmount, Money());
+        const QList<PurchaseByProductRow> byProduct =
+            test::run(repo().getPurchaseReportByProduct("2024-05-01", "2024-05-31"));
+        QCOMPARE(byProduct.size(), 600);
+        QCOMPARE(byProduct.first().productName, QStringLiteral("Grain 600"));
+        QCOMPARE(byProduct.first().quantity, Money(1));
     }
 
     void filteredListsStayOutOfTheCaches() {

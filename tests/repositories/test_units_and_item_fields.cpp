@@ -3,6 +3,7 @@
 // refusals come back, and when the cache fetches, keeps or forgets.
 
 #include "core/repositories/inventory_repository.h"
+#include "core/repositories/item_fields_repository.h"
 #include "core/services/item_field_defs.h"
 #include "core/services/session_scope.h"
 #include "repositories/recording_proxy.h"
@@ -81,6 +82,29 @@ private slots:
         QVERIFY(test::run(repo().getUnits()).isEmpty());
         QCOMPARE(m_proxy->requests().first(),
                  QStringLiteral("POST /erp/api/inventory.php?action=units"));
+    }
+
+    // Both lists come whole in one reply, past the 500 rows a paged list
+    // carries.
+    void wholeListsOfSixHundred() {
+        const test::Shop shop = signIn(QStringLiteral("many-units"));
+        SqliteDb db;
+        db.open(m_server->dbPath());
+        db.exec("BEGIN");
+        for (int i = 1; i <= 600; ++i)
+            db.execute("INSERT INTO units (business_id, name) VALUES (?, ?)",
+                       {shop.businessId, QStringLiteral("U%1").arg(i, 3, 10, QLatin1Char('0'))});
+        db.exec("COMMIT");
+        const QList<UnitRow> units = test::run(repo().getUnits());
+        QCOMPARE(units.size(), 600);
+        QCOMPARE(units.last().name, QStringLiteral("U600"));
+
+        QList<ItemFieldDef> defs;
+        for (int i = 1; i <= 600; ++i) defs.append({QStringLiteral("Field %1").arg(i), i % 2 == 0});
+        const auto saved = test::run(ItemFieldsRepository::instance().save(defs));
+        QVERIFY(saved.has_value());
+        QCOMPARE(saved->size(), 600);
+        QCOMPARE(test::run(ItemFieldsRepository::instance().fetch()), defs);
     }
 
     void theCacheFetchesOncePerBusiness() {

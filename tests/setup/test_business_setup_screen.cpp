@@ -6,18 +6,18 @@
 #include "core/platform/file_dialogs.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_images.h"
+#include "core/transport/api_service.h"
 #include "core/utils/gst_utils.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/setup/business_setup_screen.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -156,7 +156,8 @@ private slots:
                  QString(QStringLiteral("Maharashtra")));
         QCOMPARE(shell.field<QComboBox>("stateField")->currentText(),
                  QStringLiteral("Maharashtra"));
-        QCOMPARE(shell.screen->formBody().value(QStringLiteral("gstin")).toString(), kGstin27);
+        QCOMPARE(shell.screen->formBody().toJson().value(QStringLiteral("gstin")).toString(),
+                 kGstin27);
 
         // One character less: the note goes, the state stays.
         QTest::keyClick(shell.field("gstinField"), Qt::Key_Backspace);
@@ -261,7 +262,8 @@ private slots:
         shell.open(true);
         QCOMPARE(shell.field("nameField")->text(), QString());
         QVERIFY(!(shell.screen->logoFile()));
-        QCOMPARE(shell.screen->formBody().value(QStringLiteral("create_new")), QJsonValue(true));
+        QCOMPARE(shell.screen->formBody().toJson().value(QStringLiteral("create_new")),
+                 QJsonValue(true));
         shell.type("nameField", QStringLiteral("Shop B"));
         m_dialogs->answerNext(
             imageFile(m_env->dir(), QStringLiteral("b.png"), {64, 64}, Qt::green));
@@ -305,7 +307,7 @@ private slots:
         QCOMPARE(shell.field("nameField")->text(), QStringLiteral("Stored Shop"));
         QCOMPARE(shell.field("gstinField")->text(), kGstin27);
         QVERIFY(!(shell.screen->chosenState()));
-        const QJsonObject body = shell.screen->formBody();
+        const QJsonObject body = shell.screen->formBody().toJson();
         QCOMPARE(body.value(QStringLiteral("state")), QJsonValue(QJsonValue::Null));
         QCOMPARE(body.value(QStringLiteral("type")).toString(), QStringLiteral("Kiosk"));
         QVERIFY(!body.contains(QStringLiteral("create_new")));

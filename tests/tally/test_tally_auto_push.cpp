@@ -35,10 +35,10 @@ PartyListSource<T> partySource(QStringList* saves, bool failWrites) {
     source.all = []() -> QCoro::Task<QList<T>> {
         co_return QList<T>{};
     };
-    source.save = [saves, failWrites](QJsonObject fields) -> QCoro::Task<> {
+    source.save = [saves, failWrites](PartyBody body) -> QCoro::Task<> {
         if (failWrites)
             throw AppError(QStringLiteral("Server error"));
-        saves->append(fields.value(QStringLiteral("name")).toString());
+        saves->append(body.name);
         co_return;
     };
     return source;
@@ -60,8 +60,8 @@ ProductsSource productSource(QStringList* saves) {
         co_return QList<Category>{{3, QStringLiteral("Metals"), 0},
                                   {7, QStringLiteral("Paints & Colours"), 0}};
     };
-    source.save = [saves](QJsonObject fields) -> QCoro::Task<> {
-        saves->append(fields.value(QStringLiteral("name")).toString());
+    source.save = [saves](ProductBody product) -> QCoro::Task<> {
+        saves->append(product.name);
         co_return;
     };
     return source;
@@ -170,8 +170,8 @@ private slots:
         autoPush(true, test::closedPort());
         QStringList saves;
         CustomersProvider customers(partySource<Customer>(&saves, false));
-        const QString error = test::errorOf(
-            customers.save(QJsonObject{{QStringLiteral("name"), QStringLiteral("Asha")}}));
+        const QString error =
+            test::errorOf(customers.save(PartyBody{.name = QStringLiteral("Asha")}));
         QCOMPARE(error, QString());
         settle();  // the refused push ends here, not in the next test
     }
@@ -187,11 +187,9 @@ private slots:
         QFETCH(QString, parent);
         autoPush(true, m_tally->port());
         QStringList saves;
-        const QJsonObject body{{QStringLiteral("name"), QStringLiteral("R & S Traders")},
-                               {QStringLiteral("phone"), QStringLiteral("98")},
-                               {QStringLiteral("email"), QString()},
-                               {QStringLiteral("gstin"), QString()},
-                               {QStringLiteral("city"), QStringLiteral("Pune")}};
+        const PartyBody body{.name = QStringLiteral("R & S Traders"),
+                             .phone = QStringLiteral("98"),
+                             .city = QStringLiteral("Pune")};
         if (customer) {
             CustomersProvider store(partySource<Customer>(&saves, false));
             test::run(store.save(body));
@@ -212,16 +210,14 @@ private slots:
         autoPush(true, m_tally->port());
         QStringList saves;
         CustomersProvider failing(partySource<Customer>(&saves, true));
-        QCOMPARE(test::errorOf(
-                     failing.save(QJsonObject{{QStringLiteral("name"), QStringLiteral("Asha")}})),
+        QCOMPARE(test::errorOf(failing.save(PartyBody{.name = QStringLiteral("Asha")})),
                  QStringLiteral("Server error"));
         PartyListSource<Customer> source = partySource<Customer>(&saves, false);
-        source.update = [](int, QJsonObject) -> QCoro::Task<> {
+        source.update = [](int, PartyBody) -> QCoro::Task<> {
             co_return;
         };
         CustomersProvider updating(source);
-        test::run(
-            updating.update(4, QJsonObject{{QStringLiteral("name"), QStringLiteral("Asha")}}));
+        test::run(updating.update(4, PartyBody{.name = QStringLiteral("Asha")}));
         settle();
         QVERIFY(m_tally->requests().isEmpty());
     }
@@ -242,11 +238,11 @@ private slots:
         autoPush(true, m_tally->port());
         QStringList saves;
         ProductsProvider products(productSource(&saves));
-        test::run(products.save(QJsonObject{{QStringLiteral("name"), QStringLiteral("Primer")},
-                                            {QStringLiteral("hsn_code"), QStringLiteral("3208")},
-                                            {QStringLiteral("gst_rate"), QStringLiteral("18.0")},
-                                            {QStringLiteral("unit"), QStringLiteral("Ltr")},
-                                            {QStringLiteral("category_id"), categoryId}}));
+        test::run(products.save(ProductBody{.name = QStringLiteral("Primer"),
+                                            .hsnCode = QStringLiteral("3208"),
+                                            .gstRate = QStringLiteral("18.0"),
+                                            .unit = QStringLiteral("Ltr"),
+                                            .categoryId = categoryId}));
         QCOMPARE(saves.size(), 1);
         QVERIFY(tallyReceived(1));
         const QString xml = m_tally->bodies().first();

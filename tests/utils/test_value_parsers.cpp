@@ -1,5 +1,5 @@
 #include "core/utils/dropdown_utils.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

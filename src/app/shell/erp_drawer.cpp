@@ -1,19 +1,19 @@
 #include "app/shell/erp_drawer.h"
 #include "core/config/preference_keys.h"
 
-#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 #include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/providers/feature_flags_provider.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
+#include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/permission_guard.h"
-#include "l10n/ui_text.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -252,7 +252,6 @@ qint64 ErpDrawer::daysSince(const QString& isoDate, const QDateTime& at) {
     return ms >= 0 ? ms / kDay : -((-ms + kDay - 1) / kDay);
 }
 
-
 ErpDrawer::ErpDrawer(bool permanent, QWidget* parent) : SideMenu(parent), m_permanent(permanent) {
     setObjectName(QStringLiteral("ErpDrawer"));
     setAttribute(Qt::WA_StyledBackground);
@@ -420,8 +419,8 @@ void ErpDrawer::rebuild() {
     // Swapped whole, so no half-built list is ever shown. A row that had the
     // keyboard (a section opened with Enter) keeps it in the new list.
     QString focusedRow;
-    if (QWidget* focus = QApplication::focusWidget(); focus && m_content &&
-                                                        m_content->isAncestorOf(focus))
+    if (QWidget* focus = QApplication::focusWidget();
+        focus && m_content && m_content->isAncestorOf(focus))
         focusedRow = rowKey(focus);
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(content);
@@ -480,14 +479,12 @@ QWidget* ErpDrawer::buildHeader(QWidget* parent) {
 
     QString name = QStringLiteral("Veltrona ERP");
     QString gstin = QStringLiteral("Business Management");
-    if (m_auth && m_auth->business()) {
-        const QJsonObject& business = *m_auth->business();
-        const QJsonValue n = business.value(QStringLiteral("name"));
-        if (n.isString() && !n.toString().isEmpty())
-            name = n.toString();
-        const QJsonValue g = business.value(QStringLiteral("gstin"));
-        if (!g.isUndefined() && !g.isNull())
-            gstin = g.isString() ? g.toString() : g.toVariant().toString();
+    if (const std::optional<BusinessProfile> business =
+            m_auth ? m_auth->businessProfile() : std::nullopt) {
+        if (!business->name.isEmpty())
+            name = business->name;
+        if (business->hasGstin)
+            gstin = business->gstin;
     }
     auto* nameLabel = textLabel(QString(), header);
     nameLabel->setObjectName(QStringLiteral("businessName"));

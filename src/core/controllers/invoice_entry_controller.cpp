@@ -6,7 +6,7 @@
 #include "core/services/tally_auto_push.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/rbac.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 #include <QDebug>
 #include <QJsonArray>

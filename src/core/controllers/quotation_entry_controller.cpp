@@ -4,7 +4,7 @@
 #include "core/providers/products_provider.h"
 #include "core/repositories/sales_repository.h"
 #include "core/utils/error_utils.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 #include <QPointer>
 

@@ -1,9 +1,6 @@
 #include "core/models/bulk_edit_model.h"
 
-#include "core/models/json_fields.h"
 #include "core/utils/decimal_text.h"
-
-#include <QJsonObject>
 
 namespace {
 
@@ -89,13 +86,31 @@ bool BulkEditModel::setCell(int row, Column column, const QString& text) {
     return true;
 }
 
+namespace {
+
+std::optional<Money>& figureOf(ProductFigures& item, BulkEditModel::Column column) {
+    switch (column) {
+        case BulkEditModel::SalePrice:
+            return item.salePrice;
+        case BulkEditModel::PurchasePrice:
+            return item.purchasePrice;
+        case BulkEditModel::Stock:
+            return item.stock;
+        default:
+            return item.gstRate;
+    }
+}
+
+}  // namespace
+
 BulkEditModel::Save BulkEditModel::prepareSave() {
     Save save;
     for (int i = 0; i < m_rows.size(); ++i) {
         Row& r = m_rows[i];
         if (!r.changed())
             continue;
-        QJsonObject item{{QStringLiteral("id"), r.id}};
+        ProductFigures item;
+        item.id = r.id;
         QString error;
         for (int c = SalePrice; c < ColumnCount; ++c) {
             if (!r.edited[c - 1])
@@ -105,7 +120,7 @@ BulkEditModel::Save BulkEditModel::prepareSave() {
                 error = QStringLiteral("Enter a number in every changed cell");
                 break;
             }
-            item.insert(keyOf(Column(c)), jsonfields::number(*value));
+            figureOf(item, Column(c)) = *value;
         }
         if (r.error != error) {
             r.error = error;

@@ -3,7 +3,6 @@
 #include "core/models/product.h"
 
 #include <QAbstractTableModel>
-#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <array>
@@ -35,7 +34,7 @@ public:
 
     // What a save sends: the body's items and the rows they came from.
     struct Save {
-        QJsonArray items;
+        QList<ProductFigures> items;
         QList<int> rows;
         int refused = 0;  // rows kept back for an unreadable cell
     };
@@ -58,8 +57,8 @@ public:
     // Types `text` into a cell, as the user would.
     bool setCell(int row, Column column, const QString& text);
 
-    // The items to send: one object per changed row, in row order, with
-    // `id` and its marked cells as JSON numbers. A row with an empty or
+    // The items to send: one per changed row, in row order, with the
+    // product's id and the figures of its marked cells. A row with an empty or
     // unreadable marked cell is not sent and gets its error text.
     Save prepareSave();
     // After a successful save: the sent rows are unchanged again.

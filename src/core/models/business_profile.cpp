@@ -28,6 +28,7 @@ BusinessProfile BusinessProfile::fromJson(const QJsonObject& o) {
     b.id = idOf(o.value(QStringLiteral("id")));
     b.name = textOf(o, "name");
     b.gstin = textOf(o, "gstin");
+    b.hasGstin = !jsonfields::isAbsent(o.value(QStringLiteral("gstin")));
     b.phone = textOf(o, "phone");
     b.email = textOf(o, "email");
     b.address = textOf(o, "address");
@@ -40,6 +41,25 @@ BusinessProfile BusinessProfile::fromJson(const QJsonObject& o) {
         b.category = category.toString();
     b.record = o;
     return b;
+}
+
+QJsonObject BusinessSetupFields::toJson() const {
+    QJsonObject body{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("gstin"), gstin},
+        {QStringLiteral("phone"), phone},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("address"), address},
+        {QStringLiteral("city"), city},
+        {QStringLiteral("state"), state ? QJsonValue(*state) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("pincode"), pincode},
+        {QStringLiteral("type"), type},
+    };
+    if (category)
+        body.insert(QStringLiteral("category"), *category);
+    if (createNew)
+        body.insert(QStringLiteral("create_new"), true);
+    return body;
 }
 
 BusinessSetupResult BusinessSetupResult::fromJson(const QJsonObject& reply,

@@ -11,6 +11,7 @@ struct BusinessProfile {
     std::optional<qint64> id;  // a whole number above zero, as a number or as text
     QString name;
     QString gstin;
+    bool hasGstin = false;  // the record names a GSTIN (not null), even an empty one
     QString phone;
     QString email;
     QString address;
@@ -25,6 +26,28 @@ struct BusinessProfile {
     // other value by its text form.
     static BusinessProfile fromJson(const QJsonObject& o);
     QJsonObject toJson() const { return record; }
+};
+
+// The profile fields a business setup sends, as the setup form holds them:
+// every value a text, except the state, null while none is chosen; the
+// category only when one is chosen; `create_new` (true) only when the setup
+// makes a further business.
+struct BusinessSetupFields {
+    QString name;
+    QString gstin;
+    QString phone;
+    QString email;
+    QString address;
+    QString city;
+    std::optional<QString> state;
+    QString pincode;
+    QString type;
+    std::optional<QString> category;
+    bool createNew = false;
+
+    QJsonObject toJson() const;
+
+    friend bool operator==(const BusinessSetupFields&, const BusinessSetupFields&) = default;
 };
 
 // The server's answer to a business setup.

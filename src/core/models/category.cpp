@@ -1,7 +1,6 @@
 #include "core/models/category.h"
 
 #include "core/models/json_fields.h"
-#include "core/utils/value_parsers.h"
 
 Category Category::fromJson(const QJsonObject& o) {
     Category c;

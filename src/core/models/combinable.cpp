@@ -3,7 +3,6 @@
 #include "core/models/json_fields.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 #include <algorithm>

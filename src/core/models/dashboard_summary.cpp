@@ -1,7 +1,6 @@
 #include "core/models/dashboard_summary.h"
 
 #include "core/models/json_fields.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 
@@ -63,7 +62,6 @@ RecentInvoice RecentInvoice::fromJson(const QJsonObject& o) {
             break;
         }
     }
-    r.row = o;
     return r;
 }
 

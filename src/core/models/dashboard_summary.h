@@ -58,8 +58,6 @@ struct RecentInvoice {
     Money total;
     // payment_status, else status, else "UNPAID"; as sent (not upper-cased).
     QString status;
-    // The row as the server sent it: the invoice detail page opens on it.
-    QJsonObject row;
 
     static RecentInvoice fromJson(const QJsonObject& o);
     // The party, or "Customer" when the invoice names none.

@@ -40,13 +40,13 @@ void fillRecentInvoices(TableModel& model, const QList<RecentInvoice>& rows, int
                       {QStringLiteral("Total"), kRight, &wholeMoneyText},
                       {QStringLiteral("Status")}});
     QList<QList<TableCell>> cells;
-    QList<QVariant> sent;
+    QList<QVariant> ids;
     for (int i = 0; i < std::min<qsizetype>(limit, rows.size()); ++i) {
         const RecentInvoice& row = rows[i];
         cells.append({row.partyTitle(), row.subtitle(), row.date, row.total, row.status});
-        sent.append(QVariant::fromValue(row.row));
+        ids.append(QVariant::fromValue(row.id));
     }
-    model.setRows(std::move(cells), std::move(sent));
+    model.setRows(std::move(cells), std::move(ids));
 }
 
 }  // namespace dashboard

@@ -17,8 +17,8 @@ enum TopCustomerColumn { TopCustomerName, TopCustomerTotal };
 void fillTopCustomers(TableModel& model, const QList<TopCustomer>& rows);
 
 // Party ("Customer" when none), Subtitle ("INV-0 • 2026-12-13"), Date (as a
-// date), Total (Money), Status; each row carries the invoice as the server
-// sent it (RowDataRole, a QJsonObject). At most `limit` rows.
+// date), Total (Money), Status; each row carries the invoice's id
+// (RowDataRole), which its detail page opens on. At most `limit` rows.
 enum RecentInvoiceColumn {
     InvoiceParty,
     InvoiceSubtitle,

@@ -1,6 +1,6 @@
 #include "core/models/inventory_summary.h"
 
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 InventorySummary InventorySummary::fromJson(const QJsonObject& o) {
     InventorySummary s;

@@ -2,7 +2,7 @@
 
 #include "core/utils/decimal_text.h"
 #include "core/utils/place_of_supply.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,6 @@
 #include "core/models/party.h"
 
 #include "core/models/json_fields.h"
-#include "core/utils/value_parsers.h"
 
 using namespace jsonfields;
 
@@ -28,4 +27,24 @@ QJsonObject Party::toJson() const {
         {QStringLiteral("city"), city},       {QStringLiteral("state"), state},
         {QStringLiteral("pincode"), pincode}, {QStringLiteral("balance"), number(balance)},
     };
+}
+
+QJsonObject PartyBody::toJson() const {
+    QJsonObject o{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("phone"), phone},
+        {QStringLiteral("email"), email},
+        {QStringLiteral("gstin"), gstin},
+        {QStringLiteral("address"), address},
+        {QStringLiteral("city"), city},
+        {QStringLiteral("state"), state},
+        {QStringLiteral("pincode"), pincode},
+        {QStringLiteral("opening_balance"), openingBalance},
+        {QStringLiteral("balance_type"), balanceType},
+    };
+    if (creditLimit)
+        o.insert(QStringLiteral("credit_limit"), number(*creditLimit));
+    if (priceLevel)
+        o.insert(QStringLiteral("price_level"), *priceLevel);
+    return o;
 }

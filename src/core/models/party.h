@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <optional>
 
 // What customers and vendors have in common: who they are, where they are and
 // their running balance, read and written under the same keys for both.
@@ -24,4 +25,28 @@ struct Party {
     QJsonObject toJson() const;
 
     friend bool operator==(const Party&, const Party&) = default;
+};
+
+// The fields an add or an update of a customer or vendor sends, as the entry
+// form gives them (the repository puts `type`, and `id` for an update, in
+// front). Every value goes as text, except the credit limit, a number; the
+// credit limit and price level are a customer's alone, and a body without
+// them sends neither key.
+struct PartyBody {
+    QString name;
+    QString phone;
+    QString email;
+    QString gstin;
+    QString address;
+    QString city;
+    QString state;
+    QString pincode;
+    QString openingBalance = QStringLiteral("0");  // as typed
+    QString balanceType;                           // "to_receive" or "to_pay"
+    std::optional<Money> creditLimit;
+    std::optional<QString> priceLevel;
+
+    QJsonObject toJson() const;
+
+    friend bool operator==(const PartyBody&, const PartyBody&) = default;
 };

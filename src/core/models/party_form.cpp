@@ -106,25 +106,21 @@ Values fromVendor(const Vendor& vendor) {
     return fromParty(PartyKind::Vendor, vendor);
 }
 
-QJsonObject requestBody(PartyKind kind, const Values& v) {
-    const QString balanceType = v.balanceType.isEmpty() ? defaultBalanceType(kind) : v.balanceType;
-    QJsonObject body{
-        {QStringLiteral("name"), v.name.trimmed()},
-        {QStringLiteral("phone"), v.phone.trimmed()},
-        {QStringLiteral("email"), v.email.trimmed()},
-        {QStringLiteral("gstin"), v.gstin.trimmed().toUpper()},
-        {QStringLiteral("address"), v.address.trimmed()},
-        {QStringLiteral("city"), v.city.trimmed()},
-        {QStringLiteral("state"), v.state.value_or(QString())},
-        {QStringLiteral("pincode"), v.pincode.trimmed()},
-        {QStringLiteral("opening_balance"), v.openingAmount.trimmed()},
-        {QStringLiteral("balance_type"), balanceType},
-    };
+PartyBody requestBody(PartyKind kind, const Values& v) {
+    PartyBody body;
+    body.name = v.name.trimmed();
+    body.phone = v.phone.trimmed();
+    body.email = v.email.trimmed();
+    body.gstin = v.gstin.trimmed().toUpper();
+    body.address = v.address.trimmed();
+    body.city = v.city.trimmed();
+    body.state = v.state.value_or(QString());
+    body.pincode = v.pincode.trimmed();
+    body.openingBalance = v.openingAmount.trimmed();
+    body.balanceType = v.balanceType.isEmpty() ? defaultBalanceType(kind) : v.balanceType;
     if (kind == PartyKind::Customer) {
-        body.insert(QStringLiteral("credit_limit"),
-                    jsonfields::number(creditLimitValue(v.creditLimit)));
-        body.insert(QStringLiteral("price_level"),
-                    v.priceLevel.isEmpty() ? QStringLiteral("RETAIL") : v.priceLevel);
+        body.creditLimit = creditLimitValue(v.creditLimit);
+        body.priceLevel = v.priceLevel.isEmpty() ? QStringLiteral("RETAIL") : v.priceLevel;
     }
     return body;
 }

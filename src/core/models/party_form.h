@@ -56,8 +56,9 @@ struct Values {
 Values fromCustomer(const Customer& customer);
 Values fromVendor(const Vendor& vendor);
 
-// The request body of an add or update (without type and id); every
-// value a text except the customer's credit limit, a number.
-QJsonObject requestBody(PartyKind kind, const Values& values);
+// The request body of an add or update (without type and id): the form's
+// texts trimmed, the GSTIN in capitals, the side the party usually is when
+// none is chosen; a customer's also with its credit limit and price level.
+PartyBody requestBody(PartyKind kind, const Values& values);
 
 }  // namespace party_form

@@ -1,6 +1,6 @@
 #include "core/models/product.h"
 
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 #include <QJsonDocument>
 
@@ -97,4 +97,44 @@ QJsonObject NewProduct::toJson() const {
     return {{QStringLiteral("name"), name},
             {QStringLiteral("sale_price"), salePrice.isEmpty() ? QStringLiteral("0") : salePrice},
             {QStringLiteral("company_id"), companyId}};
+}
+
+QJsonObject ProductBody::toJson() const {
+    QJsonObject o{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("hsn_code"), hsnCode},
+        {QStringLiteral("barcode"), barcode},
+        {QStringLiteral("sale_price"), salePrice},
+        {QStringLiteral("purchase_price"), purchasePrice},
+        {QStringLiteral("opening_stock"), openingStock},
+        {QStringLiteral("low_stock_alert"), lowStockAlert},
+        {QStringLiteral("gst_rate"), gstRate},
+        {QStringLiteral("unit"), unit},
+        {QStringLiteral("alt_unit"), altUnit},
+        {QStringLiteral("alt_unit_conversion"), altUnitConversion},
+        {QStringLiteral("category_id"), categoryId},
+        {QStringLiteral("description"), description},
+        {QStringLiteral("track_stock"), flag(trackStock)},
+        {QStringLiteral("track_batch"), flag(trackBatch)},
+        {QStringLiteral("mrp"), mrp},
+        {QStringLiteral("wholesale_price"), wholesalePrice},
+        {QStringLiteral("wholesale_min_qty"), number(wholesaleMinQty)},
+        {QStringLiteral("track_serial"), flag(trackSerial)},
+    };
+    if (customFields)
+        o.insert(QStringLiteral("custom_fields"), customFieldsObject(*customFields));
+    return o;
+}
+
+QJsonObject ProductFigures::toJson() const {
+    QJsonObject o{{QStringLiteral("id"), id}};
+    const auto put = [&o](const char* key, const std::optional<Money>& value) {
+        if (value)
+            o.insert(QLatin1String(key), number(*value));
+    };
+    put("sale_price", salePrice);
+    put("purchase_price", purchasePrice);
+    put("stock", stock);
+    put("gst_rate", gstRate);
+    return o;
 }

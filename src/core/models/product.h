@@ -57,3 +57,49 @@ struct NewProduct {
 
     QJsonObject toJson() const;
 };
+
+// What an add or an update of a product sends, as the product form gives it:
+// the figures as typed, the flags as "1" or "0" and the category's id as
+// text (empty: none), except the wholesale minimum quantity, a number. The
+// defaults are those of a new form. Custom fields go only when the business
+// has field definitions; a body without them sends no such key.
+struct ProductBody {
+    QString name;
+    QString hsnCode;
+    QString barcode;
+    QString salePrice;
+    QString purchasePrice;
+    QString openingStock = QStringLiteral("0");
+    QString lowStockAlert = QStringLiteral("0");
+    QString gstRate = QStringLiteral("18");
+    QString unit = QStringLiteral("Pcs");
+    QString altUnit;
+    QString altUnitConversion = QStringLiteral("1");
+    QString categoryId;
+    QString description;
+    bool trackStock = true;
+    bool trackBatch = false;
+    bool trackSerial = false;
+    QString mrp;
+    QString wholesalePrice;
+    Money wholesaleMinQty;
+    std::optional<CustomFields> customFields;
+
+    QJsonObject toJson() const;
+
+    friend bool operator==(const ProductBody&, const ProductBody&) = default;
+};
+
+// The figures a bulk update sets on one product: only those given, each as
+// a JSON number after the product's `id`.
+struct ProductFigures {
+    int id = 0;
+    std::optional<Money> salePrice;
+    std::optional<Money> purchasePrice;
+    std::optional<Money> stock;
+    std::optional<Money> gstRate;
+
+    QJsonObject toJson() const;
+
+    friend bool operator==(const ProductFigures&, const ProductFigures&) = default;
+};

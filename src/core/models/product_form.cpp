@@ -144,41 +144,34 @@ bool asksLowSalePrice(const ProductDraft& d) {
     return purchase.isPositive() && sale < purchase;
 }
 
-QJsonObject body(const ProductDraft& d) {
-    auto flag = [](bool on) {
-        return on ? QStringLiteral("1") : QStringLiteral("0");
-    };
-    QString conversion = QStringLiteral("1");
+ProductBody body(const ProductDraft& d) {
+    ProductBody b;
+    b.name = d.name.trimmed();
+    b.hsnCode = d.hsnCode.trimmed();
+    b.barcode = d.barcode.trimmed();
+    b.salePrice = d.salePrice.trimmed();
+    b.purchasePrice = d.purchasePrice.trimmed();
+    b.openingStock = d.stock.trimmed();
+    b.lowStockAlert = d.lowStockAlert.trimmed();
+    b.gstRate = decimalText(d.gstRate);
+    b.unit = d.unit;
+    b.altUnit = d.altUnitOn ? d.altUnit : QString();
+    b.altUnitConversion = QStringLiteral("1");
     if (d.altUnitOn && !d.conversion.trimmed().isEmpty())
-        conversion = d.conversion.trimmed();
-    QJsonObject b{
-        {QStringLiteral("name"), d.name.trimmed()},
-        {QStringLiteral("hsn_code"), d.hsnCode.trimmed()},
-        {QStringLiteral("barcode"), d.barcode.trimmed()},
-        {QStringLiteral("sale_price"), d.salePrice.trimmed()},
-        {QStringLiteral("purchase_price"), d.purchasePrice.trimmed()},
-        {QStringLiteral("opening_stock"), d.stock.trimmed()},
-        {QStringLiteral("low_stock_alert"), d.lowStockAlert.trimmed()},
-        {QStringLiteral("gst_rate"), decimalText(d.gstRate)},
-        {QStringLiteral("unit"), d.unit},
-        {QStringLiteral("alt_unit"), d.altUnitOn ? d.altUnit : QString()},
-        {QStringLiteral("alt_unit_conversion"), conversion},
-        {QStringLiteral("category_id"), d.categoryId.value_or(QString())},
-        {QStringLiteral("description"), d.description.trimmed()},
-        {QStringLiteral("track_stock"), flag(d.trackStock)},
-        {QStringLiteral("track_batch"), flag(d.trackStock && d.trackBatch)},
-        {QStringLiteral("mrp"), d.mrp.trimmed()},
-        {QStringLiteral("wholesale_price"), d.wholesalePrice.trimmed()},
-        {QStringLiteral("wholesale_min_qty"), typedNumberOr(d.wholesaleMinQty, Money()).toDouble()},
-        {QStringLiteral("track_serial"), flag(d.trackStock && d.trackSerial)},
-    };
+        b.altUnitConversion = d.conversion.trimmed();
+    b.categoryId = d.categoryId.value_or(QString());
+    b.description = d.description.trimmed();
+    b.trackStock = d.trackStock;
+    b.trackBatch = d.trackStock && d.trackBatch;
+    b.trackSerial = d.trackStock && d.trackSerial;
+    b.mrp = d.mrp.trimmed();
+    b.wholesalePrice = d.wholesalePrice.trimmed();
+    b.wholesaleMinQty = typedNumberOr(d.wholesaleMinQty, Money());
     if (!d.fieldDefs.isEmpty()) {
-        QJsonObject custom;
-        for (auto it = d.customValues.cbegin(); it != d.customValues.cend(); ++it)
-            custom.insert(it.key(), it.value());
+        CustomFields custom = d.customValues;
         for (const ItemFieldDef& def : d.fieldDefs)
             custom.insert(def.name, d.fieldTexts.value(def.name).trimmed());
-        b.insert(QStringLiteral("custom_fields"), custom);
+        b.customFields = custom;
     }
     return b;
 }

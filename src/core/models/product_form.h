@@ -70,8 +70,10 @@ namespace product_form {
 QMap<ProductField, QString> validate(const ProductDraft& d);
 // A purchase price above 0 with a sale price below it (blank counts as 0).
 bool asksLowSalePrice(const ProductDraft& d);
-// The add and update request body.
-QJsonObject body(const ProductDraft& d);
+// The add and update request body: texts trimmed, the alternate unit and
+// its conversion only while its switch is on, batch and serial tracking only
+// with stock tracking, custom fields when the business has definitions.
+ProductBody body(const ProductDraft& d);
 
 // 18 → "18", 0.25 → "0.25"; the drop-down shows it followed by "% GST".
 QString gstRateLabel(Money rate);

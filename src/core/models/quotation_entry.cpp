@@ -4,7 +4,6 @@
 #include "core/utils/app_error.h"
 #include "core/utils/decimal_text.h"
 #include "core/utils/place_of_supply.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 

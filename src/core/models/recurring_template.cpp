@@ -1,7 +1,7 @@
 #include "core/models/recurring_template.h"
 
 #include "core/utils/decimal_text.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 #include <QJsonArray>
 

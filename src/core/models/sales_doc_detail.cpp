@@ -3,7 +3,6 @@
 #include "core/models/inventory_display.h"
 #include "core/models/json_fields.h"
 #include "core/utils/currency_utils.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 

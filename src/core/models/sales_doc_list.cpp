@@ -2,7 +2,7 @@
 
 #include "core/utils/currency_utils.h"
 #include "core/utils/decimal_text.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 SalesDocListTexts SalesDocListTexts::of(SalesDocKind kind) {
     SalesDocListTexts t;

@@ -1,7 +1,6 @@
 #include "core/models/salesman.h"
 
 #include "core/models/json_fields.h"
-#include "core/utils/value_parsers.h"
 
 using namespace jsonfields;
 

@@ -2,7 +2,6 @@
 
 #include "core/models/json_fields.h"
 #include "core/utils/currency_utils.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 

@@ -4,7 +4,6 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/error_utils.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 #include <climits>

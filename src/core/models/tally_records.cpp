@@ -1,6 +1,6 @@
 #include "core/models/tally_records.h"
 
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

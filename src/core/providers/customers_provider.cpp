@@ -12,11 +12,11 @@ PartyListSource<Customer> repositorySource() {
     source.all = [] {
         return PartiesRepository::instance().getCustomers();
     };
-    source.save = [](QJsonObject fields) {
-        return PartiesRepository::instance().saveCustomer(fields);
+    source.save = [](PartyBody body) {
+        return PartiesRepository::instance().saveCustomer(body);
     };
-    source.update = [](int id, QJsonObject fields) {
-        return PartiesRepository::instance().updateCustomer(id, fields);
+    source.update = [](int id, PartyBody body) {
+        return PartiesRepository::instance().updateCustomer(id, body);
     };
     source.remove = [](int id) {
         return PartiesRepository::instance().deleteCustomer(id);

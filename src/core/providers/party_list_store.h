@@ -21,8 +21,8 @@ template <typename T>
 struct PartyListSource {
     std::function<QCoro::Task<PaginatedResult<T>>(int limit, int page, QString query)> page;
     std::function<QCoro::Task<QList<T>>()> all;
-    std::function<QCoro::Task<>(QJsonObject fields)> save;
-    std::function<QCoro::Task<>(int id, QJsonObject fields)> update;
+    std::function<QCoro::Task<>(PartyBody body)> save;
+    std::function<QCoro::Task<>(int id, PartyBody body)> update;
     std::function<QCoro::Task<>(int id)> remove;
 };
 
@@ -142,20 +142,21 @@ public:
     // A new party; once the write went through (kept offline counts), the
     // saved map goes to Tally as a ledger when auto-push is on, without
     // waiting for Tally. Entry forms therefore push nothing themselves.
-    QCoro::Task<> save(QJsonObject fields) {
-        const std::function<QCoro::Task<>()> write = [this, fields] {
-            return m_source.save(fields);
+    QCoro::Task<> save(PartyBody body) {
+        const std::function<QCoro::Task<>()> write = [this, body] {
+            return m_source.save(body);
         };
         const std::function<QCoro::Task<>()> thenReload = [this] {
             return reload();
         };
         co_await writeThenReload(write, thenReload);
-        co_await TallyAutoPush::ledger(fields, std::is_same_v<T, Customer>);
+        const QJsonObject saved = body.toJson();
+        co_await TallyAutoPush::ledger(saved, std::is_same_v<T, Customer>);
     }
 
-    QCoro::Task<> update(int id, QJsonObject fields) {
-        const std::function<QCoro::Task<>()> write = [this, id, fields] {
-            return m_source.update(id, fields);
+    QCoro::Task<> update(int id, PartyBody body) {
+        const std::function<QCoro::Task<>()> write = [this, id, body] {
+            return m_source.update(id, body);
         };
         const std::function<QCoro::Task<>()> thenReload = [this] {
             return reload();

@@ -20,17 +20,17 @@ ProductsSource repositorySource() {
     source.categories = [] {
         return InventoryRepository::instance().getCategories();
     };
-    source.save = [](QJsonObject fields) {
-        return InventoryRepository::instance().saveProduct(fields);
+    source.save = [](ProductBody product) {
+        return InventoryRepository::instance().saveProduct(product);
     };
-    source.update = [](int id, QJsonObject fields) {
-        return InventoryRepository::instance().updateProduct(id, fields);
+    source.update = [](int id, ProductBody product) {
+        return InventoryRepository::instance().updateProduct(id, product);
     };
     source.remove = [](int id) {
         return InventoryRepository::instance().deleteProduct(id);
     };
-    source.saveCategory = [](QJsonObject fields) {
-        return InventoryRepository::instance().saveCategory(fields);
+    source.saveCategory = [](QString name) {
+        return InventoryRepository::instance().saveCategory(name);
     };
     return source;
 }
@@ -188,35 +188,34 @@ QCoro::Task<> ProductsProvider::reload() {
         co_await load(m_query, m_categoryId, true);
 }
 
-QCoro::Task<> ProductsProvider::save(QJsonObject fields) {
+QCoro::Task<> ProductsProvider::save(ProductBody product) {
     QPointer<ProductsProvider> self(this);
-    const std::function<QCoro::Task<>()> write = [this, fields] {
-        return m_source.save(fields);
+    const std::function<QCoro::Task<>()> write = [this, product] {
+        return m_source.save(product);
     };
     const std::function<QCoro::Task<>()> thenReload = [this] {
         return reload();
     };
     co_await writeThenReload(write, thenReload);
     // Tally knows the category by its name, as this store has just read it.
-    QJsonObject product = fields;
-    product.insert(QStringLiteral("category"), self ? categoryNameOf(fields) : QString());
-    co_await TallyAutoPush::stockItem(product);
+    QJsonObject saved = product.toJson();
+    saved.insert(QStringLiteral("category"), self ? categoryNameOf(product.categoryId) : QString());
+    co_await TallyAutoPush::stockItem(saved);
 }
 
-QString ProductsProvider::categoryNameOf(const QJsonObject& fields) const {
-    const std::optional<QString> id = tallyTextForm(fields.value(QLatin1String("category_id")));
-    if (!id || id->isEmpty())
+QString ProductsProvider::categoryNameOf(const QString& categoryId) const {
+    if (categoryId.isEmpty())
         return {};
     for (const Category& category : m_categories) {
-        if (QString::number(category.id) == *id)
+        if (QString::number(category.id) == categoryId)
             return category.name;
     }
     return {};
 }
 
-QCoro::Task<> ProductsProvider::update(int id, QJsonObject fields) {
-    const std::function<QCoro::Task<>()> write = [this, id, fields] {
-        return m_source.update(id, fields);
+QCoro::Task<> ProductsProvider::update(int id, ProductBody product) {
+    const std::function<QCoro::Task<>()> write = [this, id, product] {
+        return m_source.update(id, product);
     };
     const std::function<QCoro::Task<>()> thenReload = [this] {
         return reload();
@@ -234,9 +233,9 @@ QCoro::Task<> ProductsProvider::remove(int id) {
     co_await writeThenReload(write, thenReload);
 }
 
-QCoro::Task<> ProductsProvider::saveCategory(QJsonObject fields) {
-    const std::function<QCoro::Task<>()> write = [this, fields] {
-        return m_source.saveCategory(fields);
+QCoro::Task<> ProductsProvider::saveCategory(QString name) {
+    const std::function<QCoro::Task<>()> write = [this, name] {
+        return m_source.saveCategory(name);
     };
     const std::function<QCoro::Task<>()> thenReload = [this] {
         return reload();

@@ -6,7 +6,6 @@
 #include "core/providers/list_store.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -20,10 +19,10 @@ struct ProductsSource {
         page;
     std::function<QCoro::Task<QList<Product>>()> all;
     std::function<QCoro::Task<QList<Category>>()> categories;
-    std::function<QCoro::Task<>(QJsonObject fields)> save;
-    std::function<QCoro::Task<>(int id, QJsonObject fields)> update;
+    std::function<QCoro::Task<>(ProductBody product)> save;
+    std::function<QCoro::Task<>(int id, ProductBody product)> update;
     std::function<QCoro::Task<>(int id)> remove;
-    std::function<QCoro::Task<>(QJsonObject fields)> saveCategory;
+    std::function<QCoro::Task<>(QString name)> saveCategory;
 };
 
 // The products and categories shared by the screens: the product list reads
@@ -57,20 +56,20 @@ public:
 
     // A new product; once the write went through (kept offline counts), it
     // goes to Tally as a stock item when auto-push is on, with "category"
-    // set to the name of the category whose id is "category_id" (empty when
+    // set to the name of the category whose id is the body's (empty when
     // none matches), without waiting for Tally. Entry forms therefore push
     // nothing themselves.
-    QCoro::Task<> save(QJsonObject fields);
-    QCoro::Task<> update(int id, QJsonObject fields);
+    QCoro::Task<> save(ProductBody product);
+    QCoro::Task<> update(int id, ProductBody product);
     QCoro::Task<> remove(int id);
-    QCoro::Task<> saveCategory(QJsonObject fields);
+    QCoro::Task<> saveCategory(QString name);
 
 protected:
     void reset() override;
 
 private:
     QCoro::Task<> reload();
-    QString categoryNameOf(const QJsonObject& fields) const;
+    QString categoryNameOf(const QString& categoryId) const;
 
     ProductsSource m_source;
     QList<Product> m_products;

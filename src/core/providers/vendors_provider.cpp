@@ -12,11 +12,11 @@ PartyListSource<Vendor> repositorySource() {
     source.all = [] {
         return PartiesRepository::instance().getVendors();
     };
-    source.save = [](QJsonObject fields) {
-        return PartiesRepository::instance().saveVendor(fields);
+    source.save = [](PartyBody body) {
+        return PartiesRepository::instance().saveVendor(body);
     };
-    source.update = [](int id, QJsonObject fields) {
-        return PartiesRepository::instance().updateVendor(id, fields);
+    source.update = [](int id, PartyBody body) {
+        return PartiesRepository::instance().updateVendor(id, body);
     };
     source.remove = [](int id) {
         return PartiesRepository::instance().deleteVendor(id);

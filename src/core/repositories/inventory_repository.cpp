@@ -3,6 +3,8 @@
 
 #include "core/models/json_fields.h"
 
+#include <QJsonArray>
+
 namespace {
 
 const QString kInventory = QStringLiteral("/inventory.php");
@@ -180,19 +182,24 @@ QCoro::Task<StockSummaryPage> InventoryRepository::getStockSummaryPage(QString f
 
 // ---- writes ---------------------------------------------------------------
 
-QCoro::Task<> InventoryRepository::saveProduct(QJsonObject fields) {
+QCoro::Task<> InventoryRepository::addProduct(QJsonObject body) {
     const QStringList drop{kProductsKey, kCategoriesKey};
     const QString path = actionPath(kInventory, QStringLiteral("add"));
-    co_await postWrite(path, fields, drop);
+    co_await postWrite(path, body, drop);
+}
+
+QCoro::Task<> InventoryRepository::saveProduct(ProductBody product) {
+    const QJsonObject body = product.toJson();
+    co_await addProduct(body);
 }
 
 QCoro::Task<> InventoryRepository::saveProduct(NewProduct product) {
-    const QJsonObject fields = product.toJson();
-    co_await saveProduct(fields);
+    const QJsonObject body = product.toJson();
+    co_await addProduct(body);
 }
 
-QCoro::Task<> InventoryRepository::updateProduct(int id, QJsonObject fields) {
-    const QJsonObject body = withId(id, fields);
+QCoro::Task<> InventoryRepository::updateProduct(int id, ProductBody product) {
+    const QJsonObject body = withId(id, product.toJson());
     const QStringList drop{kProductsKey, kCategoriesKey};
     const QString path = actionPath(kInventory, QStringLiteral("update"));
     co_await postWrite(path, body, drop);
@@ -211,14 +218,15 @@ QCoro::Task<> InventoryRepository::adjustStock(int productId, QString reason, Mo
     co_await postWrite(path, body, drop);
 }
 
-QCoro::Task<> InventoryRepository::saveCategory(QJsonObject fields) {
+QCoro::Task<> InventoryRepository::saveCategory(QString name) {
+    const QJsonObject body{{QStringLiteral("name"), name}};
     const QStringList drop{kCategoriesKey, kProductsKey};
     const QString path = actionPath(kInventory, QStringLiteral("add_category"));
-    co_await postWrite(path, fields, drop);
+    co_await postWrite(path, body, drop);
 }
 
-QCoro::Task<> InventoryRepository::updateCategory(int id, QJsonObject fields) {
-    const QJsonObject body = withId(id, fields);
+QCoro::Task<> InventoryRepository::updateCategory(int id, QString name) {
+    const QJsonObject body = withId(id, QJsonObject{{QStringLiteral("name"), name}});
     const QStringList drop{kCategoriesKey, kProductsKey};
     const QString path = actionPath(kInventory, QStringLiteral("update_category"));
     co_await postWrite(path, body, drop);
@@ -231,8 +239,10 @@ QCoro::Task<> InventoryRepository::deleteCategory(int id) {
     co_await deleteWrite(path, id, drop, noTable, kNoScrub);
 }
 
-QCoro::Task<> InventoryRepository::bulkUpdate(QJsonArray items) {
-    const QJsonObject body{{QStringLiteral("items"), items}};
+QCoro::Task<> InventoryRepository::bulkUpdate(QList<ProductFigures> items) {
+    QJsonArray rows;
+    for (const ProductFigures& item : items) rows.append(item.toJson());
+    const QJsonObject body{{QStringLiteral("items"), rows}};
     const QStringList drop{kProductsKey};
     const QString path = actionPath(kInventory, QStringLiteral("bulk_update"));
     co_await postWrite(path, body, drop);

@@ -9,7 +9,6 @@
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -42,18 +41,18 @@ public:
     QCoro::Task<StockSummaryPage> getStockSummaryPage(QString filter, int page, QString query);
 
     // Writes
-    QCoro::Task<> saveProduct(QJsonObject fields);
+    QCoro::Task<> saveProduct(ProductBody product);
     QCoro::Task<> saveProduct(NewProduct product);
-    QCoro::Task<> updateProduct(int id, QJsonObject fields);
+    QCoro::Task<> updateProduct(int id, ProductBody product);
     QCoro::Task<> deleteProduct(int id);
     // Above zero adds stock, below zero removes it.
     QCoro::Task<> adjustStock(int productId, QString reason, Money quantity);
-    QCoro::Task<> saveCategory(QJsonObject fields);
-    QCoro::Task<> updateCategory(int id, QJsonObject fields);
+    // A category is sent by its name alone.
+    QCoro::Task<> saveCategory(QString name);
+    QCoro::Task<> updateCategory(int id, QString name);
     QCoro::Task<> deleteCategory(int id);
-    // Sets the listed figures of each product: `items` holds objects with
-    // `id` and any of sale_price, purchase_price, stock, gst_rate.
-    QCoro::Task<> bulkUpdate(QJsonArray items);
+    // Sets the given figures of each product.
+    QCoro::Task<> bulkUpdate(QList<ProductFigures> items);
 
     // Units of measurement: the whole list in one reply, never cached.
     QCoro::Task<QList<UnitRow>> getUnits();
@@ -76,4 +75,6 @@ public:
 
 private:
     explicit InventoryRepository(ApiService& api) : RepositoryBase(api) {}
+
+    QCoro::Task<> addProduct(QJsonObject body);
 };

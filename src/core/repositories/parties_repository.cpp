@@ -35,7 +35,7 @@ ListCache<T> partyCache(const QString& key, const QString& table) {
         return record.toJson();
     };
     cache.toColumns = [](const T& record) {
-        return PartiesRepository::partyRow(record.toJson());
+        return PartiesRepository::partyRow(record);
     };
     cache.fromColumns = [](const QVariantMap& row) {
         QJsonObject json = QJsonObject::fromVariantMap(row);
@@ -57,14 +57,18 @@ PartiesRepository& PartiesRepository::instance() {
     return _instance;
 }
 
-QVariantMap PartiesRepository::partyRow(const QJsonObject& record) {
-    static const QStringList columns = {
-        QStringLiteral("id"),    QStringLiteral("name"),  QStringLiteral("phone"),
-        QStringLiteral("email"), QStringLiteral("gstin"), QStringLiteral("address"),
-        QStringLiteral("city"),  QStringLiteral("state"), QStringLiteral("balance")};
-    QVariantMap row;
-    for (const QString& column : columns) row.insert(column, record.value(column).toVariant());
-    return row;
+QVariantMap PartiesRepository::partyRow(const Party& p) {
+    return QVariantMap{
+        {QStringLiteral("id"), p.id},
+        {QStringLiteral("name"), p.name},
+        {QStringLiteral("phone"), p.phone},
+        {QStringLiteral("email"), p.email},
+        {QStringLiteral("gstin"), p.gstin},
+        {QStringLiteral("address"), p.address},
+        {QStringLiteral("city"), p.city},
+        {QStringLiteral("state"), p.state},
+        {QStringLiteral("balance"), p.balance.toDouble()},
+    };
 }
 
 // ---- reads ----------------------------------------------------------------
@@ -131,8 +135,8 @@ QCoro::Task<> PartiesRepository::remove(QString type, QString snapshotKey, QStri
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
 
-QCoro::Task<> PartiesRepository::saveCustomer(QJsonObject fields) {
-    co_await save(kCustomer, kCustomersKey, fields);
+QCoro::Task<> PartiesRepository::saveCustomer(PartyBody body) {
+    co_await save(kCustomer, kCustomersKey, body.toJson());
 }
 
 QCoro::Task<> PartiesRepository::saveCustomer(NewCustomer customer) {
@@ -140,20 +144,20 @@ QCoro::Task<> PartiesRepository::saveCustomer(NewCustomer customer) {
     co_await save(kCustomer, kCustomersKey, fields);
 }
 
-QCoro::Task<> PartiesRepository::updateCustomer(int id, QJsonObject fields) {
-    co_await update(kCustomer, kCustomersKey, id, fields);
+QCoro::Task<> PartiesRepository::updateCustomer(int id, PartyBody body) {
+    co_await update(kCustomer, kCustomersKey, id, body.toJson());
 }
 
 QCoro::Task<> PartiesRepository::deleteCustomer(int id) {
     co_await remove(kCustomer, kCustomersKey, kCustomersTable, id);
 }
 
-QCoro::Task<> PartiesRepository::saveVendor(QJsonObject fields) {
-    co_await save(kVendor, kVendorsKey, fields);
+QCoro::Task<> PartiesRepository::saveVendor(PartyBody body) {
+    co_await save(kVendor, kVendorsKey, body.toJson());
 }
 
-QCoro::Task<> PartiesRepository::updateVendor(int id, QJsonObject fields) {
-    co_await update(kVendor, kVendorsKey, id, fields);
+QCoro::Task<> PartiesRepository::updateVendor(int id, PartyBody body) {
+    co_await update(kVendor, kVendorsKey, id, body.toJson());
 }
 
 QCoro::Task<> PartiesRepository::deleteVendor(int id) {

@@ -6,7 +6,6 @@
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -30,20 +29,19 @@ public:
     QCoro::Task<QList<Customer>> getCustomers();
     QCoro::Task<QList<Vendor>> getVendors();
 
-    // Writes. `fields` is the entry form's map; the repository puts `type`
-    // (and `id` for an update) in front, a field of the same name replaces
-    // its value.
-    QCoro::Task<> saveCustomer(QJsonObject fields);
+    // Writes. The repository puts `type` (and `id` for an update) in front
+    // of the body's fields.
+    QCoro::Task<> saveCustomer(PartyBody body);
     QCoro::Task<> saveCustomer(NewCustomer customer);
-    QCoro::Task<> updateCustomer(int id, QJsonObject fields);
+    QCoro::Task<> updateCustomer(int id, PartyBody body);
     QCoro::Task<> deleteCustomer(int id);
-    QCoro::Task<> saveVendor(QJsonObject fields);
-    QCoro::Task<> updateVendor(int id, QJsonObject fields);
+    QCoro::Task<> saveVendor(PartyBody body);
+    QCoro::Task<> updateVendor(int id, PartyBody body);
     QCoro::Task<> deleteVendor(int id);
 
     // The columns a customer or vendor leaves in its table: id, name, phone,
     // email, gstin, address, city, state, balance.
-    static QVariantMap partyRow(const QJsonObject& record);
+    static QVariantMap partyRow(const Party& party);
 
 private:
     explicit PartiesRepository(ApiService& api) : RepositoryBase(api) {}

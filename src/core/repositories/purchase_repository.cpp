@@ -3,7 +3,6 @@
 
 #include "core/models/json_fields.h"
 #include "core/utils/app_error.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 
@@ -25,9 +24,17 @@ QList<QJsonObject> listMember(const QJsonObject& reply, const QString& key) {
     return objectRows(value, "list in the server's reply");
 }
 
-QJsonArray toArray(const QList<QJsonObject>& rows) {
+template <typename T>
+QList<T> records(const QList<QJsonObject>& rows) {
+    QList<T> out;
+    out.reserve(rows.size());
+    for (const QJsonObject& row : rows) out.append(T::fromJson(row));
+    return out;
+}
+
+QJsonArray toArray(const QList<OrderLineQuantity>& items) {
     QJsonArray out;
-    for (const QJsonObject& row : rows) out.append(row);
+    for (const OrderLineQuantity& item : items) out.append(item.toJson());
     return out;
 }
 
@@ -45,42 +52,45 @@ Money PurchaseRepository::availableAdvance(const QJsonObject& reply) {
     return Money::parse(jsonTextForm(value).trimmed()).value_or(Money());
 }
 
-QCoro::Task<QList<QJsonObject>> PurchaseRepository::dataRows(QUrlQuery params) {
+template <typename T>
+QCoro::Task<QList<T>> PurchaseRepository::dataRows(QUrlQuery params) {
     const QJsonObject reply = co_await api().get(kPurchase, params);
-    co_return listMember(reply, QStringLiteral("data"));
+    co_return records<T>(listMember(reply, QStringLiteral("data")));
 }
 
 // ---- reads ----------------------------------------------------------------
 
-QCoro::Task<PaginatedResult<QJsonObject>> PurchaseRepository::getPurchaseInvoicesPage(
+QCoro::Task<PaginatedResult<PurchaseBill>> PurchaseRepository::getPurchaseInvoicesPage(
     int page, QString query) {
     PageRequest request = documentRequest(kPurchase, QStringLiteral("invoices"), page);
     request.query = query;
-    std::optional<ListCache<QJsonObject>> cache;
+    std::optional<ListCache<PurchaseBill>> cache;
     if (page == 1 && query.trimmed().isEmpty())
-        cache = documentCache(kInvoicesKey, QStringLiteral("purchase_invoices"));
-    co_return co_await documentPage(request, cache);
+        cache = typedDocumentCache<PurchaseBill>(kInvoicesKey, QStringLiteral("purchase_invoices"));
+    const std::function<PurchaseBill(const QJsonObject&)> fromJson = &PurchaseBill::fromJson;
+    co_return co_await pageRead(request, fromJson, cache);
 }
 
-QCoro::Task<PaginatedResult<QJsonObject>> PurchaseRepository::getExpensesPage(int page,
-                                                                              QString query) {
+QCoro::Task<PaginatedResult<Expense>> PurchaseRepository::getExpensesPage(int page, QString query) {
     PageRequest request = documentRequest(kPurchase, QStringLiteral("expenses"), page);
     request.query = query;
-    std::optional<ListCache<QJsonObject>> cache;
+    std::optional<ListCache<Expense>> cache;
     if (page == 1 && query.trimmed().isEmpty())
-        cache = documentCache(kExpensesKey, QStringLiteral("expenses"));
-    co_return co_await documentPage(request, cache);
+        cache = typedDocumentCache<Expense>(kExpensesKey, QStringLiteral("expenses"));
+    const std::function<Expense(const QJsonObject&)> fromJson = &Expense::fromJson;
+    co_return co_await pageRead(request, fromJson, cache);
 }
 
-QCoro::Task<PaginatedResult<QJsonObject>> PurchaseRepository::getDebitNotesPage(int page) {
+QCoro::Task<PaginatedResult<DebitNote>> PurchaseRepository::getDebitNotesPage(int page) {
     const PageRequest request = documentRequest(kPurchase, QStringLiteral("debit_notes"), page);
-    std::optional<ListCache<QJsonObject>> cache;
+    std::optional<ListCache<DebitNote>> cache;
     if (page == 1)
-        cache = documentCache(kDebitNotesKey, QStringLiteral("debit_notes"));
-    co_return co_await documentPage(request, cache);
+        cache = typedDocumentCache<DebitNote>(kDebitNotesKey, QStringLiteral("debit_notes"));
+    const std::function<DebitNote(const QJsonObject&)> fromJson = &DebitNote::fromJson;
+    co_return co_await pageRead(request, fromJson, cache);
 }
 
-QCoro::Task<PaginatedResult<QJsonObject>> PurchaseRepository::getPurchaseOrdersPage(
+QCoro::Task<PaginatedResult<PurchaseOrder>> PurchaseRepository::getPurchaseOrdersPage(
     int page, QString query, QString status, QString from, QString to) {
     PageRequest request = documentRequest(kPurchase, QStringLiteral("purchase_orders"), page);
     // The search goes before the filters, so all are placed here by hand.
@@ -94,13 +104,14 @@ QCoro::Task<PaginatedResult<QJsonObject>> PurchaseRepository::getPurchaseOrdersP
         request.keys.append({QStringLiteral("from"), from});
     if (!to.isEmpty())
         request.keys.append({QStringLiteral("to"), to});
-    std::optional<ListCache<QJsonObject>> cache;
+    std::optional<ListCache<PurchaseOrder>> cache;
     if (page == 1 && request.keys.isEmpty())
-        cache = documentCache(kOrdersKey, QStringLiteral("purchase_orders"));
-    co_return co_await documentPage(request, cache);
+        cache = typedDocumentCache<PurchaseOrder>(kOrdersKey, QStringLiteral("purchase_orders"));
+    const std::function<PurchaseOrder(const QJsonObject&)> fromJson = &PurchaseOrder::fromJson;
+    co_return co_await pageRead(request, fromJson, cache);
 }
 
-QCoro::Task<QJsonObject> PurchaseRepository::getPurchaseOrder(int id) {
+QCoro::Task<PurchaseOrderDetail> PurchaseRepository::getPurchaseOrder(int id) {
     QUrlQuery params;
     params.addQueryItem(QStringLiteral("action"), QStringLiteral("purchase_order_detail"));
     params.addQueryItem(QStringLiteral("id"), QString::number(id));
@@ -109,51 +120,57 @@ QCoro::Task<QJsonObject> PurchaseRepository::getPurchaseOrder(int id) {
     const QJsonValue order = reply.value(QStringLiteral("order"));
     if (!order.isObject())
         throw AppError(QStringLiteral("Purchase order not found (id=%1)").arg(id));
-    co_return QJsonObject{
-        {QStringLiteral("order"), order},
-        {QStringLiteral("items"), toArray(listMember(reply, QStringLiteral("items")))},
-        {QStringLiteral("linked_invoices"),
-         toArray(listMember(reply, QStringLiteral("linked_invoices")))},
-    };
+    PurchaseOrderDetail detail;
+    detail.order = PurchaseOrder::fromJson(order.toObject());
+    detail.items = records<PurchaseOrderLine>(listMember(reply, QStringLiteral("items")));
+    detail.linkedInvoices =
+        records<PurchaseBill>(listMember(reply, QStringLiteral("linked_invoices")));
+    co_return detail;
 }
 
-QCoro::Task<QList<QJsonObject>> PurchaseRepository::getVendorOpenInvoices(int vendorId) {
-    QUrlQuery params;
-    params.addQueryItem(QStringLiteral("action"), QStringLiteral("invoices"));
-    params.addQueryItem(QStringLiteral("vendor_id"), QString::number(vendorId));
-    params.addQueryItem(QStringLiteral("open_only"), QStringLiteral("1"));
-    params.addQueryItem(QStringLiteral("page"), QStringLiteral("1"));
-    params.addQueryItem(QStringLiteral("limit"), QStringLiteral("200"));
-    co_return co_await dataRows(params);
+QCoro::Task<QList<PurchaseBill>> PurchaseRepository::getVendorOpenInvoices(int vendorId) {
+    // The vendor and the filter name the list ahead of its paging.
+    PageRequest first;
+    first.path = kPurchase;
+    first.action = QStringLiteral("invoices");
+    first.page = 1;
+    first.limit = 200;
+    first.keysFirst = true;
+    first.keys = {{QStringLiteral("vendor_id"), QString::number(vendorId)},
+                  {QStringLiteral("open_only"), QStringLiteral("1")}};
+    const std::function<PurchaseBill(const QJsonObject&)> fromJson = &PurchaseBill::fromJson;
+    co_return co_await allPagesRead(first, fromJson);
 }
 
-QCoro::Task<QList<QJsonObject>> PurchaseRepository::getPurchaseReportByProduct(QString from,
-                                                                               QString to) {
+QCoro::Task<QList<PurchaseByProductRow>> PurchaseRepository::getPurchaseReportByProduct(
+    QString from, QString to) {
     QUrlQuery params;
     params.addQueryItem(QStringLiteral("action"), QStringLiteral("purchase_report_by_product"));
     params.addQueryItem(QStringLiteral("from"), from);
     params.addQueryItem(QStringLiteral("to"), to);
-    co_return co_await dataRows(params);
+    co_return co_await dataRows<PurchaseByProductRow>(params);
 }
 
-QCoro::Task<QList<QJsonObject>> PurchaseRepository::getPurchaseReportByVendor(QString from,
-                                                                              QString to) {
+QCoro::Task<QList<PurchaseByVendorRow>> PurchaseRepository::getPurchaseReportByVendor(QString from,
+                                                                                      QString to) {
     QUrlQuery params;
     params.addQueryItem(QStringLiteral("action"), QStringLiteral("purchase_report_by_vendor"));
     params.addQueryItem(QStringLiteral("from"), from);
     params.addQueryItem(QStringLiteral("to"), to);
-    co_return co_await dataRows(params);
+    co_return co_await dataRows<PurchaseByVendorRow>(params);
 }
 
 // ---- writes ---------------------------------------------------------------
 
-QCoro::Task<QJsonObject> PurchaseRepository::savePurchaseOrder(QJsonObject fields,
-                                                               std::optional<int> id) {
+QCoro::Task<PurchaseOrderSaved> PurchaseRepository::savePurchaseOrder(PurchaseOrderBody order,
+                                                                      std::optional<int> id) {
+    const QJsonObject fields = order.toJson();
     const QJsonObject body = id ? withId(*id, fields) : fields;
     const QStringList drop{kOrdersKey};
     const QString path = actionPath(kPurchase, id ? QStringLiteral("update_purchase_order")
                                                   : QStringLiteral("create_purchase_order"));
-    co_return co_await postWrite(path, body, drop);
+    const QJsonObject reply = co_await postWrite(path, body, drop);
+    co_return PurchaseOrderSaved::fromJson(reply);
 }
 
 QCoro::Task<> PurchaseRepository::deletePurchaseOrder(int id) {
@@ -163,11 +180,11 @@ QCoro::Task<> PurchaseRepository::deletePurchaseOrder(int id) {
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
 
-QCoro::Task<QJsonObject> PurchaseRepository::receiveGoods(int orderId, QString date,
-                                                          QString vendorInvoice,
-                                                          QString paymentMode, QString paymentDate,
-                                                          QString notes, Money amountPaid,
-                                                          QList<QJsonObject> items) {
+QCoro::Task<GoodsReceipt> PurchaseRepository::receiveGoods(int orderId, QString date,
+                                                           QString vendorInvoice,
+                                                           QString paymentMode, QString paymentDate,
+                                                           QString notes, Money amountPaid,
+                                                           QList<OrderLineQuantity> items) {
     const QJsonObject body{{QStringLiteral("order_id"), orderId},
                            {QStringLiteral("date"), date},
                            {QStringLiteral("vendor_invoice"), vendorInvoice},
@@ -178,19 +195,20 @@ QCoro::Task<QJsonObject> PurchaseRepository::receiveGoods(int orderId, QString d
                            {QStringLiteral("items"), toArray(items)}};
     const QStringList drop{kOrdersKey, kInvoicesKey};
     const QString path = actionPath(kPurchase, QStringLiteral("receive_goods"));
-    co_return co_await postWrite(path, body, drop);
+    const QJsonObject reply = co_await postWrite(path, body, drop);
+    co_return GoodsReceipt::fromJson(reply);
 }
 
-QCoro::Task<QJsonObject> PurchaseRepository::createPurchaseReturn(int orderId, QString date,
-                                                                  QString reason,
-                                                                  QList<QJsonObject> items) {
+QCoro::Task<PurchaseReturnResult> PurchaseRepository::createPurchaseReturn(
+    int orderId, QString date, QString reason, QList<OrderLineQuantity> items) {
     const QJsonObject body{{QStringLiteral("order_id"), orderId},
                            {QStringLiteral("date"), date},
                            {QStringLiteral("reason"), reason},
                            {QStringLiteral("items"), toArray(items)}};
     const QStringList drop{kOrdersKey, kDebitNotesKey};
     const QString path = actionPath(kPurchase, QStringLiteral("create_purchase_return"));
-    co_return co_await postWrite(path, body, drop);
+    const QJsonObject reply = co_await postWrite(path, body, drop);
+    co_return PurchaseReturnResult::fromJson(reply);
 }
 
 QCoro::Task<> PurchaseRepository::deleteDebitNote(int id) {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/models/paginated_result.h"
+#include "core/models/purchase_bill.h"
+#include "core/models/purchase_order.h"
+#include "core/models/purchase_records.h"
 #include "core/repositories/repository_base.h"
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -13,8 +15,7 @@
 // The client's access to the server module "/purchase.php": bills (purchase
 // invoices), expenses, debit notes and purchase orders, goods receipt and
 // purchase returns against an order, bill payments, vendor advances, a
-// vendor's unpaid bills and the two purchase reports. Rows stay
-// string-keyed maps, copied from the reply.
+// vendor's unpaid bills and the two purchase reports.
 //
 // Page 1 of the four lists (without a search or filter) is kept for the
 // signed-in business and answered from there while the server cannot be
@@ -25,32 +26,35 @@ public:
     static PurchaseRepository& instance();
 
     // Reads; 50 rows a page.
-    QCoro::Task<PaginatedResult<QJsonObject>> getPurchaseInvoicesPage(int page, QString query = {});
-    QCoro::Task<PaginatedResult<QJsonObject>> getExpensesPage(int page, QString query = {});
-    QCoro::Task<PaginatedResult<QJsonObject>> getDebitNotesPage(int page);
+    QCoro::Task<PaginatedResult<PurchaseBill>> getPurchaseInvoicesPage(int page,
+                                                                       QString query = {});
+    QCoro::Task<PaginatedResult<Expense>> getExpensesPage(int page, QString query = {});
+    QCoro::Task<PaginatedResult<DebitNote>> getDebitNotesPage(int page);
     // `status` goes out trimmed and in capitals; an empty date is no date.
-    QCoro::Task<PaginatedResult<QJsonObject>> getPurchaseOrdersPage(int page, QString query = {},
-                                                                    QString status = {},
-                                                                    QString from = {},
-                                                                    QString to = {});
-    // {order, items, linked_invoices}; raises "Purchase order not found (id=…)"
-    // when the reply holds no order.
-    QCoro::Task<QJsonObject> getPurchaseOrder(int id);
-    // The vendor's first 200 bills with something still due.
-    QCoro::Task<QList<QJsonObject>> getVendorOpenInvoices(int vendorId);
-    QCoro::Task<QList<QJsonObject>> getPurchaseReportByProduct(QString from, QString to);
-    QCoro::Task<QList<QJsonObject>> getPurchaseReportByVendor(QString from, QString to);
+    QCoro::Task<PaginatedResult<PurchaseOrder>> getPurchaseOrdersPage(int page, QString query = {},
+                                                                      QString status = {},
+                                                                      QString from = {},
+                                                                      QString to = {});
+    // Raises "Purchase order not found (id=…)" when the reply holds no order.
+    QCoro::Task<PurchaseOrderDetail> getPurchaseOrder(int id);
+    // Every bill of the vendor with something still due, 200 a request.
+    QCoro::Task<QList<PurchaseBill>> getVendorOpenInvoices(int vendorId);
+    // The whole report of the period, in one reply.
+    QCoro::Task<QList<PurchaseByProductRow>> getPurchaseReportByProduct(QString from, QString to);
+    QCoro::Task<QList<PurchaseByVendorRow>> getPurchaseReportByVendor(QString from, QString to);
 
     // Writes
-    // A new order without `id`, else an update of that order. Answers the reply.
-    QCoro::Task<QJsonObject> savePurchaseOrder(QJsonObject fields, std::optional<int> id = {});
+    // A new order without `id`, else an update of that order.
+    QCoro::Task<PurchaseOrderSaved> savePurchaseOrder(PurchaseOrderBody order,
+                                                      std::optional<int> id = {});
     QCoro::Task<> deletePurchaseOrder(int id);
-    // `items`: {order_item_id, quantity} for each line received or returned.
-    QCoro::Task<QJsonObject> receiveGoods(int orderId, QString date, QString vendorInvoice,
-                                          QString paymentMode, QString paymentDate, QString notes,
-                                          Money amountPaid, QList<QJsonObject> items);
-    QCoro::Task<QJsonObject> createPurchaseReturn(int orderId, QString date, QString reason,
-                                                  QList<QJsonObject> items);
+    // `items`: the quantity of each line received or returned.
+    QCoro::Task<GoodsReceipt> receiveGoods(int orderId, QString date, QString vendorInvoice,
+                                           QString paymentMode, QString paymentDate, QString notes,
+                                           Money amountPaid, QList<OrderLineQuantity> items);
+    QCoro::Task<PurchaseReturnResult> createPurchaseReturn(int orderId, QString date,
+                                                           QString reason,
+                                                           QList<OrderLineQuantity> items);
     QCoro::Task<> deleteDebitNote(int id);
     QCoro::Task<> recordPurchasePayment(int billId, QString mode, QString paymentDate,
                                         Money amount);
@@ -66,5 +70,7 @@ public:
 private:
     explicit PurchaseRepository(ApiService& api) : RepositoryBase(api) {}
 
-    QCoro::Task<QList<QJsonObject>> dataRows(QUrlQuery params);
+    // The reply's `data` rows (none when missing or null) as records.
+    template <typename T>
+    QCoro::Task<QList<T>> dataRows(QUrlQuery params);
 };

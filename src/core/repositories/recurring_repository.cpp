@@ -49,7 +49,8 @@ QCoro::Task<PaginatedResult<RecurringTemplate>> RecurringRepository::list(int pa
     co_return result;
 }
 
-QCoro::Task<RecurringRepository::CreateReply> RecurringRepository::create(QJsonObject body) {
+QCoro::Task<RecurringRepository::CreateReply> RecurringRepository::create(RecurringDraft draft) {
+    const QJsonObject body = draft.createBody();
     const QString path = actionPath(kModule, QStringLiteral("create"));
     const QJsonObject reply = co_await api().post(path, body);
     CreateReply out;

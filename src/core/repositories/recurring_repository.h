@@ -5,7 +5,6 @@
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -33,7 +32,8 @@ public:
         bool success = false;
         QString message;
     };
-    QCoro::Task<CreateReply> create(QJsonObject body);
+    // Sends the template's create body.
+    QCoro::Task<CreateReply> create(RecurringDraft draft);
 
     // Each sends `id` as received; a reply with success false raises its
     // message. generateNow answers the new invoice's number (empty when the

@@ -1,9 +1,9 @@
 #include "core/repositories/repository_base.h"
 
+#include "core/models/json_fields.h"
 #include "core/platform/preferences.h"
 #include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
-#include "core/utils/value_parsers.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
@@ -25,9 +25,12 @@ std::optional<int> wholeNumber(const QJsonValue& v) {
 QUrlQuery PageRequest::params() const {
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("action"), action);
+    if (keysFirst)
+        for (const auto& [key, value] : keys) q.addQueryItem(key, value);
     q.addQueryItem(QStringLiteral("page"), QString::number(page));
     q.addQueryItem(QStringLiteral("limit"), QString::number(limit));
-    for (const auto& [key, value] : keys) q.addQueryItem(key, value);
+    if (!keysFirst)
+        for (const auto& [key, value] : keys) q.addQueryItem(key, value);
     const QString trimmed = query.trimmed();
     if (!trimmed.isEmpty())
         q.addQueryItem(QStringLiteral("query"), trimmed);

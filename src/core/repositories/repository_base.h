@@ -29,6 +29,9 @@ struct PageRequest {
     int limit = 50;
     QList<QPair<QString, QString>> keys;
     QString query;
+    // The list's own keys go between action and page (a list whose filters
+    // name it before its paging).
+    bool keysFirst = false;
 
     QUrlQuery params() const;
 };
@@ -115,6 +118,26 @@ protected:
     QCoro::Task<PaginatedResult<T>> wholeListRead(PageRequest first,
                                                   std::function<T(const QJsonObject&)> fromJson,
                                                   ListCache<T> cache);
+
+    // Every page of a list that is never kept on this machine, one request
+    // after another from `first`'s page, until the reply's figures say the
+    // list is complete. Any failure is raised.
+    template <typename T>
+    QCoro::Task<QList<T>> allPagesRead(PageRequest first,
+                                       std::function<T(const QJsonObject&)> fromJson);
+
+    // A document list of typed records: the reply rows as they arrived in the
+    // snapshot, each record's toJson in the document table.
+    template <typename T>
+    static ListCache<T> typedDocumentCache(const QString& key, const QString& table) {
+        ListCache<T> cache;
+        cache.snapshotKey = key;
+        cache.jsonTable = table;
+        cache.toJson = [](const T& record) {
+            return record.toJson();
+        };
+        return cache;
+    }
 
     // POST path with body; a reply with success false raises its message.
     // Then drops the snapshot keys (a queued reply counts as done).
@@ -292,6 +315,23 @@ QCoro::Task<PaginatedResult<T>> RepositoryBase::pageReadUpTo(
     if (!cached)
         std::rethrow_exception(failure);
     co_return std::move(*cached);
+}
+
+template <typename T>
+QCoro::Task<QList<T>> RepositoryBase::allPagesRead(PageRequest first,
+                                                   std::function<T(const QJsonObject&)> fromJson) {
+    const std::optional<ListCache<T>> none;
+    PageRequest request = first;
+    PaginatedResult<T> page = co_await pageRead(request, fromJson, none);
+    QList<T> all = page.data;
+    // Ends by the reply's own figures; a page size of 0 or less, or a page
+    // number that does not grow, ends it as well.
+    while (page.hasMore() && page.page >= request.page) {
+        request.page = page.page + 1;
+        page = co_await pageRead(request, fromJson, none);
+        all += page.data;
+    }
+    co_return all;
 }
 
 template <typename T>

@@ -3,7 +3,6 @@
 
 #include "core/models/json_fields.h"
 #include "core/utils/app_error.h"
-#include "core/utils/value_parsers.h"
 
 #include <QUrl>
 

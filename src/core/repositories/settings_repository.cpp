@@ -11,10 +11,10 @@ SettingsRepository& SettingsRepository::instance() {
     return _instance;
 }
 
-QJsonObject SettingsRepository::setupBusinessBody(const QJsonObject& fields,
+QJsonObject SettingsRepository::setupBusinessBody(const BusinessSetupFields& fields,
                                                   const QString& logoBase64,
                                                   const QString& signatureBase64) {
-    QJsonObject body = fields;
+    QJsonObject body = fields.toJson();
     if (!logoBase64.isEmpty())
         body.insert(QStringLiteral("logo_base64"), logoBase64);
     if (!signatureBase64.isEmpty())
@@ -22,7 +22,7 @@ QJsonObject SettingsRepository::setupBusinessBody(const QJsonObject& fields,
     return body;
 }
 
-QCoro::Task<BusinessSetupResult> SettingsRepository::setupBusiness(QJsonObject fields,
+QCoro::Task<BusinessSetupResult> SettingsRepository::setupBusiness(BusinessSetupFields fields,
                                                                    QString logoBase64,
                                                                    QString signatureBase64) {
     const QJsonObject body = setupBusinessBody(fields, logoBase64, signatureBase64);

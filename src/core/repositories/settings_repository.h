@@ -14,14 +14,14 @@ public:
     static SettingsRepository& instance();
 
     // Creates or updates the business: POST setup_business with the profile
-    // `fields` as given, then "logo_base64" and "signature_base64" when not
-    // empty. A reply that says no is answered (accepted false), not raised;
-    // a failed request raises ApiError.
-    QCoro::Task<BusinessSetupResult> setupBusiness(QJsonObject fields, QString logoBase64,
+    // fields, then "logo_base64" and "signature_base64" when not empty. A
+    // reply that says no is answered (accepted false), not raised; a failed
+    // request raises ApiError.
+    QCoro::Task<BusinessSetupResult> setupBusiness(BusinessSetupFields fields, QString logoBase64,
                                                    QString signatureBase64);
 
-    static QJsonObject setupBusinessBody(const QJsonObject& fields, const QString& logoBase64,
-                                         const QString& signatureBase64);
+    static QJsonObject setupBusinessBody(const BusinessSetupFields& fields,
+                                         const QString& logoBase64, const QString& signatureBase64);
 
 private:
     explicit SettingsRepository(ApiService& api) : RepositoryBase(api) {}

@@ -1,7 +1,6 @@
 #include "core/repositories/stock_places_repository.h"
 
 #include "core/models/json_fields.h"
-#include "core/utils/value_parsers.h"
 
 #include <QUrlQuery>
 

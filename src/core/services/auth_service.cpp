@@ -2,14 +2,13 @@
 
 #include "core/models/json_fields.h"
 #include "core/platform/preferences.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/business_settings_service.h"
-#include "core/transport/offline_queue_service.h"
 #include "core/services/session_scope.h"
+#include "core/transport/api_service.h"
+#include "core/transport/offline_queue_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,6 +90,16 @@ AuthService::~AuthService() = default;
 
 QString AuthService::businessId() const {
     return m_business ? jsonfields::textForm(*m_business, QLatin1String("id")) : QString();
+}
+
+std::optional<BusinessProfile> AuthService::businessProfile() const {
+    if (!m_business)
+        return std::nullopt;
+    return BusinessProfile::fromJson(*m_business);
+}
+
+QString AuthService::userName() const {
+    return m_user ? jsonfields::textForm(*m_user, QLatin1String("name")) : QString();
 }
 
 std::optional<QString> AuthService::role() const {
@@ -395,6 +404,12 @@ QCoro::Task<> AuthService::refreshBusinessFromServer() {
     } catch (...) {
         // The home router goes on with the business as it was restored.
     }
+}
+
+QCoro::Task<> AuthService::saveBusiness(BusinessProfile business, std::optional<QString> token,
+                                        std::optional<QString> role) {
+    const QJsonObject record = business.toJson();
+    co_await saveBusiness(record, token, role);
 }
 
 QCoro::Task<> AuthService::saveBusiness(QJsonObject business, std::optional<QString> token,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/business_profile.h"
+
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QList>
@@ -36,6 +38,10 @@ public:
     const std::optional<QJsonObject>& user() const { return m_user; }
     // The current business record; none for an account without a business.
     const std::optional<QJsonObject>& business() const { return m_business; }
+    // The current business read as a profile; none without a business.
+    std::optional<BusinessProfile> businessProfile() const;
+    // The user's name as text; empty when signed out or without one.
+    QString userName() const;
     // The current business's id as text; empty without a business or id.
     QString businessId() const;
     // The `role` entry of user() as text; none without a user record or
@@ -68,6 +74,8 @@ public:
     // Records the business that business setup saved, with the new token and
     // role when the server sent them. Store failures reach the caller.
     QCoro::Task<> saveBusiness(QJsonObject business, std::optional<QString> token,
+                               std::optional<QString> role);
+    QCoro::Task<> saveBusiness(BusinessProfile business, std::optional<QString> token,
                                std::optional<QString> role);
 
     void notifyListeners() { emit changed(); }

@@ -49,7 +49,10 @@ std::optional<qint64> BusinessImages::businessId(const std::optional<QJsonObject
 
 std::optional<QString> BusinessImages::currentPath(Kind kind,
                                                    const std::optional<QJsonObject>& business) {
-    const auto id = businessId(business);
+    return currentPath(kind, businessId(business));
+}
+
+std::optional<QString> BusinessImages::currentPath(Kind kind, std::optional<qint64> id) {
     if (!id)
         return std::nullopt;
     const QString own = fileName(kind, *id);

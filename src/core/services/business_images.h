@@ -34,6 +34,7 @@ public:
     // folder. None for a business without an id or without a copy.
     static std::optional<QString> currentPath(Kind kind,
                                               const std::optional<QJsonObject>& business);
+    static std::optional<QString> currentPath(Kind kind, std::optional<qint64> businessId);
 
     // ---- Taking a picked image -------------------------------------------
     // A business being edited gets its own copy at once; a business being

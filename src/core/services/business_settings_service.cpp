@@ -4,7 +4,7 @@
 #include "core/transport/api_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

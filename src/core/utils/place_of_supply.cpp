@@ -1,7 +1,7 @@
 #include "core/utils/place_of_supply.h"
 
+#include "core/models/json_fields.h"
 #include "core/utils/gst_utils.h"
-#include "core/utils/value_parsers.h"
 
 #include <QJsonValue>
 #include <utility>
@@ -108,24 +108,43 @@ std::optional<QString> PlaceOfSupply::stateName(const QString& code) {
     return std::nullopt;
 }
 
-std::optional<bool> PlaceOfSupply::isInterState(const std::optional<QJsonObject>& business,
-                                                const QString& partyGstin,
-                                                const QString& partyState) {
-    const QString ours = businessCode(business);
-    const QString theirs = codeFor(partyGstin, partyState);
+namespace {
+
+std::optional<bool> differ(const QString& ours, const QString& theirs) {
     if (ours.isEmpty() || theirs.isEmpty()) {
         return std::nullopt;
     }
     return ours != theirs;
 }
 
-std::optional<QString> PlaceOfSupply::route(const std::optional<QJsonObject>& business,
-                                            const QString& partyGstin, const QString& partyState) {
-    const QString ours = businessCode(business);
-    const QString theirs = codeFor(partyGstin, partyState);
+std::optional<QString> routeText(const QString& ours, const QString& theirs) {
     if (ours.isEmpty() || theirs.isEmpty()) {
         return std::nullopt;
     }
-    return stateName(ours).value_or(ours) + QStringLiteral(" → ") +
-           stateName(theirs).value_or(theirs);
+    return PlaceOfSupply::stateName(ours).value_or(ours) + QStringLiteral(" → ") +
+           PlaceOfSupply::stateName(theirs).value_or(theirs);
+}
+
+}  // namespace
+
+std::optional<bool> PlaceOfSupply::isInterState(const std::optional<QJsonObject>& business,
+                                                const QString& partyGstin,
+                                                const QString& partyState) {
+    return differ(businessCode(business), codeFor(partyGstin, partyState));
+}
+
+std::optional<QString> PlaceOfSupply::route(const std::optional<QJsonObject>& business,
+                                            const QString& partyGstin, const QString& partyState) {
+    return routeText(businessCode(business), codeFor(partyGstin, partyState));
+}
+
+std::optional<bool> PlaceOfSupply::isInterState(const BusinessProfile& business,
+                                                const QString& partyGstin,
+                                                const QString& partyState) {
+    return differ(codeFor(business.gstin, business.state), codeFor(partyGstin, partyState));
+}
+
+std::optional<QString> PlaceOfSupply::route(const BusinessProfile& business,
+                                            const QString& partyGstin, const QString& partyState) {
+    return routeText(codeFor(business.gstin, business.state), codeFor(partyGstin, partyState));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/business_profile.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -31,4 +33,9 @@ public:
     // "Maharashtra → Karnataka"; a code stands in for a state the table lacks.
     static std::optional<QString> route(const std::optional<QJsonObject>& business,
                                         const QString& partyGstin, const QString& partyState);
+    // The same for a business read as a profile.
+    static std::optional<bool> isInterState(const BusinessProfile& business,
+                                            const QString& partyGstin, const QString& partyState);
+    static std::optional<QString> route(const BusinessProfile& business, const QString& partyGstin,
+                                        const QString& partyState);
 };

@@ -4,15 +4,14 @@
 #include "core/repositories/stock_places_repository.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
-#include "core/utils/value_parsers.h"
-#include "ui_base/widgets/app_scaffold.h"
-#include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/pdf_preview_page.h"
-#include "ui_base/widgets/ui_helpers.h"
 #include "features/inventory/inventory_access.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/pdf_preview_page.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,9 +35,9 @@ AuthService* auth() {
     return all ? all->find<AuthService>() : nullptr;
 }
 
-QJsonObject currentBusiness() {
+BusinessProfile currentBusiness() {
     AuthService* a = auth();
-    return a && a->business() ? *a->business() : QJsonObject();
+    return a ? a->businessProfile().value_or(BusinessProfile()) : BusinessProfile();
 }
 
 }  // namespace
@@ -225,8 +224,7 @@ QCoro::Task<> BarcodeLabelsScreen::createBarcodes() {
     if (missing.isEmpty())
         co_return;
     QPointer<BarcodeLabelsScreen> self(this);
-    const qint64 businessId =
-        jsonTextForm(currentBusiness().value(QStringLiteral("id"))).toLongLong();
+    const qint64 businessId = currentBusiness().id.value_or(0);
     m_busy = true;
     refreshButtons();
     try {
@@ -268,7 +266,7 @@ QCoro::Task<> BarcodeLabelsScreen::print() {
     QPointer<BarcodeLabelsScreen> self(this);
     m_busy = true;
     refreshButtons();
-    const QString businessName = jsonTextForm(currentBusiness().value(QStringLiteral("name")));
+    const QString businessName = currentBusiness().name;
     try {
         const QByteArray pdf =
             co_await buildLabelsPdf(businessName, items, m_layout, m_showMrp, m_showSale);

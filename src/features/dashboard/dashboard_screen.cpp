@@ -5,17 +5,19 @@
 
 // Before app_scaffold.h, whose inline accessors need the whole type.
 
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
+#include "core/models/dashboard_tables.h"
+#include "core/repositories/dashboard_repository.h"
+#include "core/repositories/sales_repository.h"
 #include "core/services/auth_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
-#include "core/models/dashboard_tables.h"
-#include "core/repositories/dashboard_repository.h"
-#include "core/repositories/sales_repository.h"
-#include "core/utils/value_parsers.h"
+#include "l10n/app_localizations.h"
+#include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/shell_hooks.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/error_view.h"
@@ -26,9 +28,6 @@
 #include "ui_base/widgets/ratio_grid.h"
 #include "ui_base/widgets/share_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/shell_hooks.h"
-#include "l10n/app_localizations.h"
-#include "l10n/ui_text.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -80,11 +79,6 @@ QString moneyText(Money amount) {
     return moneyText(amount.toDouble());
 }
 
-// The text of a session field (the business or user name); empty when absent.
-QString textOf(const QJsonValue& value) {
-    return jsonTextForm(value);
-}
-
 QLabel* heading(const QString& text, QWidget* parent) {
     return ui::sectionHeading(text, parent);
 }
@@ -121,7 +115,8 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
         return button;
     };
     QPushButton* sale = entryButton("saleButton", tone(Tone::Brand), "/invoices/add");
-    QPushButton* purchase = entryButton("purchaseButton", named(Named::DeepBrand), "/purchase-invoices/add");
+    QPushButton* purchase =
+        entryButton("purchaseButton", named(Named::DeepBrand), "/purchase-invoices/add");
     auto* refresh = new QPushButton;
     refresh->setObjectName(QStringLiteral("refreshButton"));
     AppTheme::setButtonVariant(refresh, AppTheme::ButtonVariant::Text);
@@ -201,16 +196,14 @@ AuthService* authService() {
 
 QString DashboardScreen::businessTitle() const {
     const AuthService* auth = authService();
-    const QString business = auth && auth->business()
-                                 ? textOf(auth->business()->value(QStringLiteral("name")))
-                                 : QString();
+    const std::optional<BusinessProfile> profile = auth ? auth->businessProfile() : std::nullopt;
+    const QString business = profile ? profile->name : QString();
     return business.isEmpty() ? QStringLiteral("Veltrona ERP") : business;
 }
 
 void DashboardScreen::refreshSessionTexts() {
     const AuthService* auth = authService();
-    const QString user =
-        auth && auth->user() ? textOf(auth->user()->value(QStringLiteral("name"))) : QString();
+    const QString user = auth ? auth->userName() : QString();
     if (m_scaffold)
         m_scaffold->titleLabel()->setText(businessTitle());
     if (m_userName)
@@ -385,9 +378,9 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     m_userName = plainLabel(QString(), banner);
     m_userName->setObjectName(QStringLiteral("userName"));
     AppTheme::setFontSize(m_userName, 22, QFont::Bold);
-    auto* date = plainLabel(QLocale(QLocale::English)
-                                .toString(Clock::today(), QStringLiteral("dddd, d MMM yyyy")),
-                            banner);
+    auto* date = plainLabel(
+        QLocale(QLocale::English).toString(Clock::today(), QStringLiteral("dddd, d MMM yyyy")),
+        banner);
     date->setObjectName(QStringLiteral("todayDate"));
     AppTheme::setFontSize(date, 12);
     texts->addWidget(greeting);
@@ -433,10 +426,9 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     stat(QStringLiteral("bannerSales"), label + QLatin1Char(' ') + t(QStringLiteral("Sales")),
          m_summary.periodSales, std::nullopt);
     stat(QStringLiteral("bannerProfit"), label + QLatin1Char(' ') + t(QStringLiteral("Profit")),
-         profit,
-         dashboard::isGain(profit) ? colours.gain : colours.loss);
-    stat(QStringLiteral("bannerCash"), t(QStringLiteral("Cash in Hand")),
-         m_summary.cashBalance, std::nullopt);
+         profit, dashboard::isGain(profit) ? colours.gain : colours.loss);
+    stat(QStringLiteral("bannerCash"), t(QStringLiteral("Cash in Hand")), m_summary.cashBalance,
+         std::nullopt);
     column->addLayout(stats);
     return banner;
 }
@@ -451,8 +443,7 @@ QWidget* DashboardScreen::periodLabelRow(QWidget* parent) {
     title->setObjectName(QStringLiteral("periodTitle"));
     AppTheme::setFontSize(title, 15, QFont::Bold);
     layout->addWidget(title);
-    const QString dates =
-        dashboard::periodDateText(m_period, m_summary.dateFrom, m_summary.dateTo);
+    const QString dates = dashboard::periodDateText(m_period, m_summary.dateFrom, m_summary.dateTo);
     if (!dates.isEmpty()) {
         auto* range = plainLabel(dates, row);
         range->setObjectName(QStringLiteral("periodDates"));
@@ -499,14 +490,12 @@ QWidget* DashboardScreen::periodKpis(QWidget* parent) {
 QWidget* DashboardScreen::balanceRow(QWidget* parent) {
     auto* grid = new RatioGrid({500, 2, 2, 3.2, 2.0, 10}, parent);
     grid->setObjectName(QStringLiteral("balances"));
-    grid->add(new InfoCard(msg(u"Cash in Hand"),
-                           moneyText(m_summary.cashBalance),
-                           glyphs::icon(Glyph::Wallet, tone(Tone::Brand), 20), tone(Tone::Brand), QString(),
-                           [this] { open(QStringLiteral("/cash-book")); }));
-    grid->add(new InfoCard(msg(u"Bank Balance"),
-                           moneyText(m_summary.bankBalance),
-                           glyphs::icon(Glyph::Bank, named(Named::Sky), 20), named(Named::Sky), QString(),
-                           [this] { open(QStringLiteral("/banks")); }));
+    grid->add(new InfoCard(msg(u"Cash in Hand"), moneyText(m_summary.cashBalance),
+                           glyphs::icon(Glyph::Wallet, tone(Tone::Brand), 20), tone(Tone::Brand),
+                           QString(), [this] { open(QStringLiteral("/cash-book")); }));
+    grid->add(new InfoCard(msg(u"Bank Balance"), moneyText(m_summary.bankBalance),
+                           glyphs::icon(Glyph::Bank, named(Named::Sky), 20), named(Named::Sky),
+                           QString(), [this] { open(QStringLiteral("/banks")); }));
     return grid;
 }
 
@@ -516,16 +505,16 @@ QWidget* DashboardScreen::outstandingRow(QWidget* parent) {
     const bool overdue = m_overdueCount >= 1;
     const QString receiveRoute =
         overdue ? QStringLiteral("/payment-reminders") : QStringLiteral("/outstanding");
-    grid->add(new InfoCard(msg(u"To Receive"),
-                           moneyText(m_summary.receivable),
-                           glyphs::icon(Glyph::ArrowDown, tone(Tone::Success), 20), tone(Tone::Success),
+    grid->add(new InfoCard(msg(u"To Receive"), moneyText(m_summary.receivable),
+                           glyphs::icon(Glyph::ArrowDown, tone(Tone::Success), 20),
+                           tone(Tone::Success),
                            overdue ? QString::number(m_overdueCount) + QStringLiteral(" overdue!")
                                    : QStringLiteral("from customers"),
                            [this, receiveRoute] { open(receiveRoute); }));
-    grid->add(new InfoCard(
-        msg(u"To Pay"), moneyText(m_summary.payable),
-        glyphs::icon(Glyph::ArrowUp, tone(Tone::Warning), 20), tone(Tone::Warning), QStringLiteral("to vendors"),
-        [this] { open(QStringLiteral("/outstanding")); }));
+    grid->add(new InfoCard(msg(u"To Pay"), moneyText(m_summary.payable),
+                           glyphs::icon(Glyph::ArrowUp, tone(Tone::Warning), 20),
+                           tone(Tone::Warning), QStringLiteral("to vendors"),
+                           [this] { open(QStringLiteral("/outstanding")); }));
     grid->add(new InfoCard(
         QStringLiteral("Pending Orders"), QString::number(m_summary.pendingOrders),
         glyphs::icon(Glyph::Pending, named(Named::Sky), 20), named(Named::Sky),
@@ -571,7 +560,8 @@ QWidget* DashboardScreen::quickActions(QWidget* parent) {
         tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
                                            " border-radius: 12px; padding: 0px; }"
                                            "QPushButton:hover { background: %3; }")
-                                .arg(ui::rgbaText(colour, 0.10), ui::rgbaText(colour, 0.30), ui::rgbaText(colour, 0.18)));
+                                .arg(ui::rgbaText(colour, 0.10), ui::rgbaText(colour, 0.30),
+                                     ui::rgbaText(colour, 0.18)));
         auto* inner = new QVBoxLayout(tile);
         inner->setContentsMargins(4, 8, 4, 8);
         inner->setSpacing(6);
@@ -635,17 +625,17 @@ QWidget* DashboardScreen::lowStockAlert(QWidget* parent) {
         auto* name = plainLabel(rows.index(i, dashboard::LowStockName).data().toString(), item);
         name->setObjectName(QStringLiteral("lowStockName"));
         AppTheme::setFontSize(name, 14, QFont::DemiBold);
-        auto* stock =
-            plainLabel(rows.index(i, dashboard::LowStockLevel).data().toString(), item);
+        auto* stock = plainLabel(rows.index(i, dashboard::LowStockLevel).data().toString(), item);
         stock->setObjectName(QStringLiteral("lowStockLevel"));
         stock->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Tone::Muted).name()));
         AppTheme::setFontSize(stock, 12);
         texts->addWidget(name);
         texts->addWidget(stock);
         auto* badge = plainLabel(QStringLiteral("Low"), item);
-        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px;"
-                                            " padding: 2px 8px; font-weight: 700;")
-                                 .arg(tone(Tone::Warning).name(), ui::rgbaText(tone(Tone::Warning), 0.15)));
+        badge->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; border-radius: 6px;"
+                           " padding: 2px 8px; font-weight: 700;")
+                .arg(tone(Tone::Warning).name(), ui::rgbaText(tone(Tone::Warning), 0.15)));
         AppTheme::setFontSize(badge, 11);
         line->addWidget(icon);
         line->addLayout(texts, 1);
@@ -771,11 +761,12 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
     }
 
     for (int i = 0; i < rows.rowCount(); ++i) {
-        const auto text = [&rows, i](int column) { return rows.index(i, column).data().toString(); };
-        const QJsonObject sent = rows.rowData(i).toJsonObject();
+        const auto text = [&rows, i](int column) {
+            return rows.index(i, column).data().toString();
+        };
+        const QVariant invoiceId = rows.rowData(i);
         auto* item = new ClickableCard(
-            [this, sent] { open(QStringLiteral("/invoices/detail"), QVariant::fromValue(sent)); },
-            panel);
+            [this, invoiceId] { open(QStringLiteral("/invoices/detail"), invoiceId); }, panel);
         item->setObjectName(QStringLiteral("recentInvoice"));
         auto* line = new QHBoxLayout(item);
         line->setContentsMargins(12, 10, 14, 10);
@@ -784,8 +775,8 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
         icon->setFixedSize(40, 40);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(glyphs::pixmap(Glyph::Receipt, tone(Tone::Brand), 20));
-        icon->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 20px;").arg(ui::rgbaText(tone(Tone::Brand), 0.12)));
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
+                                .arg(ui::rgbaText(tone(Tone::Brand), 0.12)));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = plainLabel(text(dashboard::InvoiceParty), item);

@@ -9,6 +9,11 @@
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/hsn_data.h"
+#include "features/inventory/unit_dialog.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/routes/route_arguments.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
@@ -18,11 +23,6 @@
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/toggle_switch.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "features/inventory/unit_dialog.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/routes/route_arguments.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -835,8 +835,7 @@ QCoro::Task<> AddProductScreen::createCategory() {
         ProductsProvider* store = products();
         if (!store)
             throw AppError(QStringLiteral("Products are not available."));
-        const QJsonObject fields{{QStringLiteral("name"), text}};
-        co_await store->saveCategory(fields);
+        co_await store->saveCategory(text);
         if (!self)
             co_return;
         m_draft.categoryId.reset();
@@ -876,7 +875,7 @@ QCoro::Task<> AddProductScreen::save(bool andNew) {
     m_saving = true;
     refreshButtons();
     try {
-        const QJsonObject body = product_form::body(d);
+        const ProductBody body = product_form::body(d);
         ProductsProvider* store = products();
         if (!store)
             throw AppError(QStringLiteral("Products are not available."));

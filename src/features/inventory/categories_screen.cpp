@@ -3,16 +3,16 @@
 #include "core/models/inventory_display.h"
 #include "core/repositories/inventory_repository.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/widgets/app_scaffold.h"
-#include "ui_base/widgets/confirm_dialog.h"
-#include "ui_base/widgets/glyphs.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/inventory/inventory_access.h"
 #include "features/inventory/inventory_dialogs.h"
 #include "features/inventory/inventory_list_pane.h"
 #include "features/inventory/inventory_row_delegate.h"
 #include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -171,11 +171,10 @@ QCoro::Task<> CategoriesScreen::showAddDialog(std::optional<Category> edit) {
         co_return;
     const QString name = typed->trimmed();
     try {
-        const QJsonObject fields{{QStringLiteral("name"), name}};
         if (edit)
-            co_await InventoryRepository::instance().updateCategory(edit->id, fields);
+            co_await InventoryRepository::instance().updateCategory(edit->id, name);
         else
-            co_await InventoryRepository::instance().saveCategory(fields);
+            co_await InventoryRepository::instance().saveCategory(name);
     } catch (...) {
         if (self)
             showErrorSnackBar(this, std::current_exception());

@@ -4,13 +4,13 @@
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -394,7 +394,7 @@ QCoro::Task<> PartyFormScreen::save(bool andNew) {
     QPointer<PartyFormScreen> self(this);
     setSaving(true);
     const party_form::Values v = values();
-    const QJsonObject body = party_form::requestBody(m_kind, v);
+    const PartyBody body = party_form::requestBody(m_kind, v);
     try {
         if (m_editId)
             co_await m_store.update(*m_editId, body);

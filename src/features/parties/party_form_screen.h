@@ -4,7 +4,6 @@
 #include "core/models/party_form.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -23,19 +22,19 @@ class SpinnerRing;
 // What a party form needs of its store: the add and the update (the store
 // reloads its list and, after an add, hands the party to Tally).
 struct PartyFormStore {
-    std::function<QCoro::Task<>(QJsonObject fields)> save;
-    std::function<QCoro::Task<>(int id, QJsonObject fields)> update;
+    std::function<QCoro::Task<>(PartyBody body)> save;
+    std::function<QCoro::Task<>(int id, PartyBody body)> update;
 };
 
 // The writes of a party list store (customers or vendors).
 template <class Store>
 PartyFormStore partyFormStore(Store& store) {
     PartyFormStore s;
-    s.save = [&store](QJsonObject fields) {
-        return store.save(fields);
+    s.save = [&store](PartyBody body) {
+        return store.save(body);
     };
-    s.update = [&store](int id, QJsonObject fields) {
-        return store.update(id, fields);
+    s.update = [&store](int id, PartyBody body) {
+        return store.update(id, body);
     };
     return s;
 }

@@ -7,12 +7,11 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
-#include "core/utils/value_parsers.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,17 +22,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Money VendorPaymentDialog::dueOf(const QJsonObject& bill) {
-    return Money::parse(jsonTextForm(bill.value(QStringLiteral("due_amount"))).trimmed())
-        .value_or(Money());
-}
-
-QString VendorPaymentDialog::billLabel(const QJsonObject& bill) {
-    return jsonTextForm(bill.value(QStringLiteral("invoice_number"))) + QStringLiteral(" • Due ") +
-           CurrencyUtils::format(dueOf(bill).toDouble());
-}
-
-VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<QJsonObject> bills,
+VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<PurchaseBill> bills,
                                          QWidget* parent)
     : QDialog(parent), m_vendor(vendor), m_bills(std::move(bills)) {
     using FormLabels::labelled;
@@ -55,14 +44,14 @@ VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<QJsonObject
     // Long bill numbers are cut with an ellipsis rather than widening the dialog.
     m_bill->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_bill->setMinimumContentsLength(20);
-    for (const QJsonObject& bill : m_bills) m_bill->addItem(billLabel(bill));
+    for (const PurchaseBill& bill : m_bills) m_bill->addItem(bill.dueLabel());
     column->addLayout(labelled(QStringLiteral("Vendor Bill"), m_bill, this));
 
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("amountField"));
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     if (!m_bills.isEmpty())
-        m_amount->setText(dueOf(m_bills.first()).toString(2));
+        m_amount->setText(m_bills.first().dueAmount.toString(2));
     column->addLayout(labelled(QStringLiteral("Amount"), m_amount, this));
 
     m_mode = new QComboBox(this);
@@ -96,7 +85,7 @@ VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<QJsonObject
 
     connect(m_bill, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0 && index < m_bills.size())
-            m_amount->setText(dueOf(m_bills.at(index)).toString(2));
+            m_amount->setText(m_bills.at(index).dueAmount.toString(2));
     });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
@@ -130,14 +119,13 @@ QCoro::Task<> VendorPaymentDialog::save() {
         const int index = m_bill->currentIndex();
         if (index < 0 || index >= m_bills.size())
             throw AppError(QStringLiteral("Choose a vendor bill"));
-        const std::optional<int> billId =
-            readWholeNumber(jsonTextForm(m_bills.at(index).value(QStringLiteral("id"))).trimmed());
-        if (!billId)
+        const int billId = m_bills.at(index).id;
+        if (billId <= 0)
             throw AppError(QStringLiteral("This bill has no valid id"));
         const QString mode =
             m_mode->currentIndex() < 0 ? QStringLiteral("Cash") : m_mode->currentText();
         const QString date = isoDate(m_date->date());
-        co_await PurchaseRepository::instance().recordPurchasePayment(*billId, mode, date, amount);
+        co_await PurchaseRepository::instance().recordPurchasePayment(billId, mode, date, amount);
         if (!self)
             co_return;
         setSaving(false);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/models/purchase_bill.h"
 #include "core/models/vendor.h"
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 
 class QComboBox;
@@ -14,18 +14,12 @@ class QLineEdit;
 class QPushButton;
 class SpinnerRing;
 
-// Records a payment against one of a vendor's unpaid bills (the server's
-// rows, of which it reads "id", "invoice_number" and "due_amount"). Saves
-// itself and closes accepted once the payment went through.
+// Records a payment against one of a vendor's unpaid bills. Saves itself
+// and closes accepted once the payment went through.
 class VendorPaymentDialog : public QDialog {
     Q_OBJECT
 public:
-    VendorPaymentDialog(const Vendor& vendor, QList<QJsonObject> bills, QWidget* parent = nullptr);
-
-    // A bill row's due amount, read leniently (0 when missing or not a number).
-    static Money dueOf(const QJsonObject& bill);
-    // "<invoice_number> • Due <amount>".
-    static QString billLabel(const QJsonObject& bill);
+    VendorPaymentDialog(const Vendor& vendor, QList<PurchaseBill> bills, QWidget* parent = nullptr);
 
     bool isSaving() const { return m_saving; }
     QComboBox* billField() const { return m_bill; }
@@ -41,7 +35,7 @@ private:
     void setSaving(bool saving);
 
     Vendor m_vendor;
-    QList<QJsonObject> m_bills;
+    QList<PurchaseBill> m_bills;
     bool m_saving = false;
     QComboBox* m_bill = nullptr;
     QLineEdit* m_amount = nullptr;

@@ -3,11 +3,11 @@
 #include "core/providers/vendors_provider.h"
 #include "core/repositories/purchase_repository.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/dialog_result.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/parties/party_stores.h"
 #include "features/parties/vendor_advance_dialog.h"
 #include "features/parties/vendor_payment_dialog.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -52,7 +52,7 @@ PartyListScreen::EmptyTexts VendorsScreen::emptyTexts() const {
 
 QCoro::Task<> VendorsScreen::showPaymentDialog(Vendor vendor) {
     QPointer<VendorsScreen> self(this);
-    QList<QJsonObject> bills;
+    QList<PurchaseBill> bills;
     try {
         bills = co_await PurchaseRepository::instance().getVendorOpenInvoices(vendor.id);
     } catch (...) {

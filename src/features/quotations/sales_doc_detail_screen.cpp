@@ -11,7 +11,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/rbac.h"
-#include "core/utils/value_parsers.h"
+#include "core/models/json_fields.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/confirm_dialog.h"

@@ -9,6 +9,10 @@
 #include "core/utils/decimal_text.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "features/invoices/invoice_pickers.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/form_keys.h"
@@ -16,10 +20,6 @@
 #include "ui_base/widgets/gst_type_tile.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "features/invoices/invoice_pickers.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -373,12 +373,14 @@ void AddRecurringInvoiceScreen::autoGstType() {
         return;
     AppStores* all = AppStores::current();
     AuthService* auth = all ? all->find<AuthService>() : nullptr;
-    const std::optional<QJsonObject> business = auth ? auth->business() : std::nullopt;
+    const std::optional<BusinessProfile> business = auth ? auth->businessProfile() : std::nullopt;
     const int index = m_customer->currentIndex();
     const bool chosen = m_draft.customerId && index >= 0 && index < m_customerRows.size();
     const std::optional<bool> inter =
-        PlaceOfSupply::isInterState(business, chosen ? m_customerRows[index].gstin : QString(),
-                                    chosen ? m_customerRows[index].state : QString());
+        business ? PlaceOfSupply::isInterState(*business,
+                                               chosen ? m_customerRows[index].gstin : QString(),
+                                               chosen ? m_customerRows[index].state : QString())
+                 : std::nullopt;
     if (inter)
         m_draft.interState = *inter;
 }
@@ -386,14 +388,16 @@ void AddRecurringInvoiceScreen::autoGstType() {
 void AddRecurringInvoiceScreen::refreshGstTile() {
     AppStores* all = AppStores::current();
     AuthService* auth = all ? all->find<AuthService>() : nullptr;
-    const std::optional<QJsonObject> business = auth ? auth->business() : std::nullopt;
+    const std::optional<BusinessProfile> business = auth ? auth->businessProfile() : std::nullopt;
     const int index = m_customer->currentIndex();
     const bool chosen = m_draft.customerId && index >= 0 && index < m_customerRows.size();
     GstTypeTile::Values values;
     values.isInterState = m_draft.interState;
     values.manual = m_draft.interStateManual;
-    values.route = PlaceOfSupply::route(business, chosen ? m_customerRows[index].gstin : QString(),
-                                        chosen ? m_customerRows[index].state : QString());
+    values.route =
+        business ? PlaceOfSupply::route(*business, chosen ? m_customerRows[index].gstin : QString(),
+                                        chosen ? m_customerRows[index].state : QString())
+                 : std::nullopt;
     values.partySelected = chosen;
     m_gstTile->setValues(values);
 }
@@ -685,9 +689,9 @@ QCoro::Task<> AddRecurringInvoiceScreen::save() {
     QPointer<AddRecurringInvoiceScreen> self(this);
     setSaving(true);
     try {
-        const QJsonObject body = m_draft.createBody();
+        const RecurringDraft draft = m_draft;
         const RecurringRepository::CreateReply reply =
-            co_await RecurringRepository::instance().create(body);
+            co_await RecurringRepository::instance().create(draft);
         if (!self)
             co_return;
         if (reply.success) {

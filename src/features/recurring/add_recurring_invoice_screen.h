@@ -6,7 +6,6 @@
 #include "ui_base/widgets/doc_items_section.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QList>
 #include <QWidget>
 #include <optional>

@@ -3,6 +3,8 @@
 #include "core/repositories/recurring_repository.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/empty_state.h"
@@ -11,8 +13,6 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/toggle_switch.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -383,7 +383,7 @@ QCoro::Task<> RecurringInvoicesScreen::toggle(int row) {
     if (row < 0 || row >= m_model->rowCount())
         co_return;
     QPointer<RecurringInvoicesScreen> self(this);
-    const QJsonValue id = m_model->at(row).id;
+    const auto id = m_model->at(row).id;
     try {
         co_await RecurringRepository::instance().toggle(id);
         if (self)

@@ -8,15 +8,15 @@
 #include "core/utils/error_utils.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/category_field.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/image_card.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -385,10 +385,11 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
 void BusinessSetupScreen::fillFromCurrentBusiness() {
     AppStores* all = AppStores::current();
     AuthService* auth = all ? all->find<AuthService>() : nullptr;
-    if (!auth || !auth->business())
+    const std::optional<BusinessProfile> current = auth ? auth->businessProfile() : std::nullopt;
+    if (!current)
         return;
-    const BusinessProfile b = BusinessProfile::fromJson(*auth->business());
-    m_editedBusinessId = BusinessImages::businessId(b.record);
+    const BusinessProfile& b = *current;
+    m_editedBusinessId = b.id;
     m_name->setText(b.name);
     {
         // Filling in is not typing: the stored state is not replaced by the GSTIN's.
@@ -420,7 +421,7 @@ void BusinessSetupScreen::fillFromCurrentBusiness() {
     m_stateBox->setCurrentIndex(stateIndex);
 
     for (Kind kind : {Kind::Logo, Kind::Signature}) {
-        if (const auto path = BusinessImages::currentPath(kind, b.record)) {
+        if (const auto path = BusinessImages::currentPath(kind, b.id)) {
             BusinessImages::setInUse(kind, *path);
             loadImage(kind, *path);
         }
@@ -465,22 +466,19 @@ bool BusinessSetupScreen::validate() {
     return m_nameError.isEmpty() && m_gstinError.isEmpty();
 }
 
-QJsonObject BusinessSetupScreen::formBody() const {
-    QJsonObject body{
-        {QStringLiteral("name"), m_name->text().trimmed()},
-        {QStringLiteral("gstin"), GstUtils::normalizeGstin(m_gstin->text())},
-        {QStringLiteral("phone"), m_phone->text().trimmed()},
-        {QStringLiteral("email"), m_email->text().trimmed()},
-        {QStringLiteral("address"), m_address->toPlainText().trimmed()},
-        {QStringLiteral("city"), m_city->text().trimmed()},
-        {QStringLiteral("state"), m_state ? QJsonValue(*m_state) : QJsonValue(QJsonValue::Null)},
-        {QStringLiteral("pincode"), m_pincode->text().trimmed()},
-        {QStringLiteral("type"), m_type},
-    };
-    if (m_category)
-        body.insert(QStringLiteral("category"), *m_category);
-    if (m_isNewBusiness)
-        body.insert(QStringLiteral("create_new"), true);
+BusinessSetupFields BusinessSetupScreen::formBody() const {
+    BusinessSetupFields body;
+    body.name = m_name->text().trimmed();
+    body.gstin = GstUtils::normalizeGstin(m_gstin->text());
+    body.phone = m_phone->text().trimmed();
+    body.email = m_email->text().trimmed();
+    body.address = m_address->toPlainText().trimmed();
+    body.city = m_city->text().trimmed();
+    body.state = m_state;
+    body.pincode = m_pincode->text().trimmed();
+    body.type = m_type;
+    body.category = m_category;
+    body.createNew = m_isNewBusiness;
     return body;
 }
 
@@ -616,7 +614,7 @@ QCoro::Task<> BusinessSetupScreen::save() {
     m_saving = true;
     refresh();
     try {
-        const QJsonObject fields = formBody();
+        const BusinessSetupFields fields = formBody();
         const std::optional<QString> logo = m_logoFile;
         const std::optional<QString> signature = m_signatureFile;
         const std::pair<QString, QString> images =
@@ -632,13 +630,12 @@ QCoro::Task<> BusinessSetupScreen::save() {
             AuthService* auth = all ? all->find<AuthService>() : nullptr;
             if (!auth)
                 throw AppError(QStringLiteral("No session to save the business to."));
-            const QJsonObject stored = business.toJson();
             const std::optional<QString> token = result.token;
             const std::optional<QString> role = result.role;
-            co_await auth->saveBusiness(stored, token, role);
+            co_await auth->saveBusiness(business, token, role);
             if (!self)
                 co_return;
-            emit saved(stored);
+            emit saved(business);
             navigateAfterSetup();
         } else {
             MessageBar::show(

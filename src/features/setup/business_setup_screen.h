@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/models/business_profile.h"
 #include "core/services/business_images.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -52,7 +52,7 @@ public:
     const std::optional<QString>& signatureFile() const { return m_signatureFile; }
 
     // The fields of the request body as they stand (without the images).
-    QJsonObject formBody() const;
+    BusinessSetupFields formBody() const;
 
     // The button handlers; each catches its own failures.
     QCoro::Task<> pickLogo();
@@ -63,7 +63,7 @@ public:
 
 signals:
     // The server saved the business and the session holds it.
-    void saved(const QJsonObject& business);
+    void saved(const BusinessProfile& business);
 
 private:
     using Kind = BusinessImages::Kind;

@@ -14,8 +14,7 @@
 // by the record types, the repositories and the server's request reading.
 // The server is loose about types; these absorb it once. None of them fails.
 
-// Lenient readers of numbers from server JSON, where a number may arrive as
-// a JSON number, as text or not at all. None of them fails.
+// ---- One value ---------------------------------------------------------
 
 // A JSON number as it stands; text trimmed and read as a decimal number
 // (optional sign, digits with an optional point, optional exponent);
@@ -47,6 +46,8 @@ std::optional<int> readWholeNumber(QStringView text);
 // "true" or "false", a list or object as compact JSON, missing or null as
 // the empty text.
 QString jsonTextForm(const QJsonValue& value);
+
+// ---- The fields of one object -------------------------------------------
 
 // Custom item fields: field name → value text.
 using CustomFields = QMap<QString, QString>;

@@ -3,7 +3,6 @@
 #include "core/platform/clock.h"
 #include "core/repositories/purchase_repository.h"
 #include "core/utils/app_error.h"
-#include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"

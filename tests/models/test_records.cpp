@@ -2,10 +2,10 @@
 #include "core/models/customer.h"
 #include "core/models/inventory_summary.h"
 #include "core/models/invoice.h"
+#include "core/models/json_fields.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
 #include "core/utils/error_utils.h"
-#include "core/models/json_fields.h"
 #include "support/printers.h"
 
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "core/utils/money.h"
 #include "core/models/json_fields.h"
+#include "core/utils/money.h"
 #include "support/printers.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "core/utils/dropdown_utils.h"
 #include "core/models/json_fields.h"
+#include "core/utils/dropdown_utils.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,12 +1,12 @@
 #include "core/controllers/invoice_entry_controller.h"
 
+#include "core/models/json_fields.h"
 #include "core/providers/customers_provider.h"
 #include "core/providers/invoices_provider.h"
 #include "core/providers/products_provider.h"
 #include "core/services/tally_auto_push.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/rbac.h"
-#include "core/models/json_fields.h"
 
 #include <QDebug>
 #include <QJsonArray>

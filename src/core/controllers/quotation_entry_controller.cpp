@@ -1,10 +1,10 @@
 #include "core/controllers/quotation_entry_controller.h"
 
+#include "core/models/json_fields.h"
 #include "core/providers/customers_provider.h"
 #include "core/providers/products_provider.h"
 #include "core/repositories/sales_repository.h"
 #include "core/utils/error_utils.h"
-#include "core/models/json_fields.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "core/models/invoice.h"
 
-#include "core/utils/error_utils.h"
 #include "core/models/json_fields.h"
+#include "core/utils/error_utils.h"
 
 #include <QJsonArray>
 

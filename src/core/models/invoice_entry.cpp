@@ -1,8 +1,8 @@
 #include "core/models/invoice_entry.h"
 
+#include "core/models/json_fields.h"
 #include "core/utils/decimal_text.h"
 #include "core/utils/place_of_supply.h"
-#include "core/models/json_fields.h"
 
 #include <QJsonArray>
 

@@ -1,7 +1,7 @@
 #include "core/models/recurring_template.h"
 
-#include "core/utils/decimal_text.h"
 #include "core/models/json_fields.h"
+#include "core/utils/decimal_text.h"
 
 #include <QJsonArray>
 

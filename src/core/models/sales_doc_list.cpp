@@ -1,8 +1,8 @@
 #include "core/models/sales_doc_list.h"
 
+#include "core/models/json_fields.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/decimal_text.h"
-#include "core/models/json_fields.h"
 
 SalesDocListTexts SalesDocListTexts::of(SalesDocKind kind) {
     SalesDocListTexts t;

@@ -1,10 +1,10 @@
 #include "core/services/business_settings_service.h"
 
+#include "core/models/json_fields.h"
 #include "core/platform/preferences.h"
 #include "core/transport/api_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
-#include "core/models/json_fields.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "core/utils/currency_utils.h"
 
-#include "core/utils/money.h"
 #include "core/models/json_fields.h"
+#include "core/utils/money.h"
 
 #include <QLocale>
 #include <cmath>

@@ -1,5 +1,6 @@
 #include "features/challans/note_detail_screen.h"
 
+#include "core/models/json_fields.h"
 #include "core/pdf/pdf_service.h"
 #include "core/repositories/sales_repository.h"
 #include "core/services/auth_service.h"
@@ -7,7 +8,11 @@
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/rbac.h"
-#include "core/models/json_fields.h"
+#include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/routes/route_arguments.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/glyphs.h"
@@ -16,11 +21,6 @@
 #include "ui_base/widgets/pdf_preview_page.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "l10n/ui_text.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/routes/route_arguments.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

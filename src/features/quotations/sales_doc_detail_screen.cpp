@@ -2,6 +2,7 @@
 
 #include "core/config/preference_keys.h"
 #include "core/models/invoice.h"
+#include "core/models/json_fields.h"
 #include "core/pdf/pdf_service.h"
 #include "core/platform/preferences.h"
 #include "core/providers/invoices_provider.h"
@@ -11,7 +12,12 @@
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/rbac.h"
-#include "core/models/json_fields.h"
+#include "features/quotations/template_chooser_dialog.h"
+#include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/routes/route_arguments.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/confirm_dialog.h"
@@ -23,12 +29,6 @@
 #include "ui_base/widgets/pdf_preview_page.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "features/quotations/template_chooser_dialog.h"
-#include "l10n/ui_text.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/routes/route_arguments.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -113,6 +113,11 @@ QString AppLocalizations::offlinePendingChanges(int n) const {
                    u" pending");
 }
 
+QString AppLocalizations::unreachablePendingChanges(int n) const {
+    return counted(m_texts ? m_texts->unreachablePendingChanges : nullptr, n,
+                   u"Server not reachable — ", u" pending, retrying");
+}
+
 QString AppLocalizations::changesSynced(int n) const {
     return counted(m_texts ? m_texts->changesSynced : nullptr, n, u"", u" synced");
 }

@@ -50,7 +50,9 @@ public:
     // The counted messages of the sync banner and the settings (n >= 1).
     QString pendingChanges(int n) const;         // "3 changes pending — tap to sync"
     QString offlinePendingChanges(int n) const;  // "Offline — 3 changes pending"
-    QString changesSynced(int n) const;          // "3 changes synced"
+    // "Server not reachable — 3 changes pending, retrying"
+    QString unreachablePendingChanges(int n) const;
+    QString changesSynced(int n) const;  // "3 changes synced"
 
     const l10n::LanguageTexts* texts() const { return m_texts; }
 

@@ -21,6 +21,7 @@ struct LanguageTexts {
     // The counted sync messages; "{}" stands for the number.
     const char16_t* pendingChanges;
     const char16_t* offlinePendingChanges;
+    const char16_t* unreachablePendingChanges;
     const char16_t* changesSynced;
 };
 

@@ -402,6 +402,7 @@ const LanguageTexts& hindiTexts() {
         // "{}" stands for the number of changes.
         .pendingChanges = u"{} बदलाव सिंक के लिए बाकी — टैप करें",
         .offlinePendingChanges = u"ऑफलाइन — {} बदलाव बाकी",
+        .unreachablePendingChanges = u"सर्वर से संपर्क नहीं — {} बदलाव बाकी, फिर कोशिश जारी",
         .changesSynced = u"{} बदलाव सिंक हुए",
     };
     return texts;

@@ -399,6 +399,7 @@ const LanguageTexts& marathiTexts() {
         // "{}" stands for the number of changes.
         .pendingChanges = u"{} बदल सिंकसाठी बाकी — टॅप करा",
         .offlinePendingChanges = u"ऑफलाइन — {} बदल बाकी",
+        .unreachablePendingChanges = u"सर्व्हरशी संपर्क नाही — {} बदल बाकी, पुन्हा प्रयत्न सुरू",
         .changesSynced = u"{} बदल सिंक झाले",
     };
     return texts;

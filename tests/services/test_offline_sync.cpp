@@ -241,7 +241,6 @@ private slots:
         const QJsonObject reply = test::run(ApiService::instance().post(
             QStringLiteral("/parties.php?action=add"), customer(QStringLiteral("Meera Stores"))));
         QCOMPARE(reply.value(QStringLiteral("queued")), QJsonValue(true));
-        QVERIFY(!service.isServerReachable());
         const auto attempts = [] {
             return test::run(LocalDatabase::instance().getPendingOps())
                 .value(0)
@@ -250,6 +249,7 @@ private slots:
         };
         QVERIFY(test::waitUntil([&] { return attempts() >= 2; }, 20000));
         QCOMPARE(service.pendingCount(), 1);
+        QVERIFY(!service.isServerReachable());
 
         m_server->start();
         QVERIFY(test::waitUntil([&] { return service.pendingCount() == 0; }, 30000));

@@ -2,28 +2,28 @@
 // queue, the failed-operations dialog, and the side menu's roles, starter
 // period and collapse memory.
 
-#include "core/platform/clock.h"
-#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/routes/navigator.h"
+#include "app/shell/erp_drawer.h"
 #include "core/database/local_database.h"
+#include "core/platform/clock.h"
 #include "core/platform/connectivity.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/providers/feature_flags_provider.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
+#include "core/services/session_scope.h"
+#include "core/transport/api_service.h"
 #include "core/transport/connectivity_service.h"
 #include "core/transport/offline_queue_service.h"
-#include "core/services/session_scope.h"
 #include "core/utils/app_error.h"
-#include "ui_base/widgets/app_scaffold.h"
-#include "app/shell/erp_drawer.h"
-#include "ui_base/widgets/failed_ops_dialog.h"
 #include "l10n/app_localizations.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/failed_ops_dialog.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -164,8 +164,11 @@ private slots:
         if (wide) {
             // The side bar starts with every section open and needs no menu button.
             QCOMPARE(qobject_cast<ErpDrawer*>(frame.sideBar())->width(), 240);
-            QVERIFY(!qobject_cast<ErpDrawer*>(frame.sideBar())->isCollapsed(QStringLiteral("SALES")));
-            QVERIFY(qobject_cast<ErpDrawer*>(frame.sideBar())->shownRoutes().contains(QStringLiteral("/invoices")));
+            QVERIFY(
+                !qobject_cast<ErpDrawer*>(frame.sideBar())->isCollapsed(QStringLiteral("SALES")));
+            QVERIFY(qobject_cast<ErpDrawer*>(frame.sideBar())
+                        ->shownRoutes()
+                        .contains(QStringLiteral("/invoices")));
         } else {
             click(frame.menuButton());
             QVERIFY(frame.slideInMenu());
@@ -249,6 +252,31 @@ private slots:
 
         click(frame.syncBanner());
         QVERIFY(test::waitUntil([&] { return !frame.syncBanner()->isVisible(); }));
+        QCOMPARE(ConnectivityService::instance().pendingCount(), 0);
+        QCOMPARE(m_server->requests().size(), size_t(2));
+    }
+
+    // While the server does not answer the banner says so; it is reached by
+    // Tab and Enter acts as a tap.
+    void bannerByKeyboardAndWhileTheServerDoesNotAnswer() {
+        using S = SyncBanner::State;
+        QCOMPARE(SyncBanner::stateFor(true, 2, 0, false), S::Unreachable);
+        QCOMPARE(SyncBanner::stateFor(true, 0, 0, false), S::Hidden);
+        QCOMPARE(SyncBanner::stateFor(false, 2, 0, false), S::OfflinePending);
+        AppLocalizations::setActive(QStringLiteral("en"));
+        QCOMPARE(SyncBanner::textFor(S::Unreachable, 2, 0),
+                 QStringLiteral("Server not reachable — 2 changes pending, retrying"));
+
+        enqueue(2);
+        AppScaffold frame(QStringLiteral("Dashboard"), new QLabel);
+        frame.resize(600, 500);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        SyncBanner* banner = frame.syncBanner();
+        QCOMPARE(banner->focusPolicy(), Qt::TabFocus);
+        banner->setFocus();
+        QTest::keyClick(banner, Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return !banner->isVisible(); }));
         QCOMPARE(ConnectivityService::instance().pendingCount(), 0);
         QCOMPARE(m_server->requests().size(), size_t(2));
     }

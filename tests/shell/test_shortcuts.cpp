@@ -389,7 +389,7 @@ private slots:
         QStringList labels;
         for (QLabel* l : help->findChildren<QLabel*>(QStringLiteral("shortcutLabel")))
             labels << l->text();
-        QCOMPARE(labels.size(), 22);
+        QCOMPARE(labels.size(), 23);
         QCOMPARE(labels.first(), QStringLiteral("Dashboard"));
         QCOMPARE(labels.last(), QStringLiteral("Back / Close dialog"));
         QCOMPARE(KeyboardShortcutsDialog::showFor(m_window.get()), help);

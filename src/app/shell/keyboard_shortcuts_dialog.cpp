@@ -8,6 +8,7 @@
 #include "core/utils/app_fonts.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
@@ -184,6 +185,15 @@ bool KeyboardShortcutService::handle(QKeyEvent* event) {
         case Action::Help:
             KeyboardShortcutsDialog::showFor(nav->stack());
             return true;
+        case Action::Sync: {
+            // The banner of the page in front, when it shows something to do.
+            QWidget* page = nav->currentPage();
+            SyncBanner* banner = page ? page->findChild<SyncBanner*>() : nullptr;
+            if (!banner || !banner->isVisible())
+                return false;
+            banner->activate();
+            return true;
+        }
         default:
             return false;
     }

@@ -55,6 +55,8 @@ const QList<KeyboardShortcutService::Shortcut>& KeyboardShortcutService::shortcu
         s("Ctrl + S", "Save", "Forms", A::Save, "", ctrl(Qt::Key_S)),
         s("Ctrl + Shift + S", "Save & New", "Forms", A::SaveAndNew, "", ctrlShift(Qt::Key_S)),
         s("F1", "Keyboard Shortcuts Help", "App", A::Help, "", QKeyCombination(Qt::Key_F1)),
+        s("Ctrl + Shift + Y", "Sync Now / Review Sync Issues", "App", A::Sync, "",
+          ctrlShift(Qt::Key_Y)),
         s("Escape", "Back / Close dialog", "App", A::None, "", QKeyCombination()),
     };
     return table;

@@ -85,9 +85,8 @@ void ConnectivityService::stopAutoRetry() {
 }
 
 void ConnectivityService::onQueued() {
-    // A write was queued because the server did not answer it: the banner
-    // shows the new count at once.
-    m_serverReachable = false;
+    // The banner shows the new count at once; whether the server answers is
+    // learnt from the next attempt.
     m_delayMs = m_firstDelayMs;
     emit changed();
     scheduleRetry();

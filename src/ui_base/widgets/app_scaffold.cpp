@@ -1,13 +1,13 @@
 #include "ui_base/widgets/app_scaffold.h"
 
-#include "ui_base/theme/app_theme.h"
 #include "core/transport/connectivity_service.h"
+#include "l10n/app_localizations.h"
+#include "l10n/ui_text.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/failed_ops_dialog.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/page_focus.h"
-#include "l10n/app_localizations.h"
-#include "l10n/ui_text.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -124,13 +124,13 @@ SyncBanner::SyncBanner(QWidget* parent) : QWidget(parent) {
     bindUiTexts(this, [this] { refresh(); });
 }
 
-SyncBanner::State SyncBanner::stateFor(bool online, int pending, int failed) {
+SyncBanner::State SyncBanner::stateFor(bool online, int pending, int failed, bool serverReachable) {
     if (failed >= 1)
         return State::Failed;
     if (!online)
         return pending >= 1 ? State::OfflinePending : State::Offline;
     if (pending >= 1)
-        return State::Pending;
+        return serverReachable ? State::Pending : State::Unreachable;
     return State::Hidden;
 }
 
@@ -146,6 +146,8 @@ QString SyncBanner::textFor(State state, int pending, int failed) {
             return l10n.offlinePendingChanges(pending);
         case State::Pending:
             return l10n.pendingChanges(pending);
+        case State::Unreachable:
+            return l10n.unreachablePendingChanges(pending);
         case State::Hidden:
             break;
     }
@@ -158,6 +160,7 @@ QColor SyncBanner::colourFor(State state) {
             return QColor::fromRgba(0xFFD32F2F);
         case State::Offline:
         case State::OfflinePending:
+        case State::Unreachable:
             return QColor::fromRgba(0xFFEF6C00);
         case State::Pending:
             return QColor::fromRgba(0xFF00796B);
@@ -175,7 +178,8 @@ void SyncBanner::refresh() {
     const ConnectivityService& service = ConnectivityService::instance();
     m_pending = service.pendingCount();
     m_failed = service.failedCount();
-    const State state = stateFor(service.isOnline(), m_pending, m_failed);
+    const State state =
+        stateFor(service.isOnline(), m_pending, m_failed, service.isServerReachable());
     const bool changedColour = state != m_state;
     m_state = state;
     if (state == State::Hidden) {
@@ -200,7 +204,11 @@ void SyncBanner::refresh() {
     m_text->setText(textFor(state, m_pending, m_failed));
     m_review->setText(translateUiText(QStringLiteral("Review")));
     m_review->setVisible(state == State::Failed);
-    setCursor(state == State::Pending ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const bool tappable = state == State::Pending || state == State::Unreachable;
+    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // In the Tab order while a tap does something; the red banner's own
+    // button takes the focus there.
+    setFocusPolicy(tappable ? Qt::TabFocus : Qt::NoFocus);
     if (parentWidget())
         setVisible(true);
     update();
@@ -215,14 +223,38 @@ void SyncBanner::showEvent(QShowEvent* event) {
 void SyncBanner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_colour.isValid() ? m_colour : colourFor(m_state));
+    if (hasFocus()) {
+        p.setPen(QPen(Qt::white, 2, Qt::DotLine));
+        p.drawRect(rect().adjusted(2, 2, -2, -2));
+    }
+}
+
+void SyncBanner::activate() {
+    if (m_state == State::Failed)
+        emit reviewRequested();
+    else if (m_state == State::Pending || m_state == State::Unreachable)
+        sync();
 }
 
 void SyncBanner::mouseReleaseEvent(QMouseEvent* event) {
-    // Only the teal banner acts on a tap; the red one acts through "Review".
-    if (event->button() == Qt::LeftButton && m_state == State::Pending &&
+    // The teal banner (and the orange one while the server does not answer:
+    // try again now) acts on a tap; the red one acts through "Review".
+    if (event->button() == Qt::LeftButton &&
+        (m_state == State::Pending || m_state == State::Unreachable) &&
         rect().contains(event->position().toPoint()))
         sync();
     QWidget::mouseReleaseEvent(event);
+}
+
+void SyncBanner::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        activate();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QCoro::Task<> SyncBanner::sync() {
@@ -278,7 +310,8 @@ AppScaffold::AppScaffold(const QString& title, QWidget* body, const QList<QWidge
     m_quickCreate =
         iconButton(Glyph::AddCircleOutline, QStringLiteral("Create new (Ctrl+Shift+N)"), bar);
     m_quickCreate->setObjectName(QStringLiteral("quickCreateButton"));
-    connect(m_quickCreate, &QToolButton::clicked, this, [this] { shell_hooks::openQuickCreate(this); });
+    connect(m_quickCreate, &QToolButton::clicked, this,
+            [this] { shell_hooks::openQuickCreate(this); });
     barRow->addWidget(m_quickCreate);
     column->addWidget(bar);
 

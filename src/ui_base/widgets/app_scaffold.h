@@ -24,12 +24,15 @@ class QVBoxLayout;
 class SyncBanner : public QWidget {
     Q_OBJECT
 public:
-    // The first state that applies, top to bottom.
-    enum class State { Hidden, Failed, Offline, OfflinePending, Pending };
+    // Failed, then Offline or OfflinePending, then Pending or (while the
+    // server does not answer) Unreachable; Hidden when nothing waits.
+    enum class State { Hidden, Failed, Offline, OfflinePending, Pending, Unreachable };
 
+    // Reached by Tab; Enter or Space acts as a tap (sync, or review the
+    // failed writes).
     explicit SyncBanner(QWidget* parent = nullptr);
 
-    static State stateFor(bool online, int pending, int failed);
+    static State stateFor(bool online, int pending, int failed, bool serverReachable = true);
     // The banner's text in the active language.
     static QString textFor(State state, int pending, int failed);
     static QColor colourFor(State state);
@@ -39,12 +42,16 @@ public:
     QPushButton* reviewButton() const { return m_review; }
     // Re-reads ConnectivityService.
     void refresh();
+    // What a tap, Enter or the sync shortcut does in the current state:
+    // sync the waiting writes, or open the review of the failed ones.
+    void activate();
 
 signals:
     void reviewRequested();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

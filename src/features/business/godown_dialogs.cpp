@@ -1,8 +1,9 @@
 #include "features/business/godown_dialogs.h"
 
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -124,7 +125,7 @@ TransferDialog::TransferDialog(const QList<Product>& items, const QList<Godown>&
     qtyRow->setContentsMargins(0, 0, 0, 0);
     m_quantity = new QLineEdit(this);
     m_quantity->setObjectName(QStringLiteral("transferQuantityField"));
-    m_quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    acceptDecimalOnly(m_quantity);
     m_unit = new QLabel(this);
     m_unit->setObjectName(QStringLiteral("transferUnitLabel"));
     m_unit->setTextFormat(Qt::PlainText);

@@ -15,6 +15,7 @@
 #include "ui_base/routes/route_arguments.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
@@ -54,7 +55,7 @@ QLineEdit* lineField(QWidget* parent, const char* objectName, int maxLength = 0,
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
     if (decimal)
-        edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        acceptDecimalOnly(edit);
     return edit;
 }
 

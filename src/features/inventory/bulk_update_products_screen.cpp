@@ -4,15 +4,16 @@
 #include "core/models/row_filter_proxy.h"
 #include "core/repositories/inventory_repository.h"
 #include "core/utils/error_utils.h"
+#include "features/inventory/inventory_access.h"
+#include "l10n/ui_text.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "features/inventory/inventory_access.h"
-#include "l10n/ui_text.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -56,7 +57,7 @@ public:
         auto* editor = new QLineEdit(parent);
         editor->setObjectName(QStringLiteral("cellEditor"));
         editor->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        editor->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        acceptDecimalOnly(editor);
         auto* self = const_cast<CellDelegate*>(this);
         QObject::connect(editor, &QLineEdit::textEdited, self,
                          [self, editor] { emit self->commitData(editor); });

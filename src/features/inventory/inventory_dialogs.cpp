@@ -2,10 +2,11 @@
 
 #include "core/models/inventory_display.h"
 #include "core/utils/decimal_text.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -128,7 +129,7 @@ StockAdjustDialog::StockAdjustDialog(const Product& product, QWidget* parent) : 
 
     m_quantity = new QLineEdit(this);
     m_quantity->setObjectName(QStringLiteral("quantityField"));
-    m_quantity->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    acceptDecimalOnly(m_quantity);
     column->addLayout(FormLabels::labelled(QStringLiteral("Quantity"), m_quantity, this));
     m_reason = new QLineEdit(this);
     m_reason->setObjectName(QStringLiteral("reasonField"));

@@ -6,6 +6,7 @@
 #include "core/utils/place_of_supply.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
@@ -170,7 +171,7 @@ void PartyFormScreen::build() {
                           m_address, m_city,  m_pincode, m_stateBox};
     if (customer) {
         m_creditLimit = lineField(host, QStringLiteral("creditLimitField"));
-        m_creditLimit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        acceptDecimalOnly(m_creditLimit);
         auto* limitHelp = helpLabel(host, QStringLiteral("creditLimitHelp"));
         limitHelp->setText(
             QStringLiteral("Blocks credit sales beyond this unpaid balance. Blank = no limit"));
@@ -196,7 +197,7 @@ void PartyFormScreen::build() {
     auto* balanceRow = new QHBoxLayout;
     balanceRow->setSpacing(12);
     m_amount = lineField(host, QStringLiteral("amountField"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    acceptDecimalOnly(m_amount);
     m_balanceType = new QComboBox(host);
     m_balanceType->setObjectName(QStringLiteral("balanceTypeField"));
     const std::pair<QString, QString> toReceive{QStringLiteral("To Receive"),

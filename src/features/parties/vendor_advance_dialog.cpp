@@ -5,11 +5,12 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -39,7 +40,7 @@ VendorAdvanceDialog::VendorAdvanceDialog(const Vendor& vendor, QWidget* parent)
 
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("amountField"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    acceptDecimalOnly(m_amount);
     column->addLayout(labelled(QStringLiteral("Advance Amount"), m_amount, this));
 
     m_mode = new QComboBox(this);

@@ -7,6 +7,7 @@
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
@@ -48,7 +49,7 @@ VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<PurchaseBil
 
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(QStringLiteral("amountField"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    acceptDecimalOnly(m_amount);
     if (!m_bills.isEmpty())
         m_amount->setText(m_bills.first().dueAmount.toString(2));
     column->addLayout(labelled(QStringLiteral("Amount"), m_amount, this));

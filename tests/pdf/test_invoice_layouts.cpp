@@ -319,10 +319,12 @@ private slots:
         const QString text = wordsOf(renderSales({}, doc, {line}, InvoiceTemplate::tally));
         for (const QString& s :
              QStringList{"Due Date 2024-06-15", "Supply Type Inter-State", "IGST ₹32.40",
-                         "Discount - ₹5.00 Less: Discount - ₹10.00 TCS ₹2.00 Round Off - 0.40",
+                         "IGST ₹32.40 Less: Discount - ₹10.00 TCS ₹2.00 Round Off - 0.40",
                          "IGST Amt Total Tax", "7323 ₹180.00 18% ₹32.40 ₹32.40"})
             QVERIFY2(text.contains(s), qPrintable(s + " in: " + text));
         QVERIFY(!text.contains(QLatin1String("CGST")));
+        // The line amounts are net of line discounts: no second deduction.
+        QVERIFY(!text.contains(QLatin1String("Discount - ₹5.00")));
     }
 
     void tallyWithoutItemsKeepsBothTables() {

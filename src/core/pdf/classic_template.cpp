@@ -308,6 +308,11 @@ struct Totals {
     bool inter = false;
     double subtotal = 0, discount = 0, cgst = 0, sgst = 0, igst = 0, total = 0, paid = 0, due = 0,
            flat = 0, roundOff = 0, tcs = 0;
+
+    // The stored subtotal is already net of line discounts. Where the line
+    // discount is shown as a row of its own, the subtotal above it is the
+    // amount before them, so that the rows read down add up to the total.
+    double shownSubtotal() const { return discount > 0 ? subtotal + discount : subtotal; }
 };
 
 BlockPtr tRow(const QString& label, const QString& value, bool bold = false,
@@ -320,7 +325,7 @@ BlockPtr tRow(const QString& label, const QString& value, bool bold = false,
 }
 
 BlockPtr totalsSection(const Totals& t) {
-    std::vector<BlockPtr> rows{tRow(QStringLiteral("Subtotal"), T::inr(t.subtotal))};
+    std::vector<BlockPtr> rows{tRow(QStringLiteral("Subtotal"), T::inr(t.shownSubtotal()))};
     if (t.discount > 0)
         rows.push_back(tRow(QStringLiteral("Discount"), QStringLiteral("- ") + T::inr(t.discount),
                             false, kGreen));
@@ -363,7 +368,8 @@ BlockPtr minTotalRow(const QString& label, const QString& value, bool bold = fal
 }
 
 BlockPtr totalsSectionMinimal(const Totals& t) {
-    std::vector<BlockPtr> rows{minTotalRow(QStringLiteral("Subtotal"), T::inr(t.subtotal))};
+    std::vector<BlockPtr> rows{
+        minTotalRow(QStringLiteral("Subtotal"), T::inr(t.shownSubtotal()))};
     if (t.discount > 0)
         rows.push_back(minTotalRow(QStringLiteral("Discount"),
                                    QStringLiteral("- ") + T::inr(t.discount), false, kMinGreen));

@@ -202,8 +202,8 @@ BlockPtr particularsTable(const std::vector<Line>& lines, const QVariantMap& d, 
         rows.push_back(taxRow(QStringLiteral("CGST"), T::inr(num(d, "cgst"))));
         rows.push_back(taxRow(QStringLiteral("SGST"), T::inr(num(d, "sgst"))));
     }
-    if (const double disc = numEither(d, "discount", "total_discount"); disc > 0)
-        rows.push_back(taxRow(QStringLiteral("Discount"), QStringLiteral("- ") + T::inr(disc)));
+    // The line amounts above are net of their discounts already: the line
+    // discount is not taken off a second time here.
     if (const double flat = num(d, "flat_discount"); flat > 0)
         rows.push_back(
             taxRow(QStringLiteral("Less: Discount"), QStringLiteral("- ") + T::inr(flat)));

@@ -1,9 +1,12 @@
 // The print module: the system print dialog for a finished PDF, opened on
-// first use. Pages are rasterised by Qt Pdf at 300 dots per inch.
+// first use. Printed to a PDF file, the document is written as it is (its
+// text stays text); sent to a printer, pages are rasterised by Qt Pdf at 300
+// dots per inch, as Qt Pdf renders pages only as images.
 #include "core/pdf/pdf_printer.h"
 #include "core/platform/module_entry.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
@@ -33,6 +36,16 @@ QString printPages(const QByteArray& pdf, QPrinter& printer) {
     if (printer.printRange() == QPrinter::PageRange) {
         first = std::max(1, printer.fromPage());
         last = std::min(doc.pageCount(), printer.toPage());
+    }
+    // "Print to file" as PDF with every page: the document itself is the file.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty() &&
+        first == 1 && last == doc.pageCount()) {
+        QFile file(printer.outputFileName());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(pdf) != pdf.size() || !file.flush())
+            return QStringLiteral("The PDF could not be written to %1: %2")
+                .arg(printer.outputFileName(), file.errorString());
+        return {};
     }
     QPainter painter;
     if (!painter.begin(&printer))

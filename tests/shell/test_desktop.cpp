@@ -4,10 +4,10 @@
 #include "app/shell/window_placement.h"
 #include "core/platform/connectivity.h"
 #include "core/transport/connectivity_service.h"
-#include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/wheel_guard.h"
 #include "support/coro.h"
 #include "support/test_env.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/wheel_guard.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -36,27 +36,38 @@ private slots:
     void windowOpensWithinTheScreen_data() {
         QTest::addColumn<QRect>("available");
         QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QMargins>("frame");
         QTest::addColumn<QRect>("expected");
         const QRect laptop(0, 0, 1366, 728);  // 1366 × 768 less a panel
+        const QMargins none;
         QTest::newRow("first start on a laptop: shrunk to fit, centred")
-            << laptop << QRect() << QRect(83, 0, 1200, 728);
+            << laptop << QRect() << none << QRect(83, 0, 1200, 728);
         QTest::newRow("first start on a large screen: preferred size, centred")
-            << QRect(0, 0, 1920, 1040) << QRect() << QRect(360, 120, 1200, 800);
+            << QRect(0, 0, 1920, 1040) << QRect() << none << QRect(360, 120, 1200, 800);
         QTest::newRow("saved place on the screen is kept")
-            << laptop << QRect(10, 20, 900, 600) << QRect(10, 20, 900, 600);
+            << laptop << QRect(10, 20, 900, 600) << none << QRect(10, 20, 900, 600);
         QTest::newRow("saved place off the screen (monitor gone) is not")
-            << laptop << QRect(2000, 100, 900, 600) << QRect(83, 0, 1200, 728);
+            << laptop << QRect(2000, 100, 900, 600) << none << QRect(83, 0, 1200, 728);
         QTest::newRow("saved size larger than the screen is not")
-            << laptop << QRect(0, 0, 1600, 900) << QRect(83, 0, 1200, 728);
+            << laptop << QRect(0, 0, 1600, 900) << none << QRect(83, 0, 1200, 728);
+        // A window manager's frame: a 22-pixel title bar and 1-pixel borders.
+        const QMargins frame(1, 22, 1, 1);
+        QTest::newRow("framed on a laptop: the title bar stays on the screen")
+            << laptop << QRect() << frame << QRect(83, 22, 1200, 705);
+        QTest::newRow("framed: a saved place whose title bar is off the top is not kept")
+            << laptop << QRect(10, 0, 900, 600) << frame << QRect(83, 22, 1200, 705);
+        QTest::newRow("framed: a saved place within the screen is kept")
+            << laptop << QRect(10, 30, 900, 600) << frame << QRect(10, 30, 900, 600);
     }
 
     void windowOpensWithinTheScreen() {
         QFETCH(QRect, available);
         QFETCH(QRect, saved);
+        QFETCH(QMargins, frame);
         QFETCH(QRect, expected);
         const std::optional<QRect> stored =
             saved.isValid() ? std::optional<QRect>(saved) : std::nullopt;
-        QCOMPARE(window_placement::initialGeometry(available, stored), expected);
+        QCOMPARE(window_placement::initialGeometry(available, stored, frame), expected);
     }
 
     void windowComesBackAsItWasClosed() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QRect>
 #include <optional>
 
@@ -14,14 +15,22 @@ namespace window_placement {
 // The window's first size, before any was saved.
 inline constexpr QSize kPreferredSize{1200, 800};
 
-// The geometry to open at within `available` (a screen's work area): the
-// saved one when it lies on that area, else the preferred size shrunk to
-// the area and centred in it.
-QRect initialGeometry(const QRect& available, const std::optional<QRect>& saved);
+// The geometry to open at within `available` (a screen's work area), with
+// `frame` the window manager's title bar and borders around it: the saved
+// one when it lies, frame included, on that area, else the preferred size
+// shrunk to the area and centred in it, frame included.
+QRect initialGeometry(const QRect& available, const std::optional<QRect>& saved,
+                      const QMargins& frame = {});
 
 // Places `window` from the preferences ("main_window_geometry",
-// "main_window_maximized") on the screen it opens on.
+// "main_window_maximized") on the screen it opens on. The frame is known
+// only once the window manager has framed the window: after the window is
+// shown, it is moved (and shrunk if it must) so that the frame lies on the
+// screen too.
 void restore(QWidget* window);
+// Moves and, if it must, shrinks a shown window so that its frame lies on
+// its screen's work area; a maximised or full-screen window is left alone.
+void keepFrameOnScreen(QWidget* window);
 // Writes the window's normal geometry and maximised state.
 void save(const QWidget* window);
 

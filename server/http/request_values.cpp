@@ -15,6 +15,7 @@ struct TextLimit {
     const char* key;
     const char* label;
     qsizetype max;
+    bool multiLine = false;  // line breaks allowed (typed in a box of several lines)
 };
 
 // Known text fields of the write actions. Labels are the field as a person
@@ -24,18 +25,22 @@ constexpr TextLimit kTextLimits[] = {
     {"email", "Email", 254},
     {"phone", "Phone", 30},
     {"gstin", "GSTIN", 20},
-    {"address", "Address", 500},
+    {"address", "Address", 500, true},
     {"city", "City", 100},
     {"state", "State", 100},
     {"pincode", "Pincode", 10},
-    {"notes", "Note", 2000},
-    {"description", "Description", 1000},
-    {"reason", "Reason", 500},
+    {"notes", "Note", 2000, true},
+    {"description", "Description", 1000, true},
+    {"reason", "Reason", 500, true},
+    {"narration", "Narration", 2000, true},
+    {"billing_address", "Billing address", 500, true},
+    {"shipping_address", "Shipping address", 500, true},
+    {"party_address", "Address", 500, true},
     {"invoice_ref", "Invoice reference", 100},
     {"vendor_invoice", "Vendor invoice number", 100},
     {"payment_mode", "Payment mode", 50},
     {"mode", "Payment mode", 50},
-    {"serial_nos", "Serial number list", 2000},
+    {"serial_nos", "Serial number list", 2000, true},  // one per line, or by commas
     {"unit", "Unit", 30},
     {"unit_used", "Unit", 30},
     {"alt_unit", "Alternate unit", 30},
@@ -55,6 +60,22 @@ constexpr TextLimit kTextLimits[] = {
     {"otp", "Code", 20},
 };
 constexpr qsizetype kDefaultTextLimit = 1000;
+
+// The largest figure any amount, rate or quantity may have: ₹10,000 crore,
+// a hundred times below what the stored arithmetic holds, so that sums and
+// quantity × price stay exact.
+const Money kLargestFigure(100'000'000'000LL);
+
+// Whether `c` is a control character a text may not hold: every C0 and C1
+// control but tab, and line breaks outside multi-line fields.
+bool forbiddenControl(QChar c, bool multiLine) {
+    const char16_t u = c.unicode();
+    if (u == u'\t')
+        return false;
+    if (u == u'\n' || u == u'\r')
+        return !multiLine;
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
 
 const TextLimit* knownLimit(const QString& key) {
     for (const TextLimit& l : kTextLimits)
@@ -104,6 +125,16 @@ QString RequestValues::text(const QJsonValue& value, const QString& key) {
     if (text.size() > max && QStringView(text).trimmed().size() > max)
         throw ApiError(
             422, QStringLiteral("%1 is too long (max %2 characters).").arg(labelOf(key)).arg(max));
+    // Texts are printed, exported and sent on to other programs: they hold
+    // no control characters (a line break only where several lines are typed).
+    const TextLimit* known = knownLimit(key);
+    const bool multiLine = known && known->multiLine;
+    for (const QChar c : std::as_const(text))
+        if (forbiddenControl(c, multiLine))
+            throw ApiError(422,
+                           multiLine || (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+                               ? QStringLiteral("%1 holds a control character.").arg(labelOf(key))
+                               : QStringLiteral("%1 must be one line.").arg(labelOf(key)));
     return text;
 }
 
@@ -133,6 +164,11 @@ std::optional<Money> RequestValues::money(const QJsonValue& value, const QString
     const auto amount = tryParseMoney(value);
     if (!amount)
         throw ApiError(422, invalidMessage);
+    if (*amount > kLargestFigure || *amount < -kLargestFigure)
+        throw ApiError(
+            422, QStringLiteral("%1 (at most 10,000,000,000).")
+                     .arg(invalidMessage.endsWith(QLatin1Char('.')) ? invalidMessage.chopped(1)
+                                                                    : invalidMessage));
     return amount;
 }
 

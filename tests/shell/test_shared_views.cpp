@@ -1,5 +1,6 @@
 // The small shared views: what each shows for the values it is given.
 
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
@@ -146,6 +147,19 @@ private slots:
         QVERIFY(tile.useAutoButton()->isVisible());
         tile.useAutoButton()->click();
         QCOMPARE(useAuto, 1);
+    }
+
+    // The tile is a card of the theme in front: light on the light form.
+    void gstTileFollowsTheTheme() {
+        for (const AppTheme* theme : {&AppTheme::lightTheme(), &AppTheme::darkTheme()}) {
+            AppTheme::apply(*theme, 1.0);
+            GstTypeTile tile({false, false, std::nullopt, false}, {}, {});
+            tile.resize(400, 60);
+            const QColor inside = tile.grab().toImage().pixelColor(200, 30);
+            QVERIFY2(theme->dark ? inside.lightness() < 100 : inside.lightness() > 200,
+                     qPrintable(inside.name()));
+        }
+        AppTheme::apply(AppTheme::lightTheme(), 1.0);
     }
 
     void roundOffAmount_data() {

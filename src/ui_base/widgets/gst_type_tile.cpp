@@ -14,11 +14,16 @@ GstTypeTile::GstTypeTile(Values values, std::function<void(bool)> onChanged,
     : QWidget(parent), m_values(std::move(values)) {
     setObjectName(QStringLiteral("GstTypeTile"));
     setAttribute(Qt::WA_StyledBackground);
-    // The same dark tile in both themes, so its texts are light in both.
-    setStyleSheet(
-        QStringLiteral("#GstTypeTile { background: #0F1923; border-radius: 10px; }"
-                       "#GstTypeTile QLabel { color: #F0F4FF; background: transparent; }"
-                       "#GstTypeTile QLabel#gstSecondLine { color: #A9B8C9; }"));
+    // A card of the theme: light on the light form, dark on the dark one.
+    AppTheme::bindColors(this, [this] {
+        const AppTheme& theme = AppTheme::current();
+        setStyleSheet(QStringLiteral("#GstTypeTile { background: %1; border: 1px solid %2;"
+                                     " border-radius: 10px; }"
+                                     "#GstTypeTile QLabel { color: %3; background: transparent; }"
+                                     "#GstTypeTile QLabel#gstSecondLine { color: %4; }")
+                          .arg(theme.card.name(), theme.divider.name(), theme.onSurface.name(),
+                               AppTheme::tone(AppTheme::Tone::Muted).name()));
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(12);

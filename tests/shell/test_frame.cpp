@@ -474,6 +474,34 @@ private slots:
         }
     }
 
+    // The menu moves row by row with the arrow keys, as a list does.
+    void menuMovesWithTheArrowKeys() {
+        signIn(QStringLiteral("owner"));
+        ErpDrawer menu(true);
+        menu.resize(240, 700);
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QWidget* dashboard = nullptr;
+        for (QWidget* w : menu.findChildren<QWidget*>())
+            if (w->property("route").toString() == QLatin1String("/dashboard") &&
+                w->focusPolicy() == Qt::StrongFocus)
+                dashboard = w;
+        QVERIFY(dashboard);
+        dashboard->setFocus();
+        QVERIFY(test::waitUntil([&] { return dashboard->hasFocus(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QWidget* second = QApplication::focusWidget();
+        QVERIFY(second && second != dashboard && menu.isAncestorOf(second));
+        QTest::keyClick(second, Qt::Key_Down);
+        QVERIFY(QApplication::focusWidget() != second);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), dashboard);
+        QTest::keyClick(dashboard, Qt::Key_Up);  // the top: the focus stays
+        QCOMPARE(QApplication::focusWidget(), dashboard);
+    }
+
     void menuFollowsModuleSwitches() {
         signIn(QStringLiteral("owner"));
         m_env->prefs().setBool(QStringLiteral("feature_sales_orders"), false);

@@ -52,7 +52,7 @@ QDateTime now() {
 }
 
 // A row that reacts to a click anywhere on it, and to Enter and Space when
-// Tab has stopped at it.
+// Tab has stopped at it; Up and Down move to the row above or below.
 class ClickRow : public QWidget {
 public:
     ClickRow(std::function<void()> onClick, QWidget* parent)
@@ -75,10 +75,48 @@ protected:
             run();
             return;
         }
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && event->modifiers() == Qt::NoModifier) {
+            if (ClickRow* next = neighbour(key == Qt::Key_Down)) {
+                next->setFocus(Qt::TabFocusReason);
+                for (QWidget* w = next->parentWidget(); w; w = w->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                        area->ensureWidgetVisible(next, 0, 24);
+                        break;
+                    }
+            }
+            return;  // at either end the focus stays in the menu
+        }
         QWidget::keyPressEvent(event);
     }
 
 private:
+    // The menu this row belongs to.
+    const QWidget* menu() const {
+        const QWidget* w = this;
+        while (w->parentWidget() && !w->inherits("ErpDrawer")) w = w->parentWidget();
+        return w;
+    }
+
+    // The nearest shown row below (or above) this one in the menu; null at
+    // the end, so the focus does not wrap around.
+    ClickRow* neighbour(bool forward) const {
+        const QWidget* own = menu();
+        const int here = mapTo(own, QPoint(0, 0)).y();
+        ClickRow* best = nullptr;
+        int bestY = 0;
+        for (QWidget* w : own->findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<ClickRow*>(w);  // no meta-object of its own
+            if (!row || row == this || !row->isVisible() || !row->isEnabled())
+                continue;
+            const int y = row->mapTo(own, QPoint(0, 0)).y();
+            if ((forward ? y > here : y < here) && (!best || (forward ? y < bestY : y > bestY))) {
+                best = row;
+                bestY = y;
+            }
+        }
+        return best;
+    }
+
     void run() {
         if (!m_onClick)
             return;

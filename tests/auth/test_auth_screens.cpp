@@ -3,20 +3,20 @@
 // the message bar, against a real veltrona-server (and a scripted one where
 // the test needs a slow or counted reply).
 
-#include "ui_base/app_stores.h"
 #include "app/routes/app_routes.h"
-#include "ui_base/routes/navigator.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
-#include "ui_base/widgets/message_bar.h"
+#include "core/transport/api_service.h"
 #include "features/auth/auth_widgets.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QAction>
 #include <QLabel>
@@ -107,6 +107,7 @@ private slots:
     void signInValidation();
     void registerValidation_data();
     void registerValidation();
+    void registerMovesWithEnterAndSubmitsFromTheLast();
     void signInBusyIgnoresPressesAndShowsRejection();
     void linksMoveBetweenPages();
     void passwordToggleShowsBothFields();
@@ -209,6 +210,22 @@ void TestAuthScreens::registerValidation() {
     for (int i = 0; i < 4; ++i) QCOMPARE(shell.error(names[i]), errors[i]);
     QVERIFY(!shell.screen<RegisterScreen>()->isBusy());
     QVERIFY(!shell.auth().isAuthenticated());
+}
+
+// Enter moves from field to field; only in the last does it create the account.
+void TestAuthScreens::registerMovesWithEnterAndSubmitsFromTheLast() {
+    Shell shell;
+    shell.nav.setRootPage(new RegisterScreen);
+    const char* names[] = {"fullName", "email", "password", "confirmPassword"};
+    for (int i = 0; i < 3; ++i) {
+        QLineEdit* edit = shell.field(names[i])->edit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->window()->focusWidget(), shell.field(names[i + 1])->edit());
+        QCOMPARE(shell.error(names[0]), QString());  // nothing was submitted
+    }
+    QTest::keyClick(shell.field(names[3])->edit(), Qt::Key_Return);
+    QVERIFY(!shell.error(names[0]).isEmpty());  // submitted: the empty name is refused
 }
 
 void TestAuthScreens::signInBusyIgnoresPressesAndShowsRejection() {

@@ -2,12 +2,13 @@
 
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,10 +55,10 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
     m_password = new FormField(QStringLiteral("password"), AuthIcon::Lock, this);
     m_confirm = new FormField(QStringLiteral("confirmPassword"), AuthIcon::Lock, this);
     m_visibility = new PasswordVisibility({m_password, m_confirm}, this);
-    for (FormField* field : {m_name, m_email, m_password, m_confirm}) {
-        column->addWidget(field);
-        connect(field->edit(), &QLineEdit::returnPressed, this, [this] { createAccount(); });
-    }
+    for (FormField* field : {m_name, m_email, m_password, m_confirm}) column->addWidget(field);
+    // Enter moves field to field and creates the account from the last.
+    FormKeys::chain({m_name->edit(), m_email->edit(), m_password->edit(), m_confirm->edit()},
+                    [this] { createAccount(); });
 
     m_create = new BusyButton(this);
     m_create->setObjectName(QStringLiteral("createAccountButton"));

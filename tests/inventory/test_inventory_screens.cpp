@@ -245,6 +245,12 @@ private slots:
                  QStringLiteral("Update Product"));
         QCOMPARE(form->findChild<QLineEdit*>(QStringLiteral("conversionField"))->text(),
                  QStringLiteral("0.5"));
+        // The alternate unit's fields keep moving with Enter.
+        auto* conversion = form->findChild<QLineEdit*>(QStringLiteral("conversionField"));
+        conversion->setFocus();
+        QTest::keyClick(conversion, Qt::Key_Return);
+        QCOMPARE(form->window()->focusWidget(),
+                 form->findChild<QWidget*>(QStringLiteral("barcodeField")));
         type(form, "salePriceField", QStringLiteral("55"));
         click(form, "saveButton");
         QCOMPARE(test::run(std::move(pushed)), QVariant(true));

@@ -474,10 +474,10 @@ void AddProductScreen::buildForm() {
     });
     connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
 
-    FormKeys::chain(
-        {m_name, m_hsn, m_unit, m_barcode, m_salePrice, m_purchasePrice, m_gst, m_category, m_mrp,
-         m_stock, m_lowStock, m_description, m_wholesalePrice, m_wholesaleMinQty},
-        [this] { save(false); });
+    FormKeys::chain({m_name, m_hsn, m_unit, m_altUnit, m_conversion, m_barcode, m_salePrice,
+                     m_purchasePrice, m_gst, m_category, m_mrp, m_stock, m_lowStock, m_description,
+                     m_wholesalePrice, m_wholesaleMinQty},
+                    [this] { save(false); });
 }
 
 void AddProductScreen::fillFields() {

@@ -16,12 +16,6 @@
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/utils/server_url_utils.h"
-#include "ui_base/widgets/focus_ring.h"
-#include "ui_base/widgets/form_keys.h"
-#include "ui_base/widgets/glyphs.h"
-#include "ui_base/widgets/page_focus.h"
-#include "ui_base/widgets/update_prompt.h"
-#include "ui_base/widgets/wheel_guard.h"
 #include "features/auth/auth_widgets.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/passcode_screen.h"
@@ -30,6 +24,13 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/focus_in_view.h"
+#include "ui_base/widgets/focus_ring.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/page_focus.h"
+#include "ui_base/widgets/update_prompt.h"
+#include "ui_base/widgets/wheel_guard.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -186,6 +187,7 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
     // focused button, and the focused control shows a ring.
     FormKeys::install();
     FocusRing::install();
+    FocusInView::install();
     window_placement::restore(this);
 
     // The stores screens look up, each created once for the life of the view.

@@ -5,9 +5,6 @@
 #include "core/providers/products_provider.h"
 #include "core/services/auth_service.h"
 #include "core/services/item_field_defs.h"
-#include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/save_and_new.h"
-#include "ui_base/widgets/toggle_switch.h"
 #include "features/inventory/add_product_screen.h"
 #include "features/inventory/item_fields_screen.h"
 #include "features/inventory/unit_dialog.h"
@@ -17,6 +14,10 @@
 #include "support/printers.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/focus_in_view.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
+#include "ui_base/widgets/toggle_switch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,7 +25,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QtTest>
 
@@ -194,6 +197,33 @@ private slots:
         QCOMPARE(form->fieldError(ProductField::Mrp), QStringLiteral("Cannot be negative"));
         QVERIFY(!form->isSaving());
         QVERIFY(serverRows(QStringLiteral("/inventory.php?action=products")).isEmpty());
+    }
+
+    // The field taking the focus at the foot of the long form is scrolled
+    // into view.
+    void theFocusedFieldOfTheLastSectionIsInView() {
+        FocusInView::install();
+        signIn(QStringLiteral("form-scroll"));
+        AddProductScreen* form = openForm();
+        m_stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_stack.get()));
+        QWidget* last = nullptr;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+            if (field && w->isVisible() &&
+                (!last || w->mapTo(form, QPoint()).y() > last->mapTo(form, QPoint()).y()))
+                last = w;
+        }
+        QVERIFY(last);
+        auto* area = form->findChild<QScrollArea*>();
+        QVERIFY(area);
+        QVERIFY2(!area->viewport()->rect().contains(
+                     QRect(last->mapTo(area->viewport(), QPoint()), last->size())),
+                 "the form is short enough to show its last field anyway");
+        last->setFocus(Qt::OtherFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return last->hasFocus(); }));
+        QVERIFY(area->viewport()->rect().contains(
+            QRect(last->mapTo(area->viewport(), QPoint()), last->size())));
     }
 
     void aLowSalePriceAsksAndCancelSendsNothing() {

@@ -34,6 +34,9 @@ public:
         view->setPageMode(QPdfView::PageMode::MultiPage);
         view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
         view->setPageSpacing(12);
+        // Read by keyboard: PgUp/PgDn, the arrows, Home and End scroll the pages.
+        view->setFocusPolicy(Qt::StrongFocus);
+        holder->setFocusProxy(view);
         holder->setProperty("pageCount", doc->pageCount());
         return holder;
     }

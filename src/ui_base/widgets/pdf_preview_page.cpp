@@ -5,13 +5,13 @@
 #include "core/pdf/pdf_viewer.h"
 #include "core/platform/app_modules.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -130,6 +130,7 @@ QCoro::Task<> PdfPreviewPage::loadView() {
         m_view->setObjectName(QStringLiteral("previewView"));
         m_body->addWidget(m_view);
         m_body->setCurrentWidget(m_view);
+        m_view->setFocus(Qt::OtherFocusReason);  // the pages scroll by keyboard at once
     } else {
         m_problem->setText(problem);
         m_body->setCurrentWidget(m_problem);

@@ -108,6 +108,11 @@ QJsonObject salesInvoice() {
         ]})");
 }
 
+// Runs the connection test and records its answer when it comes.
+QCoro::Task<> testConnectionInto(std::optional<bool>* answer) {
+    *answer = co_await tally().testConnection();
+}
+
 QJsonObject customerParty() {
     return fromJson(R"({"name": "R & S Traders", "gstin": "27AAPFU0939F1ZV",
                         "phone": "9876543210", "email": "rs@example.com"})");
@@ -639,6 +644,22 @@ private slots:
         timer.start();
         QCOMPARE(test::run(tally().testConnection()), false);
         QVERIFY2(timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // Tally takes the request and never answers: the real limit of 10 s,
+    // checked against a bound far above it, so the screen shows "Failed"
+    // instead of "Testing..." for ever.
+    void theConnectionTestGivesUpWhenTallyNeverAnswers() {
+        m_tally->silence();
+        std::optional<bool> answer;
+        QElapsedTimer timer;
+        timer.start();
+        QCoro::Task<> probe = testConnectionInto(&answer);
+        QVERIFY2(test::waitUntil([&] { return answer.has_value(); }, 40000),
+                 "the connection test still waits after 40 s");
+        QCOMPARE(*answer, false);
+        QCOMPARE(m_tally->requests().size(), 1);
+        QVERIFY2(timer.elapsed() >= 9000, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

@@ -15,6 +15,10 @@ namespace {
 constexpr int kConnectMs = 30000;
 constexpr int kReceiveMs = 60000;
 constexpr int kTestConnectMs = 5000;
+// A running Tally lists its companies at once; one that has taken the request
+// and says nothing for this long is not going to, and the person waiting at
+// "Testing..." is told "Failed" instead of waiting for ever.
+constexpr int kTestReceiveMs = 10000;
 
 // ---- the text of a request ------------------------------------------------
 
@@ -170,10 +174,12 @@ QString TallyService::baseUrl() const {
     return QStringLiteral("http://") + m_host + QLatin1Char(':') + QString::number(m_port);
 }
 
-void TallyService::setTimeoutsForTesting(int connectMs, int receiveMs, int testConnectMs) {
+void TallyService::setTimeoutsForTesting(int connectMs, int receiveMs, int testConnectMs,
+                                         int testReceiveMs) {
     m_connectMs = connectMs;
     m_receiveMs = receiveMs;
     m_testConnectMs = testConnectMs;
+    m_testReceiveMs = testReceiveMs;
 }
 
 void TallyService::resetForTesting() {
@@ -181,7 +187,7 @@ void TallyService::resetForTesting() {
     m_port = 9000;
     m_company.clear();
     m_autoPush = false;
-    m_connectMs = m_receiveMs = m_testConnectMs = 0;
+    m_connectMs = m_receiveMs = m_testConnectMs = m_testReceiveMs = 0;
 }
 
 // ---- transport ----------------------------------------------------------------
@@ -229,9 +235,9 @@ QString TallyService::companyListRequest() {
 
 QCoro::Task<bool> TallyService::testConnection() {
     try {
-        // No receive limit: once Tally has taken the request, its answer is awaited.
         const Exchange r = co_await exchange(baseUrl(), companyListRequest().toUtf8(),
-                                             orDefault(m_testConnectMs, kTestConnectMs), 0);
+                                             orDefault(m_testConnectMs, kTestConnectMs),
+                                             orDefault(m_testReceiveMs, kTestReceiveMs));
         co_return r.status == 200;
     } catch (const std::exception& e) {
         qWarning() << "Tally connection test failed:" << e.what();

@@ -50,8 +50,9 @@ public:
     // body decoded as UTF-8 (bad bytes become U+FFFD). Raises HttpClientError.
     QCoro::Task<QString> post(QString xml);
     // True only when Tally answers the company list request with status 200;
-    // false for anything else, within the 5 s connect time-out when nothing
-    // answers the connection. Never raises.
+    // false for anything else: within the 5 s connect time-out when nothing
+    // answers the connection, within 10 s when Tally takes the request and
+    // never answers. Never raises.
     QCoro::Task<bool> testConnection();
 
     // Text made safe for element content: & < > and the double quote.
@@ -86,8 +87,9 @@ public:
     static QString companyListRequest();
 
     // Tests: shorter time-outs than 30 s connect, 60 s receive and the
-    // connection test's 5 s; 0 or less restores the real one.
-    void setTimeoutsForTesting(int connectMs, int receiveMs, int testConnectMs);
+    // connection test's 5 s and 10 s; 0 or less restores the real one.
+    void setTimeoutsForTesting(int connectMs, int receiveMs, int testConnectMs,
+                               int testReceiveMs = 0);
     // Tests: back to the state at creation.
     void resetForTesting();
 
@@ -101,4 +103,5 @@ private:
     int m_connectMs = 0;
     int m_receiveMs = 0;
     int m_testConnectMs = 0;
+    int m_testReceiveMs = 0;
 };

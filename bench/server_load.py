@@ -11,7 +11,9 @@ reads) and prints one line per figure:
              every customer of the big business) runs on another connection
   compress   a 50-row page and a 1000-row page, with and without the client
              offering "zstd, br, gzip, deflate"
-  slow       a normal request while many connections trickle header lines
+  slow       normal requests from one client while many connections from
+             another address trickle header lines (100 and 200 of them, or
+             --slow-counts), reconnecting whenever the server closes them
   flood      a small read while 48 sign-ins for unknown addresses run at once
   bodies     server memory after 8 simultaneous 30 MiB bodies without a token
 
@@ -40,15 +42,16 @@ ROWS = int(os.environ.get("VELTRONA_BENCH_ROWS", "100000"))
 
 
 class Server:
-    def __init__(self, binary, db):
+    def __init__(self, binary, db, extra=()):
         self.binary = binary
         self.db = db
+        self.extra = list(extra)
         self.proc = None
         self.port = None
 
     def start(self):
         self.proc = subprocess.Popen(
-            [self.binary, "--db", self.db, "--port", "0"],
+            [self.binary, "--db", self.db, "--port", "0"] + self.extra,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.proc.stdout.readline()
         m = re.search(r":(\d+)/", line)
@@ -73,8 +76,13 @@ class Server:
                     return int(line.split()[1]) / 1024
         return 0
 
-    def connect(self, timeout=60):
-        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+    def connect(self, timeout=60, source=None):
+        return http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout,
+                                          source_address=(source, 0) if source else None)
+
+    def supports(self, option):
+        out = subprocess.run([self.binary, "--help"], capture_output=True, text=True).stdout
+        return option in out
 
 
 def call(conn, method, path, body=None, token=None, headers=None):
@@ -177,37 +185,63 @@ def bench_compress(server, tokens):
         print(f"compress {limit:4d} rows offered {len(raw):8d} B {enc or 'none':>4}", summary(offered))
 
 
+SLOW_COUNTS = (100, 200)
+# The normal client's own address: the slow connections come from 127.0.0.1.
+CLIENT_ADDRESS = "127.0.0.2"
+
+
 def trickle(port, stop, line_every=1.0):
-    s = socket.create_connection(("127.0.0.1", port))
-    try:
-        s.sendall(b"GET /erp/api/auth.php?action=test HTTP/1.1\r\nHost: x\r\n")
-        while not stop.is_set():
-            time.sleep(line_every)
-            s.sendall(b"X-Slow: 1\r\n")
-    except OSError:
-        pass
-    finally:
-        s.close()
+    """One connection after another, each sending a header line a second and
+    never ending its head; a new one a second after the server closes one."""
+    while not stop.is_set():
+        try:
+            s = socket.create_connection(("127.0.0.1", port))
+        except OSError:
+            stop.wait(1.0)
+            continue
+        try:
+            s.sendall(b"GET /erp/api/auth.php?action=test HTTP/1.1\r\nHost: x\r\n")
+            while not stop.is_set():
+                time.sleep(line_every)
+                s.sendall(b"X-Slow: 1\r\n")
+        except OSError:
+            pass
+        finally:
+            s.close()
+        stop.wait(1.0)
 
 
 def bench_slow(server, tokens):
-    for count in (20, 100):
+    for count in SLOW_COUNTS:
         stop = threading.Event()
         threads = [threading.Thread(target=trickle, args=(server.port, stop)) for _ in range(count)]
         for t in threads:
             t.start()
         time.sleep(1.5)
-        conn = server.connect(timeout=30)
-        t0 = time.perf_counter()
-        try:
-            status, _, _ = call(conn, "GET", SMALL, token=tokens["small"])
-            result = f"answered {status} after {(time.perf_counter() - t0) * 1000:8.1f} ms"
-        except (socket.timeout, TimeoutError, OSError):
-            result = "no answer within 30 s"
+        # A new connection for each request, as a fresh client would open,
+        # for 15 s (at least 5 requests).
+        times, failures = [], 0
+        t_end = time.perf_counter() + 15
+        while time.perf_counter() < t_end or len(times) + failures < 5:
+            conn = server.connect(timeout=60, source=CLIENT_ADDRESS)
+            t0 = time.perf_counter()
+            try:
+                status, _, _ = call(conn, "GET", SMALL, token=tokens["small"])
+                if status == 200:
+                    times.append((time.perf_counter() - t0) * 1000)
+                else:
+                    failures += 1
+            except (socket.timeout, TimeoutError, OSError):
+                failures += 1
+            finally:
+                conn.close()
         stop.set()
         for t in threads:
             t.join()
-        print(f"slow     {count:3d} trickling connections: normal request {result}")
+        result = (f"{len(times)} answered, median {statistics.median(times):9.1f} ms, "
+                  f"max {max(times):9.1f} ms" if times else "none answered")
+        print(f"slow     {count:3d} trickling connections: normal requests {result}, "
+              f"{failures} failed")
         time.sleep(2)
 
 
@@ -284,12 +318,19 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("server")
     parser.add_argument("--only", nargs="*", choices=list(BENCHES))
+    parser.add_argument("--slow-counts", nargs="*", type=int, default=list(SLOW_COUNTS))
     args = parser.parse_args()
+    global SLOW_COUNTS
+    SLOW_COUNTS = tuple(args.slow_counts)
     with tempfile.TemporaryDirectory() as tmp:
         db = os.path.join(tmp, "bench.db")
         tokens = seed(args.server, db)
+        # The flood opens 48 connections from one address to measure the
+        # hashing gate, not the cap on connections per address.
+        option = "--max-connections-per-address"
+        uncapped = [option, "0"] if Server(args.server, db).supports(option) else []
         for name in args.only or list(BENCHES):
-            server = Server(args.server, db)
+            server = Server(args.server, db, uncapped if name == "flood" else ())
             server.start()
             try:
                 BENCHES[name](server, tokens)

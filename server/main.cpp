@@ -1,4 +1,5 @@
 // veltrona-server --db FILE [--host 127.0.0.1] [--port 8080] [--base-path /erp/api]
+//                 [--trusted-proxy ADDRESS] [--max-connections-per-address 32]
 
 #include "http/veltrona_server.h"
 
@@ -6,9 +7,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
-#include "store/mail_outbox.h"
 #include <csignal>
 #include <cstdio>
+#include "store/mail_outbox.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -29,12 +30,22 @@ int main(int argc, char** argv) {
     const QCommandLineOption baseOption(QStringLiteral("base-path"),
                                         QStringLiteral("The path the modules are served under."),
                                         QStringLiteral("path"), QStringLiteral("/erp/api"));
+    const QCommandLineOption proxyOption(
+        QStringLiteral("trusted-proxy"),
+        QStringLiteral("The IP address of the reverse proxy in front of the server: only its "
+                       "X-Forwarded-For is believed, and it is not held to the connection cap."),
+        QStringLiteral("address"));
+    const QCommandLineOption perAddressOption(
+        QStringLiteral("max-connections-per-address"),
+        QStringLiteral("Connections one client address may hold open at once (0: no cap)."),
+        QStringLiteral("n"), QString::number(srv::ServerConfig().maxConnectionsPerAddress));
     QCommandLineOption iterationsOption(
         QStringLiteral("pbkdf2-iterations"),
         QStringLiteral("PBKDF2 iterations for new password hashes."), QStringLiteral("n"),
         QStringLiteral("200000"));
     iterationsOption.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({dbOption, hostOption, portOption, baseOption, iterationsOption});
+    parser.addOptions({dbOption, hostOption, portOption, baseOption, proxyOption, perAddressOption,
+                       iterationsOption});
     parser.process(app);
 
     srv::ServerConfig config;
@@ -50,6 +61,13 @@ int main(int argc, char** argv) {
     }
     if (!ok || config.port < 0 || config.port > 65535) {
         std::fprintf(stderr, "veltrona-server: --port must be a number from 0 to 65535\n");
+        return 2;
+    }
+    config.trustedProxy = parser.value(proxyOption);
+    config.maxConnectionsPerAddress = parser.value(perAddressOption).toInt(&ok);
+    if (!ok || config.maxConnectionsPerAddress < 0) {
+        std::fprintf(stderr,
+                     "veltrona-server: --max-connections-per-address must be a number from 0\n");
         return 2;
     }
     config.pbkdf2Iterations = parser.value(iterationsOption).toInt(&ok);

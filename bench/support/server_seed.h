@@ -56,6 +56,8 @@ public:
     srv::Reply runHandler(const QString& module, const QString& action, const QJsonObject& body);
 
     const SeedPlan& plan() const { return m_plan; }
+    // A live token of the bench owner, scoped to the seeded business.
+    QString token() const { return m_token; }
     QString dbPath() const { return m_config.dbPath; }
     srv::ServerStore& store() { return m_store; }
 

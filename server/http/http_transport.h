@@ -3,7 +3,9 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace srv {
 
@@ -22,20 +24,51 @@ struct ConnectionState {
 // a request.
 ConnectionState* currentConnection();
 
-// cpp-httplib's server with deadlines per request: the library's own read
-// timeout restarts with every byte, so a client sending one header line a
-// second would hold a worker for as long as it likes. Here the whole head must
-// arrive within `head` of its first byte and the body within `body` after the
-// head; a connection that misses either is closed.
+// An IP address in one spelling: "::ffff:10.0.0.5" and "10.0.0.5" are the same
+// peer, IPv6 is written in its shortest form. Empty when the text is not an
+// IP address.
+std::string canonicalAddress(std::string_view address);
+
+// cpp-httplib's server with a waiting room in front of its workers.
+//
+// A connection holds a worker only while a request is under way: until a
+// request's whole head has arrived, and between requests on a kept-alive
+// connection, it waits on one thread that watches every such socket, so
+// clients trickling header lines or keeping idle connections open cost a file
+// descriptor each, never a worker. The head must arrive within `head` of its
+// first byte and the body within `body` after the head; a connection that
+// misses either is closed. One client address may hold at most
+// `perAddress` connections at once (0: no cap; the trusted proxy, which
+// carries everybody's requests, is never capped): more are answered 429 and
+// closed.
+namespace transport_detail {
+struct Connection;
+class WaitingRoom;
+class AddressSlots;
+}  // namespace transport_detail
+
 class HttpTransport : public httplib::Server {
 public:
-    HttpTransport(std::chrono::milliseconds head, std::chrono::milliseconds body);
+    struct Limits {
+        std::chrono::milliseconds head{10000};
+        std::chrono::milliseconds body{60000};
+        size_t workers = 8;
+        int perAddress = 0;
+        std::string uncappedAddress;  // canonical; empty: none
+    };
+    explicit HttpTransport(Limits limits);
+    ~HttpTransport() override;
 
 private:
     bool process_and_close_socket(socket_t sock) override;
+    // Runs the requests of a connection whose next head has arrived, then
+    // hands it back to the waiting room (or closes it).
+    void serve(std::shared_ptr<transport_detail::Connection> connection);
 
-    std::chrono::milliseconds m_head;
-    std::chrono::milliseconds m_body;
+    Limits m_limits;
+    std::shared_ptr<transport_detail::AddressSlots> m_slots;
+    // The waiting room of the latest listen(), made with its worker pool.
+    std::shared_ptr<transport_detail::WaitingRoom> m_room;
 };
 
 }  // namespace srv

@@ -5,8 +5,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <functional>
+#include <string_view>
 
 namespace srv {
+
+// Takes the next piece of a streamed reply's text; false when the client has
+// gone and nothing more should be written.
+using ReplyWriter = std::function<bool(std::string_view)>;
 
 // One answer of an action: the HTTP status and the JSON object sent back.
 // The dispatcher makes sure every body carries `success` (true exactly for a
@@ -14,6 +20,13 @@ namespace srv {
 struct Reply {
     int status = 200;
     QJsonObject body;
+    // A reply too large to hold in memory (a backup): when set, its text is
+    // written by this instead of `body`, piece by piece as the connection
+    // sends it, envelope included. It runs after the action has returned, so
+    // it opens whatever it reads itself. It returns false, or throws, when it
+    // stopped short; the connection is then cut before the reply's end, so
+    // the client sees an incomplete reply, never a short one.
+    std::function<bool(const ReplyWriter&)> stream = nullptr;
 
     // 200 with `success` true, `message`, and the given extra keys.
     static Reply ok(const QString& message, const QJsonObject& fields = {});
@@ -22,6 +35,8 @@ struct Reply {
                       const QString& message = QStringLiteral("OK"));
     // A refusal: non-2xx status, `success` false, a message ready for the user.
     static Reply failure(int status, const QString& message);
+    // 200 with the text `stream` writes (see above).
+    static Reply streamed(std::function<bool(const ReplyWriter&)> stream);
 };
 
 // Thrown by handlers to refuse a request; the dispatcher turns it into

@@ -13,21 +13,30 @@ struct ServerConfig {
     QString basePath = QStringLiteral("/erp/api");
     int pbkdf2Iterations = 200000;  // for new password hashes; each hash keeps its own count
     int keepAliveSeconds = 5;       // an idle client connection is closed after this
-    // Each open connection holds one worker while it sends a request, so there
-    // are plenty, and a request must arrive in bounded time: its head (request
-    // line and headers) within requestHeadSeconds of its first byte, its body
-    // within requestBodySeconds after that. A client that trickles bytes is cut
-    // off instead of holding a worker.
+    // A connection holds a worker only while a request runs (waiting for a
+    // head or between requests costs none), and a request must arrive in
+    // bounded time: its head (request line and headers) within
+    // requestHeadSeconds of its first byte, its body within
+    // requestBodySeconds after that. A client that trickles bytes is cut off.
     int workerThreads = 64;
     int requestHeadSeconds = 10;
     int requestBodySeconds = 60;
+    // Connections one client address may hold open at once (0: no cap);
+    // beyond them a new connection is answered 429 and closed. Below the
+    // worker count, so one address cannot take every worker.
+    int maxConnectionsPerAddress = 32;
+    // The address of the reverse proxy in front of the server, if any. Only
+    // from that peer is X-Forwarded-For believed (for the sign-in throttle),
+    // and that peer, which carries every client's requests, is not held to
+    // maxConnectionsPerAddress. Empty: no proxy; the header is ignored.
+    QString trustedProxy;
     // Password hashing (PBKDF2) is slow on purpose; at most hashingSlots run at
     // once and at most hashingQueue more wait for a slot. Beyond that sign-in,
     // registration and reset answer 429, so a flood of them cannot take every
     // worker and starve other requests.
     int hashingSlots = 4;
     int hashingQueue = 8;
-    int keepAliveMaxRequests = 5;   // a connection is closed after this many replies
+    int keepAliveMaxRequests = 5;  // a connection is closed after this many replies
     // Seconds between runs of the recurring-invoice schedule; 0: only the
     // catch-up at start (and VeltronaServer::runSchedule).
     int scheduleIntervalSeconds = 60;

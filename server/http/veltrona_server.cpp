@@ -17,7 +17,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace srv {
 
@@ -46,24 +48,23 @@ QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-// The client's address. Behind a reverse proxy on this machine every peer is
-// the proxy, so its X-Forwarded-For names the client: the last entry, the one
-// the proxy added. From any other peer the header is not believed.
-QString clientAddress(const httplib::Request& req) {
-    const QString peer = decoded(req.remote_addr);
-    const bool fromProxy = peer == QLatin1String("127.0.0.1") || peer == QLatin1String("::1") ||
-                           peer.startsWith(QLatin1String("::ffff:127."));
-    if (fromProxy && req.has_header("X-Forwarded-For")) {
+// The client's address. Behind the trusted reverse proxy every peer is the
+// proxy, so its X-Forwarded-For names the client: the last entry, the one the
+// proxy added (earlier ones are whatever the client claimed). From any other
+// peer the header is not believed: anyone could name any address in it.
+QString clientAddress(const httplib::Request& req, const std::string& trustedProxy) {
+    const std::string peer = canonicalAddress(req.remote_addr);
+    if (!trustedProxy.empty() && peer == trustedProxy && req.has_header("X-Forwarded-For")) {
         const QString last = decoded(req.get_header_value("X-Forwarded-For"))
                                  .section(QLatin1Char(','), -1)
                                  .trimmed();
         if (!last.isEmpty())
             return last;
     }
-    return peer;
+    return decoded(peer.empty() ? req.remote_addr : peer);
 }
 
-IncomingRequest incoming(const httplib::Request& req) {
+IncomingRequest incoming(const httplib::Request& req, const std::string& trustedProxy) {
     IncomingRequest in;
     in.method = decoded(req.method);
     in.path = decoded(req.path);
@@ -75,7 +76,7 @@ IncomingRequest incoming(const httplib::Request& req) {
     in.body = QByteArray(req.body.data(), qsizetype(req.body.size()));
     in.authorization = decoded(req.get_header_value("Authorization"));
     in.idempotencyKey = decoded(req.get_header_value("X-Idempotency-Key")).trimmed();
-    in.remoteAddress = clientAddress(req);
+    in.remoteAddress = clientAddress(req, trustedProxy);
     return in;
 }
 
@@ -86,7 +87,57 @@ void closeAfterReply(httplib::Response& res) {
     res.set_header("Connection", "close");
 }
 
+// A streamed reply goes out in chunks as it is written, gzipped when the
+// client accepts gzip; no more than a piece of it is held at a time.
+void sendStreamed(httplib::Response& res, const Reply& reply) {
+    res.status = reply.status;
+    const ConnectionState* connection = currentConnection();
+    const bool gzip = connection && ReplyCompression::acceptsGzip(connection->acceptEncoding);
+    if (gzip)
+        res.set_header("Content-Encoding", "gzip");
+    if (connection && !connection->acceptEncoding.empty())
+        res.set_header("Vary", "Accept-Encoding");
+    res.set_chunked_content_provider(
+        "application/json", [stream = reply.stream, gzip](size_t, httplib::DataSink& sink) {
+            std::optional<GzipStream> zip;
+            if (gzip)
+                zip.emplace();
+            std::string packed;
+            const auto flushPacked = [&] {
+                const bool ok = packed.empty() || sink.write(packed.data(), packed.size());
+                packed.clear();
+                return ok;
+            };
+            const ReplyWriter writer = [&](std::string_view piece) {
+                if (!zip)
+                    return sink.write(piece.data(), piece.size());
+                if (!zip->write(piece, packed))
+                    return false;
+                return packed.size() < ReplyCompression::kMinBytes || flushPacked();
+            };
+            // Returning false cuts the connection before the closing chunk.
+            try {
+                if (!stream(writer))
+                    return false;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "veltrona-server: a streamed reply failed: %s\n", e.what());
+                return false;
+            } catch (...) {
+                std::fprintf(stderr, "veltrona-server: a streamed reply failed\n");
+                return false;
+            }
+            if (zip && (!zip->finish(packed) || !flushPacked()))
+                return false;
+            sink.done();
+            return true;
+        });
+}
+
 void send(httplib::Response& res, const Reply& reply) {
+    if (reply.stream) {
+        sendStreamed(res, reply);
+        return;
+    }
     res.status = reply.status;
     std::string body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact).toStdString();
     const ConnectionState* connection = currentConnection();
@@ -131,15 +182,26 @@ int VeltronaServer::start() {
         std::fprintf(stderr, "recurring invoices: %s\n", e.what());
     }
 
+    std::string trustedProxy;
+    if (!m_config.trustedProxy.trimmed().isEmpty()) {
+        trustedProxy = canonicalAddress(m_config.trustedProxy.trimmed().toStdString());
+        if (trustedProxy.empty()) {
+            m_store.close();
+            throw std::runtime_error(
+                QStringLiteral("The trusted proxy must be an IP address, not \"%1\"")
+                    .arg(m_config.trustedProxy)
+                    .toStdString());
+        }
+    }
+
     HashingGate::configure(m_config.hashingSlots, m_config.hashingQueue);
-    auto http = std::make_unique<HttpTransport>(std::chrono::seconds(m_config.requestHeadSeconds),
-                                                std::chrono::seconds(m_config.requestBodySeconds));
-    // Each connection holds a worker for as long as it stays open (keep-alive
-    // included), so the library's default of about one per core is far too few.
-    const size_t workers = size_t(std::max(1, m_config.workerThreads));
-    http->new_task_queue = [workers] {
-        return new httplib::ThreadPool(workers);
-    };
+    HttpTransport::Limits limits;
+    limits.head = std::chrono::seconds(m_config.requestHeadSeconds);
+    limits.body = std::chrono::seconds(m_config.requestBodySeconds);
+    limits.workers = size_t(std::max(1, m_config.workerThreads));
+    limits.perAddress = std::max(0, m_config.maxConnectionsPerAddress);
+    limits.uncappedAddress = trustedProxy;
+    auto http = std::make_unique<HttpTransport>(limits);
     // Only SO_REUSEADDR (quick restarts on the same port); the library's default
     // SO_REUSEPORT would let a second server share the port and split the traffic.
     http->set_socket_options([](socket_t sock) {
@@ -169,15 +231,16 @@ int VeltronaServer::start() {
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
-        send(res, m_dispatcher->handle(incoming(req)));
+    const auto handler = [this, trustedProxy](const httplib::Request& req, httplib::Response& res) {
+        send(res, m_dispatcher->handle(incoming(req, trustedProxy)));
     };
     // Requests with a body: the dispatcher reads it only once the token has
     // been checked, and never more than kMaxBodyBytes of it (after any
     // Content-Encoding is undone, and for chunked bodies too).
-    const auto bodyHandler = [this](const httplib::Request& req, httplib::Response& res,
-                                    const httplib::ContentReader& reader) {
-        IncomingRequest in = incoming(req);
+    const auto bodyHandler = [this, trustedProxy](const httplib::Request& req,
+                                                  httplib::Response& res,
+                                                  const httplib::ContentReader& reader) {
+        IncomingRequest in = incoming(req, trustedProxy);
         bool bodyRead = false;
         in.readBody = [&]() -> QByteArray {
             std::string body;

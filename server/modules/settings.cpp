@@ -8,6 +8,7 @@
 #include "store/accounts.h"
 #include "store/business_backup.h"
 #include "store/business_settings.h"
+#include "store/server_store.h"
 
 namespace srv {
 
@@ -58,10 +59,20 @@ Reply exportSettings(ActionContext& ctx) {
         {{QStringLiteral("config"), BusinessSettings::effective(ctx.db(), ctx.caller.businessId)}});
 }
 
+// The whole business is written while it is read, a row at a time, so the
+// server's memory stays flat however large the business. The reply is sent
+// after this returns, so it reads in a read transaction of its own: one for
+// every table, so the copy is consistent.
 Reply backup(ActionContext& ctx) {
-    return Reply::ok(QStringLiteral("Backup ready"),
-                     {{QStringLiteral("backup"),
-                       BusinessBackup::build(ctx.db(), ctx.caller.businessId, ctx.config.now())}});
+    ServerStore& store = ctx.store();
+    const qint64 businessId = ctx.caller.businessId;
+    const qint64 now = ctx.config.now();
+    return Reply::streamed([&store, businessId, now](const ReplyWriter& out) {
+        return store.reading([&](SqliteDb& db) {
+            return out("{\"backup\":") && BusinessBackup::write(db, businessId, now, out) &&
+                   out(",\"message\":\"Backup ready\",\"success\":true}");
+        });
+    });
 }
 
 }  // namespace

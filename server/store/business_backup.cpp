@@ -4,10 +4,18 @@
 #include "store/accounts.h"
 #include "store/business_settings.h"
 
+#include <sqlite3.h>
+
 #include <QDateTime>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QMap>
 #include <QSet>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace srv {
 
@@ -87,19 +95,213 @@ QList<ForeignKey> foreignKeysOf(SqliteDb& db, const QString& table) {
     return out;
 }
 
-QJsonValue jsonOf(const QVariant& value) {
-    if (value.isNull())
-        return QJsonValue::Null;
-    switch (value.typeId()) {
-        case QMetaType::LongLong:
-            return value.toLongLong();
-        case QMetaType::Double:
-            return value.toDouble();
-        case QMetaType::QByteArray:
-            return QString::fromLatin1(value.toByteArray().toBase64());
-        default:
-            return value.toString();
+// Appends the text (UTF-8) as a quoted JSON string, escaped as Qt escapes it.
+void appendJsonString(std::string& text, const char* data, size_t size) {
+    static const char kHex[] = "0123456789abcdef";
+    text.push_back('"');
+    size_t plain = 0;  // start of the run copied as it is
+    for (size_t i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        text.append(data + plain, i - plain);
+        plain = i + 1;
+        text.push_back('\\');
+        switch (c) {
+            case '"':
+                text.push_back('"');
+                break;
+            case '\\':
+                text.push_back('\\');
+                break;
+            case '\b':
+                text.push_back('b');
+                break;
+            case '\f':
+                text.push_back('f');
+                break;
+            case '\n':
+                text.push_back('n');
+                break;
+            case '\r':
+                text.push_back('r');
+                break;
+            case '\t':
+                text.push_back('t');
+                break;
+            default:
+                text.append("u00");
+                text.push_back(kHex[c >> 4]);
+                text.push_back(kHex[c & 0xf]);
+        }
     }
+    text.append(data + plain, size - plain);
+    text.push_back('"');
+}
+
+// JSON text handed over in pieces of about BusinessBackup::kPieceBytes.
+class JsonPieces {
+public:
+    explicit JsonPieces(const BusinessBackup::Sink& out) : m_out(out) {
+        m_text.reserve(BusinessBackup::kPieceBytes + 16 * 1024);
+    }
+
+    void raw(std::string_view text) { m_text.append(text); }
+    void bytes(const QByteArray& text) { m_text.append(text.constData(), size_t(text.size())); }
+    void json(const QJsonObject& object) {
+        bytes(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    }
+    void json(const QJsonArray& array) {
+        bytes(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    }
+    void integer(qint64 value) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof(buf), value).ptr;
+        m_text.append(buf, size_t(end - buf));
+    }
+    // As Qt writes a double: shortest exact form; no JSON number for the rest.
+    void real(double value) {
+        if (std::isfinite(value))
+            bytes(QByteArray::number(value, 'g', QLocale::FloatingPointShortest));
+        else
+            raw("null");
+    }
+    // A quoted JSON string of UTF-8 text, escaped as Qt escapes it. Bytes
+    // that are not UTF-8 become U+FFFD, as they would in a QString.
+    void string(const char* data, size_t size) {
+        bool ascii = true;
+        for (size_t i = 0; i < size && ascii; ++i)
+            ascii = static_cast<unsigned char>(data[i]) < 0x80;
+        if (!ascii) {
+            const QByteArray utf8 = QString::fromUtf8(data, qsizetype(size)).toUtf8();
+            escaped(utf8.constData(), size_t(utf8.size()));
+            return;
+        }
+        escaped(data, size);
+    }
+    void string(const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        escaped(utf8.constData(), size_t(utf8.size()));
+    }
+
+    // Hands over the text so far once it has grown to a piece.
+    bool flushIfFull() { return m_text.size() < BusinessBackup::kPieceBytes || flush(); }
+    bool flush() {
+        if (m_ok && !m_text.empty())
+            m_ok = m_out(m_text);
+        m_text.clear();
+        return m_ok;
+    }
+
+private:
+    void escaped(const char* data, size_t size) { appendJsonString(m_text, data, size); }
+
+    const BusinessBackup::Sink& m_out;
+    std::string m_text;
+    bool m_ok = true;
+};
+
+// A prepared statement over the connection, finalized when it goes.
+class Statement {
+public:
+    Statement(SqliteDb& db, const QString& sql) : m_db(db.handle()) {
+        const QByteArray text = sql.toUtf8();
+        const int rc =
+            sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+    // True on a row, false at the end.
+    bool step() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(rc);
+        return false;
+    }
+    [[noreturn]] void fail(int rc) const {
+        throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// The rows of one table as a JSON array of objects, each row's keys in the
+// order of `columns` (sorted, as Qt sorts an object's keys).
+bool writeRows(SqliteDb& db, const BusinessBackup::ScopedTable& table, const QStringList& columns,
+               qint64 businessId, JsonPieces& out) {
+    out.raw("[");
+    if (columns.isEmpty()) {
+        out.raw("]");
+        return out.flushIfFull();
+    }
+    QStringList selected;
+    std::vector<std::string> keys;  // "\"name\":" as written before each value
+    for (const QString& column : columns) {
+        selected << quoted(column);
+        std::string key;
+        const QByteArray name = column.toUtf8();
+        appendJsonString(key, name.constData(), size_t(name.size()));
+        key += ':';
+        keys.push_back(std::move(key));
+    }
+    const QStringList pk = primaryKeyOf(db, table.name);
+    QStringList order;
+    for (const QString& column : pk) order << quoted(column);
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(selected.join(QStringLiteral(", ")), quoted(table.name), table.condition);
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+
+    Statement stmt(db, sql);
+    sqlite3_stmt* s = stmt.get();
+    sqlite3_bind_int64(s, 1, businessId);
+    bool first = true;
+    while (stmt.step()) {
+        out.raw(first ? "{" : ",{");
+        first = false;
+        for (int c = 0; c < int(keys.size()); ++c) {
+            if (c > 0)
+                out.raw(",");
+            out.raw(keys[size_t(c)]);
+            switch (sqlite3_column_type(s, c)) {
+                case SQLITE_INTEGER:
+                    out.integer(sqlite3_column_int64(s, c));
+                    break;
+                case SQLITE_FLOAT:
+                    out.real(sqlite3_column_double(s, c));
+                    break;
+                case SQLITE_TEXT:
+                    out.string(reinterpret_cast<const char*>(sqlite3_column_text(s, c)),
+                               size_t(sqlite3_column_bytes(s, c)));
+                    break;
+                case SQLITE_BLOB: {
+                    const QByteArray blob =
+                        QByteArray::fromRawData(static_cast<const char*>(sqlite3_column_blob(s, c)),
+                                                sqlite3_column_bytes(s, c));
+                    const QByteArray base64 = blob.toBase64();
+                    out.string(base64.constData(), size_t(base64.size()));
+                    break;
+                }
+                default:
+                    out.raw("null");
+            }
+        }
+        out.raw("}");
+        if (!out.flushIfFull())
+            return false;
+    }
+    out.raw("]");
+    return out.flushIfFull();
 }
 
 }  // namespace
@@ -153,7 +355,7 @@ QList<BusinessBackup::ScopedTable> BusinessBackup::scopedTables(SqliteDb& db) {
     return out;
 }
 
-QJsonObject BusinessBackup::build(SqliteDb& db, qint64 businessId, qint64 now) {
+bool BusinessBackup::write(SqliteDb& db, qint64 businessId, qint64 now, const Sink& sink) {
     QJsonArray members;
     const auto memberRows = db.query(
         QStringLiteral("SELECT u.id, u.name, u.email, m.role FROM memberships m "
@@ -167,43 +369,36 @@ QJsonObject BusinessBackup::build(SqliteDb& db, qint64 businessId, qint64 now) {
                         {QStringLiteral("role"), row.value(QStringLiteral("role")).toString()}});
     }
 
-    QJsonObject tables;
+    JsonPieces out(sink);
+    out.raw("{\"business\":");
+    out.json(Accounts::businessJson(db, businessId));
+    out.raw(",\"created_at\":");
+    out.string(QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODate));
+    out.raw(",\"format\":\"veltrona-backup\",\"members\":");
+    out.json(members);
+    out.raw(",\"schema_version\":");
+    out.integer(db.userVersion());
+    out.raw(",\"settings\":");
+    out.json(BusinessSettings::effective(db, businessId));
+    out.raw(",\"tables\":{");
+    bool first = true;
     for (const ScopedTable& table : scopedTables(db)) {
         QStringList columns;
         for (const QString& column : columnsOf(db, table.name)) {
             if (!isSecretColumn(column))
-                columns << quoted(column);
+                columns << column;
         }
-        QJsonArray data;
-        if (!columns.isEmpty()) {
-            const QStringList pk = primaryKeyOf(db, table.name);
-            QStringList order;
-            for (const QString& column : pk) order << quoted(column);
-            QString sql =
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                    .arg(columns.join(QStringLiteral(", ")), quoted(table.name), table.condition);
-            if (!order.isEmpty())
-                sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-            for (const QVariantMap& row : db.query(sql, {businessId})) {
-                QJsonObject item;
-                for (auto it = row.begin(); it != row.end(); ++it)
-                    item.insert(it.key(), jsonOf(it.value()));
-                data.append(item);
-            }
-        }
-        tables.insert(table.name, data);
+        columns.sort();
+        if (!first)
+            out.raw(",");
+        first = false;
+        out.string(table.name);
+        out.raw(":");
+        if (!writeRows(db, table, columns, businessId, out))
+            return false;
     }
-
-    return QJsonObject{
-        {QStringLiteral("format"), QStringLiteral("veltrona-backup")},
-        {QStringLiteral("schema_version"), db.userVersion()},
-        {QStringLiteral("created_at"),
-         QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODate)},
-        {QStringLiteral("business"), Accounts::businessJson(db, businessId)},
-        {QStringLiteral("settings"), BusinessSettings::effective(db, businessId)},
-        {QStringLiteral("members"), members},
-        {QStringLiteral("tables"), tables},
-    };
+    out.raw("}}");
+    return out.flush();
 }
 
 }  // namespace srv

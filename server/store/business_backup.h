@@ -3,6 +3,8 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <string_view>
 
 class SqliteDb;
 
@@ -25,9 +27,19 @@ public:
     // Every table holding business data, by name.
     static QList<ScopedTable> scopedTables(SqliteDb& db);
 
-    // {format, schema_version, created_at, business, settings, members,
-    //  tables: {table name: [rows]}}; row values as stored (money in paise).
-    static QJsonObject build(SqliteDb& db, qint64 businessId, qint64 now);
+    // Takes the next piece of the JSON text; false stops the writing (the
+    // reader has gone).
+    using Sink = std::function<bool(std::string_view)>;
+
+    // Writes the JSON text of {business, created_at, format, members,
+    // schema_version, settings, tables: {table name: [rows]}} (keys in this
+    // order, a row's keys by name) to `out`, one row at a time in pieces of
+    // about kPieceBytes, so memory stays flat however large the business.
+    // Row values as stored (money in paise), blobs in Base64. Every query
+    // runs on `db` as it is: call it inside one read transaction for a
+    // consistent copy. False when `out` refused a piece; throws SqliteError.
+    static bool write(SqliteDb& db, qint64 businessId, qint64 now, const Sink& out);
+    static constexpr size_t kPieceBytes = 64 * 1024;
 };
 
 }  // namespace srv

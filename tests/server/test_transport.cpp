@@ -1,7 +1,8 @@
 // The HTTP side of veltrona-server through real sockets: slow clients, the
-// token checked before the body, the body limit, the sign-in throttle and the
-// bound on password hashing, text that is not Unicode, token expiry, reply
-// compression, and reads running beside a write.
+// cap on connections per address, the token checked before the body, the
+// body limit, the sign-in throttle and the trusted proxy, the bound on
+// password hashing, text that is not Unicode, token expiry, reply
+// compression, the streamed backup, and reads running beside a write.
 
 #include "core/database/sqlite_db.h"
 #include "http/server_config.h"
@@ -9,6 +10,7 @@
 #include "store/server_store.h"
 #include "support/test_server.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -40,12 +42,25 @@ QJsonObject credentials(const QString& email, const QString& password) {
     return {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
 }
 
+QByteArray headerOf(const QByteArray& reply, const QByteArray& name);
+
 // One plain TCP connection to the server, for what an HTTP client library
-// would not send: a head that never ends, a body that never comes.
+// would not send: a head that never ends, a body that never comes. `from`
+// picks the client's own loopback address (another client on this machine).
 class RawConnection {
 public:
-    explicit RawConnection(int port) {
+    explicit RawConnection(int port, const char* from = nullptr) {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            inet_pton(AF_INET, from, &local.sin_addr);
+            if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
+                ::close(m_fd);
+                m_fd = -1;
+                return;
+            }
+        }
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(quint16(port));
@@ -92,6 +107,38 @@ public:
         }
     }
 
+    // Up to `bytes` more bytes as they come (at least one unless the server
+    // has closed the connection or stayed silent for 60 s).
+    QByteArray readSome(qsizetype bytes) {
+        QByteArray out(bytes, '\0');
+        pollfd pfd{m_fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 60000) <= 0)
+            return {};
+        const ssize_t n = ::recv(m_fd, out.data(), size_t(out.size()), 0);
+        out.resize(n > 0 ? n : 0);
+        return out;
+    }
+
+    // One whole reply with a Content-Length, leaving the connection open.
+    QByteArray readReply() {
+        QByteArray out;
+        qsizetype end = -1;
+        while ((end = out.indexOf("\r\n\r\n")) < 0) {
+            const QByteArray more = readSome(65536);
+            if (more.isEmpty())
+                return out;
+            out += more;
+        }
+        const qsizetype length = headerOf(out, "Content-Length").toLongLong();
+        while (out.size() < end + 4 + length) {
+            const QByteArray more = readSome(65536);
+            if (more.isEmpty())
+                break;
+            out += more;
+        }
+        return out;
+    }
+
     // Whether the server has closed the connection (waiting at most 60 s).
     bool closedByServer() {
         char buf[4096];
@@ -127,6 +174,47 @@ QByteArray headerOf(const QByteArray& reply, const QByteArray& name) {
 
 QByteArray bodyOf(const QByteArray& reply) {
     return reply.mid(reply.indexOf("\r\n\r\n") + 4);
+}
+
+// The body of a chunked reply put back together; `complete` tells whether
+// the closing empty chunk came.
+QByteArray dechunked(const QByteArray& body, bool* complete) {
+    QByteArray out;
+    *complete = false;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype lineEnd = body.indexOf("\r\n", at);
+        if (lineEnd < 0)
+            return out;
+        bool ok = false;
+        const qsizetype size = body.mid(at, lineEnd - at).trimmed().toLongLong(&ok, 16);
+        if (!ok || lineEnd + 2 + size + 2 > body.size())
+            return out;
+        if (size == 0) {
+            *complete = true;
+            return out;
+        }
+        out += body.mid(lineEnd + 2, size);
+        at = lineEnd + 2 + size + 2;
+    }
+}
+
+QByteArray gunzipped(const QByteArray& packed) {
+    z_stream zs{};
+    inflateInit2(&zs, 15 + 16);
+    QByteArray out;
+    char buf[65536];
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    zs.avail_in = uInt(packed.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof(buf);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(buf, qsizetype(sizeof(buf) - zs.avail_out));
+    }
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? out : QByteArray();
 }
 
 QByteArray gzipped(const QByteArray& data) {
@@ -166,35 +254,111 @@ class TransportTest : public QObject {
     Q_OBJECT
 private slots:
     // Clients that send a header line now and then, never finishing the head,
-    // are cut off once the head's time is up, so other clients are served
-    // even when there are more slow connections than workers.
-    void slowClientsCannotHoldEveryWorker() {
+    // hold no worker while they do: with more of them than workers, another
+    // client is answered at once, long before their heads' time is up.
+    void slowHeadsHoldNoWorker() {
         TestServer server([](srv::ServerConfig& c) {
             c.workerThreads = 2;
-            c.requestHeadSeconds = 1;
+            c.requestHeadSeconds = 60;
         });
-        constexpr int kSlow = 4;
+        constexpr int kSlow = 6;
         std::atomic<bool> stop{false};
+        std::atomic<int> started{0};
         std::atomic<int> cutOff{0};
         std::vector<std::thread> slow;
         for (int i = 0; i < kSlow; ++i) {
             slow.emplace_back([&, port = server.port()] {
                 RawConnection c(port);
                 bool open = c.send("GET /erp/api/auth.php?action=test HTTP/1.1\r\n");
+                ++started;
                 while (open && !stop) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     open = c.send("X-Slow: 1\r\n");
                 }
-                if (!open || c.closedByServer())
+                if (!open)
                     ++cutOff;
             });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QVERIFY(QTest::qWaitFor([&] { return started == kSlow; }, 30000));
         const HttpResult answered = server.get(QStringLiteral("/auth.php?action=test"));
+        const int cutBeforeTheAnswer = cutOff.load();
         stop = true;
         for (auto& t : slow) t.join();
         QCOMPARE(answered.status, 200);
-        QCOMPARE(cutOff.load(), kSlow);
+        QCOMPARE(cutBeforeTheAnswer, 0);
+    }
+
+    // A head that has not ended when its time is up is cut off.
+    void slowHeadsAreCutOff() {
+        TestServer server([](srv::ServerConfig& c) { c.requestHeadSeconds = 1; });
+        RawConnection c(server.port());
+        QVERIFY(c.send("GET /erp/api/auth.php?action=test HTTP/1.1\r\n"));
+        bool open = true;
+        QElapsedTimer timer;
+        timer.start();
+        while (open && timer.elapsed() < 60000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            open = c.send("X-Slow: 1\r\n");
+        }
+        QVERIFY(!open || c.closedByServer());
+    }
+
+    // One address holds at most its share of connections: the next one is
+    // answered 429 and closed, while another address is served; a slot comes
+    // free when a connection closes. The trusted proxy, which carries
+    // everybody's requests, is not held to the share.
+    void connectionsPerAddressAreCapped() {
+        const auto config = [](const QString& proxy) {
+            return [proxy](srv::ServerConfig& c) {
+                c.maxConnectionsPerAddress = 3;
+                c.keepAliveSeconds = 120;
+                c.keepAliveMaxRequests = 100;
+                c.trustedProxy = proxy;
+            };
+        };
+        const QByteArray ping = head("GET /erp/api/auth.php?action=test", {});
+        TestServer server(config(QString()));
+        // Three connections answered once each, then left open and idle.
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int i = 0; i < 3; ++i) {
+            held.push_back(std::make_unique<RawConnection>(server.port()));
+            QVERIFY(held.back()->send(ping));
+            QCOMPARE(statusOf(held.back()->readReply()), 200);
+        }
+        {
+            RawConnection fourth(server.port());
+            fourth.send(ping);
+            const QByteArray refused = fourth.readToEnd();
+            QCOMPARE(statusOf(refused), 429);
+            QVERIFY(QJsonDocument::fromJson(bodyOf(refused))
+                        .object()
+                        .value(QStringLiteral("message"))
+                        .toString()
+                        .contains(QLatin1String("Too many connections")));
+        }
+        RawConnection other(server.port(), "127.0.0.2");
+        if (!other.isOpen())
+            QSKIP("this machine has no second loopback address");
+        QVERIFY(other.send(ping));
+        QCOMPARE(statusOf(other.readReply()), 200);
+
+        held.pop_back();
+        const bool admitted = QTest::qWaitFor(
+            [&] {
+                RawConnection again(server.port());
+                again.send(ping);
+                return statusOf(again.readReply()) == 200;
+            },
+            30000);
+        QVERIFY2(admitted, "a closed connection never gave its slot back");
+
+        TestServer behindProxy(config(QStringLiteral("127.0.0.1")));
+        std::vector<std::unique_ptr<RawConnection>> proxied;
+        for (int i = 0; i < 5; ++i) {
+            proxied.push_back(std::make_unique<RawConnection>(behindProxy.port()));
+            QVERIFY(proxied.back()->send(ping));
+            QCOMPARE(statusOf(proxied.back()->readReply()), 200);
+        }
     }
 
     // A request without a live token is refused before its body is read or
@@ -296,13 +460,47 @@ private slots:
                      401);
         }
         QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 429);
-        // Behind a proxy on this machine, the address the proxy forwards counts.
+        // Without a trusted proxy a forwarded address is not believed: any
+        // local process could name a fresh one for each guess.
         const TestServer::Headers forwarded{{"X-Forwarded-For", "203.0.113.7, 198.51.100.2"}};
         QCOMPARE(
             server.post(kLogin, credentials("meera@example.in", "secret1"), {}, forwarded).status,
-            200);
+            429);
         server.advanceClock(3);
         QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1")).status, 200);
+    }
+
+    // Behind the trusted proxy the address it adds to X-Forwarded-For (the
+    // last one) is the client's: one client's failures make only that client
+    // wait. Entries the client wrote itself before it do not count.
+    void theTrustedProxyNamesTheClient() {
+        TestServer server(
+            [](srv::ServerConfig& c) { c.trustedProxy = QStringLiteral("127.0.0.1"); });
+        server.registerAndLogin(QStringLiteral("Meera"), QStringLiteral("meera@example.in"),
+                                QStringLiteral("secret1"), QString());
+        const TestServer::Headers guesser{{"X-Forwarded-For", "198.51.100.2"}};
+        for (int i = 0; i < 21; ++i) {
+            const TestServer::Headers claimed{
+                {"X-Forwarded-For", QStringLiteral("10.0.0.%1, 198.51.100.2").arg(i).toLatin1()}};
+            QCOMPARE(server
+                         .post(kLogin,
+                               credentials(QStringLiteral("guess%1@example.in").arg(i),
+                                           QStringLiteral("secret1")),
+                               {}, i % 2 ? claimed : guesser)
+                         .status,
+                     401);
+        }
+        QCOMPARE(
+            server.post(kLogin, credentials("meera@example.in", "secret1"), {}, guesser).status,
+            429);
+        const TestServer::Headers meera{{"X-Forwarded-For", "203.0.113.7"}};
+        QCOMPARE(server.post(kLogin, credentials("meera@example.in", "secret1"), {}, meera).status,
+                 200);
+
+        // A proxy is named by its address, nothing else.
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, TestServer([](srv::ServerConfig& c) {
+                                     c.trustedProxy = QStringLiteral("proxy.local");
+                                 }));
     }
 
     // A flood of sign-ins (each one a slow password hash) takes only a few
@@ -447,6 +645,86 @@ private slots:
         inflateEnd(&zs);
         QVERIFY(out.size() > 64 * 1024);
         QCOMPARE(QJsonDocument::fromJson(out).object().value("data").toArray().size(), 200);
+    }
+
+    // A backup is sent as it is read, in chunks, gzipped when the client
+    // accepts gzip, and from one snapshot: a customer saved while it is on
+    // its way (larger than what the sockets buffer) is not in it, and the
+    // next backup has it.
+    void aBackupStreamsFromOneSnapshot() {
+        const QString token =
+            m_server.registerAndLogin(QStringLiteral("Asha"), QStringLiteral("asha@example.in"),
+                                      QStringLiteral("secret1"), QStringLiteral("Asha Wholesale"));
+        constexpr int kRows = 20000;
+        {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            const qint64 business =
+                db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                          {QStringLiteral("Asha Wholesale")})
+                    .toLongLong();
+            db.transaction([&] {
+                for (int i = 0; i < kRows; ++i) {
+                    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
+                                              "address) VALUES (?, 'customer', ?, ?)"),
+                               {business, QStringLiteral("Customer %1").arg(i),
+                                QString(800, QLatin1Char('a'))});
+                }
+            });
+        }
+        const QByteArray request =
+            head("GET /erp/api/settings.php?action=backup", {bearer(token), "Connection: close"});
+        const auto partiesOf = [](const QByteArray& json) {
+            const QJsonObject reply = QJsonDocument::fromJson(json).object();
+            if (reply.value(QStringLiteral("success")) != QJsonValue(true) ||
+                reply.value(QStringLiteral("message")) !=
+                    QJsonValue(QStringLiteral("Backup ready")))
+                return QStringList{QStringLiteral("<not a backup reply>")};
+            QStringList names;
+            const QJsonArray rows = reply.value(QStringLiteral("backup"))
+                                        .toObject()
+                                        .value(QStringLiteral("tables"))
+                                        .toObject()
+                                        .value(QStringLiteral("parties"))
+                                        .toArray();
+            for (const QJsonValue& row : rows)
+                names << row.toObject().value(QStringLiteral("name")).toString();
+            return names;
+        };
+
+        RawConnection c(m_server.port());
+        QVERIFY(c.send(request));
+        QByteArray reply;
+        while (!reply.contains("\r\n\r\n")) {
+            const QByteArray more = c.readSome(65536);
+            QVERIFY(!more.isEmpty());
+            reply += more;
+        }
+        QCOMPARE(statusOf(reply), 200);
+        QCOMPARE(headerOf(reply, "Transfer-Encoding"), QByteArray("chunked"));
+        QCOMPARE(headerOf(reply, "Content-Length"), QByteArray());
+        QCOMPARE(m_server.post(kAddParty, {{"type", "customer"}, {"name", "Late Customer"}}, token)
+                     .status,
+                 200);
+        reply += c.readToEnd();
+        bool complete = false;
+        const QStringList first = partiesOf(dechunked(bodyOf(reply), &complete));
+        QVERIFY(complete);
+        QCOMPARE(first.size(), kRows);
+        QVERIFY(!first.contains(QStringLiteral("Late Customer")));
+
+        RawConnection z(m_server.port());
+        QVERIFY(z.send(head("GET /erp/api/settings.php?action=backup",
+                            {bearer(token), "Accept-Encoding: gzip", "Connection: close"})));
+        const QByteArray packed = z.readToEnd();
+        QCOMPARE(statusOf(packed), 200);
+        QCOMPARE(headerOf(packed, "Content-Encoding"), QByteArray("gzip"));
+        const QByteArray body = dechunked(bodyOf(packed), &complete);
+        QVERIFY(complete);
+        QVERIFY(body.size() < reply.size() / 10);
+        const QStringList second = partiesOf(gunzipped(body));
+        QCOMPARE(second.size(), kRows + 1);
+        QVERIFY(second.contains(QStringLiteral("Late Customer")));
     }
 
     // Reads run on connections of their own: one is answered while a write

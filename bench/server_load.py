@@ -315,12 +315,12 @@ BENCHES = {"reads": bench_reads, "compress": bench_compress, "slow": bench_slow,
 
 
 def main():
+    global SLOW_COUNTS
     parser = argparse.ArgumentParser()
     parser.add_argument("server")
     parser.add_argument("--only", nargs="*", choices=list(BENCHES))
     parser.add_argument("--slow-counts", nargs="*", type=int, default=list(SLOW_COUNTS))
     args = parser.parse_args()
-    global SLOW_COUNTS
     SLOW_COUNTS = tuple(args.slow_counts)
     with tempfile.TemporaryDirectory() as tmp:
         db = os.path.join(tmp, "bench.db")

@@ -83,6 +83,33 @@ private slots:
             QSKIP("pdftotext is not installed");
     }
 
+    // ---- Page fit ------------------------------------------------------------
+
+    // A full invoice of eight lines (logo, notes, signature image) stays on
+    // one A4 page in the templates whose fixed sizes leave room for it: the
+    // notes and the signature are not carried over to a page of their own.
+    // (The five classic layouts and the Tally form are taller by their fixed
+    // sizes: their header, bill-to block, two-line item rows, totals panel
+    // and signature block need about 70 to 100 pt more than an A4 page holds
+    // at this length, so they carry notes and signature over.)
+    void anEightLineInvoiceWithNotesAndSignatureFitsOnePage_data() {
+        QTest::addColumn<InvoiceTemplate>("layout");
+        QTest::newRow("gstPro") << InvoiceTemplate::gstPro;
+        QTest::newRow("violet") << InvoiceTemplate::violet;
+    }
+    void anEightLineInvoiceWithNotesAndSignatureFitsOnePage() {
+        QFETCH(InvoiceTemplate, layout);
+        QVariantMap business = test::sampleBusiness();
+        business["logo_bytes"] = pngBytes();
+        business["signature_bytes"] = pngBytes();
+        const QStringList pages =
+            pagesOf(renderSales(business, test::sampleInvoice(8), test::sampleItems(8), layout));
+        QVERIFY(!pages.isEmpty());
+        QVERIFY2(pages.size() == 1, qPrintable(pages.value(1)));
+        QVERIFY(pages.first().contains(QLatin1String("jurisdiction")));
+        QVERIFY(pages.first().contains(QLatin1String("Authorised Signatory")));
+    }
+
     // ---- Violet ------------------------------------------------------------
 
     void titleCaseKeepsFirstLettersAndBlanks_data() {

@@ -206,6 +206,15 @@ private slots:
                                                 << "&amp;lt;";
         QTest::newRow("plain") << "Steel Rod"
                                << "Steel Rod";
+        // Characters XML 1.0 forbids never reach Tally's parser; tab and
+        // line breaks stay.
+        QTest::newRow("controls") << QStringLiteral("Steel\x01 Rod\x1b\tA\nB")
+                                  << QStringLiteral("Steel Rod\tA\nB");
+        QTest::newRow("non-characters and a lone surrogate")
+            << QString::fromUtf16(u"Rod\uFFFE\uFFFF") + QChar(0xD800) + QStringLiteral("x")
+            << "Rodx";
+        QTest::newRow("a pair stays")
+            << QString::fromUtf16(u"Chai \U0001F375") << QString::fromUtf16(u"Chai \U0001F375");
     }
     void escapingMakesTextSafeForElementContent() {
         QFETCH(QString, text);

@@ -4,6 +4,7 @@
 #include "core/platform/preferences.h"
 #include "core/transport/http_transport.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/xml_text.h"
 
 #include <QDebug>
 #include <QJsonArray>
@@ -193,7 +194,7 @@ void TallyService::resetForTesting() {
 // ---- transport ----------------------------------------------------------------
 
 QString TallyService::esc(const QString& text) {
-    QString out = text;
+    QString out = xmlAllowedText(text);
     out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
     out.replace(QLatin1Char('>'), QLatin1String("&gt;"));

@@ -26,22 +26,22 @@ QString iso(const QDate& date) {
     return date.toString(Qt::ISODate);
 }
 
-QJsonObject invoiceBody(qint64 customer, qint64 product, const QDate& date, const QString& qty) {
-    const QJsonObject line{{"product_id", QString::number(product)},
-                           {"quantity", qty},
-                           {"qty_display", qty},
-                           {"unit_used", "Pcs"},
-                           {"price", "100"},
-                           {"discount", "0"},
-                           {"gst_rate", "18"}};
-    return {{"customer_id", QString::number(customer)},
-            {"date", iso(date)},
-            {"invoice_type", "TAX_INVOICE"},
-            {"payment_mode", "Credit"},
-            {"is_inter_state", "0"},
-            {"round_off", "0"},
-            {"notes", ""},
-            {"items", QJsonArray{line}}};
+InvoiceRequest invoiceBody(qint64 customer, qint64 product, const QDate& date, const QString& qty) {
+    InvoiceRequest r;
+    r.customerId = customer;
+    r.date = date;
+    r.invoiceType = QStringLiteral("TAX_INVOICE");
+    r.paymentMode = QStringLiteral("Credit");
+    r.roundOff = false;
+    InvoiceRequest::Line line;
+    line.productId = product;
+    line.quantity = Money::fromString(qty);
+    line.qtyDisplay = line.quantity;
+    line.unitUsed = QStringLiteral("Pcs");
+    line.price = 100;
+    line.gstRate = 18;
+    r.lines << line;
+    return r;
 }
 
 }  // namespace
@@ -115,18 +115,13 @@ private slots:
 
         SalesRepository& sales = SalesRepository::instance();
         // Today: 2 × 100 at 18 % = 236, of which 100 paid in cash.
-        m_todayInvoice = test::run(sales.saveInvoice(invoiceBody(customer, soap, m_today, "2")))
-                             .value("invoice")
-                             .toObject()
-                             .value("id")
-                             .toInteger();
+        m_todayInvoice =
+            test::run(sales.saveInvoice(invoiceBody(customer, soap, m_today, "2"))).value().id;
         // Forty days ago: 118, unpaid, so overdue.
         m_oldInvoice =
             test::run(sales.saveInvoice(invoiceBody(customer, soap, m_today.addDays(-40), "1")))
-                .value("invoice")
-                .toObject()
-                .value("id")
-                .toInteger();
+                .value()
+                .id;
         QVERIFY(m_todayInvoice > 0);
         QVERIFY(m_oldInvoice > 0);
         test::run(sales.recordPayment(int(m_todayInvoice), QStringLiteral("Cash"), iso(m_today),
@@ -136,7 +131,7 @@ private slots:
             {"date", iso(m_today)},
             {"is_inter_state", "0"},
             {"notes", ""},
-            {"items", invoiceBody(customer, soap, m_today, "1").value("items").toArray()}};
+            {"items", invoiceBody(customer, soap, m_today, "1").toJson().value("items").toArray()}};
         test::run(ApiService::instance().post("/sales.php?action=create_order", order));
     }
 

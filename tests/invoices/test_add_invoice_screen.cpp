@@ -9,11 +9,8 @@
 #include "core/providers/invoices_provider.h"
 #include "core/providers/products_provider.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/doc_items_section.h"
-#include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/save_and_new.h"
 #include "features/invoices/add_invoice_screen.h"
-#include "features/invoices/invoice_pickers.h"
+#include "features/invoices/invoice_preview_panel.h"
 #include "features/invoices/invoices_screen.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
@@ -21,6 +18,10 @@
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/doc_items_section.h"
+#include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,8 +10,6 @@
 #include "core/services/item_field_defs.h"
 #include "core/services/tally_service.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/invoices/invoice_detail_dialogs.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "repositories/server_session.h"
@@ -21,6 +19,8 @@
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -154,7 +154,7 @@ class InvoiceDetailScreenTest : public QObject {
         const auto& inv = s.store->selectedInvoice();
         return inv && inv->id == id && !s.store->isLoadingDetail() &&
                (status.isEmpty() || inv->paymentStatus == status) &&
-               s.screen->bodyState() == InvoiceDetailScreen::BodyState::Invoice &&
+               s.screen->bodyState() == InvoiceDetailScreen::BodyState::Shown &&
                (status.isEmpty() || s.screen->statusBadge()->text() == status);
     }
 

@@ -10,14 +10,14 @@
 #include "core/services/item_field_defs.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/pdf_preview_page.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "pdf/pdf_probe.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/pdf_preview_page.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -145,7 +145,7 @@ class InvoiceDocumentsTest : public QObject {
         s.stack->resize(1000, 740);
         s.stack->show();
         test::waitUntil(
-            [&] { return s.screen->bodyState() == InvoiceDetailScreen::BodyState::Invoice; });
+            [&] { return s.screen->bodyState() == InvoiceDetailScreen::BodyState::Shown; });
         return s;
     }
 

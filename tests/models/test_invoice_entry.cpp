@@ -695,7 +695,7 @@ private slots:
                                              {"discount", "2.5"},
                                              {"gst_rate", "18.0"}}}},
         };
-        QCOMPARE(e.requestBody(true), expected);
+        QCOMPARE(e.request(true).toJson(), expected);
 
         // Without the override, salesmen or a combined source those keys are
         // absent; a salesman list without a choice sends an empty text; a
@@ -704,7 +704,7 @@ private slots:
         plain.customer = customer(12);
         plain.applyProduct(0, product(3, "Soap", "20"));
         plain.chooseTcsSection(QStringLiteral("OTHER"));
-        QJsonObject body = plain.requestBody(false);
+        QJsonObject body = plain.request(false).toJson();
         for (const char* key :
              {"salesman_id", "override_credit_limit", "source_order_ids", "source_challan_ids"})
             QVERIFY2(!body.contains(QLatin1String(key)), key);
@@ -714,7 +714,7 @@ private slots:
         QCOMPARE(body.value("flat_discount"), QJsonValue("0.0"));
         QCOMPARE(body.value("round_off"), QJsonValue("0"));
         plain.salesmen = {Salesman{2, QStringLiteral("Ravi"), {}, 2}};
-        QCOMPARE(plain.requestBody(false).value("salesman_id"), QJsonValue(""));
+        QCOMPARE(plain.request(false).toJson().value("salesman_id"), QJsonValue(""));
     }
 
     void pushMapsOfASavedInvoice() {
@@ -724,9 +724,13 @@ private slots:
         e.applyProduct(0, boxed());
         e.items[0].qtyText = QStringLiteral("2");
         e.toggleAltUnit(0);
-        const QJsonObject saved{{"id", 5},      {"date", "2024-04-02"}, {"subtotal", 240},
-                                {"cgst", 21.6}, {"sgst", 21.6},         {"igst", 0},
-                                {"total", 283}};
+        const Invoice saved = Invoice::fromJson({{"id", 5},
+                                                 {"date", "2024-04-02"},
+                                                 {"subtotal", 240},
+                                                 {"cgst", 21.6},
+                                                 {"sgst", 21.6},
+                                                 {"igst", 0},
+                                                 {"total", 283}});
         const QJsonObject map = e.pushInvoiceMap(saved);
         QCOMPARE(map.value("party_name"), QJsonValue("Asha Traders"));
         QCOMPARE(map.value("date"), QJsonValue("2024-04-02"));
@@ -737,7 +741,7 @@ private slots:
         QCOMPARE(line.value("rate"), QJsonValue(120));
         QCOMPARE(line.value("total"), QJsonValue(240));
         QCOMPARE(e.pushPartyMap().value("phone"), QJsonValue("98765"));
-        QCOMPARE(e.pushInvoiceMap({}).value("date"), QJsonValue("2024-04-01"));
+        QCOMPARE(e.pushInvoiceMap(Invoice()).value("date"), QJsonValue("2024-04-01"));
     }
 };
 

@@ -58,7 +58,7 @@ private slots:
         QJsonObject record{{"id", 1}};
         if (!status.isNull())
             record.insert("status", status);
-        const QString s = sales_doc_detail::status(record);
+        const QString s = SalesDoc::fromJson(record, order).status;
         QCOMPARE(s, shown);
         QCOMPARE(int(sales_doc_detail::statusTone(order, s)), tone);
         QCOMPARE(sales_doc_detail::canConvert(order, s), converts);
@@ -83,7 +83,7 @@ private slots:
     void lineTextsByTheQuantityRule() {
         QFETCH(QJsonObject, item);
         QFETCH(QString, subtitle);
-        QCOMPARE(sales_doc_detail::itemSubtitle(item), subtitle);
+        QCOMPARE(sales_doc_detail::itemSubtitle(SalesDocLine::fromJson(item)), subtitle);
     }
 
     void totalsRowsFollowGstTypeAndRoundOff_data() {
@@ -115,10 +115,11 @@ private slots:
     void totalsRowsFollowGstTypeAndRoundOff() {
         QFETCH(QJsonObject, record);
         QFETCH(QStringList, rows);
+        const SalesDoc doc = SalesDoc::fromJson(record, false);
         QStringList got;
-        for (const auto& r : sales_doc_detail::totals(record)) got << r.label + "|" + r.value;
+        for (const auto& r : sales_doc_detail::totals(doc)) got << r.label + "|" + r.value;
         QCOMPARE(got, rows);
-        QVERIFY(sales_doc_detail::totals(record).last().grand);
+        QVERIFY(sales_doc_detail::totals(doc).last().grand);
     }
 
     void templateKeysFallBackToClassic_data() {
@@ -140,25 +141,35 @@ private slots:
 
     void titlesNamesAndQuestionsByKind() {
         const QJsonObject proforma{{"is_proforma", "1"}, {"quotation_number", "PRO-0001"}};
-        QCOMPARE(sales_doc_detail::title(false, proforma), QStringLiteral("Proforma Detail"));
-        QCOMPARE(sales_doc_detail::title(false, {{"is_proforma", 0}}),
+        const auto quote = [](const QJsonObject& record) {
+            return SalesDoc::fromJson(record, false);
+        };
+        const auto order = [](const QJsonObject& record) {
+            return SalesDoc::fromJson(record, true);
+        };
+        QCOMPARE(sales_doc_detail::title(false, quote(proforma)),
+                 QStringLiteral("Proforma Detail"));
+        QCOMPARE(sales_doc_detail::title(false, quote({{"is_proforma", 0}})),
                  QStringLiteral("Quotation Detail"));
-        QCOMPARE(sales_doc_detail::title(true, proforma), QStringLiteral("Order Detail"));
-        QCOMPARE(sales_doc_detail::documentName(false, proforma), QStringLiteral("PRO-0001"));
-        QCOMPARE(sales_doc_detail::documentName(true, proforma), QStringLiteral("Sales Order"));
-        QCOMPARE(sales_doc_detail::documentName(false, {}), QStringLiteral("Quotation"));
-        QCOMPARE(sales_doc_detail::deleteQuestion(true, {{"order_number", "SO-0004"}}),
+        QCOMPARE(sales_doc_detail::title(false, std::nullopt), QStringLiteral("Quotation Detail"));
+        QCOMPARE(sales_doc_detail::title(true, order(proforma)), QStringLiteral("Order Detail"));
+        QCOMPARE(sales_doc_detail::documentName(quote(proforma)), QStringLiteral("PRO-0001"));
+        QCOMPARE(sales_doc_detail::documentName(order(proforma)), QStringLiteral("Sales Order"));
+        QCOMPARE(sales_doc_detail::documentName(quote({})), QStringLiteral("Quotation"));
+        QCOMPARE(sales_doc_detail::deleteQuestion(order({{"order_number", "SO-0004"}})),
                  QStringLiteral("Delete order SO-0004? This cannot be undone."));
-        QCOMPARE(sales_doc_detail::customer({{"party_name", "Asha"}}), QStringLiteral("Asha"));
-        QCOMPARE(sales_doc_detail::customer({{"customer_name", "Ravi"}, {"party_name", "Asha"}}),
+        QCOMPARE(quote({{"party_name", "Asha"}}).customerName, QStringLiteral("Asha"));
+        QCOMPARE(quote({{"customer_name", "Ravi"}, {"party_name", "Asha"}}).customerName,
                  QStringLiteral("Ravi"));
     }
 
     void repliesAreReadLeniently() {
-        const SalesDocDetail d = SalesDocDetail::fromReply(
+        const SalesDoc d = SalesDoc::fromReply(
             {{"quotation", "not an object"}, {"items", QJsonArray{1, QJsonObject{{"a", 1}}}}},
-            "quotation");
-        QVERIFY(d.record.isEmpty());
+            false);
+        QVERIFY(!d.id);
+        QVERIFY(d.number.isEmpty());
+        QCOMPARE(d.status, QStringLiteral("PENDING"));
         QCOMPARE(d.items.size(), 1);
 
         const ConversionReply text =
@@ -169,7 +180,7 @@ private slots:
         const ConversionReply odd = ConversionReply::fromJson(
             {{"success", true}, {"invoice", QJsonObject{{"id", "INV-7"}}}});
         QVERIFY(!odd.invoiceId);
-        QVERIFY(odd.invoice.isObject());
+        QVERIFY(odd.invoice);
         const ConversionReply refused =
             ConversionReply::fromJson({{"success", "true"}, {"message", "No"}});
         QVERIFY(!refused.success);
@@ -230,7 +241,8 @@ private slots:
         QFETCH(QString, trailing);
         QFETCH(bool, canMark);
         NoteListModel model{NoteKind(kind)};
-        model.setFirstPage(PaginatedResult<QJsonObject>{{row}, 1, 1, 50});
+        model.setFirstPage(
+            PaginatedResult<SimpleNote>{{SimpleNote::fromJson(NoteKind(kind), row)}, 1, 1, 50});
         const QModelIndex i = model.index(0);
         QCOMPARE(i.data(NoteListModel::SubtitleRole).toString(), subtitle);
         QCOMPARE(i.data(kind == int(NoteKind::Challan) ? NoteListModel::StatusRole
@@ -288,7 +300,7 @@ private slots:
         d.reason = "";
         QCOMPARE(simple_note::missingFields(NoteKind::Challan, d).value_or(QString()),
                  QStringLiteral("Select a customer"));
-        d.customer = NoteCustomer{QJsonValue(7), "Asha"};
+        d.customer = NoteCustomer{"7", "Asha"};
         QVERIFY(!simple_note::missingFields(NoteKind::Challan, d));
         QCOMPARE(simple_note::missingFields(NoteKind::CreditNote, d).value_or(QString()),
                  QStringLiteral("Fill all required fields"));

@@ -4,6 +4,7 @@
 #include "core/pdf/pdf_service.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/app_modules.h"
+#include "core/services/invoice_documents.h"
 #include "support/coro.h"
 #include "support/local_http_server.h"
 #include "support/test_env.h"
@@ -166,7 +167,7 @@ private slots:
         QFETCH(QString, base);
         QFETCH(QString, path);
         QFETCH(QString, url);
-        const auto got = PdfService::resolveLogoUrl(path, QUrl(base));
+        const auto got = InvoiceDocuments::resolveLogoUrl(path, QUrl(base));
         QCOMPARE(got ? got->toString(QUrl::FullyEncoded) : QString(), url);
     }
 
@@ -189,7 +190,8 @@ private slots:
             } else if (req.path == "/erp/uploads/text.png") {
                 res.set_content("hello", "image/png");
             } else if (req.path == "/erp/uploads/huge.png") {
-                res.set_content(std::string(PdfService::kMaxImageBytes + 10, 'x'), "image/png");
+                res.set_content(std::string(InvoiceDocuments::kMaxImageBytes + 10, 'x'),
+                                "image/png");
             } else if (req.path == "/erp/uploads/moved.png") {
                 res.status = 302;
                 res.set_header("Location", "http://example.com/logo.png");
@@ -201,7 +203,7 @@ private slots:
         test::TestEnv env;
         test::run(AppConfig::setBaseUrl(server.baseUrl()));
         const QVariantMap business{{"name", "Acme"}, {"logo_path", path}};
-        const QVariantMap out = test::run(PdfService::withLogo(business, QString()));
+        const QVariantMap out = test::run(InvoiceDocuments::withLogo(business, QString()));
         QCOMPARE(out.contains("logo_bytes"), added);
         if (added)
             QCOMPARE(out.value("logo_bytes").toByteArray(), png);
@@ -221,15 +223,15 @@ private slots:
         b.write("not an image");
         b.close();
         const QVariantMap business{{"name", "Acme"}};
-        QVariantMap out = test::run(PdfService::withLogoAndSignature(business, logo, bad));
+        QVariantMap out = test::run(InvoiceDocuments::withLogoAndSignature(business, logo, bad));
         QCOMPARE(out.value("logo_bytes").toByteArray(), pngBytes());
         QVERIFY(!out.contains("signature_bytes"));
-        out = test::run(PdfService::withLogoAndSignature(business, bad, logo));
+        out = test::run(InvoiceDocuments::withLogoAndSignature(business, bad, logo));
         QVERIFY(!out.contains("logo_bytes"));
         QCOMPARE(out.value("signature_bytes").toByteArray(), pngBytes());
         // A map that already has its logo comes back as it is.
         const QVariantMap has{{"logo_bytes", QByteArray("x")}};
-        QCOMPARE(test::run(PdfService::withLogo(has, logo)), has);
+        QCOMPARE(test::run(InvoiceDocuments::withLogo(has, logo)), has);
     }
 };
 

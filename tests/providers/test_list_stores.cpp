@@ -206,11 +206,13 @@ InvoicesSource invoiceSource(FakeInvoices& fake) {
     s.invoice = [&fake](int id) {
         return fake.detail(id);
     };
-    s.save = [&fake](QJsonObject) -> QCoro::Task<QJsonObject> {
+    s.save = [&fake](InvoiceRequest) -> QCoro::Task<std::optional<Invoice>> {
         co_await fake.write(QStringLiteral("save"));
-        co_return QJsonObject{{"success", true}};
+        Invoice saved;
+        saved.id = 9;
+        co_return saved;
     };
-    s.update = [&fake](int id, QJsonObject) {
+    s.update = [&fake](int id, InvoiceRequest) {
         return fake.write(QStringLiteral("update %1").arg(id));
     };
     s.recordPayment = [&fake](int id, QString, QString, Money) {
@@ -612,7 +614,7 @@ private slots:
         QCOMPARE(store.selectedInvoice()->id, 3);
 
         fake.calls.clear();
-        QCOMPARE(test::run(store.save({})).value("success"), QJsonValue(true));
+        QCOMPARE(test::run(store.save({})).value().id, 9);
         QCOMPARE(test::run(store.createCreditNote(3, "Damaged")).number, QStringLiteral("CN-1"));
         QCOMPARE(fake.calls, (QStringList{"save", "page 1", "credit note 3"}));
 

@@ -52,17 +52,15 @@ class DocumentConversionTest : public QObject {
     }
 
     // 3 fans at 200 + 18 %.
-    QJsonObject documentBody() const {
-        const QJsonObject line{{"product_id", QString::number(m_fan)},
-                               {"quantity", "3.0"},
-                               {"price", "200.0"},
-                               {"gst_rate", "18.0"}};
-        return {{"customer_id", QString::number(m_customer)},
-                {"date", "2026-01-05"},
-                {"is_inter_state", "0"},
-                {"round_off", "0"},
-                {"items", QJsonArray{line}}};
+    SalesDocRequest documentRequest() const {
+        SalesDocRequest r;
+        r.customerId = m_customer;
+        r.date = QDate(2026, 1, 5);
+        r.roundOff = false;
+        r.lines << SalesDocRequest::Line{m_fan, 3, 200, 18};
+        return r;
     }
+    QJsonObject documentBody() const { return documentRequest().toJson(); }
 
     QJsonObject create(const char* action, const char* key, QJsonObject body) {
         const auto r =
@@ -97,7 +95,7 @@ private slots:
 
     void quotationConvertsOnceAndLocks() {
         const QJsonObject q = create("create_quotation", "quotation", documentBody());
-        const QJsonValue id = q.value("id");
+        const qint64 id = q.value("id").toInteger();
         const double stockBefore = stock();
         const qint64 invoicesBefore = invoiceCount();
 
@@ -105,23 +103,22 @@ private slots:
         const ConversionReply r = test::run(repo.convertQuotation(id));
         QVERIFY(r.success);
         QVERIFY(r.invoiceId && *r.invoiceId > 0);
-        const QJsonObject invoice = r.invoice.toObject();
-        QVERIFY(invoice.value("invoice_number").toString().startsWith("INV-"));
-        QCOMPARE(invoice.value("total").toDouble(), 708.0);
+        QVERIFY(r.invoice);
+        QVERIFY(r.invoice->invoiceNumber.startsWith("INV-"));
+        QCOMPARE(r.invoice->totalAmount, Money(708));
         // Raised on credit: the customer owes it.
-        QCOMPARE(invoice.value("payment_status").toString(), QStringLiteral("UNPAID"));
+        QCOMPARE(r.invoice->paymentStatus, QStringLiteral("UNPAID"));
         QCOMPARE(invoiceCount(), invoicesBefore + 1);
         QCOMPARE(stock(), stockBefore - 3);
 
-        const SalesDocDetail detail = test::run(repo.getQuotationDetail(id));
-        QCOMPARE(sales_doc_detail::status(detail.record), QStringLiteral("ACCEPTED"));
+        const SalesDoc detail = test::run(repo.getQuotationDetail(id));
+        QCOMPARE(detail.status, QStringLiteral("ACCEPTED"));
         QCOMPARE(detail.items.size(), 1);
 
         // Locked: no second invoice, no edit, no delete.
         QVERIFY(test::errorOf(repo.convertQuotation(id)).contains("cannot be converted"));
-        QVERIFY(
-            !test::errorOf(repo.updateQuotation(int(id.toInteger()), documentBody())).isEmpty());
-        QVERIFY(!test::errorOf(repo.deleteQuotation(int(id.toInteger()))).isEmpty());
+        QVERIFY(!test::errorOf(repo.updateQuotation(int(id), documentRequest())).isEmpty());
+        QVERIFY(!test::errorOf(repo.deleteQuotation(int(id))).isEmpty());
         QCOMPARE(invoiceCount(), invoicesBefore + 1);
         QCOMPARE(stock(), stockBefore - 3);
     }
@@ -140,14 +137,13 @@ private slots:
         });
         const double stockBefore = stock();
         SalesRepository& repo = SalesRepository::instance();
-        // The id travels as text, as the detail screen holds it.
-        const ConversionReply r = test::run(repo.convertOrder(QJsonValue(QString::number(id))));
+        const ConversionReply r = test::run(repo.convertOrder(id));
         QVERIFY(r.success);
         QVERIFY(r.invoiceId);
         QCOMPARE(stock(), stockBefore - 3);
-        const SalesDocDetail detail = test::run(repo.getOrderDetail(QJsonValue(id)));
-        QCOMPARE(sales_doc_detail::status(detail.record), QStringLiteral("DELIVERED"));
-        QVERIFY(test::errorOf(repo.convertOrder(QJsonValue(id))).contains("cannot be converted"));
+        const SalesDoc detail = test::run(repo.getOrderDetail(id));
+        QCOMPARE(detail.status, QStringLiteral("DELIVERED"));
+        QVERIFY(test::errorOf(repo.convertOrder(id)).contains("cannot be converted"));
         QVERIFY(!test::errorOf(repo.deleteSalesOrder(int(id))).isEmpty());
         QCOMPARE(stock(), stockBefore - 3);
     }
@@ -160,17 +156,17 @@ private slots:
                        {q.value("id").toInteger()});
         });
         const qint64 before = invoiceCount();
-        QVERIFY(!test::errorOf(repo.convertQuotation(q.value("id"))).isEmpty());
+        QVERIFY(!test::errorOf(repo.convertQuotation(q.value("id").toInteger())).isEmpty());
         const QJsonObject o = create("create_order", "order", documentBody());
         withDb([&](SqliteDb& db) {
             db.execute("UPDATE sales_orders SET status = 'CANCELLED' WHERE id = ?",
                        {o.value("id").toInteger()});
         });
-        QVERIFY(!test::errorOf(repo.convertOrder(o.value("id"))).isEmpty());
-        // Ids that are no documents of this business, written any way.
-        for (const QJsonValue& id : {QJsonValue(999999), QJsonValue("1 OR 1=1"), QJsonValue()})
+        QVERIFY(!test::errorOf(repo.convertOrder(o.value("id").toInteger())).isEmpty());
+        // Ids that are no documents of this business.
+        for (qint64 id : {qint64(999999), qint64(0), qint64(-1)})
             QVERIFY(!test::errorOf(repo.convertQuotation(id)).isEmpty());
-        QVERIFY(!test::errorOf(repo.getQuotationDetail(QJsonValue("1&action=orders"))).isEmpty());
+        QVERIFY(!test::errorOf(repo.getQuotationDetail(999999)).isEmpty());
         QCOMPARE(invoiceCount(), before);
     }
 
@@ -178,8 +174,9 @@ private slots:
         const QJsonObject q = create("create_quotation", "quotation", documentBody());
         const qint64 before = invoiceCount();
         m_server->stop();
-        QCOMPARE(test::errorOf(SalesRepository::instance().convertQuotation(q.value("id"))),
-                 QStringLiteral("This action requires a live server connection."));
+        QCOMPARE(
+            test::errorOf(SalesRepository::instance().convertQuotation(q.value("id").toInteger())),
+            QStringLiteral("This action requires a live server connection."));
         m_server->start();
         QCOMPARE(test::replayQueue(), 0);
         QCOMPARE(invoiceCount(), before);
@@ -195,38 +192,30 @@ private slots:
         d.customer = customers[0];
         d.date = QDate(2026, 2, 3);
         d.reference = "  SO-7 ";
-        const NoteWriteReply challan =
-            test::run(repo.createDeliveryChallan(simple_note::createBody(NoteKind::Challan, d)));
+        const NoteWriteReply challan = test::run(repo.createDeliveryChallan(d));
         QVERIFY(challan.success);
         QVERIFY(challan.number.startsWith("DC-"));
         const auto page = test::run(repo.getDeliveryChallansPage(1));
         QCOMPARE(page.data.size(), 1);
-        const QJsonObject row = page.data.first();
-        QCOMPARE(row.value("invoice_ref").toString(), QStringLiteral("SO-7"));
-        QCOMPARE(row.value("date").toString(), QStringLiteral("2026-02-03"));
-        QVERIFY(test::run(repo.updateChallanStatus(row.value("id"), "DELIVERED")).success);
-        QCOMPARE(SimpleNote::fromJson(NoteKind::Challan,
-                                      test::run(repo.getDeliveryChallansPage(1)).data.first())
-                     .status,
+        const SimpleNote row = page.data.first();
+        QCOMPARE(row.invoiceRef, QStringLiteral("SO-7"));
+        QCOMPARE(row.date, QStringLiteral("2026-02-03"));
+        QVERIFY(test::run(repo.updateChallanStatus(row.id, "DELIVERED")).success);
+        QCOMPARE(test::run(repo.getDeliveryChallansPage(1)).data.first().status,
                  QStringLiteral("DELIVERED"));
 
         d.amount = " 1500.75 ";
         d.reason = "Damaged";
-        const NoteWriteReply note = test::run(
-            repo.createStandaloneCreditNote(simple_note::createBody(NoteKind::CreditNote, d)));
+        const NoteWriteReply note = test::run(repo.createStandaloneCreditNote(d));
         QVERIFY(note.success);
         QVERIFY(note.number.startsWith("CN-"));
-        const QJsonObject saved = test::run(repo.getCreditNotesPage(1)).data.first();
-        QCOMPARE(simple_note::amountText(SimpleNote::fromJson(NoteKind::CreditNote, saved)),
-                 QStringLiteral("₹1,500.75"));
+        const SimpleNote saved = test::run(repo.getCreditNotesPage(1)).data.first();
+        QCOMPARE(simple_note::amountText(saved), QStringLiteral("₹1,500.75"));
 
         // An amount that is not a positive number is refused, and nothing is kept.
         for (const char* bad : {"abc", "0", "-5"}) {
             d.amount = QString::fromLatin1(bad);
-            QVERIFY2(!test::errorOf(repo.createStandaloneCreditNote(
-                                        simple_note::createBody(NoteKind::CreditNote, d)))
-                          .isEmpty(),
-                     bad);
+            QVERIFY2(!test::errorOf(repo.createStandaloneCreditNote(d)).isEmpty(), bad);
         }
         QCOMPARE(test::run(repo.getCreditNotesPage(1)).total, 1);
     }

@@ -5,8 +5,6 @@
 
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/challans/note_create_dialog.h"
 #include "features/challans/note_detail_screen.h"
 #include "features/challans/note_list_screen.h"
@@ -14,6 +12,8 @@
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,36 +34,39 @@ constexpr int kWaitMs = 30000;
 // The server as the list sees it: pages of `total` rows, customers, and the
 // writes it was handed.
 struct FakeServer {
+    NoteKind kind = NoteKind::Challan;
     int total = 1;
     QList<int> pagesAsked;
-    QList<QJsonObject> created;
-    QList<QJsonValue> delivered;
+    QList<QJsonObject> created;  // the request bodies the drafts make
+    QList<QString> delivered;
     std::function<NoteWriteReply(const QJsonObject&)> answer = [](const QJsonObject&) {
         return NoteWriteReply{true, QString(), QStringLiteral("C-1")};
     };
 
     NoteListDeps deps() {
         NoteListDeps d;
-        d.page = [this](int page) -> QCoro::Task<PaginatedResult<QJsonObject>> {
+        d.page = [this](int page) -> QCoro::Task<PaginatedResult<SimpleNote>> {
             pagesAsked << page;
-            PaginatedResult<QJsonObject> r;
+            PaginatedResult<SimpleNote> r;
             for (int i = (page - 1) * 50; i < std::min(total, page * 50); ++i)
-                r.data << QJsonObject{{"id", i + 1},
+                r.data << SimpleNote::fromJson(
+                    kind, QJsonObject{{"id", i + 1},
                                       {"challan_number", QStringLiteral("DC-%1").arg(i + 1)},
-                                      {"customer_name", "Asha"}};
+                                      {"customer_name", "Asha"}});
             r.total = total;
             r.page = page;
             r.limit = 50;
             co_return r;
         };
         d.customers = []() -> QCoro::Task<QList<NoteCustomer>> {
-            co_return QList<NoteCustomer>{{QJsonValue(4), "Asha"}, {QJsonValue("9"), "Ravi"}};
+            co_return QList<NoteCustomer>{{"4", "Asha"}, {"9", "Ravi"}};
         };
-        d.create = [this](QJsonObject body) -> QCoro::Task<NoteWriteReply> {
+        d.create = [this](NoteDraft draft) -> QCoro::Task<NoteWriteReply> {
+            const QJsonObject body = simple_note::createBody(kind, draft);
             created << body;
             co_return answer(body);
         };
-        d.markDelivered = [this](QJsonValue id) -> QCoro::Task<NoteWriteReply> {
+        d.markDelivered = [this](QString id) -> QCoro::Task<NoteWriteReply> {
             delivered << id;
             co_return NoteWriteReply{true, {}, {}};
         };
@@ -151,6 +154,7 @@ private slots:
 
     void creditNoteChecksAndKeepsFailuresInTheDialog() {
         FakeServer server;
+        server.kind = NoteKind::CreditNote;
         server.total = 0;
         auto* screen = new NoteListScreen(NoteKind::CreditNote, QVariant(), server.deps());
         Shown s = show(screen, "/credit-notes", QVariant());
@@ -233,7 +237,7 @@ private slots:
         confirm->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
         test::run(std::move(mark));
         QCOMPARE(server.delivered.size(), 1);
-        QCOMPARE(server.delivered[0].toInteger(), 5);
+        QCOMPARE(server.delivered[0], QStringLiteral("5"));
         QCOMPARE(server.pagesAsked.last(), 1);  // reloaded
     }
 
@@ -243,9 +247,11 @@ private slots:
                               {"customer_name", "Asha"},
                               {"date", "2025-03-05"},
                               {"invoice_ref", "SO-9"}};
-        auto* screen =
-            new NoteDetailScreen(NoteKind::Challan, QVariant::fromValue(row),
-                                 {{}, [] { return std::optional<QString>("staff"); }, {}});
+        NoteDetailDeps deps;
+        deps.role = [] {
+            return std::optional<QString>("staff");
+        };
+        auto* screen = new NoteDetailScreen(NoteKind::Challan, QVariant::fromValue(row), deps);
         Shown s = show(screen, "/delivery-challans/detail", QVariant::fromValue(row));
         QCOMPARE(screen->titleLabel()->text(), QStringLiteral("Delivery Challan Detail"));
         QCOMPARE(screen->headerRight()->text(), QStringLiteral("PENDING"));

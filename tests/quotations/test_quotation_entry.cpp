@@ -2,9 +2,9 @@
 // own round-off, the totals, the request body, prefill and carry-over, the
 // loading rule of each kind and the list texts.
 
+#include "core/controllers/quotation_entry_controller.h"
 #include "core/models/quotation_entry.h"
 #include "core/models/sales_doc_list.h"
-#include "core/controllers/quotation_entry_controller.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/quotation_round_off.h"
 
@@ -146,7 +146,7 @@ private slots:
         blank.priceText = QStringLiteral("2.5");
         blank.gstRate = m("0.25");
         q.items << blank;
-        const QJsonObject body = q.requestBody();
+        const QJsonObject body = q.request().toJson();
         QCOMPARE(body.value("customer_id"), QJsonValue("7"));
         QCOMPARE(body.value("date"), QJsonValue("2026-01-05"));
         QCOMPARE(body.value("valid_until"), QJsonValue("2026-02-01"));
@@ -170,7 +170,7 @@ private slots:
         // An order has a delivery date and no proforma flag or validity.
         QuotationEntry o = newEntry(SalesDocKind::Order);
         o.customer = q.customer;
-        const QJsonObject orderBody = o.requestBody();
+        const QJsonObject orderBody = o.request().toJson();
         QCOMPARE(orderBody.value("delivery_date"), QJsonValue(""));
         QVERIFY(!orderBody.contains("is_proforma"));
         QVERIFY(!orderBody.contains("valid_until"));
@@ -182,10 +182,10 @@ private slots:
         e.customer = customer(1, "Local", "27AAPFU0939F1ZV");
         e.applyAutoGstType(kBusiness);
         QVERIFY(!e.isInterState);
-        QCOMPARE(e.requestBody().value("is_inter_state_manual"), QJsonValue("0"));
+        QCOMPARE(e.request().toJson().value("is_inter_state_manual"), QJsonValue("0"));
         e.setGstTypeByHand(true);
-        QCOMPARE(e.requestBody().value("is_inter_state"), QJsonValue("1"));
-        QCOMPARE(e.requestBody().value("is_inter_state_manual"), QJsonValue("1"));
+        QCOMPARE(e.request().toJson().value("is_inter_state"), QJsonValue("1"));
+        QCOMPARE(e.request().toJson().value("is_inter_state_manual"), QJsonValue("1"));
         // A customer of another state no longer moves it while set by hand.
         e.customer = customer(2, "Far", "29AABCT1332L1ZA");
         e.setGstTypeByHand(false);
@@ -193,13 +193,13 @@ private slots:
         QVERIFY(!e.isInterState);
         e.useAutoGstType(kBusiness);
         QVERIFY(e.isInterState);
-        QCOMPARE(e.requestBody().value("is_inter_state_manual"), QJsonValue("0"));
+        QCOMPARE(e.request().toJson().value("is_inter_state_manual"), QJsonValue("0"));
         // "Use auto" with a customer whose state is unknown keeps the flag.
         e.customer = customer(3, "Nowhere", "");
         e.setGstTypeByHand(false);
         e.useAutoGstType(kBusiness);
         QVERIFY(!e.isInterState);
-        QCOMPARE(e.requestBody().value("is_inter_state_manual"), QJsonValue("0"));
+        QCOMPARE(e.request().toJson().value("is_inter_state_manual"), QJsonValue("0"));
     }
 
     void productSetsPriceAndRateKeepingQuantity() {
@@ -218,10 +218,13 @@ private slots:
 
     void checksBeforeSave() {
         QuotationEntry e = newEntry();
-        QCOMPARE(e.checkBeforeSave(), std::optional<QString>("Please select a customer"));
+        auto failure = [&e] {
+            const auto f = e.checkBeforeSave();
+            return f ? f->text : QString();
+        };
+        QCOMPARE(failure(), QStringLiteral("Please select a customer"));
         e.customer = customer(1, "A", "");
-        QCOMPARE(e.checkBeforeSave(),
-                 std::optional<QString>("Please select products for all items"));
+        QCOMPARE(failure(), QStringLiteral("Please select products for all items"));
         e.items[0].product = product(1, "P", "1", "0");
         QVERIFY(!e.checkBeforeSave());
     }
@@ -248,7 +251,8 @@ private slots:
                                  QJsonObject{{"product_id", "1"}}}},
         };
         QuotationEntry e = newEntry();
-        e.prefill(record, {customer(1, "Asha", "")}, {product(1, "Desk", "250", "5")}, kBusiness);
+        e.prefill(SalesDoc::fromJson(record, false), {customer(1, "Asha", "")},
+                  {product(1, "Desk", "250", "5")}, kBusiness);
         QVERIFY(e.isEdit());
         QVERIFY(e.isProforma());
         QCOMPARE(e.title(), QStringLiteral("Edit Proforma Invoice"));
@@ -262,7 +266,7 @@ private slots:
         QCOMPARE(e.items.size(), 2);
         QCOMPARE(e.items[0].product->name, QStringLiteral("Lamp"));
         QCOMPARE(e.items[0].product->unit, QStringLiteral("Box"));
-        QCOMPARE(e.items[0].qtyText, QStringLiteral("2.50"));
+        QCOMPARE(e.items[0].qtyText, QStringLiteral("2.5"));
         QCOMPARE(e.items[0].priceText, QStringLiteral("99.5"));
         QCOMPARE(e.items[0].gstRate, Money(12));
         QCOMPARE(e.items[1].product->name, QStringLiteral("Desk"));
@@ -270,17 +274,18 @@ private slots:
         QCOMPARE(e.items[1].priceText, QStringLiteral("0"));
         QCOMPARE(e.items[1].gstRate, Money());
         QCOMPARE(e.editId(), 12);
-        QCOMPARE(e.requestBody().value("customer_id"), QJsonValue("99"));
+        QCOMPARE(e.request().toJson().value("customer_id"), QJsonValue("99"));
 
         // Without items: one new line; an order reads its delivery date.
         QuotationEntry o = newEntry(SalesDocKind::Order);
-        o.prefill({{"id", 3}, {"delivery_date", "2026-04-01"}}, {}, {}, kBusiness);
+        o.prefill(SalesDoc::fromJson(QJsonObject{{"id", 3}, {"delivery_date", "2026-04-01"}}, true),
+                  {}, {}, kBusiness);
         QCOMPARE(o.items.size(), 1);
         QVERIFY(!o.items[0].product);
         QCOMPARE(o.extraDate, std::optional<QDate>(QDate(2026, 4, 1)));
         QCOMPARE(o.title(), QStringLiteral("Edit Sales Order"));
         QuotationEntry bad = newEntry();
-        bad.prefill({{"id", "x"}}, {}, {}, kBusiness);
+        bad.prefill(SalesDoc::fromJson(QJsonObject{{"id", "x"}}, false), {}, {}, kBusiness);
         QVERIFY_THROWS_EXCEPTION(AppError, bad.editId());
     }
 
@@ -373,16 +378,18 @@ private slots:
         const SalesDocListTexts o = SalesDocListTexts::of(SalesDocKind::Order);
         QCOMPARE(o.emptyTitle, QStringLiteral("No sales orders yet"));
 
-        const QJsonObject row{{"party_name", "Asha"},
-                              {"quotation_number", "QUO-0007"},
-                              {"date", "2026-01-05"},
-                              {"total", "1234.56"}};
+        const SalesDoc row = SalesDoc::fromJson(QJsonObject{{"party_name", "Asha"},
+                                                            {"quotation_number", "QUO-0007"},
+                                                            {"date", "2026-01-05"},
+                                                            {"total", "1234.56"}},
+                                                false);
         QCOMPARE(sales_doc_list::title(row), QStringLiteral("Asha"));
-        QCOMPARE(sales_doc_list::subtitle(row, q.numberKey),
-                 QStringLiteral("QUO-0007 \u2022 2026-01-05"));
+        QCOMPARE(sales_doc_list::subtitle(row), QStringLiteral("QUO-0007 \u2022 2026-01-05"));
         QCOMPARE(sales_doc_list::totalText(row), CurrencyUtils::formatNoDecimal(1234.56));
-        QCOMPARE(sales_doc_list::title({}), QString());
-        QCOMPARE(sales_doc_list::totalText({{"total", "abc"}}), CurrencyUtils::formatNoDecimal(0));
+        QCOMPARE(sales_doc_list::title(SalesDoc()), QString());
+        QCOMPARE(
+            sales_doc_list::totalText(SalesDoc::fromJson(QJsonObject{{"total", "abc"}}, false)),
+            CurrencyUtils::formatNoDecimal(0));
     }
 };
 

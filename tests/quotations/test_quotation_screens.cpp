@@ -9,11 +9,6 @@
 #include "core/providers/products_provider.h"
 #include "core/repositories/sales_repository.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/doc_items_section.h"
-#include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/save_and_new.h"
-#include "features/invoices/invoice_pickers.h"
 #include "features/quotations/add_order_screen.h"
 #include "features/quotations/add_quotation_screen.h"
 #include "features/quotations/orders_screen.h"
@@ -24,6 +19,11 @@
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/doc_items_section.h"
+#include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -217,7 +217,8 @@ private slots:
         QCOMPARE(screen->totalsText("IGST"), QString());
         QCOMPARE(screen->totalValue()->text(), CurrencyUtils::format(118));
         typeInto(screen->lineEditor(0, "qty"), "2");
-        QCOMPARE(screen->totalValue()->text(), CurrencyUtils::format(236));
+        // The figures follow on the next turn of the event loop.
+        QTRY_COMPARE(screen->totalValue()->text(), CurrencyUtils::format(236));
 
         // A second line can be removed again; then neither has a control.
         QTest::mouseClick(screen->grid()->addButton(), Qt::LeftButton);
@@ -233,10 +234,11 @@ private slots:
         QCOMPARE(int(result.outcome), int(QuotationSaveResult::Outcome::Created));
         QVERIFY(test::waitUntil([&] { return !m_detailRoute.isEmpty(); }));
         QCOMPARE(m_detailRoute, QStringLiteral("/quotations/detail"));
-        const QJsonObject saved = m_detailArgument.toJsonObject();
-        QVERIFY(saved.value("id").toInteger() > 0);
-        QCOMPARE(saved.value("total").toDouble(), 236.0);
-        QCOMPARE(saved.value("status").toString(), QStringLiteral("PENDING"));
+        QVERIFY(m_detailArgument.canConvert<SalesDoc>());
+        const SalesDoc saved = m_detailArgument.value<SalesDoc>();
+        QVERIFY(saved.id.value_or(0) > 0);
+        QCOMPARE(saved.total, Money(236));
+        QCOMPARE(saved.status, QStringLiteral("PENDING"));
         QCOMPARE(s.nav->depth(), 2);  // the form was replaced
     }
 

@@ -4,12 +4,12 @@
 // create opens the detail, refusals and queued writes, edits, and the lists
 // paged, searched and kept to one kind.
 
+#include "core/controllers/quotation_entry_controller.h"
 #include "core/database/sqlite_db.h"
 #include "core/providers/customers_provider.h"
 #include "core/providers/products_provider.h"
 #include "core/repositories/sales_repository.h"
 #include "core/transport/offline_queue_service.h"
-#include "core/controllers/quotation_entry_controller.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/test_env.h"
@@ -37,6 +37,11 @@ struct MessageLog {
 
 double num(const QJsonObject& o, const char* key) {
     return o.value(QLatin1String(key)).toDouble(-12345);
+}
+
+// The document a live create answered with.
+SalesDoc savedDoc(const QuotationSaveResult& r) {
+    return r.saved.value<SalesDoc>();
 }
 
 }  // namespace
@@ -68,7 +73,7 @@ class QuotationServerTest : public QObject {
     }
 
     std::unique_ptr<QuotationEntryController> controller(
-        SalesDocKind kind, std::optional<QJsonObject> edit = std::nullopt,
+        SalesDocKind kind, std::optional<SalesDoc> edit = std::nullopt,
         std::optional<CarryOver> carry = std::nullopt) {
         QuotationEntryController::Deps deps;
         deps.customers = m_customers.get();
@@ -167,21 +172,19 @@ private slots:
         QCOMPARE(int(r.next), int(QuotationSaveResult::Next::OpenDetail));
         QCOMPARE(log.texts, QStringList{c->entry().createdMessage()});
         QCOMPARE(log.tones, QList<int>{int(EntryMessageTone::Success)});
-        const QJsonObject saved = r.saved;
-        QVERIFY(saved.value("id").toInteger() > 0);
-        QCOMPARE(saved.value("status").toString(), QStringLiteral("PENDING"));
-        QCOMPARE(num(saved, "subtotal"), 100.0);
-        QCOMPARE(num(saved, "cgst"), far ? 0.0 : 9.0);
-        QCOMPARE(num(saved, "sgst"), far ? 0.0 : 9.0);
-        QCOMPARE(num(saved, "igst"), far ? 18.0 : 0.0);
-        QCOMPARE(num(saved, "total"), 118.0);
-        if (SalesDocKind(kind) == SalesDocKind::Order) {
-            QVERIFY(saved.value("order_number").toString().startsWith("SO-"));
-        } else {
-            QCOMPARE(saved.value("is_proforma").toString(),
-                     SalesDocKind(kind) == SalesDocKind::Proforma ? QStringLiteral("1")
-                                                                  : QStringLiteral("0"));
-        }
+        QVERIFY(r.saved.canConvert<SalesDoc>());
+        const SalesDoc saved = savedDoc(r);
+        QVERIFY(saved.id.value_or(0) > 0);
+        QCOMPARE(saved.status, QStringLiteral("PENDING"));
+        QCOMPARE(saved.subtotal, Money(100));
+        QCOMPARE(saved.cgst, far ? Money() : Money(9));
+        QCOMPARE(saved.sgst, far ? Money() : Money(9));
+        QCOMPARE(saved.igst, far ? Money(18) : Money());
+        QCOMPARE(saved.total, Money(118));
+        if (SalesDocKind(kind) == SalesDocKind::Order)
+            QVERIFY(saved.number.startsWith("SO-"));
+        else
+            QCOMPARE(saved.isProforma, SalesDocKind(kind) == SalesDocKind::Proforma);
         QVERIFY(!c->isSaving());
     }
 
@@ -203,12 +206,12 @@ private slots:
         auto c = typed(SalesDocKind::Quotation, m_local, "1", price, Money());
         c->entry().roundOff = true;
         QCOMPARE(c->entry().totals().roundOff.toDouble(), roundOff);
-        QCOMPARE(c->entry().requestBody().value("round_off"), QJsonValue("1"));
+        QVERIFY(c->entry().request().roundOff);
         MessageLog log;
         const QuotationSaveResult r = test::run(c->save(log.sink()));
         QCOMPARE(int(r.outcome), int(QuotationSaveResult::Outcome::Created));
-        QCOMPARE(num(r.saved, "round_off"), roundOff);
-        QCOMPARE(num(r.saved, "total"), total);
+        QCOMPARE(savedDoc(r).roundOff.toDouble(), roundOff);
+        QCOMPARE(savedDoc(r).total.toDouble(), total);
     }
 
     void saveAndNewCarriesTheNumber() {
@@ -255,8 +258,8 @@ private slots:
     void refusalWithoutMessageSaysFailed() {
         // A reply that arrives with success false is the server's refusal.
         QuotationEntryController::Deps deps;
-        deps.source.create = [](SalesDocKind, QJsonObject) -> QCoro::Task<QJsonObject> {
-            co_return QJsonObject{{"success", false}};
+        deps.source.create = [](SalesDocRequest) -> QCoro::Task<SalesDocCreateReply> {
+            co_return SalesDocCreateReply::fromJson(QJsonObject{{"success", false}}, false);
         };
         QuotationEntryController c(deps, SalesDocKind::Quotation, false,
                                    QDateTime::currentDateTime());
@@ -266,8 +269,9 @@ private slots:
         QuotationSaveResult r = test::run(c.save(log.sink()));
         QCOMPARE(int(r.outcome), int(QuotationSaveResult::Outcome::Refused));
         QCOMPARE(log.texts, QStringList{"Failed"});
-        deps.source.create = [](SalesDocKind, QJsonObject) -> QCoro::Task<QJsonObject> {
-            co_return QJsonObject{{"success", "true"}, {"message", "Limit reached"}};
+        deps.source.create = [](SalesDocRequest) -> QCoro::Task<SalesDocCreateReply> {
+            co_return SalesDocCreateReply::fromJson(
+                QJsonObject{{"success", "true"}, {"message", "Limit reached"}}, true);
         };
         QuotationEntryController strict(deps, SalesDocKind::Order, false,
                                         QDateTime::currentDateTime());
@@ -297,13 +301,11 @@ private slots:
         auto c = typed(SalesDocKind::Quotation, m_local, "1", "100", Money(18));
         MessageLog log;
         const QuotationSaveResult created = test::run(c->save(log.sink()));
-        const qint64 id = created.saved.value("id").toInteger();
+        const qint64 id = savedDoc(created).id.value_or(0);
         // The detail screen passes the stored quotation with its items.
         const auto detail = m_server->get(
             QStringLiteral("/sales.php?action=quotation_detail&id=%1").arg(id), m_shop.token);
-        QJsonObject record = detail.json.value("quotation").toObject();
-        record.insert("items", detail.json.value("items"));
-        auto edit = controller(SalesDocKind::Proforma, record);
+        auto edit = controller(SalesDocKind::Proforma, SalesDoc::fromReply(detail.json, false));
         QVERIFY(edit->entry().isEdit());
         QVERIFY(!edit->entry().isProforma());
         QCOMPARE(edit->entry().title(), QStringLiteral("Edit Quotation"));
@@ -339,7 +341,7 @@ private slots:
         QVERIFY(!page.hasMore());
         const auto proformas = test::run(repo.getQuotationsPage(true, 1));
         QCOMPARE(proformas.total, 3);
-        for (const QJsonObject& row : proformas.data) QVERIFY(SalesRepository::isProforma(row));
+        for (const SalesDoc& row : proformas.data) QVERIFY(row.isProforma);
         // Blanks are not a search; a number is.
         QCOMPARE(test::run(repo.getQuotationsPage(false, 1, QStringLiteral("   "))).total, 120);
         QCOMPARE(test::run(repo.getQuotationsPage(false, 1, QStringLiteral("QUO-117"))).total, 1);

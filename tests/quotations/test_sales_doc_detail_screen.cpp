@@ -8,8 +8,6 @@
 #include "core/platform/preferences.h"
 #include "core/providers/invoices_provider.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/quotations/sales_doc_detail_screen.h"
 #include "features/quotations/template_chooser_dialog.h"
 #include "repositories/server_session.h"
@@ -17,6 +15,8 @@
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -209,7 +209,8 @@ private slots:
         QCOMPARE(s->screen->convertButton()->text(), QStringLiteral("Convert to Invoice"));
 
         convertThroughTheDialog(*s);
-        QVERIFY(!s->screen);  // replaced, not kept under the invoice
+        // Replaced, not kept under the invoice (deleted on the next turn of the event loop).
+        QVERIFY(test::waitUntil([&] { return !s->screen; }, kWaitMs));
         QCOMPARE(s->nav->depth(), 2);
         QCOMPARE(invoiceCount(), before + 1);
         QCOMPARE(MessageBar::currentText(s->stack.get()), QStringLiteral("Invoice created!"));
@@ -292,9 +293,9 @@ private slots:
         QVERIFY(test::waitUntil(
             [&] { return s->nav->currentRoute().name == QStringLiteral("/quotations/add"); },
             kWaitMs));
-        const QJsonObject record = s->editArgument.value<QJsonObject>();
-        QCOMPARE(record.value("id").toInteger(), q.value("id").toInteger());
-        QCOMPARE(record.value("items").toArray().size(), 1);
+        const SalesDoc record = s->editArgument.value<SalesDoc>();
+        QCOMPARE(record.id, std::optional<qint64>(q.value("id").toInteger()));
+        QCOMPARE(record.items.size(), 1);
     }
 
     void templatePreferenceAndChooserPick_data() {

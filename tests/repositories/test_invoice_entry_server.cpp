@@ -4,6 +4,7 @@
 // its single replay, editing and combined invoices.
 
 #include "core/config/preference_keys.h"
+#include "core/controllers/invoice_entry_controller.h"
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
@@ -12,12 +13,11 @@
 #include "core/providers/products_provider.h"
 #include "core/repositories/business_tools_repository.h"
 #include "core/repositories/sales_repository.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
-#include "core/controllers/invoice_entry_controller.h"
-#include "core/transport/offline_queue_service.h"
 #include "core/services/session_scope.h"
 #include "core/services/tally_service.h"
+#include "core/transport/api_service.h"
+#include "core/transport/offline_queue_service.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/tally_stand_in.h"
@@ -34,6 +34,11 @@ namespace test_invoice_entry_server {
 namespace {
 
 const QJsonObject kBusinessMap{{"gstin", "27AAPFU0939F1ZV"}, {"state", "Maharashtra"}};
+
+// The id of the invoice a live save created.
+int savedId(const InvoiceSaveResult& r) {
+    return r.saved.value<Invoice>().id;
+}
 
 // What the screen would have shown, recorded.
 struct ScreenLog {
@@ -273,12 +278,12 @@ private slots:
         QVERIFY(!c->isSaving());
         QCOMPARE(live.size(), 1);
         QVERIFY(live[0].invoiceNumber.startsWith("INV"));
-        QCOMPARE(live[0].id, *r.invoiceId);
+        QCOMPARE(live[0].id, savedId(r));
         QCOMPARE(live[0].partyMap.value("name").toString(),
                  customer(karnataka ? m_karnataka : m_customer).name);
-        QCOMPARE(m_invoices->selectedInvoice()->id, *r.invoiceId);
+        QCOMPARE(m_invoices->selectedInvoice()->id, savedId(r));
 
-        const Invoice stored = test::run(SalesRepository::instance().getInvoice(*r.invoiceId));
+        const Invoice stored = test::run(SalesRepository::instance().getInvoice(savedId(r)));
         QCOMPARE(stored.invoiceNumber, live[0].invoiceNumber);
         QCOMPARE(stored.subtotal, shown.subtotal.round(2));
         QCOMPARE(stored.totalCgst, shown.cgst.round(2));
@@ -341,8 +346,8 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !c->entry().salesmen.isEmpty(); }));
         QCOMPARE(c->entry().salesmen.first().name, QStringLiteral("Ravi"));
         c->entry().salesmanId = c->entry().salesmen.first().id;
-        QCOMPARE(c->entry().requestBody(false).value("salesman_id").toInt(),
-                 c->entry().salesmen.first().id);
+        QCOMPARE(c->entry().request(false).salesmanId,
+                 std::optional<int>(c->entry().salesmen.first().id));
     }
 
     void creditLimitOverrideIsForManagers() {
@@ -461,7 +466,7 @@ private slots:
         QVERIFY(bodies[1].contains(QStringLiteral("<STOCKITEM")));
         QVERIFY(bodies[2].contains(QStringLiteral("<VOUCHER")));
         // The invoice stays saved.
-        QCOMPARE(test::run(SalesRepository::instance().getInvoice(*r.invoiceId)).id, *r.invoiceId);
+        QCOMPARE(test::run(SalesRepository::instance().getInvoice(savedId(r))).id, savedId(r));
 
         // Kept offline: nothing to push.
         m_server->stop();
@@ -487,7 +492,7 @@ private slots:
         ScreenLog log;
         const InvoiceSaveResult created = test::run(c->save(log.ui()));
         QCOMPARE(int(created.outcome), int(InvoiceSaveResult::Outcome::Created));
-        const Invoice saved = test::run(SalesRepository::instance().getInvoice(*created.invoiceId));
+        const Invoice saved = test::run(SalesRepository::instance().getInvoice(savedId(created)));
 
         // Only 36 pens were in stock for this invoice's own 36; they count as available.
         withDb([&](SqliteDb& db) {
@@ -501,7 +506,7 @@ private slots:
         QCOMPARE(int(updated.outcome), int(InvoiceSaveResult::Outcome::Updated));
         QCOMPARE(log.messages.last(), QStringLiteral("Invoice updated!"));
 
-        const Invoice again = test::run(SalesRepository::instance().getInvoice(*created.invoiceId));
+        const Invoice again = test::run(SalesRepository::instance().getInvoice(savedId(created)));
         QCOMPARE(again.totalAmount, saved.totalAmount);
         QCOMPARE(again.flatDiscount, Money::fromString("10.5"));
         QCOMPARE(again.invoiceType, QStringLiteral("BILL_OF_SUPPLY"));
@@ -555,7 +560,7 @@ private slots:
                 QStringLiteral("DELIVERED"));
             QCOMPARE(db.scalar("SELECT invoice_id FROM delivery_challans WHERE id = ?", {challanId})
                          .toLongLong(),
-                     qint64(*r.invoiceId));
+                     qint64(savedId(r)));
         });
     }
 };

@@ -7,8 +7,8 @@
 #include "core/platform/preferences.h"
 #include "core/repositories/repository_base.h"
 #include "core/repositories/sales_repository.h"
-#include "core/transport/api_service.h"
 #include "core/services/session_scope.h"
+#include "core/transport/api_service.h"
 #include "support/coro.h"
 #include "support/fake_http_server.h"
 #include "support/test_env.h"
@@ -34,10 +34,41 @@ QJsonObject pageReply(const QJsonArray& rows, const QJsonValue& total = QJsonVal
     return o;
 }
 
-QList<int> idsOf(const QList<QJsonObject>& rows) {
+int idOf(const QJsonObject& row) {
+    return row.value("id").toInt();
+}
+int idOf(const SimpleNote& row) {
+    return row.id.toInt();
+}
+int idOf(const SalesDoc& row) {
+    return int(row.id.value_or(0));
+}
+
+template <typename Row>
+QList<int> idsOf(const QList<Row>& rows) {
     QList<int> ids;
-    for (const auto& r : rows) ids << r.value("id").toInt();
+    for (const auto& r : rows) ids << idOf(r);
     return ids;
+}
+
+// The typed requests the write table sends.
+InvoiceRequest sampleInvoice() {
+    InvoiceRequest r;
+    r.customerId = 3;
+    r.date = QDate(2024, 4, 1);
+    r.notes = QStringLiteral("n");
+    return r;
+}
+SalesDocRequest sampleDoc(bool order) {
+    SalesDocRequest r;
+    r.order = order;
+    r.date = QDate(2024, 4, 1);
+    r.notes = QStringLiteral("n");
+    return r;
+}
+QJsonObject withId12(QJsonObject body) {
+    body.insert("id", 12);
+    return body;
 }
 
 SalesRepository& repo() {
@@ -375,7 +406,7 @@ private slots:
         QCOMPARE(idsOf(test::run(repo().getCreditNotesPage(1)).data), (QList<int>{5, 4}));
         const auto challans = test::run(repo().getDeliveryChallansPage(1));
         QCOMPARE(challans.data.size(), 50);
-        QCOMPARE(challans.data.first().value("id").toInt(), 159);
+        QCOMPARE(idOf(challans.data.first()), 159);
         QCOMPARE(idsOf(test::run(repo().getQuotationsPage(true, 1)).data), (QList<int>{2, 1}));
         QCOMPARE(idsOf(test::run(repo().getQuotationsPage(false, 1)).data), (QList<int>{6, 5}));
     }
@@ -396,15 +427,15 @@ private slots:
 
     void offlineQuotationFallsBackToItsOwnSnapshot() {
         // Rows without ids reach only the snapshot of the kind asked.
-        m_server->reply(200, R"({"data":[{"title":"Q"}]})");
+        m_server->reply(200, R"({"data":[{"customer_name":"Q"}]})");
         test::run(repo().getQuotationsPage(false, 1));
-        m_server->reply(200, R"({"data":[{"title":"P1"},{"title":"P2"}]})");
+        m_server->reply(200, R"({"data":[{"customer_name":"P1"},{"customer_name":"P2"}]})");
         test::run(repo().getQuotationsPage(true, 1));
         m_server->stop();
         QCOMPARE(test::run(repo().getQuotationsPage(true, 1)).data.size(), 2);
         const auto q = test::run(repo().getQuotationsPage(false, 1));
         QCOMPARE(q.data.size(), 1);
-        QCOMPARE(q.data[0].value("title").toString(), QStringLiteral("Q"));
+        QCOMPARE(q.data[0].customerName, QStringLiteral("Q"));
     }
 
     // ---- invoice detail ------------------------------------------------
@@ -453,11 +484,10 @@ private slots:
         QTest::addColumn<QJsonObject>("body");
         QTest::addColumn<QString>("dropped");  // empty: none
         const QString s = QStringLiteral("/erp/api/sales.php?action=");
-        QTest::newRow("saveInvoice")
-            << 0 << "POST" << s + "create_invoice"
-            << QJsonObject{{"party_id", 3}, {"items", QJsonArray()}} << "cache_sales_invoices";
+        QTest::newRow("saveInvoice") << 0 << "POST" << s + "create_invoice"
+                                     << sampleInvoice().toJson() << "cache_sales_invoices";
         QTest::newRow("updateInvoice")
-            << 1 << "POST" << s + "update_invoice" << QJsonObject{{"id", 12}, {"notes", "n"}}
+            << 1 << "POST" << s + "update_invoice" << withId12(sampleInvoice().toJson())
             << "cache_sales_invoices";
         QTest::newRow("recordPayment") << 2 << "POST" << s + "record_payment"
                                        << QJsonObject{{"invoice_id", 12},
@@ -476,12 +506,12 @@ private slots:
             << 6 << "DELETE" << s + "delete_delivery_challan&id=12" << QJsonObject()
             << "cache_delivery_challans";
         QTest::newRow("updateSalesOrder")
-            << 7 << "POST" << s + "update_order" << QJsonObject{{"id", 12}, {"notes", "n"}}
+            << 7 << "POST" << s + "update_order" << withId12(sampleDoc(true).toJson())
             << "cache_sales_orders";
         QTest::newRow("deleteSalesOrder")
             << 8 << "DELETE" << s + "delete_order&id=12" << QJsonObject() << "cache_sales_orders";
         QTest::newRow("updateQuotation")
-            << 9 << "POST" << s + "update_quotation" << QJsonObject{{"id", 12}, {"notes", "n"}}
+            << 9 << "POST" << s + "update_quotation" << withId12(sampleDoc(false).toJson())
             << "cache_quotations";
         QTest::newRow("deleteQuotation") << 10 << "DELETE" << s + "delete_quotation&id=12"
                                          << QJsonObject() << "cache_quotations";
@@ -490,8 +520,9 @@ private slots:
     // Bodies are built before the co_await: a braced temporary inside a
     // co_await expression is miscompiled by g++ 12.
     QCoro::Task<> runWrite(int op) {
-        const QJsonObject invoice{{"party_id", 3}, {"items", QJsonArray()}};
-        const QJsonObject notes{{"notes", "n"}};
+        const InvoiceRequest invoice = sampleInvoice();
+        const SalesDocRequest order = sampleDoc(true);
+        const SalesDocRequest quotation = sampleDoc(false);
         const QString mode = QStringLiteral("UPI");
         const QString date = QStringLiteral("2024-04-01");
         const QString reason = QStringLiteral("Damaged");
@@ -501,7 +532,7 @@ private slots:
                 co_await repo().saveInvoice(invoice);
                 break;
             case 1:
-                co_await repo().updateInvoice(12, notes);
+                co_await repo().updateInvoice(12, invoice);
                 break;
             case 2:
                 co_await repo().recordPayment(12, mode, date, amount);
@@ -519,13 +550,13 @@ private slots:
                 co_await repo().deleteDeliveryChallan(12);
                 break;
             case 7:
-                co_await repo().updateSalesOrder(12, notes);
+                co_await repo().updateSalesOrder(12, order);
                 break;
             case 8:
                 co_await repo().deleteSalesOrder(12);
                 break;
             case 9:
-                co_await repo().updateQuotation(12, notes);
+                co_await repo().updateQuotation(12, quotation);
                 break;
             default:
                 co_await repo().deleteQuotation(12);
@@ -580,14 +611,24 @@ private slots:
         QCOMPARE(queued[0].value("method").toString(), method);
     }
 
-    void saveInvoiceAnswersTheReply() {
+    // The created invoice's header; none when the reply holds no invoice or
+    // the write was queued offline.
+    void saveInvoiceAnswersTheCreatedHeader() {
+        m_server->reply(200, QJsonObject{{"success", true},
+                                         {"invoice", QJsonObject{{"id", 41},
+                                                                 {"invoice_number", "INV-41"},
+                                                                 {"total_amount", "118.00"}}}});
+        const std::optional<Invoice> saved = test::run(repo().saveInvoice({}));
+        QVERIFY(saved);
+        QCOMPARE(saved->id, 41);
+        QCOMPARE(saved->invoiceNumber, QStringLiteral("INV-41"));
+        QCOMPARE(saved->totalAmount, Money(118));
+        QVERIFY(saved->items.isEmpty());
         m_server->reply(200, QJsonObject{{"success", true}, {"invoice_id", 41}});
-        QCOMPARE(test::run(repo().saveInvoice({})).value("invoice_id").toInt(), 41);
+        QVERIFY(!test::run(repo().saveInvoice({})));
         m_server->stop();
-        const QJsonObject queued = test::run(repo().saveInvoice({}));
-        QCOMPARE(queued.value("queued"), QJsonValue(true));
-        QCOMPARE(queued.value("message").toString(),
-                 QStringLiteral("Saved offline. Will sync when connected."));
+        QVERIFY(!test::run(repo().saveInvoice({})));
+        QCOMPARE(test::run(LocalDatabase::instance().getPendingOps()).size(), 1);
     }
 
     void deletedRecordsLeaveTheOfflineCopy() {

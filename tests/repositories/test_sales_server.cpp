@@ -4,14 +4,13 @@
 
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
-#include "core/models/json_fields.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/repositories/sales_repository.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
-#include "core/transport/offline_queue_service.h"
 #include "core/services/session_scope.h"
+#include "core/transport/api_service.h"
+#include "core/transport/offline_queue_service.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
@@ -36,41 +35,34 @@ struct Shop {
     qint64 productId = 0;
 };
 
-QJsonObject line(qint64 product, const QString& qty, const QString& price) {
-    return {{"product_id", QString::number(product)},
-            {"quantity", qty},
-            {"qty_display", qty},
-            {"unit_used", "Pcs"},
-            {"price", price},
-            {"discount", "0"},
-            {"gst_rate", "18"}};
+InvoiceRequest invoiceBody(const Shop& shop, const QString& qty, const QString& price,
+                           const QString& notes = {}) {
+    InvoiceRequest r;
+    r.customerId = shop.customerId;
+    r.date = QDate(2024, 4, 1);
+    r.invoiceType = QStringLiteral("TAX_INVOICE");
+    r.paymentMode = QStringLiteral("Credit");
+    r.roundOff = false;
+    r.notes = notes;
+    InvoiceRequest::Line l;
+    l.productId = shop.productId;
+    l.quantity = l.qtyDisplay = Money::fromString(qty);
+    l.unitUsed = QStringLiteral("Pcs");
+    l.price = Money::fromString(price);
+    l.gstRate = Money(18);
+    r.lines << l;
+    return r;
 }
 
-QJsonObject invoiceBody(const Shop& shop, const QString& qty, const QString& price,
-                        const QString& notes = {}) {
-    return {{"customer_id", QString::number(shop.customerId)},
-            {"date", "2024-04-01"},
-            {"invoice_type", "TAX_INVOICE"},
-            {"payment_mode", "Credit"},
-            {"is_inter_state", "0"},
-            {"round_off", "0"},
-            {"notes", notes},
-            {"items", QJsonArray{line(shop.productId, qty, price)}}};
-}
-
-QJsonObject quoteBody(const Shop& shop, bool proforma, const QString& qty) {
-    return {{"customer_id", QString::number(shop.customerId)},
-            {"date", "2024-04-01"},
-            {"is_inter_state", "0"},
-            {"is_proforma", proforma ? "1" : "0"},
-            {"notes", "Thanks"},
-            {"items", QJsonArray{line(shop.productId, qty, "100")}}};
-}
-
-QList<qint64> idsOf(const QList<QJsonObject>& rows) {
-    QList<qint64> ids;
-    for (const auto& r : rows) ids << r.value("id").toInteger();
-    return ids;
+SalesDocRequest quoteBody(const Shop& shop, bool proforma, const QString& qty, bool order = false) {
+    SalesDocRequest r;
+    r.order = order;
+    r.customerId = shop.customerId;
+    r.date = QDate(2024, 4, 1);
+    r.isProforma = proforma;
+    r.notes = QStringLiteral("Thanks");
+    r.lines << SalesDocRequest::Line{shop.productId, Money::fromString(qty), Money(100), Money(18)};
+    return r;
 }
 
 QList<qint64> idsOf(const QList<Invoice>& rows) {
@@ -79,9 +71,21 @@ QList<qint64> idsOf(const QList<Invoice>& rows) {
     return ids;
 }
 
-QJsonObject rowWithId(const QList<QJsonObject>& rows, qint64 id) {
+QList<qint64> idsOf(const QList<SalesDoc>& rows) {
+    QList<qint64> ids;
+    for (const auto& r : rows) ids << r.id.value_or(0);
+    return ids;
+}
+
+QList<qint64> idsOf(const QList<SimpleNote>& rows) {
+    QList<qint64> ids;
+    for (const auto& r : rows) ids << r.id.toLongLong();
+    return ids;
+}
+
+SalesDoc rowWithId(const QList<SalesDoc>& rows, qint64 id) {
     for (const auto& r : rows)
-        if (r.value("id").toInteger() == id)
+        if (r.id == id)
             return r;
     return {};
 }
@@ -150,8 +154,10 @@ private slots:
     void invoicesFromCreateToDelete() {
         QList<qint64> created;
         for (const char* qty : {"2", "1", "5"}) {
-            const QJsonObject reply = test::run(repo().saveInvoice(invoiceBody(m_a, qty, "100")));
-            created << reply.value("invoice").toObject().value("id").toInteger();
+            const std::optional<Invoice> saved =
+                test::run(repo().saveInvoice(invoiceBody(m_a, qty, "100")));
+            QVERIFY(saved);
+            created << saved->id;
         }
 
         // Paged, newest first, two at a time.
@@ -198,13 +204,14 @@ private slots:
     }
 
     void quotationsAndProformasKeepApart() {
-        const qint64 quote = post("create_quotation", quoteBody(m_a, false, "1"))
+        const qint64 quote = post("create_quotation", quoteBody(m_a, false, "1").toJson())
                                  .value("quotation")
                                  .toObject()
                                  .value("id")
                                  .toInteger();
-        const QJsonObject proformaRow =
-            post("create_quotation", quoteBody(m_a, true, "2")).value("quotation").toObject();
+        const QJsonObject proformaRow = post("create_quotation", quoteBody(m_a, true, "2").toJson())
+                                            .value("quotation")
+                                            .toObject();
         const qint64 proforma = proformaRow.value("id").toInteger();
 
         QCOMPARE(idsOf(test::run(repo().getQuotationsPage(false, 1)).data), QList<qint64>{quote});
@@ -217,11 +224,9 @@ private slots:
         QVERIFY(test::run(repo().getQuotationsPage(false, 1, number)).data.isEmpty());
 
         test::run(repo().updateQuotation(int(quote), quoteBody(m_a, false, "3")));
-        const QJsonObject updated =
+        const SalesDoc updated =
             rowWithId(test::run(repo().getQuotationsPage(false, 1)).data, quote);
-        QCOMPARE(jsonfields::either(updated, QLatin1String("total_amount"), QLatin1String("total"))
-                     .toDouble(),
-                 354.0);
+        QCOMPARE(updated.total, Money(354));
 
         test::run(repo().deleteQuotation(int(proforma)));
         QVERIFY(test::run(repo().getQuotationsPage(true, 1)).data.isEmpty());
@@ -233,7 +238,9 @@ private slots:
         QStringList numbers;
         for (const char* qty : {"1", "2"}) {
             const QJsonObject order =
-                post("create_order", quoteBody(m_a, false, qty)).value("order").toObject();
+                post("create_order", quoteBody(m_a, false, qty, true).toJson())
+                    .value("order")
+                    .toObject();
             ids << order.value("id").toInteger();
             numbers << order.value("order_number").toString();
         }
@@ -242,11 +249,9 @@ private slots:
         QCOMPARE(idsOf(test::run(repo().getSalesOrdersPage(1, numbers[1])).data),
                  QList<qint64>{ids[1]});
 
-        test::run(repo().updateSalesOrder(int(ids[0]), quoteBody(m_a, false, "4")));
-        const QJsonObject updated = rowWithId(test::run(repo().getSalesOrdersPage(1)).data, ids[0]);
-        QCOMPARE(jsonfields::either(updated, QLatin1String("total_amount"), QLatin1String("total"))
-                     .toDouble(),
-                 472.0);
+        test::run(repo().updateSalesOrder(int(ids[0]), quoteBody(m_a, false, "4", true)));
+        const SalesDoc updated = rowWithId(test::run(repo().getSalesOrdersPage(1)).data, ids[0]);
+        QCOMPARE(updated.total, Money(472));
 
         test::run(repo().deleteSalesOrder(int(ids[1])));
         QCOMPARE(idsOf(test::run(repo().getSalesOrdersPage(1)).data), QList<qint64>{ids[0]});
@@ -266,11 +271,7 @@ private slots:
         QVERIFY(test::run(repo().getDeliveryChallansPage(1)).data.isEmpty());
 
         // Against an invoice, through the repository, and standalone.
-        const qint64 invoice = test::run(repo().saveInvoice(invoiceBody(m_a, "1", "500")))
-                                   .value("invoice")
-                                   .toObject()
-                                   .value("id")
-                                   .toInteger();
+        const qint64 invoice = test::run(repo().saveInvoice(invoiceBody(m_a, "1", "500")))->id;
         const CreatedCreditNote note = test::run(repo().createCreditNote(int(invoice), "Damaged"));
         QVERIFY(note.success);
         post("create_credit_note", {{"customer_id", QString::number(m_a.customerId)},
@@ -279,17 +280,13 @@ private slots:
                                     {"reason", "Goodwill"}});
         const auto notes = test::run(repo().getCreditNotesPage(1));
         QCOMPARE(notes.total, 2);
-        test::run(repo().deleteCreditNote(int(notes.data[0].value("id").toInteger())));
+        test::run(repo().deleteCreditNote(notes.data[0].id.toInt()));
         QCOMPARE(test::run(repo().getCreditNotesPage(1)).total, 1);
     }
 
     void offlineListsAndQueuedWritesStayWithTheirBusiness() {
-        const qint64 unpaid = test::run(repo().saveInvoice(invoiceBody(m_a, "1", "80")))
-                                  .value("invoice")
-                                  .toObject()
-                                  .value("id")
-                                  .toInteger();
-        const qint64 order = post("create_order", quoteBody(m_a, false, "1"))
+        const qint64 unpaid = test::run(repo().saveInvoice(invoiceBody(m_a, "1", "80")))->id;
+        const qint64 order = post("create_order", quoteBody(m_a, false, "1", true).toJson())
                                  .value("order")
                                  .toObject()
                                  .value("id")

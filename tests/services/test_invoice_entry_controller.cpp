@@ -2,8 +2,8 @@
 // arrives for a customer no longer selected, checks that stop a save before
 // anything is sent, and the credit-limit dialog offered once per save.
 
-#include "core/providers/invoices_provider.h"
 #include "core/controllers/invoice_entry_controller.h"
+#include "core/providers/invoices_provider.h"
 #include "core/utils/app_error.h"
 #include "support/coro.h"
 
@@ -90,9 +90,9 @@ private slots:
     void checksStopTheSaveBeforeSending() {
         int sent = 0;
         InvoicesSource source;
-        source.save = [&](QJsonObject) -> QCoro::Task<QJsonObject> {
+        source.save = [&](InvoiceRequest) -> QCoro::Task<std::optional<Invoice>> {
             ++sent;
-            co_return QJsonObject();
+            co_return std::nullopt;
         };
         InvoicesProvider invoices(source);
         InvoiceEntryController c(deps(&invoices), true, QDateTime::currentDateTime());
@@ -127,12 +127,12 @@ private slots:
     }
 
     void creditLimitDialogIsOfferedOncePerSave() {
-        QList<QJsonObject> bodies;
+        QList<InvoiceRequest> bodies;
         InvoicesSource source;
-        source.save = [&](QJsonObject body) -> QCoro::Task<QJsonObject> {
+        source.save = [&](InvoiceRequest body) -> QCoro::Task<std::optional<Invoice>> {
             bodies << body;
             throw AppError(QStringLiteral("This invoice takes Customer 2 over the credit limit."));
-            co_return QJsonObject();
+            co_return std::nullopt;
         };
         InvoicesProvider invoices(source);
         InvoiceEntryController c(deps(&invoices), true, QDateTime::currentDateTime());
@@ -155,8 +155,8 @@ private slots:
         const InvoiceSaveResult r = test::run(c.save(ui));
         QCOMPARE(offered, 1);
         QCOMPARE(bodies.size(), 2);
-        QVERIFY(!bodies[0].contains("override_credit_limit"));
-        QCOMPARE(bodies[1].value("override_credit_limit"), QJsonValue("1"));
+        QVERIFY(!bodies[0].toJson().contains("override_credit_limit"));
+        QCOMPARE(bodies[1].toJson().value("override_credit_limit"), QJsonValue("1"));
         // The retry's own refusal is a plain red message.
         QCOMPARE(int(r.outcome), int(InvoiceSaveResult::Outcome::Refused));
         QCOMPARE(shown.size(), 1);

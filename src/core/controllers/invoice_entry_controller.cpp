@@ -3,22 +3,11 @@
 #include "core/models/json_fields.h"
 #include "core/providers/customers_provider.h"
 #include "core/providers/invoices_provider.h"
-#include "core/providers/products_provider.h"
 #include "core/services/tally_auto_push.h"
-#include "core/utils/error_utils.h"
 #include "core/utils/rbac.h"
 
 #include <QDebug>
-#include <QJsonArray>
 #include <QPointer>
-
-namespace {
-
-QCoro::Task<> nothing() {
-    co_return;
-}
-
-}  // namespace
 
 InvoiceEntrySource InvoiceEntrySource::fromRepository() {
     InvoiceEntrySource s;
@@ -36,7 +25,7 @@ InvoiceEntrySource InvoiceEntrySource::fromRepository() {
 
 InvoiceEntryController::InvoiceEntryController(Deps deps, bool roundOffSetting, QDateTime now,
                                                QObject* parent)
-    : QObject(parent),
+    : DocumentEntryController(deps, parent),
       m_deps(std::move(deps)),
       m_entry(InvoiceEntry::newForm(roundOffSetting, now)) {}
 
@@ -73,29 +62,21 @@ QCoro::Task<> InvoiceEntryController::loadSalesmen() {
     }
 }
 
-QCoro::Task<> InvoiceEntryController::loadDependencies() {
-    QPointer<InvoiceEntryController> self(this);
+void InvoiceEntryController::beforeLoad() {
     // Not waited for: the form works without salesmen.
     const QCoro::Task<> salesmen = loadSalesmen();
-    // The stores keep their failures; the form shows them with a retry.
-    QCoro::Task<> customers = m_deps.customers ? m_deps.customers->loadAll() : nothing();
-    QCoro::Task<> products = m_deps.products ? m_deps.products->loadAll() : nothing();
-    co_await customers;
-    co_await products;
-    if (!self)
-        co_return;
-    const QList<Customer> customerRows =
-        m_deps.customers ? m_deps.customers->customers() : QList<Customer>();
-    const QList<Product> productRows =
-        m_deps.products ? m_deps.products->products() : QList<Product>();
-    const std::optional<QJsonObject> business = m_deps.business ? m_deps.business() : std::nullopt;
+}
+
+bool InvoiceEntryController::applyLoaded(const QList<Customer>& customerRows,
+                                         const QList<Product>& productRows) {
+    const std::optional<QJsonObject> session = business();
     if (m_entry.editing) {
         const Invoice invoice = *m_entry.editing;
-        m_entry.prefillFromInvoice(invoice, customerRows, productRows, business);
+        m_entry.prefillFromInvoice(invoice, customerRows, productRows, session);
         emit changed();
         const QCoro::Task<> pricing = loadPricing();
     } else if (m_carry) {
-        const bool withCustomer = m_entry.applyCarry(*m_carry, customerRows, business);
+        const bool withCustomer = m_entry.applyCarry(*m_carry, customerRows, session);
         emit changed();
         if (withCustomer) {
             const QCoro::Task<> last = loadLastPrices();
@@ -103,11 +84,13 @@ QCoro::Task<> InvoiceEntryController::loadDependencies() {
         }
     } else if (m_entry.combined) {
         const CombinedInvoiceSource source = *m_entry.combined;
-        m_entry.applyCombined(source, customerRows, productRows, business);
+        m_entry.applyCombined(source, customerRows, productRows, session);
         emit changed();
         const QCoro::Task<> last = loadLastPrices();
         const QCoro::Task<> pricing = loadPricing();
     }
+    // The form was told above, before the prices went out.
+    return false;
 }
 
 QCoro::Task<> InvoiceEntryController::loadPricing() {
@@ -149,9 +132,8 @@ QCoro::Task<> InvoiceEntryController::loadLastPrices() {
 
 QCoro::Task<> InvoiceEntryController::selectCustomer(Customer customer) {
     QPointer<InvoiceEntryController> self(this);
-    m_entry.customer = customer;
-    m_entry.applyAutoGstType(m_deps.business ? m_deps.business() : std::nullopt);
-    emit changed();
+    QCoro::Task<> picked = DocumentEntryController::selectCustomer(customer);
+    co_await picked;
     QCoro::Task<> last = loadLastPrices();
     QCoro::Task<> pricing = loadPricing();
     co_await last;
@@ -162,175 +144,109 @@ QCoro::Task<> InvoiceEntryController::selectCustomer(Customer customer) {
     emit changed();
 }
 
-bool InvoiceEntryController::applyBarcode(int line, const QString& barcode) {
-    if (!m_deps.products || barcode.isEmpty())
-        return false;
-    for (const Product& p : m_deps.products->products()) {
-        if (!p.barcode.isEmpty() && p.barcode == barcode) {
-            m_entry.applyProduct(line, p);
-            emit changed();
-            return true;
-        }
-    }
-    return false;
-}
-
-void InvoiceEntryController::setSaving(bool on) {
-    if (m_saving == on)
-        return;
-    m_saving = on;
-    emit changed();
-}
-
 QCoro::Task<InvoiceSaveResult> InvoiceEntryController::save(InvoiceSaveUi ui, bool andNew,
                                                             bool overrideCreditLimit) {
-    QPointer<InvoiceEntryController> self(this);
-    InvoiceSaveResult result;
-    if (ui.validateFields && !ui.validateFields())
-        co_return result;
-    if (const std::optional<SaveCheckFailure> failure = m_entry.checkBeforeSave()) {
-        result.message = failure->text;
-        if (failure->kind == SaveCheckFailure::Kind::Stock) {
-            if (ui.stockDialog) {
-                // Named first: g++ 12 mishandles temporaries inside co_await.
-                QCoro::Task<> dialog = ui.stockDialog(kInsufficientStockTitle, failure->text);
-                co_await dialog;
-            }
-        } else if (ui.message) {
-            ui.message(failure->text, failure->kind == SaveCheckFailure::Kind::Serials
-                                          ? EntryMessageTone::Danger
-                                          : EntryMessageTone::Plain);
-        }
-        co_return result;
-    }
-    setSaving(true);
-    QCoro::Task<InvoiceSaveResult> send = sendAndReport(ui, andNew, overrideCreditLimit);
-    result = co_await send;
-    if (self)
-        setSaving(false);
-    co_return result;
+    Attempt attempt;
+    attempt.andNew = andNew && !m_entry.isEdit();
+    attempt.override = overrideCreditLimit;
+    QCoro::Task<InvoiceSaveResult> running = runSave(std::move(ui), attempt);
+    co_return co_await std::move(running);
 }
 
-QCoro::Task<InvoiceSaveResult> InvoiceEntryController::sendAndReport(InvoiceSaveUi ui, bool andNew,
-                                                                     bool overrideCreditLimit) {
+std::optional<SaveCheckFailure> InvoiceEntryController::check() const {
+    return m_entry.checkBeforeSave();
+}
+
+QCoro::Task<> InvoiceEntryController::sendUpdate(Attempt attempt) {
+    const InvoiceRequest request = m_entry.request(attempt.override);
+    co_await m_deps.invoices->update(m_entry.editing->id, request);
+}
+
+QCoro::Task<DocumentEntryController::Created> InvoiceEntryController::sendCreate(Attempt attempt) {
+    const InvoiceRequest request = m_entry.request(attempt.override);
+    const std::optional<Invoice> invoice = co_await m_deps.invoices->save(request);
+    Created created;
+    if (!invoice)
+        co_return created;
+    created.saved = QVariant::fromValue(*invoice);
+    created.number = invoice->invoiceNumber;
+    if (invoice->id > 0) {
+        created.detailRoute = QStringLiteral("/invoices/detail");
+        created.detailArgument = invoice->id;
+    }
+    co_return created;
+}
+
+QCoro::Task<> InvoiceEntryController::afterLiveCreate(Created created) {
     QPointer<InvoiceEntryController> self(this);
-    InvoiceSaveResult result;
-    const QJsonObject body = m_entry.requestBody(overrideCreditLimit);
-    QString failure;
-    try {
-        if (m_entry.isEdit()) {
-            co_await m_deps.invoices->update(m_entry.editing->id, body);
-            if (!self)
-                co_return result;
-            result.outcome = InvoiceSaveResult::Outcome::Updated;
-            result.next = InvoiceSaveResult::Next::Close;
-            result.message = QStringLiteral("Invoice updated!");
-            if (ui.message)
-                ui.message(result.message, EntryMessageTone::Success);
-            co_return result;
-        }
-        const QJsonObject reply = co_await m_deps.invoices->save(body);
-        if (!self)
-            co_return result;
-        const QJsonValue invoiceValue = reply.value(QStringLiteral("invoice"));
-        const std::optional<QJsonObject> invoice =
-            invoiceValue.isObject() ? std::optional<QJsonObject>(invoiceValue.toObject())
-                                    : std::nullopt;
-        std::optional<int> id;
-        if (invoice) {
-            if (const auto n = readWholeNumber(jsonTextForm(invoice->value(QStringLiteral("id")))))
-                id = *n;
-        }
-        result.outcome =
-            invoice ? InvoiceSaveResult::Outcome::Created : InvoiceSaveResult::Outcome::Queued;
-        result.invoiceId = id;
-        if (invoice && m_entry.customer) {
-            SavedInvoice saved;
-            saved.invoice = *invoice;
-            saved.id = id.value_or(0);
-            saved.invoiceNumber = jsonTextForm(invoice->value(QStringLiteral("invoice_number")));
-            saved.customer = *m_entry.customer;
-            saved.lines = m_entry.items;
-            saved.invoiceMap = m_entry.pushInvoiceMap(*invoice);
-            saved.partyMap = m_entry.pushPartyMap();
-            if (onLiveSaved)
-                onLiveSaved(saved);
-            if (!self)
-                co_return result;
-            emit liveSaved(saved);
-            if (!self)
-                co_return result;
-            // Only the settings are read here; the push itself runs on its own
-            // and never holds up or undoes the save.
-            TallyAutoPush::OnFailure onFailure = [report =
-                                                      reportTallyFailure](const QString& text) {
-                const QString message =
-                    QStringLiteral("Invoice saved, but Tally push failed: ") + text;
-                if (report)
-                    report(message);
-                else
-                    qWarning().noquote() << message;
-            };
-            QCoro::Task<bool> push = TallyAutoPush::invoice(saved.invoiceMap, true, saved.partyMap,
-                                                            std::move(onFailure));
-            co_await std::move(push);
-            if (!self)
-                co_return result;
-        }
-        if (andNew) {
-            const QString number =
-                invoice ? jsonTextForm(invoice->value(QStringLiteral("invoice_number")))
-                        : QString();
-            result.next = InvoiceSaveResult::Next::NewForm;
-            result.savedAndNewLabel = (QStringLiteral("Invoice ") + number).trimmed();
-            result.carry = m_entry.nextCarry();
-            co_return result;
-        }
-        result.message = QStringLiteral("Invoice created!");
-        if (ui.message)
-            ui.message(result.message, EntryMessageTone::Success);
-        if (!id) {
-            result.next = InvoiceSaveResult::Next::Close;
-            co_return result;
-        }
-        if (invoice) {
-            try {
-                QJsonObject header = *invoice;
-                header.insert(QStringLiteral("items"), QJsonArray());
-                m_deps.invoices->setSelectedInvoice(Invoice::fromJson(header));
-            } catch (...) {
-                // The detail screen reads it afresh.
-            }
-        }
-        result.next = InvoiceSaveResult::Next::OpenDetail;
-        co_return result;
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
+    if (!m_entry.customer)
+        co_return;
+    const Invoice invoice = created.saved.value<Invoice>();
+    SavedInvoice saved;
+    saved.invoice = invoice;
+    saved.id = invoice.id;
+    saved.invoiceNumber = invoice.invoiceNumber;
+    saved.customer = *m_entry.customer;
+    saved.lines = m_entry.items;
+    saved.invoiceMap = m_entry.pushInvoiceMap(invoice);
+    saved.partyMap = m_entry.pushPartyMap();
+    if (onLiveSaved)
+        onLiveSaved(saved);
+    if (!self)
+        co_return;
+    emit liveSaved(saved);
+    if (!self)
+        co_return;
+    // Only the settings are read here; the push itself runs on its own and
+    // never holds up or undoes the save.
+    TallyAutoPush::OnFailure onFailure = [report = reportTallyFailure](const QString& text) {
+        const QString message = QStringLiteral("Invoice saved, but Tally push failed: ") + text;
+        if (report)
+            report(message);
+        else
+            qWarning().noquote() << message;
+    };
+    QCoro::Task<bool> push =
+        TallyAutoPush::invoice(saved.invoiceMap, true, saved.partyMap, std::move(onFailure));
+    co_await std::move(push);
+}
+
+void InvoiceEntryController::beforeOpenDetail(const Created& created) {
+    // The detail shows the header at once and reads the lines itself.
+    if (m_deps.invoices)
+        m_deps.invoices->setSelectedInvoice(created.saved.value<Invoice>());
+}
+
+QString InvoiceEntryController::savedAndNewLabel(const QString& number) const {
+    return (QStringLiteral("Invoice ") + number).trimmed();
+}
+
+QCoro::Task<DocumentSaveResult> InvoiceEntryController::onSendFailure(DocumentSaveUi ui,
+                                                                      Attempt attempt,
+                                                                      QString failure) {
+    QPointer<InvoiceEntryController> self(this);
+    if (attempt.override || !failure.contains(QLatin1String("credit limit"))) {
+        QCoro::Task<DocumentSaveResult> plain =
+            DocumentEntryController::onSendFailure(ui, attempt, failure);
+        co_return co_await plain;
+    }
+    DocumentSaveResult result;
+    result.message = failure;
+    setSaving(false);
+    const bool canOverride = Rbac::can(role(), Permission::manageParties);
+    bool again = false;
+    if (ui.creditLimitDialog) {
+        QCoro::Task<bool> dialog = ui.creditLimitDialog(failure, canOverride);
+        again = co_await dialog;
     }
     if (!self)
         co_return result;
-    result.message = failure;
-    if (!overrideCreditLimit && failure.contains(QLatin1String("credit limit"))) {
-        setSaving(false);
-        const bool canOverride =
-            Rbac::can(m_deps.role ? m_deps.role() : std::nullopt, Permission::manageParties);
-        bool again = false;
-        if (ui.creditLimitDialog) {
-            QCoro::Task<bool> dialog = ui.creditLimitDialog(failure, canOverride);
-            again = co_await dialog;
-        }
-        if (!self)
-            co_return result;
-        if (again && canOverride) {
-            // A fresh pass through every check, busy until it has ended.
-            QCoro::Task<InvoiceSaveResult> retry = save(ui, andNew, true);
-            co_return co_await retry;
-        }
-        result.outcome = InvoiceSaveResult::Outcome::Cancelled;
-        co_return result;
+    if (again && canOverride) {
+        // A fresh pass through every check, busy until it has ended.
+        attempt.override = true;
+        QCoro::Task<InvoiceSaveResult> retry = runSave(ui, attempt);
+        co_return co_await retry;
     }
-    result.outcome = InvoiceSaveResult::Outcome::Refused;
-    if (ui.message)
-        ui.message(failure, EntryMessageTone::Danger);
+    result.outcome = DocumentSaveResult::Outcome::Cancelled;
     co_return result;
 }

@@ -2,29 +2,22 @@
 
 #include "core/models/json_fields.h"
 #include "core/providers/customers_provider.h"
+#include "core/providers/list_store.h"
 #include "core/providers/products_provider.h"
 #include "core/repositories/sales_repository.h"
 #include "core/utils/error_utils.h"
 
-#include <QPointer>
-
-namespace {
-
-QCoro::Task<> nothing() {
-    co_return;
-}
-
-}  // namespace
+#include <QStringList>
 
 QuotationEntrySource QuotationEntrySource::fromRepository() {
     QuotationEntrySource s;
-    s.create = [](SalesDocKind kind, QJsonObject body) {
-        return kind == SalesDocKind::Order ? SalesRepository::instance().createSalesOrder(body)
-                                           : SalesRepository::instance().createQuotation(body);
+    s.create = [](SalesDocRequest request) {
+        return request.order ? SalesRepository::instance().createSalesOrder(request)
+                             : SalesRepository::instance().createQuotation(request);
     };
-    s.update = [](SalesDocKind kind, int id, QJsonObject body) {
-        return kind == SalesDocKind::Order ? SalesRepository::instance().updateSalesOrder(id, body)
-                                           : SalesRepository::instance().updateQuotation(id, body);
+    s.update = [](int id, SalesDocRequest request) {
+        return request.order ? SalesRepository::instance().updateSalesOrder(id, request)
+                             : SalesRepository::instance().updateQuotation(id, request);
     };
     return s;
 }
@@ -37,19 +30,20 @@ QuotationFormState::Store QuotationFormState::viewOf(const ListStore* store, boo
     return s;
 }
 
-QuotationFormState QuotationFormState::of(bool order, const Store& customers,
+QuotationFormState QuotationFormState::of(Rule rule, const Store& customers,
                                           const Store& products) {
     QuotationFormState s;
-    if (order) {
+    if (rule != Rule::BothLists) {
         if ((customers.empty && customers.loading) || (products.empty && products.loading)) {
             s.body = Body::Loading;
             return s;
         }
+        const bool named = rule == Rule::EitherListNamed;
         QStringList errors;
         if (customers.empty && !customers.error.isEmpty())
-            errors << customers.error;
+            errors << (named ? QStringLiteral("Customers: ") : QString()) + customers.error;
         if (products.empty && !products.error.isEmpty())
-            errors << products.error;
+            errors << (named ? QStringLiteral("Products: ") : QString()) + products.error;
         if (!errors.isEmpty()) {
             s.body = Body::Failed;
             s.error = errors.join(QStringLiteral("\n\n"));
@@ -71,15 +65,11 @@ QuotationFormState QuotationFormState::of(bool order, const Store& customers,
 QuotationEntryController::QuotationEntryController(Deps deps, SalesDocKind kind,
                                                    bool roundOffSetting, QDateTime now,
                                                    QObject* parent)
-    : QObject(parent),
+    : DocumentEntryController(deps, parent),
       m_deps(std::move(deps)),
       m_entry(QuotationEntry::newForm(kind, roundOffSetting, now)) {}
 
-std::optional<QJsonObject> QuotationEntryController::business() const {
-    return m_deps.business ? m_deps.business() : std::nullopt;
-}
-
-void QuotationEntryController::setArgument(std::optional<QJsonObject> editRecord,
+void QuotationEntryController::setArgument(std::optional<SalesDoc> editRecord,
                                            std::optional<CarryOver> carry) {
     m_editRecord = std::move(editRecord);
     m_carry = m_editRecord ? std::nullopt : std::move(carry);
@@ -88,122 +78,44 @@ void QuotationEntryController::setArgument(std::optional<QJsonObject> editRecord
         m_entry.editRecord = *m_editRecord;
 }
 
-QCoro::Task<> QuotationEntryController::loadDependencies() {
-    QPointer<QuotationEntryController> self(this);
-    // The stores keep their failures; the form shows them with a retry.
-    QCoro::Task<> customers = m_deps.customers ? m_deps.customers->loadAll() : nothing();
-    QCoro::Task<> products = m_deps.products ? m_deps.products->loadAll() : nothing();
-    co_await customers;
-    co_await products;
-    if (!self)
-        co_return;
-    const QList<Customer> customerRows =
-        m_deps.customers ? m_deps.customers->customers() : QList<Customer>();
-    const QList<Product> productRows =
-        m_deps.products ? m_deps.products->products() : QList<Product>();
-    if (m_editRecord) {
+bool QuotationEntryController::applyLoaded(const QList<Customer>& customerRows,
+                                           const QList<Product>& productRows) {
+    if (m_editRecord)
         m_entry.prefill(*m_editRecord, customerRows, productRows, business());
-    } else if (m_carry) {
+    else if (m_carry)
         m_entry.applyCarry(*m_carry, customerRows, business());
-    }
-    emit changed();
-}
-
-void QuotationEntryController::selectCustomer(const Customer& customer) {
-    m_entry.customer = customer;
-    m_entry.applyAutoGstType(business());
-    emit changed();
-}
-
-void QuotationEntryController::setSaving(bool on) {
-    if (m_saving == on)
-        return;
-    m_saving = on;
-    emit changed();
+    return true;
 }
 
 QCoro::Task<QuotationSaveResult> QuotationEntryController::save(MessageSink message, bool andNew) {
-    QPointer<QuotationEntryController> self(this);
-    QuotationSaveResult result;
-    if (m_saving)
-        co_return result;
-    if (const std::optional<QString> failure = m_entry.checkBeforeSave()) {
-        result.message = *failure;
-        if (message)
-            message(*failure, EntryMessageTone::Plain);
-        co_return result;
-    }
-    setSaving(true);
-    QCoro::Task<QuotationSaveResult> sending = send(message, andNew && !m_entry.isEdit());
-    result = co_await sending;
-    if (self)
-        setSaving(false);
-    co_return result;
+    DocumentSaveUi ui;
+    ui.message = std::move(message);
+    QCoro::Task<QuotationSaveResult> running = DocumentEntryController::save(std::move(ui), andNew);
+    co_return co_await std::move(running);
 }
 
-QCoro::Task<QuotationSaveResult> QuotationEntryController::send(MessageSink message, bool andNew) {
-    QPointer<QuotationEntryController> self(this);
-    QuotationSaveResult result;
-    const QJsonObject body = m_entry.requestBody();
-    const SalesDocKind kind = m_entry.kind();
-    QString failure;
-    try {
-        if (m_entry.isEdit()) {
-            const int id = m_entry.editId();
-            co_await m_deps.source.update(kind, id, body);
-            if (!self)
-                co_return result;
-            result.outcome = QuotationSaveResult::Outcome::Updated;
-            result.next = QuotationSaveResult::Next::Close;
-            result.message = m_entry.updatedMessage();
-            if (message)
-                message(result.message, EntryMessageTone::Success);
-            co_return result;
-        }
-        const QJsonObject reply = co_await m_deps.source.create(kind, body);
-        if (!self)
-            co_return result;
-        const QJsonValue success = reply.value(QStringLiteral("success"));
-        if (!success.isBool() || !success.toBool()) {
-            const QString text = jsonTextForm(reply.value(QStringLiteral("message"))).trimmed();
-            result.outcome = QuotationSaveResult::Outcome::Refused;
-            result.message = text.isEmpty() ? QStringLiteral("Failed") : text;
-            if (message)
-                message(result.message, EntryMessageTone::Danger);
-            co_return result;
-        }
-        const QJsonValue savedValue = reply.value(m_entry.replyKey());
-        const std::optional<QJsonObject> saved =
-            savedValue.isObject() ? std::optional<QJsonObject>(savedValue.toObject())
-                                  : std::nullopt;
-        result.outcome =
-            saved ? QuotationSaveResult::Outcome::Created : QuotationSaveResult::Outcome::Queued;
-        if (andNew) {
-            const QString number =
-                saved ? jsonTextForm(saved->value(m_entry.numberKey())) : QString();
-            result.next = QuotationSaveResult::Next::NewForm;
-            result.savedAndNewLabel = m_entry.savedAndNewLabel(number.trimmed());
-            result.carry = m_entry.nextCarry();
-            co_return result;
-        }
-        result.message = m_entry.createdMessage();
-        if (message)
-            message(result.message, EntryMessageTone::Success);
-        if (saved && saved->contains(QStringLiteral("id"))) {
-            result.next = QuotationSaveResult::Next::OpenDetail;
-            result.saved = *saved;
-        } else {
-            result.next = QuotationSaveResult::Next::Close;
-        }
-        co_return result;
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
+QCoro::Task<> QuotationEntryController::sendUpdate(Attempt) {
+    const int id = m_entry.editId();
+    const SalesDocRequest request = m_entry.request();
+    co_await m_deps.source.update(id, request);
+}
+
+QCoro::Task<DocumentEntryController::Created> QuotationEntryController::sendCreate(Attempt) {
+    const SalesDocRequest request = m_entry.request();
+    const SalesDocCreateReply reply = co_await m_deps.source.create(request);
+    Created created;
+    if (!reply.accepted) {
+        created.refused = true;
+        created.refusal = reply.message.trimmed();
+        co_return created;
     }
-    if (!self)
-        co_return result;
-    result.outcome = QuotationSaveResult::Outcome::Failed;
-    result.message = failure;
-    if (message)
-        message(failure, EntryMessageTone::Danger);
-    co_return result;
+    if (!reply.saved)
+        co_return created;
+    created.saved = QVariant::fromValue(*reply.saved);
+    created.number = reply.saved->number;
+    if (reply.saved->id) {
+        created.detailRoute = m_entry.detailRoute();
+        created.detailArgument = created.saved;
+    }
+    co_return created;
 }

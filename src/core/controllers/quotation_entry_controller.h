@@ -1,115 +1,96 @@
 #pragma once
 
+#include "core/controllers/document_entry_controller.h"
 #include "core/models/carry_over.h"
 #include "core/models/customer.h"
 #include "core/models/quotation_entry.h"
-#include "core/controllers/invoice_entry_controller.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDateTime>
-#include <QJsonObject>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <optional>
 
-class CustomersProvider;
-class ProductsProvider;
 class ListStore;
 
 // Where the quotation and order form sends its writes: the sales repository
 // in the application, a stand-in in tests.
 struct QuotationEntrySource {
-    // The create reply as it came (success false included).
-    std::function<QCoro::Task<QJsonObject>(SalesDocKind kind, QJsonObject body)> create;
-    std::function<QCoro::Task<>(SalesDocKind kind, int id, QJsonObject body)> update;
+    std::function<QCoro::Task<SalesDocCreateReply>(SalesDocRequest request)> create;
+    std::function<QCoro::Task<>(int id, SalesDocRequest request)> update;
 
     static QuotationEntrySource fromRepository();
 };
 
-// What the form's body shows while its customers and products load.
+// What the body of a document entry form shows while its customers and
+// products load.
 struct QuotationFormState {
     enum class Body { Loading, Failed, Form };
     Body body = Body::Form;
     QString error;  // Failed: the text of the error view
 
     // A quotation or proforma blocks only while both lists are empty; an
-    // order blocks while either list is empty and its store is loading or
-    // failed (both errors shown, the customers' first).
+    // order or an invoice blocks while either list is empty and its store is
+    // loading or failed (both errors shown, the customers' first; an invoice
+    // names them "Customers: " and "Products: ").
     struct Store {
         bool empty = true;
         bool loading = false;
         QString error;
     };
-    static QuotationFormState of(bool order, const Store& customers, const Store& products);
+    enum class Rule { EitherList, BothLists, EitherListNamed };
+    static QuotationFormState of(Rule rule, const Store& customers, const Store& products);
+    static QuotationFormState of(bool order, const Store& customers, const Store& products) {
+        return of(order ? Rule::EitherList : Rule::BothLists, customers, products);
+    }
     static Store viewOf(const ListStore* store, bool empty);
 };
+using DocumentFormState = QuotationFormState;
 
-// How a save ended and where the form goes next.
-struct QuotationSaveResult {
-    enum class Outcome {
-        NotSent,  // a check failed
-        Created,  // the server created it and answered with it
-        Queued,   // answered success without the saved row (offline queue)
-        Updated,
-        Refused,  // success not true: the server's message, or "Failed"
-        Failed,   // the request failed (the friendly error was shown)
-    };
-    enum class Next { Stay, OpenDetail, Close, NewForm };
-    Outcome outcome = Outcome::NotSent;
-    Next next = Next::Stay;
-    QJsonObject saved;               // OpenDetail: the reply's saved row
-    QString message;                 // what was shown
-    QString savedAndNewLabel;        // NewForm: "Quotation QUO-0001", "Order" when queued
-    std::optional<CarryOver> carry;  // NewForm
-};
+using QuotationSaveResult = DocumentSaveResult;
 
-// The quotation, proforma and order form without widgets: it owns the entry
-// state, applies the route argument after loading customers and products,
-// and saves. Work that finishes after the controller is gone is dropped.
-class QuotationEntryController : public QObject {
+// The quotation, proforma and order form without widgets, on the document
+// entry controller: it applies the route argument after loading customers
+// and products, and saves through the sales repository. A create the server
+// refuses in its reply is Refused; a request that fails is Failed.
+class QuotationEntryController : public DocumentEntryController {
     Q_OBJECT
 public:
-    struct Deps {
-        CustomersProvider* customers = nullptr;
-        ProductsProvider* products = nullptr;
+    struct Deps : DocumentEntryController::Deps {
         QuotationEntrySource source;
-        std::function<std::optional<QJsonObject>()> business;
     };
 
     QuotationEntryController(Deps deps, SalesDocKind kind, bool roundOffSetting, QDateTime now,
                              QObject* parent = nullptr);
 
+    DocumentEntry& document() override { return m_entry; }
     QuotationEntry& entry() { return m_entry; }
     const QuotationEntry& entry() const { return m_entry; }
-    bool isSaving() const { return m_saving; }
-    std::optional<QJsonObject> business() const;
 
-    // The route argument as the screen read it: a stored record to edit
+    // The route argument as the screen read it: a saved document to edit
     // (turns editing on at once) or a carry-over, applied after the load.
-    void setArgument(std::optional<QJsonObject> editRecord, std::optional<CarryOver> carry);
-    // Reloads customers and products together, then prefills or applies
-    // the carry-over. Also the retry of a failed load.
-    QCoro::Task<> loadDependencies();
-    // Picks the customer and applies the automatic GST type.
-    void selectCustomer(const Customer& customer);
+    void setArgument(std::optional<SalesDoc> editRecord, std::optional<CarryOver> carry);
 
     using MessageSink = std::function<void(const QString& text, EntryMessageTone tone)>;
-    // Checks, sends and reports through `message`; see QuotationSaveResult.
+    using DocumentEntryController::save;
+    // Checks, sends and reports through `message`; see DocumentSaveResult.
     QCoro::Task<QuotationSaveResult> save(MessageSink message, bool andNew = false);
 
-signals:
-    void changed();
+protected:
+    bool applyLoaded(const QList<Customer>& customers, const QList<Product>& products) override;
+    std::optional<SaveCheckFailure> check() const override { return m_entry.checkBeforeSave(); }
+    QCoro::Task<> sendUpdate(Attempt attempt) override;
+    QCoro::Task<Created> sendCreate(Attempt attempt) override;
+    QString updatedMessage() const override { return m_entry.updatedMessage(); }
+    QString createdMessage() const override { return m_entry.createdMessage(); }
+    QString savedAndNewLabel(const QString& number) const override {
+        return m_entry.savedAndNewLabel(number);
+    }
+    CarryOver nextCarry() const override { return m_entry.nextCarry(); }
 
 private:
-    QCoro::Task<QuotationSaveResult> send(MessageSink message, bool andNew);
-    void setSaving(bool on);
-
     Deps m_deps;
     QuotationEntry m_entry;
-    std::optional<QJsonObject> m_editRecord;
-    std::optional<CarryOver> m_carry;
-    bool m_saving = false;
+    std::optional<SalesDoc> m_editRecord;
 };
-
-Q_DECLARE_METATYPE(QuotationSaveResult)

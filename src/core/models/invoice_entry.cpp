@@ -8,34 +8,9 @@
 
 namespace {
 
-const QString kIsoDay = QStringLiteral("yyyy-MM-dd");
-
-QString flagText(bool on) {
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 // The value's text form read as a typed number.
 std::optional<Money> numberIn(const QJsonValue& value) {
     return readTypedNumber(jsonTextForm(value));
-}
-
-std::optional<QDate> isoDay(const QString& text) {
-    const QDate d = QDate::fromString(text.trimmed().left(10), Qt::ISODate);
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
-
-const Customer* customerWithId(const QList<Customer>& customers, qint64 id) {
-    for (const Customer& c : customers)
-        if (c.id == id)
-            return &c;
-    return nullptr;
-}
-
-const Product* productWithId(const QList<Product>& products, int id) {
-    for (const Product& p : products)
-        if (p.id == id)
-            return &p;
-    return nullptr;
 }
 
 QStringList splitSerials(const QString& text) {
@@ -71,20 +46,6 @@ const QList<TcsSection>& tcsSections() {
     return sections;
 }
 
-QString priceSourceName(PriceSource source) {
-    switch (source) {
-        case PriceSource::Party:
-            return QStringLiteral("party");
-        case PriceSource::Last:
-            return QStringLiteral("last");
-        case PriceSource::Manual:
-            return QStringLiteral("manual");
-        case PriceSource::Level:
-            break;
-    }
-    return QStringLiteral("level");
-}
-
 PriceChoice choosePrice(const Product& product, Money qtyInPrimaryUnit, const PricingData& data) {
     const QString key = QString::number(product.id);
     const std::optional<Money> party = numberIn(data.partyRates.value(key));
@@ -100,56 +61,6 @@ PriceChoice choosePrice(const Product& product, Money qtyInPrimaryUnit, const Pr
         }
     }
     return {product.rateFor(data.priceLevel, qtyInPrimaryUnit), PriceSource::Level};
-}
-
-// --- lines -------------------------------------------------------------------
-
-Money InvoiceEntryLine::qty() const {
-    return typedNumberOr(qtyText, 1);
-}
-Money InvoiceEntryLine::price() const {
-    return typedNumberOr(priceText, 0);
-}
-Money InvoiceEntryLine::discount() const {
-    return typedNumberOr(discountText, 0);
-}
-Money InvoiceEntryLine::gross() const {
-    return qty() * price();
-}
-Money InvoiceEntryLine::discountAmount() const {
-    return InvoiceMath::line(mathInput(), false).discount;
-}
-Money InvoiceEntryLine::taxable() const {
-    return InvoiceMath::line(mathInput(), false).taxable;
-}
-Money InvoiceEntryLine::gstAmount() const {
-    return InvoiceMath::line(mathInput(), false).gst;
-}
-Money InvoiceEntryLine::total() const {
-    return InvoiceMath::line(mathInput(), false).total;
-}
-
-bool InvoiceEntryLine::inAltUnit() const {
-    return useAltUnit && product && product->hasAltUnit();
-}
-
-Money InvoiceEntryLine::qtyInPrimaryUnit() const {
-    return inAltUnit() ? qty() * product->altUnitConversion : qty();
-}
-
-QString InvoiceEntryLine::unitUsed() const {
-    if (!product)
-        return QString();
-    return inAltUnit() ? product->altUnit : product->unit;
-}
-
-InvoiceLineInput InvoiceEntryLine::mathInput() const {
-    InvoiceLineInput in;
-    in.quantity = qty();
-    in.price = price();
-    in.discountPercent = discount();
-    in.gstRate = gstRate;
-    return in;
 }
 
 // --- form --------------------------------------------------------------------
@@ -216,43 +127,13 @@ void InvoiceEntry::chooseTcsSection(const QString& code) {
     tcsRateText = rate.isPositive() ? decimalText(rate) : QString();
 }
 
-void InvoiceEntry::applyAutoGstType(const std::optional<QJsonObject>& business) {
-    if (interStateManual)
-        return;
-    const QString gstin = customer ? customer->gstin : QString();
-    const QString state = customer ? customer->state : QString();
-    if (const std::optional<bool> inter = PlaceOfSupply::isInterState(business, gstin, state))
-        isInterState = *inter;
-}
-
-void InvoiceEntry::setGstTypeByHand(bool interState) {
-    isInterState = interState;
-    interStateManual = true;
-}
-
-void InvoiceEntry::useAutoGstType(const std::optional<QJsonObject>& business) {
-    interStateManual = false;
-    applyAutoGstType(business);
-}
-
 bool InvoiceEntry::applyCarry(const CarryOver& carry, const QList<Customer>& customers,
                               const std::optional<QJsonObject>& business) {
     if (const auto lite = carry.get<bool>(QStringLiteral("lite_mode")))
         liteMode = *lite;
-    if (const auto id = carry.get<qint64>(QStringLiteral("customer_id"))) {
-        const Customer* c = customerWithId(customers, *id);
-        customer = c ? std::optional<Customer>(*c) : std::nullopt;
-    }
-    if (const auto text = carry.get<QString>(QStringLiteral("date"))) {
-        if (const auto day = isoDay(*text))
-            date = QDateTime(*day, date.time());
-    }
     if (const auto mode = carry.get<QString>(QStringLiteral("payment_mode")))
         paymentMode = *mode;
-    if (const auto inter = carry.get<bool>(QStringLiteral("is_inter_state")))
-        isInterState = *inter;
-    applyAutoGstType(business);
-    return customer.has_value();
+    return applyCarryOver(carry, customers, business);
 }
 
 void InvoiceEntry::prefillFromInvoice(const Invoice& invoice, const QList<Customer>& customers,
@@ -260,18 +141,9 @@ void InvoiceEntry::prefillFromInvoice(const Invoice& invoice, const QList<Custom
                                       const std::optional<QJsonObject>& business) {
     editing = invoice;
     liteMode = false;
-    if (const Customer* c = customerWithId(customers, invoice.partyId)) {
-        customer = *c;
-    } else {
-        Customer built;
-        built.id = invoice.partyId;
-        built.name = invoice.partyName;
-        built.phone = invoice.partyPhone;
-        built.gstin = invoice.partyGstin;
-        customer = built;
-    }
-    if (const auto day = isoDay(invoice.date))
-        date = QDateTime(*day, date.time());
+    selectSavedCustomer(customers, invoice.partyId, invoice.partyName, invoice.partyPhone,
+                        invoice.partyGstin);
+    setSavedDate(invoice.date);
     dueDate = invoice.dueDate.trimmed().isEmpty() ? std::nullopt : isoDay(invoice.dueDate);
     paymentMode = invoice.paymentMode;
     isInterState = invoice.isInterState;
@@ -295,19 +167,11 @@ void InvoiceEntry::prefillFromInvoice(const Invoice& invoice, const QList<Custom
     items.clear();
     for (const InvoiceItem& it : invoice.items) {
         InvoiceEntryLine line;
-        if (const Product* p = productWithId(products, it.productId)) {
+        if (const Product* p = productWithId(products, it.productId))
             line.product = *p;
-        } else {
-            Product built;
-            built.id = it.productId;
-            built.name = it.productName;
-            built.unit = it.unit;
-            built.gstRate = it.gstRate;
-            built.salePrice = it.rate;
-            built.altUnitConversion = 1;
-            built.trackStock = true;
-            line.product = built;
-        }
+        else
+            line.product =
+                standInProduct(it.productId, it.productName, it.unit, it.gstRate, it.rate);
         line.useAltUnit = !it.unitUsed.isEmpty() && it.unitUsed == line.product->altUnit;
         const Money qty = line.useAltUnit && it.qtyDisplay ? *it.qtyDisplay : it.quantity;
         line.qtyText = decimalText(qty);
@@ -355,10 +219,6 @@ void InvoiceEntry::applyCombined(const CombinedInvoiceSource& source,
         items = lines;
 }
 
-InvoiceEntryLine* InvoiceEntry::lineAt(int line) {
-    return line >= 0 && line < items.size() ? &items[line] : nullptr;
-}
-
 void InvoiceEntry::applyProduct(int line, const Product& product) {
     InvoiceEntryLine* l = lineAt(line);
     if (!l)
@@ -397,30 +257,6 @@ void InvoiceEntry::onQtyChanged(int line) {
     l->priceText = p.rateFor(pricing.priceLevel, l->qtyInPrimaryUnit()).toString(2);
 }
 
-void InvoiceEntry::toggleAltUnit(int line) {
-    InvoiceEntryLine* l = lineAt(line);
-    if (!l || !l->product)
-        return;
-    l->useAltUnit = !l->useAltUnit;
-    const Product& p = *l->product;
-    const Money price = l->useAltUnit ? p.salePrice * p.altUnitConversion : p.salePrice;
-    l->priceText = price.toString(2);
-}
-
-void InvoiceEntry::setPriceTyped(int line, const QString& text) {
-    if (InvoiceEntryLine* l = lineAt(line)) {
-        l->priceText = text;
-        l->priceSource = PriceSource::Manual;
-    }
-}
-
-bool InvoiceEntry::removeItem(int line) {
-    if (items.size() <= 1 || !lineAt(line))
-        return false;
-    items.removeAt(line);
-    return true;
-}
-
 QString InvoiceEntry::removeItemQuestion(int line) const {
     const bool named = line >= 0 && line < items.size() && items[line].product;
     const QString name = named ? items[line].product->name : QStringLiteral("this item");
@@ -429,12 +265,8 @@ QString InvoiceEntry::removeItemQuestion(int line) const {
 
 std::optional<SaveCheckFailure> InvoiceEntry::checkBeforeSave() const {
     using Kind = SaveCheckFailure::Kind;
-    if (!customer)
-        return SaveCheckFailure{Kind::NoCustomer, QStringLiteral("Please select a customer")};
-    for (const InvoiceEntryLine& l : items)
-        if (!l.product)
-            return SaveCheckFailure{Kind::LineWithoutProduct,
-                                    QStringLiteral("Please select products for all items")};
+    if (std::optional<SaveCheckFailure> first = checkPartyAndLines())
+        return first;
     for (const InvoiceEntryLine& l : items) {
         if (!l.product->trackSerial)
             continue;
@@ -471,68 +303,51 @@ std::optional<SaveCheckFailure> InvoiceEntry::checkBeforeSave() const {
     return SaveCheckFailure{Kind::Stock, text};
 }
 
-QJsonObject InvoiceEntry::requestBody(bool overrideCreditLimit) const {
-    QJsonObject body;
-    body.insert(QStringLiteral("customer_id"),
-                customer ? QString::number(customer->id) : QString());
-    body.insert(QStringLiteral("date"), date.date().toString(kIsoDay));
-    body.insert(QStringLiteral("due_date"), dueDate ? dueDate->toString(kIsoDay) : QString());
-    body.insert(QStringLiteral("invoice_type"), invoiceType);
-    body.insert(QStringLiteral("payment_mode"), paymentMode);
-    body.insert(QStringLiteral("is_inter_state"), flagText(isInterState));
-    body.insert(QStringLiteral("is_inter_state_manual"), flagText(interStateManual));
-    if (!salesmen.isEmpty())
-        body.insert(QStringLiteral("salesman_id"),
-                    salesmanId ? QJsonValue(*salesmanId) : QJsonValue(QString()));
-    if (overrideCreditLimit)
-        body.insert(QStringLiteral("override_credit_limit"), QStringLiteral("1"));
-    body.insert(QStringLiteral("round_off"), flagText(roundOff));
-    body.insert(QStringLiteral("notes"), notesText.trimmed());
-    body.insert(QStringLiteral("flat_discount"), decimalText(flatDiscount()));
-    const Money rate = tcsRate();
-    body.insert(QStringLiteral("tcs_section"), rate.isPositive() ? tcsSection : QString());
-    body.insert(QStringLiteral("tcs_rate"), decimalText(rate));
-    if (combined) {
-        QJsonArray orders, challans;
-        for (qint64 id : combined->orderIds) orders.append(id);
-        for (qint64 id : combined->challanIds) challans.append(id);
-        body.insert(QStringLiteral("source_order_ids"), orders);
-        body.insert(QStringLiteral("source_challan_ids"), challans);
-    }
-    QJsonArray lines;
+InvoiceRequest InvoiceEntry::request(bool overrideCreditLimit) const {
+    InvoiceRequest r;
+    if (customer)
+        r.customerId = customer->id;
+    r.date = date.date();
+    r.dueDate = dueDate;
+    r.invoiceType = invoiceType;
+    r.paymentMode = paymentMode;
+    r.isInterState = isInterState;
+    r.isInterStateManual = interStateManual;
+    r.sendsSalesman = !salesmen.isEmpty();
+    r.salesmanId = salesmanId;
+    r.overrideCreditLimit = overrideCreditLimit;
+    r.roundOff = roundOff;
+    r.notes = notesText;
+    r.flatDiscount = flatDiscount();
+    r.tcsSection = tcsSection;
+    r.tcsRate = tcsRate();
+    if (combined)
+        r.sources = InvoiceRequest::Sources{combined->orderIds, combined->challanIds};
     for (const InvoiceEntryLine& l : items) {
-        QJsonObject o;
-        o.insert(QStringLiteral("product_id"), QString::number(l.product ? l.product->id : 0));
-        o.insert(QStringLiteral("quantity"), decimalText(l.qtyInPrimaryUnit()));
-        o.insert(QStringLiteral("qty_display"), decimalText(l.qty()));
-        o.insert(QStringLiteral("unit_used"), l.unitUsed());
-        o.insert(QStringLiteral("price"), decimalText(l.price()));
-        o.insert(QStringLiteral("discount"), decimalText(l.discount()));
-        o.insert(QStringLiteral("gst_rate"), decimalText(l.gstRate));
-        if (!l.serialNos.isEmpty())
-            o.insert(QStringLiteral("serial_nos"), QJsonArray::fromStringList(l.serialNos));
-        const QString description = l.descriptionText.trimmed();
-        if (!description.isEmpty())
-            o.insert(QStringLiteral("description"), description);
-        lines.append(o);
+        InvoiceRequest::Line line;
+        line.productId = l.product ? l.product->id : 0;
+        line.quantity = l.qtyInPrimaryUnit();
+        line.qtyDisplay = l.qty();
+        line.unitUsed = l.unitUsed();
+        line.price = l.price();
+        line.discount = l.discount();
+        line.gstRate = l.gstRate;
+        line.serialNos = l.serialNos;
+        line.description = l.descriptionText;
+        r.lines << line;
     }
-    body.insert(QStringLiteral("items"), lines);
-    return body;
+    return r;
 }
 
 CarryOver InvoiceEntry::nextCarry() const {
-    CarryOver carry;
-    if (customer)
-        carry.values.insert(QStringLiteral("customer_id"), qint64(customer->id));
-    carry.values.insert(QStringLiteral("date"), date.date().toString(kIsoDay));
+    CarryOver carry = carryOver();
     carry.values.insert(QStringLiteral("payment_mode"), paymentMode);
-    carry.values.insert(QStringLiteral("is_inter_state"), isInterState);
     carry.values.insert(QStringLiteral("lite_mode"), liteMode);
     return carry;
 }
 
-QJsonObject InvoiceEntry::pushInvoiceMap(const QJsonObject& saved) const {
-    const QString savedDate = jsonTextForm(saved.value(QLatin1String("date")));
+QJsonObject InvoiceEntry::pushInvoiceMap(const Invoice& saved) const {
+    const QString savedDate = saved.date;
     QJsonArray lines;
     for (const InvoiceEntryLine& l : items) {
         const Money qty = l.qty();
@@ -550,12 +365,17 @@ QJsonObject InvoiceEntry::pushInvoiceMap(const QJsonObject& saved) const {
     }
     QJsonObject map{
         {QStringLiteral("party_name"), customer ? customer->name : QString()},
-        {QStringLiteral("date"), savedDate.isEmpty() ? date.date().toString(kIsoDay) : savedDate},
+        {QStringLiteral("date"), savedDate.isEmpty() ? isoText(date.date()) : savedDate},
         {QStringLiteral("notes"), notesText.trimmed()},
         {QStringLiteral("items"), lines},
     };
-    for (const char* key : {"subtotal", "cgst", "sgst", "igst", "total"})
-        map.insert(QLatin1String(key), saved.value(QLatin1String(key)));
+    const std::pair<const char*, Money> figures[] = {{"subtotal", saved.subtotal},
+                                                     {"cgst", saved.totalCgst},
+                                                     {"sgst", saved.totalSgst},
+                                                     {"igst", saved.totalIgst},
+                                                     {"total", saved.totalAmount}};
+    for (const auto& [key, value] : figures)
+        map.insert(QLatin1String(key), jsonfields::number(value));
     return map;
 }
 

@@ -3,8 +3,10 @@
 #include "core/models/carry_over.h"
 #include "core/models/combined_invoice_source.h"
 #include "core/models/customer.h"
+#include "core/models/document_entry.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"
+#include "core/models/sales_request.h"
 #include "core/models/salesman.h"
 #include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
@@ -16,10 +18,12 @@
 #include <QStringList>
 #include <optional>
 
-// The sales invoice entry form without its widgets: the lines as typed, the
-// form's state, the totals the form shows, pricing, set-up and prefill, the
-// checks before a save and the request it sends. The screen binds its fields
-// to these values and recomputes everything from them on every change.
+// The sales invoice entry form without its widgets: on top of the shared
+// document entry, the invoice's own fields (payment, type, due date,
+// salesman, TCS, flat discount, Simple/Full mode), its totals, pricing,
+// prefill from a saved invoice or a combined source, the checks before a
+// save and the request it sends. The screen binds its fields to these values
+// and recomputes everything from them on every change.
 
 // One TCS section the form offers.
 struct TcsSection {
@@ -29,11 +33,6 @@ struct TcsSection {
 };
 // In the order of the drop-down.
 const QList<TcsSection>& tcsSections();
-
-// Where a line's price came from.
-enum class PriceSource { Level, Party, Last, Manual };
-// "level", "party", "last", "manual".
-QString priceSourceName(PriceSource source);
 
 // The customer's price data: the level, party-wise rates (product id →
 // rate) and last sale prices (product id → {price, unit_used}), kept as the
@@ -54,60 +53,21 @@ struct PriceChoice {
 // else the price of the customer's level (wholesale from its quantity on).
 PriceChoice choosePrice(const Product& product, Money qtyInPrimaryUnit, const PricingData& data);
 
-// One editable line; every figure is computed from the texts on each call.
-struct InvoiceEntryLine {
-    std::optional<Product> product;
-    QString qtyText = QStringLiteral("1");
-    QString priceText;
-    QString discountText = QStringLiteral("0");
-    QString descriptionText;
-    Money gstRate = 18;
-    bool useAltUnit = false;
-    QStringList serialNos;
-    PriceSource priceSource = PriceSource::Level;
-
-    Money qty() const;       // typed, else 1
-    Money price() const;     // typed, else 0
-    Money discount() const;  // typed percent, else 0
-    Money gross() const;
-    Money discountAmount() const;
-    Money taxable() const;
-    Money gstAmount() const;
-    Money total() const;
-    // The quantity in the product's primary unit (alternate units converted).
-    Money qtyInPrimaryUnit() const;
-    // Whether the line is really in the alternate unit (a product that has one).
-    bool inAltUnit() const;
-    // The unit the line is billed in.
-    QString unitUsed() const;
-    InvoiceLineInput mathInput() const;
-};
-
-// A check that stopped a save, with the text to show.
-struct SaveCheckFailure {
-    enum class Kind { NoCustomer, LineWithoutProduct, Serials, Stock };
-    Kind kind;
-    QString text;  // the message bar's text, or the stock dialog's body
-};
+// The invoice's lines use every part of the shared line.
+using InvoiceEntryLine = DocumentLine;
 
 inline const QString kInsufficientStockTitle = QStringLiteral("Insufficient Stock");
 
 // The form state of a sales invoice being entered.
-class InvoiceEntry {
+class InvoiceEntry : public DocumentEntry {
 public:
     // A new invoice: one empty line, Simple mode, "Cash", "TAX_INVOICE",
     // dated `now`, round-off as the business setting.
     static InvoiceEntry newForm(bool roundOffSetting, const QDateTime& now);
 
-    std::optional<Customer> customer;
     QString paymentMode = QStringLiteral("Cash");
     QString invoiceType = QStringLiteral("TAX_INVOICE");
-    QDateTime date;
     std::optional<QDate> dueDate;
-    bool isInterState = false;
-    bool interStateManual = false;
-    QList<InvoiceEntryLine> items = {InvoiceEntryLine()};
-    QString notesText;
     QString flatDiscountText = QStringLiteral("0");
     std::optional<Invoice> editing;
     bool liteMode = true;
@@ -119,14 +79,13 @@ public:
     QString tcsSection;
     QString tcsRateText;
     std::optional<CombinedInvoiceSource> combined;
-    bool roundOff = true;
 
-    bool isEdit() const { return editing.has_value(); }
+    bool isEdit() const override { return editing.has_value(); }
 
     // --- totals (live, never rounded but where the arithmetic rounds) ---
     Money flatDiscount() const;  // typed, else 0
     Money tcsRate() const;       // typed when a section is chosen, else 0
-    InvoiceTotals totals() const;
+    InvoiceTotals totals() const override;
     // Purchase price × primary quantity over the lines with a product.
     Money estimatedCost() const;
     Money estimatedProfit() const;
@@ -135,15 +94,10 @@ public:
     // "TCS @ 0.100% (+)", "TCS @ 1% (+)".
     QString tcsRowLabel() const;
 
-    // --- TCS and GST type ---
+    // --- TCS ---
     // Sets the section and its default rate text ("1.0", "0.1"; empty for
     // a rate of 0, so "Other" waits for a typed rate).
     void chooseTcsSection(const QString& code);
-    // The automatic GST type from the place of supply, unless set by hand;
-    // an unknown state on either side leaves it as it is.
-    void applyAutoGstType(const std::optional<QJsonObject>& business);
-    void setGstTypeByHand(bool interState);
-    void useAutoGstType(const std::optional<QJsonObject>& business);
 
     // --- set-up and prefill ---
     // Customer (from `customers`), date, payment mode, GST type and mode of
@@ -165,7 +119,7 @@ public:
     // --- pricing and line actions ---
     // Puts the product on the line: primary unit, no serials, priced, its
     // GST rate; quantity, discount and description stay.
-    void applyProduct(int line, const Product& product);
+    void applyProduct(int line, const Product& product) override;
     // Prices a line with a product by choosePrice.
     void priceItem(int line);
     // After a customer change: reprices every line with a product that is
@@ -173,16 +127,9 @@ public:
     void repriceForCustomer();
     // The wholesale break: a level-priced line in the primary unit follows
     // its quantity across the wholesale minimum.
-    void onQtyChanged(int line);
-    // Switches the line's unit; the price becomes the sale price in the new
-    // unit, the source and the quantity text stay.
-    void toggleAltUnit(int line);
-    // The user typed a price.
-    void setPriceTyped(int line, const QString& text);
-    // Removes the line unless it is the only one; false when nothing changed.
-    bool removeItem(int line);
+    void onQtyChanged(int line) override;
     // "Remove \"Soap\" from the invoice?"
-    QString removeItemQuestion(int line) const;
+    QString removeItemQuestion(int line) const override;
 
     // --- save ---
     // The first check that fails, in the order the form applies them; the
@@ -190,14 +137,11 @@ public:
     // invoice's own earlier quantities as available; products that do not
     // track stock are not checked.
     std::optional<SaveCheckFailure> checkBeforeSave() const;
-    // The create or update body, key for key.
-    QJsonObject requestBody(bool overrideCreditLimit) const;
+    // The create or update request.
+    InvoiceRequest request(bool overrideCreditLimit) const;
     // What the next form after Save & New starts from.
     CarryOver nextCarry() const;
     // The saved invoice and its party as the accounting push reads them.
-    QJsonObject pushInvoiceMap(const QJsonObject& savedInvoice) const;
+    QJsonObject pushInvoiceMap(const Invoice& saved) const;
     QJsonObject pushPartyMap() const;
-
-private:
-    InvoiceEntryLine* lineAt(int line);
 };

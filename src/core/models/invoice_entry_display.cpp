@@ -103,3 +103,21 @@ QString partyInitials(const QString& name) {
         out += words[1].left(1).toUpper();
     return out;
 }
+
+PreviewBusiness PreviewBusiness::fromSettings(const QJsonObject& settings) {
+    const auto settingText = [](const QJsonValue& v) -> QString {
+        if (v.isUndefined() || v.isNull())
+            return {};
+        if (v.isString())
+            return v.toString();
+        return v.toVariant().toString();
+    };
+    PreviewBusiness b;
+    const QJsonValue name = settings.value(QStringLiteral("business_name"));
+    if (!name.isUndefined() && !name.isNull())
+        b.name = settingText(name);
+    b.gstin = settingText(settings.value(QStringLiteral("gstin")));
+    b.phone = settingText(settings.value(QStringLiteral("phone")));
+    b.address = settingText(settings.value(QStringLiteral("address")));
+    return b;
+}

@@ -4,6 +4,7 @@
 #include "core/models/invoice_entry.h"
 
 #include <QDate>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -53,6 +54,17 @@ struct InvoiceListFilter {
     bool hasRange() const { return from && to; }
     bool accepts(const Invoice& invoice) const;
     QList<Invoice> apply(const QList<Invoice>& invoices) const;
+};
+
+// The business block of the invoice preview, read from the general settings.
+struct PreviewBusiness {
+    QString name = QStringLiteral("Your Business");
+    QString gstin;
+    QString phone;
+    QString address;
+
+    // "Your Business" when the name is not set (an empty name stays empty).
+    static PreviewBusiness fromSettings(const QJsonObject& settings);
 };
 
 // One or two capital letters of a party name, or "?".

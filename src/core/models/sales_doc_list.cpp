@@ -14,7 +14,6 @@ SalesDocListTexts SalesDocListTexts::of(SalesDocKind kind) {
         t.emptyAction = QStringLiteral("New Order");
         t.addRoute = QStringLiteral("/sales-orders/add");
         t.detailRoute = QStringLiteral("/sales-orders/detail");
-        t.numberKey = QStringLiteral("order_number");
         return t;
     }
     const bool proforma = kind == SalesDocKind::Proforma;
@@ -34,41 +33,33 @@ SalesDocListTexts SalesDocListTexts::of(SalesDocKind kind) {
     t.addRoute =
         proforma ? QStringLiteral("/proforma-invoices/add") : QStringLiteral("/quotations/add");
     t.detailRoute = QStringLiteral("/quotations/detail");
-    t.numberKey = QStringLiteral("quotation_number");
     return t;
 }
 
 namespace sales_doc_list {
 
-QString title(const QJsonObject& row) {
-    const QJsonValue v = row.value(QStringLiteral("party_name"));
-    return v.isUndefined() || v.isNull() ? QString() : jsonTextForm(v);
+QString title(const SalesDoc& row) {
+    return row.partyName;
 }
 
-QString subtitle(const QJsonObject& row, const QString& numberKey) {
-    const auto text = [&](const QString& key) {
-        const QJsonValue v = row.value(key);
-        return v.isUndefined() || v.isNull() ? QString() : jsonTextForm(v);
-    };
-    return text(numberKey) + QStringLiteral(" \u2022 ") + text(QStringLiteral("date"));
+QString subtitle(const SalesDoc& row) {
+    return row.number + QStringLiteral(" \u2022 ") + row.date;
 }
 
-QString totalText(const QJsonObject& row) {
-    const Money total =
-        readTypedNumber(jsonTextForm(row.value(QStringLiteral("total")))).value_or(Money());
-    return CurrencyUtils::formatNoDecimal(total.toDouble());
+QString totalText(const SalesDoc& row) {
+    return CurrencyUtils::formatNoDecimal(row.total.toDouble());
 }
 
 }  // namespace sales_doc_list
 
-SalesDocListModel::SalesDocListModel(QString numberKey, QObject* parent)
-    : PagedListModel<QJsonObject>(
-          [numberKey](const QJsonObject& row, int role) -> QVariant {
+SalesDocListModel::SalesDocListModel(QObject* parent)
+    : PagedListModel<SalesDoc>(
+          [](const SalesDoc& row, int role) -> QVariant {
               switch (role) {
                   case Qt::DisplayRole:
                       return sales_doc_list::title(row);
                   case SubtitleRole:
-                      return sales_doc_list::subtitle(row, numberKey);
+                      return sales_doc_list::subtitle(row);
                   case TotalTextRole:
                       return sales_doc_list::totalText(row);
                   default:

@@ -2,8 +2,8 @@
 
 #include "core/models/paged_list_model.h"
 #include "core/models/quotation_entry.h"
+#include "core/models/sales_doc_detail.h"
 
-#include <QJsonObject>
 #include <QString>
 
 // The lists of quotations, proforma invoices and sales orders: their texts
@@ -16,26 +16,25 @@ struct SalesDocListTexts {
     QString emptyAction;   // "New Quotation", "New Order"
     QString addRoute;      // the entry form of the kind
     QString detailRoute;   // the detail screen (one for quotations and proformas)
-    QString numberKey;     // "quotation_number" / "order_number"
 
     static SalesDocListTexts of(SalesDocKind kind);
 };
 
 namespace sales_doc_list {
 
-// `party_name` (empty when missing).
-QString title(const QJsonObject& row);
+// The party's name (empty when missing).
+QString title(const SalesDoc& row);
 // The number, " • " and the date, both as received.
-QString subtitle(const QJsonObject& row, const QString& numberKey);
-// `total` read as a number (missing or unreadable: 0), without decimals.
-QString totalText(const QJsonObject& row);
+QString subtitle(const SalesDoc& row);
+// The total without decimals.
+QString totalText(const SalesDoc& row);
 
 }  // namespace sales_doc_list
 
 // The loaded rows, page by page; Qt::DisplayRole is the title.
-class SalesDocListModel : public PagedListModel<QJsonObject> {
+class SalesDocListModel : public PagedListModel<SalesDoc> {
 public:
     enum Role { SubtitleRole = Qt::UserRole + 1, TotalTextRole };
 
-    explicit SalesDocListModel(QString numberKey, QObject* parent = nullptr);
+    explicit SalesDocListModel(QObject* parent = nullptr);
 };

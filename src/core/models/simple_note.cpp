@@ -5,6 +5,16 @@
 
 #include <QJsonArray>
 
+namespace {
+
+// A value as text; missing or null: empty.
+QString text(const QJsonObject& row, const QString& key) {
+    const QJsonValue v = row.value(key);
+    return jsonfields::isAbsent(v) ? QString() : jsonTextForm(v);
+}
+
+}  // namespace
+
 NoteTexts NoteTexts::of(NoteKind kind) {
     NoteTexts t;
     if (kind == NoteKind::Challan) {
@@ -41,8 +51,8 @@ QList<NoteCustomer> noteCustomers(const QJsonObject& reply) {
         if (!v.isObject())
             continue;
         const QJsonObject o = v.toObject();
-        out << NoteCustomer{o.value(QStringLiteral("id")),
-                            simple_note::text(o, QStringLiteral("name"))};
+        out << NoteCustomer{jsonfields::textForm(o, QLatin1String("id")),
+                            jsonfields::textForm(o, QLatin1String("name"))};
     }
     return out;
 }
@@ -51,15 +61,15 @@ NoteWriteReply NoteWriteReply::fromJson(const QJsonObject& reply, const QString&
     NoteWriteReply r;
     const QJsonValue success = reply.value(QStringLiteral("success"));
     r.success = success.isBool() && success.toBool();
-    r.message = simple_note::text(reply, QStringLiteral("message"));
+    r.message = text(reply, QStringLiteral("message"));
     if (!numberKey.isEmpty())
-        r.number = simple_note::text(reply, numberKey);
+        r.number = text(reply, numberKey);
     return r;
 }
 
 SimpleNote SimpleNote::fromJson(NoteKind kind, const QJsonObject& row) {
-    using simple_note::text;
     SimpleNote n;
+    n.kind = kind;
     n.id = text(row, QStringLiteral("id"));
     n.number = text(row, NoteTexts::of(kind).numberKey);
     n.customerName = text(row, QStringLiteral("customer_name"));
@@ -74,11 +84,6 @@ SimpleNote SimpleNote::fromJson(NoteKind kind, const QJsonObject& row) {
 }
 
 namespace simple_note {
-
-QString text(const QJsonObject& row, const QString& key) {
-    const QJsonValue v = row.value(key);
-    return jsonfields::isAbsent(v) ? QString() : jsonTextForm(v);
-}
 
 StatusTone statusTone(const QString& status) {
     if (status == QLatin1String("DELIVERED"))
@@ -166,7 +171,7 @@ std::optional<QString> missingFields(NoteKind kind, const NoteDraft& draft) {
 }
 
 QJsonObject createBody(NoteKind kind, const NoteDraft& draft) {
-    const QString customerId = draft.customer ? jsonTextForm(draft.customer->id) : QString();
+    const QString customerId = draft.customer ? draft.customer->id : QString();
     const QString date = draft.date.toString(QStringLiteral("yyyy-MM-dd"));
     if (kind == NoteKind::Challan)
         return {{QStringLiteral("customer_id"), customerId},
@@ -193,20 +198,19 @@ QString dateBoxText(const QDate& date) {
 }  // namespace simple_note
 
 NoteListModel::NoteListModel(NoteKind kind, QObject* parent)
-    : PagedListModel<QJsonObject>(
-          [kind](const QJsonObject& row, int role) -> QVariant {
+    : PagedListModel<SimpleNote>(
+          [kind](const SimpleNote& note, int role) -> QVariant {
               switch (role) {
                   case Qt::DisplayRole:
-                      return simple_note::text(row, QStringLiteral("customer_name"));
+                      return note.customerName;
                   case SubtitleRole:
-                      return simple_note::listSubtitle(kind, SimpleNote::fromJson(kind, row));
+                      return simple_note::listSubtitle(kind, note);
                   case StatusRole:
-                      return SimpleNote::fromJson(kind, row).status;
+                      return note.status;
                   case AmountRole:
-                      return simple_note::amountWhole(SimpleNote::fromJson(kind, row));
+                      return simple_note::amountWhole(note);
                   case CanMarkRole:
-                      return kind == NoteKind::Challan &&
-                             simple_note::canMarkDelivered(SimpleNote::fromJson(kind, row));
+                      return kind == NoteKind::Challan && simple_note::canMarkDelivered(note);
                   default:
                       return {};
               }

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaType>
 #include <QPair>
 #include <QString>
 #include <optional>
@@ -33,9 +34,9 @@ struct NoteTexts {
     static NoteTexts of(NoteKind kind);
 };
 
-// A customer the create dialog offers: `id` as sent and `name`.
+// A customer the create dialog offers: its id as text and its name.
 struct NoteCustomer {
-    QJsonValue id;
+    QString id;
     QString name;
 };
 // The `data` of the customers reply; entries that are not objects are skipped.
@@ -65,6 +66,7 @@ struct NoteWriteReply {
 // One challan or credit note as its list received it, read once. Texts are
 // as sent (missing or null: empty); `status` is "PENDING" when missing.
 struct SimpleNote {
+    NoteKind kind = NoteKind::Challan;
     QString id;
     QString number;  // `challan_number` or `credit_number`
     QString customerName;
@@ -76,12 +78,13 @@ struct SimpleNote {
     Money amount;    // credit notes; missing or unreadable: 0
 
     static SimpleNote fromJson(NoteKind kind, const QJsonObject& row);
+
+    friend bool operator==(const SimpleNote&, const SimpleNote&) = default;
 };
+Q_DECLARE_METATYPE(SimpleNote)
 
 namespace simple_note {
 
-// A value as text; missing or null: empty.
-QString text(const QJsonObject& row, const QString& key);
 // DELIVERED green, CANCELLED red, any other amber.
 StatusTone statusTone(const QString& status);
 // Only a PENDING challan is offered "Mark Delivered".
@@ -115,8 +118,8 @@ QString dateBoxText(const QDate& date);
 
 }  // namespace simple_note
 
-// The loaded notes, page by page; Qt::DisplayRole is `customer_name`.
-class NoteListModel : public PagedListModel<QJsonObject> {
+// The loaded notes, page by page; Qt::DisplayRole is the customer's name.
+class NoteListModel : public PagedListModel<SimpleNote> {
 public:
     enum Role { SubtitleRole = Qt::UserRole + 1, StatusRole, AmountRole, CanMarkRole };
 

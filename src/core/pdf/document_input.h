@@ -37,7 +37,7 @@ struct DocumentInput {
     InvoiceTemplate layout = InvoiceTemplate::classic;
     QString title;
     bool showStatusStamp = true;
-    // The business UPI id for the payment QR code; none: the saved setting.
+    // The business UPI id for the payment QR code; none or empty: no code.
     std::optional<QString> upiId;
     // Draws the QR codes; needed only when the document has one.
     const QrEncoder* qr = nullptr;

@@ -1,6 +1,5 @@
 #include "core/pdf/pdf_service.h"
 
-#include "core/config/app_config.h"
 #include "core/pdf/classic_template.h"
 #include "core/pdf/document_output.h"
 #include "core/pdf/document_text.h"
@@ -10,8 +9,6 @@
 #include "core/pdf/violet_template.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/app_modules.h"
-#include "core/services/business_settings_service.h"
-#include "core/transport/http_transport.h"
 #include "core/utils/app_error.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/in_background.h"
@@ -20,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QMutex>
 #include <QSaveFile>
 
@@ -35,66 +31,9 @@ QSet<QString>& fields() {
     return f;
 }
 
-// The file's bytes when it holds a decodable image no larger than the cap;
-// empty otherwise. Runs on a worker thread.
-QByteArray readImageFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > PdfService::kMaxImageBytes)
-        return {};
-    const QByteArray bytes = file.read(PdfService::kMaxImageBytes + 1);
-    if (bytes.isEmpty() || bytes.size() > PdfService::kMaxImageBytes ||
-        QImage::fromData(bytes).isNull())
-        return {};
-    return bytes;
-}
-
-QCoro::Task<QByteArray> imageFromFile(QString path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        co_return QByteArray();
-    const auto reading = [path] {
-        return readImageFile(path);
-    };
-    co_return co_await inBackground(reading);
-}
-
-bool sameServer(const QUrl& a, const QUrl& b) {
-    const auto defaultPort = [](const QUrl& u) {
-        return u.port(u.scheme() == QLatin1String("https") ? 443 : 80);
-    };
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           defaultPort(a) == defaultPort(b);
-}
-
-bool webScheme(const QUrl& u) {
-    const QString s = u.scheme().toLower();
-    return (s == QLatin1String("http") || s == QLatin1String("https")) && !u.host().isEmpty();
-}
-
-// GET `url` with a time-out and a size cap, without following redirects and
-// without the API's headers or token. Empty unless a 2xx answer brought an
-// image that decodes.
-QCoro::Task<QByteArray> fetchLogo(QUrl url) {
-    HttpRequest request;
-    request.url = url;
-    request.connectMs = PdfService::kLogoTimeoutMs;
-    request.receiveMs = PdfService::kLogoTimeoutMs;
-    request.followRedirects = false;
-    request.maxBytes = PdfService::kMaxImageBytes;
-    QCoro::Task<api_reply::HttpResult> answer = HttpTransport::perform(std::move(request));
-    const api_reply::HttpResult r = co_await std::move(answer);
-    if (r.outcome != api_reply::Outcome::Ok || r.body.isEmpty() ||
-        r.body.size() > PdfService::kMaxImageBytes)
-        co_return QByteArray();
-    const QByteArray body = r.body;
-    const auto decodes = [body] {
-        return !QImage::fromData(body).isNull();
-    };
-    const bool ok = co_await inBackground(decodes);
-    co_return ok ? body : QByteArray();
-}
-
 QCoro::Task<QByteArray> generate(QVariantMap business, QVariantMap document, QVariantList items,
-                                 InvoiceTemplate layout, QString title, bool stamp) {
+                                 InvoiceTemplate layout, QString title, bool stamp,
+                                 QString upiId = {}) {
     DocumentInput in;
     in.business = std::move(business);
     in.document = std::move(document);
@@ -102,6 +41,7 @@ QCoro::Task<QByteArray> generate(QVariantMap business, QVariantMap document, QVa
     in.layout = layout;
     in.title = std::move(title);
     in.showStatusStamp = stamp;
+    in.upiId = upiId.trimmed();
     co_return co_await PdfService::render(std::move(in));
 }
 
@@ -173,10 +113,10 @@ QString text(InvoiceTemplate t) {
 // ---- Entry points ----------------------------------------------------------------
 
 QCoro::Task<QByteArray> PdfService::generateSalesInvoice(QVariantMap business, QVariantMap document,
-                                                         QVariantList items,
-                                                         InvoiceTemplate layout) {
+                                                         QVariantList items, InvoiceTemplate layout,
+                                                         QString upiId) {
     return generate(std::move(business), std::move(document), withItemExtras(items), layout,
-                    QStringLiteral("TAX INVOICE"), true);
+                    QStringLiteral("TAX INVOICE"), true, std::move(upiId));
 }
 
 QCoro::Task<QByteArray> PdfService::generatePurchaseInvoice(QVariantMap business,
@@ -210,8 +150,6 @@ QCoro::Task<QByteArray> PdfService::render(DocumentInput input) {
         throw AppError(
             QStringLiteral("The document fonts could not be loaded. Reinstall "
                            "Veltrona ERP."));
-    if (!input.upiId)
-        input.upiId = BusinessSettingsService::instance().upiId().trimmed();
     // The Tally-style and Violet layouts print no QR code.
     const bool withQr =
         input.layout != InvoiceTemplate::tally && input.layout != InvoiceTemplate::violet;
@@ -283,80 +221,6 @@ QVariantList PdfService::withItemExtras(const QVariantList& items) {
         out.append(item);
     }
     return out;
-}
-
-// ---- Logo and signature ------------------------------------------------------------------
-
-std::optional<QUrl> PdfService::resolveLogoUrl(const QString& logoPath, const QUrl& base) {
-    const QString path = logoPath.trimmed();
-    if (path.isEmpty() || !base.isValid() || !webScheme(base))
-        return std::nullopt;
-    const QUrl given(path, QUrl::StrictMode);
-    if (given.isValid() && !given.scheme().isEmpty()) {
-        if (webScheme(given) && sameServer(given, base))
-            return given;
-        return std::nullopt;  // another host, a local file or another scheme
-    }
-    QStringList segments = base.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (!segments.isEmpty() && segments.last().toLower() == QLatin1String("api"))
-        segments.removeLast();
-    QString copy = path;
-    copy.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    for (const QString& s : copy.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (s == QLatin1String("..") || s == QLatin1String("."))
-            return std::nullopt;  // stays under the server's root
-        segments << s;
-    }
-    QStringList encoded;
-    for (const QString& s : segments) encoded << QString::fromLatin1(QUrl::toPercentEncoding(s));
-    QUrl url = base;
-    url.setPath(QLatin1Char('/') + encoded.join(QLatin1Char('/')), QUrl::StrictMode);
-    return url;
-}
-
-QCoro::Task<std::optional<QUrl>> PdfService::resolveRemoteLogoUrl(QString logoPath) {
-    const QString base = co_await AppConfig::getBaseUrl();
-    co_return resolveLogoUrl(logoPath, QUrl(base));
-}
-
-QCoro::Task<QVariantMap> PdfService::withLogo(QVariantMap business, QString localPath) {
-    const QVariant have = business.value(QStringLiteral("logo_bytes"));
-    if (have.isValid() && !have.isNull())
-        co_return business;
-    try {
-        if (!localPath.isEmpty() && QFileInfo(localPath).isFile()) {
-            const QByteArray bytes = co_await imageFromFile(localPath);
-            if (bytes.isEmpty())
-                co_return business;
-            QVariantMap copy = business;
-            copy.insert(QStringLiteral("logo_bytes"), bytes);
-            co_return copy;
-        }
-        const QString logoPath = DocumentText::textOf(business.value(QStringLiteral("logo_path")));
-        const std::optional<QUrl> url = co_await resolveRemoteLogoUrl(logoPath);
-        if (!url)
-            co_return business;
-        const QByteArray bytes = co_await fetchLogo(*url);
-        if (bytes.isEmpty())
-            co_return business;
-        QVariantMap copy = business;
-        copy.insert(QStringLiteral("logo_bytes"), bytes);
-        co_return copy;
-    } catch (...) {
-        co_return business;
-    }
-}
-
-QCoro::Task<QVariantMap> PdfService::withLogoAndSignature(QVariantMap business, QString logoPath,
-                                                          QString signaturePath) {
-    QVariantMap withLogoMap = co_await withLogo(std::move(business), std::move(logoPath));
-    try {
-        const QByteArray sign = co_await imageFromFile(signaturePath);
-        if (!sign.isEmpty())
-            withLogoMap.insert(QStringLiteral("signature_bytes"), sign);
-    } catch (...) {
-    }
-    co_return withLogoMap;
 }
 
 // ---- Output ------------------------------------------------------------------------

@@ -8,21 +8,24 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
-#include <QUrl>
 #include <QVariantList>
 #include <QVariantMap>
 #include <optional>
 
-// Turns documents into PDF files and hands them to the user. The maps follow
-// the rendering contract (business, document and item maps, read leniently
-// through DocumentText); none of them is changed: where keys are added the
-// service works on a copy.
+// Turns documents into PDF files and hands them to the user. It prints what
+// it is given and asks nobody else: the maps follow the rendering contract
+// (business, document and item maps, read leniently through DocumentText),
+// the logo and signature come inside the business map, the UPI id as an
+// argument (InvoiceDocuments gathers them). None of the maps is changed:
+// where keys are added the service works on a copy.
 class PdfService {
 public:
     // ---- Invoice-like documents --------------------------------------------
-    // Titled "TAX INVOICE"; item names carry their printable extras.
+    // Titled "TAX INVOICE"; item names carry their printable extras; with a
+    // UPI id an invoice with something due carries the payment code.
     static QCoro::Task<QByteArray> generateSalesInvoice(QVariantMap business, QVariantMap document,
-                                                        QVariantList items, InvoiceTemplate layout);
+                                                        QVariantList items, InvoiceTemplate layout,
+                                                        QString upiId = {});
     static QCoro::Task<QByteArray> generatePurchaseInvoice(QVariantMap business,
                                                            QVariantMap document, QVariantList items,
                                                            InvoiceTemplate layout);
@@ -51,9 +54,8 @@ public:
     static QCoro::Task<QByteArray> generateThermalInvoice(QVariantMap business, int copies,
                                                           QVariantMap document, QVariantList items,
                                                           QString paperSize);
-    // Lays out one document: loads the fonts, the UPI id (when the input has
-    // none) and the QR module when a code is printed, and renders off the UI
-    // thread.
+    // Lays out one document: loads the fonts and the QR module when a code
+    // is printed, and renders off the UI thread.
     static QCoro::Task<QByteArray> render(DocumentInput input);
 
     // ---- Item extras ---------------------------------------------------------
@@ -64,27 +66,6 @@ public:
     // printable custom fields and serial numbers ("Blue | Colour: Red |
     // S/N: A1, A2"); items without any stay as they are.
     static QVariantList withItemExtras(const QVariantList& items);
-
-    // ---- Logo and signature ----------------------------------------------------
-    // The largest logo or signature file taken, and the logo request's limit.
-    static constexpr qint64 kMaxImageBytes = 5 * 1024 * 1024;
-    static constexpr int kLogoTimeoutMs = 15000;
-
-    // The business map with `logo_bytes`: kept when already there, else read
-    // from `localPath`, else fetched from the business server's `logo_path`.
-    // Never fails: a missing, unreadable, oversized or undecodable image, or a
-    // logo elsewhere than on the server, leaves the map as it was.
-    static QCoro::Task<QVariantMap> withLogo(QVariantMap business, QString localPath);
-    // withLogo, then `signature_bytes` from `signaturePath` when it holds an image.
-    static QCoro::Task<QVariantMap> withLogoAndSignature(QVariantMap business, QString logoPath,
-                                                         QString signaturePath);
-    // The logo's address on the server at `base`: a path is put under the
-    // base's root (its last segment dropped when it is "api"); an absolute
-    // address is kept only when it is on the same server (http or https,
-    // same host and port). None for anything else.
-    static std::optional<QUrl> resolveLogoUrl(const QString& logoPath, const QUrl& base);
-    // resolveLogoUrl against the saved server address.
-    static QCoro::Task<std::optional<QUrl>> resolveRemoteLogoUrl(QString logoPath);
 
     // ---- Output ------------------------------------------------------------------
     static QCoro::Task<> printPdf(QByteArray pdf);

@@ -16,11 +16,11 @@ InvoicesSource repositorySource() {
     source.invoice = [](int id) {
         return SalesRepository::instance().getInvoice(id);
     };
-    source.save = [](QJsonObject body) {
-        return SalesRepository::instance().saveInvoice(body);
+    source.save = [](InvoiceRequest request) {
+        return SalesRepository::instance().saveInvoice(request);
     };
-    source.update = [](int id, QJsonObject body) {
-        return SalesRepository::instance().updateInvoice(id, body);
+    source.update = [](int id, InvoiceRequest request) {
+        return SalesRepository::instance().updateInvoice(id, request);
     };
     source.recordPayment = [](int id, QString mode, QString paymentDate, Money amount) {
         return SalesRepository::instance().recordPayment(id, mode, paymentDate, amount);
@@ -162,19 +162,19 @@ void InvoicesProvider::setSelectedInvoice(const Invoice& invoice) {
     notifyListeners();
 }
 
-QCoro::Task<QJsonObject> InvoicesProvider::save(QJsonObject body) {
+QCoro::Task<std::optional<Invoice>> InvoicesProvider::save(InvoiceRequest request) {
     checkSession();
     QPointer<InvoicesProvider> self(this);
-    const QJsonObject reply = co_await m_source.save(body);
+    const std::optional<Invoice> saved = co_await m_source.save(request);
     if (self)
         co_await load();
-    co_return reply;
+    co_return saved;
 }
 
-QCoro::Task<> InvoicesProvider::update(int id, QJsonObject body) {
+QCoro::Task<> InvoicesProvider::update(int id, InvoiceRequest request) {
     checkSession();
     QPointer<InvoicesProvider> self(this);
-    co_await m_source.update(id, body);
+    co_await m_source.update(id, request);
     if (!self)
         co_return;
     co_await load();

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/models/invoice.h"
+#include "core/models/sales_request.h"
 #include "core/providers/list_store.h"
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -16,8 +16,8 @@
 struct InvoicesSource {
     std::function<QCoro::Task<InvoicePage>(int limit, int page)> page;
     std::function<QCoro::Task<Invoice>(int id)> invoice;
-    std::function<QCoro::Task<QJsonObject>(QJsonObject body)> save;
-    std::function<QCoro::Task<>(int id, QJsonObject body)> update;
+    std::function<QCoro::Task<std::optional<Invoice>>(InvoiceRequest request)> save;
+    std::function<QCoro::Task<>(int id, InvoiceRequest request)> update;
     std::function<QCoro::Task<>(int id, QString mode, QString paymentDate, Money amount)>
         recordPayment;
     std::function<QCoro::Task<>(int id)> remove;
@@ -57,9 +57,9 @@ public:
     QCoro::Task<> loadInvoice(int id);
     void setSelectedInvoice(const Invoice& invoice);
 
-    // Answers the server's reply (the queued reply when made offline).
-    QCoro::Task<QJsonObject> save(QJsonObject body);
-    QCoro::Task<> update(int id, QJsonObject body);
+    // The created invoice's header; none when the write was queued offline.
+    QCoro::Task<std::optional<Invoice>> save(InvoiceRequest request);
+    QCoro::Task<> update(int id, InvoiceRequest request);
     QCoro::Task<> recordPayment(int id, QString mode, QString paymentDate, Money amount);
     QCoro::Task<> remove(int id);
     // Reloads nothing.

@@ -4,6 +4,7 @@
 #include "core/models/json_fields.h"
 #include "core/utils/app_error.h"
 
+#include <QJsonArray>
 #include <QUrl>
 
 namespace {
@@ -83,35 +84,66 @@ QCoro::Task<Invoice> SalesRepository::getInvoice(int id) {
     co_return Invoice::fromJson(copy);
 }
 
-QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getCreditNotesPage(int page) {
+namespace {
+
+// The page with its rows read into records; the cache keeps the rows as they came.
+template <typename T, typename Read>
+PaginatedResult<T> typedPage(PaginatedResult<QJsonObject> page, Read read) {
+    PaginatedResult<T> out;
+    out.data.reserve(page.data.size());
+    for (const QJsonObject& row : page.data) out.data.append(read(row));
+    out.total = page.total;
+    out.page = page.page;
+    out.limit = page.limit;
+    out.fromCache = page.fromCache;
+    return out;
+}
+
+PaginatedResult<SimpleNote> notePage(NoteKind kind, PaginatedResult<QJsonObject> page) {
+    return typedPage<SimpleNote>(std::move(page), [kind](const QJsonObject& row) {
+        return SimpleNote::fromJson(kind, row);
+    });
+}
+
+PaginatedResult<SalesDoc> docPage(bool order, PaginatedResult<QJsonObject> page) {
+    return typedPage<SalesDoc>(std::move(page), [order](const QJsonObject& row) {
+        return SalesDoc::fromJson(row, order);
+    });
+}
+
+}  // namespace
+
+QCoro::Task<PaginatedResult<SimpleNote>> SalesRepository::getCreditNotesPage(int page) {
     const PageRequest request = documentRequest(kSales, QStringLiteral("credit_notes"), page);
     std::optional<ListCache<QJsonObject>> cache;
     if (page == 1)
         cache = documentCache(kCreditNotesKey, QStringLiteral("credit_notes"));
-    co_return co_await documentPage(request, cache);
+    PaginatedResult<QJsonObject> rows = co_await documentPage(request, cache);
+    co_return notePage(NoteKind::CreditNote, std::move(rows));
 }
 
-QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getDeliveryChallansPage(int page) {
+QCoro::Task<PaginatedResult<SimpleNote>> SalesRepository::getDeliveryChallansPage(int page) {
     const PageRequest request = documentRequest(kSales, QStringLiteral("delivery_challans"), page);
     std::optional<ListCache<QJsonObject>> cache;
     if (page == 1)
         cache = documentCache(kChallansKey, QStringLiteral("delivery_challans"));
-    co_return co_await documentPage(request, cache);
+    PaginatedResult<QJsonObject> rows = co_await documentPage(request, cache);
+    co_return notePage(NoteKind::Challan, std::move(rows));
 }
 
-QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getSalesOrdersPage(int page,
-                                                                              QString query) {
+QCoro::Task<PaginatedResult<SalesDoc>> SalesRepository::getSalesOrdersPage(int page,
+                                                                           QString query) {
     PageRequest request = documentRequest(kSales, QStringLiteral("orders"), page);
     request.query = query;
     std::optional<ListCache<QJsonObject>> cache;
     if (page == 1 && query.trimmed().isEmpty())
         cache = documentCache(kOrdersKey, QStringLiteral("sales_orders"));
-    co_return co_await documentPage(request, cache);
+    PaginatedResult<QJsonObject> rows = co_await documentPage(request, cache);
+    co_return docPage(true, std::move(rows));
 }
 
-QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getQuotationsPage(bool proforma,
-                                                                             int page,
-                                                                             QString query) {
+QCoro::Task<PaginatedResult<SalesDoc>> SalesRepository::getQuotationsPage(bool proforma, int page,
+                                                                          QString query) {
     PageRequest request = documentRequest(kSales, QStringLiteral("quotations"), page);
     request.keys.append(
         {QStringLiteral("is_proforma"), proforma ? QStringLiteral("1") : QStringLiteral("0")});
@@ -126,19 +158,28 @@ QCoro::Task<PaginatedResult<QJsonObject>> SalesRepository::getQuotationsPage(boo
         };
         cache = std::move(c);
     }
-    co_return co_await documentPage(request, cache);
+    PaginatedResult<QJsonObject> rows = co_await documentPage(request, cache);
+    co_return docPage(false, std::move(rows));
 }
 
 // ---- writes ---------------------------------------------------------------
 
-QCoro::Task<QJsonObject> SalesRepository::saveInvoice(QJsonObject body) {
+QCoro::Task<std::optional<Invoice>> SalesRepository::saveInvoice(InvoiceRequest request) {
+    const QJsonObject body = request.toJson();
     const QStringList drop{kInvoicesKey};
     const QString path = actionPath(kSales, QStringLiteral("create_invoice"));
-    co_return co_await postWrite(path, body, drop);
+    const QJsonObject reply = co_await postWrite(path, body, drop);
+    const QJsonValue invoice = reply.value(QStringLiteral("invoice"));
+    if (!invoice.isObject())
+        co_return std::nullopt;
+    // The header alone: the lines are read with the invoice's detail.
+    QJsonObject header = invoice.toObject();
+    header.insert(QStringLiteral("items"), QJsonArray());
+    co_return Invoice::fromJson(header);
 }
 
-QCoro::Task<> SalesRepository::updateInvoice(int id, QJsonObject body) {
-    const QJsonObject request = withId(id, body);
+QCoro::Task<> SalesRepository::updateInvoice(int id, InvoiceRequest body) {
+    const QJsonObject request = withId(id, body.toJson());
     const QStringList drop{kInvoicesKey};
     const QString path = actionPath(kSales, QStringLiteral("update_invoice"));
     co_await postWrite(path, request, drop);
@@ -185,8 +226,8 @@ QCoro::Task<> SalesRepository::deleteDeliveryChallan(int id) {
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
 
-QCoro::Task<> SalesRepository::updateSalesOrder(int id, QJsonObject body) {
-    const QJsonObject request = withId(id, body);
+QCoro::Task<> SalesRepository::updateSalesOrder(int id, SalesDocRequest body) {
+    const QJsonObject request = withId(id, body.toJson());
     const QStringList drop{kOrdersKey};
     const QString path = actionPath(kSales, QStringLiteral("update_order"));
     co_await postWrite(path, request, drop);
@@ -199,8 +240,8 @@ QCoro::Task<> SalesRepository::deleteSalesOrder(int id) {
     co_await deleteWrite(path, id, drop, table, kNoScrub);
 }
 
-QCoro::Task<> SalesRepository::updateQuotation(int id, QJsonObject body) {
-    const QJsonObject request = withId(id, body);
+QCoro::Task<> SalesRepository::updateQuotation(int id, SalesDocRequest body) {
+    const QJsonObject request = withId(id, body.toJson());
     const QStringList drop{kQuotationsKey};
     const QString path = actionPath(kSales, QStringLiteral("update_quotation"));
     co_await postWrite(path, request, drop);
@@ -225,49 +266,51 @@ bool acceptedReply(const QJsonObject& reply) {
 
 }  // namespace
 
-QCoro::Task<QJsonObject> SalesRepository::createQuotation(QJsonObject body) {
-    const bool proforma =
-        jsonTextForm(body.value(QStringLiteral("is_proforma"))) == QLatin1String("1");
+QCoro::Task<SalesDocCreateReply> SalesRepository::createQuotation(SalesDocRequest request) {
+    request.order = false;
+    const QJsonObject body = request.toJson();
     const QString path = actionPath(kSales, QStringLiteral("create_quotation"));
     const QJsonObject reply = co_await api().post(path, body);
     if (acceptedReply(reply)) {
-        const QStringList drop{proforma ? kProformaKey : kQuotationsKey};
+        const QStringList drop{request.isProforma ? kProformaKey : kQuotationsKey};
         co_await dropSnapshots(drop);
     }
-    co_return reply;
+    co_return SalesDocCreateReply::fromJson(reply, false);
 }
 
-QCoro::Task<QJsonObject> SalesRepository::createSalesOrder(QJsonObject body) {
+QCoro::Task<SalesDocCreateReply> SalesRepository::createSalesOrder(SalesDocRequest request) {
+    request.order = true;
+    const QJsonObject body = request.toJson();
     const QString path = actionPath(kSales, QStringLiteral("create_order"));
     const QJsonObject reply = co_await api().post(path, body);
     if (acceptedReply(reply)) {
         const QStringList drop{kOrdersKey};
         co_await dropSnapshots(drop);
     }
-    co_return reply;
+    co_return SalesDocCreateReply::fromJson(reply, true);
 }
 
 // ---- details, conversions, challans and credit notes -------------------------
 
 namespace {
 
-QString detailPath(const QString& action, const QJsonValue& id) {
+QString detailPath(const QString& action, qint64 id) {
     return kSales + QStringLiteral("?action=") + action + QStringLiteral("&id=") +
-           QString::fromLatin1(QUrl::toPercentEncoding(jsonTextForm(id)));
+           QString::number(id);
 }
 
 }  // namespace
 
-QCoro::Task<SalesDocDetail> SalesRepository::getQuotationDetail(QJsonValue id) {
+QCoro::Task<SalesDoc> SalesRepository::getQuotationDetail(qint64 id) {
     const QString path = detailPath(QStringLiteral("quotation_detail"), id);
     const QJsonObject reply = co_await api().get(path);
-    co_return SalesDocDetail::fromReply(reply, QStringLiteral("quotation"));
+    co_return SalesDoc::fromReply(reply, false);
 }
 
-QCoro::Task<SalesDocDetail> SalesRepository::getOrderDetail(QJsonValue id) {
+QCoro::Task<SalesDoc> SalesRepository::getOrderDetail(qint64 id) {
     const QString path = detailPath(QStringLiteral("order_detail"), id);
     const QJsonObject reply = co_await api().get(path);
-    co_return SalesDocDetail::fromReply(reply, QStringLiteral("order"));
+    co_return SalesDoc::fromReply(reply, true);
 }
 
 QCoro::Task<QList<NoteCustomer>> SalesRepository::getNoteCustomers() {
@@ -275,8 +318,8 @@ QCoro::Task<QList<NoteCustomer>> SalesRepository::getNoteCustomers() {
     co_return noteCustomers(reply);
 }
 
-QCoro::Task<ConversionReply> SalesRepository::convertQuotation(QJsonValue id) {
-    const QJsonObject body{{QStringLiteral("quotation_id"), jsonTextForm(id)}};
+QCoro::Task<ConversionReply> SalesRepository::convertQuotation(qint64 id) {
+    const QJsonObject body{{QStringLiteral("quotation_id"), QString::number(id)}};
     const QString path = actionPath(kSales, QStringLiteral("quotation_to_invoice"));
     const QJsonObject reply = co_await api().post(path, body);
     const ConversionReply r = ConversionReply::fromJson(reply);
@@ -287,8 +330,8 @@ QCoro::Task<ConversionReply> SalesRepository::convertQuotation(QJsonValue id) {
     co_return r;
 }
 
-QCoro::Task<ConversionReply> SalesRepository::convertOrder(QJsonValue id) {
-    const QJsonObject body{{QStringLiteral("order_id"), jsonTextForm(id)}};
+QCoro::Task<ConversionReply> SalesRepository::convertOrder(qint64 id) {
+    const QJsonObject body{{QStringLiteral("order_id"), QString::number(id)}};
     const QString path = actionPath(kSales, QStringLiteral("order_to_invoice"));
     const QJsonObject reply = co_await api().post(path, body);
     const ConversionReply r = ConversionReply::fromJson(reply);
@@ -299,7 +342,8 @@ QCoro::Task<ConversionReply> SalesRepository::convertOrder(QJsonValue id) {
     co_return r;
 }
 
-QCoro::Task<NoteWriteReply> SalesRepository::createDeliveryChallan(QJsonObject body) {
+QCoro::Task<NoteWriteReply> SalesRepository::createDeliveryChallan(NoteDraft draft) {
+    const QJsonObject body = simple_note::createBody(NoteKind::Challan, draft);
     const QString path = actionPath(kSales, QStringLiteral("create_delivery_challan"));
     const QJsonObject reply = co_await api().post(path, body);
     const NoteWriteReply r = NoteWriteReply::fromJson(reply, QStringLiteral("challan_number"));
@@ -310,7 +354,8 @@ QCoro::Task<NoteWriteReply> SalesRepository::createDeliveryChallan(QJsonObject b
     co_return r;
 }
 
-QCoro::Task<NoteWriteReply> SalesRepository::createStandaloneCreditNote(QJsonObject body) {
+QCoro::Task<NoteWriteReply> SalesRepository::createStandaloneCreditNote(NoteDraft draft) {
+    const QJsonObject body = simple_note::createBody(NoteKind::CreditNote, draft);
     const QString path = actionPath(kSales, QStringLiteral("create_credit_note"));
     const QJsonObject reply = co_await api().post(path, body);
     const NoteWriteReply r = NoteWriteReply::fromJson(reply, QStringLiteral("credit_number"));
@@ -321,9 +366,8 @@ QCoro::Task<NoteWriteReply> SalesRepository::createStandaloneCreditNote(QJsonObj
     co_return r;
 }
 
-QCoro::Task<NoteWriteReply> SalesRepository::updateChallanStatus(QJsonValue id, QString status) {
-    const QJsonObject body{{QStringLiteral("id"), jsonTextForm(id)},
-                           {QStringLiteral("status"), status}};
+QCoro::Task<NoteWriteReply> SalesRepository::updateChallanStatus(QString id, QString status) {
+    const QJsonObject body{{QStringLiteral("id"), id}, {QStringLiteral("status"), status}};
     const QString path = actionPath(kSales, QStringLiteral("update_challan_status"));
     const QJsonObject reply = co_await api().post(path, body);
     const NoteWriteReply r = NoteWriteReply::fromJson(reply);

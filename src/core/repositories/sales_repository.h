@@ -4,6 +4,7 @@
 #include "core/models/overdue_invoice.h"
 #include "core/models/paginated_result.h"
 #include "core/models/sales_doc_detail.h"
+#include "core/models/sales_request.h"
 #include "core/models/simple_note.h"
 #include "core/repositories/repository_base.h"
 #include "core/utils/money.h"
@@ -13,9 +14,10 @@
 #include <QList>
 #include <QString>
 
-// The client's access to the server module "/sales.php": sales invoices as
-// records, and credit notes, delivery challans, sales orders, quotations and
-// proforma invoices as string-keyed maps. Page 1 of each list is cached for
+// The client's access to the server module "/sales.php": sales invoices,
+// credit notes and delivery challans, sales orders, quotations and proforma
+// invoices, read into their records and written from typed requests. Page 1
+// of each list is cached (the reply's rows as they came) for
 // the signed-in business and answered from there while the server cannot be
 // reached (the page is then marked fromCache and ends the paging).
 //
@@ -30,65 +32,66 @@ public:
     QCoro::Task<InvoicePage> getInvoicesPage(int limit, int page);
     // Raises "Invoice not found (id=…)" when the reply holds no invoice.
     QCoro::Task<Invoice> getInvoice(int id);
-    QCoro::Task<PaginatedResult<QJsonObject>> getCreditNotesPage(int page);
-    QCoro::Task<PaginatedResult<QJsonObject>> getDeliveryChallansPage(int page);
-    QCoro::Task<PaginatedResult<QJsonObject>> getSalesOrdersPage(int page, QString query = {});
+    QCoro::Task<PaginatedResult<SimpleNote>> getCreditNotesPage(int page);
+    QCoro::Task<PaginatedResult<SimpleNote>> getDeliveryChallansPage(int page);
+    QCoro::Task<PaginatedResult<SalesDoc>> getSalesOrdersPage(int page, QString query = {});
     // Proforma invoices when `proforma`, quotations otherwise.
-    QCoro::Task<PaginatedResult<QJsonObject>> getQuotationsPage(bool proforma, int page,
-                                                                QString query = {});
+    QCoro::Task<PaginatedResult<SalesDoc>> getQuotationsPage(bool proforma, int page,
+                                                             QString query = {});
     // The overdue invoices (GET /sales.php?action=overdue, no paging),
     // longest overdue first: the server sends at most one bounded page, and
     // `total` counts them all. Not cached. A reply whose data is not a list
     // of objects raises ParseError.
     QCoro::Task<PaginatedResult<OverdueInvoice>> getOverdueInvoices();
     // One quotation (or proforma invoice) or sales order with its lines:
-    // GET /sales.php?action=quotation_detail&id=<id> (order_detail), the id's
-    // text percent-encoded into the path. Not cached.
-    QCoro::Task<SalesDocDetail> getQuotationDetail(QJsonValue id);
-    QCoro::Task<SalesDocDetail> getOrderDetail(QJsonValue id);
+    // GET /sales.php?action=quotation_detail&id=<id> (order_detail). Not
+    // cached.
+    QCoro::Task<SalesDoc> getQuotationDetail(qint64 id);
+    QCoro::Task<SalesDoc> getOrderDetail(qint64 id);
     // The customers the challan and credit note dialogs offer:
     // GET /parties.php?type=customer, its `data`.
     QCoro::Task<QList<NoteCustomer>> getNoteCustomers();
 
     // Writes
-    // Answers the server's reply (or the queued reply made without a connection).
-    QCoro::Task<QJsonObject> saveInvoice(QJsonObject body);
-    QCoro::Task<> updateInvoice(int id, QJsonObject body);
+    // The created invoice's header as the server answered it; none when the
+    // write was kept in the offline queue.
+    QCoro::Task<std::optional<Invoice>> saveInvoice(InvoiceRequest request);
+    QCoro::Task<> updateInvoice(int id, InvoiceRequest request);
     QCoro::Task<> recordPayment(int invoiceId, QString mode, QString paymentDate, Money amount);
     QCoro::Task<> deleteInvoice(int id);
     QCoro::Task<CreatedCreditNote> createCreditNote(int invoiceId, QString reason);
     QCoro::Task<> deleteCreditNote(int id);
     QCoro::Task<> deleteDeliveryChallan(int id);
-    QCoro::Task<> updateSalesOrder(int id, QJsonObject body);
+    QCoro::Task<> updateSalesOrder(int id, SalesDocRequest request);
     QCoro::Task<> deleteSalesOrder(int id);
     // Proforma invoices too: they are quotations on the server.
-    QCoro::Task<> updateQuotation(int id, QJsonObject body);
+    QCoro::Task<> updateQuotation(int id, SalesDocRequest request);
     QCoro::Task<> deleteQuotation(int id);
 
     // Whether a stored quotation row is a proforma invoice: its is_proforma
     // reads exactly "1" (the number 1 or the text "1").
     static bool isProforma(const QJsonObject& row);
 
-    // Creates a quotation or proforma invoice (by the body's is_proforma) or
-    // a sales order and answers the reply as it came, a refusal (success
-    // false) included: the entry form reports that itself. A reply kept in
-    // the offline queue comes back as success without the saved row.
-    QCoro::Task<QJsonObject> createQuotation(QJsonObject body);
-    QCoro::Task<QJsonObject> createSalesOrder(QJsonObject body);
+    // Creates a quotation or proforma invoice (by the request's proforma
+    // flag) or a sales order. A refusal (success false) is answered, not
+    // raised: the entry form reports it itself. A reply kept in the offline
+    // queue comes back accepted without the saved document.
+    QCoro::Task<SalesDocCreateReply> createQuotation(SalesDocRequest request);
+    QCoro::Task<SalesDocCreateReply> createSalesOrder(SalesDocRequest request);
 
     // Raise a sales invoice from a quotation (body `quotation_id`, the id as
     // text) or a sales order (`order_id`). Never queued offline: without a
-    // connection they fail, so a replay can never raise a second invoice. The
-    // reply as it came, a refusal (success false) included.
-    QCoro::Task<ConversionReply> convertQuotation(QJsonValue id);
-    QCoro::Task<ConversionReply> convertOrder(QJsonValue id);
+    // connection they fail, so a replay can never raise a second invoice. A
+    // refusal (success false) is answered, not raised.
+    QCoro::Task<ConversionReply> convertQuotation(qint64 id);
+    QCoro::Task<ConversionReply> convertOrder(qint64 id);
 
     // Challans and standalone credit notes (bodies of simple_note::createBody)
-    // and a challan's status ({id as text, status}). The reply as it came, a
-    // refusal included; a write queued offline answers success without a number.
-    QCoro::Task<NoteWriteReply> createDeliveryChallan(QJsonObject body);
-    QCoro::Task<NoteWriteReply> createStandaloneCreditNote(QJsonObject body);
-    QCoro::Task<NoteWriteReply> updateChallanStatus(QJsonValue id, QString status);
+    // and a challan's status ({id as text, status}). A refusal is answered,
+    // not raised; a write queued offline answers success without a number.
+    QCoro::Task<NoteWriteReply> createDeliveryChallan(NoteDraft draft);
+    QCoro::Task<NoteWriteReply> createStandaloneCreditNote(NoteDraft draft);
+    QCoro::Task<NoteWriteReply> updateChallanStatus(QString id, QString status);
 
 private:
     explicit SalesRepository(ApiService& api) : RepositoryBase(api) {}

@@ -3,13 +3,13 @@
 #include "core/platform/clock.h"
 #include "core/repositories/fixed_assets_repository.h"
 #include "core/utils/date_utils.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "features/invoices/invoice_pickers.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -2,13 +2,13 @@
 
 #include "core/platform/clock.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "features/invoices/invoice_pickers.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
     setObjectName(QStringLiteral("noteCreateDialog"));
     setWindowTitle(texts.dialogTitle);
     setMinimumWidth(440);
-    const QColor grey = QColor::fromRgba(AppTheme::kMutedText);
+    const QColor grey = AppTheme::tone(AppTheme::Tone::Muted);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -67,9 +67,8 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
     m_dateBox = new QPushButton(content);
     m_dateBox->setObjectName(QStringLiteral("dateBox"));
     m_dateBox->setIcon(glyphs::icon(Glyph::Clock, grey, 18));
-    m_dateBox->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 6px 12px; }"));
     AppTheme::setButtonVariant(m_dateBox, AppTheme::ButtonVariant::Outlined);
+    AppTheme::setButtonLook(m_dateBox, AppTheme::ButtonLook::Tile);
     QPointer<NoteCreateDialog> self(this);
     connect(m_dateBox, &QPushButton::clicked, this, [this, self] {
         auto* picker = new DatePickerDialog(
@@ -116,8 +115,7 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
     QLabel* error = ui::plainLabel(QString(), content);
     error->setObjectName(QStringLiteral("dialogError"));
     error->setWordWrap(true);
-    error->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    AppTheme::setTextTone(error, AppTheme::Tone::Danger);
     error->hide();
     column->addWidget(error);
 
@@ -195,7 +193,7 @@ QCoro::Task<> NoteCreateDialog::submit(bool andNew) {
     QString failure;
     NoteWriteReply reply;
     try {
-        reply = co_await m_submit(simple_note::createBody(m_kind, d));
+        reply = co_await m_submit(d);
         if (!reply.success)
             failure = reply.message.isEmpty() ? QStringLiteral("Failed") : reply.message;
     } catch (...) {

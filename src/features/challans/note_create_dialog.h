@@ -5,7 +5,6 @@
 #include <qcoro/qcorotask.h>
 #include <QDate>
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 #include <functional>
 #include <optional>
@@ -23,7 +22,7 @@ class QPushButton;
 class NoteCreateDialog : public QDialog {
     Q_OBJECT
 public:
-    using Submit = std::function<QCoro::Task<NoteWriteReply>(QJsonObject body)>;
+    using Submit = std::function<QCoro::Task<NoteWriteReply>(NoteDraft draft)>;
 
     NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit send,
                      QWidget* parent = nullptr);

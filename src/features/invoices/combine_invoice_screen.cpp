@@ -2,6 +2,8 @@
 
 #include "core/repositories/business_plus_repository.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/error_view.h"
@@ -9,8 +11,6 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,8 +55,7 @@ QFrame* documentCard(QCheckBox*& check, const QString& title, const QString& sub
     sub->setObjectName(QStringLiteral("cardSubtitle"));
     sub->setWordWrap(true);
     AppTheme::setTextStyle(sub, AppTheme::TextStyle::BodySmall);
-    sub->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
+    AppTheme::setTextTone(sub, AppTheme::Tone::Muted);
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     return card;
@@ -311,8 +310,7 @@ void CombineInvoiceScreen::rebuildSections() {
         note->setObjectName(QStringLiteral("challanNote"));
         note->setWordWrap(true);
         AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
-        note->setStyleSheet(
-            QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
+        AppTheme::setTextTone(note, AppTheme::Tone::Muted);
         m_sections->addWidget(note);
     }
 }

@@ -4,11 +4,11 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -36,8 +36,7 @@ QVBoxLayout* frame(QDialog* dialog, const QString& title) {
 QLabel* greyLine(const QString& text, QWidget* parent) {
     QLabel* label = ui::plainLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kMutedText).name()));
+    AppTheme::setTextTone(label, AppTheme::Tone::Muted);
     return label;
 }
 
@@ -45,8 +44,7 @@ QLabel* errorLine(QWidget* parent) {
     QLabel* label = ui::plainLabel(QString(), parent);
     label->setObjectName(QStringLiteral("dialogError"));
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    AppTheme::setTextTone(label, AppTheme::Tone::Danger);
     label->hide();
     return label;
 }

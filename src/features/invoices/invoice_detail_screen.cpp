@@ -2,98 +2,33 @@
 
 #include "core/models/invoice_detail_display.h"
 #include "core/pdf/document_output.h"
-#include "core/pdf/pdf_service.h"
 #include "core/pdf/thermal_receipt.h"
 #include "core/platform/clock.h"
 #include "core/providers/invoices_provider.h"
-#include "core/services/auth_service.h"
 #include "core/services/invoice_documents.h"
 #include "core/services/item_field_defs.h"
 #include "core/services/tally_auto_push.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/rbac.h"
-#include "ui_base/widgets/app_scaffold.h"
-#include "ui_base/widgets/button_text.h"
-#include "ui_base/widgets/confirm_dialog.h"
-#include "ui_base/widgets/dialog_result.h"
-#include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/glyphs.h"
-#include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/pdf_action.h"
-#include "ui_base/widgets/pdf_preview_page.h"
-#include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/widgets/ui_helpers.h"
 #include "features/invoices/invoice_detail_dialogs.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/routes/route_arguments.h"
-#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/ui_helpers.h"
 
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
 
 namespace {
-
-QColor toneColour(StatusTone tone) {
-    return ui::toneColor(tone);
-}
-
-QLabel* styled(const QString& text, QWidget* parent, const QString& css) {
-    QLabel* label = ui::plainLabel(text, parent);
-    label->setStyleSheet(css);
-    return label;
-}
-
-QString muted() {
-    return QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kMutedText).name());
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    AppTheme::setSurfaceRole(line, AppTheme::SurfaceRole::Divider);
-    return line;
-}
-
-QLabel* makeStatusBadge(const QString& status, QWidget* parent) {
-    const QColor c = toneColour(InvoiceDetailDisplay::statusTone(status));
-    QLabel* badge = ui::plainLabel(status, parent);
-    badge->setObjectName(QStringLiteral("statusBadge"));
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; "
-                                        "border-radius: 8px; padding: 4px 10px; "
-                                        "font-weight: bold; }")
-                             .arg(c.name(), ui::rgbaText(c, 0.15), ui::rgbaText(c, 0.40)));
-    return badge;
-}
-
-QWidget* infoItem(const QString& label, const QString& value, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    v->addWidget(styled(label, box, muted() + QStringLiteral(" font-size: 11px;")));
-    v->addWidget(styled(value, box, QStringLiteral("font-weight: 500;")));
-    return box;
-}
-
-// The invoice as PDF bytes in the saved layout.
-QCoro::Task<QByteArray> invoicePdf(Invoice invoice, std::optional<QJsonObject> business) {
-    const QVariantMap withLogo = co_await InvoiceDocuments::businessWithLogo(std::move(business));
-    const InvoiceTemplate layout = InvoiceDocuments::loadTemplate();
-    co_return co_await PdfService::generateSalesInvoice(
-        withLogo, InvoiceDocuments::documentMap(invoice), InvoiceDocuments::itemMaps(invoice),
-        layout);
-}
 
 // Tally pushes run on their own; they never raise and touch no screen.
 void detach(QCoro::Task<> task) {
@@ -108,54 +43,20 @@ void detach(QCoro::Task<> task) {
 }  // namespace
 
 InvoiceDetailScreen::InvoiceDetailScreen(QVariant argument, Deps deps, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(deps)), m_argument(std::move(argument)) {
+    : DocumentDetailScreen({QStringLiteral("Invoice #"), QStringLiteral("invoiceActions"),
+                            QStringLiteral("invoiceDetailScroll")},
+                           deps, parent),
+      m_deps(std::move(deps)) {
     setObjectName(QStringLiteral("InvoiceDetailScreen"));
     // The argument is read once; a later change of it is not looked at.
-    if (const auto id = route_args::invoiceId(m_argument); id && *id > 0 && *id <= INT_MAX)
+    if (const auto id = route_args::invoiceId(argument); id && *id > 0 && *id <= INT_MAX)
         m_id = int(*id);
-    AppStores* all = AppStores::current();
-    if (!m_deps.store && all)
-        m_deps.store = all->find<InvoicesProvider>();
-    AuthService* auth = all ? all->find<AuthService>() : nullptr;
-    if (auth) {
-        QPointer<AuthService> a(auth);
-        if (!m_deps.role)
-            m_deps.role = [a]() -> std::optional<QString> {
-                return a ? a->role() : std::nullopt;
-            };
-        if (!m_deps.business)
-            m_deps.business = [a]() -> std::optional<QJsonObject> {
-                return a ? a->business() : std::nullopt;
-            };
-        connect(auth, &AuthService::changed, this, &InvoiceDetailScreen::rebuild);
-    }
-
-    m_body = new DetailBody;
-    m_body->scrollArea()->setObjectName(QStringLiteral("invoiceDetailScroll"));
-    m_contentColumn = m_body->contentColumn();
-
-    m_actions = new QWidget;
-    m_actions->setObjectName(QStringLiteral("invoiceActions"));
-    auto* actionRow = new QHBoxLayout(m_actions);
-    actionRow->setContentsMargins(0, 0, 0, 0);
-    actionRow->setSpacing(2);
-
-    m_scaffold = new AppScaffold(QStringLiteral("Invoice #"), m_body, {m_actions});
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scaffold);
-
+    if (!m_deps.store)
+        if (AppStores* all = AppStores::current())
+            m_deps.store = all->find<InvoicesProvider>();
     if (m_deps.store)
         connect(m_deps.store, &ListStore::changed, this, &InvoiceDetailScreen::rebuild);
     rebuild();
-}
-
-std::optional<QString> InvoiceDetailScreen::role() const {
-    return m_deps.role ? m_deps.role() : std::nullopt;
-}
-
-std::optional<QJsonObject> InvoiceDetailScreen::business() const {
-    return m_deps.business ? m_deps.business() : std::nullopt;
 }
 
 const Invoice* InvoiceDetailScreen::shown() const {
@@ -164,12 +65,8 @@ const Invoice* InvoiceDetailScreen::shown() const {
     return &*m_deps.store->selectedInvoice();
 }
 
-QLabel* InvoiceDetailScreen::titleLabel() const {
-    return m_scaffold->titleLabel();
-}
-
 void InvoiceDetailScreen::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    DocumentDetailScreen::showEvent(event);
     detach([]() -> QCoro::Task<> {
         co_await ItemFieldDefs::load();
     }());
@@ -195,288 +92,183 @@ void InvoiceDetailScreen::retry() {
     reload();
 }
 
-InvoiceDetailScreen::BodyState InvoiceDetailScreen::bodyState() const {
-    return BodyState(int(m_body->state()));
-}
-
-void InvoiceDetailScreen::setBusy(bool busy) {
-    m_busy = busy;
-    rebuildActions(shown());
-}
-
 void InvoiceDetailScreen::rebuild() {
     const Invoice* invoice = shown();
     titleLabel()->setText(translateUiText(QStringLiteral("Invoice #")) +
                           (invoice ? invoice->invoiceNumber : QString()));
-    rebuildActions(invoice);
     if (invoice) {
-        rebuildBody(*invoice);
-        m_body->showContent();
+        showDocument();
         return;
     }
-    const bool loading = m_deps.store && m_deps.store->isLoadingDetail();
-    if (loading) {
-        m_body->showLoading();
+    if (m_deps.store && m_deps.store->isLoadingDetail()) {
+        showLoading();
         return;
     }
     const QString detailError = m_deps.store ? m_deps.store->detailError() : QString();
-    const QString text = detailError.isEmpty() ? QStringLiteral("Invoice not found.") : detailError;
     std::function<void()> onRetry;
     if (m_id)
         onRetry = [this] {
             retry();
         };
-    m_body->showError(text, std::move(onRetry));
+    showFailed(detailError.isEmpty() ? QStringLiteral("Invoice not found.") : detailError,
+               std::move(onRetry));
 }
 
-void InvoiceDetailScreen::rebuildActions(const Invoice* invoice) {
-    QLayout* row = m_actions->layout();
-    // The button being clicked may be among them: they go once its click is over.
-    while (QLayoutItem* item = row->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-    m_spinner = nullptr;
-    if (m_busy) {
-        m_spinner = new SpinnerRing(20, 2, AppTheme::current().appBarForeground, m_actions);
-        m_spinner->setObjectName(QStringLiteral("documentBusy"));
-        row->addWidget(m_spinner);
-        return;
-    }
-    if (!invoice)
-        return;
-    const QColor fg = AppTheme::current().appBarForeground;
-    const auto add = [&](const char* name, const char* tip, Glyph glyph, QColor colour,
-                         std::function<QCoro::Task<>()> run) {
-        auto* b = new QToolButton(m_actions);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(translateUiText(QString::fromLatin1(tip)));
-        b->setAccessibleName(b->toolTip());
-        b->setIcon(glyphs::icon(glyph, colour, 22));
-        b->setAutoRaise(true);
-        connect(b, &QToolButton::clicked, this, [run] { QCoro::Task<> t = run(); });
-        row->addWidget(b);
-    };
-    add("previewPdf", "Preview PDF", Glyph::Eye, fg, [this] { return previewPdf(); });
-    add("shareWhatsApp", "Share on WhatsApp", Glyph::Chat, fg,
-        [this] { return shareOnWhatsApp(); });
-    add("sharePdf", "Share PDF", Glyph::Share, fg, [this] { return buildPdf(true); });
-    add("printPdf", "Print", Glyph::Printer, fg, [this] { return buildPdf(false); });
-    add("thermalPrint", "Thermal Print", Glyph::Receipt, fg, [this] { return thermalPrint(); });
-    const std::optional<QString> r = role();
-    if (Rbac::can(r, Permission::editInvoice))
-        add("editInvoice", "Edit Invoice", Glyph::Pencil, fg, [this] { return editInvoice(); });
-    if (Rbac::can(r, Permission::deleteInvoice))
-        add("deleteInvoice", "Delete Invoice", Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger),
-            [this] { return deleteInvoice(); });
+QList<DocumentDetailScreen::Action> InvoiceDetailScreen::extraActions() {
+    QList<Action> actions{{"thermalPrint", "Thermal Print", Glyph::Receipt, [this] {
+                               return thermalPrint();
+                           }}};
+    if (Rbac::can(role(), Permission::editInvoice))
+        actions << Action{"editInvoice", "Edit Invoice", Glyph::Pencil, [this] {
+                              return editInvoice();
+                          }};
+    if (Rbac::can(role(), Permission::deleteInvoice))
+        actions << Action{"deleteInvoice", "Delete Invoice", Glyph::Trash,
+                          [this] { return deleteInvoice(); }, true};
+    return actions;
 }
 
-void InvoiceDetailScreen::rebuildBody(const Invoice& inv) {
-    if (m_content) {
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
-    }
-    m_headerLabels.clear();
-    m_totalLabels.clear();
-    m_lineRows.clear();
-    m_content = new QWidget;
-    auto* column = new QVBoxLayout(m_content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+namespace {
+
+QWidget* infoItem(const QString& label, const QString& value, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    QLabel* l = ui::plainLabel(label, box);
+    AppTheme::setTextTone(l, AppTheme::Tone::Muted);
+    AppTheme::setFontSize(l, 11);
+    v->addWidget(l);
+    QLabel* val = ui::plainLabel(value, box);
+    QFont f = val->font();
+    f.setWeight(QFont::Medium);
+    val->setFont(f);
+    v->addWidget(val);
+    return box;
+}
+
+}  // namespace
+
+void InvoiceDetailScreen::buildContent(QVBoxLayout* column) {
+    const Invoice& inv = *shown();
+    m_payButton = nullptr;
+    m_creditButton = nullptr;
 
     // Header card: party, status, number, date, mode.
-    QFrame* header = ui::card(m_content);
-    auto* hv = new QVBoxLayout(header);
-    hv->setContentsMargins(16, 14, 16, 14);
+    QVBoxLayout* header = addCard(column);
+    QWidget* card = header->parentWidget();
     auto* top = new QHBoxLayout;
     auto* who = new QVBoxLayout;
-    QLabel* party =
-        styled(inv.partyName, header, QStringLiteral("font-size: 18px; font-weight: bold;"));
+    QLabel* party = titleText(inv.partyName, card);
     party->setObjectName(QStringLiteral("partyName"));
     who->addWidget(party);
-    m_headerLabels << party;
-    if (!inv.partyPhone.isEmpty()) {
-        m_headerLabels << styled(inv.partyPhone, header, muted());
-        who->addWidget(m_headerLabels.last());
-    }
-    if (!inv.partyGstin.isEmpty()) {
-        m_headerLabels << styled(QStringLiteral("GSTIN: ") + inv.partyGstin, header, muted());
-        who->addWidget(m_headerLabels.last());
+    recordHeader(party);
+    for (const QString& line :
+         {inv.partyPhone, inv.partyGstin.isEmpty() ? QString() : "GSTIN: " + inv.partyGstin}) {
+        if (line.isEmpty())
+            continue;
+        QLabel* l = mutedText(line, card);
+        who->addWidget(l);
+        recordHeader(l);
     }
     top->addLayout(who, 1);
-    m_badge = makeStatusBadge(inv.paymentStatus, header);
-    top->addWidget(m_badge, 0, Qt::AlignTop);
-    hv->addLayout(top);
-    hv->addWidget(divider(header));
+    top->addWidget(
+        badge(inv.paymentStatus, ui::toneOf(InvoiceDetailDisplay::statusTone(inv.paymentStatus)),
+              card, AppTheme::BadgeShape::Outlined),
+        0, Qt::AlignTop);
+    header->addLayout(top);
+    header->addWidget(divider(card));
     auto* infos = new QHBoxLayout;
-    infos->addWidget(infoItem(QStringLiteral("Invoice No"), inv.invoiceNumber, header), 1);
-    infos->addWidget(infoItem(QStringLiteral("Date"), inv.date, header), 1);
-    infos->addWidget(infoItem(QStringLiteral("Payment"), inv.paymentMode, header), 1);
-    hv->addLayout(infos);
-    column->addWidget(header);
+    infos->addWidget(infoItem(QStringLiteral("Invoice No"), inv.invoiceNumber, card), 1);
+    infos->addWidget(infoItem(QStringLiteral("Date"), inv.date, card), 1);
+    infos->addWidget(infoItem(QStringLiteral("Payment"), inv.paymentMode, card), 1);
+    header->addLayout(infos);
 
     // Lines and totals.
-    QFrame* lines = ui::card(m_content);
-    auto* lv = new QVBoxLayout(lines);
-    lv->setContentsMargins(16, 14, 16, 14);
-    lv->addWidget(styled(QStringLiteral("Items"), lines, QStringLiteral("font-weight: bold;")));
+    QVBoxLayout* lines = addItemsCard(column);
+    QWidget* linesCard = lines->parentWidget();
     for (const InvoiceItem& item : inv.items) {
-        auto* rowWidget = new QWidget(lines);
+        auto* rowWidget = new QWidget(linesCard);
         rowWidget->setObjectName(QStringLiteral("invoiceLine"));
         auto* r = new QHBoxLayout(rowWidget);
         r->setContentsMargins(0, 4, 0, 4);
         auto* left = new QVBoxLayout;
         left->setSpacing(1);
-        left->addWidget(styled(item.productName, rowWidget, QStringLiteral("font-weight: 500;")));
-        left->addWidget(styled(InvoiceDetailDisplay::lineSubtitle(item), rowWidget,
-                               muted() + QStringLiteral(" font-size: 12px;")));
-        if (!item.description.isEmpty())
-            left->addWidget(
-                styled(item.description, rowWidget,
-                       muted() + QStringLiteral(" font-size: 11px; font-style: italic;")));
+        left->addWidget(weightedText(item.productName, rowWidget, QFont::Medium));
+        left->addWidget(mutedText(InvoiceDetailDisplay::lineSubtitle(item), rowWidget, 12));
+        if (!item.description.isEmpty()) {
+            QLabel* d = mutedText(item.description, rowWidget, 11);
+            QFont f = d->font();
+            f.setItalic(true);
+            d->setFont(f);
+            left->addWidget(d);
+        }
         if (!item.serialNos.isEmpty())
-            left->addWidget(styled(QStringLiteral("S/N: ") + item.serialNos, rowWidget,
-                                   muted() + QStringLiteral(" font-size: 11px;")));
+            left->addWidget(mutedText(QStringLiteral("S/N: ") + item.serialNos, rowWidget, 11));
         r->addLayout(left, 1);
-        r->addWidget(styled(CurrencyUtils::format(item.totalAmount.toDouble()), rowWidget,
-                            QStringLiteral("font-weight: 600;")),
+        r->addWidget(weightedText(CurrencyUtils::format(item.totalAmount.toDouble()), rowWidget,
+                                  QFont::DemiBold),
                      0, Qt::AlignTop);
-        lv->addWidget(rowWidget);
-        m_lineRows << rowWidget;
+        lines->addWidget(rowWidget);
+        recordLine(rowWidget);
     }
-    lv->addWidget(divider(lines));
+    lines->addWidget(divider(linesCard));
     for (const InvoiceDetailDisplay::TotalRow& t : InvoiceDetailDisplay::totals(inv)) {
         if (t.divider) {
-            lv->addWidget(divider(lines));
+            lines->addWidget(divider(linesCard));
             continue;
         }
         auto* r = new QHBoxLayout;
-        QString css = t.bold ? QStringLiteral("font-weight: bold;") : QString();
-        QLabel* label = styled(t.label, lines, css);
+        const QFont::Weight weight = t.bold ? QFont::Bold : QFont::Normal;
+        QLabel* label = weightedText(t.label, linesCard, weight);
+        QLabel* value = weightedText(t.value, linesCard, weight);
         if (t.tone)
-            css += QStringLiteral(" color: %1;").arg(toneColour(*t.tone).name());
-        QLabel* value = styled(t.value, lines, css);
+            AppTheme::setTextTone(value, ui::toneOf(*t.tone));
         r->addWidget(label, 1);
         r->addWidget(value);
-        lv->addLayout(r);
-        m_totalLabels << qMakePair(QPointer<QLabel>(label), QPointer<QLabel>(value));
+        lines->addLayout(r);
+        recordTotal(label, value);
     }
-    column->addWidget(lines);
 
-    m_payButton = nullptr;
-    m_creditButton = nullptr;
+    QWidget* content = column->parentWidget();
     if (!inv.isPaid()) {
         m_payButton = new QPushButton(glyphs::icon(Glyph::Money, Qt::white, 18),
-                                      buttonText(QStringLiteral("Record Payment")), m_content);
+                                      buttonText(QStringLiteral("Record Payment")), content);
         m_payButton->setObjectName(QStringLiteral("recordPayment"));
-        m_payButton->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; }")
-                                       .arg(toneColour(StatusTone::Success).name()));
+        AppTheme::setButtonTone(m_payButton, AppTheme::Tone::Success);
         connect(m_payButton, &QPushButton::clicked, this,
-                [this] { QCoro::Task<> t = recordPayment(); });
+                [this] { runShowingErrors(this, [this] { return recordPayment(); }); });
         column->addWidget(m_payButton);
     } else {
-        const QColor amber = toneColour(StatusTone::Warning);
         m_creditButton =
-            new QPushButton(glyphs::icon(Glyph::Swap, amber, 18),
-                            buttonText(QStringLiteral("Sales Return / Credit Note")), m_content);
+            new QPushButton(glyphs::icon(Glyph::Swap, AppTheme::tone(AppTheme::Tone::Warning), 18),
+                            buttonText(QStringLiteral("Sales Return / Credit Note")), content);
         m_creditButton->setObjectName(QStringLiteral("creditNote"));
         AppTheme::setButtonVariant(m_creditButton, AppTheme::ButtonVariant::Outlined);
-        m_creditButton->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; border-color: %1; }").arg(amber.name()));
+        AppTheme::setButtonTone(m_creditButton, AppTheme::Tone::Warning);
         connect(m_creditButton, &QPushButton::clicked, this,
-                [this] { QCoro::Task<> t = createCreditNote(); });
+                [this] { runShowingErrors(this, [this] { return createCreditNote(); }); });
         column->addWidget(m_creditButton);
     }
-    column->addStretch(1);
-    m_contentColumn->addWidget(m_content);
-}
-
-QToolButton* InvoiceDetailScreen::action(const QString& name) const {
-    return m_actions->findChild<QToolButton*>(name, Qt::FindDirectChildrenOnly);
-}
-
-QWidget* InvoiceDetailScreen::busyIndicator() const {
-    return m_spinner;
-}
-
-QLabel* InvoiceDetailScreen::statusBadge() const {
-    return m_badge;
-}
-
-QPushButton* InvoiceDetailScreen::recordPaymentButton() const {
-    return m_payButton;
-}
-
-QPushButton* InvoiceDetailScreen::creditNoteButton() const {
-    return m_creditButton;
-}
-
-QStringList InvoiceDetailScreen::totalsTexts() const {
-    QStringList out;
-    for (const auto& [label, value] : m_totalLabels)
-        if (label && value)
-            out << label->text() + QLatin1Char('|') + value->text();
-    return out;
-}
-
-QStringList InvoiceDetailScreen::lineTexts() const {
-    QStringList out;
-    for (const QPointer<QWidget>& row : m_lineRows) {
-        if (!row)
-            continue;
-        QStringList parts;
-        for (QLabel* l : row->findChildren<QLabel*>()) parts << l->text();
-        out << parts.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
-QStringList InvoiceDetailScreen::headerTexts() const {
-    QStringList out;
-    for (const QPointer<QLabel>& l : m_headerLabels)
-        if (l)
-            out << l->text();
-    return out;
 }
 
 // ---- Documents -----------------------------------------------------------------------
 
-QCoro::Task<> InvoiceDetailScreen::previewPdf() {
-    return documentJob(PdfAction::Preview);
-}
-
-QCoro::Task<> InvoiceDetailScreen::buildPdf(bool share) {
-    return documentJob(share ? PdfAction::Share : PdfAction::Print);
-}
-
-QCoro::Task<> InvoiceDetailScreen::shareOnWhatsApp() {
-    return documentJob(PdfAction::WhatsApp);
-}
-
-QCoro::Task<> InvoiceDetailScreen::documentJob(PdfAction action) {
+QString InvoiceDetailScreen::pdfName() const {
     const Invoice* current = shown();
-    if (m_busy || !current)
-        co_return;
-    const Invoice invoice = *current;
-    std::function<QCoro::Task<QByteArray>()> render = [this, invoice] {
-        return invoicePdf(invoice, business());
-    };
-    std::function<void(bool)> busy = [this](bool on) {
-        setBusy(on);
-    };
-    QCoro::Task<> job =
-        runPdfAction(this, action, invoice.invoiceNumber, std::move(render), std::move(busy));
-    co_await std::move(job);
+    return current ? current->invoiceNumber : QString();
+}
+
+QCoro::Task<QByteArray> InvoiceDetailScreen::renderPdf() {
+    const Invoice* current = shown();
+    if (!current)
+        throw AppError(QStringLiteral("The invoice is no longer open."));
+    return InvoiceDocuments::salesInvoicePdf(*current, business());
 }
 
 QCoro::Task<> InvoiceDetailScreen::thermalPrint() {
     const Invoice* current = shown();
-    if (m_busy || !current)
+    if (isBusy() || !current)
         co_return;
     const Invoice invoice = *current;
     QPointer<InvoiceDetailScreen> self(this);
@@ -484,10 +276,8 @@ QCoro::Task<> InvoiceDetailScreen::thermalPrint() {
     std::exception_ptr failure;
     try {
         const InvoiceDocuments::ThermalSettings settings = InvoiceDocuments::thermalSettings();
-        const QVariantMap withLogo = co_await InvoiceDocuments::businessWithLogo(business());
-        const QByteArray bytes = co_await PdfService::generateThermalInvoice(
-            withLogo, settings.copies, InvoiceDocuments::documentMap(invoice),
-            InvoiceDocuments::itemMaps(invoice), settings.paperSize);
+        const QByteArray bytes =
+            co_await InvoiceDocuments::thermalReceiptPdf(invoice, business(), settings);
         if (!self)
             co_return;
         const ThermalReceipt::RollPaper paper = ThermalReceipt::paperFor(settings.paperSize);
@@ -569,16 +359,14 @@ QCoro::Task<> InvoiceDetailScreen::editInvoice() {
         co_return;
     const Invoice invoice = *current;
     QPointer<InvoiceDetailScreen> self(this);
-    if (const std::optional<QString> reason = InvoiceDetailDisplay::lockReason(invoice)) {
-        co_await showNotice(this, QStringLiteral("Invoice Locked"), *reason, QStringLiteral("OK"));
+    const bool refused =
+        co_await refuseWhenLocked(QStringLiteral("Invoice Locked"),
+                                  InvoiceDetailDisplay::lockReason(invoice), QStringLiteral("OK"));
+    if (refused || !self)
         co_return;
-    }
-    Navigator* nav = Navigator::of(this);
-    if (!nav)
-        co_return;
-    const QVariant result =
-        co_await nav->push(QStringLiteral("/invoices/add"), QVariant::fromValue(invoice));
-    if (self && result.toBool() && m_id)
+    const bool saved =
+        co_await openEditor(QStringLiteral("/invoices/add"), QVariant::fromValue(invoice));
+    if (self && saved && m_id)
         reload();
 }
 
@@ -587,29 +375,19 @@ QCoro::Task<> InvoiceDetailScreen::deleteInvoice() {
     if (!current || !m_deps.store)
         co_return;
     const Invoice invoice = *current;
-    QPointer<InvoiceDetailScreen> self(this);
     const QString text = InvoiceDetailDisplay::deleteQuestion(invoice);
     if (invoice.isPaid()) {
         co_await showNotice(this, QStringLiteral("Delete Invoice"), text, QStringLiteral("Cancel"));
         co_return;
     }
-    const bool yes =
-        co_await askToConfirm(this, QStringLiteral("Delete Invoice"), text,
-                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
-    if (!yes || !self || !m_deps.store)
-        co_return;
-    std::exception_ptr failure;
-    try {
-        co_await m_deps.store->remove(invoice.id);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        showErrorSnackBar(self, failure);
-        co_return;
-    }
-    if (Navigator* nav = Navigator::of(this))
-        nav->remove(this, true);
+    QPointer<InvoicesProvider> store(m_deps.store);
+    // Named first: g++ 12 mishandles a lambda written inside co_await.
+    std::function<QCoro::Task<>()> removing = [store, id = invoice.id]() -> QCoro::Task<> {
+        if (!store)
+            throw AppError(QStringLiteral("The invoice is no longer open."));
+        co_await store->remove(id);
+    };
+    QCoro::Task<> asking =
+        confirmAndDelete(QStringLiteral("Delete Invoice"), text, std::move(removing));
+    co_await std::move(asking);
 }

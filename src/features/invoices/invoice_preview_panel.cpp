@@ -2,8 +2,9 @@
 
 #include "core/models/invoice_entry_display.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/theme/theme_colours.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -14,38 +15,22 @@
 
 namespace {
 
-constexpr QRgb kGrey = 0xFF7A8FA6;
-constexpr QRgb kLight = 0xFFF0F4FF;
-
-QString settingText(const QJsonValue& v) {
-    if (v.isUndefined() || v.isNull())
-        return {};
-    if (v.isString())
-        return v.toString();
-    return v.toVariant().toString();
-}
+constexpr QRgb kGrey = AppTheme::toneRgb(AppTheme::Tone::Muted);
+constexpr QRgb kLight = ThemeColours::kPaleText;
 
 QLabel* text(const QString& t, QWidget* parent, double size = 12, int weight = QFont::Normal,
              const QColor& colour = {}) {
     QLabel* l = ui::plainLabel(t, parent);
     AppTheme::setFontSize(l, size, QFont::Weight(weight));
-    if (colour.isValid())
-        l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    if (colour.isValid()) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, colour);
+        l->setPalette(p);
+    }
     return l;
 }
 
 }  // namespace
-
-PreviewBusiness PreviewBusiness::fromSettings(const QJsonObject& settings) {
-    PreviewBusiness b;
-    const QJsonValue name = settings.value(QStringLiteral("business_name"));
-    if (!name.isUndefined() && !name.isNull())
-        b.name = settingText(name);
-    b.gstin = settingText(settings.value(QStringLiteral("gstin")));
-    b.phone = settingText(settings.value(QStringLiteral("phone")));
-    b.address = settingText(settings.value(QStringLiteral("address")));
-    return b;
-}
 
 // One line of the item table as placed.
 struct InvoicePreviewPanel::Row {
@@ -93,10 +78,8 @@ InvoicePreviewPanel::InvoicePreviewPanel(QWidget* parent) : QWidget(parent) {
     bar->setContentsMargins(16, 10, 16, 10);
     bar->addWidget(text(QStringLiteral("Live Preview"), this, 14, QFont::Bold));
     bar->addStretch(1);
-    QLabel* draft = text(QStringLiteral("DRAFT"), this, 10, QFont::Bold);
-    draft->setStyleSheet(QStringLiteral("color: %1; border: 1px solid %1; border-radius: 4px; "
-                                        "padding: 1px 6px;")
-                             .arg(AppTheme::tone(AppTheme::Tone::Warning).name()));
+    QLabel* draft = ui::plainLabel(QStringLiteral("DRAFT"), this);
+    AppTheme::setBadge(draft, AppTheme::Tone::Warning, AppTheme::BadgeShape::Line);
     bar->addWidget(draft);
     v->addLayout(bar);
     auto* line = new QFrame(this);
@@ -108,7 +91,7 @@ InvoicePreviewPanel::InvoicePreviewPanel(QWidget* parent) : QWidget(parent) {
     m_scroll->setFrameShape(QFrame::NoFrame);
     v->addWidget(m_scroll, 1);
 
-    const QColor accent = QColor::fromRgba(AppTheme::kAccent);
+    const QColor accent = AppTheme::tone(AppTheme::Tone::Brand);
     const QColor grey = QColor::fromRgba(kGrey);
     auto* sheet = new QFrame;
     sheet->setObjectName(QStringLiteral("previewSheet"));
@@ -120,7 +103,11 @@ InvoicePreviewPanel::InvoicePreviewPanel(QWidget* parent) : QWidget(parent) {
 
     // Header band.
     m_band = new QFrame(sheet);
-    m_band->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(accent.name()));
+    m_band->setAutoFillBackground(true);
+    QPalette band = m_band->palette();
+    band.setColor(QPalette::Window, accent);
+    band.setColor(QPalette::WindowText, Qt::white);
+    m_band->setPalette(band);
     auto* bh = new QHBoxLayout(m_band);
     bh->setContentsMargins(14, 12, 14, 12);
     m_bandLeft = new QVBoxLayout;
@@ -255,18 +242,14 @@ void InvoicePreviewPanel::setHeader(const QStringList& left, const QStringList& 
 void InvoicePreviewPanel::setRowCount(int count) {
     while (m_rowWidgets.size() > count) delete m_rowWidgets.takeLast();
     const QColor grey = QColor::fromRgba(kGrey);
-    const QColor shade = AppTheme::current().divider;
     const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                     Qt::AlignRight};
     while (m_rowWidgets.size() < count) {
         const int i = int(m_rowWidgets.size());
         auto* r = new Row;
         r->shade = new QWidget(m_sheet);
-        if (i % 2 == 1) {
+        if (i % 2 == 1)  // the theme shades it
             r->shade->setObjectName(QStringLiteral("previewShaded"));
-            r->shade->setStyleSheet(
-                QStringLiteral("background: %1;").arg(ui::rgbaText(shade, 0.5)));
-        }
         m_table->addWidget(r->shade, i + 1, 0, 1, 4);
         r->itemBox = new QWidget(m_sheet);
         auto* bv = new QVBoxLayout(r->itemBox);
@@ -302,7 +285,7 @@ void InvoicePreviewPanel::setTotals(const QList<TotalLine>& lines) {
         clearLayout(m_totalsBox);
         m_totalLabels.clear();
         const QColor grey = QColor::fromRgba(kGrey);
-        const QColor accent = QColor::fromRgba(AppTheme::kAccent);
+        const QColor accent = AppTheme::tone(AppTheme::Tone::Brand);
         for (const TotalLine& line : lines) {
             if (line.bold) {
                 auto* sep = new QFrame(m_sheet);

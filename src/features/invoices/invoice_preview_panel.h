@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/models/invoice_entry.h"
+#include "core/models/invoice_entry_display.h"
 
 #include <QColor>
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -12,17 +12,6 @@ class QGridLayout;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
-
-// The business block of the preview, read from the general settings.
-struct PreviewBusiness {
-    QString name = QStringLiteral("Your Business");
-    QString gstin;
-    QString phone;
-    QString address;
-
-    // "Your Business" when the name is not set (an empty name stays empty).
-    static PreviewBusiness fromSettings(const QJsonObject& settings);
-};
 
 // The read-only sheet beside the invoice form: business header, bill-to,
 // the lines and the totals. The sheet is built once and then brought in line

@@ -1,9 +1,9 @@
 #include "features/quotations/template_chooser_dialog.h"
 
 #include "core/models/sales_doc_detail.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,10 +18,10 @@ TemplateChooserDialog::TemplateChooserDialog(InvoiceTemplate current, QWidget* p
     column->setContentsMargins(20, 16, 20, 16);
     column->setSpacing(4);
     QLabel* heading = ui::plainLabel(QStringLiteral("Choose Template"), this);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold;"));
+    AppTheme::setFontSize(heading, 16, QFont::Bold);
     column->addWidget(heading);
-    const QColor accent = QColor::fromRgba(AppTheme::kAccent);
-    const QColor grey = QColor::fromRgba(AppTheme::kMutedText);
+    const QColor accent = AppTheme::tone(AppTheme::Tone::Brand);
+    const QColor grey = AppTheme::tone(AppTheme::Tone::Muted);
     QPushButton* first = nullptr;
     for (const sales_doc_detail::TemplateChoice& c : sales_doc_detail::templateChoices()) {
         const bool selected = c.layout == current;
@@ -35,7 +35,7 @@ TemplateChooserDialog::TemplateChooserDialog(InvoiceTemplate current, QWidget* p
         row->setIcon(glyphs::icon(selected ? Glyph::Verified : Glyph::Pending,
                                   selected ? accent : grey, 20));
         row->setText(c.label + QLatin1Char('\n') + c.description);
-        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 8px; }"));
+        AppTheme::setButtonLook(row, AppTheme::ButtonLook::Row);
         const InvoiceTemplate layout = c.layout;
         connect(row, &QPushButton::clicked, this, [this, layout] {
             m_picked = layout;

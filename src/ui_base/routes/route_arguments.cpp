@@ -51,6 +51,14 @@ std::optional<qint64> invoiceId(const QVariant& argument) {
         return n;
     if (argument.metaType() == QMetaType::fromType<Invoice>())
         return argument.value<Invoice>().id;
+    return recordId(argument);
+}
+
+std::optional<qint64> recordId(const QVariant& argument) {
+    if (const auto n = wholeNumber(argument))
+        return n;
+    if (argument.metaType() == QMetaType::fromType<SalesDoc>())
+        return argument.value<SalesDoc>().id;
     const auto map = stringKeyedMap(argument);
     if (!map)
         return std::nullopt;
@@ -72,6 +80,10 @@ std::optional<qint64> invoiceId(const QVariant& argument) {
 }
 
 std::optional<QJsonValue> documentId(const QVariant& argument) {
+    if (argument.metaType() == QMetaType::fromType<SalesDoc>()) {
+        const SalesDoc doc = argument.value<SalesDoc>();
+        return doc.id ? std::optional<QJsonValue>(QJsonValue(*doc.id)) : std::nullopt;
+    }
     const auto map = stringKeyedMap(argument);
     if (!map)
         return std::nullopt;
@@ -79,6 +91,22 @@ std::optional<QJsonValue> documentId(const QVariant& argument) {
     if (jsonfields::isAbsent(id))
         return std::nullopt;
     return id;
+}
+
+std::optional<SalesDoc> salesDoc(const QVariant& argument, bool order) {
+    if (argument.metaType() == QMetaType::fromType<SalesDoc>())
+        return argument.value<SalesDoc>();
+    if (const auto map = stringKeyedMap(argument))
+        return SalesDoc::fromJson(*map, order);
+    return std::nullopt;
+}
+
+std::optional<SimpleNote> note(const QVariant& argument, NoteKind kind) {
+    if (argument.metaType() == QMetaType::fromType<SimpleNote>())
+        return argument.value<SimpleNote>();
+    if (const auto map = stringKeyedMap(argument))
+        return SimpleNote::fromJson(kind, *map);
+    return std::nullopt;
 }
 
 bool opensCreateForm(const QVariant& argument) {

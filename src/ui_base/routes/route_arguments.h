@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/models/sales_doc_detail.h"
+#include "core/models/simple_note.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariant>
@@ -25,9 +28,16 @@ int initialTab(const QVariant& argument, int tabCount);
 // "/invoices/detail": a whole number, an Invoice's id, or a map whose "id"
 // reads as a whole number (also when written as text).
 std::optional<qint64> invoiceId(const QVariant& argument);
-// The "id" of a map argument (any value but null), for screens that edit or
-// load a document given as a map.
+// The "id" of a map argument (any value but null) or of a saved quotation
+// or order, for screens that edit or load a document given as a map.
 std::optional<QJsonValue> documentId(const QVariant& argument);
+// The id of a document to load: a whole number, a saved document's id, or a
+// map whose "id" reads as a whole number (also when written as text).
+std::optional<qint64> recordId(const QVariant& argument);
+// A quotation or order to edit: the record itself, or a map of it.
+std::optional<SalesDoc> salesDoc(const QVariant& argument, bool order);
+// A challan or credit note shown as it was listed: the note, or a map of it.
+std::optional<SimpleNote> note(const QVariant& argument, NoteKind kind);
 // The four list screens that open their create form once: "open_create_form".
 bool opensCreateForm(const QVariant& argument);
 

@@ -1,4 +1,5 @@
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/theme/theme_colours.h"
 
 #include "core/providers/theme_provider.h"
 #include "core/utils/app_fonts.h"
@@ -266,8 +267,7 @@ double AppTheme::relativeLuminance(const QColor& colour) {
         return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
     };
     const QColor c = colour.toRgb();
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
-           0.0722 * channel(c.blueF());
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
 double AppTheme::contrastRatio(const QColor& a, const QColor& b) {
@@ -278,7 +278,9 @@ double AppTheme::contrastRatio(const QColor& a, const QColor& b) {
 
 QColor AppTheme::over(const QColor& top, const QColor& bottom) {
     const double a = top.alphaF();
-    const auto mix = [a](double t, double b) { return t * a + b * (1.0 - a); };
+    const auto mix = [a](double t, double b) {
+        return t * a + b * (1.0 - a);
+    };
     return QColor::fromRgbF(float(mix(top.redF(), bottom.redF())),
                             float(mix(top.greenF(), bottom.greenF())),
                             float(mix(top.blueF(), bottom.blueF())));
@@ -356,6 +358,89 @@ QString scaledTextSizes(QStringView sheet, double scale) {
 
 }  // namespace
 
+namespace {
+
+constexpr const char* kToneNames[] = {"brand", "success", "warning", "danger", "muted"};
+constexpr AppTheme::Tone kTones[] = {AppTheme::Tone::Brand, AppTheme::Tone::Success,
+                                     AppTheme::Tone::Warning, AppTheme::Tone::Danger,
+                                     AppTheme::Tone::Muted};
+
+const char* toneName(AppTheme::Tone tone) {
+    return kToneNames[static_cast<int>(tone)];
+}
+
+// "rgba(r, g, b, a)" with the alpha as a whole number out of 255.
+QString washOf(const QColor& c, int alpha) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(alpha);
+}
+
+// The rules of the tones, badges and button looks; after every other rule,
+// so that they win over the variants they refine.
+QString toneRules(const AppTheme& theme, double scale) {
+    const auto px = [scale](int size) {
+        return std::max(1, qRound(size * scale));
+    };
+    const QColor accent = AppTheme::tone(AppTheme::Tone::Brand);
+    const QColor muted = AppTheme::tone(AppTheme::Tone::Muted);
+    QString out;
+    for (AppTheme::Tone tone : kTones) {
+        const QColor c = AppTheme::tone(tone);
+        const QString name = QLatin1String(toneName(tone));
+        out += QStringLiteral("QLabel[tone=\"%1\"] { color: %2; }\n").arg(name, css(c));
+        out += QStringLiteral(
+                   "QLabel[badge=\"%1\"] { color: %2; background-color: %3; border-radius: 6px;"
+                   " padding: 3px 8px; font-size: %4px; font-weight: 700; }\n")
+                   .arg(name, css(c), washOf(c, 38))
+                   .arg(px(12));
+        out += QStringLiteral(
+                   "QLabel[badge=\"%1\"][badgeShape=\"outlined\"] { border: 1px solid %2;"
+                   " border-radius: 8px; padding: 4px 10px; font-size: %3px; }\n")
+                   .arg(name, washOf(c, 102))
+                   .arg(px(14));
+        out += QStringLiteral(
+                   "QLabel[badge=\"%1\"][badgeShape=\"line\"] { background-color: transparent;"
+                   " border: 1px solid %2; border-radius: 4px; padding: 1px 6px;"
+                   " font-size: %3px; }\n")
+                   .arg(name, css(c))
+                   .arg(px(10));
+        out += QStringLiteral("QPushButton[tone=\"%1\"] { background-color: %2; }\n")
+                   .arg(name, css(c));
+        out += QStringLiteral(
+                   "QPushButton[variant=\"outlined\"][tone=\"%1\"] { background-color:"
+                   " transparent; color: %2; border-color: %2; }\n"
+                   "QPushButton[variant=\"outlined\"][tone=\"%1\"]:hover { background-color:"
+                   " %3; }\n")
+                   .arg(name, css(c), css(withAlpha(theme.primary, 0.08)));
+    }
+    out += QStringLiteral("QPushButton[look=\"tile\"] { text-align: left; padding: 6px 12px; }\n");
+    out += QStringLiteral("QPushButton[look=\"row\"] { text-align: left; padding: 8px; }\n");
+    out += QStringLiteral(
+               "QPushButton[look=\"selector\"] { text-align: left; padding: 8px 12px;"
+               " border-radius: 10px; border: 1px solid %1; color: %2; }\n"
+               "QPushButton[look=\"selector\"][on=\"true\"] { border-color: %3; color: %4; }\n")
+               .arg(css(QColor::fromRgba(ThemeColours::kNeutralOutline)), css(muted), css(accent),
+                    css(theme.onSurface));
+    out += QStringLiteral("QPushButton[look=\"stepper\"] { color: %1; font-weight: 700; }\n")
+               .arg(css(accent));
+    out += QStringLiteral(
+               "QPushButton[look=\"unit\"] { padding: 4px 8px; border-radius: 6px;"
+               " border: 1px solid %1; color: %1; }\n"
+               "QPushButton[look=\"unit\"][inCard=\"true\"] { color: %2; }\n"
+               "QPushButton[look=\"unit\"][inCard=\"true\"][on=\"true\"] { color: %1;"
+               " background-color: %3; }\n")
+               .arg(css(accent), css(theme.onSurface), washOf(accent, 40));
+    // Every other row of the invoice preview's line table.
+    out += QStringLiteral("QWidget#previewShaded { background-color: %1; }\n")
+               .arg(washOf(theme.divider, 128));
+    return out;
+}
+
+}  // namespace
+
 QString AppTheme::styleSheet(double scale) const {
     QString sheet = scaledTextSizes(QString::fromLatin1(kStyleSheet), scale);
 
@@ -388,6 +473,8 @@ QString AppTheme::styleSheet(double scale) const {
         {QStringLiteral("@card"), card},
     };
     for (const auto& [name, colour] : colours) sheet.replace(name, css(colour));
+
+    sheet += toneRules(*this, scale);
 
     for (int i = 0; i < kTextStyleCount; ++i) {
         const TextStyleDef& style = textStyles[i];
@@ -422,10 +509,10 @@ void AppTheme::apply(const AppTheme& theme, double scale) {
     // polished (none has laid out text yet); once widgets show text, they lay
     // it out again with the new font and sheet, so the fonts are in first.
     const QList<QWidget*> widgets = QApplication::allWidgets();
-    const bool fontsAfter =
-        AppFonts::registeringInBackground() &&
-        std::none_of(widgets.begin(), widgets.end(),
-                     [](const QWidget* w) { return w->testAttribute(Qt::WA_WState_Polished); });
+    const bool fontsAfter = AppFonts::registeringInBackground() &&
+                            std::none_of(widgets.begin(), widgets.end(), [](const QWidget* w) {
+                                return w->testAttribute(Qt::WA_WState_Polished);
+                            });
     if (!fontsAfter)
         AppFonts::load();
     QApplication::setFont(AppFonts::uiFont(std::max(1, qRound(kBaseFontPx * scale))));
@@ -487,6 +574,37 @@ void AppTheme::setFontSize(QWidget* widget, double pixelSize, QFont::Weight weig
     widget->setProperty(kFontPxProperty, pixelSize);
     widget->setProperty(kFontWeightProperty, static_cast<int>(weight));
     applyFontSize(widget);
+}
+
+void AppTheme::setTextTone(QWidget* label, std::optional<Tone> tone) {
+    label->setProperty("tone", tone ? QString::fromLatin1(toneName(*tone)) : QString());
+    repolish(label);
+}
+
+void AppTheme::setBadge(QWidget* label, Tone tone, BadgeShape shape) {
+    static constexpr const char* shapes[] = {"pill", "outlined", "line"};
+    label->setProperty("badge", QString::fromLatin1(toneName(tone)));
+    label->setProperty("badgeShape", QString::fromLatin1(shapes[static_cast<int>(shape)]));
+    repolish(label);
+}
+
+void AppTheme::setButtonTone(QAbstractButton* button, std::optional<Tone> tone) {
+    button->setProperty("tone", tone ? QString::fromLatin1(toneName(*tone)) : QString());
+    repolish(button);
+}
+
+void AppTheme::setButtonLook(QAbstractButton* button, ButtonLook look, bool inCard) {
+    static constexpr const char* names[] = {"tile", "row", "selector", "stepper", "unit"};
+    button->setProperty("look", QString::fromLatin1(names[static_cast<int>(look)]));
+    button->setProperty("inCard", inCard);
+    repolish(button);
+}
+
+void AppTheme::setButtonOn(QAbstractButton* button, bool on) {
+    if (button->property("on").toBool() == on && button->property("on").isValid())
+        return;
+    button->setProperty("on", on);
+    repolish(button);
 }
 
 AppThemeNotifier& AppThemeNotifier::instance() {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QFrame;
@@ -46,11 +47,16 @@ public:
     enum class Tone { Brand, Success, Warning, Danger, Muted };
     static constexpr QRgb toneRgb(Tone tone) {
         switch (tone) {
-        case Tone::Brand: return kAccent;
-        case Tone::Success: return 0xFF22C55E;
-        case Tone::Warning: return 0xFFF59E0B;
-        case Tone::Danger: return kError;
-        case Tone::Muted: return kMutedText;
+            case Tone::Brand:
+                return kAccent;
+            case Tone::Success:
+                return 0xFF22C55E;
+            case Tone::Warning:
+                return 0xFFF59E0B;
+            case Tone::Danger:
+                return kError;
+            case Tone::Muted:
+                return kMutedText;
         }
         return kMutedText;
     }
@@ -63,13 +69,20 @@ public:
     enum class Named { DeepBrand, Sky, GainOnBrand, LossOnBrand, Purple, Teal, Brown };
     static constexpr QRgb namedRgb(Named name) {
         switch (name) {
-        case Named::DeepBrand: return 0xFF1565C0;
-        case Named::Sky: return 0xFF3B82F6;
-        case Named::GainOnBrand: return 0xFFB9F6CA;
-        case Named::LossOnBrand: return 0xFFFFCDD2;
-        case Named::Purple: return 0xFF7B1FA2;
-        case Named::Teal: return 0xFF00695C;
-        case Named::Brown: return 0xFF4E342E;
+            case Named::DeepBrand:
+                return 0xFF1565C0;
+            case Named::Sky:
+                return 0xFF3B82F6;
+            case Named::GainOnBrand:
+                return 0xFFB9F6CA;
+            case Named::LossOnBrand:
+                return 0xFFFFCDD2;
+            case Named::Purple:
+                return 0xFF7B1FA2;
+            case Named::Teal:
+                return 0xFF00695C;
+            case Named::Brown:
+                return 0xFF4E342E;
         }
         return kAccent;
     }
@@ -169,6 +182,28 @@ public:
     static void setSurfaceRole(QFrame* frame, SurfaceRole role);
     static void setTextStyle(QWidget* widget, TextStyle style);
     static void setInputError(QWidget* input, bool error);
+
+    // A label's text in the colour of a tone; none: the theme's text colour.
+    static void setTextTone(QWidget* label, std::optional<Tone> tone);
+    // A status badge: the tone's bold text on a light wash of it, rounded;
+    // Outlined adds a border of the tone and a little more room; Line is a
+    // small tag drawn in the tone's outline alone.
+    enum class BadgeShape { Pill, Outlined, Line };
+    static void setBadge(QWidget* label, Tone tone, BadgeShape shape = BadgeShape::Pill);
+    // A button in a tone: a filled button takes it as its fill, an outlined
+    // one as its text and border; none: the variant's own colours.
+    static void setButtonTone(QAbstractButton* button, std::optional<Tone> tone);
+    // Buttons shaped beyond their variant:
+    //   Tile      text from the left edge (date tiles)
+    //   Row       text from the left edge, evenly padded (rows of a chooser)
+    //   Selector  a field-like picker: neutral outline and muted text until
+    //             setButtonOn(true), then the accent outline and plain text
+    //   Stepper   a bold accent sign (quantity steppers)
+    //   Unit      a small accent-outlined switch; setButtonOn(true) marks the
+    //             switched state, and `inCard` draws it for a line card
+    enum class ButtonLook { Tile, Row, Selector, Stepper, Unit };
+    static void setButtonLook(QAbstractButton* button, ButtonLook look, bool inCard = false);
+    static void setButtonOn(QAbstractButton* button, bool on);
     // Gives `widget` a text size of `pixelSize` × the display scale, now and on
     // every later change of the scale.
     static void setFontSize(QWidget* widget, double pixelSize,

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/theme/theme_colours.h"
 
 #include <QColor>
 #include <QString>
@@ -18,6 +19,7 @@ public:
     static constexpr QRgb kRed = AppTheme::toneRgb(AppTheme::Tone::Danger);
     static constexpr QRgb kGreen = AppTheme::toneRgb(AppTheme::Tone::Success);
     static constexpr QRgb kAmber = AppTheme::toneRgb(AppTheme::Tone::Warning);
+    static constexpr QRgb kPlain = ThemeColours::kPlainMessage;
     static constexpr int kDisplayMs = 4000;
 
     // Shows `text` at the bottom of the window that holds `anyWidgetInWindow`

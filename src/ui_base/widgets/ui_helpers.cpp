@@ -42,6 +42,22 @@ QString rgbaText(const QColor& c, double alpha) {
         .arg(int(std::lround(alpha * 255)));
 }
 
+AppTheme::Tone toneOf(StatusTone tone) {
+    switch (tone) {
+        case StatusTone::Brand:
+            return AppTheme::Tone::Brand;
+        case StatusTone::Success:
+            return AppTheme::Tone::Success;
+        case StatusTone::Warning:
+            return AppTheme::Tone::Warning;
+        case StatusTone::Danger:
+            return AppTheme::Tone::Danger;
+        case StatusTone::Muted:
+            break;
+    }
+    return AppTheme::Tone::Muted;
+}
+
 QColor toneColor(StatusTone tone) {
     switch (tone) {
         case StatusTone::Brand:

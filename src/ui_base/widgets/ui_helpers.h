@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/status_tone.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QColor>
 #include <QString>
@@ -27,5 +28,7 @@ QFrame* card(QWidget* parent);
 QString rgbaText(const QColor& colour, double alpha);
 // The theme's colour of a tone decided in core.
 QColor toneColor(StatusTone tone);
+// The theme's tone of the same name.
+AppTheme::Tone toneOf(StatusTone tone);
 
 }  // namespace ui

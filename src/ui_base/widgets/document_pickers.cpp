@@ -1,10 +1,11 @@
-#include "features/invoices/invoice_pickers.h"
+#include "ui_base/widgets/document_pickers.h"
 
 #include "core/models/invoice_entry_display.h"
+#include "core/platform/clock.h"
 #include "core/utils/currency_utils.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
@@ -306,7 +307,7 @@ InvoiceDateRangeDialog::InvoiceDateRangeDialog(std::optional<std::pair<QDate, QD
     setWindowTitle(QStringLiteral("Filter by date range"));
     auto* v = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
-    const QDate today = std::clamp(QDate::currentDate(), first, last);
+    const QDate today = std::clamp(Clock::today(), first, last);
     for (auto [slot, label, date] :
          {std::tuple{&m_start, QStringLiteral("From"), current ? current->first : today},
           std::tuple{&m_end, QStringLiteral("To"), current ? current->second : today}}) {

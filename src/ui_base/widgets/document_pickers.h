@@ -15,7 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-// The sheets and small dialogs of the invoice screens. Each opens window-
+// The sheets and small dialogs of the document entry screens. Each opens window-
 // modal over its parent, closes on Escape and answers through a callback
 // that runs after it closed (never when it was cancelled).
 

@@ -1,0 +1,191 @@
+#include "core/controllers/document_entry_controller.h"
+
+#include "core/providers/customers_provider.h"
+#include "core/providers/products_provider.h"
+#include "core/utils/error_utils.h"
+
+#include <QPointer>
+
+namespace {
+
+QCoro::Task<> nothing() {
+    co_return;
+}
+
+}  // namespace
+
+DocumentEntryController::DocumentEntryController(Deps deps, QObject* parent)
+    : QObject(parent), m_base(std::move(deps)) {}
+
+std::optional<QString> DocumentEntryController::role() const {
+    return m_base.role ? m_base.role() : std::nullopt;
+}
+
+std::optional<QJsonObject> DocumentEntryController::business() const {
+    return m_base.business ? m_base.business() : std::nullopt;
+}
+
+QCoro::Task<> DocumentEntryController::loadDependencies() {
+    QPointer<DocumentEntryController> self(this);
+    beforeLoad();
+    // The stores keep their failures; the form shows them with a retry.
+    QCoro::Task<> customerLoad = m_base.customers ? m_base.customers->loadAll() : nothing();
+    QCoro::Task<> productLoad = m_base.products ? m_base.products->loadAll() : nothing();
+    co_await customerLoad;
+    co_await productLoad;
+    if (!self)
+        co_return;
+    const QList<Customer> customerRows =
+        m_base.customers ? m_base.customers->customers() : QList<Customer>();
+    const QList<Product> productRows =
+        m_base.products ? m_base.products->products() : QList<Product>();
+    if (applyLoaded(customerRows, productRows))
+        emit changed();
+}
+
+QCoro::Task<> DocumentEntryController::selectCustomer(Customer customer) {
+    DocumentEntry& e = document();
+    e.customer = customer;
+    e.applyAutoGstType(business());
+    emit changed();
+    co_return;
+}
+
+bool DocumentEntryController::applyBarcode(int line, const QString& barcode) {
+    if (!m_base.products || barcode.isEmpty())
+        return false;
+    for (const Product& p : m_base.products->products()) {
+        if (!p.barcode.isEmpty() && p.barcode == barcode) {
+            document().applyProduct(line, p);
+            emit changed();
+            return true;
+        }
+    }
+    return false;
+}
+
+void DocumentEntryController::setSaving(bool on) {
+    if (m_saving == on)
+        return;
+    m_saving = on;
+    emit changed();
+}
+
+QCoro::Task<DocumentSaveResult> DocumentEntryController::save(DocumentSaveUi ui, bool andNew) {
+    Attempt attempt;
+    attempt.andNew = andNew && !document().isEdit();
+    QCoro::Task<DocumentSaveResult> running = runSave(std::move(ui), attempt);
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<DocumentSaveResult> DocumentEntryController::runSave(DocumentSaveUi ui,
+                                                                 Attempt attempt) {
+    QPointer<DocumentEntryController> self(this);
+    DocumentSaveResult result;
+    if (m_saving)
+        co_return result;
+    if (ui.validateFields && !ui.validateFields())
+        co_return result;
+    if (const std::optional<SaveCheckFailure> failure = check()) {
+        result.message = failure->text;
+        if (failure->kind == SaveCheckFailure::Kind::Stock) {
+            if (ui.stockDialog) {
+                // Named first: g++ 12 mishandles temporaries inside co_await.
+                QCoro::Task<> dialog =
+                    ui.stockDialog(QStringLiteral("Insufficient Stock"), failure->text);
+                co_await dialog;
+            }
+        } else if (ui.message) {
+            ui.message(failure->text, failure->kind == SaveCheckFailure::Kind::Serials
+                                          ? EntryMessageTone::Danger
+                                          : EntryMessageTone::Plain);
+        }
+        co_return result;
+    }
+    setSaving(true);
+    QCoro::Task<DocumentSaveResult> sending = sendAndReport(ui, attempt);
+    result = co_await sending;
+    if (self)
+        setSaving(false);
+    co_return result;
+}
+
+QCoro::Task<DocumentSaveResult> DocumentEntryController::sendAndReport(DocumentSaveUi ui,
+                                                                       Attempt attempt) {
+    QPointer<DocumentEntryController> self(this);
+    DocumentSaveResult result;
+    QString failure;
+    try {
+        if (document().isEdit()) {
+            QCoro::Task<> update = sendUpdate(attempt);
+            co_await update;
+            if (!self)
+                co_return result;
+            result.outcome = DocumentSaveResult::Outcome::Updated;
+            result.next = DocumentSaveResult::Next::Close;
+            result.message = updatedMessage();
+            if (ui.message)
+                ui.message(result.message, EntryMessageTone::Success);
+            co_return result;
+        }
+        QCoro::Task<Created> create = sendCreate(attempt);
+        const Created created = co_await create;
+        if (!self)
+            co_return result;
+        if (created.refused) {
+            result.outcome = DocumentSaveResult::Outcome::Refused;
+            result.message = created.refusal.isEmpty() ? QStringLiteral("Failed") : created.refusal;
+            if (ui.message)
+                ui.message(result.message, EntryMessageTone::Danger);
+            co_return result;
+        }
+        const bool live = created.saved.isValid();
+        result.outcome =
+            live ? DocumentSaveResult::Outcome::Created : DocumentSaveResult::Outcome::Queued;
+        result.saved = created.saved;
+        if (live) {
+            QCoro::Task<> after = afterLiveCreate(created);
+            co_await after;
+            if (!self)
+                co_return result;
+        }
+        if (attempt.andNew) {
+            result.next = DocumentSaveResult::Next::NewForm;
+            result.savedAndNewLabel = savedAndNewLabel(created.number.trimmed());
+            result.carry = nextCarry();
+            co_return result;
+        }
+        result.message = createdMessage();
+        if (ui.message)
+            ui.message(result.message, EntryMessageTone::Success);
+        if (created.detailRoute.isEmpty()) {
+            result.next = DocumentSaveResult::Next::Close;
+        } else {
+            beforeOpenDetail(created);
+            result.next = DocumentSaveResult::Next::OpenDetail;
+            result.detailRoute = created.detailRoute;
+            result.detailArgument = created.detailArgument;
+        }
+        co_return result;
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self)
+        co_return result;
+    QCoro::Task<DocumentSaveResult> failed = onSendFailure(ui, attempt, failure);
+    co_return co_await failed;
+}
+
+QCoro::Task<> DocumentEntryController::afterLiveCreate(Created) {
+    co_return;
+}
+
+QCoro::Task<DocumentSaveResult> DocumentEntryController::onSendFailure(DocumentSaveUi ui, Attempt,
+                                                                       QString failure) {
+    DocumentSaveResult result;
+    result.outcome = failureOutcome();
+    result.message = failure;
+    if (ui.message)
+        ui.message(failure, EntryMessageTone::Danger);
+    co_return result;
+}

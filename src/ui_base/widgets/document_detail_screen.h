@@ -1,0 +1,165 @@
+#pragma once
+
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/pdf_action.h"
+
+#include <qcoro/qcorotask.h>
+#include <QByteArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class AppScaffold;
+class DetailBody;
+class ErrorView;
+class QFrame;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+// Who is signed in, as the document screens read it. Members left empty are
+// taken from the application's session.
+struct DocumentSession {
+    std::function<std::optional<QString>()> role;
+    std::function<std::optional<QJsonObject>()> business;
+};
+
+// What one kind of detail screen is called and named.
+struct DocumentDetailKind {
+    QString title;        // the app bar's until the document is shown
+    QString actionsName;  // the object name of the app bar's action row
+    QString scrollName;   // the body's scroll area; empty: none given
+};
+
+// The detail of one saved document: the scaffold with its actions in the app
+// bar, the body that shows a spinner while the document loads, an error with
+// Retry when it cannot be shown, and the document's cards; the PDF actions
+// (preview, WhatsApp, share, print) with a spinner in their place while one
+// runs; delete and edit with the locks of a document that may not change.
+// What differs per kind is the kind description, the cards, the PDF and the
+// extra actions.
+class DocumentDetailScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class BodyState { Loading, Failed, Shown };
+    BodyState bodyState() const;
+    bool isBusy() const { return m_busy; }
+
+    // What a person sees, for tests: the app-bar action with that object
+    // name ("previewPdf", "shareWhatsApp", "sharePdf", "printPdf", and the
+    // kind's own), or null when it is not shown.
+    QToolButton* action(const QString& name) const;
+    QWidget* busyIndicator() const { return m_spinner; }
+    QLabel* titleLabel() const;
+    ErrorView* errorView() const;
+    QLabel* statusBadge() const { return m_badge; }
+    // The header lines ("Label|value" for a labelled one), the lines
+    // ("name|subtitle|…") and the totals ("Label|value") as shown.
+    QStringList headerTexts() const;
+    QStringList lineTexts() const;
+    QStringList totalsTexts() const;
+
+    // The PDF actions.
+    QCoro::Task<> previewPdf();
+    QCoro::Task<> buildPdf(bool share);
+    QCoro::Task<> shareOnWhatsApp();
+
+protected:
+    DocumentDetailScreen(DocumentDetailKind kind, DocumentSession session, QWidget* parent);
+
+    // One action of the app bar after the PDF ones.
+    struct Action {
+        const char* name;
+        const char* tip;
+        Glyph glyph;
+        std::function<QCoro::Task<>()> run;
+        bool danger = false;
+    };
+
+    // --- the kind's hooks ---
+    // Whether a document is shown (else no action is offered).
+    virtual bool hasDocument() const = 0;
+    // The PDF's file name and bytes.
+    virtual QString pdfName() const = 0;
+    virtual QCoro::Task<QByteArray> renderPdf() = 0;
+    // The actions after the PDF ones, already narrowed to the user's role.
+    virtual QList<Action> extraActions() { return {}; }
+    // The document's cards, into the body's column.
+    virtual void buildContent(QVBoxLayout* column) = 0;
+    // The session changed (another user or business): the actions by default.
+    virtual void onSessionChanged();
+
+    // --- states ---
+    void showLoading();
+    void showFailed(const QString& text, std::function<void()> retry = {});
+    // Builds the cards again and shows them.
+    void showDocument();
+    void setTitle(const QString& title);
+    void rebuildActions();
+    void setBusy(bool busy);
+    std::optional<QString> role() const;
+    std::optional<QJsonObject> business() const;
+
+    // --- the cards ---
+    // A card in `column` with the usual insets; its layout.
+    QVBoxLayout* addCard(QVBoxLayout* column);
+    // A card headed by `heading` with `right` (a status badge, an amount) at
+    // its top right; the card's layout.
+    QVBoxLayout* addHeadedCard(QVBoxLayout* column, QLabel* heading, QWidget* right);
+    // The card of the document's lines under its "Items" heading; its layout.
+    QVBoxLayout* addItemsCard(QVBoxLayout* column);
+    // The document's heading (its number or party), large and bold.
+    QLabel* titleText(const QString& text, QWidget* parent);
+    // The status badge at the card's top right; recorded as statusBadge().
+    QLabel* badge(const QString& text, AppTheme::Tone tone, QWidget* parent,
+                  AppTheme::BadgeShape shape = AppTheme::BadgeShape::Pill);
+    // A text in the muted tone at `px` (0: the default size).
+    static QLabel* mutedText(const QString& text, QWidget* parent, double px = 0);
+    static QLabel* weightedText(const QString& text, QWidget* parent, QFont::Weight weight,
+                                double px = 0);
+    static QFrame* divider(QWidget* parent);
+    // "Label" in a fixed muted column, the value beside it, wrapping.
+    void addInfoRow(QVBoxLayout* into, const QString& label, const QString& value);
+    // Header lines, lines and totals as headerTexts(), lineTexts() and
+    // totalsTexts() report them.
+    void recordHeader(QLabel* line, QLabel* value = nullptr);
+    void recordLine(QWidget* row);
+    void recordTotal(QLabel* label, QLabel* value);
+
+    // --- flows ---
+    // The lock notice when `locked` is set (with `button`); true when locked.
+    QCoro::Task<bool> refuseWhenLocked(QString title, std::optional<QString> locked,
+                                       QString button);
+    // Asks `question` under `title`, deletes through `remove` and leaves the
+    // screen (its pusher gets true); a failure stays in a snack bar.
+    QCoro::Task<> confirmAndDelete(QString title, QString question,
+                                   std::function<QCoro::Task<>()> remove);
+    // Opens the entry form on `route` with `argument`; true when it saved.
+    QCoro::Task<bool> openEditor(QString route, QVariant argument);
+
+private:
+    QCoro::Task<> documentJob(PdfAction action);
+
+    DocumentDetailKind m_kind;
+    DocumentSession m_session;
+    bool m_busy = false;
+
+    AppScaffold* m_scaffold = nullptr;
+    QWidget* m_actions = nullptr;
+    QPointer<QWidget> m_spinner;
+    DetailBody* m_body = nullptr;
+    QWidget* m_content = nullptr;
+    QPointer<QLabel> m_badge;
+    QList<QPair<QPointer<QLabel>, QPointer<QLabel>>> m_header;
+    QList<QPointer<QWidget>> m_lines;
+    QList<QPair<QPointer<QLabel>, QPointer<QLabel>>> m_totals;
+};

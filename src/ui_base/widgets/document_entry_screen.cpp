@@ -1,0 +1,1180 @@
+#include "ui_base/widgets/document_entry_screen.h"
+
+#include "core/models/invoice_entry_display.h"
+#include "core/platform/clock.h"
+#include "core/providers/customers_provider.h"
+#include "core/providers/products_provider.h"
+#include "core/services/auth_service.h"
+#include "core/services/business_settings_service.h"
+#include "core/utils/currency_utils.h"
+#include "core/utils/dropdown_utils.h"
+#include "core/utils/place_of_supply.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/gst_type_tile.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/round_off_row.h"
+#include "ui_base/widgets/save_and_new.h"
+#include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <qcoro/qcorosignal.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* caption(const QString& text, QWidget* parent) {
+    QLabel* l = ui::plainLabel(text, parent);
+    AppTheme::setFontSize(l, 11);
+    return l;
+}
+
+QLabel* toned(const QString& text, QWidget* parent, AppTheme::Tone tone, double px) {
+    QLabel* l = ui::plainLabel(text, parent);
+    AppTheme::setTextTone(l, tone);
+    if (px > 0)
+        AppTheme::setFontSize(l, px);
+    return l;
+}
+
+// A message with one button; ends when the dialog closes in any way.
+QCoro::Task<> inform(QWidget* parent, QString title, QString text, QString button) {
+    QPointer<QDialog> dialog = new QDialog(parent ? parent->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(360);
+    auto* v = new QVBoxLayout(dialog);
+    QLabel* heading = ui::plainLabel(title, dialog);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    v->addWidget(heading);
+    QLabel* body = ui::plainLabel(text, dialog);
+    body->setWordWrap(true);
+    v->addWidget(body);
+    auto* ok = new QPushButton(button, dialog);
+    v->addWidget(ok, 0, Qt::AlignRight);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    auto finished = qCoro(dialog.data(), &QDialog::finished);
+    co_await std::move(finished);
+}
+
+// The widgets Tab stops at under `item`, in the order their layouts place
+// them (which is the order the form reads in).
+void collectInLayoutOrder(QLayout* layout, QList<QWidget*>& out);
+
+void collectInLayoutOrder(QWidget* w, QList<QWidget*>& out) {
+    if (!w || w->isWindow())
+        return;
+    if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollArea*>(w))
+        out.append(w);
+    if (w->layout())
+        collectInLayoutOrder(w->layout(), out);
+}
+
+void collectInLayoutOrder(QLayout* layout, QList<QWidget*>& out) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            collectInLayoutOrder(w, out);
+        else if (QLayout* inner = item->layout())
+            collectInLayoutOrder(inner, out);
+    }
+}
+
+}  // namespace
+
+DocumentEntryScreen::DocumentEntryScreen(DocumentEntryKind kind, QWidget* parent)
+    : QWidget(parent), m_kind(std::move(kind)) {
+    m_figuresTimer = new QTimer(this);
+    m_figuresTimer->setSingleShot(true);
+    m_figuresTimer->setInterval(0);
+    connect(m_figuresTimer, &QTimer::timeout, this, &DocumentEntryScreen::flushFigures);
+}
+
+void DocumentEntryScreen::fillFromSession(DocumentEntryController::Deps& deps) {
+    AppStores* all = AppStores::current();
+    if (!deps.customers && all)
+        deps.customers = all->find<CustomersProvider>();
+    if (!deps.products && all)
+        deps.products = all->find<ProductsProvider>();
+    QPointer<AuthService> auth(all ? all->find<AuthService>() : nullptr);
+    if (!deps.role)
+        deps.role = [auth]() -> std::optional<QString> {
+            return auth ? auth->role() : std::nullopt;
+        };
+    if (!deps.business)
+        deps.business = [auth]() -> std::optional<QJsonObject> {
+            return auth ? auth->business() : std::nullopt;
+        };
+}
+
+void DocumentEntryScreen::runDetached(std::function<QCoro::Task<>()> work) {
+    runShowingErrors(this, std::move(work));
+}
+
+QString DocumentEntryScreen::money0(Money m) {
+    return CurrencyUtils::formatNoDecimal(m.toDouble());
+}
+
+QString DocumentEntryScreen::money2(Money m) {
+    return CurrencyUtils::format(m.toDouble());
+}
+
+DocumentLine* DocumentEntryScreen::lineAt(int line) {
+    QList<DocumentLine>& items = m_controller->document().items;
+    return line >= 0 && line < items.size() ? &items[line] : nullptr;
+}
+
+// ---------------------------------------------------------------- frame
+
+void DocumentEntryScreen::build(DocumentEntryController* controller) {
+    m_controller = controller;
+    m_controller->setParent(this);
+
+    auto* frame = new QWidget;
+    auto* v = new QVBoxLayout(frame);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(buildAppBar());
+
+    m_body = new QStackedWidget(frame);
+    auto* loading = new QWidget(m_body);
+    auto* lv = new QVBoxLayout(loading);
+    lv->addStretch(1);
+    lv->addWidget(new SpinnerRing(36, 3, AppTheme::tone(AppTheme::Tone::Brand), loading), 0,
+                  Qt::AlignCenter);
+    lv->addStretch(1);
+    m_body->addWidget(loading);
+    m_errorHolder = new QWidget(m_body);
+    new QVBoxLayout(m_errorHolder);
+    m_body->addWidget(m_errorHolder);
+
+    auto* content = new QWidget(m_body);
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_formScroll = new QScrollArea(content);
+    m_formScroll->setObjectName(m_kind.formName);
+    m_formScroll->setWidgetResizable(true);
+    m_formScroll->setFrameShape(QFrame::NoFrame);
+    m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* form = new QWidget;
+    if (!m_kind.innerFormName.isEmpty())
+        form->setObjectName(m_kind.innerFormName);
+    auto* fv = new QVBoxLayout(form);
+    fv->setContentsMargins(16, 16, 16, 24);
+    fv->setSpacing(m_kind.formSpacing);
+    buildForm(fv);
+    fv->addStretch(1);
+    m_formScroll->setWidget(form);
+    row->addWidget(m_formScroll, 1);
+    if (QWidget* side = buildSidePanel(content)) {
+        auto* divider = new QFrame(content);
+        divider->setFrameShape(QFrame::VLine);
+        divider->setFixedWidth(1);
+        AppTheme::setSurfaceRole(divider, AppTheme::SurfaceRole::Divider);
+        m_divider = divider;
+        row->addWidget(m_divider);
+        row->addWidget(side, 1);
+    }
+    m_body->addWidget(content);
+    v->addWidget(m_body, 1);
+    v->addWidget(buildBottomBar());
+
+    m_shortcuts = new SaveShortcuts(frame, {}, {}, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_shortcuts);
+
+    connect(m_grid, &DocItemsSection::rebuilt, this, [this] {
+        // The grid crossed its breakpoint by itself: new editors.
+        if (!m_rebuilding) {
+            refreshFigures();
+            fixTabOrder();
+        }
+    });
+    connect(m_controller, &DocumentEntryController::changed, this, [this] {
+        syncFields();
+        rebuildLines();
+    });
+    for (ListStore* store : {static_cast<ListStore*>(m_controller->customers()),
+                             static_cast<ListStore*>(m_controller->products())})
+        if (store)
+            connect(store, &ListStore::changed, this, &DocumentEntryScreen::onStoresChanged);
+
+    syncFields();
+    rebuildLines();
+    onStoresChanged();
+    QPointer<DocumentEntryScreen> self(this);
+    runDetached([self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->m_controller->loadDependencies();
+    });
+}
+
+QWidget* DocumentEntryScreen::buildAppBar() {
+    auto* bar = new QFrame;
+    bar->setObjectName(m_kind.namePrefix + QStringLiteral("AppBar"));
+    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(12, 8, 12, 8);
+    auto* back = new QToolButton(bar);
+    back->setText(QStringLiteral("←"));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->pop();
+    });
+    h->addWidget(back);
+    m_title = ui::plainLabel(QString(), bar);
+    AppTheme::setTextStyle(m_title, AppTheme::TextStyle::AppBarTitle);
+    h->addWidget(m_title, 1);
+    addAppBarButtons(h);
+    m_saveAction = new QPushButton(QStringLiteral("SAVE"), bar);
+    m_saveAction->setObjectName(QStringLiteral("saveAction"));
+    AppTheme::setButtonVariant(m_saveAction, AppTheme::ButtonVariant::Text);
+    QFont f = m_saveAction->font();
+    f.setBold(true);
+    m_saveAction->setFont(f);
+    connect(m_saveAction, &QPushButton::clicked, this, [this] { startSave(false); });
+    h->addWidget(m_saveAction);
+    return bar;
+}
+
+QWidget* DocumentEntryScreen::buildBottomBar() {
+    auto* bar = new QFrame;
+    bar->setObjectName(m_kind.namePrefix + QStringLiteral("BottomBar"));
+    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::Card);
+    QWidget* figures = buildFigures(bar);
+    m_saveNew = new SaveAndNewButton([this] { startSave(true); }, true, bar);
+    m_saveNew->setObjectName(QStringLiteral("saveAndNew"));
+    m_saveButton = new QPushButton(bar);
+    m_saveButton->setObjectName(m_kind.saveName);
+    m_saveButton->setMinimumHeight(40);
+    connect(m_saveButton, &QPushButton::clicked, this, [this] { startSave(false); });
+    if (m_kind.stackedBottomBar) {
+        auto* v = new QVBoxLayout(bar);
+        v->setContentsMargins(16, 8, 16, 10);
+        v->setSpacing(8);
+        v->addWidget(figures);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(m_saveNew, 1);
+        buttons->addWidget(m_saveButton, 2);
+        v->addLayout(buttons);
+    } else {
+        auto* h = new QHBoxLayout(bar);
+        h->setContentsMargins(16, 8, 16, 10);
+        h->addWidget(figures, 1);
+        h->addWidget(m_saveNew);
+        m_saveButton->setMinimumWidth(160);
+        h->addWidget(m_saveButton);
+    }
+    return bar;
+}
+
+QWidget* DocumentEntryScreen::formColumn() const {
+    return m_formScroll;
+}
+
+// ---------------------------------------------------------------- builders
+
+QLabel* DocumentEntryScreen::heading(const QString& text, QWidget* parent) const {
+    QLabel* l = ui::plainLabel(text, parent);
+    AppTheme::setFontSize(l, m_kind.headingPx, QFont::Bold);
+    if (m_kind.headingSpacing > 0) {
+        QFont f = l->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, m_kind.headingSpacing);
+        l->setFont(f);
+    }
+    AppTheme::setTextTone(l, AppTheme::Tone::Muted);
+    return l;
+}
+
+QWidget* DocumentEntryScreen::labelled(const QString& label, QWidget* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    v->addWidget(caption(label, box));
+    field->setParent(box);
+    v->addWidget(field);
+    return box;
+}
+
+void DocumentEntryScreen::mayNarrow(QWidget* w, int least) {
+    w->setMinimumWidth(least);
+}
+
+QPushButton* DocumentEntryScreen::buildCustomerSelector(QWidget* parent) {
+    m_customerButton = new QPushButton(parent);
+    m_customerButton->setObjectName(QStringLiteral("customerSelector"));
+    m_customerButton->setMinimumHeight(48);
+    mayNarrow(m_customerButton, 120);
+    AppTheme::setButtonLook(m_customerButton, AppTheme::ButtonLook::Selector);
+    connect(m_customerButton, &QPushButton::clicked, this, [this] { showCustomerPicker(); });
+    return m_customerButton;
+}
+
+QPushButton* DocumentEntryScreen::buildDateTile(std::function<std::optional<QDate>()> get,
+                                                std::function<void(QDate)> set) {
+    auto* tile = new QPushButton;
+    tile->setMinimumHeight(48);
+    mayNarrow(tile, 96);
+    AppTheme::setButtonLook(tile, AppTheme::ButtonLook::Tile);
+    tile->setIcon(glyphs::icon(Glyph::Clock, AppTheme::tone(AppTheme::Tone::Brand), 18));
+    QPointer<DocumentEntryScreen> self(this);
+    connect(tile, &QPushButton::clicked, this, [this, get, set, self] {
+        const QDate last = m_kind.lastDay ? m_kind.lastDay() : QDate(2030, 1, 1);
+        auto* dialog = new DatePickerDialog(
+            get().value_or(Clock::today()), m_kind.firstDay, last,
+            [self, set](QDate picked) {
+                if (!self)
+                    return;
+                set(picked);
+                self->syncFields();
+                self->refreshFigures();
+            },
+            this);
+        dialog->open();
+    });
+    if (!m_dateTile) {
+        m_dateTile = tile;
+        tile->setObjectName(QStringLiteral("documentDate"));
+    }
+    return tile;
+}
+
+QPushButton* DocumentEntryScreen::addDatesRow(QVBoxLayout* v,
+                                              std::function<std::optional<QDate>()> getSecond,
+                                              std::function<void(QDate)> setSecond) {
+    auto* dates = new QHBoxLayout;
+    QPushButton* date =
+        buildDateTile([this] { return std::optional<QDate>(m_controller->document().date.date()); },
+                      [this](QDate d) {
+                          QDateTime& dt = m_controller->document().date;
+                          dt = QDateTime(d, dt.time());
+                      });
+    QPushButton* second = buildDateTile(std::move(getSecond), std::move(setSecond));
+    dates->addWidget(date, 1);
+    dates->addWidget(second, 1);
+    v->addLayout(dates);
+    return second;
+}
+
+GstTypeTile* DocumentEntryScreen::buildGstTile(QWidget* parent) {
+    m_gstTile = new GstTypeTile(
+        {},
+        [this](bool inter) {
+            m_controller->document().setGstTypeByHand(inter);
+            syncFields();
+            refreshFigures();
+        },
+        [this] {
+            m_controller->document().useAutoGstType(m_controller->business());
+            syncFields();
+            refreshFigures();
+        },
+        parent);
+    return m_gstTile;
+}
+
+DocItemsSection* DocumentEntryScreen::buildGrid(QWidget* parent) {
+    m_grid = new DocItemsSection(parent);
+    m_grid->setContent(
+        int(m_controller->document().items.size()), [this](int i) { return cardFor(i); },
+        [this](int i) { return rowFor(i); }, [this] { addItem(); }, gridColumns());
+    return m_grid;
+}
+
+QFrame* DocumentEntryScreen::buildTotalsCard(QWidget* parent, const QString& name) {
+    QFrame* totals = ui::card(parent);
+    totals->setObjectName(name);
+    m_totalsLayout = new QVBoxLayout(totals);
+    m_totalsLayout->setContentsMargins(16, 16, 16, 16);
+    return totals;
+}
+
+void DocumentEntryScreen::addTotalRow(const QString& label, std::optional<AppTheme::Tone> tone,
+                                      bool grand, double px) {
+    QWidget* card = m_totalsLayout->parentWidget();
+    auto* w = new QWidget(card);
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    QLabel* l = ui::plainLabel(label, w);
+    QLabel* val = ui::plainLabel(QString(), w);
+    val->setObjectName(QStringLiteral("totalValue"));
+    for (QLabel* x : {l, val}) {
+        AppTheme::setFontSize(x, grand ? 16 : px, grand ? QFont::Bold : QFont::Normal);
+        if (tone)
+            AppTheme::setTextTone(x, *tone);
+    }
+    h->addWidget(l, 1);
+    h->addWidget(val);
+    m_totalsLayout->addWidget(w);
+    m_totalRows.insert({label, {l, val}});
+}
+
+void DocumentEntryScreen::addRoundOffRow() {
+    m_roundOffRow = new RoundOffRow(
+        m_controller->document().roundOff, 0,
+        [this](bool on) {
+            m_controller->document().roundOff = on;
+            refreshFigures();
+        },
+        m_totalsLayout->parentWidget());
+    m_totalsLayout->addWidget(m_roundOffRow);
+}
+
+void DocumentEntryScreen::addTotalsDivider() {
+    auto* line = new QFrame(m_totalsLayout->parentWidget());
+    line->setFrameShape(QFrame::HLine);
+    AppTheme::setSurfaceRole(line, AppTheme::SurfaceRole::Divider);
+    m_totalsLayout->addWidget(line);
+}
+
+QPlainTextEdit* DocumentEntryScreen::buildNotes(QWidget* parent) {
+    m_notes = new QPlainTextEdit(parent);
+    m_notes->setObjectName(QStringLiteral("notes"));
+    m_notes->setPlaceholderText(QStringLiteral("Notes (optional)"));
+    m_notes->setFixedHeight(64);
+    m_notes->setTabChangesFocus(true);
+    connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_syncing)
+            m_controller->document().notesText = m_notes->toPlainText();
+    });
+    return m_notes;
+}
+
+void DocumentEntryScreen::setTotalRow(const QString& key, const QString& value, bool shown) {
+    const auto it = m_totalRows.find(key);
+    if (it == m_totalRows.end())
+        return;
+    it->second.second->setText(value);
+    it->second.first->parentWidget()->setVisible(shown);
+}
+
+QLabel* DocumentEntryScreen::totalRowLabel(const QString& key) const {
+    const auto it = m_totalRows.find(key);
+    return it == m_totalRows.end() ? nullptr : it->second.first;
+}
+
+QLabel* DocumentEntryScreen::totalRowValue(const QString& key) const {
+    const auto it = m_totalRows.find(key);
+    return it == m_totalRows.end() ? nullptr : it->second.second;
+}
+
+QString DocumentEntryScreen::totalRowByText(const QString& label) const {
+    for (const auto& [key, row] : m_totalRows)
+        if (row.first->text() == label)
+            return row.second->text();
+    return {};
+}
+
+QString DocumentEntryScreen::totalsText(const QString& label) const {
+    const auto it = m_totalRows.find(label);
+    if (it == m_totalRows.end() || it->second.first->parentWidget()->isHidden())
+        return {};
+    return it->second.second->text();
+}
+
+// ---------------------------------------------------------------- lines
+
+void DocumentEntryScreen::startLineSlots(int line) {
+    // The grid asks for the lines from the first one on every rebuild.
+    const qsizetype count = m_controller->document().items.size();
+    if (line == 0 || m_lineWidgets.size() != count)
+        m_lineWidgets = QList<QHash<QString, QPointer<QWidget>>>(count);
+}
+
+QWidget* DocumentEntryScreen::lineEditor(int line, const QString& field) const {
+    if (line < 0 || line >= m_lineWidgets.size())
+        return nullptr;
+    return m_lineWidgets[line].value(field);
+}
+
+QLineEdit* DocumentEntryScreen::lineEdit(int line, const QString& field, const QString& text) {
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(QStringLiteral("line_") + field);
+    edit->setProperty("line", line);
+    if (line >= 0 && line < m_lineWidgets.size())
+        m_lineWidgets[line][field] = edit;
+    return edit;
+}
+
+QWidget* DocumentEntryScreen::qtyField(int line, bool table) {
+    const DocumentLine& l = *lineAt(line);
+    QLineEdit* qty = lineEdit(line, QStringLiteral("qty"), l.qtyText);
+    qty->setAlignment(table ? Qt::AlignRight : Qt::AlignCenter);
+    connect(qty, &QLineEdit::textEdited, this, [this, line](const QString& text) {
+        DocumentLine* edited = lineAt(line);
+        if (!edited)
+            return;
+        edited->qtyText = text;
+        const QString before = edited->priceText;
+        m_controller->document().onQtyChanged(line);
+        if (edited->priceText != before)
+            if (auto* price = qobject_cast<QLineEdit*>(lineEditor(line, QStringLiteral("price"))))
+                price->setText(edited->priceText);
+        scheduleFigures(line);
+    });
+    if (table) {
+        DocItemsSection::styleCell(qty);
+        return qty;
+    }
+    if (!lineLook().steppers)
+        return qty;
+    auto* box = new QWidget;
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(2);
+    const auto stepper = [&](const QString& sign, int delta) {
+        auto* b = new QPushButton(sign, box);
+        b->setObjectName(delta > 0 ? QStringLiteral("line_plus") : QStringLiteral("line_minus"));
+        b->setFixedSize(28, 36);
+        AppTheme::setButtonLook(b, AppTheme::ButtonLook::Stepper);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, line, delta] { stepQuantity(line, delta); });
+        m_lineWidgets[line][b->objectName()] = b;
+        return b;
+    };
+    h->addWidget(stepper(QStringLiteral("−"), -1));
+    qty->setParent(box);
+    h->addWidget(qty, 1);
+    h->addWidget(stepper(QStringLiteral("+"), 1));
+    return box;
+}
+
+QWidget* DocumentEntryScreen::unitControl(int line, bool card) {
+    const DocumentLine& l = *lineAt(line);
+    const bool altUnits = lineLook().altUnits;
+    QString unit = invoice_display::unitInUse(l);
+    if (unit.isEmpty())
+        unit = QStringLiteral("Pcs");
+    if (altUnits && l.product && l.product->hasAltUnit()) {
+        auto* b = new QPushButton(unit);
+        b->setObjectName(QStringLiteral("line_unit"));
+        b->setToolTip(QStringLiteral("Switch unit"));
+        AppTheme::setButtonLook(b, AppTheme::ButtonLook::Unit, card);
+        AppTheme::setButtonOn(b, l.inAltUnit());
+        connect(b, &QPushButton::clicked, this, [this, line] { toggleAltUnit(line); });
+        m_lineWidgets[line][QStringLiteral("unit")] = b;
+        return b;
+    }
+    QLabel* text = toned(unit, nullptr, AppTheme::Tone::Muted, altUnits ? 12 : 0);
+    text->setObjectName(QStringLiteral("line_unitText"));
+    m_lineWidgets[line][QStringLiteral("unit")] = text;
+    return text;
+}
+
+QComboBox* DocumentEntryScreen::gstBox(int line) {
+    const DocumentLine& l = *lineAt(line);
+    auto* box = new QComboBox;
+    box->setObjectName(QStringLiteral("line_gst"));
+    const QList<double> rates =
+        gstRateOptions(BusinessSettingsService::instance().gstRates(), l.gstRate.toDouble());
+    for (double r : rates) {
+        box->addItem(invoice_display::gstRateText(r), r);
+        if (Money::fromDouble(r) == l.gstRate)
+            box->setCurrentIndex(box->count() - 1);
+    }
+    connect(box, &QComboBox::activated, this, [this, line, box](int i) {
+        if (DocumentLine* edited = lineAt(line))
+            edited->gstRate = Money::fromDouble(box->itemData(i).toDouble());
+        refreshFigures();
+    });
+    m_lineWidgets[line][QStringLiteral("gst")] = box;
+    return box;
+}
+
+QLineEdit* DocumentEntryScreen::descriptionField(int line) {
+    QLineEdit* desc = lineEdit(line, QStringLiteral("description"), lineAt(line)->descriptionText);
+    desc->setMaxLength(500);
+    connect(desc, &QLineEdit::textEdited, this, [this, line](const QString& t) {
+        if (DocumentLine* edited = lineAt(line))
+            edited->descriptionText = t;
+        scheduleFigures(line);
+    });
+    return desc;
+}
+
+QLineEdit* DocumentEntryScreen::priceField(int line) {
+    QLineEdit* price = lineEdit(line, QStringLiteral("price"), lineAt(line)->priceText);
+    connect(price, &QLineEdit::textEdited, this, [this, line](const QString& t) {
+        m_controller->document().setPriceTyped(line, t);
+        scheduleFigures(line);
+    });
+    return price;
+}
+
+QLineEdit* DocumentEntryScreen::discountField(int line) {
+    QLineEdit* disc = lineEdit(line, QStringLiteral("discount"), lineAt(line)->discountText);
+    connect(disc, &QLineEdit::textEdited, this, [this, line](const QString& t) {
+        if (DocumentLine* edited = lineAt(line))
+            edited->discountText = t;
+        scheduleFigures(line);
+    });
+    return disc;
+}
+
+QLabel* DocumentEntryScreen::priceNote(int line, double px, QWidget* parent) {
+    QLabel* note =
+        toned(invoice_display::priceSourceNote(*lineAt(line)), parent, AppTheme::Tone::Success, px);
+    note->setObjectName(QStringLiteral("line_note"));
+    m_lineWidgets[line][QStringLiteral("note")] = note;
+    return note;
+}
+
+std::function<void()> DocumentEntryScreen::removeAction(int line) {
+    if (m_kind.confirmLineRemoval)
+        return [this, line] {
+            runDetached([this, line] { return removeItem(line); });
+        };
+    return [this, line] {
+        if (m_controller->document().removeItem(line))
+            rebuildLines();
+    };
+}
+
+DocItemRow DocumentEntryScreen::rowFor(int line) {
+    const DocumentEntry& e = m_controller->document();
+    startLineSlots(line);
+    const DocumentLine& l = e.items[line];
+    const DocumentLineLook look = lineLook();
+    DocItemRow row;
+    QPushButton* picker = DocItemsSection::pickerCell(l.product ? l.product->name : QString(),
+                                                      [this, line] { showProductPicker(line); });
+    picker->setProperty("line", line);
+    m_lineWidgets[line][QStringLiteral("item")] = picker;
+    row.itemCell = picker;
+    if (look.description) {
+        QLineEdit* desc = descriptionField(line);
+        DocItemsSection::styleCell(desc, QStringLiteral("Optional"));
+        row.descriptionCell = desc;
+    }
+    row.qtyCell = qtyField(line, true);
+    row.unitCell = unitControl(line, false);
+    QLineEdit* price = priceField(line);
+    price->setAlignment(Qt::AlignRight);
+    DocItemsSection::styleCell(price);
+    row.priceCell = price;
+    if (look.discount) {
+        QLineEdit* disc = discountField(line);
+        disc->setAlignment(Qt::AlignRight);
+        DocItemsSection::styleCell(disc);
+        row.discountCell = disc;
+    }
+    QComboBox* gst = gstBox(line);
+    DocItemsSection::styleCell(gst);
+    row.gstCell = gst;
+    row.amount = l.total().toDouble();
+    if (e.items.size() > 1)
+        row.onRemove = removeAction(line);
+    if (look.priceNote)
+        row.extras.append(priceNote(line, 11, nullptr));
+    if (QPushButton* serials = lineSerialButton(line))
+        row.extras.append(serials);
+    return row;
+}
+
+QWidget* DocumentEntryScreen::cardFor(int line) {
+    const DocumentEntry& e = m_controller->document();
+    startLineSlots(line);
+    const DocumentLine& l = e.items[line];
+    const DocumentLineLook look = lineLook();
+    QFrame* card = ui::card(nullptr);
+    card->setObjectName(QStringLiteral("lineCard"));
+    auto* v = new QVBoxLayout(card);
+    v->setContentsMargins(12, 10, 12, 10);
+    v->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    QLabel* title = ui::plainLabel(QStringLiteral("Item %1").arg(line + 1), card);
+    AppTheme::setFontSize(title, 12, QFont::Bold);
+    head->addWidget(title, 1);
+    if (e.items.size() > 1) {
+        auto* remove = new QPushButton(card);
+        remove->setObjectName(QStringLiteral("line_remove"));
+        remove->setIcon(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 18));
+        remove->setToolTip(QStringLiteral("Remove item"));
+        remove->setAccessibleName(QStringLiteral("Remove item"));
+        AppTheme::setButtonVariant(remove, AppTheme::ButtonVariant::Text);
+        connect(remove, &QPushButton::clicked, this, removeAction(line));
+        m_lineWidgets[line][QStringLiteral("remove")] = remove;
+        head->addWidget(remove);
+    }
+    v->addLayout(head);
+    QPushButton* picker = DocItemsSection::pickerCell(
+        l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); },
+        AppTheme::tone(AppTheme::Tone::Brand), QStringLiteral("Select Product / Item"), card);
+    picker->setProperty("line", line);
+    m_lineWidgets[line][QStringLiteral("item")] = picker;
+    v->addWidget(picker);
+    if (look.description) {
+        QLineEdit* desc = descriptionField(line);
+        desc->setPlaceholderText(QStringLiteral("Description (optional)"));
+        desc->setToolTip(QStringLiteral("Shown under the item on this document"));
+        desc->setParent(card);
+        v->addWidget(desc);
+    }
+
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(8);
+    QString unit = invoice_display::unitInUse(l);
+    if (unit.isEmpty())
+        unit = QStringLiteral("Pcs");
+    auto* qtyBox = new QWidget(card);
+    auto* qv = new QVBoxLayout(qtyBox);
+    qv->setContentsMargins(0, 0, 0, 0);
+    qv->setSpacing(4);
+    auto* qcap = new QHBoxLayout;
+    qcap->addWidget(caption(QStringLiteral("Qty (") + unit + QLatin1Char(')'), qtyBox));
+    if (look.altUnits && l.product && l.product->hasAltUnit())
+        qcap->addWidget(unitControl(line, true));
+    qcap->addStretch(1);
+    qv->addLayout(qcap);
+    qv->addWidget(qtyField(line, false));
+    fields->addWidget(qtyBox, 1);
+
+    auto* priceBox = new QWidget(card);
+    auto* pv = new QVBoxLayout(priceBox);
+    pv->setContentsMargins(0, 0, 0, 0);
+    pv->setSpacing(4);
+    pv->addWidget(caption(QStringLiteral("Price (₹)"), priceBox));
+    QLineEdit* price = priceField(line);
+    price->setParent(priceBox);
+    pv->addWidget(price);
+    if (look.priceNote)
+        pv->addWidget(priceNote(line, 10, priceBox));
+    fields->addWidget(priceBox, 1);
+    if (QPushButton* serials = lineSerialButton(line))
+        v->addWidget(serials);
+    if (look.discount)
+        fields->addWidget(labelled(QStringLiteral("Disc%"), discountField(line), card), 1,
+                          Qt::AlignTop);
+    if (look.gst)
+        fields->addWidget(labelled(QStringLiteral("GST%"), gstBox(line), card), 1, Qt::AlignTop);
+    if (look.narrowFields)
+        for (int i = 0; i < fields->count(); ++i)
+            if (QWidget* w = fields->itemAt(i)->widget())
+                for (QWidget* inner : w->findChildren<QWidget*>())
+                    if ((qobject_cast<QLineEdit*>(inner) &&
+                         inner->objectName() != QLatin1String("line_qty")) ||
+                        qobject_cast<QComboBox*>(inner))
+                        mayNarrow(inner, 40);
+    v->addLayout(fields);
+
+    QLabel* totals = ui::plainLabel(QString(), card);
+    totals->setObjectName(QStringLiteral("line_cardTotals"));
+    totals->setAlignment(Qt::AlignRight);
+    m_lineWidgets[line][QStringLiteral("cardTotals")] = totals;
+    v->addWidget(totals);
+    return card;
+}
+
+// ---------------------------------------------------------------- state → screen
+
+void DocumentEntryScreen::onStoresChanged() {
+    const CustomersProvider* c = m_controller->customers();
+    const ProductsProvider* p = m_controller->products();
+    const DocumentFormState form = DocumentFormState::of(
+        m_kind.loadingRule, DocumentFormState::viewOf(c, !c || c->customers().isEmpty()),
+        DocumentFormState::viewOf(p, !p || p->products().isEmpty()));
+    if (form.body == BodyState::Failed &&
+        (!m_errorView || m_errorView->messageLabel()->text() != form.error)) {
+        delete m_errorView;
+        QPointer<DocumentEntryScreen> self(this);
+        m_errorView = new ErrorView(
+            form.error,
+            [self] {
+                if (self)
+                    self->runDetached([self]() -> QCoro::Task<> {
+                        if (self)
+                            co_await self->m_controller->loadDependencies();
+                    });
+            },
+            m_errorHolder);
+        m_errorHolder->layout()->addWidget(m_errorView);
+    }
+    if (form.body == m_state && m_body->currentIndex() == int(form.body))
+        return;
+    m_state = form.body;
+    m_body->setCurrentIndex(int(form.body));
+    updateSaveControls();
+}
+
+void DocumentEntryScreen::syncFields() {
+    m_syncing = true;
+    const DocumentEntry& e = m_controller->document();
+    m_title->setText(titleText());
+    m_saveNew->setVisible(!e.isEdit());
+
+    const bool hasCustomer = e.customer.has_value();
+    m_customerButton->setText(
+        buttonText(hasCustomer ? e.customer->name : QStringLiteral("Select Customer *")));
+    m_customerButton->setIcon(glyphs::icon(
+        hasCustomer ? Glyph::Person : Glyph::AddPerson,
+        AppTheme::tone(hasCustomer ? AppTheme::Tone::Brand : AppTheme::Tone::Muted), 20));
+    AppTheme::setButtonOn(m_customerButton, hasCustomer);
+    m_dateTile->setText(dateLabel() + QLatin1Char('\n') +
+                        invoice_display::dateTileText(e.date.date()));
+
+    GstTypeTile::Values gst;
+    gst.isInterState = e.isInterState;
+    gst.manual = e.interStateManual;
+    gst.partySelected = hasCustomer;
+    if (hasCustomer)
+        gst.route =
+            PlaceOfSupply::route(m_controller->business(), e.customer->gstin, e.customer->state);
+    m_gstTile->setValues(gst);
+
+    if (m_notes && m_notes->toPlainText() != e.notesText)
+        m_notes->setPlainText(e.notesText);
+    syncKindFields();
+    m_syncing = false;
+    updateSaveControls();
+}
+
+void DocumentEntryScreen::rebuildLines() {
+    // Keep the keyboard where it was across the rebuild.
+    QWidget* focus = QApplication::focusWidget();
+    int focusLine = -1;
+    QString focusName;
+    int cursor = -1;
+    if (focus && m_grid->isAncestorOf(focus)) {
+        focusLine = focus->property("line").toInt();
+        focusName = focus->objectName();
+        if (auto* edit = qobject_cast<QLineEdit*>(focus))
+            cursor = edit->cursorPosition();
+    }
+    m_rebuilding = true;
+    m_grid->reset(int(m_controller->document().items.size()), gridColumns());
+    m_rebuilding = false;
+    if (focusLine >= 0 && focusLine < m_lineWidgets.size()) {
+        for (const auto& w : m_lineWidgets[focusLine]) {
+            if (w && w->objectName() == focusName) {
+                w->setFocus();
+                if (auto* edit = qobject_cast<QLineEdit*>(w.data()); edit && cursor >= 0)
+                    edit->setCursorPosition(cursor);
+            }
+        }
+    }
+    refreshFigures();
+    fixTabOrder();
+}
+
+void DocumentEntryScreen::fixTabOrder() {
+    // Rebuilt lines are new widgets, which Qt would otherwise visit last.
+    QList<QWidget*> order;
+    collectInLayoutOrder(m_formScroll->widget(), order);
+    order << m_saveNew << m_saveButton;
+    for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+
+    // Enter walks the fields in the same order. It never saves: the last
+    // field keeps Enter (a new line in the notes) and the save keys save.
+    QList<QWidget*> fields;
+    for (QWidget* w : std::as_const(order))
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
+            qobject_cast<QPlainTextEdit*>(w))
+            fields << w;
+    delete m_enterChain;
+    m_enterChain = FormKeys::chain(fields, {});
+}
+
+void DocumentEntryScreen::refreshFigures() {
+    m_allLinesDirty = true;
+    flushFigures();
+}
+
+void DocumentEntryScreen::scheduleFigures(int line) {
+    if (line >= 0)
+        m_dirtyLines.insert(line);
+    if (!m_figuresTimer->isActive())
+        m_figuresTimer->start();
+}
+
+void DocumentEntryScreen::flushFigures() {
+    m_figuresTimer->stop();
+    const DocumentEntry& e = m_controller->document();
+    const bool full = lineLook().gst;
+    const auto refreshLine = [&](int i) {
+        if (i < 0 || i >= e.items.size() || i >= m_lineWidgets.size())
+            return;
+        const DocumentLine& l = e.items[i];
+        m_grid->setAmount(i, l.total().toDouble());
+        if (auto* note = qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("note"))))
+            note->setText(invoice_display::priceSourceNote(l));
+        if (auto* totals =
+                qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("cardTotals")))) {
+            QString text;
+            if (full && l.discount() > 0)
+                text += QStringLiteral("Disc: -") + money0(l.discountAmount()) + "  ";
+            if (full)
+                text += QStringLiteral("Taxable: ") + money0(l.taxable()) +
+                        QStringLiteral("  GST: ") + money0(l.gstAmount()) + "  ";
+            text += QStringLiteral("Total: ") + money2(l.total());
+            totals->setText(text);
+        }
+    };
+    if (m_allLinesDirty) {
+        for (int i = 0; i < e.items.size(); ++i) refreshLine(i);
+    } else {
+        for (int i : std::as_const(m_dirtyLines)) refreshLine(i);
+    }
+    m_allLinesDirty = false;
+    m_dirtyLines.clear();
+
+    const InvoiceTotals t = e.totals();
+    if (m_roundOffRow)
+        m_roundOffRow->setValues(e.roundOff, t.roundOff.toDouble());
+    refreshTotals(t);
+    emit redrawn();
+}
+
+void DocumentEntryScreen::updateSaveControls() {
+    if (!m_saveButton)
+        return;
+    const bool saving = m_controller->isSaving();
+    const bool enabled = !saving && m_state == BodyState::Form;
+    const bool edit = m_controller->document().isEdit();
+    m_saveAction->setEnabled(enabled);
+    m_saveAction->setText(saving ? QStringLiteral("…") : QStringLiteral("SAVE"));
+    m_saveButton->setEnabled(enabled);
+    m_saveButton->setText(saving ? QStringLiteral("Saving…") : saveButtonText());
+    m_saveNew->setEnabled(enabled);
+    if (enabled)
+        m_shortcuts->setActions([this] { startSave(false); },
+                                edit ? SaveShortcuts::Action() : [this] { startSave(true); });
+    else
+        m_shortcuts->setActions({}, {});
+}
+
+// ---------------------------------------------------------------- actions
+
+void DocumentEntryScreen::addItem() {
+    m_controller->document().items.append(DocumentLine());
+    rebuildLines();
+    const int last = int(m_controller->document().items.size()) - 1;
+    if (QWidget* picker = lineEditor(last, QStringLiteral("item")))
+        picker->setFocus();
+}
+
+void DocumentEntryScreen::stepQuantity(int line, int delta) {
+    DocumentLine* l = lineAt(line);
+    if (!l)
+        return;
+    const std::optional<QString> next = invoice_display::stepQuantity(l->qtyText, delta);
+    if (!next)
+        return;
+    l->qtyText = *next;
+    m_controller->document().onQtyChanged(line);
+    if (auto* qty = qobject_cast<QLineEdit*>(lineEditor(line, QStringLiteral("qty"))))
+        qty->setText(*next);
+    if (auto* price = qobject_cast<QLineEdit*>(lineEditor(line, QStringLiteral("price"))))
+        price->setText(l->priceText);
+    scheduleFigures(line);
+}
+
+void DocumentEntryScreen::toggleAltUnit(int line) {
+    m_controller->document().toggleAltUnit(line);
+    rebuildLines();
+}
+
+QCoro::Task<> DocumentEntryScreen::removeItem(int line) {
+    QPointer<DocumentEntryScreen> self(this);
+    DocumentEntry& e = m_controller->document();
+    if (e.items.size() <= 1)
+        co_return;
+    if (m_kind.confirmLineRemoval) {
+        const QString question = e.removeItemQuestion(line);
+        const bool yes =
+            co_await askToConfirm(this, QStringLiteral("Remove Item?"), question,
+                                  QStringLiteral("Cancel"), QStringLiteral("Remove"), true);
+        if (!yes || !self)
+            co_return;
+    }
+    if (m_controller->document().removeItem(line))
+        rebuildLines();
+}
+
+void DocumentEntryScreen::showCustomerPicker() {
+    QPointer<DocumentEntryScreen> self(this);
+    CustomersProvider* store = m_controller->customers();
+    const QList<Customer> customers = store ? store->customers() : QList<Customer>();
+    auto* dialog = new CustomerPickerDialog(
+        customers,
+        [self](Customer c) {
+            if (!self)
+                return;
+            self->runDetached([self, c]() -> QCoro::Task<> {
+                if (self)
+                    co_await self->m_controller->selectCustomer(c);
+            });
+        },
+        [self] {
+            if (!self)
+                return;
+            self->runDetached([self]() -> QCoro::Task<> {
+                Navigator* nav = self ? Navigator::of(self) : nullptr;
+                if (!nav)
+                    co_return;
+                co_await nav->push(QStringLiteral("/customers/add"));
+                if (!self)
+                    co_return;
+                if (self->m_kind.reopenCustomerPicker) {
+                    self->showCustomerPicker();
+                } else if (CustomersProvider* customers = self->m_controller->customers()) {
+                    // The new customer is listed, not chosen; the picker stays closed.
+                    co_await customers->loadAll();
+                }
+            });
+        },
+        this);
+    dialog->open();
+}
+
+void DocumentEntryScreen::showProductPicker(int line) {
+    QPointer<DocumentEntryScreen> self(this);
+    ProductsProvider* store = m_controller->products();
+    const QList<Product> products = store ? store->products() : QList<Product>();
+    std::function<void()> onScan;
+    if (m_kind.scanBarcodes)
+        onScan = [self, line] {
+            if (self)
+                self->scanProductBarcode(line);
+        };
+    auto* dialog = new ProductPickerDialog(
+        products,
+        [self, line](Product p) {
+            if (!self || !self->lineAt(line))
+                return;
+            self->m_controller->document().applyProduct(line, p);
+            self->rebuildLines();
+            if (QWidget* qty = self->lineEditor(line, QStringLiteral("qty")))
+                qty->setFocus();
+        },
+        onScan,
+        [self, line] {
+            if (!self)
+                return;
+            self->runDetached([self, line]() -> QCoro::Task<> {
+                Navigator* nav = self ? Navigator::of(self) : nullptr;
+                if (!nav)
+                    co_return;
+                co_await nav->push(QStringLiteral("/products/add"));
+                if (self && self->m_kind.reloadProductsAfterAdd)
+                    if (ProductsProvider* products = self->m_controller->products())
+                        co_await products->loadAll();
+                if (self)
+                    self->showProductPicker(line);
+            });
+        },
+        this);
+    // Without a barcode search the form picks by name only.
+    if (!m_kind.scanBarcodes)
+        dialog->scanButton()->hide();
+    dialog->open();
+}
+
+void DocumentEntryScreen::scanProductBarcode(int line) {
+    QPointer<DocumentEntryScreen> self(this);
+    auto* dialog = new BarcodeDialog(
+        [self, line](QString text) {
+            if (!self || text.isEmpty())
+                return;
+            if (self->m_controller->applyBarcode(line, text))
+                return;
+            MessageBar::show(self, QStringLiteral("No product found for barcode: ") + text,
+                             QColor::fromRgba(MessageBar::kPlain));
+        },
+        this);
+    dialog->open();
+}
+
+// ---------------------------------------------------------------- save
+
+DocumentSaveUi DocumentEntryScreen::saveUi() {
+    QPointer<DocumentEntryScreen> self(this);
+    DocumentSaveUi ui;
+    ui.message = [self](const QString& text, EntryMessageTone tone) {
+        if (!self)
+            return;
+        const QRgb colour = tone == EntryMessageTone::Success  ? MessageBar::kGreen
+                            : tone == EntryMessageTone::Danger ? MessageBar::kRed
+                                                               : MessageBar::kPlain;
+        MessageBar::show(self, text, QColor::fromRgba(colour));
+    };
+    ui.stockDialog = [self](QString title, QString text) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        co_await inform(self, title, text, QStringLiteral("OK"));
+    };
+    ui.creditLimitDialog = [self](QString message, bool offer) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        if (!offer) {
+            co_await inform(self, QStringLiteral("Credit limit exceeded"), message,
+                            QStringLiteral("Cancel"));
+            co_return false;
+        }
+        co_return co_await askToConfirm(self, QStringLiteral("Credit limit exceeded"), message,
+                                        QStringLiteral("Cancel"), QStringLiteral("Save anyway"));
+    };
+    return ui;
+}
+
+void DocumentEntryScreen::startSave(bool andNew) {
+    if (m_controller->isSaving() || m_state != BodyState::Form)
+        return;
+    runDetached([this, andNew]() -> QCoro::Task<> {
+        const DocumentSaveResult result = co_await save(andNew);
+        Q_UNUSED(result);
+    });
+}
+
+QCoro::Task<DocumentSaveResult> DocumentEntryScreen::save(bool andNew) {
+    QPointer<DocumentEntryScreen> self(this);
+    const DocumentSaveUi ui = saveUi();
+    const DocumentSaveResult result = co_await m_controller->save(ui, andNew);
+    if (!self)
+        co_return result;
+    emit saveFinished(result);
+    Navigator* nav = Navigator::of(this);
+    switch (result.next) {
+        case DocumentSaveResult::Next::Stay:
+            break;
+        case DocumentSaveResult::Next::OpenDetail:
+            if (nav) {
+                const QCoro::Task<QVariant> replaced =
+                    nav->pushReplacement(result.detailRoute, result.detailArgument);
+            }
+            break;
+        case DocumentSaveResult::Next::Close:
+            if (nav)
+                nav->pop(true);
+            break;
+        case DocumentSaveResult::Next::NewForm:
+            if (result.carry)
+                completeSaveAndNew(this, result.savedAndNewLabel, *result.carry);
+            break;
+    }
+    co_return result;
+}

@@ -1,0 +1,267 @@
+#pragma once
+
+#include "core/controllers/document_entry_controller.h"
+#include "core/controllers/quotation_entry_controller.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/doc_items_section.h"
+
+#include <qcoro/qcorotask.h>
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <optional>
+
+class ErrorView;
+class GstTypeTile;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class RoundOffRow;
+class SaveAndNewButton;
+class SaveShortcuts;
+
+// What one kind of entry form is named and does where forms differ.
+struct DocumentEntryKind {
+    QString namePrefix;     // object names: "<prefix>AppBar", "<prefix>BottomBar"
+    QString formName;       // the form column's scroll area
+    QString saveName;       // the save button
+    QString innerFormName;  // the form widget inside it; empty: none
+    int formSpacing = 12;
+    // Section headings: size and letter spacing.
+    double headingPx = 13;
+    double headingSpacing = 0;
+    // The range the date tiles offer: from the first day to the last.
+    QDate firstDay = QDate(2020, 1, 1);
+    std::function<QDate()> lastDay;
+    DocumentFormState::Rule loadingRule = DocumentFormState::Rule::EitherList;
+    // A line's removal asks first.
+    bool confirmLineRemoval = false;
+    // The product picker offers a barcode search.
+    bool scanBarcodes = false;
+    // After adding a customer from the picker, the picker opens again (else
+    // the customers are read again and it stays closed); after adding a
+    // product the products are read again first.
+    bool reopenCustomerPicker = false;
+    bool reloadProductsAfterAdd = false;
+    // The figures stand above the save buttons (else beside them).
+    bool stackedBottomBar = false;
+};
+
+// What a line of the grid has, by the kind and its mode.
+struct DocumentLineLook {
+    bool description = false;
+    bool steppers = false;  // − and + beside a card's quantity
+    bool altUnits = false;  // a unit switch on products that have one
+    bool discount = false;
+    bool gst = true;
+    bool priceNote = false;     // "Party rate", "Wholesale"
+    bool narrowFields = false;  // a card's fields may narrow below their natural width
+};
+
+// The entry form of any document, laid out over a DocumentEntryController:
+// an app bar (back, title, the kind's own buttons, SAVE), the body (a
+// spinner while customers and products load, an error with Retry, the
+// form), and a bottom bar (the kind's figures, Save & New, Save). The form
+// is built from the shared pieces (customer selector, date tiles, GST type,
+// line grid with its editors, totals card, round-off, notes) and the kind's
+// own sections. Figures are drawn once per turn of the event loop while the
+// user types, at once after anything else.
+//
+// The keyboard, as on every document form (see FormKeys): Enter moves to the
+// next field and never saves; Ctrl+S saves and Ctrl+Shift+S saves and starts
+// the next (where the form has Save & New); Escape goes back.
+class DocumentEntryScreen : public QWidget {
+    Q_OBJECT
+public:
+    using BodyState = DocumentFormState::Body;
+    BodyState bodyState() const { return m_state; }
+    DocumentEntryController& documentController() const { return *m_controller; }
+
+    // Widgets a test (or the keyboard) reaches.
+    QLabel* titleLabel() const { return m_title; }
+    QPushButton* saveAction() const { return m_saveAction; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    SaveAndNewButton* saveAndNewButton() const { return m_saveNew; }
+    QPushButton* customerField() const { return m_customerButton; }
+    QPushButton* dateTile() const { return m_dateTile; }
+    GstTypeTile* gstTile() const { return m_gstTile; }
+    DocItemsSection* grid() const { return m_grid; }
+    RoundOffRow* roundOffRow() const { return m_roundOffRow; }
+    QPlainTextEdit* notesField() const { return m_notes; }
+    ErrorView* errorView() const { return m_errorView; }
+    QWidget* formColumn() const;
+    // The value of a totals row by its label; empty when it is hidden.
+    QString totalsText(const QString& label) const;
+    // The editor `field` of line `line` as now built ("item", "qty",
+    // "price", "discount", "description", "gst", "unit", "remove", "note",
+    // "cardTotals", "line_plus", "line_minus"); null when absent.
+    QWidget* lineEditor(int line, const QString& field) const;
+
+    // The operations behind the controls.
+    void addItem();
+    void stepQuantity(int line, int delta);
+    void toggleAltUnit(int line);
+    void showCustomerPicker();
+    void showProductPicker(int line);
+    void scanProductBarcode(int line);
+    QCoro::Task<> removeItem(int line);
+    QCoro::Task<DocumentSaveResult> save(bool andNew = false);
+
+signals:
+    // After every redraw of the figures (tests and benches wait on it).
+    // Typing in a field redraws once on the next turn of the event loop, so
+    // a burst of keystrokes costs one redraw; anything else redraws at once.
+    void redrawn();
+    // After a save has ended, whatever its outcome.
+    void saveFinished(const DocumentSaveResult& result);
+
+protected:
+    explicit DocumentEntryScreen(DocumentEntryKind kind, QWidget* parent);
+
+    // The controller's stores and session from the application when none
+    // are given (customers, products, role, business).
+    static void fillFromSession(DocumentEntryController::Deps& deps);
+    // Builds the screen over `controller` (owned by the screen) and starts
+    // loading; the kind's constructor calls it once it is ready.
+    void build(DocumentEntryController* controller);
+
+    // --- the kind's hooks ---
+    virtual QString titleText() const = 0;
+    virtual QString dateLabel() const = 0;
+    virtual QString saveButtonText() const = 0;
+    virtual DocumentLineLook lineLook() const = 0;
+    virtual DocItemsSection::Columns gridColumns() const = 0;
+    // The form's sections, in reading order, from the shared builders below.
+    virtual void buildForm(QVBoxLayout* form) = 0;
+    // The figures of the bottom bar.
+    virtual QWidget* buildFigures(QWidget* bar) = 0;
+    // Buttons of the app bar before SAVE.
+    virtual void addAppBarButtons(QHBoxLayout*) {}
+    // A panel beside the form column; null: none.
+    virtual QWidget* buildSidePanel(QWidget*) { return nullptr; }
+    // The kind's own fields after the shared ones were synced.
+    virtual void syncKindFields() {}
+    // The totals card's rows and the bottom bar's figures.
+    virtual void refreshTotals(const InvoiceTotals& totals) = 0;
+    // A line's serial-number control; null when it has none.
+    virtual QPushButton* lineSerialButton(int) { return nullptr; }
+    // After every save that ended, before the form moves on.
+    virtual DocumentSaveUi saveUi();
+
+    // --- the shared builders ---
+    QLabel* heading(const QString& text, QWidget* parent) const;
+    QPushButton* buildCustomerSelector(QWidget* parent);
+    // A date tile: `label` over the date; a pick goes through `set`.
+    QPushButton* buildDateTile(std::function<std::optional<QDate>()> get,
+                               std::function<void(QDate)> set);
+    // The row of the document's date tile (dateTile()) and a second date
+    // (due, valid until, delivery) under `v`; answers the second tile.
+    QPushButton* addDatesRow(QVBoxLayout* v, std::function<std::optional<QDate>()> getSecond,
+                             std::function<void(QDate)> setSecond);
+    GstTypeTile* buildGstTile(QWidget* parent);
+    DocItemsSection* buildGrid(QWidget* parent);
+    // The totals card and its rows: a row per label (toned, bold for the
+    // grand total), the round-off switch and the divider above the total.
+    QFrame* buildTotalsCard(QWidget* parent, const QString& name);
+    QVBoxLayout* totalsLayout() const { return m_totalsLayout; }
+    void addTotalRow(const QString& label, std::optional<AppTheme::Tone> tone = std::nullopt,
+                     bool grand = false, double px = 14);
+    void addRoundOffRow();
+    void addTotalsDivider();
+    QPlainTextEdit* buildNotes(QWidget* parent);
+    // A field with its caption above it.
+    static QWidget* labelled(const QString& label, QWidget* field, QWidget* parent);
+    // Lets a layout narrow `w` below its natural width.
+    static void mayNarrow(QWidget* w, int least = 48);
+
+    // Sets a totals row's value and whether it shows.
+    void setTotalRow(const QString& key, const QString& value, bool shown);
+    QLabel* totalRowLabel(const QString& key) const;
+    QLabel* totalRowValue(const QString& key) const;
+    // The value of the totals row whose label reads `label` now, shown or not.
+    QString totalRowByText(const QString& label) const;
+    bool isSyncing() const { return m_syncing; }
+
+    // --- redraws ---
+    void syncFields();
+    void rebuildLines();
+    void refreshFigures();
+    // Redraws on the next turn of the event loop: the totals, the footer and
+    // the figures of `line` (none: only the form's figures).
+    void scheduleFigures(int line = -1);
+    void updateSaveControls();
+    void startSave(bool andNew);
+    void runDetached(std::function<QCoro::Task<>()> work);
+    static QString money0(Money m);
+    static QString money2(Money m);
+
+    const DocumentEntryKind& kind() const { return m_kind; }
+    QScrollArea* formScroll() const { return m_formScroll; }
+    QWidget* sidePanelDivider() const { return m_divider; }
+
+private:
+    QWidget* buildAppBar();
+    QWidget* buildBottomBar();
+    QWidget* cardFor(int line);
+    DocItemRow rowFor(int line);
+    QWidget* qtyField(int line, bool table);
+    QWidget* unitControl(int line, bool card);
+    QComboBox* gstBox(int line);
+    QLineEdit* lineEdit(int line, const QString& field, const QString& text);
+    QLineEdit* descriptionField(int line);
+    QLineEdit* priceField(int line);
+    QLineEdit* discountField(int line);
+    QLabel* priceNote(int line, double px, QWidget* parent);
+    std::function<void()> removeAction(int line);
+    void startLineSlots(int line);
+    void onStoresChanged();
+    void flushFigures();
+    void fixTabOrder();
+    DocumentLine* lineAt(int line);
+
+    DocumentEntryKind m_kind;
+    DocumentEntryController* m_controller = nullptr;
+    BodyState m_state = BodyState::Loading;
+    bool m_syncing = false;
+    bool m_rebuilding = false;
+    QTimer* m_figuresTimer = nullptr;
+    QSet<int> m_dirtyLines;
+    bool m_allLinesDirty = false;
+    QPointer<QObject> m_enterChain;
+
+    SaveShortcuts* m_shortcuts = nullptr;
+    QLabel* m_title = nullptr;
+    QPushButton* m_saveAction = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QWidget* m_errorHolder = nullptr;
+    ErrorView* m_errorView = nullptr;
+    QScrollArea* m_formScroll = nullptr;
+    QWidget* m_divider = nullptr;
+    QPushButton* m_customerButton = nullptr;
+    QPushButton* m_dateTile = nullptr;
+    GstTypeTile* m_gstTile = nullptr;
+    DocItemsSection* m_grid = nullptr;
+    QVBoxLayout* m_totalsLayout = nullptr;
+    std::map<QString, std::pair<QLabel*, QLabel*>> m_totalRows;
+    RoundOffRow* m_roundOffRow = nullptr;
+    QPlainTextEdit* m_notes = nullptr;
+    SaveAndNewButton* m_saveNew = nullptr;
+    QPushButton* m_saveButton = nullptr;
+
+    // The editors of each line as last built, by field name.
+    QList<QHash<QString, QPointer<QWidget>>> m_lineWidgets;
+};

@@ -228,6 +228,12 @@ private slots:
         QVERIFY(!screen->grid()->removeButton(0));
 
         QSignalSpy finished(screen, &AddQuotationScreen::saveFinished);
+        // Enter moves to the next field, as on every document form, and never saves.
+        QWidget* price = screen->lineEditor(0, "price");
+        price->setFocus();
+        QTest::keyClick(price, Qt::Key_Return);
+        QCOMPARE(s.stack->focusWidget(), screen->lineEditor(0, "gst"));
+        QCOMPARE(finished.count(), 0);
         QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
         QVERIFY(finished.wait(10000));
         const auto result = finished.first().first().value<QuotationSaveResult>();

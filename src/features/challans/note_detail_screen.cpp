@@ -5,7 +5,6 @@
 #include "core/repositories/sales_repository.h"
 #include "core/services/invoice_documents.h"
 #include "core/utils/app_error.h"
-#include "core/utils/rbac.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
@@ -74,9 +73,9 @@ void NoteDetailScreen::buildContent(QVBoxLayout* column) {
 
 QList<DocumentDetailScreen::Action> NoteDetailScreen::extraActions() {
     QList<Action> actions;
-    if (Rbac::can(role(), Permission::deleteInvoice))
-        actions << Action{"deleteNote", "Delete", Glyph::Trash, [this] { return deleteNote(); },
-                          true};
+    addEditAndDelete(actions, std::nullopt, Action{"deleteNote", "Delete", Glyph::Trash, [this] {
+                                                       return deleteNote();
+                                                   }});
     return actions;
 }
 

@@ -10,7 +10,6 @@
 #include "core/services/tally_auto_push.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
-#include "core/utils/rbac.h"
 #include "features/invoices/invoice_detail_dialogs.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
@@ -118,13 +117,14 @@ QList<DocumentDetailScreen::Action> InvoiceDetailScreen::extraActions() {
     QList<Action> actions{{"thermalPrint", "Thermal Print", Glyph::Receipt, [this] {
                                return thermalPrint();
                            }}};
-    if (Rbac::can(role(), Permission::editInvoice))
-        actions << Action{"editInvoice", "Edit Invoice", Glyph::Pencil, [this] {
-                              return editInvoice();
-                          }};
-    if (Rbac::can(role(), Permission::deleteInvoice))
-        actions << Action{"deleteInvoice", "Delete Invoice", Glyph::Trash,
-                          [this] { return deleteInvoice(); }, true};
+    addEditAndDelete(actions,
+                     Action{"editInvoice", "Edit Invoice", Glyph::Pencil,
+                            [this] {
+                                return editInvoice();
+                            }},
+                     Action{"deleteInvoice", "Delete Invoice", Glyph::Trash, [this] {
+                                return deleteInvoice();
+                            }});
     return actions;
 }
 

@@ -10,7 +10,6 @@
 #include "core/services/invoice_documents.h"
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
-#include "core/utils/rbac.h"
 #include "features/quotations/template_chooser_dialog.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
@@ -122,13 +121,14 @@ QList<DocumentDetailScreen::Action> SalesDocDetailScreen::extraActions() {
     QList<Action> actions{{"chooseTemplate", "Choose Template", Glyph::Layers, [this] {
                                return chooseTemplate();
                            }}};
-    if (Rbac::can(role(), Permission::editInvoice))
-        actions << Action{"editDocument", "Edit", Glyph::Pencil, [this] {
-                              return editDocument();
-                          }};
-    if (Rbac::can(role(), Permission::deleteInvoice))
-        actions << Action{"deleteDocument", "Delete", Glyph::Trash,
-                          [this] { return deleteDocument(); }, true};
+    addEditAndDelete(actions,
+                     Action{"editDocument", "Edit", Glyph::Pencil,
+                            [this] {
+                                return editDocument();
+                            }},
+                     Action{"deleteDocument", "Delete", Glyph::Trash, [this] {
+                                return deleteDocument();
+                            }});
     return actions;
 }
 

@@ -1,6 +1,7 @@
 #include "ui_base/widgets/document_detail_screen.h"
 
 #include "core/services/auth_service.h"
+#include "core/utils/rbac.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
@@ -182,6 +183,16 @@ QVBoxLayout* DocumentDetailScreen::addCard(QVBoxLayout* column) {
     v->setContentsMargins(16, 14, 16, 14);
     column->addWidget(card);
     return v;
+}
+
+void DocumentDetailScreen::addEditAndDelete(QList<Action>& actions, std::optional<Action> edit,
+                                            std::optional<Action> remove) const {
+    if (edit && Rbac::can(role(), Permission::editInvoice))
+        actions << *edit;
+    if (remove && Rbac::can(role(), Permission::deleteInvoice)) {
+        remove->danger = true;
+        actions << *remove;
+    }
 }
 
 QVBoxLayout* DocumentDetailScreen::addHeadedCard(QVBoxLayout* column, QLabel* heading,

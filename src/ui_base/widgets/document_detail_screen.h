@@ -85,6 +85,11 @@ protected:
         bool danger = false;
     };
 
+    // Appends `edit` for a role that may edit documents and `remove` (drawn
+    // as dangerous) for one that may delete them; an empty one is left out.
+    void addEditAndDelete(QList<Action>& actions, std::optional<Action> edit,
+                          std::optional<Action> remove) const;
+
     // --- the kind's hooks ---
     // Whether a document is shown (else no action is offered).
     virtual bool hasDocument() const = 0;

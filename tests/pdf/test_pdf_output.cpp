@@ -107,6 +107,21 @@ private slots:
         QVERIFY(out.shared.isEmpty());
     }
 
+    // Saved, but nothing here opens PDFs: the user is told where the file is,
+    // and it is not handed on a second time.
+    void aSavedFileNoProgramOpensIsReportedWhereItIs() {
+        test::TestEnv env;
+        FakeOutput out;
+        out.canOpen = false;
+        DocumentOutput::setForTesting(&out);
+        const QString note = test::run(PdfService::sharePdf("%PDF", QStringLiteral("INV/24/7")));
+        DocumentOutput::setForTesting(nullptr);
+        const QString path = QDir(AppFolders::downloads()).filePath(QStringLiteral("INV_24_7.pdf"));
+        QVERIFY(QFile::exists(path));
+        QVERIFY2(note.contains(QDir::toNativeSeparators(path)), qPrintable(note));
+        QVERIFY(out.shared.isEmpty());
+    }
+
     void anUnwritableFolderFallsBackToSharing() {
         test::TestEnv env;
         // A file where the Downloads folder should be: nothing can be saved.

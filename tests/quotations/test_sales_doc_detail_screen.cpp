@@ -320,6 +320,9 @@ private slots:
         QVERIFY(chooser);
         QVERIFY(chooser->row(InvoiceTemplate(layout))->isChecked());
         QVERIFY(!chooser->row(InvoiceTemplate::tally));
+        // "Clean & light" shows its ampersand, not an underlined shortcut.
+        for (QPushButton* row : chooser->findChildren<QPushButton*>())
+            QVERIFY2(QKeySequence::mnemonic(row->text()).isEmpty(), qPrintable(row->text()));
         chooser->row(InvoiceTemplate::compact)->click();
         QVERIFY(test::waitUntil(
             [&] { return s->screen->currentTemplate() == InvoiceTemplate::compact; }, kWaitMs));

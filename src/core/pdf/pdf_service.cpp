@@ -229,12 +229,19 @@ QCoro::Task<> PdfService::printPdf(QByteArray pdf) {
     co_await DocumentOutput::current().print(std::move(pdf), QStringLiteral("Document"));
 }
 
-QCoro::Task<> PdfService::sharePdf(QByteArray pdf, QString name) {
-    co_await saveAndOpen(std::move(pdf), std::move(name));
+QCoro::Task<QString> PdfService::sharePdf(QByteArray pdf, QString name) {
+    bool opened = false;
+    const std::optional<QString> path =
+        co_await saveAndOpen(std::move(pdf), std::move(name), &opened);
+    // Saved where the user can find it: that is said plainly, not as an error.
+    if (path && !opened)
+        co_return QStringLiteral("The PDF was saved to %1 (no program here opens PDFs).")
+            .arg(QDir::toNativeSeparators(*path));
+    co_return QString();
 }
 
-QCoro::Task<> PdfService::shareOnWhatsApp(QByteArray pdf, QString name) {
-    co_await saveAndOpen(std::move(pdf), std::move(name));
+QCoro::Task<QString> PdfService::shareOnWhatsApp(QByteArray pdf, QString name) {
+    co_return co_await sharePdf(std::move(pdf), std::move(name));
 }
 
 QString PdfService::safeFileStem(const QString& name) {
@@ -271,9 +278,12 @@ QString PdfService::freeFilePath(const QString& folder, const QString& stem) {
     return path;
 }
 
-QCoro::Task<std::optional<QString>> PdfService::saveAndOpen(QByteArray pdf, QString name) {
+QCoro::Task<std::optional<QString>> PdfService::saveAndOpen(QByteArray pdf, QString name,
+                                                            bool* opened) {
     const QString stem = safeFileStem(name);
     std::optional<QString> saved;
+    if (opened)
+        *opened = false;
     try {
         QString folder = AppFolders::downloads();
         if (folder.isEmpty())
@@ -294,8 +304,12 @@ QCoro::Task<std::optional<QString>> PdfService::saveAndOpen(QByteArray pdf, QStr
                 return path;
             };
             const QString path = co_await inBackground(writing);
-            if (!path.isEmpty() && DocumentOutput::current().open(path))
+            if (!path.isEmpty()) {
                 saved = path;
+                const bool shown = DocumentOutput::current().open(path);
+                if (opened)
+                    *opened = shown;
+            }
         }
     } catch (...) {
         saved.reset();

@@ -69,12 +69,17 @@ public:
 
     // ---- Output ------------------------------------------------------------------
     static QCoro::Task<> printPdf(QByteArray pdf);
-    static QCoro::Task<> sharePdf(QByteArray pdf, QString name);
-    static QCoro::Task<> shareOnWhatsApp(QByteArray pdf, QString name);
+    // Share: saveAndOpen. The text to tell the user when the document was
+    // saved but no program here opens PDFs ("The PDF was saved to …"), else
+    // empty.
+    static QCoro::Task<QString> sharePdf(QByteArray pdf, QString name);
+    static QCoro::Task<QString> shareOnWhatsApp(QByteArray pdf, QString name);
     // Saves the document as "<name>.pdf" in Downloads (else documents) and
-    // opens it; on any failure hands it to the share operation instead. The
-    // path written, or none when it was shared.
-    static QCoro::Task<std::optional<QString>> saveAndOpen(QByteArray pdf, QString name);
+    // opens it. The path written, or none when it could not be written (the
+    // document then goes to the share operation instead). `opened` tells
+    // whether a program opened it.
+    static QCoro::Task<std::optional<QString>> saveAndOpen(QByteArray pdf, QString name,
+                                                           bool* opened = nullptr);
 
     // A file name stem safe on Windows and Linux: reserved and control
     // characters become "_", trailing dots and blanks go, reserved device

@@ -2,6 +2,7 @@
 
 #include "core/models/sales_doc_detail.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -34,7 +35,7 @@ TemplateChooserDialog::TemplateChooserDialog(InvoiceTemplate current, QWidget* p
         AppTheme::setButtonVariant(row, AppTheme::ButtonVariant::Text);
         row->setIcon(glyphs::icon(selected ? Glyph::Verified : Glyph::Pending,
                                   selected ? accent : grey, 20));
-        row->setText(c.label + QLatin1Char('\n') + c.description);
+        row->setText(buttonText(c.label + QLatin1Char('\n') + c.description));
         AppTheme::setButtonLook(row, AppTheme::ButtonLook::Row);
         const InvoiceTemplate layout = c.layout;
         connect(row, &QPushButton::clicked, this, [this, layout] {

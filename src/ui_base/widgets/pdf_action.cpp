@@ -1,9 +1,9 @@
 #include "ui_base/widgets/pdf_action.h"
 
 #include "core/pdf/pdf_service.h"
+#include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/pdf_preview_page.h"
-#include "ui_base/routes/navigator.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -33,6 +33,7 @@ QCoro::Task<> runPdfAction(QWidget* screen, PdfAction action, QString name,
     setBusy(true);
     std::exception_ptr failure;
     QByteArray bytes;
+    QString note;  // where a shared document was saved, when nothing opened it
     try {
         QCoro::Task<QByteArray> rendering = render();
         bytes = co_await std::move(rendering);
@@ -41,9 +42,9 @@ QCoro::Task<> runPdfAction(QWidget* screen, PdfAction action, QString name,
         if (action == PdfAction::Print)
             co_await PdfService::printPdf(bytes);
         else if (action == PdfAction::Share)
-            co_await PdfService::sharePdf(bytes, name);
+            note = co_await PdfService::sharePdf(bytes, name);
         else if (action == PdfAction::WhatsApp)
-            co_await PdfService::shareOnWhatsApp(bytes, name);
+            note = co_await PdfService::shareOnWhatsApp(bytes, name);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -54,6 +55,8 @@ QCoro::Task<> runPdfAction(QWidget* screen, PdfAction action, QString name,
         showErrorSnackBar(self, failure, failurePrefix(action));
         co_return;
     }
+    if (!note.isEmpty())
+        MessageBar::show(self, note, QColor::fromRgba(MessageBar::kGreen));
     if (action != PdfAction::Preview)
         co_return;
     Navigator* nav = Navigator::of(self);

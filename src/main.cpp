@@ -20,6 +20,7 @@
 #include "core/transport/connectivity_service.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/error_utils.h"
+#include "features/dashboard/dashboard_screen.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/platform/qt_file_dialogs.h"
 #include "ui_base/routes/navigator.h"
@@ -105,33 +106,45 @@ QCoro::Task<> startConnectionWatch() {
         endStart(failure);
 }
 
-// Calls each of `then` once, in order, after the first page a person can act
-// on (the root page after the splash) has painted and been flushed, then
-// removes itself. A window that paints nothing (shown minimised) gets them
-// after kLatestMs all the same, with an empty page name.
-class AfterFirstPage : public QObject {
-public:
-    using Then = std::function<void(const QString& page)>;
-    static constexpr int kLatestMs = 3000;
+// The page a person sees: the navigator's current page or, while that is the
+// home router, the page the router shows. Null while either is a splash.
+QWidget* shownPage() {
+    const Navigator* navigator = Navigator::main();
+    QWidget* page = navigator ? navigator->currentPage() : nullptr;
+    if (const auto* router = qobject_cast<HomeRouter*>(page))
+        page = router->currentPage();
+    if (!page || qobject_cast<SplashScreen*>(page))
+        return nullptr;
+    return page;
+}
 
-    AfterFirstPage(QList<Then> then, QObject* parent) : QObject(parent), m_then(std::move(then)) {
+// Calls each of `then` once, in order, after a paint that `match` names has
+// been flushed, then removes itself. `match` is asked about each widget that
+// paints and returns what that paint shows, or an empty text when it is not
+// the one awaited. With `latestMs`, a window that paints nothing (shown
+// minimised) gets `then` after that time all the same, with an empty name.
+class AfterPaint : public QObject {
+public:
+    using Match = std::function<QString(QWidget* painted)>;
+    using Then = std::function<void(const QString& shown)>;
+
+    AfterPaint(Match match, QList<Then> then, std::optional<int> latestMs, QObject* parent)
+        : QObject(parent), m_match(std::move(match)), m_then(std::move(then)) {
         qApp->installEventFilter(this);
-        QTimer::singleShot(kLatestMs, this, [this] { fire(QString()); });
+        if (latestMs)
+            QTimer::singleShot(*latestMs, this, [this] { fire(QString()); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Paint || m_done || !watched->isWidgetType())
             return false;
-        const Navigator* navigator = Navigator::main();
-        QWidget* page = navigator ? navigator->currentPage() : nullptr;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (!page || (widget != page && !page->isAncestorOf(widget)) ||
-            page->objectName() == QStringLiteral("SplashScreen"))
+        const QString shown = m_match(static_cast<QWidget*>(watched));
+        if (shown.isEmpty())
             return false;
         m_done = true;
         qApp->removeEventFilter(this);
-        m_page = page->objectName();
+        m_shown = shown;
         // Posted: the paint under way ends, and the frame is flushed, before
         // it is delivered. Ahead of the events already queued (the polishing
         // of what the page keeps hidden), which change nothing on screen.
@@ -141,16 +154,16 @@ protected:
 
     void customEvent(QEvent* event) override {
         if (event->type() == painted())
-            fire(m_page);
+            fire(m_shown);
     }
 
 private:
-    void fire(const QString& page) {
+    void fire(const QString& shown) {
         if (m_fired)
             return;
         m_fired = m_done = true;
         qApp->removeEventFilter(this);
-        for (const Then& then : m_then) then(page);
+        for (const Then& then : m_then) then(shown);
         deleteLater();
     }
 
@@ -159,11 +172,75 @@ private:
         return type;
     }
 
+    Match m_match;
     QList<Then> m_then;
-    QString m_page;        // the object name of the page that painted
-    bool m_done = false;   // the first page has painted
+    QString m_shown;       // what the awaited paint showed
+    bool m_done = false;   // the awaited paint happened
     bool m_fired = false;  // `then` ran
 };
+
+// The first page a person can act on (the root page after the splash, and
+// after the home router's splash): its object name once it paints.
+QString firstPageOf(QWidget* painted) {
+    QWidget* page = shownPage();
+    return page && (painted == page || page->isAncestorOf(painted)) ? page->objectName()
+                                                                    : QString();
+}
+
+// The dashboard's figures once they paint ("figures"), or its error view
+// ("error") when its figures could not be read.
+QString dashboardOutcomeOf(QWidget* painted) {
+    auto* dashboard = qobject_cast<DashboardScreen*>(shownPage());
+    if (!dashboard)
+        return {};
+    for (QWidget* w = painted; w; w = w->parentWidget()) {
+        if (w == dashboard)
+            return {};
+        if (w->objectName() == QLatin1String("dashboardContent"))
+            return dashboard->isAncestorOf(w) ? QStringLiteral("figures") : QString();
+        if (w->objectName() == QLatin1String("dashboardError"))
+            return dashboard->isAncestorOf(w) ? QStringLiteral("error") : QString();
+    }
+    return {};
+}
+
+// VELTRONA_EXIT_AFTER_FIRST_PAINT=1 (bench/bench_launch, tests/app): reports
+// on stdout, then quits.
+//   first-page <page> libs=<n>    the first page a person can act on has
+//                                 painted (<page>: its object name; <n>: the
+//                                 shared objects loaded by then)
+//   dashboard-figures libs=<n>    only when that page is the dashboard (a
+//                                 returning user): its figures, read from the
+//                                 server, have painted
+//   dashboard-error               instead of the line above when the
+//                                 dashboard shows its error view; exit code 1
+// Nothing else waits for these paints: there is no time limit.
+void reportFirstPaints(QObject* parent) {
+    const auto printLine = [](const QString& line) {
+        std::printf("%s libs=%d\n", qPrintable(line), loadedSharedLibraries());
+        std::fflush(stdout);
+    };
+    const AfterPaint::Then figures = [printLine](const QString& outcome) {
+        if (outcome == QLatin1String("figures")) {
+            printLine(QStringLiteral("dashboard-figures"));
+            QCoreApplication::quit();
+        } else {
+            std::printf("dashboard-error\n");
+            std::fflush(stdout);
+            QCoreApplication::exit(1);
+        }
+    };
+    const AfterPaint::Then firstPage = [printLine](const QString& page) {
+        printLine(QStringLiteral("first-page ") + page);
+        // The dashboard's figures follow, reported above.
+        if (page != QLatin1String("DashboardScreen"))
+            QCoreApplication::quit();
+    };
+    // Installed first, so asked last: when both paint in one frame, the
+    // first page is reported first.
+    new AfterPaint(dashboardOutcomeOf, {figures}, std::nullopt, parent);
+    new AfterPaint(firstPageOf, {firstPage}, std::nullopt, parent);
+}
 
 // Shows the window once its first page is one a person can act on. While the
 // stored session is still being read the root page is the splash; a read that
@@ -200,21 +277,17 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
         endStart(started.failure);
         co_return;
     }
-    QList<AfterFirstPage::Then> then;
-    // VELTRONA_EXIT_AFTER_FIRST_PAINT=1 (bench/bench_launch): once the first
-    // page has painted, prints "first-page <page> libs=<shared objects
-    // loaded>" on stdout and quits.
-    if (qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1) {
-        then << [](const QString& page) {
-            std::printf("first-page %s libs=%d\n", qPrintable(page), loadedSharedLibraries());
-            std::fflush(stdout);
-            QCoreApplication::quit();
-        };
-    }
-    then << [](const QString&) {
+    // A window that paints nothing (shown minimised) starts the connection
+    // watch after kWatchLatestMs all the same.
+    constexpr int kWatchLatestMs = 3000;
+    const AfterPaint::Then watch = [](const QString&) {
         startConnectionWatch();
     };
-    new AfterFirstPage(then, qApp);
+    new AfterPaint(firstPageOf, {watch}, kWatchLatestMs, qApp);
+    // Installed last, so asked first: the report is printed before the watch
+    // starts.
+    if (qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1)
+        reportFirstPaints(qApp);
 
     *window = std::make_unique<VeltronaErpApp>(started.hasServerUrl);
     showWhenSettled(window->get());

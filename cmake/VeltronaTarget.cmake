@@ -38,17 +38,20 @@ endfunction()
 # implements. Built into <build>/modules, where the app and the test programs
 # look first. Sources follow the name; link libraries after LIBS. FOR_TESTS
 # builds a module only tests open, into <build>/tests/modules.
+# Where the app's modules are built; AppModules is told (src/CMakeLists.txt).
+set(VELTRONA_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
 function(veltrona_add_module name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "FOR_TESTS" "" "LIBS")
   set(target veltrona_${name})
-  set(dir ${CMAKE_BINARY_DIR}/modules)
+  set(dir ${VELTRONA_MODULE_DIR})
   if(ARG_FOR_TESTS)
     set(dir ${CMAKE_BINARY_DIR}/tests/modules)
   endif()
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS})
   veltrona_target_defaults(${target})
+  # The platform's module prefix and suffix (lib….so here), which AppModules
+  # is built with.
   set_target_properties(${target} PROPERTIES
-    PREFIX lib
     LIBRARY_OUTPUT_DIRECTORY ${dir}
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)

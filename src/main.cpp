@@ -13,7 +13,6 @@
 #include "core/database/sqlite_db.h"
 #include "core/platform/loaded_libraries.h"
 #include "core/platform/preferences.h"
-#include "core/platform/start_up_warm_up.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
 #include "core/transport/api_service.h"
@@ -37,14 +36,6 @@
 #include <optional>
 
 namespace {
-
-// The font configuration is the longest read before the first text can be laid
-// out, and nothing it needs waits on the program's own initialisers: starting
-// it ahead of them (the earliest priority a program may use) lets the first
-// page lay out text sooner. The heap reserve is made before they allocate.
-[[gnu::constructor(101)]] void startWarmUpFirst() {
-    start_up_warm_up::start();
-}
 
 struct StartUp {
     bool ok = false;
@@ -319,6 +310,5 @@ int main(int argc, char** argv) {
     const int code = QApplication::exec();
     window.reset();
     AppFonts::finishBackgroundLoad();
-    start_up_warm_up::finish();
     return code;
 }

@@ -15,7 +15,7 @@
 #include "core/providers/vendors_provider.h"
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
-#include "core/utils/server_url_utils.h"
+#include "core/transport/server_address.h"
 #include "features/auth/auth_widgets.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/passcode_screen.h"
@@ -217,7 +217,7 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
     // Saving another server address while signed in signs out first, so the
     // old server's token never goes to the new host.
     QPointer<AuthService> session(auth);
-    ServerUrlUtils::setServerChangeHook([session]() -> QCoro::Task<> {
+    ServerAddress::setServerChangeHook([session]() -> QCoro::Task<> {
         if (session && session->isAuthenticated())
             co_await session->logout();
     });
@@ -247,7 +247,7 @@ void VeltronaErpApp::closeEvent(QCloseEvent* event) {
 
 VeltronaErpApp::~VeltronaErpApp() {
     KeyboardShortcutService::dispose();
-    ServerUrlUtils::setServerChangeHook({});
+    ServerAddress::setServerChangeHook({});
     if (Navigator::main() == m_navigator)
         Navigator::setMain(nullptr);
     // The pages go before the stores they look up.

@@ -2,21 +2,21 @@
 // shows, signing up, in and out through the pages, the PIN lock after a long
 // absence, and signing out when the server address changes.
 
-#include "core/platform/clock.h"
 #include "app/app.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
+#include "core/platform/clock.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/business_settings_service.h"
-#include "core/utils/server_url_utils.h"
+#include "core/transport/api_service.h"
+#include "core/transport/server_address.h"
 #include "features/auth/auth_widgets.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -355,12 +355,12 @@ void TestApp::newServerAddressSignsOut() {
     QVERIFY(test::waitUntil([&] { return app.home() == Home::HomeRouter; }));
 
     // The same address again changes nothing.
-    test::run(ServerUrlUtils::applyBaseUrl(m_server->baseUrl()));
+    test::run(ServerAddress::applyBaseUrl(m_server->baseUrl()));
     QVERIFY(auth.isAuthenticated());
 
     // Another address: signed out first, then the new one is in use.
     const QString other = QStringLiteral("http://localhost:%1/erp/api").arg(m_server->port());
-    test::run(ServerUrlUtils::applyBaseUrl(other));
+    test::run(ServerAddress::applyBaseUrl(other));
     QVERIFY(!auth.isAuthenticated());
     QCOMPARE(app.home(), Home::Login);
     QVERIFY(!m_env->secure().values.contains(QStringLiteral("auth_token_secure")));

@@ -40,10 +40,11 @@ private slots:
         QTest::newRow("not installed")
             << QStringLiteral("absent") << false
             << QStringList{QStringLiteral("absent module"), QStringLiteral("not installed"),
-                           QStringLiteral("libveltrona_absent.so"), m_empty.path()};
-        QTest::newRow("no module entry") << QStringLiteral("plain") << false
-                                         << QStringList{QStringLiteral("libveltrona_plain.so"),
-                                                        QStringLiteral("is not a module")};
+                           AppModules::fileName(QStringLiteral("absent")), m_empty.path()};
+        QTest::newRow("no module entry")
+            << QStringLiteral("plain") << false
+            << QStringList{AppModules::fileName(QStringLiteral("plain")),
+                           QStringLiteral("is not a module")};
         QTest::newRow("interface not provided")
             << QStringLiteral("probe") << true
             << QStringList{QStringLiteral("probe module"),
@@ -61,7 +62,7 @@ private slots:
 
     void aFileThatIsNoLibraryIsAClearError() {
         QTemporaryDir dir;
-        QFile junk(QDir(dir.path()).filePath(QStringLiteral("libveltrona_junk.so")));
+        QFile junk(QDir(dir.path()).filePath(AppModules::fileName(QStringLiteral("junk"))));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not an ELF file");
         junk.close();

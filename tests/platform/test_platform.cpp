@@ -1,17 +1,11 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/platform/start_up_warm_up.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <cstdlib>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace test_platform {
 
@@ -26,7 +20,8 @@ private slots:
         prefs.setDouble(QStringLiteral("app_scale"), 1.25);
         prefs.setInt(QStringLiteral("thermal_copies"), 2);
         SettingsPreferences reread(dir.filePath(QStringLiteral("p.ini")));
-        QCOMPARE(reread.getString(QStringLiteral("api_base_url")).value(), QStringLiteral("https://x/erp/api"));
+        QCOMPARE(reread.getString(QStringLiteral("api_base_url")).value(),
+                 QStringLiteral("https://x/erp/api"));
         QCOMPARE(reread.getBool(QStringLiteral("onboarding_done")).value(), true);
         QCOMPARE(reread.getDouble(QStringLiteral("app_scale")).value(), 1.25);
         QCOMPARE(reread.getInt(QStringLiteral("thermal_copies")).value(), 2);
@@ -38,33 +33,13 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("secure.json"));
         auto store = KeyringSecureStore::fileOnly(path);
         test::run(store->write(QStringLiteral("auth_token_secure"), QStringLiteral("tok")));
-        QCOMPARE(test::run(store->read(QStringLiteral("auth_token_secure"))).value(), QStringLiteral("tok"));
+        QCOMPARE(test::run(store->read(QStringLiteral("auth_token_secure"))).value(),
+                 QStringLiteral("tok"));
         const auto perms = QFileInfo(path).permissions();
         QVERIFY(perms & QFileDevice::ReadOwner);
         QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
         test::run(store->remove(QStringLiteral("auth_token_secure")));
         QVERIFY(!test::run(store->read(QStringLiteral("auth_token_secure"))).has_value());
-    }
-
-    // The start's heap reserve outlives the frees that made it, and a buffer
-    // the size of a window's pixels is carved from it rather than mapped apart
-    // (where it would be faulted in page by page on the main thread).
-    void startUpReserveServesWindowSizedBuffers() {
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-        start_up_warm_up::start();
-        start_up_warm_up::finish();
-        const struct mallinfo2 before = mallinfo2();
-        QVERIFY2(before.fordblks >= (std::size_t(6) << 20),
-                 qPrintable(QStringLiteral("free heap %1 bytes").arg(before.fordblks)));
-        void* pixels = std::malloc(std::size_t(1366) * 768 * 4);
-        QVERIFY(pixels);
-        const struct mallinfo2 after = mallinfo2();
-        std::free(pixels);
-        QCOMPARE(after.hblkhd, before.hblkhd);  // no mapping of its own
-        QCOMPARE(after.arena, before.arena);    // nor a heap grown for it
-#else
-        QSKIP("the reserve is made with the GNU C library's allocator only");
-#endif
     }
 };
 

@@ -2,11 +2,12 @@
 #include "core/config/app_config.h"
 #include "core/platform/preferences.h"
 #include "core/transport/api_service.h"
+#include "core/transport/server_address.h"
 #include "core/utils/app_error.h"
 #include "core/utils/server_url_utils.h"
 #include "features/setup/server_setup_screen.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 
@@ -57,7 +58,7 @@ struct ScreenDriver {
         auto* label = screen->findChild<QLabel*>(QStringLiteral("successText"));
         return label->isVisibleTo(screen.get()) ? label->text() : QString();
     }
-    // The icon beside a message, drawn only once its box has shown.
+    // The icon beside a message.
     bool iconDrawn(const char* name) const {
         return !screen->findChild<QLabel*>(QString::fromLatin1(name))->pixmap().isNull();
     }
@@ -104,7 +105,7 @@ private:
 private slots:
     void init() { m_env = std::make_unique<test::TestEnv>(); }
     void cleanup() {
-        ServerUrlUtils::setServerChangeHook({});
+        ServerAddress::setServerChangeHook({});
         m_env.reset();
     }
 };
@@ -328,7 +329,7 @@ void TestServerSetup::changingServerRunsTheHookFirst() {
     Preferences::instance().setString(QStringLiteral("api_base_url"),
                                       QStringLiteral("https://old.example.in/erp/api"));
     QStringList seen;  // the saved address each time the hook ran
-    ServerUrlUtils::setServerChangeHook([&seen]() -> QCoro::Task<> {
+    ServerAddress::setServerChangeHook([&seen]() -> QCoro::Task<> {
         seen << savedBaseUrl() + QStringLiteral(" | ") + ApiService::instance().baseUrl();
         co_return;
     });
@@ -353,7 +354,7 @@ void TestServerSetup::failingHookKeepsTheOldServer() {
     test::TestServer server;
     Preferences::instance().setString(QStringLiteral("api_base_url"),
                                       QStringLiteral("https://old.example.in/erp/api"));
-    ServerUrlUtils::setServerChangeHook([]() -> QCoro::Task<> {
+    ServerAddress::setServerChangeHook([]() -> QCoro::Task<> {
         throw AppError(QStringLiteral("Could not sign out."));
         co_return;
     });

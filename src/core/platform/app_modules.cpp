@@ -27,24 +27,21 @@ QHash<QString, Entry>& opened() {
     return entries;
 }
 
-QString fileNameOf(const QString& name) {
-    return QStringLiteral("libveltrona_%1.so").arg(name);
-}
-
 // Finds and opens the module's file; runs on a pool thread.
 Entry open(const QString& name, const QStringList& paths) {
     QString file;
     for (const QString& dir : paths) {
-        const QString candidate = QDir(dir).filePath(fileNameOf(name));
+        const QString candidate = QDir(dir).filePath(AppModules::fileName(name));
         if (QFileInfo::exists(candidate)) {
             file = candidate;
             break;
         }
     }
     if (file.isEmpty()) {
-        throw AppError(QStringLiteral("The %1 module of Veltrona ERP is not installed (%2 was "
-                                      "not found in %3). Reinstall Veltrona ERP.")
-                           .arg(name, fileNameOf(name), paths.join(QStringLiteral(", "))));
+        throw AppError(
+            QStringLiteral("The %1 module of Veltrona ERP is not installed (%2 was "
+                           "not found in %3). Reinstall Veltrona ERP.")
+                .arg(name, AppModules::fileName(name), paths.join(QStringLiteral(", "))));
     }
     QLibrary library(file);
     if (!library.load()) {
@@ -81,11 +78,15 @@ QCoro::Task<void*> AppModules::entry(QString name, QByteArray interfaceId) {
     co_return found;
 }
 
+QString AppModules::fileName(const QString& name) {
+    return QStringLiteral(VELTRONA_MODULE_PREFIX "veltrona_%1" VELTRONA_MODULE_SUFFIX).arg(name);
+}
+
 QStringList AppModules::searchPaths() {
     if (!testPaths().isEmpty())
         return testPaths();
     const QDir bin(QCoreApplication::applicationDirPath());
-    return {QDir::cleanPath(bin.filePath(QStringLiteral("../modules"))),
+    return {QDir::cleanPath(bin.filePath(QStringLiteral(VELTRONA_MODULE_DIR_FROM_EXE))),
             QDir::cleanPath(bin.filePath(QStringLiteral("../lib/veltrona-erp")))};
 }
 

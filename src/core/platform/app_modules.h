@@ -33,8 +33,12 @@ public:
     // The untyped form of load(): the entry's answer for `interfaceId`.
     static QCoro::Task<void*> entry(QString name, QByteArray interfaceId);
 
-    // Folders searched in order: `modules` beside the build's bin folders, then
-    // `lib/veltrona-erp` beside an installed executable's folder.
+    // The file of module `name`, named as the build names modules
+    // (libveltrona_<name>.so here).
+    static QString fileName(const QString& name);
+    // Folders searched in order: the folder the build puts the modules in
+    // (found from the executable's folder), then `lib/veltrona-erp` beside an
+    // installed executable's folder.
     static QStringList searchPaths();
     // Tests point the search elsewhere; an empty list restores the default.
     static void setSearchPathsForTesting(const QStringList& paths);

@@ -1,11 +1,8 @@
 #include "core/utils/app_fonts.h"
 
-#include "core/platform/start_up_warm_up.h"
-
 #include <QDebug>
 #include <QFontDatabase>
 #include <QResource>
-#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -77,10 +74,6 @@ void AppFonts::loadInBackground() {
         auto registered = std::make_shared<std::promise<bool>>();
         r.registered = registered->get_future().share();
         r.background = std::async(std::launch::async, [registered] {
-            // Registering reads the font configuration when nothing has yet.
-            // While the start-up thread reads it, this one would read all of
-            // it a second time, and list fonts while that thread lists them.
-            start_up_warm_up::waitForFontConfiguration();
             registered->set_value(registerBundledFonts());
             // The toolkit reads the system's font list here rather than at
             // the first text laid out. Text laid out meanwhile waits on the
@@ -88,12 +81,6 @@ void AppFonts::loadInBackground() {
             QFontDatabase::families();
         });
     });
-}
-
-bool AppFonts::registeringInBackground() {
-    const Registration& r = registration();
-    return r.background.valid() && r.registered.valid() &&
-           r.registered.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 void AppFonts::finishBackgroundLoad() {

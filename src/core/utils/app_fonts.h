@@ -23,8 +23,6 @@ public:
     // the QGuiApplication is destroyed.
     static void loadInBackground();
     static void finishBackgroundLoad();
-    // True while the registration started by loadInBackground() runs.
-    static bool registeringInBackground();
 
     // "Noto Sans", "Noto Sans Devanagari" then "Veltrona Symbols": a font with
     // these families shows Latin text in the first and falls back to the next

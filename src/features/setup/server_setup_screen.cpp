@@ -6,6 +6,7 @@
 #include "ui_base/widgets/wrapped_label.h"
 
 #include "core/config/app_config.h"
+#include "core/transport/server_address.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/server_url_utils.h"
@@ -104,8 +105,8 @@ QString rgba(QColor colour, int alpha) {
 QString pageStyleSheet() {
     const QString accent = QColor::fromRgba(AppTheme::kAccent).name();
     QString sheet;
-    for (const auto& [tone, colour] : {std::pair{QStringLiteral("error"), kRed},
-                                       std::pair{QStringLiteral("success"), kGreen}}) {
+    for (const auto& [tone, colour] :
+         {std::pair{QStringLiteral("error"), kRed}, std::pair{QStringLiteral("success"), kGreen}}) {
         sheet += QStringLiteral(
                      "QFrame#messageBox[tone=\"%1\"] { background: %2; border: 1px solid %3;"
                      " border-radius: 8px; }\n"
@@ -123,10 +124,9 @@ QString pageStyleSheet() {
     return sheet;
 }
 
-// A tinted box with an icon and a text: the error and success messages. Its
-// icon is drawn when the box first shows (showMessage()): most starts never
-// show either box.
-QFrame* messageBox(QWidget* parent, const QString& tone, QLabel** icon, QLabel** label) {
+// A tinted box with an icon and a text: the error and success messages.
+QFrame* messageBox(QWidget* parent, const QString& tone, QColor colour, Glyph icon,
+                   QLabel** label) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("messageBox"));
     box->setProperty("tone", tone);
@@ -134,7 +134,7 @@ QFrame* messageBox(QWidget* parent, const QString& tone, QLabel** icon, QLabel**
     row->setContentsMargins(12, 10, 12, 10);
     auto* iconLabel = new QLabel(box);
     iconLabel->setObjectName(tone + QStringLiteral("Icon"));
-    iconLabel->setFixedSize(18, 18);
+    iconLabel->setPixmap(glyph(icon, colour));
     iconLabel->setAlignment(Qt::AlignTop);
     auto* text = new WrappedLabel(box);
     text->setTextFormat(Qt::PlainText);  // server texts are shown as they came
@@ -143,18 +143,8 @@ QFrame* messageBox(QWidget* parent, const QString& tone, QLabel** icon, QLabel**
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     row->addWidget(text, 1);
     box->hide();
-    *icon = iconLabel;
     *label = text;
     return box;
-}
-
-// Shows `box` when `text` is not empty, drawing its icon the first time.
-void showMessage(QFrame* box, QLabel* icon, QLabel* label, const QString& text, Glyph glyphKind,
-                 QColor colour) {
-    label->setText(text);
-    if (!text.isEmpty() && icon->pixmap().isNull())
-        icon->setPixmap(glyph(glyphKind, colour));
-    box->setVisible(!text.isEmpty());
 }
 
 QLabel* sectionLabel(QWidget* parent) {
@@ -243,15 +233,22 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
 
     auto* urlLabel = sectionLabel(content);
     column->addWidget(urlLabel);
-    // The address field comes here; it is built last (below).
-    const int urlIndex = column->count();
+    m_url = new QLineEdit(content);
+    m_url->setObjectName(QStringLiteral("urlField"));
+    m_url->setFont(monospace());
+    m_url->setClearButtonEnabled(true);
+    m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase |
+                               Qt::ImhNoPredictiveText);
+    m_url->setMinimumHeight(40);
+    column->addWidget(m_url);
     auto* help = new WrappedLabel(content);
     AppTheme::setTextStyle(help, AppTheme::TextStyle::BodySmall);
     column->addWidget(help);
 
-    m_errorBox = messageBox(content, QStringLiteral("error"), &m_errorIcon, &m_errorLabel);
+    m_errorBox = messageBox(content, QStringLiteral("error"), kRed, Glyph::Error, &m_errorLabel);
     column->addWidget(m_errorBox);
-    m_successBox = messageBox(content, QStringLiteral("success"), &m_successIcon, &m_successLabel);
+    m_successBox =
+        messageBox(content, QStringLiteral("success"), kGreen, Glyph::Check, &m_successLabel);
     column->addWidget(m_successBox);
 
     m_connect = new QPushButton(content);
@@ -270,6 +267,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     m_continue->setObjectName(QStringLiteral("continueButton"));
     m_continue->setMinimumHeight(44);
     m_continue->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
+    m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
     AppTheme::setButtonVariant(m_continue, AppTheme::ButtonVariant::Outlined);
     m_continue->hide();
     column->addWidget(m_continue);
@@ -282,7 +280,6 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     auto* quickList = new QVBoxLayout(quickCard);
     quickList->setContentsMargins(4, 4, 4, 4);
     quickList->setSpacing(0);
-    QList<QWidget*> quickRows;
     for (const QString& url : quickFillUrls()) {
         auto* row = new QPushButton(buttonText(url), quickCard);
         row->setObjectName(QStringLiteral("quickFill"));
@@ -290,7 +287,6 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         row->setCursor(Qt::PointingHandCursor);
         AppTheme::setButtonVariant(row, AppTheme::ButtonVariant::Text);
         quickList->addWidget(row);
-        quickRows << row;
         connect(row, &QPushButton::clicked, this, [this, url] {
             m_url->setText(url);
             userEdited();
@@ -334,24 +330,6 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     column->addWidget(guide);
     column->addStretch();
 
-    // A line edit lays out its text as it is built. At the start the first
-    // one built waits there for the font database, which a thread of its own
-    // is still filling, so the rest of the page is built first; the tab
-    // order then puts the field back where it shows.
-    m_url = new QLineEdit(content);
-    m_url->setObjectName(QStringLiteral("urlField"));
-    m_url->setFont(monospace());
-    m_url->setClearButtonEnabled(true);
-    m_url->setInputMethodHints(Qt::ImhUrlCharactersOnly | Qt::ImhNoAutoUppercase |
-                               Qt::ImhNoPredictiveText);
-    m_url->setMinimumHeight(40);
-    column->insertWidget(urlIndex, m_url);
-    QWidget* previous = m_url;
-    for (QWidget* next : QList<QWidget*>{m_connect, m_continue} + quickRows) {
-        QWidget::setTabOrder(previous, next);
-        previous = next;
-    }
-
     connect(m_url, &QLineEdit::textEdited, this, [this] { userEdited(); });
     // testAndSave catches everything; nobody needs to await it.
     const auto startTest = [this] {
@@ -383,17 +361,16 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
 }
 
 void ServerSetupScreen::refresh() {
-    showMessage(m_errorBox, m_errorIcon, m_errorLabel, m_error, Glyph::Error, kRed);
-    showMessage(m_successBox, m_successIcon, m_successLabel, m_success, Glyph::Check, kGreen);
+    m_errorLabel->setText(m_error);
+    m_errorBox->setVisible(!m_error.isEmpty());
+    m_successLabel->setText(m_success);
+    m_successBox->setVisible(!m_success.isEmpty());
     m_connect->setEnabled(!m_testing);
     m_connect->setText(buttonText(m_testing ? t("Connecting...") : t("Save & Connect")));
     m_connect->setIcon(
         m_testing ? QIcon()
                   : QIcon(glyph(Glyph::Signal, m_connect->palette().color(QPalette::ButtonText))));
     m_ring->setSpinning(m_testing);
-    // Its arrow too is drawn when it first shows.
-    if (m_connected && m_continue->icon().isNull())
-        m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
     m_continue->setVisible(m_connected);
 }
 
@@ -431,12 +408,12 @@ QCoro::Task<> ServerSetupScreen::testAndSave() {
         refresh();
 
         const QString url = ServerUrlUtils::normalize(text);
-        const ServerUrlUtils::TestResult result = co_await ServerUrlUtils::testConnection(url);
+        const ServerAddress::TestResult result = co_await ServerAddress::testConnection(url);
         // A screen closed meanwhile changes nothing: leaving it is a cancel.
         if (!self)
             co_return;
         if (result.passed) {
-            co_await ServerUrlUtils::applyBaseUrl(url);
+            co_await ServerAddress::applyBaseUrl(url);
             if (!self)
                 co_return;
             m_connected = true;

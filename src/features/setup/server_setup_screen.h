@@ -49,10 +49,8 @@ private:
 
     QLineEdit* m_url = nullptr;
     QFrame* m_errorBox = nullptr;
-    QLabel* m_errorIcon = nullptr;
     QLabel* m_errorLabel = nullptr;
     QFrame* m_successBox = nullptr;
-    QLabel* m_successIcon = nullptr;
     QLabel* m_successLabel = nullptr;
     QPushButton* m_connect = nullptr;
     SpinnerRing* m_ring = nullptr;

@@ -504,22 +504,12 @@ void AppTheme::apply(const AppTheme& theme, double scale) {
     QApplication::setPalette(theme.palette());
     const QString sheet = theme.styleSheet(scale);
     // The style, the palette and the sheet's text lay out no text, so at the
-    // start they are made while the bundled fonts finish registering on their
-    // own thread. So are the font and the sheet while no widget has been
-    // polished (none has laid out text yet); once widgets show text, they lay
-    // it out again with the new font and sheet, so the fonts are in first.
-    const QList<QWidget*> widgets = QApplication::allWidgets();
-    const bool fontsAfter = AppFonts::registeringInBackground() &&
-                            std::none_of(widgets.begin(), widgets.end(), [](const QWidget* w) {
-                                return w->testAttribute(Qt::WA_WState_Polished);
-                            });
-    if (!fontsAfter)
-        AppFonts::load();
+    // first start they are made while the bundled fonts finish registering;
+    // the font and the sheet set on widgets that may hold text wait for them.
+    AppFonts::load();
     QApplication::setFont(AppFonts::uiFont(std::max(1, qRound(kBaseFontPx * scale))));
     app->setStyleSheet(sheet);
-    if (fontsAfter)
-        AppFonts::load();
-    for (QWidget* w : widgets) {
+    for (QWidget* w : QApplication::allWidgets()) {
         if (w->property(kFontPxProperty).isValid())
             applyFontSize(w);
     }

@@ -30,6 +30,10 @@ function(veltrona_collect_sources out)
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# Where the app's modules are built; AppModules is built with this folder
+# (src/CMakeLists.txt).
+set(VELTRONA_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
+
 # A module: the shared library veltrona_<name>, opened on first use through
 # AppModules (src/core/platform/app_modules.h) rather than linked, for code
 # whose libraries the first page does not need (HTTP, PDF, printing,
@@ -38,8 +42,6 @@ endfunction()
 # implements. Built into <build>/modules, where the app and the test programs
 # look first. Sources follow the name; link libraries after LIBS. FOR_TESTS
 # builds a module only tests open, into <build>/tests/modules.
-# Where the app's modules are built; AppModules is told (src/CMakeLists.txt).
-set(VELTRONA_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
 function(veltrona_add_module name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "FOR_TESTS" "" "LIBS")
   set(target veltrona_${name})
@@ -49,8 +51,8 @@ function(veltrona_add_module name)
   endif()
   add_library(${target} MODULE ${ARG_UNPARSED_ARGUMENTS})
   veltrona_target_defaults(${target})
-  # The platform's module prefix and suffix (lib….so here), which AppModules
-  # is built with.
+  # Named with the platform's module prefix and suffix (lib<target>.so on
+  # Linux); AppModules is built with the same (src/CMakeLists.txt).
   set_target_properties(${target} PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY ${dir}
     CXX_VISIBILITY_PRESET hidden

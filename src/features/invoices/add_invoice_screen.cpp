@@ -15,6 +15,8 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -450,6 +452,12 @@ void AddInvoiceScreen::resizeEvent(QResizeEvent* event) {
     applyWidth();
 }
 
+int AddInvoiceScreen::formColumnWidth(int screenWidth) {
+    // About 55 % of the page, never narrower than the phone-like column nor
+    // wider than the form can use.
+    return std::clamp(screenWidth * 55 / 100, kFormColumn, kFormColumnWide);
+}
+
 void AddInvoiceScreen::applyWidth() {
     const bool wide = previewAvailable();
     const bool shown = previewShown();
@@ -462,7 +470,7 @@ void AddInvoiceScreen::applyWidth() {
     m_preview->setVisible(shown);
     sidePanelDivider()->setVisible(shown);
     if (shown)
-        formScroll()->setFixedWidth(kFormColumn);
+        formScroll()->setFixedWidth(formColumnWidth(width()));
     else {
         formScroll()->setMinimumWidth(0);
         formScroll()->setMaximumWidth(QWIDGETSIZE_MAX);

@@ -21,7 +21,12 @@ class AddInvoiceScreen : public DocumentEntryScreen {
     Q_OBJECT
 public:
     static constexpr int kPreviewFrom = 900;
+    // The form column beside the preview: its fields first (whole values in
+    // price and GST %, the quantity's − and + buttons), the preview takes
+    // what is left.
     static constexpr int kFormColumn = 460;
+    static constexpr int kFormColumnWide = 720;
+    static int formColumnWidth(int screenWidth);
 
     // `argument` as the route gives it: an Invoice to edit, a CarryOver, a
     // combined source, or nothing. With `deps` the screen uses those stores

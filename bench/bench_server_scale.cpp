@@ -1,10 +1,14 @@
 // Server time of the screens that read a large history: a business with
-// 100,000 sales invoices (seeded through the create_invoice handler), the
+// 100,000 sales invoices (seeded through the handlers, with their payments,
+// bills and expenses; VELTRONA_BENCH_INVOICES=1000000 seeds a million), the
 // invoice list's first, 1,000th and 2,000th page of 50, the dashboard for each
-// period and the overdue list. Each call goes through the dispatcher (token,
-// routing, queries, reply object), without HTTP.
-#include "support/server_seed.h"
+// period, the overdue list, the outstanding report and the profit and loss of
+// a financial year. Each call goes through the dispatcher (token, routing,
+// queries, reply object), without HTTP. The figures to compare are medians:
+//     build-rel/bench/bench_server_scale --benchmark_repetitions=11
+//         --benchmark_report_aggregates_only=true   (one line)
 #include "support/program_pages.h"
+#include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -51,18 +55,63 @@ void BM_OverdueAsDashboardAsks(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=overdue"));
 }
 
+// The reminders screen searching a name that no overdue invoice carries: the
+// search must not read every overdue invoice to find none.
+void BM_OverdueSearchNoMatch(benchmark::State& state) {
+    call(state, QStringLiteral("/sales.php?action=overdue&page=1&limit=50&query=Nobody%20Here"));
+}
+
+void BM_OverdueSearchName(benchmark::State& state) {
+    call(state, QStringLiteral("/sales.php?action=overdue&page=1&limit=50&query=Customer%20123"));
+}
+
+void BM_Outstanding(benchmark::State& state, const char* type) {
+    call(state, QStringLiteral("/accounting.php?action=outstanding&type=%1&page=1&limit=50")
+                    .arg(QLatin1String(type)));
+}
+
+// As the export asks for it: every row, no paging keys.
+void BM_OutstandingExport(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=outstanding&type=customer"));
+}
+
+void BM_ProfitLossYear(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=profit_loss&from=2025-04-01&to=2026-03-31"));
+}
+
 // Registered when this page runs, not at start: the benchmark programs of a
 // group share one binary (support/program_pages.h).
 void registerBenchmarks() {
-    benchmark::RegisterBenchmark("BM_InvoiceListFirstPage", BM_InvoiceListFirstPage)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_InvoiceListPage2000", BM_InvoiceListPage2000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_InvoiceListPage1000", BM_InvoiceListPage1000)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Dashboard/today", BM_Dashboard, "today")->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Dashboard/week", BM_Dashboard, "week")->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Dashboard/month", BM_Dashboard, "month")->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Dashboard/year", BM_Dashboard, "year")->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_OverdueFirstPage", BM_OverdueFirstPage)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_OverdueAsDashboardAsks", BM_OverdueAsDashboardAsks)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_InvoiceListFirstPage", BM_InvoiceListFirstPage)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_InvoiceListPage2000", BM_InvoiceListPage2000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_InvoiceListPage1000", BM_InvoiceListPage1000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Dashboard/today", BM_Dashboard, "today")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Dashboard/week", BM_Dashboard, "week")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Dashboard/month", BM_Dashboard, "month")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Dashboard/year", BM_Dashboard, "year")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OverdueFirstPage", BM_OverdueFirstPage)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OverdueAsDashboardAsks", BM_OverdueAsDashboardAsks)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OverdueSearchNoMatch", BM_OverdueSearchNoMatch)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OverdueSearchName", BM_OverdueSearchName)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Outstanding/customer", BM_Outstanding, "customer")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Outstanding/vendor", BM_Outstanding, "vendor")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OutstandingExport", BM_OutstandingExport)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ProfitLossYear", BM_ProfitLossYear)
+        ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
@@ -71,11 +120,18 @@ static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     registerBenchmarks();
     benchmark::Initialize(&argc, argv);
-    bench::SeededServer server;
+    bench::SeedPlan plan;
+    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
+        plan.invoices = invoices;
+    bench::SeededServer server(plan);
     const double seconds = server.seed();
-    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
-                 server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
-                 seconds);
+    if (server.upgradedFrom() > 0)
+        std::fprintf(stderr, "upgraded the %d invoices seeded under schema %d in %.1f s\n",
+                     server.plan().invoices, server.upgradedFrom(), seconds);
+    else
+        std::fprintf(stderr, "%s %d invoices in %.1f s\n",
+                     server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
+                     seconds);
     seeded = &server;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -90,14 +90,25 @@ void SeededServer::signIn() {
     });
 }
 
-QString SeededServer::cachePath() const {
-    return QDir::temp().filePath(QStringLiteral("veltrona-bench-schema%1-%2c-%3p-%4i-%5d-%6.db")
-                                     .arg(srv::Migrations::latestVersion())
+QString SeededServer::cachePath(int schemaVersion) const {
+    return QDir::temp().filePath(QStringLiteral("veltrona-bench-schema%1-%2c%7v-%3p-%4i-%5d-%6.db")
+                                     .arg(schemaVersion)
                                      .arg(m_plan.customers)
                                      .arg(m_plan.products)
                                      .arg(m_plan.invoices)
                                      .arg(m_plan.days)
-                                     .arg(m_plan.today.toString(QStringLiteral("yyyyMMdd"))));
+                                     .arg(m_plan.today.toString(QStringLiteral("yyyyMMdd")))
+                                     .arg(m_plan.vendors));
+}
+
+void SeededServer::startFrom(const QString& cache) {
+    m_store.close();
+    QFile::remove(m_config.dbPath);
+    if (!QFile::copy(cache, m_config.dbPath))
+        throw std::runtime_error("cannot copy the seeded database");
+    m_store.open(m_config.dbPath);
+    signIn();
+    m_fromCache = true;
 }
 
 SeededServer::~SeededServer() {
@@ -127,35 +138,49 @@ srv::Reply SeededServer::runHandler(const QString& module, const QString& action
 double SeededServer::seed() {
     QElapsedTimer timer;
     timer.start();
-    const QString cache = cachePath();
-    if (QFile::exists(cache) && qEnvironmentVariableIntValue("VELTRONA_BENCH_RESEED") == 0) {
-        m_store.close();
-        QFile::remove(m_config.dbPath);
-        if (!QFile::copy(cache, m_config.dbPath))
-            throw std::runtime_error("cannot copy the seeded database");
-        m_store.open(m_config.dbPath);
-        signIn();
-        m_fromCache = true;
-        return double(timer.elapsed()) / 1000.0;
+    const QString cache = cachePath(srv::Migrations::latestVersion());
+    if (qEnvironmentVariableIntValue("VELTRONA_BENCH_RESEED") == 0) {
+        if (QFile::exists(cache)) {
+            startFrom(cache);
+            return double(timer.elapsed()) / 1000.0;
+        }
+        for (int version = srv::Migrations::latestVersion() - 1; version > 0; --version) {
+            if (!QFile::exists(cachePath(version)))
+                continue;
+            startFrom(cachePath(version));  // opening it runs the migrations
+            m_upgradedFrom = version;
+            keepAsCache(cache);
+            return double(timer.elapsed()) / 1000.0;
+        }
     }
     const SeedPlan& p = m_plan;
     m_store.locked([&](SqliteDb& db) {
         m_seedDb = &db;
         db.transaction([&] {
-            QList<qint64> customers;
-            for (int i = 0; i < p.customers; ++i) {
+            const auto idOf = [](const srv::Reply& r, const char* key) {
+                return r.body.value(QLatin1String(key))
+                    .toObject()
+                    .value(QStringLiteral("id"))
+                    .toInteger();
+            };
+            const auto party = [&](const QString& type, const QString& name, int i) {
                 const srv::Reply r = runHandler(
                     QStringLiteral("parties"), QStringLiteral("add"),
-                    {{QStringLiteral("type"), QStringLiteral("customer")},
-                     {QStringLiteral("name"), QStringLiteral("Customer %1").arg(i + 1)},
+                    {{QStringLiteral("type"), type},
+                     {QStringLiteral("name"), name},
                      {QStringLiteral("phone"), QStringLiteral("98220%1").arg(i, 5, 10, QChar('0'))},
                      {QStringLiteral("state"), QStringLiteral("Maharashtra")}});
-                check(r, "add customer");
-                customers << r.body.value(QStringLiteral("party"))
-                                 .toObject()
-                                 .value(QStringLiteral("id"))
-                                 .toInteger();
-            }
+                check(r, "add party");
+                return idOf(r, "party");
+            };
+            QList<qint64> customers;
+            for (int i = 0; i < p.customers; ++i)
+                customers << party(QStringLiteral("customer"),
+                                   QStringLiteral("Customer %1").arg(i + 1), i);
+            QList<qint64> vendors;
+            for (int i = 0; i < p.vendors; ++i)
+                vendors << party(QStringLiteral("vendor"), QStringLiteral("Vendor %1").arg(i + 1),
+                                 p.customers + i);
             QList<qint64> products;
             for (int i = 0; i < p.products; ++i) {
                 const srv::Reply r =
@@ -165,15 +190,15 @@ double SeededServer::seed() {
                                 {QStringLiteral("selling_price"), QString::number(50 + i)},
                                 {QStringLiteral("gst_rate"), QStringLiteral("18")}});
                 check(r, "add product");
-                products << r.body.value(QStringLiteral("product"))
-                                .toObject()
-                                .value(QStringLiteral("id"))
-                                .toInteger();
+                products << idOf(r, "product");
             }
             static const char* kRates[] = {"0", "5", "12", "18", "28"};
+            static const char* kCategories[] = {"Rent", "Electricity", "Salaries", "Transport",
+                                                "Office"};
             for (int i = 0; i < p.invoices; ++i) {
                 const QDate date =
                     p.today.addDays(-qint64(p.days - 1) + qint64(i) * p.days / p.invoices);
+                const QString day = date.toString(Qt::ISODate);
                 const bool credit = i % 3 == 0;
                 QJsonArray items;
                 for (int l = 0; l <= i % 3; ++l) {
@@ -188,19 +213,71 @@ double SeededServer::seed() {
                 }
                 QJsonObject body{
                     {QStringLiteral("customer_id"), customers[i % customers.size()]},
-                    {QStringLiteral("date"), date.toString(Qt::ISODate)},
+                    {QStringLiteral("date"), day},
                     {QStringLiteral("payment_mode"),
                      credit ? QStringLiteral("Credit") : QStringLiteral("Cash")},
                     {QStringLiteral("items"), items},
                 };
                 if (credit)
                     body.insert(QStringLiteral("due_date"), date.addDays(30).toString(Qt::ISODate));
-                check(runHandler(QStringLiteral("sales"), QStringLiteral("create_invoice"), body),
-                      "create invoice");
+                const srv::Reply invoice =
+                    runHandler(QStringLiteral("sales"), QStringLiteral("create_invoice"), body);
+                check(invoice, "create invoice");
+                const qint64 invoiceId = idOf(invoice, "invoice");
+                if (i % 1000 == 3) {
+                    check(runHandler(QStringLiteral("sales"), QStringLiteral("create_credit_note"),
+                                     {{QStringLiteral("invoice_id"), invoiceId},
+                                      {QStringLiteral("reason"), QStringLiteral("Returned")}}),
+                          "credit note");
+                } else if (credit && i % 2 == 0) {
+                    check(runHandler(QStringLiteral("sales"), QStringLiteral("record_payment"),
+                                     {{QStringLiteral("invoice_id"), invoiceId},
+                                      {QStringLiteral("amount"), QStringLiteral("5")},
+                                      {QStringLiteral("mode"), QStringLiteral("UPI")},
+                                      {QStringLiteral("payment_date"), day}}),
+                          "record payment");
+                }
+                if (i % 10 == 5 && !vendors.isEmpty()) {
+                    QJsonObject bill{
+                        {QStringLiteral("vendor_id"), vendors[(i / 10) % vendors.size()]},
+                        {QStringLiteral("date"), day},
+                        {QStringLiteral("payment_mode"),
+                         i % 20 == 5 ? QStringLiteral("Credit") : QStringLiteral("Bank")},
+                        {QStringLiteral("items"),
+                         QJsonArray{QJsonObject{
+                             {QStringLiteral("product_id"), products[i % products.size()]},
+                             {QStringLiteral("quantity"), QString::number(5 + i % 20)},
+                             {QStringLiteral("price"), QString::number(20 + i % 400)},
+                             {QStringLiteral("gst_rate"), QLatin1String(kRates[i % 5])}}}},
+                    };
+                    if (i % 50 == 5) {
+                        bill.insert(QStringLiteral("tds_section"), QStringLiteral("194C"));
+                        bill.insert(QStringLiteral("tds_rate"), QStringLiteral("1"));
+                    }
+                    check(runHandler(QStringLiteral("purchase"), QStringLiteral("create_invoice"),
+                                     bill),
+                          "create bill");
+                }
+                if (i % 20 == 7) {
+                    check(runHandler(QStringLiteral("purchase"), QStringLiteral("add_expense"),
+                                     {{QStringLiteral("date"), day},
+                                      {QStringLiteral("category"),
+                                       QLatin1String(kCategories[(i / 20) % 5])},
+                                      {QStringLiteral("amount"), QString::number(100 + i % 900)},
+                                      {QStringLiteral("payment_mode"), QStringLiteral("Cash")}}),
+                          "add expense");
+                }
             }
             return 0;
         });
         m_seedDb = nullptr;
+    });
+    keepAsCache(cache);
+    return double(timer.elapsed()) / 1000.0;
+}
+
+void SeededServer::keepAsCache(const QString& cache) {
+    m_store.locked([&](SqliteDb& db) {
         // Written beside the cache and renamed, so a run stopped half-way
         // leaves no half-written cache.
         const QString partial = cache + QStringLiteral(".partial");
@@ -209,7 +286,6 @@ double SeededServer::seed() {
         QFile::remove(cache);
         QFile::rename(partial, cache);
     });
-    return double(timer.elapsed()) / 1000.0;
 }
 
 }  // namespace bench

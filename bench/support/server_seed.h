@@ -22,6 +22,7 @@ namespace bench {
 
 struct SeedPlan {
     int customers = 500;
+    int vendors = 50;
     int products = 200;
     int invoices = 100'000;
     // Invoices are dated evenly over this many days up to `today`.
@@ -34,17 +35,26 @@ public:
     explicit SeededServer(const SeedPlan& plan = {});
     ~SeededServer();
 
-    // Seeds plan.customers customers, plan.products products and
-    // plan.invoices invoices (one to three lines, every third on credit with a
-    // due date, the rest paid in cash) in one transaction. Returns seconds taken.
+    // Seeds plan.customers customers, plan.vendors vendors, plan.products
+    // products and plan.invoices invoices (one to three lines, every third on
+    // credit with a due date, the rest paid in cash) in one transaction.
+    // Beside the invoices, as a shop's books have them: every other credit
+    // invoice is part paid, every thousandth is credited in full by a credit
+    // note; one purchase bill per ten invoices (every other one on credit,
+    // every fifth with TDS withheld) and one expense per twenty. Returns
+    // seconds taken.
     //
     // Seeding 100,000 invoices through the handlers takes about a minute, so
     // the seeded file is kept in the temporary folder, named by schema
     // version and plan, and later runs start from a copy of it (a second or
-    // two). VELTRONA_BENCH_RESEED=1 seeds afresh (after changing what a
+    // two). A file seeded under an older schema is upgraded by the server's
+    // migrations and kept under the new version (upgradedFrom() names the
+    // version). VELTRONA_BENCH_RESEED=1 seeds afresh (after changing what a
     // handler stores without changing the schema).
     double seed();
     bool fromCache() const { return m_fromCache; }
+    // The schema version of the cached file that was upgraded; 0 when none was.
+    int upgradedFrom() const { return m_upgradedFrom; }
 
     // A request as the client would send it, answered by the dispatcher.
     // `pathAndQuery` is relative to the base path ("/sales.php?action=invoices").
@@ -64,10 +74,15 @@ public:
 private:
     // The bench owner, their business and a fresh token (created when missing).
     void signIn();
-    QString cachePath() const;
+    QString cachePath(int schemaVersion) const;
+    // Copies a cached file in, opens it (migrating it) and signs in.
+    void startFrom(const QString& cache);
+    // Writes the database as it stands to `cache`.
+    void keepAsCache(const QString& cache);
 
     SeedPlan m_plan;
     bool m_fromCache = false;
+    int m_upgradedFrom = 0;
     QTemporaryDir m_dir;
     srv::ServerConfig m_config;
     srv::ServerStore m_store;

@@ -52,17 +52,26 @@ QString keyOf(const QString& module, const QString& action, bool isRead) {
 
 }  // namespace
 
-void ActionRegistry::add(Action action) {
-    const QString key = keyOf(action.module, action.action, action.isRead());
-    if (m_actions.contains(key))
-        throw std::logic_error(("action registered twice: " + key).toStdString());
-    if (!action.handler)
-        throw std::logic_error(("action without handler: " + key).toStdString());
-    // The role table decides; a module's own permission can only be stricter.
-    action.permission = RolePolicy::centralPermission(action);
-    action.listedInRoleTable =
-        RolePolicy::requirementFor(action.module, action.action, action.method).has_value();
-    m_actions.insert(key, std::move(action));
+void ActionRegistry::add(const char* module, std::initializer_list<ActionSpec> actions) {
+    for (const ActionSpec& spec : actions) {
+        Action action{.module = QString::fromLatin1(module),
+                      .action = QString::fromLatin1(spec.action),
+                      .method = spec.method,
+                      .access = spec.access,
+                      .handler = spec.handler,
+                      .ownLocking = spec.ownLocking};
+        const QString key = keyOf(action.module, action.action, action.isRead());
+        if (m_actions.contains(key))
+            throw std::logic_error(("action registered twice: " + key).toStdString());
+        if (!action.handler)
+            throw std::logic_error(("action without handler: " + key).toStdString());
+        if (const auto row =
+                RolePolicy::requirementFor(action.module, action.action, action.method)) {
+            action.listedInRoleTable = true;
+            action.permission = RolePolicy::centralPermission(*row);
+        }
+        m_actions.insert(key, std::move(action));
+    }
 }
 
 void ActionRegistry::setDefaultAction(const QString& module, const QString& action) {

@@ -4,18 +4,18 @@
 //
 // Adding a module: write server/modules/<module>.cpp with a function
 //     void registerFooModule(srv::ActionRegistry& registry)
-// that calls registry.add(...) once per action, declare it in
+// that lists its actions in one registry.add call, declare it in
 // server/modules/modules.h and add one call to it in registerAllModules
 // (server/modules/modules.cpp).
 //
-// Adding an action:
-//     registry.add({.module = "foo", .action = "create", .method = srv::Method::Post,
-//                   .permission = srv::Permission::manageInventory,
-//                   .handler = [](srv::ActionContext& ctx) { ...; return srv::Reply::ok("Saved");
-//                   }});
-// The permission comes from the role table (http/role_policy.cpp), which must
-// list every action: a write no row lists is refused to everyone. .permission
-// can only make it stricter.
+// Adding an action: a line in its module's list,
+//     registry.add("foo", {
+//         {"items", srv::Method::Get, listItems},
+//         {"create", srv::Method::Post, createItem},
+//     });
+// and a row of its own in the role table (http/role_policy.cpp), which alone
+// decides which roles may call it: an action, read or write, that no row
+// names is refused to everyone.
 // The dispatcher has then already: checked the bearer token, the business and
 // the permission; for a read (GET) opened a read-only connection of its own,
 // which sees every write acknowledged before; for a write (POST/PUT/DELETE)
@@ -27,6 +27,8 @@
 // of range) is refused the same way, with 422.
 //
 // Changing the schema: append a step to Migrations::all (server/store/migrations.cpp).
+// A figure several actions show comes from server/store/figures.h; a read of
+// a whole history follows server/store/README.md.
 
 #include "http/permissions.h"
 #include "http/reply.h"
@@ -36,6 +38,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class SqliteDb;
@@ -104,28 +107,40 @@ private:
 
 using Handler = std::function<Reply(ActionContext&)>;
 
+// One action as its module lists it.
+struct ActionSpec {
+    const char* action;  // the `action` query value
+    Method method;
+    Handler handler;
+    Access access = Access::Business;
+    // The handler takes the store lock itself, for slow work (password hashing)
+    // that must not hold up other requests. No transaction or idempotency then.
+    bool ownLocking = false;
+};
+
+// A registered action.
 struct Action {
     QString module;  // "parties" for /parties.php
     QString action;  // the `action` query value
     Method method = Method::Get;
     Access access = Access::Business;
-    std::optional<Permission> permission;  // none: any role (after the role table)
     Handler handler;
-    // The handler takes the store lock itself, for slow work (password hashing)
-    // that must not hold up other requests. No transaction or idempotency then.
     bool ownLocking = false;
+    // From the action's row of the role table, set by ActionRegistry::add:
+    // whether there is one (without, the action is refused to every role) and
+    // the permission the dispatcher checks (none: any role).
+    bool listedInRoleTable = false;
+    std::optional<Permission> permission;
 
     // A read changes nothing and runs on a read-only connection beside writes.
     bool isRead() const { return method == Method::Get; }
-    // Set by ActionRegistry::add: whether a row of the role table names the
-    // action. A write no row names is refused to every role.
-    bool listedInRoleTable = false;
 };
 
 class ActionRegistry {
 public:
-    // Throws std::logic_error when (module, action) is already registered.
-    void add(Action action);
+    // Registers the actions of a module ("parties" for /parties.php). Throws
+    // std::logic_error when one is already registered or has no handler.
+    void add(const char* module, std::initializer_list<ActionSpec> actions);
     // The action used when the request has no `action` query key.
     void setDefaultAction(const QString& module, const QString& action);
 

@@ -160,7 +160,9 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         throw ApiError(405, QStringLiteral("Method not allowed"));
     if (request.idempotencyKey.size() > kMaxIdempotencyKeyLength)
         throw ApiError(400, QStringLiteral("The idempotency key is too long."));
-    if (!action->isRead() && !action->listedInRoleTable)
+    // The role table names every action the server serves; one it does not
+    // name is refused, read or write, before anything else is looked at.
+    if (!action->listedInRoleTable)
         throw ApiError(403, texts::forbidden());
     const bool isPublic = action->access == Access::Public;
 

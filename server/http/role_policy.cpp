@@ -6,167 +6,194 @@ namespace srv {
 
 namespace {
 
-enum class Methods {
-    Any,
-    Writes,  // POST, PUT, DELETE
-    Reads,   // GET
+enum class Kind {
+    Read,   // GET
+    Write,  // POST, PUT, DELETE
 };
 
 struct Rule {
     const char* module;  // "sales" for /sales.php
-    const char* action;  // exact name, a prefix ending in "*", or "*" for every action
-    Methods methods;
+    const char* action;  // the action's exact name
+    Kind kind;
     std::optional<Permission> permission;  // none: open to every role
     RoleCheck check = RoleCheck::TokenBusiness;
 };
 
 using P = Permission;
-constexpr Methods Any = Methods::Any;
-constexpr Methods Writes = Methods::Writes;
-constexpr Methods Reads = Methods::Reads;
+constexpr Kind Read = Kind::Read;
+constexpr Kind Write = Kind::Write;
 constexpr std::optional<Permission> EveryRole = std::nullopt;
 
-// First match wins: an action's own rows stand above its module's general rows.
-// Every action must match a row, open ones included (EveryRole): a write that
-// no row matches is refused to every role, so a new action is closed until it
-// is given a row here.
+// One row per action, reads included, each naming the action exactly: an
+// action that no row names is refused to every role, so a new action stays
+// closed until it is given its row here. Reads open to every role say so
+// (EveryRole).
 const Rule kRules[] = {
-    // /sales.php: deletes and restoring a deleted invoice need a manager;
-    // creates, updates, payments, credit notes, conversions and challan status
-    // are staff work.
-    {"sales", "delete_*", Any, P::deleteInvoice},
-    {"sales", "restore_invoice", Any, P::deleteInvoice},
-    {"sales", "*", Writes, P::createInvoice},
-    {"sales", "*", Reads, EveryRole},
-    {"recurring", "delete", Any, P::deleteInvoice},
-    {"recurring", "*", Writes, P::createInvoice},
-    {"recurring", "*", Reads, EveryRole},
+    // /sales.php: deletes need a manager; creates, updates, payments, credit
+    // notes, conversions and challan status are staff work.
+    {"sales", "invoices", Read, EveryRole},
+    {"sales", "invoice_detail", Read, EveryRole},
+    {"sales", "overdue", Read, EveryRole},
+    {"sales", "quotations", Read, EveryRole},
+    {"sales", "quotation_detail", Read, EveryRole},
+    {"sales", "orders", Read, EveryRole},
+    {"sales", "order_detail", Read, EveryRole},
+    {"sales", "delivery_challans", Read, EveryRole},
+    {"sales", "credit_notes", Read, EveryRole},
+    {"sales", "create_invoice", Write, P::createInvoice},
+    {"sales", "update_invoice", Write, P::createInvoice},
+    {"sales", "record_payment", Write, P::createInvoice},
+    {"sales", "create_quotation", Write, P::createInvoice},
+    {"sales", "update_quotation", Write, P::createInvoice},
+    {"sales", "create_order", Write, P::createInvoice},
+    {"sales", "update_order", Write, P::createInvoice},
+    {"sales", "quotation_to_invoice", Write, P::createInvoice},
+    {"sales", "order_to_invoice", Write, P::createInvoice},
+    {"sales", "create_delivery_challan", Write, P::createInvoice},
+    {"sales", "update_challan_status", Write, P::createInvoice},
+    {"sales", "create_credit_note", Write, P::createInvoice},
+    {"sales", "delete_invoice", Write, P::deleteInvoice},
+    {"sales", "delete_quotation", Write, P::deleteInvoice},
+    {"sales", "delete_order", Write, P::deleteInvoice},
+    {"sales", "delete_delivery_challan", Write, P::deleteInvoice},
+    {"sales", "delete_credit_note", Write, P::deleteInvoice},
 
-    {"purchase", "delete_invoice", Any, P::deletePurchase},
-    {"purchase", "delete_debit_note", Any, P::deletePurchase},
-    {"purchase", "delete_purchase_order", Any, P::deletePurchase},
-    {"purchase", "purchase_report_*", Any, P::viewReports},
-    {"purchase", "*", Writes, P::createPurchase},
-    {"purchase", "*", Reads, EveryRole},
+    {"recurring", "list", Read, EveryRole},
+    {"recurring", "create", Write, P::createInvoice},
+    {"recurring", "toggle", Write, P::createInvoice},
+    {"recurring", "generate_now", Write, P::createInvoice},
+    {"recurring", "delete", Write, P::deleteInvoice},
 
-    {"inventory", "import_products", Writes, P::manageInventory},
-    {"inventory", "*", Writes, P::manageInventory},
-    {"inventory", "*", Reads, EveryRole},
-    {"parties", "import_parties", Writes, P::manageParties},
-    {"parties", "*", Writes, P::manageParties},
-    {"parties", "*", Reads, EveryRole},
+    {"purchase", "invoices", Read, EveryRole},
+    {"purchase", "invoice_detail", Read, EveryRole},
+    {"purchase", "expenses", Read, EveryRole},
+    {"purchase", "purchase_orders", Read, EveryRole},
+    {"purchase", "purchase_order_detail", Read, EveryRole},
+    {"purchase", "debit_notes", Read, EveryRole},
+    {"purchase", "purchase_report_by_vendor", Read, P::viewReports},
+    {"purchase", "purchase_report_by_product", Read, P::viewReports},
+    {"purchase", "create_invoice", Write, P::createPurchase},
+    {"purchase", "update_invoice", Write, P::createPurchase},
+    {"purchase", "record_payment", Write, P::createPurchase},
+    {"purchase", "record_vendor_advance", Write, P::createPurchase},
+    {"purchase", "add_expense", Write, P::createPurchase},
+    {"purchase", "create_purchase_order", Write, P::createPurchase},
+    {"purchase", "update_purchase_order", Write, P::createPurchase},
+    {"purchase", "receive_goods", Write, P::createPurchase},
+    {"purchase", "create_purchase_return", Write, P::createPurchase},
+    {"purchase", "create_debit_note", Write, P::createPurchase},
+    {"purchase", "delete_invoice", Write, P::deletePurchase},
+    {"purchase", "delete_purchase_order", Write, P::deletePurchase},
+    {"purchase", "delete_debit_note", Write, P::deletePurchase},
 
-    {"dashboard", "*", Reads, EveryRole},
+    {"inventory", "products", Read, EveryRole},
+    {"inventory", "get", Read, EveryRole},
+    {"inventory", "categories", Read, EveryRole},
+    {"inventory", "stock", Read, EveryRole},
+    {"inventory", "stock_summary", Read, EveryRole},
+    {"inventory", "units", Read, EveryRole},
+    {"inventory", "units", Write, P::manageInventory},
+    {"inventory", "add", Write, P::manageInventory},
+    {"inventory", "update", Write, P::manageInventory},
+    {"inventory", "delete", Write, P::manageInventory},
+    {"inventory", "set_barcode", Write, P::manageInventory},
+    {"inventory", "add_category", Write, P::manageInventory},
+    {"inventory", "update_category", Write, P::manageInventory},
+    {"inventory", "delete_category", Write, P::manageInventory},
+    {"inventory", "adjust_stock", Write, P::manageInventory},
+    {"inventory", "bulk_update", Write, P::manageInventory},
+    {"inventory", "import_products", Write, P::manageInventory},
 
-    {"accounting", "gst_reports", Any, P::viewGstReports},
-    {"accounting", "gstr1_json", Any, P::viewGstReports},
-    {"accounting", "*", Any, P::viewReports},
-    {"cheques", "*", Any, P::viewReports},
+    {"parties", "list", Read, EveryRole},
+    {"parties", "get", Read, EveryRole},
+    {"parties", "add", Write, P::manageParties},
+    {"parties", "update", Write, P::manageParties},
+    {"parties", "delete", Write, P::manageParties},
+    {"parties", "import_parties", Write, P::manageParties},
 
-    {"business_plus", "save_party_rate", Any, P::manageParties},
-    {"business_plus", "delete_party_rate", Any, P::manageParties},
-    {"business_plus", "add_serials", Any, P::manageInventory},
-    {"business_plus", "delete_serial", Any, P::manageInventory},
-    {"business_plus", "save_item_fields", Any, P::manageInventory},
-    {"business_plus", "bill_wise_pl", Any, P::viewReports},
-    {"business_plus", "party_wise_pl", Any, P::viewReports},
-    {"business_plus", "tcs_register", Any, P::viewReports},
-    {"business_plus", "invoice_profit", Any, P::viewReports},
-    {"business_plus", "fixed_assets", Any, P::viewReports},
-    {"business_plus", "save_fixed_asset", Any, P::viewReports},
-    {"business_plus", "dispose_fixed_asset", Any, P::viewReports},
-    {"business_plus", "delete_fixed_asset", Any, P::viewReports},
-    {"business_plus", "*", Reads, EveryRole},
+    {"dashboard", "summary", Read, EveryRole},
 
-    {"business_tools", "save_salesman", Any, P::manageParties},
-    {"business_tools", "delete_salesman", Any, P::manageParties},
-    {"business_tools", "salesman_commission", Any, P::viewReports},
-    {"business_tools", "save_godown", Any, P::manageInventory},
-    {"business_tools", "delete_godown", Any, P::manageInventory},
-    {"business_tools", "transfer_stock", Any, P::manageInventory},
-    {"business_tools", "einvoice_candidates", Any, P::viewGstReports},
-    {"business_tools", "einvoice_json", Any, P::viewGstReports},
-    {"business_tools", "ewaybill_json", Any, P::viewGstReports},
-    {"business_tools", "save_einvoice", Any, P::viewGstReports},
-    {"business_tools", "save_ewaybill", Any, P::viewGstReports},
-    {"business_tools", "gstr2b_reconcile", Any, P::viewGstReports},
-    {"business_tools", "gstr9", Any, P::viewGstReports},
-    {"business_tools", "tds_register", Any, P::viewGstReports},
-    {"business_tools", "tds_receivable", Any, P::viewGstReports},
-    // Closing a financial year sits with user management.
-    {"business_tools", "set_books_lock", Any, P::manageUsers},
-    {"business_tools", "*", Reads, EveryRole},
+    {"accounting", "outstanding", Read, P::viewReports},
+    {"accounting", "day_book", Read, P::viewReports},
+    {"accounting", "profit_loss", Read, P::viewReports},
 
-    {"settings", "save_general_settings", Any, P::manageSettings},
-    {"settings", "save_invoice_settings", Any, P::manageSettings},
-    {"settings", "save_branch", Any, P::manageSettings},
-    {"settings", "list_users", Any, P::manageUsers},
-    {"settings", "invite_user", Any, P::manageUsers},
-    {"settings", "update_user_role", Any, P::manageUsers},
-    {"settings", "remove_user", Any, P::manageUsers},
-    {"settings", "audit_log", Any, P::manageUsers},
-    {"settings", "backup", Any, P::backupData},
-    {"settings", "restore", Any, P::backupData},
-    {"settings", "export_settings", Any, P::backupData},
-    {"settings", "import_settings", Any, P::backupData},
-    // Each user's own password; the business setup checks its role itself
-    // (creating a first business needs none, editing the current one does).
-    {"settings", "change_password", Writes, EveryRole},
-    {"settings", "setup_business", Writes, EveryRole},
-    {"settings", "*", Reads, EveryRole},
+    {"business_plus", "pricing", Read, EveryRole},
+    {"business_plus", "combinable", Read, EveryRole},
+    {"business_plus", "item_fields", Read, EveryRole},
+    {"business_plus", "party_rates", Read, EveryRole},
+    {"business_plus", "serials", Read, EveryRole},
+    {"business_plus", "save_party_rate", Write, P::manageParties},
+    {"business_plus", "delete_party_rate", Write, P::manageParties},
+    {"business_plus", "add_serials", Write, P::manageInventory},
+    {"business_plus", "delete_serial", Write, P::manageInventory},
+    {"business_plus", "save_item_fields", Write, P::manageInventory},
+    {"business_plus", "fixed_assets", Read, P::viewReports},
+    {"business_plus", "save_fixed_asset", Write, P::viewReports},
+    {"business_plus", "dispose_fixed_asset", Write, P::viewReports},
+    {"business_plus", "delete_fixed_asset", Write, P::viewReports},
 
-    // Checked against the caller's role in the business switched to: a staff
-    // member of one business may own another one and must be able to reach it.
-    {"auth", "switch_company", Any, P::switchCompany, RoleCheck::TargetBusiness},
+    {"business_tools", "last_prices", Read, EveryRole},
+    {"business_tools", "salesmen", Read, EveryRole},
+    {"business_tools", "godowns", Read, EveryRole},
+    {"business_tools", "godown_stock", Read, EveryRole},
+    {"business_tools", "transfers", Read, EveryRole},
+    {"business_tools", "expiry_report", Read, EveryRole},
+    {"business_tools", "save_salesman", Write, P::manageParties},
+    {"business_tools", "delete_salesman", Write, P::manageParties},
+    {"business_tools", "salesman_commission", Read, P::viewReports},
+    {"business_tools", "save_godown", Write, P::manageInventory},
+    {"business_tools", "delete_godown", Write, P::manageInventory},
+    {"business_tools", "transfer_stock", Write, P::manageInventory},
+
+    {"settings", "get_general_settings", Read, EveryRole},
+    {"settings", "save_general_settings", Write, P::manageSettings},
+    {"settings", "backup", Read, P::backupData},
+    {"settings", "export_settings", Read, P::backupData},
+    // Creating a first business needs no role; updating the current one is
+    // checked by the handler (manageSettings).
+    {"settings", "setup_business", Write, EveryRole},
+
     // Signing in and out, registering and resetting a password belong to no
     // business role.
-    {"auth", "login", Writes, EveryRole},
-    {"auth", "register", Writes, EveryRole},
-    {"auth", "logout", Writes, EveryRole},
-    {"auth", "forgot_password", Writes, EveryRole},
-    {"auth", "reset_password", Writes, EveryRole},
-    {"auth", "change_password", Writes, EveryRole},
-    {"auth", "*", Reads, EveryRole},
+    {"auth", "test", Read, EveryRole},
+    {"auth", "login", Write, EveryRole},
+    {"auth", "register", Write, EveryRole},
+    {"auth", "logout", Write, EveryRole},
+    {"auth", "forgot_password", Write, EveryRole},
+    {"auth", "reset_password", Write, EveryRole},
+    {"auth", "list_companies", Read, EveryRole},
+    // Checked against the caller's role in the business switched to: a staff
+    // member of one business may own another one and must be able to reach it.
+    {"auth", "switch_company", Write, P::switchCompany, RoleCheck::TargetBusiness},
 };
 
-bool matches(const char* pattern, const QString& action) {
-    const QLatin1String p(pattern);
-    if (p.endsWith(QLatin1Char('*')))
-        return action.startsWith(p.chopped(1));
-    return action == p;
+Kind kindOf(Method method) {
+    return method == Method::Get ? Kind::Read : Kind::Write;
 }
 
 }  // namespace
 
 std::optional<RoleRequirement> RolePolicy::requirementFor(const QString& module,
                                                           const QString& action, Method method) {
-    const bool write = method != Method::Get;
+    const Kind kind = kindOf(method);
     for (const Rule& rule : kRules) {
-        if (module != QLatin1String(rule.module) || !matches(rule.action, action))
-            continue;
-        if ((rule.methods == Methods::Writes && !write) ||
-            (rule.methods == Methods::Reads && write))
-            continue;
-        return RoleRequirement{rule.permission, rule.check};
+        if (rule.kind == kind && module == QLatin1String(rule.module) &&
+            action == QLatin1String(rule.action))
+            return RoleRequirement{rule.permission, rule.check};
     }
     return std::nullopt;
 }
 
-std::optional<Permission> RolePolicy::stricter(std::optional<Permission> a,
-                                               std::optional<Permission> b) {
-    if (!a)
-        return b;
-    if (!b)
-        return a;
-    return static_cast<int>(minimumRole(*b)) > static_cast<int>(minimumRole(*a)) ? b : a;
+QList<RoleRow> RolePolicy::rows() {
+    QList<RoleRow> out;
+    for (const Rule& rule : kRules)
+        out.append(
+            {QLatin1String(rule.module), QLatin1String(rule.action), rule.kind == Kind::Write});
+    return out;
 }
 
-std::optional<Permission> RolePolicy::centralPermission(const Action& action) {
-    const auto rule = requirementFor(action.module, action.action, action.method);
-    std::optional<Permission> fromTable;
-    if (rule && rule->permission && rule->check == RoleCheck::TokenBusiness)
-        fromTable = rule->permission;
-    return stricter(fromTable, action.permission);
+std::optional<Permission> RolePolicy::centralPermission(const RoleRequirement& row) {
+    return row.check == RoleCheck::TokenBusiness ? row.permission : std::nullopt;
 }
 
 void RolePolicy::requireInTarget(const QString& module, const QString& action, Method method,

@@ -1,15 +1,14 @@
 #pragma once
 
-// Which role each action needs: one table (role_policy.cpp) from (module,
-// action, method) to a permission, whose lowest role comes from minimumRole.
+// Which role each action needs: one table (role_policy.cpp) with a row for
+// every action, read or write, naming it exactly, from (module, action, read
+// or write) to a permission, whose lowest role comes from minimumRole.
 //
 // ActionRegistry::add looks every action up here, so the dispatcher refuses a
 // caller whose role in the token's business is too low (403) before the
-// handler runs. A module that registers a new action is covered by the rows
-// for its module without editing anything; an action that needs a different
-// permission gets a row of its own above the module's general rows. Actions
-// open to every role have rows too: a write that no row names is refused to
-// everyone.
+// handler runs. There are no wildcards: an action that no row names, a read
+// as much as a write, is refused to everyone, so a new action is closed until
+// its row is written. Actions open to every role have rows too.
 //
 // Checks that depend on the request body (an `override_credit_limit` of "1",
 // `setup_business` updating the current business) stay in their handlers,
@@ -18,6 +17,7 @@
 #include "http/action_registry.h"
 #include "http/permissions.h"
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -34,24 +34,30 @@ struct RoleRequirement {
     RoleCheck check = RoleCheck::TokenBusiness;
 };
 
+// What a row of the table names.
+struct RoleRow {
+    QString module;
+    QString action;
+    bool write = false;
+};
+
 class RolePolicy {
 public:
-    // The first row of the table that matches, or none when no row names the action.
+    // The action's row, or none when no row names it.
     static std::optional<RoleRequirement> requirementFor(const QString& module,
                                                          const QString& action, Method method);
+    // Every row, in the table's order.
+    static QList<RoleRow> rows();
 
-    // The permission the dispatcher checks for an action: the stricter of the
-    // table's (checked in the token's business) and the one the module gave.
-    static std::optional<Permission> centralPermission(const Action& action);
+    // The permission the dispatcher checks for a row: the row's, when it is
+    // checked in the token's business; none for rows open to every role and
+    // for those their handler checks in another business.
+    static std::optional<Permission> centralPermission(const RoleRequirement& row);
 
     // For handlers of TargetBusiness rows: refuses (403) unless the caller's
     // role in the business the request names holds the row's permission.
     static void requireInTarget(const QString& module, const QString& action, Method method,
                                 Role roleInTarget);
-
-    // The stricter of two permissions (the one whose lowest role ranks higher).
-    static std::optional<Permission> stricter(std::optional<Permission> a,
-                                              std::optional<Permission> b);
 
     // Refuses (403) a role change no one may make: giving anyone the owner
     // role, changing one's own role, or changing the owner's role. For the

@@ -1,10 +1,13 @@
-// /accounting.php reads built from the stored documents: what each party
-// still owes or is owed (outstanding), the money that moved on one day
-// (day_book) and the profit and loss of a period (profit_loss).
+// /accounting.php reads: what each party still owes or is owed
+// (outstanding), the money that moved on one day (day_book) and the profit
+// and loss of a period (profit_loss). Figures come from store/figures.h and
+// store/party_balances.h, the running figures every screen shares.
 
 #include "core/database/sqlite_db.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
+#include "store/figures.h"
+#include "store/party_balances.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -60,55 +63,59 @@ QJsonArray slice(const QJsonArray& all, const Paging& p) {
 
 // --- outstanding -------------------------------------------------------------
 
-// Per party, over its live documents: the total invoiced (billed), what was
-// paid (and, for a vendor, withheld as TDS) and what is still due. Parties
-// with nothing due are left out; the largest due comes first.
+// Per party of the type asked, with something due: its balance (what it owes,
+// or for a vendor what the business owes it), what its documents billed with
+// its opening balance (total_invoiced) and what settled the rest (paid_amount:
+// payments, TDS, credit and debit notes, advances). The largest due comes
+// first; `summary_total` sums the dues of every matching party. Read from the
+// parties' running figures, so the report costs the same at any history.
 Reply outstanding(ActionContext& ctx) {
-    const bool vendor = ctx.param(QStringLiteral("type")) == QLatin1String("vendor");
+    const QString type = ctx.param(QStringLiteral("type")) == QLatin1String("vendor")
+                             ? QStringLiteral("vendor")
+                             : QStringLiteral("customer");
     const Paging p = paging(ctx);
-    const QString documents =
-        vendor ? QStringLiteral(
-                     "SELECT vendor_id AS party_id, SUM(total_paise) AS invoiced, "
-                     "SUM(paid_paise + tds_amount_paise) AS paid FROM purchase_bills "
-                     "WHERE business_id = ? AND deleted_at IS NULL GROUP BY vendor_id")
-               : QStringLiteral(
-                     "SELECT customer_id AS party_id, SUM(total_paise) AS invoiced, "
-                     "SUM(paid_paise) AS paid FROM sales_invoices WHERE business_id = ? "
-                     "AND deleted_at IS NULL AND invoice_type <> 'PROFORMA' GROUP BY customer_id");
-    QString sql = QStringLiteral(
-                      "SELECT p.id, p.name, p.phone, p.gstin, d.invoiced, d.paid "
-                      "FROM (%1) d JOIN parties p ON p.id = d.party_id "
-                      "WHERE p.business_id = ? AND d.invoiced - d.paid > 0")
-                      .arg(documents);
-    QVariantList params{ctx.caller.businessId, ctx.caller.businessId};
+    QString from = QStringLiteral("FROM parties WHERE business_id = ? AND type = ? AND %1")
+                       .arg(PartyBalances::owesSql());
+    QVariantList params{ctx.caller.businessId, type};
     const QString query = ctx.param(QStringLiteral("query"));
     if (!query.isEmpty()) {
-        sql += QStringLiteral(" AND (p.name LIKE ? ESCAPE '\\' OR p.phone LIKE ? ESCAPE '\\')");
+        from += QStringLiteral(" AND (name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')");
         params << likePattern(query) << likePattern(query);
     }
-    sql += QStringLiteral(" ORDER BY d.invoiced - d.paid DESC, p.name COLLATE NOCASE, p.id");
-    const auto rows = ctx.db().query(sql, params);
-    QJsonArray all;
-    qint64 sum = 0;
-    for (const QVariantMap& r : rows) {
-        const qint64 invoiced = number(r, "invoiced");
-        const qint64 paid = number(r, "paid");
-        sum += invoiced - paid;
-        all.append(QJsonObject{
+    SqliteDb& db = ctx.db();
+    const auto sums = db.query(
+        QStringLiteral("SELECT COUNT(*) AS parties, COALESCE(SUM(balance_paise), 0) AS due ") +
+            from,
+        params);
+    const qint64 total = sums.first().value(QStringLiteral("parties")).toLongLong();
+    const qint64 sum = sums.first().value(QStringLiteral("due")).toLongLong();
+    QVariantList pageParams = params;
+    pageParams << (p.limit == 0 ? qint64(-1) : p.limit) << (p.page - 1) * p.limit;
+    QJsonArray data;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT id, name, phone, gstin, opening_balance_paise, "
+                                 "billed_paise, balance_paise %1 "
+                                 "ORDER BY balance_paise DESC, name COLLATE NOCASE, id "
+                                 "LIMIT ? OFFSET ?")
+                      .arg(from),
+                  pageParams)) {
+        const qint64 billed = number(r, "opening_balance_paise") + number(r, "billed_paise");
+        const qint64 due = number(r, "balance_paise");
+        data.append(QJsonObject{
             {QStringLiteral("id"), number(r, "id")},
             {QStringLiteral("name"), text(r, "name")},
             {QStringLiteral("phone"), text(r, "phone")},
             {QStringLiteral("gstin"), text(r, "gstin")},
-            {QStringLiteral("total_invoiced"), rupees(invoiced)},
-            {QStringLiteral("paid_amount"), rupees(paid)},
-            {QStringLiteral("outstanding"), rupees(invoiced - paid)},
+            {QStringLiteral("total_invoiced"), rupees(billed)},
+            {QStringLiteral("paid_amount"), rupees(billed - due)},
+            {QStringLiteral("outstanding"), rupees(due)},
         });
     }
     return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("data"), slice(all, p)},
-                      {QStringLiteral("total"), qint64(all.size())},
+                     {{QStringLiteral("data"), data},
+                      {QStringLiteral("total"), total},
                       {QStringLiteral("page"), p.page},
-                      {QStringLiteral("limit"), p.limit == 0 ? qint64(all.size()) : p.limit},
+                      {QStringLiteral("limit"), p.limit == 0 ? total : p.limit},
                       {QStringLiteral("summary_total"), rupees(sum)}});
 }
 
@@ -223,10 +230,11 @@ QDate yearStart(const QDate& day) {
     return QDate(day.month() >= 4 ? day.year() : day.year() - 1, 4, 1);
 }
 
-// Sales = invoice subtotals less credit notes, purchase = bill subtotals less
-// debit notes, both within the period; gross = sales − purchase; net = gross
-// − expenses − depreciation (none is booked yet). Without a period: this
-// financial year up to today.
+// Sales, purchase and expenses are the period's figures (store/figures.h:
+// net sales, net purchases, expenses by category); gross = sales − purchase;
+// net = gross − expenses − depreciation (none is booked yet). Without a
+// period: this financial year up to today. Read from the running figures per
+// day, so a year costs the same at any history.
 Reply profitLoss(ActionContext& ctx) {
     const QString invalid = QStringLiteral("Dates must be YYYY-MM-DD");
     const QString today = sales::today(ctx);
@@ -237,60 +245,39 @@ Reply profitLoss(ActionContext& ctx) {
     if (from > to)
         throw ApiError(422, QStringLiteral("The period ends before it starts"));
     SqliteDb& db = ctx.db();
-    const QVariantList params{ctx.caller.businessId, from, to};
-    auto sum = [&](const char* sql) {
-        return db.scalar(QString::fromLatin1(sql), params).toLongLong();
-    };
-    const qint64 sales =
-        sum("SELECT COALESCE(SUM(subtotal_paise), 0) FROM sales_invoices WHERE business_id = ? "
-            "AND date >= ? AND date <= ? AND deleted_at IS NULL AND invoice_type <> 'PROFORMA'") -
-        sum("SELECT COALESCE(SUM(amount_paise), 0) FROM credit_notes WHERE business_id = ? "
-            "AND date >= ? AND date <= ?");
-    const qint64 purchase =
-        sum("SELECT COALESCE(SUM(subtotal_paise), 0) FROM purchase_bills WHERE business_id = ? "
-            "AND date >= ? AND date <= ? AND deleted_at IS NULL") -
-        sum("SELECT COALESCE(SUM(amount_paise), 0) FROM debit_notes WHERE business_id = ? "
-            "AND date >= ? AND date <= ?");
+    const qint64 business = ctx.caller.businessId;
+    const Figures::Period figures = Figures::period(db, business, from, to);
     QJsonArray categories;
-    qint64 expenses = 0;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT category, SUM(amount_paise) AS total FROM expenses "
-                                 "WHERE business_id = ? AND date >= ? AND date <= ? "
-                                 "AND deleted_at IS NULL GROUP BY category "
-                                 "ORDER BY total DESC, category COLLATE NOCASE"),
-                  params)) {
-        const QString category = text(r, "category").trimmed();
-        expenses += number(r, "total");
+    for (const auto& [stored, total] : Figures::expensesByCategory(db, business, from, to)) {
+        const QString category = stored.trimmed();
         categories.append(QJsonObject{
             {QStringLiteral("category"), category.isEmpty() ? QStringLiteral("Other") : category},
-            {QStringLiteral("total"), rupees(number(r, "total"))}});
+            {QStringLiteral("total"), rupees(total)}});
     }
     const qint64 depreciation = 0;
-    const qint64 gross = sales - purchase;
-    return Reply::ok(
-        QStringLiteral("OK"),
-        {{QStringLiteral("data"),
-          QJsonObject{{QStringLiteral("from"), from},
-                      {QStringLiteral("to"), to},
-                      {QStringLiteral("sales"), rupees(sales)},
-                      {QStringLiteral("purchase"), rupees(purchase)},
-                      {QStringLiteral("gross_profit"), rupees(gross)},
-                      {QStringLiteral("expenses"), rupees(expenses)},
-                      {QStringLiteral("expense_categories"), categories},
-                      {QStringLiteral("depreciation"), rupees(depreciation)},
-                      {QStringLiteral("net_profit"), rupees(gross - expenses - depreciation)}}}});
+    const qint64 gross = figures.netSales - figures.netPurchases;
+    return Reply::ok(QStringLiteral("OK"),
+                     {{QStringLiteral("data"),
+                       QJsonObject{{QStringLiteral("from"), from},
+                                   {QStringLiteral("to"), to},
+                                   {QStringLiteral("sales"), rupees(figures.netSales)},
+                                   {QStringLiteral("purchase"), rupees(figures.netPurchases)},
+                                   {QStringLiteral("gross_profit"), rupees(gross)},
+                                   {QStringLiteral("expenses"), rupees(figures.expenses)},
+                                   {QStringLiteral("expense_categories"), categories},
+                                   {QStringLiteral("depreciation"), rupees(depreciation)},
+                                   {QStringLiteral("net_profit"),
+                                    rupees(gross - figures.expenses - depreciation)}}}});
 }
 
 }  // namespace
 
 void registerAccountingReadActions(ActionRegistry& registry) {
-    for (const auto& [action, handler] :
-         {std::pair{"outstanding", &outstanding}, std::pair{"day_book", &dayBook},
-          std::pair{"profit_loss", &profitLoss}})
-        registry.add({.module = QStringLiteral("accounting"),
-                      .action = QString::fromLatin1(action),
-                      .method = Method::Get,
-                      .handler = handler});
+    registry.add("accounting", {
+                                   {"outstanding", Method::Get, outstanding},
+                                   {"day_book", Method::Get, dayBook},
+                                   {"profit_loss", Method::Get, profitLoss},
+                               });
 }
 
 }  // namespace srv

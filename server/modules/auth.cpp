@@ -226,54 +226,20 @@ Reply switchCompany(ActionContext& ctx) {
 }  // namespace
 
 void registerAuthModule(ActionRegistry& registry) {
-    const QString m = QStringLiteral("auth");
-    registry.add({.module = m,
-                  .action = QStringLiteral("test"),
-                  .method = Method::Get,
-                  .access = Access::Public,
-                  .handler = test,
-                  .ownLocking = true});
-    registry.add({.module = m,
-                  .action = QStringLiteral("register"),
-                  .method = Method::Post,
-                  .access = Access::Public,
-                  .handler = registerUser,
-                  .ownLocking = true});
-    registry.add({.module = m,
-                  .action = QStringLiteral("login"),
-                  .method = Method::Post,
-                  .access = Access::Public,
-                  .handler = login,
-                  .ownLocking = true});
-    registry.add({.module = m,
-                  .action = QStringLiteral("forgot_password"),
-                  .method = Method::Post,
-                  .access = Access::Public,
-                  .handler = forgotPassword});
-    registry.add({.module = m,
-                  .action = QStringLiteral("reset_password"),
-                  .method = Method::Post,
-                  .access = Access::Public,
-                  .handler = resetPassword,
-                  .ownLocking = true});
-    registry.add({.module = m,
-                  .action = QStringLiteral("list_companies"),
-                  .method = Method::Get,
-                  .access = Access::SignedIn,
-                  .handler = listCompanies});
-    // Its permission is checked against the role in the business switched to
-    // (role table); no idempotency record, since the reply holds a token.
-    registry.add({.module = m,
-                  .action = QStringLiteral("switch_company"),
-                  .method = Method::Post,
-                  .access = Access::SignedIn,
-                  .handler = switchCompany,
-                  .ownLocking = true});
-    registry.add({.module = m,
-                  .action = QStringLiteral("logout"),
-                  .method = Method::Post,
-                  .access = Access::SignedIn,
-                  .handler = logout});
+    // switch_company's permission is checked against the role in the
+    // business switched to (role table); it keeps no idempotency record,
+    // since the reply holds a token.
+    registry.add("auth",
+                 {
+                     {"test", Method::Get, test, Access::Public, true},
+                     {"register", Method::Post, registerUser, Access::Public, true},
+                     {"login", Method::Post, login, Access::Public, true},
+                     {"forgot_password", Method::Post, forgotPassword, Access::Public},
+                     {"reset_password", Method::Post, resetPassword, Access::Public, true},
+                     {"list_companies", Method::Get, listCompanies, Access::SignedIn},
+                     {"switch_company", Method::Post, switchCompany, Access::SignedIn, true},
+                     {"logout", Method::Post, logout, Access::SignedIn},
+                 });
 }
 
 }  // namespace srv

@@ -192,12 +192,10 @@ Reply setupBusiness(ActionContext& ctx) {
 void registerBusinessSetupActions(ActionRegistry& registry) {
     // Signed in is enough to create a business; updating the current one
     // needs manageSettings, checked in the handler.
-    registry.add({.module = QStringLiteral("settings"),
-                  .action = QStringLiteral("setup_business"),
-                  .method = Method::Post,
-                  .access = Access::SignedIn,
-                  .handler = setupBusiness,
-                  .ownLocking = true});
+    registry.add("settings",
+                 {
+                     {"setup_business", Method::Post, setupBusiness, Access::SignedIn, true},
+                 });
 }
 
 }  // namespace srv

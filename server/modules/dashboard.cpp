@@ -3,14 +3,15 @@
 //
 // Periods end today (the server's clock, local day): "today"; "week", the
 // last 7 days including today; "month", from the 1st; "year", the financial
-// year from 1 April. Sales are the totals of the live invoices dated in the
-// period less the credit notes dated in it; purchases and expenses the totals
-// of the live documents dated in it. The balances stand whatever the period:
-// cash and bank as of today, receivable as what customers owe (their
-// balances), payable as everything still due on bills.
+// year from 1 April. Sales, purchases and expenses of the period, and the
+// daily sales of the trend, are the figures the profit and loss shows
+// (store/figures.h: net sales, net purchases, expenses). The balances stand
+// whatever the period: cash and bank as of today, receivable and payable as
+// what customers owe and what is owed to vendors (their balances, as the
+// party lists and the outstanding report show them).
 //
 // Every figure reads an index or a running total (migrations.cpp), so the
-// screen costs the same with a hundred invoices or a hundred thousand.
+// screen costs the same with a hundred invoices or a million.
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
@@ -19,6 +20,8 @@
 #include "http/server_config.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
+#include "store/figures.h"
+#include "store/party_balances.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -52,10 +55,6 @@ Period periodFor(const QString& key, const QDate& today) {
     if (key == QLatin1String("year"))
         return {QDate(fyStartYear(today), 4, 1), today};
     throw ApiError(422, QStringLiteral("Period must be today, week, month or year."));
-}
-
-qint64 sumPaise(SqliteDb& db, const QString& sql, const QVariantList& params) {
-    return db.scalar(sql, params).toLongLong();  // SUM of no rows is NULL: 0
 }
 
 // Money that moved through the books up to `asOf`, split by the payment
@@ -129,15 +128,14 @@ PeriodSales periodSales(qint64 business, const Period& p) {
              p.to.toString(month) + QStringLiteral("-31")}};
 }
 
-// Products with a low-stock level whose stock has fallen to it or below, the
-// emptiest first.
+// Products with low stock, the emptiest first.
 QJsonArray lowStock(SqliteDb& db, qint64 business) {
     QJsonArray out;
     const QList<QVariantMap> rows =
         db.query(QStringLiteral("SELECT name, unit, stock_micro FROM products"
-                                " WHERE business_id = ? AND low_stock_alert_micro > 0"
-                                "   AND stock_micro <= low_stock_alert_micro"
-                                " ORDER BY stock_micro, name COLLATE NOCASE, id LIMIT ?"),
+                                " WHERE business_id = ? AND %1"
+                                " ORDER BY stock_micro, name COLLATE NOCASE, id LIMIT ?")
+                     .arg(Figures::lowStockSql()),
                  {business, kLowStockRows});
     for (const QVariantMap& r : rows) {
         out.append(QJsonObject{
@@ -150,19 +148,14 @@ QJsonArray lowStock(SqliteDb& db, qint64 business) {
     return out;
 }
 
-// One row per day of the last 7 days to `today`, oldest first, with the
-// total of the sales invoices of that day (0 for a day without any).
+// One row per day of the last 7 days to `today`, oldest first, with the net
+// sales of that day (0 for a day without any).
 QJsonArray revenueTrend(SqliteDb& db, qint64 business, const QDate& today) {
     const QDate first = today.addDays(-(kTrendDays - 1));
     QHash<QString, qint64> byDay;
-    const QList<QVariantMap> rows = db.query(
-        QStringLiteral("SELECT date, SUM(total_paise) AS total FROM sales_invoices"
-                       " WHERE business_id = ? AND deleted_at IS NULL AND date BETWEEN ? AND ?"
-                       " GROUP BY date"),
-        {business, isoDate(first), isoDate(today)});
-    for (const QVariantMap& r : rows)
-        byDay.insert(r.value(QStringLiteral("date")).toString(),
-                     r.value(QStringLiteral("total")).toLongLong());
+    for (const auto& [day, paise] :
+         Figures::netSalesByDay(db, business, isoDate(first), isoDate(today)))
+        byDay.insert(day, paise);
     QJsonArray out;
     for (int i = 0; i < kTrendDays; ++i) {
         const QString day = isoDate(first.addDays(i));
@@ -227,40 +220,12 @@ Reply summary(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
 
     const PeriodSales periodSalesQuery = periodSales(business, period);
-    const qint64 invoiced =
-        sumPaise(db, QStringLiteral("SELECT SUM(total) FROM (%1)").arg(periodSalesQuery.sql),
-                 periodSalesQuery.params);
-    const qint64 credited =
-        sumPaise(db,
-                 QStringLiteral("SELECT SUM(amount_paise) FROM credit_notes WHERE business_id = ?"
-                                " AND date BETWEEN ? AND ?"),
-                 {business, from, to});
-    const qint64 sales = invoiced - credited;
-    const qint64 purchases =
-        sumPaise(db,
-                 QStringLiteral("SELECT SUM(total_paise) FROM purchase_bills WHERE business_id = ?"
-                                " AND deleted_at IS NULL AND date BETWEEN ? AND ?"),
-                 {business, from, to});
-    const qint64 expenses =
-        sumPaise(db,
-                 QStringLiteral("SELECT SUM(amount_paise) FROM expenses WHERE business_id = ?"
-                                " AND deleted_at IS NULL AND date BETWEEN ? AND ?"),
-                 {business, from, to});
-    // What customers owe: each customer's running balance (invoices due, less
-    // payments and credit notes, plus the opening balance), those in credit
-    // counting as nothing owed.
-    const qint64 receivable =
-        sumPaise(db,
-                 QStringLiteral("SELECT SUM(balance_paise) FROM parties WHERE business_id = ?"
-                                " AND type = 'customer' AND balance_paise > 0"),
-                 {business});
-    // TDS withheld settles part of a bill: what is left to pay is total − TDS − paid.
-    const qint64 payable =
-        sumPaise(db,
-                 QStringLiteral("SELECT SUM(MAX(total_paise - tds_amount_paise - paid_paise, 0))"
-                                "  FROM purchase_bills"
-                                " WHERE business_id = ? AND deleted_at IS NULL"),
-                 {business});
+    const Figures::Period figures = Figures::period(db, business, from, to);
+    const qint64 sales = figures.netSales;
+    const qint64 purchases = figures.netPurchases;
+    const qint64 expenses = figures.expenses;
+    const qint64 receivable = PartyBalances::owed(db, business, QStringLiteral("customer"));
+    const qint64 payable = PartyBalances::owed(db, business, QStringLiteral("vendor"));
     const qint64 pendingOrders =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM sales_orders WHERE business_id = ?"
                                  " AND status IN ('PENDING', 'CONFIRMED')"),
@@ -293,15 +258,10 @@ Reply summary(ActionContext& ctx) {
 
 }  // namespace
 
-// Open to every role of the business (the role table has no row for it).
 void registerDashboardModule(ActionRegistry& registry) {
-    const QString m = QStringLiteral("dashboard");
-    registry.add({.module = m,
-                  .action = QStringLiteral("summary"),
-                  .method = Method::Get,
-                  .handler = summary});
+    registry.add("dashboard", {{"summary", Method::Get, summary}});
     // The client sends only `period`, no `action`.
-    registry.setDefaultAction(m, QStringLiteral("summary"));
+    registry.setDefaultAction(QStringLiteral("dashboard"), QStringLiteral("summary"));
 }
 
 }  // namespace srv

@@ -245,23 +245,12 @@ Reply deleteAsset(ActionContext& ctx) {
 }  // namespace
 
 void registerFixedAssetActions(ActionRegistry& registry) {
-    const QString plus = QStringLiteral("business_plus");
-    registry.add({.module = plus,
-                  .action = QStringLiteral("fixed_assets"),
-                  .method = Method::Get,
-                  .handler = listAssets});
-    registry.add({.module = plus,
-                  .action = QStringLiteral("save_fixed_asset"),
-                  .method = Method::Post,
-                  .handler = saveAsset});
-    registry.add({.module = plus,
-                  .action = QStringLiteral("dispose_fixed_asset"),
-                  .method = Method::Post,
-                  .handler = disposeAsset});
-    registry.add({.module = plus,
-                  .action = QStringLiteral("delete_fixed_asset"),
-                  .method = Method::Post,
-                  .handler = deleteAsset});
+    registry.add("business_plus", {
+                                      {"fixed_assets", Method::Get, listAssets},
+                                      {"save_fixed_asset", Method::Post, saveAsset},
+                                      {"dispose_fixed_asset", Method::Post, disposeAsset},
+                                      {"delete_fixed_asset", Method::Post, deleteAsset},
+                                  });
 }
 
 }  // namespace srv

@@ -306,19 +306,15 @@ Reply expiryReport(ActionContext& ctx) {
 }  // namespace
 
 void registerGodownActions(ActionRegistry& registry) {
-    const auto add = [&](const char* action, Method method, Reply (*handler)(ActionContext&)) {
-        registry.add({.module = QString::fromLatin1(kModule),
-                      .action = QString::fromLatin1(action),
-                      .method = method,
-                      .handler = handler});
-    };
-    add("godowns", Method::Get, listGodowns);
-    add("godown_stock", Method::Get, godownStock);
-    add("transfers", Method::Get, listTransfers);
-    add("save_godown", Method::Post, saveGodown);
-    add("delete_godown", Method::Post, deleteGodown);
-    add("transfer_stock", Method::Post, transferStock);
-    add("expiry_report", Method::Get, expiryReport);
+    registry.add(kModule, {
+                              {"godowns", Method::Get, listGodowns},
+                              {"godown_stock", Method::Get, godownStock},
+                              {"transfers", Method::Get, listTransfers},
+                              {"save_godown", Method::Post, saveGodown},
+                              {"delete_godown", Method::Post, deleteGodown},
+                              {"transfer_stock", Method::Post, transferStock},
+                              {"expiry_report", Method::Get, expiryReport},
+                          });
 }
 
 }  // namespace srv

@@ -15,6 +15,7 @@
 #include "http/request_values.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
+#include "store/party_balances.h"
 #include "store/stock_moves.h"
 
 #include <QJsonArray>
@@ -296,13 +297,14 @@ Reply importParties(ActionContext& ctx) {
         if (found.isEmpty()) {
             QVariantList values{business, type, p.name};
             for (const QString& text : std::as_const(p.texts)) values << text;
+            db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, "
+                                      "gstin, address, city, state) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       values);
             // The opening amount is on the party's usual side: owed to us by
             // a customer, owed by us to a vendor.
-            values << p.openingPaise.value_or(0) << p.openingPaise.value_or(0);
-            db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, "
-                                      "gstin, address, city, state, opening_balance_paise, "
-                                      "balance_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       values);
+            PartyBalances::move(db, business, db.lastInsertRowId(), p.openingPaise.value_or(0),
+                                PartyBalances::Cause::Opening);
             ++tally.inserted;
         } else {
             const QVariantMap& stored = found.first();
@@ -313,16 +315,16 @@ Reply importParties(ActionContext& ctx) {
                     ? *p.openingPaise -
                           stored.value(QStringLiteral("opening_balance_paise")).toLongLong()
                     : 0;
-            params << change << change << stored.value(QStringLiteral("id"));
+            const qint64 id = stored.value(QStringLiteral("id")).toLongLong();
+            params << id;
             db.execute(QStringLiteral("UPDATE parties SET phone = COALESCE(?, phone), "
                                       "email = COALESCE(?, email), gstin = COALESCE(?, gstin), "
                                       "address = COALESCE(?, address), "
                                       "city = COALESCE(?, city), state = COALESCE(?, state), "
-                                      "opening_balance_paise = opening_balance_paise + ?, "
-                                      "balance_paise = balance_paise + ?, "
                                       "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
                                       "WHERE id = ?"),
                        params);
+            PartyBalances::move(db, business, id, change, PartyBalances::Cause::Opening);
             ++tally.updated;
         }
     }
@@ -332,16 +334,8 @@ Reply importParties(ActionContext& ctx) {
 }  // namespace
 
 void registerImportActions(ActionRegistry& registry) {
-    registry.add({.module = QStringLiteral("inventory"),
-                  .action = QStringLiteral("import_products"),
-                  .method = Method::Post,
-                  .permission = Permission::manageInventory,
-                  .handler = importProducts});
-    registry.add({.module = QStringLiteral("parties"),
-                  .action = QStringLiteral("import_parties"),
-                  .method = Method::Post,
-                  .permission = Permission::manageParties,
-                  .handler = importParties});
+    registry.add("inventory", {{"import_products", Method::Post, importProducts}});
+    registry.add("parties", {{"import_parties", Method::Post, importParties}});
 }
 
 }  // namespace srv

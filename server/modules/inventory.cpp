@@ -13,6 +13,7 @@
 #include "http/request_values.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
+#include "store/figures.h"
 #include "store/stock_moves.h"
 
 #include <QJsonArray>
@@ -35,8 +36,7 @@ const QString kProductColumns = QStringLiteral(
 const QString kProductFrom = QStringLiteral(
     "FROM products p LEFT JOIN categories c ON c.id = p.category_id WHERE p.business_id = ? ");
 const QString kByName = QStringLiteral("p.name COLLATE NOCASE, p.id");
-const QString kLowSql =
-    QStringLiteral("(p.low_stock_alert_micro > 0 AND p.stock_micro <= p.low_stock_alert_micro)");
+const QString kLowSql = Figures::lowStockSql(QStringLiteral("p"));
 const QString kOutSql = QStringLiteral("(p.stock_micro <= 0)");
 const QString kSummaryLowSql = QStringLiteral("(p.stock_micro > 0 AND ") + kLowSql + u')';
 
@@ -732,37 +732,25 @@ Reply bulkUpdate(ActionContext& ctx) {
 }  // namespace
 
 void registerInventoryModule(ActionRegistry& registry) {
-    const QString m = QStringLiteral("inventory");
-    auto get = [&](const char* action, Handler handler) {
-        registry.add({.module = m,
-                      .action = QLatin1String(action),
-                      .method = Method::Get,
-                      .handler = std::move(handler)});
-    };
-    auto write = [&](const char* action, Method method, Handler handler) {
-        registry.add({.module = m,
-                      .action = QLatin1String(action),
-                      .method = method,
-                      .permission = Permission::manageInventory,
-                      .handler = std::move(handler)});
-    };
-    get("products", listProducts);
-    get("get", getProduct);
-    get("categories", listCategories);
-    get("stock", listStock);
-    get("stock_summary", stockSummary);
-    get("units", listUnits);
-    write("units", Method::Post, editUnits);
-    write("add", Method::Post, addProduct);
-    write("update", Method::Post, updateProduct);
-    write("delete", Method::Delete, deleteProduct);
-    write("set_barcode", Method::Post, setBarcode);
-    write("add_category", Method::Post, addCategory);
-    write("update_category", Method::Post, updateCategory);
-    write("delete_category", Method::Delete, deleteCategory);
-    write("adjust_stock", Method::Post, adjustStock);
-    write("bulk_update", Method::Post, bulkUpdate);
-    registry.setDefaultAction(m, QStringLiteral("products"));
+    registry.add("inventory", {
+                                  {"products", Method::Get, listProducts},
+                                  {"get", Method::Get, getProduct},
+                                  {"categories", Method::Get, listCategories},
+                                  {"stock", Method::Get, listStock},
+                                  {"stock_summary", Method::Get, stockSummary},
+                                  {"units", Method::Get, listUnits},
+                                  {"units", Method::Post, editUnits},
+                                  {"add", Method::Post, addProduct},
+                                  {"update", Method::Post, updateProduct},
+                                  {"delete", Method::Delete, deleteProduct},
+                                  {"set_barcode", Method::Post, setBarcode},
+                                  {"add_category", Method::Post, addCategory},
+                                  {"update_category", Method::Post, updateCategory},
+                                  {"delete_category", Method::Delete, deleteCategory},
+                                  {"adjust_stock", Method::Post, adjustStock},
+                                  {"bulk_update", Method::Post, bulkUpdate},
+                              });
+    registry.setDefaultAction(QStringLiteral("inventory"), QStringLiteral("products"));
 }
 
 }  // namespace srv

@@ -76,16 +76,10 @@ Reply saveItemFields(ActionContext& ctx) {
 }  // namespace
 
 void registerItemFieldActions(ActionRegistry& registry) {
-    const QString m = QStringLiteral("business_plus");
-    registry.add({.module = m,
-                  .action = QStringLiteral("item_fields"),
-                  .method = Method::Get,
-                  .handler = listItemFields});
-    registry.add({.module = m,
-                  .action = QStringLiteral("save_item_fields"),
-                  .method = Method::Post,
-                  .permission = Permission::manageInventory,
-                  .handler = saveItemFields});
+    registry.add("business_plus", {
+                                      {"item_fields", Method::Get, listItemFields},
+                                      {"save_item_fields", Method::Post, saveItemFields},
+                                  });
 }
 
 }  // namespace srv

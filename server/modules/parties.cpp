@@ -9,6 +9,7 @@
 #include "http/paged_list.h"
 #include "http/request_values.h"
 #include "modules/modules.h"
+#include "store/party_balances.h"
 
 #include <QJsonArray>
 
@@ -91,18 +92,18 @@ Reply addParty(ActionContext& ctx) {
     }
 
     SqliteDb& db = ctx.db();
-    db.execute(
-        QStringLiteral("INSERT INTO parties (business_id, type, name, email, phone, gstin, "
-                       "address, city, state, pincode, opening_balance_paise, balance_paise, "
-                       "credit_limit_paise, price_level) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {ctx.caller.businessId, type, values.value(QStringLiteral("name")),
-         values.value(QStringLiteral("email")), values.value(QStringLiteral("phone")),
-         values.value(QStringLiteral("gstin")), values.value(QStringLiteral("address")),
-         values.value(QStringLiteral("city")), values.value(QStringLiteral("state")),
-         values.value(QStringLiteral("pincode")), opening, opening, creditLimit, priceLevel});
-    const auto rows = db.query(QStringLiteral("SELECT %1 FROM parties WHERE id = ?").arg(kColumns),
-                               {db.lastInsertRowId()});
+    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, email, phone, gstin, "
+                              "address, city, state, pincode, credit_limit_paise, price_level) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {ctx.caller.businessId, type, values.value(QStringLiteral("name")),
+                values.value(QStringLiteral("email")), values.value(QStringLiteral("phone")),
+                values.value(QStringLiteral("gstin")), values.value(QStringLiteral("address")),
+                values.value(QStringLiteral("city")), values.value(QStringLiteral("state")),
+                values.value(QStringLiteral("pincode")), creditLimit, priceLevel});
+    const qint64 id = db.lastInsertRowId();
+    PartyBalances::move(db, ctx.caller.businessId, id, opening, PartyBalances::Cause::Opening);
+    const auto rows =
+        db.query(QStringLiteral("SELECT %1 FROM parties WHERE id = ?").arg(kColumns), {id});
     const QJsonObject row = partyJson(rows.first());
     return Reply::ok(
         type == kCustomer ? QStringLiteral("Customer added") : QStringLiteral("Vendor added"),
@@ -198,15 +199,15 @@ Reply updateParty(ActionContext& ctx) {
     db.execute(QStringLiteral("UPDATE parties SET name = ?, email = ?, phone = ?, gstin = ?, "
                               "address = ?, city = ?, state = ?, pincode = ?, "
                               "credit_limit_paise = ?, price_level = ?, "
-                              "opening_balance_paise = opening_balance_paise + ?, "
-                              "balance_paise = balance_paise + ?, "
                               "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {row.value(QStringLiteral("name")), row.value(QStringLiteral("email")),
                 row.value(QStringLiteral("phone")), row.value(QStringLiteral("gstin")),
                 row.value(QStringLiteral("address")), row.value(QStringLiteral("city")),
                 row.value(QStringLiteral("state")), row.value(QStringLiteral("pincode")),
                 row.value(QStringLiteral("credit_limit_paise")),
-                row.value(QStringLiteral("price_level")), balanceChange, balanceChange, id});
+                row.value(QStringLiteral("price_level")), id});
+    PartyBalances::move(db, ctx.caller.businessId, id, balanceChange,
+                        PartyBalances::Cause::Opening);
     const QJsonObject party = partyJson(ownParty(ctx, type, id));
     return Reply::ok(
         type == kCustomer ? QStringLiteral("Customer updated") : QStringLiteral("Vendor updated"),
@@ -244,29 +245,14 @@ Reply deleteParty(ActionContext& ctx) {
 }  // namespace
 
 void registerPartiesModule(ActionRegistry& registry) {
-    const QString m = QStringLiteral("parties");
-    registry.add({.module = m,
-                  .action = QStringLiteral("list"),
-                  .method = Method::Get,
-                  .handler = listParties});
-    registry.add({.module = m,
-                  .action = QStringLiteral("add"),
-                  .method = Method::Post,
-                  .permission = Permission::manageParties,
-                  .handler = addParty});
-    registry.add(
-        {.module = m, .action = QStringLiteral("get"), .method = Method::Get, .handler = getParty});
-    registry.add({.module = m,
-                  .action = QStringLiteral("update"),
-                  .method = Method::Post,
-                  .permission = Permission::manageParties,
-                  .handler = updateParty});
-    registry.add({.module = m,
-                  .action = QStringLiteral("delete"),
-                  .method = Method::Delete,
-                  .permission = Permission::manageParties,
-                  .handler = deleteParty});
-    registry.setDefaultAction(m, QStringLiteral("list"));
+    registry.add("parties", {
+                                {"list", Method::Get, listParties},
+                                {"add", Method::Post, addParty},
+                                {"get", Method::Get, getParty},
+                                {"update", Method::Post, updateParty},
+                                {"delete", Method::Delete, deleteParty},
+                            });
+    registry.setDefaultAction(QStringLiteral("parties"), QStringLiteral("list"));
 }
 
 }  // namespace srv

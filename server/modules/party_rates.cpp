@@ -84,19 +84,11 @@ Reply deletePartyRate(ActionContext& ctx) {
 }  // namespace
 
 void registerPartyRateActions(ActionRegistry& registry) {
-    const QString m = QStringLiteral("business_plus");
-    registry.add({.module = m,
-                  .action = QStringLiteral("party_rates"),
-                  .method = Method::Get,
-                  .handler = listPartyRates});
-    registry.add({.module = m,
-                  .action = QStringLiteral("save_party_rate"),
-                  .method = Method::Post,
-                  .handler = savePartyRate});
-    registry.add({.module = m,
-                  .action = QStringLiteral("delete_party_rate"),
-                  .method = Method::Post,
-                  .handler = deletePartyRate});
+    registry.add("business_plus", {
+                                      {"party_rates", Method::Get, listPartyRates},
+                                      {"save_party_rate", Method::Post, savePartyRate},
+                                      {"delete_party_rate", Method::Post, deletePartyRate},
+                                  });
 }
 
 }  // namespace srv

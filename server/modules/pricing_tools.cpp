@@ -125,27 +125,13 @@ Reply deleteSalesman(ActionContext& ctx) {
 }  // namespace
 
 void registerPricingToolsActions(ActionRegistry& registry) {
-    registry.add({.module = QStringLiteral("business_plus"),
-                  .action = QStringLiteral("pricing"),
-                  .method = Method::Get,
-                  .handler = pricing});
-    const QString tools = QStringLiteral("business_tools");
-    registry.add({.module = tools,
-                  .action = QStringLiteral("last_prices"),
-                  .method = Method::Get,
-                  .handler = lastPrices});
-    registry.add({.module = tools,
-                  .action = QStringLiteral("salesmen"),
-                  .method = Method::Get,
-                  .handler = listSalesmen});
-    registry.add({.module = tools,
-                  .action = QStringLiteral("save_salesman"),
-                  .method = Method::Post,
-                  .handler = saveSalesman});
-    registry.add({.module = tools,
-                  .action = QStringLiteral("delete_salesman"),
-                  .method = Method::Post,
-                  .handler = deleteSalesman});
+    registry.add("business_plus", {{"pricing", Method::Get, pricing}});
+    registry.add("business_tools", {
+                                       {"last_prices", Method::Get, lastPrices},
+                                       {"salesmen", Method::Get, listSalesmen},
+                                       {"save_salesman", Method::Post, saveSalesman},
+                                       {"delete_salesman", Method::Post, deleteSalesman},
+                                   });
 }
 
 }  // namespace srv

@@ -12,6 +12,8 @@
 #include "modules/purchase_common.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/figures.h"
+#include "store/party_balances.h"
 #include "store/stock_moves.h"
 
 #include <QJsonArray>
@@ -34,10 +36,6 @@ const QString kPaidLockReason = QStringLiteral(
     "Paid or partially paid bills cannot be edited. Create a debit note instead if you need to "
     "reverse it.");
 
-void moveVendorBalance(SqliteDb& db, qint64 businessId, qint64 vendorId, qint64 deltaPaise) {
-    sales::moveBalance(db, businessId, vendorId, deltaPaise);
-}
-
 QVariantMap liveBill(ActionContext& ctx, qint64 id) {
     const auto rows = ctx.db().query(
         QStringLiteral("SELECT * FROM purchase_bills WHERE id = ? AND business_id = ? "
@@ -46,12 +44,6 @@ QVariantMap liveBill(ActionContext& ctx, qint64 id) {
     if (rows.isEmpty())
         throw ApiError(404, QStringLiteral("Purchase invoice not found (id=%1)").arg(id));
     return rows.first();
-}
-
-qint64 duePaise(const QVariantMap& r) {
-    return r.value(QStringLiteral("total_paise")).toLongLong() -
-           r.value(QStringLiteral("tds_amount_paise")).toLongLong() -
-           r.value(QStringLiteral("paid_paise")).toLongLong();
 }
 
 // Why the bill may not be changed or deleted; empty when it may.
@@ -215,7 +207,7 @@ Reply listBills(ActionContext& ctx) {
         params << *vendorId;
     }
     if (ctx.param(QStringLiteral("open_only")) == QLatin1String("1"))
-        where += QStringLiteral("AND total_paise - tds_amount_paise - paid_paise > 0 ");
+        where += QStringLiteral("AND %1 > 0 ").arg(Figures::billDueSql());
     const QString query = ctx.param(QStringLiteral("query"));
     if (!query.isEmpty()) {
         where += QStringLiteral(
@@ -292,15 +284,15 @@ Reply updateBill(ActionContext& ctx) {
     // Undo the old bill's effects; it had nothing paid.
     moveLineStock(db, business, id, -1, d.date);
     db.execute(QStringLiteral("DELETE FROM purchase_bill_items WHERE bill_id = ?"), {id});
-    moveVendorBalance(db, business, old.value(QStringLiteral("vendor_id")).toLongLong(),
-                      -duePaise(old));
+    PartyBalances::move(db, business, old.value(QStringLiteral("vendor_id")).toLongLong(),
+                        -Figures::billDue(old));
 
     SerialRegister::dropBill(db, id);
     writeBill(db, id, d, bt);
     moveLineStock(db, business, id, +1, d.date);
     SerialRegister::recordBill(db, business, id);
-    moveVendorBalance(db, business, d.vendor.id, bt.totalPaise() - bt.tdsPaise());
-    const qint64 due = bt.totalPaise() - bt.tdsPaise();
+    const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0);
+    PartyBalances::move(db, business, d.vendor.id, due);
     if (!isCredit(d.paymentMode) && due > 0)
         payBill(ctx, id, due, d.paymentMode, d.date);
     return Reply::ok(QStringLiteral("Purchase invoice updated"),
@@ -320,8 +312,8 @@ Reply deleteBill(ActionContext& ctx) {
                {id});
     moveLineStock(db, business, id, -1, today(ctx));
     SerialRegister::dropBill(db, id);
-    moveVendorBalance(db, business, bill.value(QStringLiteral("vendor_id")).toLongLong(),
-                      -duePaise(bill));
+    PartyBalances::move(db, business, bill.value(QStringLiteral("vendor_id")).toLongLong(),
+                        -Figures::billDue(bill));
     return Reply::ok(QStringLiteral("Purchase invoice %1 deleted")
                          .arg(bill.value(QStringLiteral("bill_number")).toString()));
 }
@@ -363,7 +355,7 @@ Reply recordVendorAdvance(ActionContext& ctx) {
                               "amount_paise, mode, notes) VALUES (?, ?, 'advance', ?, ?, ?, ?)"),
                {business, v.id, date, amount, modeOf(ctx.body, QStringLiteral("mode")),
                 trimmed(ctx.body, QStringLiteral("notes"))});
-    moveVendorBalance(db, business, v.id, -amount);
+    PartyBalances::move(db, business, v.id, -amount);
     return Reply::ok(
         QStringLiteral("Advance recorded"),
         {{QStringLiteral("available_advance"), rupees(availableAdvancePaise(db, business, v.id))}});
@@ -468,8 +460,8 @@ qint64 insertBill(ActionContext& ctx, const BillDraft& d, bool payNow) {
     writeBill(db, id, d, bt);
     moveLineStock(db, business, id, +1, d.date);
     SerialRegister::recordBill(db, business, id);
-    const qint64 due = bt.totalPaise() - bt.tdsPaise();
-    moveVendorBalance(db, business, d.vendor.id, due);
+    const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0);
+    PartyBalances::move(db, business, d.vendor.id, due);
     if (payNow && !isCredit(d.paymentMode) && due > 0)
         payBill(ctx, id, due, d.paymentMode, d.date);
     return id;
@@ -478,7 +470,7 @@ qint64 insertBill(ActionContext& ctx, const BillDraft& d, bool payNow) {
 void payBill(ActionContext& ctx, qint64 billId, qint64 amountPaise, const QString& mode,
              const QString& date, const QString& kind) {
     const QVariantMap bill = liveBill(ctx, billId);
-    const qint64 due = duePaise(bill);
+    const qint64 due = Figures::billDue(bill);
     if (due <= 0)
         throw ApiError(409, QStringLiteral("Purchase invoice %1 is already paid.")
                                 .arg(bill.value(QStringLiteral("bill_number")).toString()));
@@ -496,7 +488,7 @@ void payBill(ActionContext& ctx, qint64 billId, qint64 amountPaise, const QStrin
                {amountPaise, billId});
     // An advance already lowered the balance when it was paid.
     if (kind != QLatin1String("advance_applied"))
-        moveVendorBalance(db, business, vendorId, -amountPaise);
+        PartyBalances::move(db, business, vendorId, -amountPaise);
 }
 
 qint64 availableAdvancePaise(SqliteDb& db, qint64 businessId, qint64 vendorId) {
@@ -513,7 +505,7 @@ qint64 applyAdvance(ActionContext& ctx, qint64 billId, const QString& date) {
     const QVariantMap bill = liveBill(ctx, billId);
     const qint64 vendorId = bill.value(QStringLiteral("vendor_id")).toLongLong();
     const qint64 available = availableAdvancePaise(ctx.db(), ctx.caller.businessId, vendorId);
-    const qint64 applied = std::min(available, duePaise(bill));
+    const qint64 applied = std::min(available, Figures::billDue(bill));
     if (applied <= 0)
         return 0;
     payBill(ctx, billId, applied, QStringLiteral("Advance"), date,
@@ -530,7 +522,7 @@ QJsonObject billJson(const QVariantMap& r) {
     };
     const qint64 total = value("total_paise");
     const qint64 paid = value("paid_paise");
-    const qint64 due = duePaise(r);
+    const qint64 due = Figures::billDue(r);
     return QJsonObject{
         {QStringLiteral("id"), value("id")},
         {QStringLiteral("invoice_number"), text("bill_number")},
@@ -569,23 +561,18 @@ QJsonObject savedBill(SqliteDb& db, qint64 id) {
     return billJson(rows.first());
 }
 
-void addAction(ActionRegistry& registry, const char* action, Method method, Handler handler) {
-    registry.add({.module = QStringLiteral("purchase"),
-                  .action = QLatin1String(action),
-                  .method = method,
-                  .handler = std::move(handler)});
-}
-
 void registerBillActions(ActionRegistry& registry) {
-    addAction(registry, "invoices", Method::Get, listBills);
-    addAction(registry, "invoice_detail", Method::Get, billDetail);
-    addAction(registry, "create_invoice", Method::Post, createBill);
-    addAction(registry, "update_invoice", Method::Post, updateBill);
-    addAction(registry, "delete_invoice", Method::Delete, deleteBill);
-    addAction(registry, "record_payment", Method::Post, recordPayment);
-    addAction(registry, "record_vendor_advance", Method::Post, recordVendorAdvance);
-    addAction(registry, "expenses", Method::Get, listExpenses);
-    addAction(registry, "add_expense", Method::Post, addExpense);
+    registry.add("purchase", {
+                                 {"invoices", Method::Get, listBills},
+                                 {"invoice_detail", Method::Get, billDetail},
+                                 {"create_invoice", Method::Post, createBill},
+                                 {"update_invoice", Method::Post, updateBill},
+                                 {"delete_invoice", Method::Delete, deleteBill},
+                                 {"record_payment", Method::Post, recordPayment},
+                                 {"record_vendor_advance", Method::Post, recordVendorAdvance},
+                                 {"expenses", Method::Get, listExpenses},
+                                 {"add_expense", Method::Post, addExpense},
+                             });
 }
 
 }  // namespace srv::purchase

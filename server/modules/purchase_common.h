@@ -24,8 +24,6 @@ namespace srv::purchase {
 void registerBillActions(ActionRegistry& registry);
 void registerOrderActions(ActionRegistry& registry);
 void registerReportActions(ActionRegistry& registry);
-// Adds an action of the purchase module.
-void addAction(ActionRegistry& registry, const char* action, Method method, Handler handler);
 
 struct Vendor {
     qint64 id = 0;

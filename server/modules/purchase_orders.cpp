@@ -11,6 +11,7 @@
 #include "http/paged_list.h"
 #include "modules/purchase_common.h"
 #include "modules/sales_common.h"
+#include "store/party_balances.h"
 #include "store/stock_moves.h"
 
 #include <QHash>
@@ -448,6 +449,7 @@ Reply createPurchaseReturn(ActionContext& ctx) {
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     Money amount;
+    Money taxable;
     for (const auto& [line, quantity] : asked) {
         const qint64 net = line.value(QStringLiteral("received_micro")).toLongLong() -
                            line.value(QStringLiteral("returned_micro")).toLongLong();
@@ -455,20 +457,21 @@ Reply createPurchaseReturn(ActionContext& ctx) {
             throw ApiError(422, QStringLiteral("Only %1 of %2 can be returned.")
                                     .arg(Money::fromUnits(std::max<qint64>(0, net)).toString(),
                                          line.value(QStringLiteral("product_name")).toString()));
-        amount =
-            amount +
-            lineAmounts(quantity,
-                        Money::fromUnits(line.value(QStringLiteral("price_micro")).toLongLong()),
-                        Money::fromUnits(line.value(QStringLiteral("gst_rate_micro")).toLongLong()))
-                .total;
+        const InvoiceLineAmounts a = lineAmounts(
+            quantity, Money::fromUnits(line.value(QStringLiteral("price_micro")).toLongLong()),
+            Money::fromUnits(line.value(QStringLiteral("gst_rate_micro")).toLongLong()));
+        amount = amount + a.total;
+        taxable = taxable + a.taxable;
     }
     const qint64 vendorId = order.value(QStringLiteral("vendor_id")).toLongLong();
     const QString number = nextDebitNumber(db, business);
+    // Its taxable value comes off purchases, its total off the vendor's balance.
     db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
-                              "vendor_name, date, amount_paise, reason, invoice_ref, "
-                              "purchase_order_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "vendor_name, date, amount_paise, taxable_paise, reason, "
+                              "invoice_ref, purchase_order_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, vendorId, order.value(QStringLiteral("vendor_name")), date,
-                toPaise(amount), trimmed(ctx.body, QStringLiteral("reason")),
+                toPaise(amount), toPaise(taxable), trimmed(ctx.body, QStringLiteral("reason")),
                 order.value(QStringLiteral("order_number")), orderId});
     const qint64 noteId = db.lastInsertRowId();
     for (const auto& [line, quantity] : asked) {
@@ -485,7 +488,7 @@ Reply createPurchaseReturn(ActionContext& ctx) {
                              QStringLiteral("purchase_return"), StockMoves::Source::Document,
                              noteId, date);
     }
-    sales::moveBalance(db, business, vendorId, -toPaise(amount));
+    PartyBalances::move(db, business, vendorId, -toPaise(amount));
     return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
                      {{QStringLiteral("debit_number"), number}});
 }
@@ -527,7 +530,7 @@ Reply createDebitNote(ActionContext& ctx) {
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
         {business, number, v.id, v.name, date, *amount, trimmed(ctx.body, QStringLiteral("reason")),
          trimmed(ctx.body, QStringLiteral("invoice_ref"))});
-    sales::moveBalance(db, business, v.id, -*amount);
+    PartyBalances::move(db, business, v.id, -*amount);
     return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
                      {{QStringLiteral("debit_number"), number}});
 }
@@ -552,8 +555,8 @@ Reply deleteDebitNote(ActionContext& ctx) {
                              StockMoves::Source::Document, id, today(ctx),
                              QStringLiteral("Debit note deleted"));
     }
-    sales::moveBalance(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
-                       note.value(QStringLiteral("amount_paise")).toLongLong());
+    PartyBalances::move(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
+                        note.value(QStringLiteral("amount_paise")).toLongLong());
     db.execute(QStringLiteral("DELETE FROM debit_notes WHERE id = ?"), {id});
     return Reply::ok(QStringLiteral("Debit note %1 deleted")
                          .arg(note.value(QStringLiteral("debit_number")).toString()));
@@ -562,16 +565,18 @@ Reply deleteDebitNote(ActionContext& ctx) {
 }  // namespace
 
 void registerOrderActions(ActionRegistry& registry) {
-    addAction(registry, "purchase_orders", Method::Get, listOrders);
-    addAction(registry, "purchase_order_detail", Method::Get, orderDetail);
-    addAction(registry, "create_purchase_order", Method::Post, createOrder);
-    addAction(registry, "update_purchase_order", Method::Post, updateOrder);
-    addAction(registry, "delete_purchase_order", Method::Delete, deleteOrder);
-    addAction(registry, "receive_goods", Method::Post, receiveGoods);
-    addAction(registry, "create_purchase_return", Method::Post, createPurchaseReturn);
-    addAction(registry, "debit_notes", Method::Get, listDebitNotes);
-    addAction(registry, "create_debit_note", Method::Post, createDebitNote);
-    addAction(registry, "delete_debit_note", Method::Delete, deleteDebitNote);
+    registry.add("purchase", {
+                                 {"purchase_orders", Method::Get, listOrders},
+                                 {"purchase_order_detail", Method::Get, orderDetail},
+                                 {"create_purchase_order", Method::Post, createOrder},
+                                 {"update_purchase_order", Method::Post, updateOrder},
+                                 {"delete_purchase_order", Method::Delete, deleteOrder},
+                                 {"receive_goods", Method::Post, receiveGoods},
+                                 {"create_purchase_return", Method::Post, createPurchaseReturn},
+                                 {"debit_notes", Method::Get, listDebitNotes},
+                                 {"create_debit_note", Method::Post, createDebitNote},
+                                 {"delete_debit_note", Method::Delete, deleteDebitNote},
+                             });
 }
 
 }  // namespace srv::purchase

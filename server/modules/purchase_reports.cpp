@@ -3,6 +3,7 @@
 #include "core/database/sqlite_db.h"
 #include "modules/purchase_common.h"
 #include "modules/sales_common.h"
+#include "store/figures.h"
 
 #include <QJsonArray>
 
@@ -27,11 +28,12 @@ Reply byVendor(ActionContext& ctx) {
     const auto rows = ctx.db().query(
         QStringLiteral("SELECT COALESCE(p.name, b.party_name) AS vendor_name, COUNT(*) AS bills, "
                        "SUM(b.total_paise) AS total, SUM(b.paid_paise) AS paid, "
-                       "SUM(b.total_paise - b.tds_amount_paise - b.paid_paise) AS due "
+                       "SUM(%1) AS due "
                        "FROM purchase_bills b LEFT JOIN parties p ON p.id = b.vendor_id "
                        "WHERE b.business_id = ? AND b.deleted_at IS NULL AND b.date >= ? "
                        "AND b.date <= ? GROUP BY b.vendor_id "
-                       "ORDER BY total DESC, vendor_name COLLATE NOCASE"),
+                       "ORDER BY total DESC, vendor_name COLLATE NOCASE")
+            .arg(Figures::billDueSql(QStringLiteral("b"))),
         {ctx.caller.businessId, from, to});
     QJsonArray data;
     for (const QVariantMap& r : rows)
@@ -71,8 +73,10 @@ Reply byProduct(ActionContext& ctx) {
 }  // namespace
 
 void registerReportActions(ActionRegistry& registry) {
-    addAction(registry, "purchase_report_by_vendor", Method::Get, byVendor);
-    addAction(registry, "purchase_report_by_product", Method::Get, byProduct);
+    registry.add("purchase", {
+                                 {"purchase_report_by_vendor", Method::Get, byVendor},
+                                 {"purchase_report_by_product", Method::Get, byProduct},
+                             });
 }
 
 }  // namespace srv::purchase

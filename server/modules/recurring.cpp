@@ -11,7 +11,8 @@
 // catch-up at start, or a create or resume that finds a date already due.
 // A run the invoice code refuses (a deleted customer, a credit limit) is kept
 // with its reason and the schedule moves on, so one bad date never blocks the
-// ones after it.
+// ones after it. The template shows the last refusal (last_error and the run
+// date it was for, last_error_date) until a later run raises its invoice.
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
@@ -84,6 +85,7 @@ QJsonObject templateJson(const QVariantMap& r) {
         {QStringLiteral("item_count"), number("item_count")},
         {QStringLiteral("total_amount"), rupees(number("total_paise"))},
         {QStringLiteral("last_error"), text("last_error")},
+        {QStringLiteral("last_error_date"), text("last_error_date")},
     };
     // Left out until a first invoice: the list shows no "Last:" line then.
     if (!r.value(QStringLiteral("last_generated")).isNull())
@@ -174,6 +176,19 @@ bool isDue(const QVariantMap& t, const QString& today) {
            (end.isEmpty() || next <= end);
 }
 
+// What the last run of a template came to: a refusal is kept with its run
+// date until a later run raises an invoice, which clears it.
+void recordOutcome(SqliteDb& db, qint64 templateId, const QString& runDate, const QString& error) {
+    if (error.isEmpty())
+        db.execute(QStringLiteral("UPDATE recurring_templates SET last_generated = ?, "
+                                  "last_error = '', last_error_date = '' WHERE id = ?"),
+                   {runDate, templateId});
+    else
+        db.execute(QStringLiteral("UPDATE recurring_templates SET last_error = ?, "
+                                  "last_error_date = ? WHERE id = ?"),
+                   {error, runDate, templateId});
+}
+
 // Raises every run of one template that is due by `today`, oldest first, in
 // the caller's transaction. Returns the number of invoices raised.
 int runDueOf(ServerStore& store, const ServerConfig& config, SqliteDb& db, qint64 templateId,
@@ -214,11 +229,12 @@ int runDueOf(ServerStore& store, const ServerConfig& config, SqliteDb& db, qint6
                            {error, runId});
             }
         }
-        db.execute(
-            QStringLiteral("UPDATE recurring_templates SET runs_done = ?, next_date = ?, "
-                           "last_generated = CASE WHEN ? THEN ? ELSE last_generated END, "
-                           "last_error = ? WHERE id = ?"),
-            {runs, runDateText(t, runs), int(fresh && error.isEmpty()), date, error, templateId});
+        db.execute(QStringLiteral("UPDATE recurring_templates SET runs_done = ?, next_date = ? "
+                                  "WHERE id = ?"),
+                   {runs, runDateText(t, runs), templateId});
+        // A date that had its run already says nothing new about the template.
+        if (fresh)
+            recordOutcome(db, templateId, date, error);
     }
     return raised;
 }
@@ -358,8 +374,7 @@ Reply generateNow(ActionContext& ctx) {
     db.execute(QStringLiteral("INSERT INTO recurring_runs (business_id, template_id, run_date, "
                               "scheduled, invoice_id) VALUES (?, ?, ?, 0, ?)"),
                {business, id, today, invoice.value(QStringLiteral("id")).toInteger()});
-    db.execute(QStringLiteral("UPDATE recurring_templates SET last_generated = ? WHERE id = ?"),
-               {today, id});
+    recordOutcome(db, id, today, QString());
     const QString number = invoice.value(QStringLiteral("invoice_number")).toString();
     return Reply::ok(QStringLiteral("Invoice %1 generated").arg(number),
                      {{QStringLiteral("invoice"), invoice}});
@@ -402,27 +417,13 @@ int runRecurringSchedule(ServerStore& store, const ServerConfig& config) {
 }
 
 void registerRecurringModule(ActionRegistry& registry) {
-    const QString m = QStringLiteral("recurring");
-    registry.add({.module = m,
-                  .action = QStringLiteral("list"),
-                  .method = Method::Get,
-                  .handler = listTemplates});
-    registry.add({.module = m,
-                  .action = QStringLiteral("create"),
-                  .method = Method::Post,
-                  .handler = createTemplate});
-    registry.add({.module = m,
-                  .action = QStringLiteral("toggle"),
-                  .method = Method::Post,
-                  .handler = toggleTemplate});
-    registry.add({.module = m,
-                  .action = QStringLiteral("generate_now"),
-                  .method = Method::Post,
-                  .handler = generateNow});
-    registry.add({.module = m,
-                  .action = QStringLiteral("delete"),
-                  .method = Method::Post,
-                  .handler = deleteTemplate});
+    registry.add("recurring", {
+                                  {"list", Method::Get, listTemplates},
+                                  {"create", Method::Post, createTemplate},
+                                  {"toggle", Method::Post, toggleTemplate},
+                                  {"generate_now", Method::Post, generateNow},
+                                  {"delete", Method::Post, deleteTemplate},
+                              });
 }
 
 }  // namespace srv

@@ -96,10 +96,7 @@ Reply combinable(ActionContext& ctx) {
 }  // namespace
 
 void registerCombineActions(ActionRegistry& registry) {
-    registry.add({.module = QStringLiteral("business_plus"),
-                  .action = QStringLiteral("combinable"),
-                  .method = Method::Get,
-                  .handler = combinable});
+    registry.add("business_plus", {{"combinable", Method::Get, combinable}});
 }
 
 }  // namespace srv

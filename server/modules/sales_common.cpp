@@ -151,15 +151,6 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
     return c;
 }
 
-void moveBalance(SqliteDb& db, qint64 businessId, qint64 customerId, qint64 deltaPaise) {
-    if (deltaPaise == 0)
-        return;
-    db.execute(QStringLiteral("UPDATE parties SET balance_paise = balance_paise + ?, "
-                              "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
-                              "WHERE id = ? AND business_id = ?"),
-               {deltaPaise, customerId, businessId});
-}
-
 Product product(ActionContext& ctx, const QJsonValue& value) {
     const QString message = QStringLiteral("Please select products for all items");
     const qint64 id = requiredId(value, message);

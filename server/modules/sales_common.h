@@ -110,8 +110,6 @@ struct Customer {
 // The customer of the caller's business named by `value`; 422 when missing,
 // unknown or not a customer.
 Customer customer(ActionContext& ctx, const QJsonValue& value);
-// Customer balance > 0: the customer owes the business.
-void moveBalance(SqliteDb& db, qint64 businessId, qint64 customerId, qint64 deltaPaise);
 
 // --- products and stock ----------------------------------------------------
 

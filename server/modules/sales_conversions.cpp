@@ -114,15 +114,10 @@ Reply orderToInvoice(ActionContext& ctx) {
 }  // namespace
 
 void registerConversionActions(ActionRegistry& registry) {
-    const QString m = QStringLiteral("sales");
-    registry.add({.module = m,
-                  .action = QStringLiteral("quotation_to_invoice"),
-                  .method = Method::Post,
-                  .handler = quotationToInvoice});
-    registry.add({.module = m,
-                  .action = QStringLiteral("order_to_invoice"),
-                  .method = Method::Post,
-                  .handler = orderToInvoice});
+    registry.add("sales", {
+                              {"quotation_to_invoice", Method::Post, quotationToInvoice},
+                              {"order_to_invoice", Method::Post, orderToInvoice},
+                          });
 }
 
 }  // namespace srv::sales

@@ -9,6 +9,8 @@
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/figures.h"
+#include "store/party_balances.h"
 
 #include <QJsonArray>
 
@@ -19,6 +21,12 @@ namespace {
 const QString kPaidLockReason = QStringLiteral(
     "Paid or partially paid invoices cannot be edited. Create a credit note instead if you "
     "need to reverse it.");
+
+// What an invoice adds to its customer's balance: its due, unless it asks for
+// no payment (a proforma).
+qint64 balanceDue(const QString& invoiceType, qint64 totalPaise, qint64 paidPaise) {
+    return Figures::asksPayment(invoiceType) ? totalPaise - paidPaise : 0;
+}
 
 struct DraftLine {
     Product product;
@@ -494,7 +502,7 @@ Reply createInvoice(ActionContext& ctx) {
     moveLineStock(db, business, id, -1);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
-    moveBalance(db, business, d.customer.id, total - paid);
+    PartyBalances::move(db, business, d.customer.id, balanceDue(d.invoiceType, total, paid));
     billSources(db, business, id, d);
     return Reply::ok(QStringLiteral("Invoice %1 created").arg(number),
                      {{QStringLiteral("invoice"), savedInvoice(db, id)}});
@@ -519,11 +527,12 @@ Reply updateInvoice(ActionContext& ctx) {
 
     // Undo the old invoice's effects; it had nothing paid.
     const qint64 oldCustomer = old.value(QStringLiteral("customer_id")).toLongLong();
-    const qint64 oldDue = old.value(QStringLiteral("total_paise")).toLongLong();
+    const qint64 oldDue = balanceDue(old.value(QStringLiteral("invoice_type")).toString(),
+                                     old.value(QStringLiteral("total_paise")).toLongLong(), 0);
     moveLineStock(db, business, id, +1);
     releaseSerials(db, id);
     db.execute(QStringLiteral("DELETE FROM sales_invoice_items WHERE invoice_id = ?"), {id});
-    moveBalance(db, business, oldCustomer, -oldDue);
+    PartyBalances::move(db, business, oldCustomer, -oldDue);
 
     const qint64 balanceBefore =
         db.scalar(QStringLiteral("SELECT balance_paise FROM parties WHERE id = ?"), {d.customer.id})
@@ -533,7 +542,7 @@ Reply updateInvoice(ActionContext& ctx) {
     moveLineStock(db, business, id, -1);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
-    moveBalance(db, business, d.customer.id, total - paid);
+    PartyBalances::move(db, business, d.customer.id, balanceDue(d.invoiceType, total, paid));
     billSources(db, business, id, d);
     return Reply::ok(QStringLiteral("Invoice updated"),
                      {{QStringLiteral("invoice"), savedInvoice(db, id)}});
@@ -575,7 +584,10 @@ Reply recordPayment(ActionContext& ctx) {
     db.execute(QStringLiteral("UPDATE sales_invoices SET paid_paise = paid_paise + ?, "
                               "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {amountPaise, id});
-    moveBalance(db, business, customerId, -amountPaise);
+    const QString type = inv.value(QStringLiteral("invoice_type")).toString();
+    PartyBalances::move(
+        db, business, customerId,
+        balanceDue(type, total, paid + amountPaise) - balanceDue(type, total, paid));
     return Reply::ok(QStringLiteral("Payment recorded"),
                      {{QStringLiteral("invoice"), savedInvoice(db, id)}});
 }
@@ -609,8 +621,9 @@ Reply deleteInvoice(ActionContext& ctx) {
                {id});
     moveLineStock(db, business, id, +1);
     releaseSerials(db, id);
-    moveBalance(db, business, inv.value(QStringLiteral("customer_id")).toLongLong(),
-                -(total - paid));
+    PartyBalances::move(
+        db, business, inv.value(QStringLiteral("customer_id")).toLongLong(),
+        -balanceDue(inv.value(QStringLiteral("invoice_type")).toString(), total, paid));
     // Orders and challans it billed can be billed again.
     db.execute(QStringLiteral("UPDATE sales_orders SET status = 'PENDING', invoice_id = NULL "
                               "WHERE invoice_id = ? AND business_id = ?"),
@@ -628,31 +641,14 @@ Reply raiseInvoice(ActionContext& ctx) {
 }
 
 void registerInvoiceActions(ActionRegistry& registry) {
-    const QString m = QStringLiteral("sales");
-    registry.add({.module = m,
-                  .action = QStringLiteral("invoices"),
-                  .method = Method::Get,
-                  .handler = listInvoices});
-    registry.add({.module = m,
-                  .action = QStringLiteral("invoice_detail"),
-                  .method = Method::Get,
-                  .handler = invoiceDetail});
-    registry.add({.module = m,
-                  .action = QStringLiteral("create_invoice"),
-                  .method = Method::Post,
-                  .handler = createInvoice});
-    registry.add({.module = m,
-                  .action = QStringLiteral("update_invoice"),
-                  .method = Method::Post,
-                  .handler = updateInvoice});
-    registry.add({.module = m,
-                  .action = QStringLiteral("record_payment"),
-                  .method = Method::Post,
-                  .handler = recordPayment});
-    registry.add({.module = m,
-                  .action = QStringLiteral("delete_invoice"),
-                  .method = Method::Delete,
-                  .handler = deleteInvoice});
+    registry.add("sales", {
+                              {"invoices", Method::Get, listInvoices},
+                              {"invoice_detail", Method::Get, invoiceDetail},
+                              {"create_invoice", Method::Post, createInvoice},
+                              {"update_invoice", Method::Post, updateInvoice},
+                              {"record_payment", Method::Post, recordPayment},
+                              {"delete_invoice", Method::Delete, deleteInvoice},
+                          });
 }
 
 }  // namespace srv::sales

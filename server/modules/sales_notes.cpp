@@ -8,6 +8,8 @@
 
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
+#include "store/figures.h"
+#include "store/party_balances.h"
 
 namespace srv::sales {
 
@@ -109,6 +111,11 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     const qint64 business = ctx.caller.businessId;
     const QVariantMap inv = liveInvoice(ctx, invoiceId);
     const QString invoiceNumber = inv.value(QStringLiteral("invoice_number")).toString();
+    // A proforma asked for no payment: there is nothing to credit.
+    if (!Figures::asksPayment(inv.value(QStringLiteral("invoice_type")).toString()))
+        throw ApiError(422, QStringLiteral("Invoice %1 is a proforma invoice; it asks for no "
+                                           "payment, so there is nothing to credit.")
+                                .arg(invoiceNumber));
     const QString existing = creditNoteOf(db, invoiceId);
     if (!existing.isEmpty())
         throw ApiError(409, QStringLiteral("Credit note %1 already covers invoice %2.")
@@ -117,11 +124,13 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     const qint64 customerId = inv.value(QStringLiteral("customer_id")).toLongLong();
     const qint64 amount = inv.value(QStringLiteral("total_paise")).toLongLong();
     const QString number = nextCreditNumber(ctx);
+    // It takes back the invoice's taxable value from sales, its total from the balance.
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
-                              "customer_name, date, amount_paise, reason, invoice_ref, "
-                              "invoice_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "customer_name, date, amount_paise, taxable_paise, reason, "
+                              "invoice_ref, invoice_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, customerId, inv.value(QStringLiteral("party_name")), today(ctx),
-                amount, trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber, invoiceId});
+                amount, inv.value(QStringLiteral("subtotal_paise")).toLongLong(),
+                trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber, invoiceId});
     const qint64 noteId = db.lastInsertRowId();
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "sales_invoice_items WHERE invoice_id = ?"),
@@ -142,7 +151,7 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
                                   "quantity_micro) VALUES (?, ?, ?)"),
                    {noteId, productId, quantity});
     }
-    moveBalance(db, business, customerId, -amount);
+    PartyBalances::move(db, business, customerId, -amount);
     return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
                      {{QStringLiteral("credit_number"), number}});
 }
@@ -165,7 +174,7 @@ Reply standaloneCreditNote(ActionContext& ctx) {
                {ctx.caller.businessId, number, c.id, c.name, date, amountPaise,
                 trimmed(ctx.body, QStringLiteral("reason")),
                 trimmed(ctx.body, QStringLiteral("invoice_ref"))});
-    moveBalance(db, ctx.caller.businessId, c.id, -amountPaise);
+    PartyBalances::move(db, ctx.caller.businessId, c.id, -amountPaise);
     return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
                      {{QStringLiteral("credit_number"), number}});
 }
@@ -193,8 +202,8 @@ Reply deleteCreditNote(ActionContext& ctx) {
     for (const QVariantMap& i : items)
         moveStock(db, business, i.value(QStringLiteral("product_id")).toLongLong(),
                   -i.value(QStringLiteral("quantity_micro")).toLongLong());
-    moveBalance(db, business, note.value(QStringLiteral("customer_id")).toLongLong(),
-                note.value(QStringLiteral("amount_paise")).toLongLong());
+    PartyBalances::move(db, business, note.value(QStringLiteral("customer_id")).toLongLong(),
+                        note.value(QStringLiteral("amount_paise")).toLongLong());
     db.execute(QStringLiteral("DELETE FROM credit_notes WHERE id = ?"), {id});
     return Reply::ok(QStringLiteral("Credit note %1 deleted")
                          .arg(note.value(QStringLiteral("credit_number")).toString()));
@@ -203,41 +212,23 @@ Reply deleteCreditNote(ActionContext& ctx) {
 }  // namespace
 
 void registerChallanAndCreditNoteActions(ActionRegistry& registry) {
-    const QString m = QStringLiteral("sales");
-    registry.add({.module = m,
-                  .action = QStringLiteral("delivery_challans"),
-                  .method = Method::Get,
-                  .handler = [](ActionContext& ctx) {
-                      return newestFirst(ctx, QStringLiteral("delivery_challans"), {}, {},
-                                         challanJson);
-                  }});
-    registry.add({.module = m,
-                  .action = QStringLiteral("create_delivery_challan"),
-                  .method = Method::Post,
-                  .handler = createChallan});
-    registry.add({.module = m,
-                  .action = QStringLiteral("update_challan_status"),
-                  .method = Method::Post,
-                  .handler = updateChallanStatus});
-    registry.add({.module = m,
-                  .action = QStringLiteral("delete_delivery_challan"),
-                  .method = Method::Delete,
-                  .handler = deleteChallan});
-    registry.add({.module = m,
-                  .action = QStringLiteral("credit_notes"),
-                  .method = Method::Get,
-                  .handler = [](ActionContext& ctx) {
-                      return newestFirst(ctx, QStringLiteral("credit_notes"), {}, {},
-                                         creditNoteJson);
-                  }});
-    registry.add({.module = m,
-                  .action = QStringLiteral("create_credit_note"),
-                  .method = Method::Post,
-                  .handler = createCreditNote});
-    registry.add({.module = m,
-                  .action = QStringLiteral("delete_credit_note"),
-                  .method = Method::Delete,
-                  .handler = deleteCreditNote});
+    registry.add("sales", {
+                              {"delivery_challans", Method::Get,
+                               [](ActionContext& ctx) {
+                                   return newestFirst(ctx, QStringLiteral("delivery_challans"), {},
+                                                      {}, challanJson);
+                               }},
+                              {"create_delivery_challan", Method::Post, createChallan},
+                              {"update_challan_status", Method::Post, updateChallanStatus},
+                              {"delete_delivery_challan", Method::Delete, deleteChallan},
+                              {"credit_notes", Method::Get,
+                               [](ActionContext& ctx) {
+                                   return newestFirst(ctx, QStringLiteral("credit_notes"), {}, {},
+                                                      creditNoteJson);
+                               }},
+                              {"create_credit_note", Method::Post, createCreditNote},
+                              {"delete_credit_note", Method::Delete, deleteCreditNote},
+                          });
 }
 
 }  // namespace srv::sales

@@ -278,66 +278,45 @@ Reply deleteDocument(ActionContext& ctx, const Kind& kind, const QString& refuse
 }  // namespace
 
 void registerQuotationAndOrderActions(ActionRegistry& registry) {
-    const QString m = QStringLiteral("sales");
     const QStringList quotationEditable{QStringLiteral("PENDING"), QStringLiteral("REJECTED")};
     const QStringList orderEditable{QStringLiteral("PENDING"), QStringLiteral("CONFIRMED")};
-    registry.add({.module = m,
-                  .action = QStringLiteral("quotations"),
-                  .method = Method::Get,
-                  .handler = [](ActionContext& ctx) {
-                      return listDocuments(ctx, quotationKind());
-                  }});
-    registry.add({.module = m,
-                  .action = QStringLiteral("quotation_detail"),
-                  .method = Method::Get,
-                  .handler = [](ActionContext& ctx) {
-                      return documentDetail(ctx, quotationKind());
-                  }});
-    registry.add({.module = m,
-                  .action = QStringLiteral("create_quotation"),
-                  .method = Method::Post,
-                  .handler = createQuotation});
-    registry.add({.module = m,
-                  .action = QStringLiteral("update_quotation"),
-                  .method = Method::Post,
-                  .handler = [quotationEditable](ActionContext& ctx) {
-                      return updateDocument(ctx, quotationKind(), quotationEditable);
-                  }});
-    registry.add({.module = m,
-                  .action = QStringLiteral("delete_quotation"),
-                  .method = Method::Delete,
-                  .handler = [](ActionContext& ctx) {
-                      return deleteDocument(ctx, quotationKind(), QStringLiteral("ACCEPTED"));
-                  }});
-
-    registry.add({.module = m,
-                  .action = QStringLiteral("orders"),
-                  .method = Method::Get,
-                  .handler = [](ActionContext& ctx) {
-                      return listDocuments(ctx, orderKind());
-                  }});
-    registry.add({.module = m,
-                  .action = QStringLiteral("order_detail"),
-                  .method = Method::Get,
-                  .handler = [](ActionContext& ctx) {
-                      return documentDetail(ctx, orderKind());
-                  }});
-    registry.add({.module = m,
-                  .action = QStringLiteral("create_order"),
-                  .method = Method::Post,
-                  .handler = createOrder});
-    registry.add({.module = m,
-                  .action = QStringLiteral("update_order"),
-                  .method = Method::Post,
-                  .handler = [orderEditable](ActionContext& ctx) {
-                      return updateDocument(ctx, orderKind(), orderEditable);
-                  }});
-    registry.add({.module = m,
-                  .action = QStringLiteral("delete_order"),
-                  .method = Method::Delete,
-                  .handler = [](ActionContext& ctx) {
-                      return deleteDocument(ctx, orderKind(), QStringLiteral("DELIVERED"));
-                  }});
+    registry.add("sales",
+                 {
+                     {"quotations", Method::Get,
+                      [](ActionContext& ctx) {
+                          return listDocuments(ctx, quotationKind());
+                      }},
+                     {"quotation_detail", Method::Get,
+                      [](ActionContext& ctx) {
+                          return documentDetail(ctx, quotationKind());
+                      }},
+                     {"create_quotation", Method::Post, createQuotation},
+                     {"update_quotation", Method::Post,
+                      [quotationEditable](ActionContext& ctx) {
+                          return updateDocument(ctx, quotationKind(), quotationEditable);
+                      }},
+                     {"delete_quotation", Method::Delete,
+                      [](ActionContext& ctx) {
+                          return deleteDocument(ctx, quotationKind(), QStringLiteral("ACCEPTED"));
+                      }},
+                     {"orders", Method::Get,
+                      [](ActionContext& ctx) {
+                          return listDocuments(ctx, orderKind());
+                      }},
+                     {"order_detail", Method::Get,
+                      [](ActionContext& ctx) {
+                          return documentDetail(ctx, orderKind());
+                      }},
+                     {"create_order", Method::Post, createOrder},
+                     {"update_order", Method::Post,
+                      [orderEditable](ActionContext& ctx) {
+                          return updateDocument(ctx, orderKind(), orderEditable);
+                      }},
+                     {"delete_order", Method::Delete,
+                      [](ActionContext& ctx) {
+                          return deleteDocument(ctx, orderKind(), QStringLiteral("DELIVERED"));
+                      }},
+                 });
 }
 
 }  // namespace srv::sales

@@ -100,10 +100,7 @@ Reply commission(ActionContext& ctx) {
 }  // namespace
 
 void registerSalesmanCommissionActions(ActionRegistry& registry) {
-    registry.add({.module = QStringLiteral("business_tools"),
-                  .action = QStringLiteral("salesman_commission"),
-                  .method = Method::Get,
-                  .handler = commission});
+    registry.add("business_tools", {{"salesman_commission", Method::Get, commission}});
 }
 
 }  // namespace srv

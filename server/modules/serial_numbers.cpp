@@ -125,19 +125,11 @@ Reply deleteSerial(ActionContext& ctx) {
 }  // namespace
 
 void registerSerialNumberActions(ActionRegistry& registry) {
-    const QString module = QStringLiteral("business_plus");
-    registry.add({.module = module,
-                  .action = QStringLiteral("serials"),
-                  .method = Method::Get,
-                  .handler = listSerials});
-    registry.add({.module = module,
-                  .action = QStringLiteral("add_serials"),
-                  .method = Method::Post,
-                  .handler = addSerials});
-    registry.add({.module = module,
-                  .action = QStringLiteral("delete_serial"),
-                  .method = Method::Post,
-                  .handler = deleteSerial});
+    registry.add("business_plus", {
+                                      {"serials", Method::Get, listSerials},
+                                      {"add_serials", Method::Post, addSerials},
+                                      {"delete_serial", Method::Post, deleteSerial},
+                                  });
 }
 
 }  // namespace srv

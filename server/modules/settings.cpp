@@ -80,23 +80,12 @@ Reply backup(ActionContext& ctx) {
 // Roles come from the role table (http/role_policy.cpp): saving needs a
 // manager, the export and the backup the owner.
 void registerSettingsModule(ActionRegistry& registry) {
-    const QString m = QStringLiteral("settings");
-    registry.add({.module = m,
-                  .action = QStringLiteral("get_general_settings"),
-                  .method = Method::Get,
-                  .handler = getGeneralSettings});
-    registry.add({.module = m,
-                  .action = QStringLiteral("save_general_settings"),
-                  .method = Method::Post,
-                  .handler = saveGeneralSettings});
-    registry.add({.module = m,
-                  .action = QStringLiteral("export_settings"),
-                  .method = Method::Get,
-                  .handler = exportSettings});
-    registry.add({.module = m,
-                  .action = QStringLiteral("backup"),
-                  .method = Method::Get,
-                  .handler = backup});
+    registry.add("settings", {
+                                 {"get_general_settings", Method::Get, getGeneralSettings},
+                                 {"save_general_settings", Method::Post, saveGeneralSettings},
+                                 {"export_settings", Method::Get, exportSettings},
+                                 {"backup", Method::Get, backup},
+                             });
 }
 
 }  // namespace srv

@@ -99,6 +99,32 @@ private slots:
         QCOMPARE(dateTileText(QDate(2025, 3, 5)), QStringLiteral("5/3/2025"));
     }
 
+    // The last refused run: shown with its date while there is one; a
+    // reason that is not text or is blank shows nothing.
+    void failureOfTheLastRun_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QByteArray("{}") << QString();
+        QTest::newRow("cleared") << QByteArray(R"({"last_error":"","last_error_date":""})")
+                                 << QString();
+        QTest::newRow("blank or not text")
+            << QByteArray(R"({"last_error":"  ","last_error_date":"2025-03-05"})") << QString();
+        QTest::newRow("a number") << QByteArray(R"({"last_error":7})") << QString();
+        QTest::newRow("with its date")
+            << QByteArray(R"({"last_error":"Customer not found (id=4)",)"
+                          R"("last_error_date":"2025-03-05"})")
+            << "Last run failed on 2025-03-05: Customer not found (id=4)";
+        QTest::newRow("without a date")
+            << QByteArray(R"({"last_error":"Refused"})") << "Last run failed: Refused";
+    }
+    void failureOfTheLastRun() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        QCOMPARE(
+            RecurringDisplay::failureText(RecurringTemplate::fromJson(parse(json.constData()))),
+            text);
+    }
+
     void listPathEncodesTheQueryAsAFormValue_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("path");

@@ -11,10 +11,6 @@
 #include "core/providers/products_provider.h"
 #include "core/services/auth_service.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/gst_type_tile.h"
-#include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/toggle_switch.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 #include "http/server_config.h"
@@ -24,6 +20,10 @@
 #include "support/fake_http_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/gst_type_tile.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/toggle_switch.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -306,6 +306,47 @@ private slots:
         QCOMPARE(screen->findChild<EmptyState*>()->titleLabel()->text(),
                  QStringLiteral("No recurring invoices yet"));
         QCOMPARE(invoiceCount(), 1);
+    }
+
+    // A scheduled run the server refuses (its customer was deleted) shows on
+    // the card with its date and reason, until a later run raises an invoice.
+    void refusedRunShowsWhyOnTheCard() {
+        signIn();
+        const QString today = QDateTime::fromSecsSinceEpoch(m_server->server().config().now())
+                                  .toLocalTime()
+                                  .date()
+                                  .toString(Qt::ISODate);
+        seedTemplates(1, today);
+        withDb([&](SqliteDb& db) { db.execute("DELETE FROM parties WHERE id = ?", {m_customer}); });
+        QCOMPARE(m_server->server().runSchedule(), 0);
+
+        RecurringInvoicesScreen* screen = openList(1);
+        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 1; }));
+        QLabel* failure = screen->cards().first()->failureLabel();
+        QVERIFY(failure);
+        QCOMPARE(failure->text(),
+                 QStringLiteral("Last run failed on %1: Customer not found (id=%2)")
+                     .arg(today)
+                     .arg(m_customer));
+        QCOMPARE(failure->textFormat(), Qt::PlainText);
+
+        // The customer back (a new one), the next run succeeds and the card clears.
+        withDb([&](SqliteDb& db) {
+            db.execute(
+                "INSERT INTO parties (business_id, type, name) VALUES (?, 'customer', 'New')",
+                {m_shop.businessId});
+            db.execute("UPDATE recurring_templates SET customer_id = ? WHERE business_id = ?",
+                       {db.lastInsertRowId(), m_shop.businessId});
+        });
+        auto generate = screen->generateNow(0);
+        QDialog* confirm = confirmDialog();
+        QVERIFY(confirm);
+        confirm->findChild<QPushButton*>("confirmButton")->click();
+        test::run(std::move(generate));
+        QVERIFY(test::waitUntil([&] {
+            return screen->cards().size() == 1 && screen->cards().first()->lastLabel() &&
+                   !screen->cards().first()->failureLabel();
+        }));
     }
 
     void formStartsWithDefaultsAndCreates() {

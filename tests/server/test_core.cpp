@@ -273,23 +273,22 @@ private slots:
         store.open(dir.filePath(QStringLiteral("f.db")));
         srv::ServerConfig config;
         srv::ActionRegistry registry;
-        // Under a module whose writes the role table lists; an unlisted write
-        // would be refused before its handler runs.
-        registry.add({.module = QStringLiteral("parties"),
-                      .action = QStringLiteral("boom"),
-                      .method = srv::Method::Post,
-                      .access = srv::Access::Public,
-                      .handler = [](srv::ActionContext& ctx) -> srv::Reply {
-                          ctx.db().execute(
-                              QStringLiteral("INSERT INTO businesses (name) VALUES ('x')"));
-                          ctx.db().execute(QStringLiteral("SELECT * FROM no_such_table"));
-                          return srv::Reply::ok(QStringLiteral("unreachable"));
-                      }});
+        // Under a name the role table lists; an unlisted action would be
+        // refused before its handler runs.
+        registry.add(
+            "parties",
+            {{"add", srv::Method::Post,
+              [](srv::ActionContext& ctx) -> srv::Reply {
+                  ctx.db().execute(QStringLiteral("INSERT INTO businesses (name) VALUES ('x')"));
+                  ctx.db().execute(QStringLiteral("SELECT * FROM no_such_table"));
+                  return srv::Reply::ok(QStringLiteral("unreachable"));
+              },
+              srv::Access::Public}});
         srv::Dispatcher dispatcher(registry, store, config);
         srv::IncomingRequest req;
         req.method = QStringLiteral("POST");
         req.path = QStringLiteral("/erp/api/parties.php");
-        req.query.insert(QStringLiteral("action"), QStringLiteral("boom"));
+        req.query.insert(QStringLiteral("action"), QStringLiteral("add"));
         const srv::Reply reply = dispatcher.handle(req);
         QCOMPARE(reply.status, 500);
         QCOMPARE(reply.body.value(QStringLiteral("success")), QJsonValue(false));

@@ -117,7 +117,9 @@ class DashboardTest : public QObject {
         return r.json.value(QStringLiteral("invoice")).toObject();
     }
 
-    // Purchase bills, their payments and expenses go straight into the tables.
+    // Purchase bills, their payments and expenses go straight into the tables,
+    // as the server stores them: a bill at 0 % GST (subtotal = total) whose
+    // due is on its vendor's balance.
     qint64 addVendor(SqliteDb& db, const Shop& shop) {
         db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name) "
                                   "VALUES (?, 'vendor', 'Kiran Supplies')"),
@@ -126,12 +128,18 @@ class DashboardTest : public QObject {
     }
     qint64 addBill(SqliteDb& db, const Shop& shop, qint64 vendor, const QString& date, int total,
                    int tds = 0, int paid = 0, bool deleted = false) {
-        db.execute(QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, vendor_id,"
-                                  " date, total_paise, tds_amount_paise, paid_paise, deleted_at)"
-                                  " VALUES (?, 'PB', ?, ?, ?, ?, ?, ?)"),
-                   {shop.businessId, vendor, date, qint64(total) * 100, qint64(tds) * 100,
-                    qint64(paid) * 100, deleted ? QVariant(date) : QVariant()});
-        return db.lastInsertRowId();
+        db.execute(
+            QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, vendor_id,"
+                           " date, subtotal_paise, total_paise, tds_amount_paise, paid_paise,"
+                           " deleted_at) VALUES (?, 'PB', ?, ?, ?, ?, ?, ?, ?)"),
+            {shop.businessId, vendor, date, qint64(total) * 100, qint64(total) * 100,
+             qint64(tds) * 100, qint64(paid) * 100, deleted ? QVariant(date) : QVariant()});
+        const qint64 id = db.lastInsertRowId();
+        if (!deleted)
+            db.execute(QStringLiteral("UPDATE parties SET balance_paise = balance_paise + ? "
+                                      "WHERE id = ?"),
+                       {qint64(total - tds - paid) * 100, vendor});
+        return id;
     }
     void addVendorPayment(SqliteDb& db, const Shop& shop, qint64 vendor, qint64 bill,
                           const QString& kind, const QString& date, int amount,

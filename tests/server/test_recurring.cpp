@@ -314,6 +314,8 @@ private slots:
         const QJsonObject row = templateRow(id);
         QCOMPARE(row.value(QStringLiteral("next_date")).toString(), QStringLiteral("2024-02-10"));
         QVERIFY(!row.value(QStringLiteral("last_error")).toString().isEmpty());
+        QCOMPARE(row.value(QStringLiteral("last_error_date")).toString(),
+                 QStringLiteral("2024-01-10"));
         QVERIFY(!row.contains(QStringLiteral("last_generated")));
         QCOMPARE(invoices().size(), 0);
     }

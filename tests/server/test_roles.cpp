@@ -29,6 +29,7 @@ const QString kForbidden = QStringLiteral("You do not have permission to do this
 const QStringList kRoles = {QStringLiteral("staff"), QStringLiteral("accountant"),
                             QStringLiteral("manager"), QStringLiteral("owner")};
 constexpr int kAnyone = -1;
+constexpr int kNoRow = -2;
 
 QStringList names(const HttpResult& r) {
     QStringList out;
@@ -52,23 +53,23 @@ private:
 
 private slots:
     // Spot checks of the table against the roles the contract gives the
-    // actions of each module, built or still to come.
+    // actions of each module; an action not built yet has no row, so it is
+    // refused until it is given one.
     void tableFollowsTheContract_data() {
         QTest::addColumn<QString>("module");
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("write");
-        QTest::addColumn<int>("permission");  // kAnyone: any role
+        QTest::addColumn<int>("permission");  // kAnyone: any role; kNoRow: refused
         const auto row = [](const char* module, const char* action, bool write, int permission) {
-            QTest::addRow("%s/%s", module, action)
+            QTest::addRow("%s/%s%s", module, action, write ? " write" : "")
                 << QString::fromLatin1(module) << QString::fromLatin1(action) << write
                 << permission;
         };
-        row("dashboard", "", false, kAnyone);
+        row("dashboard", "summary", false, kAnyone);
         row("sales", "invoices", false, kAnyone);
         row("sales", "create_invoice", true, int(Permission::createInvoice));
         row("sales", "delete_credit_note", true, int(Permission::deleteInvoice));
-        row("sales", "restore_invoice", true, int(Permission::deleteInvoice));
-        row("sales", "deleted_invoices", false, kAnyone);
+        row("sales", "restore_invoice", true, kNoRow);
         row("recurring", "delete", true, int(Permission::deleteInvoice));
         row("recurring", "toggle", true, int(Permission::createInvoice));
         row("purchase", "delete_purchase_order", true, int(Permission::deletePurchase));
@@ -76,13 +77,14 @@ private slots:
         row("purchase", "purchase_report_by_product", false, int(Permission::viewReports));
         row("purchase", "invoices", false, kAnyone);
         row("inventory", "products", false, kAnyone);
+        row("inventory", "units", false, kAnyone);
+        row("inventory", "units", true, int(Permission::manageInventory));
         row("inventory", "adjust_stock", true, int(Permission::manageInventory));
         row("parties", "list", false, kAnyone);
-        row("parties", "upsert_from_tally", true, int(Permission::manageParties));
-        row("accounting", "add_payment", true, int(Permission::viewReports));
-        row("accounting", "ledger", false, int(Permission::viewReports));
-        row("accounting", "gstr1_json", false, int(Permission::viewGstReports));
-        row("cheques", "list", false, int(Permission::viewReports));
+        row("parties", "upsert_from_tally", true, kNoRow);
+        row("accounting", "outstanding", false, int(Permission::viewReports));
+        row("accounting", "profit_loss", false, int(Permission::viewReports));
+        row("accounting", "ledger", false, kNoRow);
         row("business_plus", "pricing", false, kAnyone);
         row("business_plus", "save_party_rate", true, int(Permission::manageParties));
         row("business_plus", "save_item_fields", true, int(Permission::manageInventory));
@@ -90,14 +92,11 @@ private slots:
         row("business_tools", "salesmen", false, kAnyone);
         row("business_tools", "delete_salesman", true, int(Permission::manageParties));
         row("business_tools", "transfer_stock", true, int(Permission::manageInventory));
-        row("business_tools", "gstr2b_reconcile", true, int(Permission::viewGstReports));
-        row("business_tools", "books_lock", false, kAnyone);
-        row("business_tools", "set_books_lock", true, int(Permission::manageUsers));
+        row("business_tools", "salesman_commission", false, int(Permission::viewReports));
         row("settings", "get_general_settings", false, kAnyone);
-        row("settings", "save_branch", true, int(Permission::manageSettings));
-        row("settings", "update_user_role", true, int(Permission::manageUsers));
-        row("settings", "import_settings", true, int(Permission::backupData));
-        row("settings", "change_password", true, kAnyone);
+        row("settings", "save_general_settings", true, int(Permission::manageSettings));
+        row("settings", "export_settings", false, int(Permission::backupData));
+        row("settings", "setup_business", true, kAnyone);
         row("auth", "list_companies", false, kAnyone);
         // Checked by its handler in the target business, not centrally.
         row("auth", "switch_company", true, kAnyone);
@@ -107,31 +106,44 @@ private slots:
         QFETCH(QString, action);
         QFETCH(bool, write);
         QFETCH(int, permission);
-        srv::Action a;
-        a.module = module;
-        a.action = action;
-        a.method = write ? srv::Method::Post : srv::Method::Get;
-        const auto central = srv::RolePolicy::centralPermission(a);
+        const auto row = srv::RolePolicy::requirementFor(
+            module, action, write ? srv::Method::Post : srv::Method::Get);
+        if (permission == kNoRow) {
+            QVERIFY(!row);
+            return;
+        }
+        QVERIFY(row);
+        const auto central = srv::RolePolicy::centralPermission(*row);
         QCOMPARE(central ? int(*central) : kAnyone, permission);
     }
 
-    // The table decides every action: each registered one matches a row,
-    // those open to every role included.
+    // The table and the registry name the same actions: every registered
+    // one, read or write, has a row of its own, and every row names a
+    // registered action.
     void everyRegisteredActionHasARow() {
         srv::ActionRegistry registry;
         srv::registerAllModules(registry);
         const auto actions = registry.actions();
-        QVERIFY(actions.size() > 40);
+        QVERIFY(actions.size() > 100);
         for (const srv::Action* a : actions) {
             QVERIFY2(a->listedInRoleTable,
                      qPrintable(a->module + QLatin1Char('/') + a->action +
+                                (a->isRead() ? QString() : QStringLiteral(" write")) +
                                 QStringLiteral(" has no row in the role table")));
         }
+        for (const srv::RoleRow& row : srv::RolePolicy::rows()) {
+            const srv::Action* a = registry.find(row.module, row.action,
+                                                 row.write ? srv::Method::Post : srv::Method::Get);
+            QVERIFY2(a && a->isRead() == !row.write,
+                     qPrintable(row.module + QLatin1Char('/') + row.action +
+                                QStringLiteral(" has a row but no action")));
+        }
+        QCOMPARE(srv::RolePolicy::rows().size(), actions.size());
     }
 
-    // A write that no row names is refused to everyone, the owner included,
-    // before its handler runs; an unnamed read stays open.
-    void unlistedWriteIsRefusedToEveryone() {
+    // An action no row names is refused to everyone, the owner included,
+    // before its handler runs: a read as much as a write.
+    void unlistedActionIsRefusedToEveryone() {
         QTemporaryDir dir;
         srv::ServerConfig config;
         config.dbPath = dir.filePath(QStringLiteral("roles.db"));
@@ -145,17 +157,13 @@ private slots:
             return srv::Accounts::issueToken(db, user, business);
         });
         bool ran = false;
+        const srv::Handler handler = [&ran](srv::ActionContext&) {
+            ran = true;
+            return srv::Reply::ok(QStringLiteral("done"));
+        };
         srv::ActionRegistry registry;
-        for (const auto method : {srv::Method::Post, srv::Method::Get}) {
-            registry.add({.module = QStringLiteral("gadgets"),
-                          .action = method == srv::Method::Get ? QStringLiteral("look")
-                                                               : QStringLiteral("zap"),
-                          .method = method,
-                          .handler = [&ran](srv::ActionContext&) {
-                              ran = true;
-                              return srv::Reply::ok(QStringLiteral("done"));
-                          }});
-        }
+        registry.add("gadgets",
+                     {{"look", srv::Method::Get, handler}, {"zap", srv::Method::Post, handler}});
         srv::Dispatcher dispatcher(registry, store, config);
         srv::IncomingRequest request;
         request.path = QStringLiteral("/erp/api/gadgets.php");
@@ -164,23 +172,11 @@ private slots:
         request.query.insert(QStringLiteral("action"), QStringLiteral("zap"));
         request.body = "{}";
         QCOMPARE(dispatcher.handle(request).status, 403);
-        QVERIFY(!ran);
         request.method = QStringLiteral("GET");
         request.query.insert(QStringLiteral("action"), QStringLiteral("look"));
-        QCOMPARE(dispatcher.handle(request).status, 200);
-        QVERIFY(ran);
+        QCOMPARE(dispatcher.handle(request).status, 403);
+        QVERIFY(!ran);
         store.close();
-    }
-
-    void moduleMayOnlyTighten() {
-        srv::Action a;
-        a.module = QStringLiteral("parties");
-        a.action = QStringLiteral("add");
-        a.method = srv::Method::Post;
-        a.permission = Permission::viewDashboard;
-        QCOMPARE(srv::RolePolicy::centralPermission(a), std::optional(Permission::manageParties));
-        a.permission = Permission::backupData;
-        QCOMPARE(srv::RolePolicy::centralPermission(a), std::optional(Permission::backupData));
     }
 
     // Every action the server has, for every role: refused with 403 below the

@@ -43,10 +43,24 @@ RecurringTemplate RecurringTemplate::fromJson(const QJsonObject& o) {
     const QJsonValue last = o.value(QStringLiteral("last_generated"));
     if (!last.isUndefined() && !last.isNull())
         t.lastGenerated = textOf(last);
+    const QJsonValue error = o.value(QStringLiteral("last_error"));
+    if (error.isString())
+        t.lastError = error.toString().trimmed();
+    const QJsonValue errorDate = o.value(QStringLiteral("last_error_date"));
+    if (errorDate.isString())
+        t.lastErrorDate = errorDate.toString().trimmed();
     return t;
 }
 
 namespace RecurringDisplay {
+
+QString failureText(const RecurringTemplate& t) {
+    if (t.lastError.isEmpty())
+        return {};
+    if (t.lastErrorDate.isEmpty())
+        return QStringLiteral("Last run failed: ") + t.lastError;
+    return QStringLiteral("Last run failed on %1: %2").arg(t.lastErrorDate, t.lastError);
+}
 
 QString frequencyLabel(const QString& frequency) {
     if (frequency == QLatin1String("weekly"))

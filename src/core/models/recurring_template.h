@@ -24,6 +24,10 @@ struct RecurringTemplate {
     Money totalAmount;
     QString nextDate = QStringLiteral("-");
     std::optional<QString> lastGenerated;  // none: no "Last:" line
+    // The last scheduled run the server refused: why and the date it was
+    // for; empty once a later run raised its invoice.
+    QString lastError;
+    QString lastErrorDate;
 
     bool active() const { return isActive == 1; }
 
@@ -41,6 +45,9 @@ QColor frequencyColor(const QString& frequency);
 QString itemCountText(int count);
 // 5/3/2025: day, month and year without leading zeros.
 QString dateTileText(const QDate& date);
+// "Last run failed on 2025-03-05: Customer not found"; without a date "Last
+// run failed: …"; empty while the last run did not fail.
+QString failureText(const RecurringTemplate& t);
 }  // namespace RecurringDisplay
 
 // One line of a template being entered: the texts as typed.

@@ -127,6 +127,18 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : QF
     third->addWidget(m_items);
     column->addLayout(third);
 
+    if (const QString failure = RecurringDisplay::failureText(row); !failure.isEmpty()) {
+        const QColor danger = AppTheme::tone(AppTheme::Tone::Danger);
+        auto* fourth = new QHBoxLayout;
+        fourth->addWidget(iconLabel(Glyph::Warning, danger, this), 0, Qt::AlignTop);
+        m_failure = plainLabel(failure, this);
+        m_failure->setObjectName(QStringLiteral("failureLabel"));
+        m_failure->setWordWrap(true);
+        m_failure->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(danger)));
+        fourth->addWidget(m_failure, 1);
+        column->addLayout(fourth);
+    }
+
     auto* actions = new QHBoxLayout;
     m_generate = new QPushButton(QStringLiteral("Generate Now"), this);
     m_generate->setObjectName(QStringLiteral("generateButton"));

@@ -20,7 +20,8 @@ class SpinnerRing;
 class ToggleSwitch;
 
 // One template as a card: title, frequency chip and switch; customer and
-// amount; next and last dates and the item count; "Generate Now" and delete.
+// amount; next and last dates and the item count; the last run's failure,
+// while there is one; "Generate Now" and delete.
 class RecurringCard : public QFrame {
     Q_OBJECT
 public:
@@ -34,6 +35,7 @@ public:
     QLabel* nextLabel() const { return m_next; }
     QLabel* lastLabel() const { return m_last; }  // null without a last date
     QLabel* itemsLabel() const { return m_items; }
+    QLabel* failureLabel() const { return m_failure; }  // null while no run failed
     QPushButton* generateButton() const { return m_generate; }
     QPushButton* deleteButton() const { return m_delete; }
 
@@ -51,6 +53,7 @@ private:
     QLabel* m_next = nullptr;
     QLabel* m_last = nullptr;
     QLabel* m_items = nullptr;
+    QLabel* m_failure = nullptr;
     QPushButton* m_generate = nullptr;
     QPushButton* m_delete = nullptr;
 };

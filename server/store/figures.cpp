@@ -1,0 +1,113 @@
+#include "store/figures.h"
+
+#include "core/database/sqlite_db.h"
+
+namespace srv {
+
+namespace {
+
+QString prefixed(const QString& alias) {
+    return alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+}
+
+}  // namespace
+
+qint64 Figures::billDue(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise) {
+    return totalPaise - tdsPaise - paidPaise;
+}
+
+qint64 Figures::billDue(const QVariantMap& bill) {
+    return billDue(bill.value(QStringLiteral("total_paise")).toLongLong(),
+                   bill.value(QStringLiteral("tds_amount_paise")).toLongLong(),
+                   bill.value(QStringLiteral("paid_paise")).toLongLong());
+}
+
+QString Figures::billDueSql(const QString& alias) {
+    const QString t = prefixed(alias);
+    return QStringLiteral("(%1total_paise - %1tds_amount_paise - %1paid_paise)").arg(t);
+}
+
+bool Figures::asksPayment(const QString& invoiceType) {
+    return invoiceType != QLatin1String("PROFORMA");
+}
+
+QString Figures::asksPaymentSql(const QString& alias) {
+    return QStringLiteral("%1invoice_type <> 'PROFORMA'").arg(prefixed(alias));
+}
+
+QString Figures::lowStockSql(const QString& alias) {
+    const QString t = prefixed(alias);
+    return QStringLiteral(
+               "(%1low_stock_alert_micro > 0 AND %1stock_micro <= %1low_stock_alert_micro)")
+        .arg(t);
+}
+
+Figures::Period Figures::period(SqliteDb& db, qint64 businessId, const QString& from,
+                                const QString& to) {
+    const QVariantList params{businessId, from, to};
+    Period p;
+    const auto rows = db.query(
+        QStringLiteral("SELECT COALESCE(SUM(net_sales_paise), 0) AS sales, "
+                       "COALESCE(SUM(net_purchase_paise), 0) AS purchases FROM day_figures "
+                       "WHERE business_id = ? AND day BETWEEN ? AND ?"),
+        params);
+    if (!rows.isEmpty()) {
+        p.netSales = rows.first().value(QStringLiteral("sales")).toLongLong();
+        p.netPurchases = rows.first().value(QStringLiteral("purchases")).toLongLong();
+    }
+    p.expenses = db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM "
+                                          "expense_day_figures WHERE business_id = ? "
+                                          "AND day BETWEEN ? AND ?"),
+                           params)
+                     .toLongLong();
+    return p;
+}
+
+QList<QPair<QString, qint64>> Figures::netSalesByDay(SqliteDb& db, qint64 businessId,
+                                                     const QString& from, const QString& to) {
+    QList<QPair<QString, qint64>> out;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT day, net_sales_paise FROM day_figures "
+                                 "WHERE business_id = ? AND day BETWEEN ? AND ? ORDER BY day"),
+                  {businessId, from, to}))
+        out.append({r.value(QStringLiteral("day")).toString(),
+                    r.value(QStringLiteral("net_sales_paise")).toLongLong()});
+    return out;
+}
+
+QList<QPair<QString, qint64>> Figures::expensesByCategory(SqliteDb& db, qint64 businessId,
+                                                          const QString& from, const QString& to) {
+    QList<QPair<QString, qint64>> out;
+    for (const QVariantMap& r : db.query(
+             QStringLiteral("SELECT category, SUM(amount_paise) AS total FROM expense_day_figures "
+                            "WHERE business_id = ? AND day BETWEEN ? AND ? GROUP BY category "
+                            "HAVING SUM(amount_paise) <> 0 "
+                            "ORDER BY total DESC, category COLLATE NOCASE"),
+             {businessId, from, to}))
+        out.append({r.value(QStringLiteral("category")).toString(),
+                    r.value(QStringLiteral("total")).toLongLong()});
+    return out;
+}
+
+QString Figures::dueDaySql() {
+    return QStringLiteral("COALESCE(NULLIF(due_date, ''), date)");
+}
+
+QString Figures::unpaidSql() {
+    return QStringLiteral(
+        "deleted_at IS NULL AND invoice_type <> 'PROFORMA' AND total_paise - paid_paise > 0");
+}
+
+QString Figures::overdueSql() {
+    return QStringLiteral("%1 AND %2 < ?").arg(unpaidSql(), dueDaySql());
+}
+
+qint64 Figures::overdueCount(SqliteDb& db, qint64 businessId, const QString& today) {
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(invoices), 0) FROM unpaid_due_days "
+                               "WHERE business_id = ? AND due_day < ?"),
+                {businessId, today})
+        .toLongLong();
+}
+
+}  // namespace srv

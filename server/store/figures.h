@@ -1,0 +1,80 @@
+#pragma once
+
+// The figures that several actions show, each defined once: its SQL beside
+// its C++ twin, so a list, a report and the dashboard cannot disagree. An
+// action that shows one of them reads it from here, never writes its own.
+//
+// The period sums and counts read the running figures that triggers keep in
+// the writing transaction (migrations.cpp, "running figures for reports"), so
+// their cost does not grow with history (see README.md in this folder).
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariantMap>
+
+class SqliteDb;
+
+namespace srv {
+
+class Figures {
+public:
+    // --- a purchase bill's due -------------------------------------------------
+    // What is left to pay on a bill: its total, less the TDS withheld (which
+    // settles part of it), less what was paid.
+    static qint64 billDue(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise);
+    // The same for a purchase_bills row (total_paise, tds_amount_paise, paid_paise).
+    static qint64 billDue(const QVariantMap& bill);
+    // The same in SQL over purchase_bills' columns; `alias` names the table
+    // ("b") or is empty.
+    static QString billDueSql(const QString& alias = {});
+
+    // --- an invoice that asks for payment -------------------------------------
+    // A proforma asks for none: it neither adds to the customer's balance nor
+    // counts in sales, outstanding or overdue.
+    static bool asksPayment(const QString& invoiceType);
+    // The same in SQL over sales_invoices' columns.
+    static QString asksPaymentSql(const QString& alias = {});
+
+    // --- low stock --------------------------------------------------------------
+    // A product with a low-stock level whose stock has fallen to it or below
+    // (out of stock included). SQL over products' columns.
+    static QString lowStockSql(const QString& alias = {});
+
+    // --- figures of a period (from and to: ISO dates, both included) ----------
+    struct Period {
+        // Net sales: the taxable value (subtotal) of the live invoices that
+        // ask for payment, less the taxable value of the credit notes (a note
+        // against an invoice is worth the invoice's subtotal, a standalone one
+        // its amount).
+        qint64 netSales = 0;
+        // Net purchases: the subtotal of the live bills, less the taxable
+        // value of the debit notes.
+        qint64 netPurchases = 0;
+        // The live expenses.
+        qint64 expenses = 0;
+    };
+    static Period period(SqliteDb& db, qint64 businessId, const QString& from, const QString& to);
+    // Net sales per day of the period, in date order; days without any are missing.
+    static QList<QPair<QString, qint64>> netSalesByDay(SqliteDb& db, qint64 businessId,
+                                                       const QString& from, const QString& to);
+    // The live expenses of the period per category as stored, largest first.
+    static QList<QPair<QString, qint64>> expensesByCategory(SqliteDb& db, qint64 businessId,
+                                                            const QString& from, const QString& to);
+
+    // --- overdue invoices ---------------------------------------------------------
+    // A sales invoice is unpaid when it is live, asks for payment and has
+    // something due (total − paid); the SQL condition over sales_invoices'
+    // columns, word for word the condition of the partial indexes on unpaid
+    // invoices (migrations.cpp), so SQLite sees that they serve it.
+    static QString unpaidSql();
+    // Overdue: unpaid with its due date (the invoice date when it has none)
+    // before today; one placeholder, for today.
+    static QString overdueSql();
+    // The day an unpaid invoice falls due, in SQL.
+    static QString dueDaySql();
+    // How many invoices of the business are overdue on `today`.
+    static qint64 overdueCount(SqliteDb& db, qint64 businessId, const QString& today);
+};
+
+}  // namespace srv

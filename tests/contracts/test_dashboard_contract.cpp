@@ -102,12 +102,14 @@ private slots:
             " stock_micro, track_stock, low_stock_alert_micro)"
             " VALUES (?, 'Rice', '1006', 'Kg', 4000, 2500000, 1, 5000000)",
             {business});
-        // ₹50 billed by the vendor today, unpaid; ₹20 spent today by UPI.
+        // ₹50 billed by the vendor today, unpaid (owed to the vendor, as the
+        // server keeps it); ₹20 spent today by UPI.
         db.execute(
             "INSERT INTO purchase_bills (business_id, bill_number, vendor_id, party_name,"
             " date, total_paise, subtotal_paise) VALUES (?, 'B-1', ?, 'Kiran Supplies', ?,"
             " 5000, 5000)",
             {business, vendor, iso(m_today)});
+        db.execute("UPDATE parties SET balance_paise = 5000 WHERE id = ?", {vendor});
         db.execute(
             "INSERT INTO expenses (business_id, date, category, payment_mode, amount_paise)"
             " VALUES (?, ?, 'Tea', 'UPI', 2000)",
@@ -141,10 +143,11 @@ private slots:
         QCOMPARE(s.period, QStringLiteral("today"));
         QCOMPARE(s.dateFrom, m_today);
         QCOMPARE(s.dateTo, m_today);
-        QCOMPARE(s.periodSales, Money(236));
+        // Sales before GST: 2 × 100.
+        QCOMPARE(s.periodSales, Money(200));
         QCOMPARE(s.periodPurchase, Money(50));
         QCOMPARE(s.periodExpenses, Money(20));
-        QCOMPARE(s.periodProfit, Money(166));
+        QCOMPARE(s.periodProfit, Money(130));
         QCOMPARE(s.cashBalance, Money(100));
         QCOMPARE(s.bankBalance, Money(-20));
         QCOMPARE(s.receivable, Money(136 + 118));
@@ -160,7 +163,7 @@ private slots:
         QCOMPARE(s.revenueTrend->size(), 7);
         QCOMPARE(s.revenueTrend->first().date, iso(m_today.addDays(-6)));
         QCOMPARE(s.revenueTrend->last().date, iso(m_today));
-        QCOMPARE(s.revenueTrend->last().total, Money(236));
+        QCOMPARE(s.revenueTrend->last().total, Money(200));
         QCOMPARE(s.revenueTrend->first().total, Money(0));
 
         QCOMPARE(s.topCustomers.size(), 1);

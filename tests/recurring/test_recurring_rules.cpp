@@ -111,8 +111,8 @@ private slots:
             << QByteArray(R"({"last_error":"  ","last_error_date":"2025-03-05"})") << QString();
         QTest::newRow("a number") << QByteArray(R"({"last_error":7})") << QString();
         QTest::newRow("with its date")
-            << QByteArray(R"({"last_error":"Customer not found (id=4)",)"
-                          R"("last_error_date":"2025-03-05"})")
+            << QByteArray(R"j({"last_error":"Customer not found (id=4)",)j"
+                          R"j("last_error_date":"2025-03-05"})j")
             << "Last run failed on 2025-03-05: Customer not found (id=4)";
         QTest::newRow("without a date")
             << QByteArray(R"({"last_error":"Refused"})") << "Last run failed: Refused";

@@ -14,6 +14,7 @@
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 #include "http/server_config.h"
+#include "http/veltrona_server.h"
 #include "repositories/recording_proxy.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"

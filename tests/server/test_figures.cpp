@@ -3,10 +3,15 @@
 // dashboard, the outstanding report, the party lists and the profit and loss
 // give the same receivable, payable, net sales and net purchases.
 
+#include "core/database/sqlite_db.h"
+#include "store/figures.h"
+#include "store/migrations.h"
+#include "store/server_store.h"
 #include "support/test_server.h"
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using test::HttpResult;
@@ -259,6 +264,96 @@ private slots:
         QCOMPARE(num(d, "period_purchase"), expected[3]);
         QCOMPARE(num(p, "purchase"), expected[3]);
         QCOMPARE(num(d, "period_profit"), num(p, "net_profit"));
+    }
+
+    // A database from before the running figures upgrades with them filled in
+    // from its documents, and a write after that keeps them right.
+    void upgradeFillsTheRunningFigures() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.db"));
+        const auto& steps = srv::Migrations::all();
+        size_t first = 0;
+        while (first < steps.size() &&
+               QLatin1String(steps[first].name) != QLatin1String("running figures for reports"))
+            ++first;
+        QVERIFY(first < steps.size());
+        {
+            SqliteDb db;
+            db.open(path);
+            for (size_t v = 0; v < first; ++v) db.exec(QString::fromUtf8(steps[v].sql));
+            db.setUserVersion(int(first));
+            const auto exec = [&](const char* sql) {
+                db.exec(QString::fromLatin1(sql));
+            };
+            exec("INSERT INTO businesses (id, name) VALUES (1, 'Old')");
+            // Balances as the server kept them: the credit proforma's due in Asha's.
+            exec(
+                "INSERT INTO parties (id, business_id, type, name, balance_paise) VALUES "
+                "(1, 1, 'customer', 'Asha', 118000 - 50000 + 30000), "
+                "(2, 1, 'vendor', 'Kiran', 59000)");
+            exec(
+                "INSERT INTO sales_invoices (id, business_id, invoice_number, invoice_type, "
+                "customer_id, date, due_date, subtotal_paise, total_paise, paid_paise, "
+                "deleted_at) VALUES "
+                "(1, 1, 'INV-0001', 'TAX_INVOICE', 1, '2025-05-01', '2025-05-10', 100000, "
+                "118000, 50000, NULL), "
+                "(2, 1, 'INV-0002', 'TAX_INVOICE', 1, '2025-05-02', '', 20000, 20000, 0, NULL), "
+                "(3, 1, 'PRO-0001', 'PROFORMA', 1, '2025-05-02', '', 30000, 30000, 0, NULL), "
+                "(4, 1, 'INV-0003', 'TAX_INVOICE', 1, '2025-05-03', '', 70000, 70000, 0, "
+                "'2025-05-04')");
+            // INV-0002 was returned in full: the note carries its total only.
+            exec(
+                "INSERT INTO credit_notes (business_id, credit_number, customer_id, date, "
+                "amount_paise, invoice_id) VALUES (1, 'CN-0001', 1, '2025-05-02', 20000, 2)");
+            exec(
+                "INSERT INTO purchase_bills (business_id, bill_number, vendor_id, date, "
+                "subtotal_paise, total_paise) VALUES (1, 'PB-0001', 2, '2025-05-01', 50000, "
+                "59000)");
+            exec(
+                "INSERT INTO debit_notes (business_id, debit_number, vendor_id, date, "
+                "amount_paise) VALUES (1, 'DN-0001', 2, '2025-05-03', 1000)");
+            exec(
+                "INSERT INTO expenses (business_id, date, category, amount_paise) VALUES "
+                "(1, '2025-05-01', 'Rent', 40000), (1, '2025-05-02', 'Rent', 10000), "
+                "(1, '2025-05-02', 'Tea', 500)");
+        }
+        srv::ServerStore store;
+        store.open(path);
+        store.locked([](SqliteDb& db) {
+            const auto period = [&] {
+                return srv::Figures::period(db, 1, QStringLiteral("2025-04-01"),
+                                            QStringLiteral("2026-03-31"));
+            };
+            // Sales 1000 + 200 − 200 (the note takes back the subtotal); the
+            // proforma and the deleted invoice count nowhere.
+            QCOMPARE(period().netSales, 100000);
+            QCOMPARE(period().netPurchases, 50000 - 1000);
+            QCOMPARE(period().expenses, 50500);
+            QCOMPARE(srv::Figures::expensesByCategory(db, 1, QStringLiteral("2025-05-01"),
+                                                      QStringLiteral("2025-05-02")),
+                     (QList<QPair<QString, qint64>>{{"Rent", 50000}, {"Tea", 500}}));
+            // INV-0001 (due 10 May) and INV-0002 (by its date) are unpaid.
+            QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-03")), 1);
+            QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-11")), 2);
+            const auto party = [&](int id, const char* column) {
+                return db
+                    .scalar(QStringLiteral("SELECT %1 FROM parties WHERE id = ?")
+                                .arg(QLatin1String(column)),
+                            {id})
+                    .toLongLong();
+            };
+            QCOMPARE(party(1, "balance_paise"), 118000 - 50000);
+            QCOMPARE(party(1, "billed_paise"), 118000 + 20000);
+            QCOMPARE(party(2, "billed_paise"), 59000);
+
+            // Paying INV-0002 and deleting the bill move them on.
+            db.exec(QStringLiteral("UPDATE sales_invoices SET paid_paise = 20000 WHERE id = 2"));
+            db.exec(QStringLiteral("UPDATE purchase_bills SET deleted_at = '2025-05-05'"));
+            QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-11")), 1);
+            QCOMPARE(period().netPurchases, -1000);
+            QCOMPARE(party(2, "billed_paise"), 0);
+        });
+        store.close();
     }
 };
 

@@ -79,6 +79,18 @@ void BM_ProfitLossYear(benchmark::State& state) {
     call(state, QStringLiteral("/accounting.php?action=profit_loss&from=2025-04-01&to=2026-03-31"));
 }
 
+// The purchase reports of a financial year, as the purchase reports screen asks.
+void BM_PurchaseReport(benchmark::State& state, const char* by) {
+    call(state,
+         QStringLiteral("/purchase.php?action=purchase_report_by_%1&from=2025-04-01&to=2026-03-31")
+             .arg(QLatin1String(by)));
+}
+
+void BM_SalesmanCommissionYear(benchmark::State& state) {
+    call(state, QStringLiteral("/business_tools.php?action=salesman_commission&from=2025-04-01"
+                               "&to=2026-03-31&basis=collected"));
+}
+
 // Registered when this page runs, not at start: the benchmark programs of a
 // group share one binary (support/program_pages.h).
 void registerBenchmarks() {
@@ -111,6 +123,12 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark("BM_OutstandingExport", BM_OutstandingExport)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ProfitLossYear", BM_ProfitLossYear)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PurchaseReport/vendor", BM_PurchaseReport, "vendor")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PurchaseReport/product", BM_PurchaseReport, "product")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SalesmanCommissionYear", BM_SalesmanCommissionYear)
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -25,15 +25,19 @@ QPair<QString, QString> period(const ActionContext& ctx) {
 
 Reply byVendor(ActionContext& ctx) {
     const auto [from, to] = period(ctx);
+    // The running figures per day and vendor (store/README.md). A vendor
+    // with bills cannot be deleted; should one be missing, the name the
+    // vendor's last bill carries stands in.
     const auto rows = ctx.db().query(
-        QStringLiteral("SELECT COALESCE(p.name, b.party_name) AS vendor_name, COUNT(*) AS bills, "
-                       "SUM(b.total_paise) AS total, SUM(b.paid_paise) AS paid, "
-                       "SUM(%1) AS due "
-                       "FROM purchase_bills b LEFT JOIN parties p ON p.id = b.vendor_id "
-                       "WHERE b.business_id = ? AND b.deleted_at IS NULL AND b.date >= ? "
-                       "AND b.date <= ? GROUP BY b.vendor_id "
+        QStringLiteral("SELECT COALESCE(p.name, (SELECT party_name FROM purchase_bills "
+                       "WHERE vendor_id = f.vendor_id ORDER BY id DESC LIMIT 1), '') "
+                       "AS vendor_name, SUM(f.bills) AS bills, SUM(f.total_paise) AS total, "
+                       "SUM(f.paid_paise) AS paid, SUM(%1) AS due "
+                       "FROM purchase_vendor_days f LEFT JOIN parties p ON p.id = f.vendor_id "
+                       "WHERE f.business_id = ? AND f.day >= ? AND f.day <= ? "
+                       "GROUP BY f.vendor_id HAVING SUM(f.bills) > 0 "
                        "ORDER BY total DESC, vendor_name COLLATE NOCASE")
-            .arg(Figures::billDueSql(QStringLiteral("b"))),
+            .arg(Figures::billDueSql(QStringLiteral("f"))),
         {ctx.caller.businessId, from, to});
     QJsonArray data;
     for (const QVariantMap& r : rows)
@@ -49,13 +53,14 @@ Reply byVendor(ActionContext& ctx) {
 
 Reply byProduct(ActionContext& ctx) {
     const auto [from, to] = period(ctx);
+    // The running figures per day and item as billed (store/README.md).
     const auto rows = ctx.db().query(
-        QStringLiteral("SELECT i.product_name, i.unit, SUM(i.quantity_micro) AS quantity, "
-                       "SUM(i.gst_paise) AS gst, SUM(i.total_paise) AS total "
-                       "FROM purchase_bill_items i JOIN purchase_bills b ON b.id = i.bill_id "
-                       "WHERE b.business_id = ? AND b.deleted_at IS NULL AND b.date >= ? "
-                       "AND b.date <= ? GROUP BY i.product_id, i.product_name, i.unit "
-                       "ORDER BY total DESC, i.product_name COLLATE NOCASE"),
+        QStringLiteral("SELECT product_name, unit, SUM(quantity_micro) AS quantity, "
+                       "SUM(gst_paise) AS gst, SUM(total_paise) AS total "
+                       "FROM purchase_product_days "
+                       "WHERE business_id = ? AND day >= ? AND day <= ? "
+                       "GROUP BY product_id, product_name, unit HAVING SUM(lines) > 0 "
+                       "ORDER BY total DESC, product_name COLLATE NOCASE"),
         {ctx.caller.businessId, from, to});
     QJsonArray data;
     for (const QVariantMap& r : rows)

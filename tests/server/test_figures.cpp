@@ -310,6 +310,11 @@ private slots:
                 "subtotal_paise, total_paise) VALUES (1, 'PB-0001', 2, '2025-05-01', 50000, "
                 "59000)");
             exec(
+                "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "
+                "quantity_micro, qty_display_micro, price_micro, taxable_paise, gst_paise, "
+                "total_paise) VALUES (1, 1, 7, 'Nut', 5000000, 5000000, 100000000, 50000, "
+                "9000, 59000)");
+            exec(
                 "INSERT INTO debit_notes (business_id, debit_number, vendor_id, date, "
                 "amount_paise) VALUES (1, 'DN-0001', 2, '2025-05-03', 1000)");
             exec(
@@ -345,6 +350,16 @@ private slots:
             QCOMPARE(party(1, "balance_paise"), 118000 - 50000);
             QCOMPARE(party(1, "billed_paise"), 118000 + 20000);
             QCOMPARE(party(2, "billed_paise"), 59000);
+            const auto purchases = [&](const char* table, const char* column) {
+                return db
+                    .scalar(QStringLiteral("SELECT SUM(%1) FROM %2 WHERE business_id = 1 "
+                                           "AND day = '2025-05-01'")
+                                .arg(QLatin1String(column), QLatin1String(table)),
+                            {})
+                    .toLongLong();
+            };
+            QCOMPARE(purchases("purchase_vendor_days", "total_paise"), 59000);
+            QCOMPARE(purchases("purchase_product_days", "quantity_micro"), 5000000);
 
             // Paying INV-0002 and deleting the bill move them on.
             db.exec(QStringLiteral("UPDATE sales_invoices SET paid_paise = 20000 WHERE id = 2"));
@@ -352,6 +367,8 @@ private slots:
             QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-11")), 1);
             QCOMPARE(period().netPurchases, -1000);
             QCOMPARE(party(2, "billed_paise"), 0);
+            QCOMPARE(purchases("purchase_vendor_days", "bills"), 0);
+            QCOMPARE(purchases("purchase_product_days", "lines"), 0);
         });
         store.close();
     }

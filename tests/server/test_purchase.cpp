@@ -421,23 +421,82 @@ private slots:
         QJsonObject early = billBody(shop, {line(shop.productId, "2", "100", "18")});
         early.insert(QStringLiteral("date"), QStringLiteral("2026-03-31"));
         m_server.post(kCreate, early, shop.token);
-        m_server.post(kCreate, billBody(shop, {line(shop.productId, "3", "100", "18")}),
-                      shop.token);
-        m_server.post(kCreate, billBody(shop, {line(shop.productId, "1", "50", "0")}), shop.token);
-        const QString period = QStringLiteral("&from=2026-04-01&to=2026-04-30");
-        const HttpResult vendors = m_server.get(
-            QStringLiteral("/purchase.php?action=purchase_report_by_vendor") + period, shop.token);
-        QCOMPARE(rows(vendors).size(), 1);
-        const QJsonObject v = rows(vendors).first().toObject();
+        const auto billId = [](const HttpResult& r) {
+            return obj(r, "invoice").value(QStringLiteral("id")).toInteger();
+        };
+        const qint64 big = billId(m_server.post(
+            kCreate, billBody(shop, {line(shop.productId, "3", "100", "18")}), shop.token));
+        const qint64 small = billId(m_server.post(
+            kCreate, billBody(shop, {line(shop.productId, "1", "50", "0")}), shop.token));
+        // April's reports: bills, their lines and their due, as the bills stand.
+        const auto april = [&](const char* by) {
+            const HttpResult r =
+                m_server.get(QStringLiteral("/purchase.php?action=purchase_report_by_%1"
+                                            "&from=2026-04-01&to=2026-04-30")
+                                 .arg(QLatin1String(by)),
+                             shop.token);
+            return rows(r);
+        };
+        QCOMPARE(april("vendor").size(), 1);
+        QJsonObject v = april("vendor").first().toObject();
         QCOMPARE(v.value(QStringLiteral("bill_count")).toInteger(), 2);
         QCOMPARE(num(v, "total_amount"), 404.0);
         QCOMPARE(num(v, "due_amount"), 404.0);
-        const HttpResult products = m_server.get(
-            QStringLiteral("/purchase.php?action=purchase_report_by_product") + period, shop.token);
-        const QJsonObject p = rows(products).first().toObject();
+        QJsonObject p = april("product").first().toObject();
         QCOMPARE(num(p, "quantity"), 4.0);
         QCOMPARE(num(p, "gst_amount"), 54.0);
         QCOMPARE(num(p, "total_amount"), 404.0);
+
+        // The small bill edited into May with two lines, the big one part
+        // paid: April keeps the big bill, less what was paid, and May shows
+        // the small one's new lines; deleted, May is empty again.
+        QJsonObject edit = billBody(
+            shop, {line(shop.productId, "2", "50", "0"), line(shop.productId, "1", "10", "0")});
+        edit.insert(QStringLiteral("id"), QString::number(small));
+        edit.insert(QStringLiteral("date"), QStringLiteral("2026-05-02"));
+        QCOMPARE(
+            m_server.post(QStringLiteral("/purchase.php?action=update_invoice"), edit, shop.token)
+                .status,
+            200);
+        QCOMPARE(m_server
+                     .post(kPay,
+                           {{QStringLiteral("invoice_id"), QString::number(big)},
+                            {QStringLiteral("amount"), QStringLiteral("100")},
+                            {QStringLiteral("mode"), QStringLiteral("Cash")},
+                            {QStringLiteral("payment_date"), QStringLiteral("2026-04-02")}},
+                           shop.token)
+                     .status,
+                 200);
+        v = april("vendor").first().toObject();
+        QCOMPARE(v.value(QStringLiteral("bill_count")).toInteger(), 1);
+        QCOMPARE(num(v, "total_amount"), 354.0);
+        QCOMPARE(num(v, "paid_amount"), 100.0);
+        QCOMPARE(num(v, "due_amount"), 254.0);
+        QCOMPARE(april("product").size(), 1);
+        QCOMPARE(num(april("product").first().toObject(), "quantity"), 3.0);
+        const QString may = QStringLiteral("&from=2026-05-01&to=2026-05-31");
+        const auto mayProducts = [&] {
+            return rows(m_server.get(
+                QStringLiteral("/purchase.php?action=purchase_report_by_product") + may,
+                shop.token));
+        };
+        QCOMPARE(mayProducts().size(), 1);
+        p = mayProducts().first().toObject();
+        QCOMPARE(num(p, "quantity"), 3.0);
+        QCOMPARE(num(p, "total_amount"), 110.0);
+        QCOMPARE(
+            m_server
+                .request("DELETE",
+                         QStringLiteral("/purchase.php?action=delete_invoice&id=%1").arg(small), {},
+                         shop.token)
+                .status,
+            200);
+        QCOMPARE(mayProducts().size(), 0);
+        QCOMPARE(rows(m_server.get(
+                          QStringLiteral("/purchase.php?action=purchase_report_by_vendor") + may,
+                          shop.token))
+                     .size(),
+                 0);
         QCOMPARE(
             m_server
                 .get(QStringLiteral("/purchase.php?action=purchase_report_by_vendor"), shop.token)

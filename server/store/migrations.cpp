@@ -1302,6 +1302,13 @@ WHEN OLD.deleted_at IS NULL BEGIN
        AND product_id = s.pid AND product_name = s.pname AND unit = s.punit;
 END;
 )SQL"},
+        // The salesman commission of a period reads only the invoices that
+        // name a salesman, with what it sums in the index.
+        {"index of invoices that name a salesman", R"SQL(
+CREATE INDEX sales_invoices_salesman
+    ON sales_invoices(business_id, date, salesman_id, subtotal_paise, total_paise, paid_paise)
+    WHERE deleted_at IS NULL AND salesman_id IS NOT NULL;
+)SQL"},
         // Next step goes here.
     };
     return steps;

@@ -99,9 +99,9 @@ BookBalances bookBalances(SqliteDb& db, qint64 business, const QString& asOf) {
 }
 
 // The live invoices of the period per customer: SQL giving (customer_id,
-// invoices, total) and its parameters. A period from the 1st of a month reads
-// the running month totals, less the invoices dated after its end in its last
-// month; any other reads the invoices (a week at most).
+// invoices, total) and its parameters, from the running figures. A period
+// from the 1st of a month reads the month totals, less the days after its end
+// in its last month; any other (a week, a day) reads the day totals.
 struct PeriodSales {
     QString sql;
     QVariantList params;
@@ -109,10 +109,10 @@ struct PeriodSales {
 
 PeriodSales periodSales(qint64 business, const Period& p) {
     if (p.from.day() != 1) {
-        return {QStringLiteral("SELECT customer_id, COUNT(*) AS invoices,"
-                               " SUM(total_paise) AS total FROM sales_invoices"
-                               " WHERE business_id = ? AND deleted_at IS NULL"
-                               "   AND date BETWEEN ? AND ? GROUP BY customer_id"),
+        return {QStringLiteral("SELECT customer_id, SUM(invoices) AS invoices,"
+                               " SUM(total_paise) AS total FROM sales_day_customers"
+                               " WHERE business_id = ? AND day BETWEEN ? AND ?"
+                               " GROUP BY customer_id HAVING SUM(invoices) > 0"),
                 {business, isoDate(p.from), isoDate(p.to)}};
     }
     const QString month = QStringLiteral("yyyy-MM");
@@ -121,8 +121,8 @@ PeriodSales periodSales(qint64 business, const Period& p) {
                 "  SELECT customer_id, invoices, total_paise AS total FROM sales_month_totals"
                 "   WHERE business_id = ? AND month BETWEEN ? AND ?"
                 "  UNION ALL"
-                "  SELECT customer_id, -1, -total_paise FROM sales_invoices"
-                "   WHERE business_id = ? AND deleted_at IS NULL AND date > ? AND date <= ?"
+                "  SELECT customer_id, -invoices, -total_paise FROM sales_day_customers"
+                "   WHERE business_id = ? AND day > ? AND day <= ?"
                 ") GROUP BY customer_id HAVING SUM(invoices) > 0"),
             {business, p.from.toString(month), p.to.toString(month), business, isoDate(p.to),
              p.to.toString(month) + QStringLiteral("-31")}};

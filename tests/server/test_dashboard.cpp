@@ -263,6 +263,12 @@ private slots:
         for (const auto& row : trend) trendSum += row.toObject().value("total").toDouble();
         if (period == QLatin1String("week"))
             QCOMPARE(trendSum, sales);
+
+        // The top customers of the period hold its invoices (no GST, no notes).
+        double topSum = 0;
+        for (const auto& row : d.value(QStringLiteral("top_customers")).toArray())
+            topSum += row.toObject().value("total").toDouble();
+        QCOMPARE(topSum, sales);
     }
 
     void balancesAndLists() {

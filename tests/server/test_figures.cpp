@@ -359,6 +359,11 @@ private slots:
                     .toLongLong();
             };
             QCOMPARE(purchases("purchase_vendor_days", "total_paise"), 59000);
+            // The top customers' day totals: every live invoice, by its date.
+            QCOMPARE(db.scalar(QStringLiteral("SELECT group_concat(day || ' ' || total_paise) "
+                                              "FROM sales_day_customers"))
+                         .toString(),
+                     QStringLiteral("2025-05-01 118000,2025-05-02 50000"));
             QCOMPARE(purchases("purchase_product_days", "quantity_micro"), 5000000);
 
             // Paying INV-0002 and deleting the bill move them on.

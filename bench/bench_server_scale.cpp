@@ -2,9 +2,10 @@
 // 100,000 sales invoices (seeded through the handlers, with their payments,
 // bills and expenses; VELTRONA_BENCH_INVOICES=1000000 seeds a million), the
 // invoice list's first, 1,000th and 2,000th page of 50, the dashboard for each
-// period, the overdue list, the outstanding report and the profit and loss of
-// a financial year. Each call goes through the dispatcher (token, routing,
-// queries, reply object), without HTTP. The figures to compare are medians:
+// period, the overdue list, the outstanding report, the profit and loss and
+// the purchase reports of a financial year, and the salesman commission. Each
+// call goes through the dispatcher (token, routing, queries, reply object),
+// without HTTP. The figures to compare are medians:
 //     build-rel/bench/bench_server_scale --benchmark_repetitions=11
 //         --benchmark_report_aggregates_only=true   (one line)
 #include "support/program_pages.h"

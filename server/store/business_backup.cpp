@@ -25,12 +25,23 @@ namespace {
 // backup; running totals are derived from the documents.
 const QSet<QString>& notCopied() {
     static const QSet<QString> names{
-        QStringLiteral("businesses"),      QStringLiteral("business_settings"),
-        QStringLiteral("memberships"),     QStringLiteral("users"),
-        QStringLiteral("tokens"),          QStringLiteral("idempotency_records"),
-        QStringLiteral("password_resets"), QStringLiteral("password_reset_requests"),
-        QStringLiteral("live_counts"),     QStringLiteral("sales_month_totals"),
+        QStringLiteral("businesses"),
+        QStringLiteral("business_settings"),
+        QStringLiteral("memberships"),
+        QStringLiteral("users"),
+        QStringLiteral("tokens"),
+        QStringLiteral("idempotency_records"),
+        QStringLiteral("password_resets"),
+        QStringLiteral("password_reset_requests"),
+        QStringLiteral("live_counts"),
+        QStringLiteral("sales_month_totals"),
         QStringLiteral("book_totals"),
+        QStringLiteral("day_figures"),
+        QStringLiteral("expense_day_figures"),
+        QStringLiteral("unpaid_due_days"),
+        QStringLiteral("sales_day_customers"),
+        QStringLiteral("purchase_vendor_days"),
+        QStringLiteral("purchase_product_days"),
     };
     return names;
 }

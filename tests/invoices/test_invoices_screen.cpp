@@ -4,14 +4,15 @@
 
 #include "core/models/invoice_list_model.h"
 #include "core/providers/invoices_provider.h"
+#include "core/transport/connectivity_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/error_view.h"
 #include "features/invoices/invoices_screen.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "ui_base/app_stores.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/error_view.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +48,7 @@ struct Source {
     QList<Invoice> rows;
     QList<int> pagesAsked;
     bool fail = false;
+    bool cached = false;  // pages from this computer's offline copy
 
     InvoicesSource source() {
         InvoicesSource s;
@@ -59,6 +61,7 @@ struct Source {
             p.total = int(rows.size());
             p.page = page;
             p.limit = limit;
+            p.fromCache = cached;
             co_return p;
         };
         return s;
@@ -119,6 +122,39 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(src.pagesAsked, (QList<int>{1, 2, 3}));
         QVERIFY(!store.hasMore());
+    }
+
+    // The offline copy is said above its rows, and once queued writes have
+    // gone out the list loads again from the server. Ctrl+F reaches the
+    // search, and Down moves from it into the rows.
+    void offlineCopyIsSaidAndReloadsAfterAReplay() {
+        Source src;
+        src.rows = invoices(5);
+        src.cached = true;
+        InvoicesProvider store(src.source());
+        InvoicesScreen screen(&store);
+        screen.resize(900, 600);
+        screen.show();
+        QVERIFY(test::waitUntil([&] { return screen.model()->rowCount() == 5; }));
+        QVERIFY(screen.showsOfflineCopy());
+        QVERIFY(screen.offlineNote()->isVisible());
+
+        src.cached = false;
+        emit ConnectivityService::instance().replayed(1);
+        QVERIFY(test::waitUntil([&] { return !screen.offlineNote()->isVisible(); }));
+        QCOMPARE(src.pagesAsked.size(), 2);
+        // A replay while the rows come from the server reloads nothing.
+        emit ConnectivityService::instance().replayed(1);
+        QTest::qWait(50);
+        QCOMPARE(src.pagesAsked.size(), 2);
+
+        screen.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&screen));
+        QTest::keyClick(screen.listView(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(screen.searchField()->hasFocus());
+        QTest::keyClick(screen.searchField(), Qt::Key_Down);
+        QVERIFY(screen.listView()->hasFocus());
+        QCOMPARE(screen.listView()->currentIndex().row(), 0);
     }
 
     void tabsSearchAndDateRange() {

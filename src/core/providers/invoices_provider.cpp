@@ -85,6 +85,7 @@ QCoro::Task<> InvoicesProvider::load(bool refresh, int pageSize) {
         m_pageSize = page.limit;
         // A page from the offline copy holds every cached row: nothing follows.
         m_hasMore = !page.fromCache && m_invoices.size() < m_total;
+        m_fromCache = page.fromCache;
         m_error.clear();
     }
     m_isLoading = false;

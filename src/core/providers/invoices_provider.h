@@ -45,6 +45,8 @@ public:
     // Rows of the whole list, as the server last reported.
     int total() const { return m_total; }
     int pageSize() const { return m_pageSize; }
+    // Whether the rows are this computer's copy (the server did not answer).
+    bool fromCache() const { return m_fromCache; }
 
     // Page 1 with that page size. `refresh` also starts the paging over.
     QCoro::Task<> load(bool refresh = true, int pageSize = kPageSize);
@@ -80,6 +82,7 @@ private:
     bool m_isLoadingDetail = false;
     QString m_detailError;
     int m_total = 0;
+    bool m_fromCache = false;
     int m_pageSize = kPageSize;
     int m_detailGeneration = 0;
 };

@@ -106,6 +106,7 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent)
     if (!m_store)
         if (AppStores* all = AppStores::current())
             m_store = all->find<InvoicesProvider>();
+    setOfflineCopySource([this] { return m_store && m_store->fromCache(); });
 
     m_rangeButton = new QToolButton;
     m_rangeButton->setObjectName(QStringLiteral("dateRange"));

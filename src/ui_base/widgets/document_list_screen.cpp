@@ -1,5 +1,6 @@
 #include "ui_base/widgets/document_list_screen.h"
 
+#include "core/transport/connectivity_service.h"
 #include "l10n/ui_text.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/app_scaffold.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -47,6 +49,27 @@ public:
 private:
     QListView* m_list;
     std::function<void(int)> m_open;
+};
+
+// Down from the search field moves into the results, on the first row.
+class DownIntoList : public QObject {
+public:
+    DownIntoList(QLineEdit* search, QListView* list) : QObject(search), m_list(list) {
+        search->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Down || !m_list->model() ||
+            m_list->model()->rowCount() == 0 || !m_list->isVisible())
+            return false;
+        m_list->setFocus(Qt::TabFocusReason);
+        if (!m_list->currentIndex().isValid())
+            m_list->setCurrentIndex(m_list->model()->index(0, 0));
+        return true;
+    }
+
+private:
+    QListView* m_list;
 };
 
 }  // namespace
@@ -86,6 +109,24 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
                 [this] { runShowingErrors(this, [this] { return load(); }); });
     }
 
+    // Rows read from this computer's copy while the server does not answer:
+    // said above them, and loaded again once queued writes have gone out.
+    m_offlineNote = ui::plainLabel(
+        QStringLiteral("Offline copy: these rows were kept on this computer and may be out of "
+                       "date. They load again as soon as the server answers."),
+        content);
+    m_offlineNote->setObjectName(QStringLiteral("offlineCopyNote"));
+    m_offlineNote->setWordWrap(true);
+    m_offlineNote->setContentsMargins(16, 6, 16, 6);
+    AppTheme::setTextStyle(m_offlineNote, AppTheme::TextStyle::BodySmall);
+    AppTheme::setTextTone(m_offlineNote, AppTheme::Tone::Warning);
+    m_offlineNote->hide();
+    m_column->addWidget(m_offlineNote);
+    connect(&ConnectivityService::instance(), &ConnectivityService::replayed, this, [this] {
+        if (showsOfflineCopy())
+            runShowingErrors(this, [this] { return load(); });
+    });
+
     m_body = new QStackedWidget(content);
     m_loadingPage = new QWidget(m_body);
     auto* lv = new QVBoxLayout(m_loadingPage);
@@ -118,6 +159,16 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
             [this](const QModelIndex& index) { openRow(index.row()); });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
     new EnterOpens(m_list, [this](int row) { openRow(row); });
+    if (m_search) {
+        new DownIntoList(m_search, m_list);
+        // Ctrl+F reaches the search from anywhere on the list screen.
+        auto* find = new QShortcut(QKeySequence::Find, this);
+        find->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(find, &QShortcut::activated, this, [this] {
+            m_search->setFocus(Qt::ShortcutFocusReason);
+            m_search->selectAll();
+        });
+    }
     listV->addWidget(m_list, 1);
     m_moreLabel = ui::plainLabel(QStringLiteral("Loading more…"), m_listPage);
     m_moreLabel->setObjectName(QStringLiteral("loadingMore"));
@@ -250,7 +301,12 @@ void DocumentListScreen::showBody() {
                     : view == View::Empty ? static_cast<QWidget*>(m_empty)
                                           : m_listPage;
     m_body->setCurrentWidget(page);
+    m_offlineNote->setVisible(view == View::List && showsOfflineCopy());
     afterShow(view);
+}
+
+bool DocumentListScreen::showsOfflineCopy() const {
+    return m_fromCache && m_fromCache();
 }
 
 void DocumentListScreen::afterShow(View) {}

@@ -79,6 +79,10 @@ public:
     QLabel* loadingMore() const { return m_moreLabel; }
     bool isLoadingMore() const { return listState().loadingMore; }
     QString searchText() const;
+    // Whether the rows shown are this computer's copy (the server did not
+    // answer); a note says so above them.
+    bool showsOfflineCopy() const;
+    QLabel* offlineNote() const { return m_offlineNote; }
 
     // Page 1 with the current search, replacing the rows.
     QCoro::Task<> load();
@@ -103,6 +107,11 @@ protected:
     template <typename T>
     void setPages(PagedListModel<T>* model, PageSource<T> source);
     ListPaging& paging() { return m_paging; }
+    // Where a kind over a store of its own learns that its rows are the
+    // offline copy (setPages answers it for a paged server list).
+    void setOfflineCopySource(std::function<bool()> fromCache) {
+        m_fromCache = std::move(fromCache);
+    }
 
     // Pushes `route` and loads page 1 again when it returns.
     QCoro::Task<> pushAndReload(QString route, QVariant argument);
@@ -139,6 +148,7 @@ private:
     std::function<QCoro::Task<>()> m_first;
     std::function<QCoro::Task<>()> m_next;
     std::function<bool()> m_hasMore;
+    std::function<bool()> m_fromCache;
 
     AppScaffold* m_scaffold = nullptr;
     QVBoxLayout* m_column = nullptr;
@@ -154,6 +164,7 @@ private:
     QListView* m_list = nullptr;
     QLabel* m_moreLabel = nullptr;
     QPushButton* m_fab = nullptr;
+    QLabel* m_offlineNote = nullptr;
     QAbstractItemModel* m_model = nullptr;
 };
 
@@ -174,6 +185,9 @@ void DocumentListScreen::setPages(PagedListModel<T>* model, PageSource<T> source
     };
     m_hasMore = [model] {
         return model->hasMore();
+    };
+    m_fromCache = [model] {
+        return model->fromCache();
     };
 }
 

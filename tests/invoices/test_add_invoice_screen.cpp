@@ -238,7 +238,10 @@ private slots:
             QVERIFY(screen->previewToggle()->isVisible());
             QVERIFY(screen->previewShown());
             QVERIFY(screen->preview()->isVisible());
-            QCOMPARE(screen->formColumn()->width(), AddInvoiceScreen::kFormColumn);
+            // The form first: about 55 % of the page, never under the narrow column.
+            QCOMPARE(screen->formColumn()->width(), AddInvoiceScreen::formColumnWidth(900));
+            QVERIFY(screen->formColumn()->width() >= AddInvoiceScreen::kFormColumn);
+            QCOMPARE(AddInvoiceScreen::formColumnWidth(1366), AddInvoiceScreen::kFormColumnWide);
             QVERIFY(!screen->grid()->isTable());
             QCOMPARE(screen->preview()->billToName(), QStringLiteral("—"));
             QCOMPARE(screen->preview()->itemRows(), (QList<QStringList>{{"—", "1 ", "—", "—"}}));

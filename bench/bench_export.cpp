@@ -4,6 +4,7 @@
 
 #include "core/export/export_service.h"
 #include "core/export/report_tables.h"
+#include "core/models/table_model.h"
 #include "support/coro.h"
 #include "support/test_env.h"
 #include "support/program_pages.h"
@@ -47,25 +48,15 @@ const QList<QJsonObject>& register10k() {
     return rows;
 }
 
-QList<ExportRow> typedRows() {
-    const auto& columns = ReportTables::salesInvoices();
-    QList<ExportRow> rows;
-    for (const QJsonObject& r : register10k()) {
-        ExportRow row;
-        for (const auto& c : columns) row << ExportFormat::cellFromJson(r.value(c.key));
-        rows << row;
-    }
-    return rows;
-}
-
 void BM_SalesRegisterToXlsx(benchmark::State& state) {
-    const QList<ExportRow> rows = typedRows();
-    const QStringList headers = ReportTables::headers(ReportTables::salesInvoices());
-    test::run(ExportService::tableWorkbook(headers, rows.mid(0, 1), "warm-up"));
+    TableModel table;
+    ReportTables::fill(table, ReportTables::salesInvoices(), register10k());
+    TableModel warmUp;
+    ReportTables::fill(warmUp, ReportTables::salesInvoices(), register10k().mid(0, 1));
+    test::run(ExportService::workbook(warmUp, "warm-up"));
     qint64 bytes = 0;
     for (auto _ : state) {
-        const QByteArray book =
-            test::run(ExportService::tableWorkbook(headers, rows, "Sales Register"));
+        const QByteArray book = test::run(ExportService::workbook(table, "Sales Register"));
         if (book.isEmpty())
             state.SkipWithError("no workbook");
         bytes = book.size();
@@ -73,15 +64,13 @@ void BM_SalesRegisterToXlsx(benchmark::State& state) {
     state.counters["bytes"] = double(bytes);
 }
 
+// From the reply rows to the workbook bytes, as the reports hub saves it.
 void BM_SalesInvoicesReportXlsx(benchmark::State& state) {
-    const auto& columns = ReportTables::salesInvoices();
-    QList<ExportService::Kind> kinds;
-    for (const auto& c : columns)
-        kinds << (c.amount ? ExportService::Kind::Amount : ExportService::Kind::Text);
     for (auto _ : state) {
-        const QList<QStringList> rows = ReportTables::workbookRows(columns, register10k());
-        const QByteArray book = test::run(ExportService::reportWorkbook(
-            "Sales Invoices", ReportTables::headers(columns), rows, kinds));
+        TableModel table;
+        ReportTables::fill(table, ReportTables::salesInvoices(), register10k());
+        const QByteArray book = test::run(
+            ExportService::workbook(table, "Sales Invoices", ExportService::Look::Report));
         if (book.isEmpty())
             state.SkipWithError("no workbook");
     }
@@ -89,9 +78,10 @@ void BM_SalesInvoicesReportXlsx(benchmark::State& state) {
 
 void BM_SalesRegisterToCsv(benchmark::State& state) {
     for (auto _ : state) {
-        const QList<ExportRow> table =
-            ReportTables::csvTable(ReportTables::salesInvoices(), register10k());
-        const QByteArray bytes = ExportFormat::csvBytes(ExportFormat::buildCsv(table));
+        TableModel table;
+        ReportTables::fill(table, ReportTables::salesInvoices(), register10k());
+        const QByteArray bytes =
+            ExportFormat::csvBytes(ExportFormat::buildCsv(ExportSheet::of(table).records()));
         benchmark::DoNotOptimize(bytes.size());
     }
 }

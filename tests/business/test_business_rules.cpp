@@ -8,6 +8,7 @@
 #include "core/utils/currency_utils.h"
 #include "export/xlsx_cells.h"
 #include "support/coro.h"
+#include "support/table_text.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -20,10 +21,9 @@ FixedAsset assetFrom(const QJsonObject& o) {
     return FixedAsset::fromJson(o);
 }
 
-// The workbook of an export table, read back cell by cell.
-test::XlsxRead workbookOf(const ExportTableData& table) {
-    return test::readXlsx(
-        test::run(ExportService::tableWorkbook(table.headers, table.rows, QStringLiteral("T"))));
+// The workbook of a table, read back cell by cell.
+test::XlsxRead workbookOf(const TableModel& table) {
+    return test::readXlsx(test::run(ExportService::workbook(table, QStringLiteral("T"))));
 }
 
 }  // namespace
@@ -64,18 +64,20 @@ private slots:
                                                 {"commission_base", 1500},
                                                 {"commission", 37.5}})
                     << CommissionRow::fromJson({{"name", "Ravi"}, {"commission_pct", "x"}});
-        const QList<QStringList> rows = SalesmanDisplay::reportRows(report);
-        QCOMPARE(SalesmanDisplay::reportColumns(),
+        TableModel table;
+        SalesmanDisplay::commissionTable(table, report);
+        QCOMPARE(test::shownHeaders(table),
                  QStringList({"Salesman", "%", "Invoices", "Taxable", "Commission"}));
-        QCOMPARE(rows[0], QStringList({"Asha", "2.5", "2", CurrencyUtils::format(1500),
-                                       CurrencyUtils::format(37.5)}));
+        QCOMPARE(test::shownRow(table, 0),
+                 QStringList({"Asha", "2.5", "2", CurrencyUtils::format(1500),
+                              CurrencyUtils::format(37.5)}));
         // Unreadable or missing figures are 0.
-        QCOMPARE(rows[1], QStringList({"Ravi", "0.0", "", CurrencyUtils::format(0),
-                                       CurrencyUtils::format(0)}));
+        QCOMPARE(test::shownRow(table, 1), QStringList({"Ravi", "0.0", "", CurrencyUtils::format(0),
+                                                        CurrencyUtils::format(0)}));
 
-        const ExportTableData table = SalesmanDisplay::exportTable(report);
-        QCOMPARE(table.headers, QStringList({"Salesman", "Commission %", "Invoices", "Taxable",
-                                             "Billed", "Commission base", "Commission"}));
+        QCOMPARE(ExportSheet::of(table).headers,
+                 QStringList({"Salesman", "Commission %", "Invoices", "Taxable", "Billed",
+                              "Commission base", "Commission"}));
         const test::XlsxRead book = workbookOf(table);
         QVERIFY2(book.problems.isEmpty(), qPrintable(book.problems.join("; ")));
         QCOMPARE(book.cells.value("A2").kind, QStringLiteral("s"));
@@ -249,9 +251,12 @@ private slots:
                                              {"accumulated_depreciation", 9000},
                                              {"net_value", 91000},
                                              {"disposed_date", "2025-05-01"}}}}});
-        const ExportTableData table = FixedAssetDisplay::exportTable(reg);
-        QCOMPARE(table.headers, QStringList({"Asset", "Category", "Purchased", "Cost", "Method",
-                                             "Depreciation", "Book value", "Disposed"}));
+        TableModel table;
+        FixedAssetDisplay::registerTable(table, reg);
+        QCOMPARE(ExportSheet::of(table).headers,
+                 QStringList({"Asset", "Category", "Purchased", "Cost", "Method", "Depreciation",
+                              "Book value", "Disposed"}));
+        QCOMPARE(table.rowData(0).toInt(), 0);  // the asset a row opens
         const test::XlsxRead book = workbookOf(table);
         QVERIFY2(book.problems.isEmpty(), qPrintable(book.problems.join("; ")));
         QCOMPARE(book.cells.value("C2").text, QStringLiteral("2024-04-01"));

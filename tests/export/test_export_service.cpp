@@ -55,6 +55,39 @@ QString soffice() {
 
 }  // namespace
 
+namespace {
+
+// A table of the cells given, as a screen's model holds it.
+std::unique_ptr<TableModel> tableOf(const QStringList& headers, const QList<ExportRow>& rows,
+                                    const QList<bool>& numericText = {}) {
+    QList<TableColumn> columns;
+    for (int c = 0; c < headers.size(); ++c) {
+        TableColumn column{headers[c]};
+        column.numericText = numericText.value(c);
+        columns << column;
+    }
+    QList<TableRow> table;
+    for (const ExportRow& row : rows) {
+        TableRow out;
+        for (const ExportCell& cell : row) {
+            if (const auto* text = std::get_if<QString>(&cell))
+                out.add(*text);
+            else if (const auto* whole = std::get_if<qint64>(&cell))
+                out.add(*whole);
+            else if (const auto* number = std::get_if<double>(&cell))
+                out.add(*number);
+            else
+                out.add(TableCell());
+        }
+        table << out;
+    }
+    auto model = std::make_unique<TableModel>();
+    model->setTable(columns, table);
+    return model;
+}
+
+}  // namespace
+
 class ExportServiceTest : public QObject {
     Q_OBJECT
 
@@ -174,8 +207,9 @@ private slots:
         m_dialogs->answerNext(target);
         const QList<ExportRow> rows{{QStringLiteral("Opening, cash"), 1500.0, qint64(12)},
                                     {QStringLiteral("=HYPERLINK(\"x\")"), ExportCell(), -2.5}};
-        const auto path = test::run(ExportService::exportTable({"Item", "Amount", "Qty"}, rows,
-                                                               "Cash and Bank Book", false));
+        const auto table = tableOf({"Item", "Amount", "Qty"}, rows);
+        const auto path =
+            test::run(ExportService::saveTable(*table, "Cash and Bank Book", false));
         QCOMPARE(m_dialogs->questions().last().proposedName,
                  QStringLiteral("Cash_and_Bank_Book_2025-04-01.csv"));
         QCOMPARE(path.value_or(QString()), target + QStringLiteral(".csv"));
@@ -190,8 +224,9 @@ private slots:
         const QList<ExportRow> rows{
             {QStringLiteral("INV-0001"), 1500.0, qint64(12), ExportCell(), QStringLiteral("0012")},
             {std::nan(""), std::numeric_limits<double>::infinity(), -2.5}};
-        const QByteArray bytes = test::run(ExportService::tableWorkbook(
-            {"Invoice", "Amount", "Qty", "Blank", "Code"}, rows, title));
+        const QByteArray bytes = test::run(ExportService::workbook(
+            *tableOf({"Invoice", "Amount", "Qty", "Blank", "Code"}, rows),
+            ExportFormat::sheetName(title)));
         QVERIFY(!bytes.isEmpty());
         const test::XlsxRead book = test::readXlsx(bytes);
         QCOMPARE(book.problems, QStringList());
@@ -225,8 +260,8 @@ private slots:
             {QStringLiteral("A & B <Traders> \"Ltd\""), QStringLiteral("  padded "),
              QStringLiteral("bell\x07tab\tend"), emoji, lone, longText},
             wide};
-        const QByteArray bytes = test::run(ExportService::tableWorkbook(
-            {"Name", "Pad", "Ctl", "Emoji", "Lone", "Long"}, rows, "Sheet & <1>"));
+        const QByteArray bytes = test::run(ExportService::workbook(
+            *tableOf({"Name", "Pad", "Ctl", "Emoji", "Lone", "Long"}, rows), "Sheet & <1>"));
         const test::XlsxRead book = test::readXlsx(bytes);
         QCOMPARE(book.problems, QStringList());
         QCOMPARE(book.sheetName, QStringLiteral("Sheet & <1>"));
@@ -241,11 +276,15 @@ private slots:
     }
 
     void reportWorkbookKeepsCodesAsText() {
-        const QByteArray bytes = test::run(ExportService::reportWorkbook(
-            "Sales Invoices", {"Invoice No", "Phone", "Total", "Paid"},
-            {{"00042", "09820012345", "1500.00", ""}, {"7", "+91 98", "NaN", "-12"}},
-            {ExportService::Kind::Text, ExportService::Kind::Text, ExportService::Kind::Amount,
-             ExportService::Kind::Amount}));
+        const auto table =
+            tableOf({"Invoice No", "Phone", "Total", "Paid"},
+                    {{QStringLiteral("00042"), QStringLiteral("09820012345"),
+                      QStringLiteral("1500.00"), ExportCell()},
+                     {QStringLiteral("7"), QStringLiteral("+91 98"), QStringLiteral("NaN"),
+                      QStringLiteral("-12")}},
+                    {false, false, true, true});
+        const QByteArray bytes = test::run(
+            ExportService::workbook(*table, "Sales Invoices", ExportService::Look::Report));
         const test::XlsxRead book = test::readXlsx(bytes);
         QCOMPARE(book.sheetName, QStringLiteral("Sales Invoices"));
         QCOMPARE(book.cells.value("A2").kind, QStringLiteral("s"));
@@ -267,7 +306,7 @@ private slots:
         const QList<ExportRow> rows{{QStringLiteral("Asha, Sons"), 1500.5, qint64(3)},
                                     {QStringLiteral("Ravi"), -2.5, qint64(0)}};
         const QByteArray bytes =
-            test::run(ExportService::tableWorkbook({"Name", "Amount", "Qty"}, rows, "Check"));
+            test::run(ExportService::workbook(*tableOf({"Name", "Amount", "Qty"}, rows), "Check"));
         const QString dir = m_env->dir() + QStringLiteral("/lo");
         QDir().mkpath(dir);
         QFile xlsx(dir + QStringLiteral("/check.xlsx"));
@@ -298,17 +337,17 @@ private slots:
         QWidget window;
         window.resize(600, 400);
         int calls = 0;
+        TableModel data({{"A"}});
         auto* button = new ExportMenuButton(
             "Day Book",
-            [&calls,
-             loader](QPointer<ExportProgress>) -> QCoro::Task<std::optional<ExportTableData>> {
+            [&calls, &data,
+             loader](QPointer<ExportProgress>) -> QCoro::Task<QPointer<const TableModel>> {
                 ++calls;
                 if (loader == 2)
                     throw AppError(QStringLiteral("Server down"));
-                ExportTableData data{{"A"}, {}};
                 if (loader != 1)
-                    data.rows << ExportRow{QStringLiteral("x")};
-                co_return data;
+                    data.setTableRows({TableRow{QStringLiteral("x")}});
+                co_return QPointer<const TableModel>(&data);
             },
             &window);
         window.show();

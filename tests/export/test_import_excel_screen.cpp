@@ -7,7 +7,9 @@
 #include "core/pdf/document_output.h"
 #include "core/platform/file_dialogs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "core/models/table_model.h"
 #include "features/tools/import_excel_screen.h"
+#include "ui_base/widgets/report_table.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 
@@ -17,7 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 using namespace spreadsheet_import;
@@ -138,16 +140,17 @@ private slots:
         QCOMPARE(shownText(m_screen.get(), "rowCount"), QStringLiteral("2 rows found in file"));
         auto* import = m_screen->findChild<QPushButton*>(QStringLiteral("importButton"));
         QCOMPARE(import->text(), QStringLiteral("Import 2 Rows"));
-        auto* preview = m_screen->findChild<QTableWidget*>(QStringLiteral("previewTable"));
-        QCOMPARE(preview->horizontalHeaderItem(0)->text(), QStringLiteral("Name"));
+        auto* previewTable = m_screen->findChild<ReportTable*>(QStringLiteral("previewTable"));
+        const QAbstractItemModel* preview = previewTable->view()->model();
+        QCOMPARE(preview->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
         QCOMPARE(preview->rowCount(), 2);
-        QCOMPARE(preview->item(0, 1)->text(), QStringLiteral("120.5"));
+        QCOMPARE(preview->index(0, 1).data().toString(), QStringLiteral("120.5"));
 
         // The user maps the unit; the preview follows at once.
         QComboBox* unit = mapBox("unit");
         unit->setCurrentIndex(unit->findText(QString::fromUtf8("Unit (Pcs/Kg/L…)")));
         emit unit->activated(unit->currentIndex());
-        QCOMPARE(preview->item(0, 4)->text(), QStringLiteral("Kg"));
+        QCOMPARE(preview->index(0, 4).data().toString(), QStringLiteral("Kg"));
 
         import->click();
         QVERIFY(
@@ -225,7 +228,11 @@ private slots:
         const Sheet sheet = test::run(readSheet(file.readAll(), nullptr, {}));
         QCOMPARE(sheet.headers.size(), 8);
         QCOMPARE(sheet.headers.first().text, QStringLiteral("Name *"));
-        QCOMPARE(sheet.rows, QList<QStringList>{templateRows(ImportType::Products).at(1)});
+        TableModel sample;
+        templateTable(sample, ImportType::Products);
+        QStringList expected;
+        for (int c = 0; c < sample.columnCount(); ++c) expected << sample.text(0, c);
+        QCOMPARE(sheet.rows, QList<SheetRow>{{expected}});
     }
 };
 

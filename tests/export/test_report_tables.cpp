@@ -3,6 +3,7 @@
 // loss statement, and balanced, escaped Tally vouchers.
 
 #include "core/export/report_tables.h"
+#include "core/models/table_model.h"
 #include "core/utils/error_utils.h"
 
 #include <QRegularExpression>
@@ -154,16 +155,21 @@ private slots:
                                         "Asha, Sons","party_phone":"09820012345","total":1500.5,
                                         "subtotal":"1500.00","due_date":null})")
                                     .object();
-        const QString csv = csvOf(ReportTables::csvTable(ReportTables::salesInvoices(), {row}));
+        TableModel table;
+        ReportTables::fill(table, ReportTables::salesInvoices(), {row});
+        const QString csv = csvOf(ExportSheet::of(table).records());
         QCOMPARE(csv,
                  QStringLiteral("Invoice No,Date,Due Date,Customer,Phone,GSTIN,Subtotal,CGST,SGST,"
                                 "IGST,Total,Paid,Due,Status,Payment Mode\r\n"
                                 "0042,2025-04-01,,\"Asha, Sons\",09820012345,,1500.00,0,0,0,"
                                 "1500.5,0,0,,"));
-        const auto rows = ReportTables::workbookRows(ReportTables::salesInvoices(), {row});
-        QCOMPARE(rows.first().value(2), QString());   // due date
-        QCOMPARE(rows.first().value(11), QString());  // paid
-        QCOMPARE(rows.first().value(10), QStringLiteral("1500.5"));
+        // The workbook reads the same cells: a missing due date blank, a
+        // missing amount 0, the total as received, codes as text.
+        QVERIFY(table.cell(0, 2) == TableCell(QString()));
+        QVERIFY(table.cell(0, 11) == TableCell(qint64(0)));
+        QVERIFY(table.cell(0, 10) == TableCell(1500.5));
+        QVERIFY(table.cell(0, 0) == TableCell(QStringLiteral("0042")));
+        QVERIFY(table.columns()[6].numericText && !table.columns()[4].numericText);
     }
 
     void dayBookDebitAndCredit() {
@@ -172,7 +178,9 @@ private slots:
             {{"type", "credit"}, {"amount", "99.50"}},
             {{"type", "journal"}, {"amount", 10}},
         };
-        const QStringList lines = csvOf(ReportTables::dayBookCsv(rows)).split("\r\n");
+        TableModel table;
+        ReportTables::fillDayBook(table, rows);
+        const QStringList lines = csvOf(ExportSheet::of(table).records()).split("\r\n");
         QCOMPARE(lines.value(0), QStringLiteral("Date,Type,Reference,Party,Narration,Debit (Dr),"
                                                 "Credit (Cr),Mode"));
         QCOMPARE(lines.value(1), QStringLiteral(",debit,,,Rent,250,0,"));
@@ -198,8 +206,11 @@ private slots:
                     QJsonArray{QJsonObject{{"category", "Rent, shop"}, {"total", 1000}},
                                QJsonObject{{"total", 234.5}}});
         const auto figures = ReportTables::ProfitLoss::fromJson(data);
+        TableModel statement;
+        ReportTables::fillProfitLoss(statement, figures);
         const QStringList lines =
-            csvOf(ReportTables::profitLossCsv(figures, "2025-04-01", "2026-03-31")).split("\r\n");
+            csvOf(ReportTables::profitLossCsv(statement, figures, "2025-04-01", "2026-03-31"))
+                .split("\r\n");
         const QString sales = ExportFormat::amountText(figures.sales);
         const QString net = ExportFormat::amountText(figures.netProfit);
         QCOMPARE(
@@ -210,9 +221,10 @@ private slots:
                          "Operating Expenses,", "\"  Rent, shop\",1000.00", "  Other,234.50",
                          "(-) Total Expenses,1234.50", "", "Net Profit / (Loss)," + net, "",
                          "Net Profit Margin," + margin}));
-        const auto book = ReportTables::profitLossWorkbookRows(figures);
-        QCOMPARE(book.size(), 10);
-        QCOMPARE(book.last(), (QStringList{"Net Profit / (Loss)", net}));
+        // The workbook's rows are the statement's table.
+        QCOMPARE(statement.rowCount(), 10);
+        QCOMPARE(statement.text(9, 0), QStringLiteral("Net Profit / (Loss)"));
+        QCOMPARE(statement.text(9, 1), net);
         QVERIFY_THROWS_EXCEPTION(ParseError, ReportTables::ProfitLoss::fromJson(
                                                  {{"expense_categories", QJsonArray{1}}}));
     }

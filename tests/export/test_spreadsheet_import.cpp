@@ -4,6 +4,7 @@
 // reader.
 
 #include "core/import/spreadsheet_import.h"
+#include "core/models/table_model.h"
 #include "core/repositories/import_repository.h"
 #include "support/coro.h"
 
@@ -84,20 +85,20 @@ private slots:
         QVERIFY(!sheet.empty);
         QCOMPARE(headerTexts(sheet), (QStringList{"Name", "Phone"}));
         QCOMPARE(sheet.headers.at(1).column, 2);
-        QCOMPARE(sheet.rows, (QList<QStringList>{{"Asha", "98200"}, {"", "9000"}, {"Ravi", ""}}));
+        QCOMPARE(sheet.rows, (QList<SheetRow>{{{"Asha", "98200"}}, {{"", "9000"}}, {{"Ravi", ""}}}));
 
         const Mapping mapping = autoMapping(sheet, ImportType::Customers);
         QCOMPARE(mapping, (Mapping{{"name", "Name"}, {"phone", "Phone"}}));
-        const QList<QStringList> mapped = mappedRows(sheet, mapping, ImportType::Customers);
-        QCOMPARE(mapped.at(0), (QStringList{"Asha", "98200", "", "", "", "", "", ""}));
+        const QList<ImportRecord> mapped = mappedRows(sheet, mapping, ImportType::Customers);
+        QCOMPARE(mapped.at(0).values, (QStringList{"Asha", "98200", "", "", "", "", "", ""}));
         // A phone without a name is a row of the file but is not sent.
         QCOMPARE(mapped.size(), 3);
         QCOMPARE(usableRows(mapped).size(), 2);
 
         // A mapping that names a header the sheet no longer has maps nothing.
-        const QList<QStringList> stale =
+        const QList<ImportRecord> stale =
             mappedRows(sheet, {{"name", "Party"}, {"phone", "Phone"}}, ImportType::Customers);
-        QCOMPARE(stale.at(0).at(0), QString());
+        QCOMPARE(stale.at(0).values.at(0), QString());
         QVERIFY(usableRows(stale).isEmpty());
 
         QVERIFY(sheetOf({}).empty);
@@ -112,10 +113,10 @@ private slots:
         QCOMPARE(mapping.value("name"), QStringLiteral("Name"));
         QCOMPARE(mapping.size(), 2);
         // Several fields may name one header when the user says so.
-        const QList<QStringList> mapped =
+        const QList<ImportRecord> mapped =
             mappedRows(sheet, {{"name", "Name"}, {"category", "Name"}}, ImportType::Products);
-        QCOMPARE(mapped.at(0).at(0), QStringLiteral("a"));
-        QCOMPARE(mapped.at(0).at(7), QStringLiteral("a"));
+        QCOMPARE(mapped.at(0).values.at(0), QStringLiteral("a"));
+        QCOMPARE(mapped.at(0).values.at(7), QStringLiteral("a"));
     }
 
     void countTexts() {
@@ -151,10 +152,15 @@ private slots:
         const Mapping mapping = autoMapping(sheet, type);
         QCOMPARE(mapping.size(), mapped);
         QVERIFY(!mapping.contains(QStringLiteral("unit")));  // products: the label; parties: none
-        QStringList expected = templateRows(type).at(1);
+        TableModel sample;
+        templateTable(sample, type);
+        QStringList expected;
+        for (int c = 0; c < sample.columnCount(); ++c) expected << sample.text(0, c);
         if (type == ImportType::Products)
             expected[4].clear();  // the unit column maps to nothing
-        QCOMPARE(usableRows(mappedRows(sheet, mapping, type)), QList<QStringList>{expected});
+        const QList<ImportRecord> sent = usableRows(mappedRows(sheet, mapping, type));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().values, expected);
     }
 
     void damagedFilesRaiseTheReadersReason() {
@@ -166,7 +172,7 @@ private slots:
 
     void requestBodiesCarryEveryKeyAsText() {
         const QJsonObject products = ImportRepository::requestBody(
-            ImportType::Products, {{"Rice", "500", "", "", "", "", "18", ""}});
+            ImportType::Products, {{{"Rice", "500", "", "", "", "", "18", ""}}});
         QVERIFY(!products.contains(QStringLiteral("type")));
         const QJsonObject row = products.value("rows").toArray().first().toObject();
         QCOMPARE(row.keys().size(), 8);
@@ -174,7 +180,7 @@ private slots:
         QCOMPARE(row.value("gst_rate"), QJsonValue(QStringLiteral("18")));
         QCOMPARE(row.value("unit"), QJsonValue(QString()));
         const QJsonObject vendors =
-            ImportRepository::requestBody(ImportType::Vendors, {{"Supplier"}});
+            ImportRepository::requestBody(ImportType::Vendors, {{{"Supplier"}}});
         QCOMPARE(vendors.value("type"), QJsonValue(QStringLiteral("vendor")));
         const QJsonObject vendor = vendors.value("rows").toArray().first().toObject();
         QCOMPARE(vendor.keys().size(), 8);

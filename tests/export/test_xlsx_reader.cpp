@@ -4,6 +4,7 @@
 // damaged files that must end in a message.
 
 #include "core/export/export_service.h"
+#include "core/models/table_model.h"
 #include "core/import/spreadsheet_reader.h"
 #include "core/platform/app_modules.h"
 #include "support/coro.h"
@@ -145,11 +146,15 @@ class XlsxReaderTest : public QObject {
 
 private slots:
     void readsBackOurOwnWorkbooks() {
-        const QList<ExportRow> rows{{QStringLiteral("A & B <Traders>"), 500.0, qint64(18),
-                                     ExportCell(), QStringLiteral("0012")},
-                                    {QString::fromUtf16(u"Chai \U0001F375"), 12.5, -3.25}};
-        const QByteArray bytes = test::run(ExportService::tableWorkbook(
-            {"Name", "Sale Price", "GST %", "Unit", "HSN Code"}, rows, "Products"));
+        QList<TableColumn> columns;
+        for (const char* h : {"Name", "Sale Price", "GST %", "Unit", "HSN Code"})
+            columns << TableColumn{QString::fromUtf8(h)};
+        TableModel table(columns);
+        table.setTableRows(QList<TableRow>{
+            {QStringLiteral("A & B <Traders>"), 500.0, qint64(18), TableCell(),
+             QStringLiteral("0012")},
+            {QString::fromUtf16(u"Chai \U0001F375"), 12.5, -3.25}});
+        const QByteArray bytes = test::run(ExportService::workbook(table, "Products"));
         const ReadResult read = readAll(bytes);
         QCOMPARE(read.error, QString());
         QCOMPARE(read.rows, (Rows{{"Name", "Sale Price", "GST %", "Unit", "HSN Code"},

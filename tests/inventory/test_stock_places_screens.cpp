@@ -22,7 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QtTest>
 
 namespace test_stock_places_screens {
@@ -45,8 +45,20 @@ T* openDialog(const QString& objectName) {
     return found;
 }
 
-QTableWidget* tableOf(ReportTable* report) {
-    return report->findChild<QTableWidget*>();
+// The texts a person reads in a report table: its shown columns, row by row.
+QList<QStringList> shownCells(ReportTable* report) {
+    QList<QStringList> rows;
+    const QAbstractItemModel* model = report->view()->model();
+    if (!model || report->showsEmptyText())
+        return rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (!report->view()->isColumnHidden(c))
+                row << model->index(r, c).data().toString();
+        rows << row;
+    }
+    return rows;
 }
 
 }  // namespace
@@ -155,15 +167,15 @@ private slots:
         QVERIFY(test::waitUntil([&] {
             return MessageBar::currentText(&screen) == QStringLiteral("Stock transferred");
         }));
-        QVERIFY(
-            test::waitUntil([&] { return !screen.isLoading() && tableOf(screen.stockTable()); }));
-        QTableWidget* stock = tableOf(screen.stockTable());
-        QVERIFY(
-            test::waitUntil([&] { return stock->rowCount() == 1 && stock->columnCount() == 4; }));
-        QCOMPARE(stock->item(0, 0)->text(), QStringLiteral("Rice (Pcs)"));
-        QCOMPARE(stock->item(0, 2)->text(), QStringLiteral("7.0"));
-        QCOMPARE(stock->item(0, 3)->text(), QStringLiteral("5.0"));
-        QCOMPARE(tableOf(screen.transferTable())->item(0, 2)->text(), QStringLiteral("5.0 Pcs"));
+        QVERIFY(test::waitUntil([&] {
+            const QList<QStringList> stock = shownCells(screen.stockTable());
+            return !screen.isLoading() && stock.size() == 1 && stock[0].size() == 4;
+        }));
+        const QStringList stock = shownCells(screen.stockTable())[0];
+        QCOMPARE(stock[0], QStringLiteral("Rice (Pcs)"));
+        QCOMPARE(stock[2], QStringLiteral("7.0"));
+        QCOMPARE(stock[3], QStringLiteral("5.0"));
+        QCOMPARE(shownCells(screen.transferTable()).value(0).value(2), QStringLiteral("5.0 Pcs"));
     }
 
     void expiredBatchesShowOnRedRows() {
@@ -208,12 +220,23 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !screen.isLoading(); }));
         QCOMPARE(screen.expiredTile()->findChildren<QLabel*>().first()->text(),
                  QStringLiteral("Already expired (1 batches)"));
-        QTableWidget* table = tableOf(screen.table());
-        QCOMPARE(table->rowCount(), 2);
-        QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Expired 3d ago"));
-        QCOMPARE(table->item(0, 3)->background().color().rgb(), QColor(0xEF4444).rgb());
-        QCOMPARE(table->item(1, 3)->text(), QStringLiteral("0"));
-        QCOMPARE(table->item(1, 3)->background().style(), Qt::NoBrush);
+        const QList<QStringList> rows = shownCells(screen.table());
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0][3], QStringLiteral("Expired 3d ago"));
+        QCOMPARE(rows[1][3], QStringLiteral("0"));
+        // The expired batch's row is tinted red, the other one not.
+        QTableView* view = screen.table()->view();
+        const QImage shot = view->viewport()->grab().toImage();
+        const auto pixelOf = [&](int row) {
+            const QRect cell = view->visualRect(view->model()->index(row, 0));
+            return shot.pixelColor(cell.left() + 2, cell.center().y());
+        };
+        const QColor expired = pixelOf(0), fresh = pixelOf(1);
+        QVERIFY2(expired.red() > expired.blue() && expired != fresh,
+                 qPrintable(expired.name() + " " + fresh.name()));
+        QCOMPARE(view->model()->index(0, 3).data(TableModel::RowToneRole).toInt(),
+                 int(StatusTone::Danger));
+        QVERIFY(!view->model()->index(1, 3).data(TableModel::RowToneRole).isValid());
 
         screen.chooseWindow(30);
         QVERIFY(screen.chips()[0]->isChecked());

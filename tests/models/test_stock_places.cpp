@@ -3,6 +3,7 @@
 
 #include "core/models/stock_places.h"
 #include "core/utils/error_utils.h"
+#include "support/table_text.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -14,6 +15,9 @@ namespace {
 QJsonObject parse(const char* json) {
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
+
+using test::shownHeaders;
+using test::shownRow;
 
 }  // namespace
 
@@ -52,16 +56,17 @@ private slots:
             GodownStockRow::fromJson(parse(R"({"name": "Bricks", "unit": "", "total": "5"})")),
             GodownStockRow::fromJson(parse(R"({"name": "Oil", "unit": "L", "total": 1})")),
         };
-        QCOMPARE(godown_tables::stockColumns(godowns),
-                 (QStringList{"Item", "Total", "Shop", "Back"}));
-        const QList<QStringList> shown = godown_tables::stockCells(rows, godowns, "RIC");
-        QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0], (QStringList{"Rice (Kg)", "10.0", "6.0", "4.0"}));
-        QCOMPARE(shown[1], (QStringList{"Bricks ()", "5.0", "0.0", "0.0"}));
-        QVERIFY(godown_tables::stockCells(rows, godowns, "zzz").isEmpty());
+        TableModel table;
+        godown_tables::stockTable(table, rows, godowns);
+        QCOMPARE(shownHeaders(table), (QStringList{"Item", "Total", "Shop", "Back"}));
+        QCOMPARE(shownRow(table, 0), (QStringList{"Rice (Kg)", "10.0", "6.0", "4.0"}));
+        QCOMPARE(shownRow(table, 1), (QStringList{"Bricks ()", "5.0", "0.0", "0.0"}));
+        // The search matches names in any case.
+        QVERIFY(rows[0].matches("RIC") && rows[1].matches("RIC") && !rows[2].matches("RIC"));
+        QVERIFY(!rows[0].matches("zzz"));
 
         // The export holds every row, whatever the search, with numbers.
-        const ExportTableData t = godown_tables::stockExport(rows, godowns);
+        const ExportSheet t = ExportSheet::of(table);
         QCOMPARE(t.headers, (QStringList{"Item", "Unit", "Total", "Shop", "Back"}));
         QCOMPARE(t.rows.size(), 3);
         QVERIFY(t.rows[0] ==
@@ -73,12 +78,16 @@ private slots:
         const StockTransfer t = StockTransfer::fromJson(parse(
             R"({"date": "2026-06-15", "product_name": "Rice", "quantity": 4, "unit": "Kg",
                 "from_name": "Shop", "to_name": "Back"})"));
-        const QStringList cells = t.cells();
+        TableModel table;
+        godown_tables::transferTable(
+            table, {t, StockTransfer::fromJson(parse(R"({"quantity": 2})"))});
+        QCOMPARE(shownHeaders(table), (QStringList{"Date", "Item", "Qty", "From", "To", "Notes"}));
+        const QStringList cells = shownRow(table, 0);
+        QCOMPARE(cells[0], QStringLiteral("15-06-2026"));
         QCOMPARE(cells[2], QStringLiteral("4.0 Kg"));
         QCOMPARE(cells[3], QStringLiteral("Shop"));
         QCOMPARE(cells[5], QString());
-        QCOMPARE(StockTransfer::fromJson(parse(R"({"quantity": 2})")).cells()[2],
-                 QStringLiteral("2.0"));
+        QCOMPARE(shownRow(table, 1)[2], QStringLiteral("2.0"));
     }
 
     void expiredBatchesReadAsDaysAgo_data() {
@@ -101,7 +110,12 @@ private slots:
         const ExpiryBatch b = ExpiryBatch::fromJson(row);
         QCOMPARE(b.daysLeftText(), text);
         QCOMPARE(b.isExpired(), expired);
-        QCOMPARE(b.cells()[4], QStringLiteral("10.0 Btl"));
+        TableModel table;
+        expiryTable(table, ExpiryReport{{b}});
+        QCOMPARE(shownRow(table, 0)[3], text);
+        QCOMPARE(shownRow(table, 0)[4], QStringLiteral("10.0 Btl"));
+        // An expired batch's row is tinted with the danger tone.
+        QCOMPARE(table.rowTone(0), expired ? std::optional(StatusTone::Danger) : std::nullopt);
     }
 
     void expiryReportReply() {
@@ -116,8 +130,14 @@ private slots:
                 "expired_count": 1, "expired_value": 500, "expiring_value": "740.5"})"));
         QCOMPARE(r.expiredLabel(), QStringLiteral("Already expired (1 batches)"));
         QCOMPARE(r.expiringValue, 740.5);
-        const ExportTableData t = r.exportTable();
-        QCOMPARE(t.headers.size(), 7);
+        TableModel table;
+        expiryTable(table, r);
+        QCOMPARE(shownHeaders(table),
+                 (QStringList{"Item", "Batch", "Expiry", "Days left", "Qty", "Value"}));
+        QCOMPARE(shownRow(table, 0)[2], QStringLiteral("12-06-2026"));
+        const ExportSheet t = ExportSheet::of(table);
+        QCOMPARE(t.headers, (QStringList{"Item", "Batch", "Expiry", "Days left", "Qty", "MRP",
+                                         "Stock value"}));
         QVERIFY(t.rows[0] ==
                 (ExportRow{QStringLiteral("Syrup"), QStringLiteral("B1"),
                            QStringLiteral("2026-06-12"), qint64(-3), 10.0, 80.0, 500.0}));
@@ -139,7 +159,11 @@ private slots:
             SerialRow::fromJson(parse(R"({"status": "LOST", "product_name": "X"})"));
         QVERIFY(!odd.isSold() && !odd.isInStock());
         QCOMPARE(odd.subtitle(), QStringLiteral("X • In stock"));
-        const ExportTableData t = SerialRow::exportTable({sold});
+        TableModel table;
+        serialTable(table, {sold});
+        const ExportSheet t = ExportSheet::of(table);
+        QCOMPARE(t.headers.size(), 7);
+        QVERIFY(t.rows[0][1] == ExportCell(QStringLiteral("AB-12")));
         QVERIFY(t.rows[0][6] == ExportCell(QStringLiteral("2026-06-15")));
 
         QCOMPARE(serialsAddedText(QStringLiteral("3"), 0),

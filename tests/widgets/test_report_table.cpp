@@ -1,5 +1,7 @@
 #include "ui_base/theme/app_theme.h"
 #include "core/services/business_settings_service.h"
+#include "core/models/row_filter_proxy.h"
+#include "core/models/table_model.h"
 #include "ui_base/widgets/report_table.h"
 
 #include <QDateEdit>
@@ -7,7 +9,9 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QSet>
+#include <QTableView>
+#include <memory>
 #include <QtTest>
 #include <cmath>
 #include <limits>
@@ -28,10 +32,29 @@ bool shownOnScreen(QWidget* w) {
 }
 
 // The colour painted near the left edge of a row's first cell.
-QColor cellPixel(QTableWidget* grid, int row) {
+QColor cellPixel(QTableView* grid, int row) {
     const QImage shot = grid->viewport()->grab().toImage();
     const QRect cell = grid->visualRect(grid->model()->index(row, 0));
     return shot.pixelColor(cell.left() + 4, cell.center().y());
+}
+
+const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+
+// A table of texts, numeric columns at the right.
+std::unique_ptr<TableModel> textTable(const QStringList& headers, const QList<QStringList>& rows,
+                                      const QSet<int>& numeric = {}) {
+    QList<TableColumn> columns;
+    for (int c = 0; c < headers.size(); ++c)
+        columns << TableColumn{headers[c], numeric.contains(c) ? kRight : Qt::AlignLeft | Qt::AlignVCenter};
+    QList<TableRow> table;
+    for (const QStringList& row : rows) {
+        TableRow out;
+        for (const QString& text : row) out.add(text);
+        table << out;
+    }
+    auto model = std::make_unique<TableModel>();
+    model->setTable(columns, table);
+    return model;
 }
 
 }  // namespace
@@ -273,42 +296,62 @@ void TestReportTable::settingsDefaults() {
 }
 
 void TestReportTable::tableWithRows() {
-    const QColor loss = QColor::fromRgba(0xFFFFE4E4);
-    ReportTable table({"Item", "Qty", "Amount"},
-                      {{"Pens", "12", money(QJsonValue(1234.5))},
-                       {"Ink", "3", money(QJsonValue(90))},
-                       {"Short row"}},
-                      {1, 2}, {loss, QColor(), QColor()});
+    auto model = textTable({"Item", "Qty", "Amount"},
+                           {{"Pens", "12", money(QJsonValue(1234.5))},
+                            {"Ink", "3", money(QJsonValue(90))},
+                            {"Short row"}},
+                           {1, 2});
+    // A typed cell with the text the screen shows for it, a loss row in the
+    // danger tone and a column meant only for files.
+    QList<TableColumn> columns = model->columns();
+    TableColumn hidden{QStringLiteral("Code")};
+    hidden.onScreen = false;
+    columns << hidden;
+    QList<TableRow> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        TableRow row;
+        for (int c = 0; c < 3; ++c) row.add(model->cell(r, c));
+        row.add(QStringLiteral("X%1").arg(r));
+        rows << row;
+    }
+    rows[0].tone = StatusTone::Danger;
+    rows[1].cellTones.insert(0, StatusTone::Success);
+    model->setTable(columns, rows);
+    ReportTable table(model.get());
     table.resize(600, 300);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
     QVERIFY(!table.grab().isNull());
 
-    auto* grid = table.findChild<QTableWidget*>();
+    QTableView* grid = table.view();
     QVERIFY(shownOnScreen(grid));
     auto* empty = table.findChild<QLabel*>();
     QVERIFY(empty && !empty->isVisible());
+    QVERIFY(!table.showsEmptyText());
 
-    QCOMPARE(grid->rowCount(), 3);
-    QCOMPARE(grid->columnCount(), 3);
-    QCOMPARE(grid->horizontalHeaderItem(2)->text(), QStringLiteral("Amount"));
-    QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("₹1,234.50"));
-    QCOMPARE(grid->item(1, 0)->text(), QStringLiteral("Ink"));
-    QCOMPARE(grid->item(2, 1)->text(), QString());  // missing cells stay blank
+    QAbstractItemModel* shown = grid->model();
+    QCOMPARE(shown->rowCount(), 3);
+    QVERIFY(grid->isColumnHidden(3) && !grid->isColumnHidden(2));
+    QCOMPARE(shown->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Amount"));
+    QCOMPARE(shown->index(0, 2).data().toString(), QStringLiteral("₹1,234.50"));
+    QCOMPARE(shown->index(1, 0).data().toString(), QStringLiteral("Ink"));
+    QCOMPARE(shown->index(2, 1).data().toString(), QString());  // missing cells stay blank
 
     // Numeric columns, titles included, sit at the right.
-    QVERIFY(Qt::Alignment(grid->item(0, 1)->textAlignment()) & Qt::AlignRight);
-    QVERIFY(Qt::Alignment(grid->horizontalHeaderItem(2)->textAlignment()) & Qt::AlignRight);
-    QVERIFY(Qt::Alignment(grid->item(0, 0)->textAlignment()) & Qt::AlignLeft);
-    QVERIFY(Qt::Alignment(grid->horizontalHeaderItem(0)->textAlignment()) & Qt::AlignLeft);
+    const auto alignment = [&](const QVariant& v) { return Qt::Alignment(v.toInt()); };
+    QVERIFY(alignment(shown->index(0, 1).data(Qt::TextAlignmentRole)) & Qt::AlignRight);
+    QVERIFY(alignment(shown->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole)) &
+            Qt::AlignRight);
+    QVERIFY(alignment(shown->index(0, 0).data(Qt::TextAlignmentRole)) & Qt::AlignLeft);
 
-    // Only the tinted row is painted with its colour.
-    QCOMPARE(cellPixel(grid, 0), loss);
-    QVERIFY(cellPixel(grid, 1) != loss);
+    // Only the row in a tone is tinted, towards that tone's colour.
+    const QColor tinted = cellPixel(grid, 0), plain = cellPixel(grid, 1);
+    QVERIFY2(tinted != plain, qPrintable(tinted.name()));
+    QVERIFY2(tinted.red() > tinted.blue(), qPrintable(tinted.name()));
 
     QCOMPARE(grid->horizontalHeader()->height(), 40);
     QVERIFY(grid->horizontalHeader()->isVisible());
-    for (int r = 0; r < grid->rowCount(); ++r) {
+    for (int r = 0; r < shown->rowCount(); ++r) {
         QVERIFY(grid->rowHeight(r) >= 36 && grid->rowHeight(r) <= 52);
     }
     // Read-only: nothing can be edited or selected.
@@ -316,17 +359,28 @@ void TestReportTable::tableWithRows() {
     QCOMPARE(grid->selectionMode(), QAbstractItemView::NoSelection);
 
     // A new period without rows turns it into the empty text, and back.
-    table.setContent({"Item"}, {});
+    model->setTableRows({});
     QVERIFY(shownOnScreen(empty));
     QVERIFY(!grid->isVisible());
-    table.setContent({"Item"}, {{"Pens"}});
+    model->setTable({TableColumn{QStringLiteral("Item")}}, {TableRow{QStringLiteral("Pens")}});
     QVERIFY(shownOnScreen(grid));
-    QCOMPARE(grid->rowCount(), 1);
-    QCOMPARE(grid->columnCount(), 1);
+    QCOMPARE(grid->model()->rowCount(), 1);
+    QCOMPARE(grid->model()->columnCount(), 1);
+    QVERIFY(!grid->isColumnHidden(0));
+
+    // A search narrows what shows through a filter over the same model.
+    RowFilterProxy proxy;
+    proxy.setSourceModel(model.get());
+    table.setModel(&proxy);
+    proxy.setPredicate([](int) { return false; });
+    QVERIFY(table.showsEmptyText());
+    proxy.setPredicate({});
+    QVERIFY(!table.showsEmptyText());
 }
 
 void TestReportTable::tableWithoutRows() {
-    ReportTable table({"Date", "Amount"}, {}, {1});
+    auto model = textTable({"Date", "Amount"}, {}, {1});
+    ReportTable table(model.get());
     table.resize(400, 200);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
@@ -337,20 +391,22 @@ void TestReportTable::tableWithoutRows() {
     QCOMPARE(empty->text(), QStringLiteral("Nothing to show for this period."));
     QCOMPARE(empty->palette().color(QPalette::WindowText), QColor::fromRgba(0xFF7A8FA6));
     // No column titles either.
-    auto* grid = table.findChild<QTableWidget*>();
-    QVERIFY(!grid->isVisible());
+    QVERIFY(!table.view()->isVisible());
+    table.setEmptyText(QStringLiteral("No batches"));
+    QCOMPARE(empty->text(), QStringLiteral("No batches"));
 }
 
 void TestReportTable::tableTakesCellsAsPlainText() {
     // Texts from the server must show as typed, markup included.
     const QString markup = QStringLiteral("<b>Bold</b> & <i>co</i>");
-    ReportTable table({markup}, {{markup}});
+    auto model = textTable({markup}, {{markup}});
+    ReportTable table(model.get());
     table.resize(400, 200);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
-    auto* grid = table.findChild<QTableWidget*>();
-    QCOMPARE(grid->item(0, 0)->text(), markup);
-    QCOMPARE(grid->horizontalHeaderItem(0)->text(), markup);
+    QTableView* grid = table.view();
+    QCOMPARE(grid->model()->index(0, 0).data().toString(), markup);
+    QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), markup);
     // The column is wide enough for the tags themselves, so they were not
     // swallowed as formatting.
     const int tagsWidth = grid->fontMetrics().horizontalAdvance(markup);
@@ -439,18 +495,22 @@ void TestReportTable::dateRangePickerConfirmAndDismiss() {
 }
 
 void TestReportTable::tableUnderTheAppTheme() {
-    // The application style sheet styles item views too; a tinted row must
-    // still show its colour under it.
+    // The application style sheet styles item views too; a row in a tone
+    // must still show its tint under it.
     AppTheme::apply(AppTheme::lightTheme(), 1.0);
-    const QColor mismatch = QColor::fromRgba(0xFFFFF4D6);
-    ReportTable table({"Account", "Debit"}, {{"Cash", "10"}, {"Bank", "20"}}, {1},
-                      {QColor(), mismatch});
+    auto model = textTable({"Account", "Debit"}, {{"Cash", "10"}, {"Bank", "20"}}, {1});
+    QList<TableRow> rows{TableRow{QStringLiteral("Cash"), QStringLiteral("10")},
+                         TableRow{QStringLiteral("Bank"), QStringLiteral("20")}};
+    rows[1].tone = StatusTone::Warning;
+    model->setTableRows(rows);
+    ReportTable table(model.get());
     table.resize(400, 200);
     table.show();
     QVERIFY(QTest::qWaitForWindowExposed(&table));
-    auto* grid = table.findChild<QTableWidget*>();
-    QCOMPARE(cellPixel(grid, 1), mismatch);
-    QVERIFY(cellPixel(grid, 0) != mismatch);
+    QTableView* grid = table.view();
+    const QColor tinted = cellPixel(grid, 1);
+    QVERIFY2(tinted != cellPixel(grid, 0), qPrintable(tinted.name()));
+    QVERIFY2(tinted.red() > tinted.blue(), qPrintable(tinted.name()));  // amber
     QCOMPARE(grid->horizontalHeader()->height(), 40);
 
     // A larger display scale widens the columns with their text.

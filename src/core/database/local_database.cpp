@@ -729,19 +729,15 @@ QCoro::Task<> LocalDatabase::removeSnapshot(QString key, QString scope) {
                         params);
 }
 
-QCoro::Task<> LocalDatabase::importSnapshots(QList<QStringList> rows) {
-    for (const QStringList& row : rows) {
-        if (row.size() != 3)
-            throw SqliteError(SQLITE_MISUSE, QStringLiteral("A snapshot is key, scope and data."));
-        checkScope(row.at(1));
-    }
+QCoro::Task<> LocalDatabase::importSnapshots(QList<Snapshot> rows) {
+    for (const Snapshot& row : rows) checkScope(row.scope);
     const QFuture<void> done = d->run([rows](SqliteDb& db) {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         db.transaction([&] {
-            for (const QStringList& row : rows)
+            for (const Snapshot& row : rows)
                 db.execute(QStringLiteral("INSERT OR IGNORE INTO list_snapshots "
                                           "(scope, key, data, synced_at) VALUES (?, ?, ?, ?)"),
-                           {text(row.at(1)), row.at(0), row.at(2), now});
+                           {text(row.scope), row.key, row.json, now});
         });
     });
     co_await done;

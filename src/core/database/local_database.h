@@ -104,9 +104,15 @@ public:
     QCoro::Task<std::optional<QString>> getSnapshot(QString key, QString scope);
     QCoro::Task<> putSnapshot(QString key, QString scope, QString json);
     QCoro::Task<> removeSnapshot(QString key, QString scope);
-    // Stores (key, scope, json) triples that have no snapshot yet, in one
-    // transaction (moving snapshots in from an older store).
-    QCoro::Task<> importSnapshots(QList<QStringList> rows);
+    // One snapshot moved in from an older store.
+    struct Snapshot {
+        QString key;
+        QString scope;
+        QString json;
+    };
+    // Stores the snapshots that have none yet under their key and scope, in
+    // one transaction (moving snapshots in from an older store).
+    QCoro::Task<> importSnapshots(QList<Snapshot> rows);
 
     static const QStringList& columnTables();  // products, customers, vendors
     static const QStringList& jsonTables();    // the nine document caches, in creation order

@@ -1,5 +1,7 @@
 #include "core/export/export_format.h"
 
+#include "core/models/table_model.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,6 +60,26 @@ QString cellText(const ExportCell& cell) {
     if (const auto* number = std::get_if<double>(&cell))
         return numberText(*number);
     return {};
+}
+
+ExportCell cellFromExport(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return {};
+    if (value.metaType() == QMetaType::fromType<Money>())
+        return value.value<Money>().toDouble();
+    switch (value.typeId()) {
+        case QMetaType::QString:
+            return value.toString();
+        case QMetaType::QDate:
+            return dateStamp(value.toDate());
+        case QMetaType::Double:
+            return value.toDouble();
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+            return qint64(value.toLongLong());
+        default:
+            return value.toString();
+    }
 }
 
 ExportCell cellFromJson(const QJsonValue& value) {
@@ -194,3 +216,36 @@ double amountOf(const QJsonValue& value) {
 }
 
 }  // namespace ExportFormat
+
+ExportSheet ExportSheet::of(const TableModel& model) {
+    ExportSheet sheet;
+    QList<int> columns;
+    const QList<TableColumn>& all = model.columns();
+    for (int c = 0; c < all.size(); ++c) {
+        if (!all[c].exported)
+            continue;
+        columns << c;
+        sheet.headers << (all[c].exportHeader.isEmpty() ? all[c].header : all[c].exportHeader);
+        sheet.numericText << all[c].numericText;
+    }
+    const int rowCount = model.rowCount();
+    sheet.rows.reserve(rowCount);
+    for (int r = 0; r < rowCount; ++r) {
+        ExportRow row;
+        row.reserve(columns.size());
+        for (int c : columns)
+            row << ExportFormat::cellFromExport(TableModel::exportValue(model.cell(r, c)));
+        sheet.rows << row;
+    }
+    return sheet;
+}
+
+QList<ExportRow> ExportSheet::records() const {
+    QList<ExportRow> out;
+    out.reserve(rows.size() + 1);
+    ExportRow head;
+    for (const QString& h : headers) head << h;
+    out << head;
+    out += rows;
+    return out;
+}

@@ -13,11 +13,20 @@
 using ExportCell = std::variant<std::monostate, QString, qint64, double>;
 using ExportRow = QList<ExportCell>;
 
-// A table as a screen hands it to the export menu. Rows are written as they
-// are: a row may hold fewer or more cells than there are headers.
-struct ExportTableData {
+class TableModel;
+
+// A TableModel as the files see it, taken on the UI thread before a file is
+// encoded elsewhere: the exported columns' titles, each row's export values
+// and which columns write numeric text as numbers. Rows are written as they
+// are: a row may hold fewer cells than there are headers.
+struct ExportSheet {
     QStringList headers;
     QList<ExportRow> rows;
+    QList<bool> numericText;
+
+    static ExportSheet of(const TableModel& model);
+    // The header record, then the rows: what a CSV file holds.
+    QList<ExportRow> records() const;
 };
 
 // The text rules every export shares: cell texts, CSV records, file names and
@@ -32,6 +41,10 @@ QString numberText(double value);
 // A cell's text form: a text as it is, an integer in digits, a floating-point
 // number by numberText, nothing as the empty text.
 QString cellText(const ExportCell& cell);
+
+// A table cell's export value (TableModel::ExportRole) as a file cell: an
+// amount as a number, a date as year-month-day text, anything else as it is.
+ExportCell cellFromExport(const QVariant& value);
 
 // A JSON value as the cell it carries: a string as text, a number as an
 // integer when it has no fraction (JSON cannot tell 1500 from 1500.0 once

@@ -2,6 +2,7 @@
 
 #include "core/export/report_tables.h"
 #include "core/export/xlsx_writer.h"
+#include "core/models/table_model.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
 #include "core/transport/api_service.h"
@@ -86,16 +87,32 @@ QCoro::Task<QByteArray> encode(Fill fill) {
     co_return co_await inBackground(work);
 }
 
-QList<ExportService::Kind> kindsOf(const QList<ReportTables::Column>& columns) {
-    QList<ExportService::Kind> kinds;
-    for (const auto& c : columns)
-        kinds << (c.amount ? ExportService::Kind::Amount : ExportService::Kind::Text);
-    return kinds;
-}
-
 QCoro::Task<> saveCsv(QList<ExportRow> table, QString fileName) {
     const QString csv = ExportFormat::buildCsv(table);
     co_await ExportService::deliverCsv(csv, fileName);
+}
+
+// A fixed report's workbook, saved through deliverFile; nothing when it
+// cannot be encoded.
+QCoro::Task<> saveReportWorkbook(ExportSheet sheet, QString sheetName, QString fileName) {
+    const QByteArray bytes =
+        co_await ExportService::workbook(std::move(sheet), sheetName, ExportService::Look::Report);
+    if (bytes.isEmpty())
+        co_return;
+    co_await ExportService::deliverFile(bytes, fileName);
+}
+
+QCoro::Task<std::optional<QString>> saveSheet(ExportSheet sheet, QString title, bool asXlsx) {
+    const QString base = ExportFormat::fileStem(title) + QLatin1Char('_') + ExportService::today();
+    if (!asXlsx) {
+        const QString csv = ExportFormat::buildCsv(sheet.records());
+        co_return co_await ExportService::deliverCsv(csv, base + QStringLiteral(".csv"));
+    }
+    const QByteArray bytes = co_await ExportService::workbook(
+        std::move(sheet), ExportFormat::sheetName(title), ExportService::Look::Table);
+    if (bytes.isEmpty())
+        co_return std::nullopt;
+    co_return co_await ExportService::deliverFile(bytes, base + QStringLiteral(".xlsx"));
 }
 
 QString outstandingStem(const QString& partyType) {
@@ -191,38 +208,31 @@ QCoro::Task<std::optional<QString>> ExportService::deliverCsv(QString csv, QStri
     co_return co_await deliverFile(ExportFormat::csvBytes(csv), fileName);
 }
 
-QCoro::Task<QByteArray> ExportService::tableWorkbook(QStringList headers, QList<ExportRow> rows,
-                                                     QString title) {
-    const auto fill = [headers, rows, title] {
-        XlsxWriter book(ExportFormat::sheetName(title));
-        QList<double> widths;
-        for (int c = 0; c < headers.size(); ++c) widths << (c == 0 ? 32 : 18);
-        book.setColumnWidths(widths);
-        book.writeHeader(headers);
-        for (const ExportRow& row : rows) {
-            for (const ExportCell& cell : row) writeCell(book, cell);
-            book.endRow();
-        }
-        return book.finish();
-    };
-    co_return co_await encode(fill);
+QCoro::Task<QByteArray> ExportService::workbook(const TableModel& model, QString sheetName,
+                                                Look look) {
+    return workbook(ExportSheet::of(model), std::move(sheetName), look);
 }
 
-QCoro::Task<QByteArray> ExportService::reportWorkbook(QString sheetName, QStringList headers,
-                                                      QList<QStringList> rows, QList<Kind> kinds) {
-    const auto fill = [sheetName, headers, rows, kinds] {
+QCoro::Task<QByteArray> ExportService::workbook(ExportSheet sheet, QString sheetName, Look look) {
+    const auto fill = [sheet, sheetName, look] {
         XlsxWriter book(sheetName);
-        book.setColumnWidths(QList<double>(headers.size(), 20));
-        book.setHeaderFill(kHeaderFill);
-        book.writeHeader(headers);
-        for (const QStringList& row : rows) {
+        QList<double> widths;
+        for (int c = 0; c < sheet.headers.size(); ++c)
+            widths << (look == Look::Report ? 20 : c == 0 ? 32 : 18);
+        book.setColumnWidths(widths);
+        if (look == Look::Report)
+            book.setHeaderFill(kHeaderFill);
+        book.writeHeader(sheet.headers);
+        for (const ExportRow& row : sheet.rows) {
             for (int c = 0; c < row.size(); ++c) {
+                const ExportCell& cell = row[c];
                 double value = 0;
-                const bool amount = c < kinds.size() && kinds[c] == Kind::Amount;
-                if (amount && ExportFormat::isNumericText(row[c], &value) && std::isfinite(value))
+                const auto* text = std::get_if<QString>(&cell);
+                if (text && sheet.numericText.value(c) &&
+                    ExportFormat::isNumericText(*text, &value) && std::isfinite(value))
                     book.number(value);
                 else
-                    book.text(row[c]);
+                    writeCell(book, cell);
             }
             book.endRow();
         }
@@ -231,32 +241,9 @@ QCoro::Task<QByteArray> ExportService::reportWorkbook(QString sheetName, QString
     co_return co_await encode(fill);
 }
 
-QCoro::Task<std::optional<QString>> ExportService::exportTable(QStringList headers,
-                                                               QList<ExportRow> rows, QString title,
-                                                               bool asXlsx) {
-    const QString base = ExportFormat::fileStem(title) + QLatin1Char('_') + today();
-    if (!asXlsx) {
-        QList<ExportRow> table;
-        table.reserve(rows.size() + 1);
-        ExportRow head;
-        for (const QString& h : headers) head << h;
-        table << head;
-        table += rows;
-        co_return co_await deliverCsv(ExportFormat::buildCsv(table), base + QStringLiteral(".csv"));
-    }
-    const QByteArray bytes = co_await tableWorkbook(headers, rows, title);
-    if (bytes.isEmpty())
-        co_return std::nullopt;
-    co_return co_await deliverFile(bytes, base + QStringLiteral(".xlsx"));
-}
-
-QCoro::Task<> ExportService::shareXlsx(QString sheetName, QStringList headers,
-                                       QList<QStringList> rows, QList<Kind> kinds,
-                                       QString fileName) {
-    const QByteArray bytes = co_await reportWorkbook(sheetName, headers, rows, kinds);
-    if (bytes.isEmpty())
-        co_return;
-    co_await deliverFile(bytes, fileName);
+QCoro::Task<std::optional<QString>> ExportService::saveTable(const TableModel& model,
+                                                             QString title, bool asXlsx) {
+    return saveSheet(ExportSheet::of(model), std::move(title), asXlsx);
 }
 
 // --- the fixed report files ------------------------------------------------------
@@ -265,7 +252,9 @@ QCoro::Task<> ExportService::exportSalesInvoices(QPointer<ExportProgress> progre
     const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/sales.php"),
                                                            actionQuery(QStringLiteral("invoices")),
                                                            QStringLiteral("data"), progress);
-    co_await saveCsv(ReportTables::csvTable(ReportTables::salesInvoices(), rows),
+    TableModel table;
+    ReportTables::fill(table, ReportTables::salesInvoices(), rows);
+    co_await saveCsv(ExportSheet::of(table).records(),
                      datedName(QStringLiteral("sales_invoices"), QStringLiteral("csv")));
 }
 
@@ -273,41 +262,47 @@ QCoro::Task<> ExportService::exportSalesInvoicesXlsx(QPointer<ExportProgress> pr
     const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/sales.php"),
                                                            actionQuery(QStringLiteral("invoices")),
                                                            QStringLiteral("data"), progress);
-    const auto& columns = ReportTables::salesInvoices();
-    co_await shareXlsx(QStringLiteral("Sales Invoices"), ReportTables::headers(columns),
-                       ReportTables::workbookRows(columns, rows), kindsOf(columns),
-                       datedName(QStringLiteral("sales_invoices"), QStringLiteral("xlsx")));
+    TableModel table;
+    ReportTables::fill(table, ReportTables::salesInvoices(), rows);
+    co_await saveReportWorkbook(ExportSheet::of(table), QStringLiteral("Sales Invoices"),
+                                datedName(QStringLiteral("sales_invoices"), QStringLiteral("xlsx")));
 }
 
 QCoro::Task<> ExportService::exportPurchaseInvoices(QPointer<ExportProgress> progress) {
     const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/purchase.php"),
                                                            actionQuery(QStringLiteral("invoices")),
                                                            QStringLiteral("data"), progress);
-    co_await saveCsv(ReportTables::csvTable(ReportTables::purchaseInvoices(), rows),
+    TableModel table;
+    ReportTables::fill(table, ReportTables::purchaseInvoices(), rows);
+    co_await saveCsv(ExportSheet::of(table).records(),
                      datedName(QStringLiteral("purchase_invoices"), QStringLiteral("csv")));
 }
 
 QCoro::Task<> ExportService::exportOutstanding(QString partyType) {
     const QList<QJsonObject> rows = co_await outstandingRows(partyType);
-    co_await saveCsv(ReportTables::csvTable(ReportTables::outstanding(), rows),
+    TableModel table;
+    ReportTables::fill(table, ReportTables::outstanding(), rows);
+    co_await saveCsv(ExportSheet::of(table).records(),
                      datedName(outstandingStem(partyType), QStringLiteral("csv")));
 }
 
 QCoro::Task<> ExportService::exportOutstandingXlsx(QString partyType) {
     const QList<QJsonObject> rows = co_await outstandingRows(partyType);
-    const auto& columns = ReportTables::outstanding();
+    TableModel table;
+    ReportTables::fill(table, ReportTables::outstanding(), rows);
     const QString sheet = partyType == QLatin1String("vendor") ? QStringLiteral("Payables")
                                                                : QStringLiteral("Receivables");
-    co_await shareXlsx(sheet, ReportTables::headers(columns),
-                       ReportTables::workbookRows(columns, rows), kindsOf(columns),
-                       datedName(outstandingStem(partyType), QStringLiteral("xlsx")));
+    co_await saveReportWorkbook(ExportSheet::of(table), sheet,
+                                datedName(outstandingStem(partyType), QStringLiteral("xlsx")));
 }
 
 QCoro::Task<> ExportService::exportStockSummary(QPointer<ExportProgress> progress) {
     const QList<QJsonObject> rows = co_await fetchAllPages(
         QStringLiteral("/inventory.php"), actionQuery(QStringLiteral("stock_summary")),
         QStringLiteral("data"), progress);
-    co_await saveCsv(ReportTables::csvTable(ReportTables::stockSummary(), rows),
+    TableModel table;
+    ReportTables::fill(table, ReportTables::stockSummary(), rows);
+    co_await saveCsv(ExportSheet::of(table).records(),
                      datedName(QStringLiteral("stock_summary"), QStringLiteral("csv")));
 }
 
@@ -317,7 +312,9 @@ QCoro::Task<> ExportService::exportDayBook(QPointer<ExportProgress> progress) {
     const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/accounting.php"),
                                                            actionQuery(QStringLiteral("day_book")),
                                                            QStringLiteral("data"), progress);
-    co_await saveCsv(ReportTables::dayBookCsv(rows),
+    TableModel table;
+    ReportTables::fillDayBook(table, rows);
+    co_await saveCsv(ExportSheet::of(table).records(),
                      datedName(QStringLiteral("day_book"), QStringLiteral("csv")));
 }
 
@@ -326,18 +323,20 @@ QCoro::Task<> ExportService::exportProfitLoss(QString from, QString to) {
     q.addQueryItem(QStringLiteral("from"), from);
     q.addQueryItem(QStringLiteral("to"), to);
     const ReportTables::ProfitLoss figures = co_await profitLossFigures(q);
-    co_await saveCsv(ReportTables::profitLossCsv(figures, from, to),
+    TableModel statement;
+    ReportTables::fillProfitLoss(statement, figures);
+    co_await saveCsv(ReportTables::profitLossCsv(statement, figures, from, to),
                      datedName(QStringLiteral("profit_loss"), QStringLiteral("csv")));
 }
 
 QCoro::Task<> ExportService::exportProfitLossXlsx() {
     const QUrlQuery query = actionQuery(QStringLiteral("profit_loss"));
     const ReportTables::ProfitLoss figures = co_await profitLossFigures(query);
-    const QList<Kind> kinds{Kind::Text, Kind::Amount};
+    TableModel statement;
+    ReportTables::fillProfitLoss(statement, figures);
     const QString sheet = QStringLiteral("Profit & Loss");
     const QString fileName = datedName(QStringLiteral("profit_loss"), QStringLiteral("xlsx"));
-    co_await shareXlsx(sheet, ReportTables::profitLossHeaders(),
-                       ReportTables::profitLossWorkbookRows(figures), kinds, fileName);
+    co_await saveReportWorkbook(ExportSheet::of(statement), sheet, fileName);
 }
 
 QCoro::Task<> ExportService::exportTallyXml(QPointer<ExportProgress> progress) {

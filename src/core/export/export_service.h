@@ -14,6 +14,8 @@
 #include <optional>
 
 // The user stopped an export; nothing was saved and nothing is to be shown.
+class TableModel;
+
 class ExportCancelled : public AppError {
 public:
     ExportCancelled() : AppError(QStringLiteral("Export cancelled")) {}
@@ -45,18 +47,21 @@ private:
 // the server, of a reply's shape or of writing the file propagate.
 class ExportService {
 public:
-    // Column kinds of a fixed report workbook.
-    enum class Kind { Text, Amount };
+    // How a workbook looks: a table saved from a screen (a wide first
+    // column), or a fixed report of the reports hub (bold headers on blue,
+    // every column 20 wide).
+    enum class Look { Table, Report };
 
     // Today's date stamp, year-month-day.
     static QString today();
 
-    // A table as CSV or as a one-sheet workbook named after `title`, saved as
-    // "<stem>_<date>.csv|xlsx". None when cancelled or the workbook could not
-    // be encoded.
-    static QCoro::Task<std::optional<QString>> exportTable(QStringList headers,
-                                                           QList<ExportRow> rows, QString title,
-                                                           bool asXlsx);
+    // A screen's table as CSV or as a one-sheet workbook named after `title`,
+    // saved as "<stem>_<date>.csv|xlsx": the model's exported columns and
+    // export values, every row whatever a view filters. The model is read
+    // before this returns. None when cancelled or the workbook could not be
+    // encoded.
+    static QCoro::Task<std::optional<QString>> saveTable(const TableModel& model, QString title,
+                                                         bool asXlsx);
 
     // Asks where to save `fileName` (filtered on its extension), adds the
     // extension when the chosen path lacks it, writes the bytes (flushed)
@@ -73,12 +78,6 @@ public:
     static QString buildCsv(const QList<ExportRow>& table) { return ExportFormat::buildCsv(table); }
     static QCoro::Task<std::optional<QString>> deliverCsv(QString csv, QString fileName);
 
-    // A fixed report workbook: bold headers on blue, widths 20; a cell of an
-    // Amount column that reads as a number is a numeric cell, every other
-    // cell text. Saved through deliverFile; nothing when it cannot be encoded.
-    static QCoro::Task<> shareXlsx(QString sheetName, QStringList headers, QList<QStringList> rows,
-                                   QList<Kind> kinds, QString fileName);
-
     // The fixed report files of the reports hub.
     static QCoro::Task<> exportSalesInvoices(QPointer<ExportProgress> progress = {});
     static QCoro::Task<> exportSalesInvoicesXlsx(QPointer<ExportProgress> progress = {});
@@ -93,10 +92,10 @@ public:
     // Every sales and purchase invoice as one Tally import file.
     static QCoro::Task<> exportTallyXml(QPointer<ExportProgress> progress = {});
 
-    // The workbook bytes of a sheet (tests and benchmarks look inside them);
-    // empty when it cannot be encoded.
-    static QCoro::Task<QByteArray> tableWorkbook(QStringList headers, QList<ExportRow> rows,
-                                                 QString title);
-    static QCoro::Task<QByteArray> reportWorkbook(QString sheetName, QStringList headers,
-                                                  QList<QStringList> rows, QList<Kind> kinds);
+    // The workbook bytes of a model's exported columns (tests and
+    // benchmarks look inside them); empty when it cannot be encoded. The
+    // model is read before this returns.
+    static QCoro::Task<QByteArray> workbook(const TableModel& model, QString sheetName,
+                                            Look look = Look::Table);
+    static QCoro::Task<QByteArray> workbook(ExportSheet sheet, QString sheetName, Look look);
 };

@@ -1,8 +1,10 @@
 #include "core/export/report_tables.h"
 
+#include "core/models/table_model.h"
 #include "core/utils/error_utils.h"
 
 #include <QJsonArray>
+#include <algorithm>
 #include <cmath>
 
 namespace ReportTables {
@@ -18,13 +20,6 @@ Column amount(const char* header, const char* key) {
 
 bool missing(const QJsonValue& v) {
     return v.isUndefined() || v.isNull();
-}
-
-ExportCell csvCell(const Column& column, const QJsonObject& row) {
-    const QJsonValue v = row.value(column.key);
-    if (missing(v))
-        return column.amount ? ExportCell(QStringLiteral("0")) : ExportCell(QString());
-    return ExportFormat::cellFromJson(v);
 }
 
 }  // namespace
@@ -107,59 +102,69 @@ const QList<Column>& dayBook() {
     return columns;
 }
 
-QStringList headers(const QList<Column>& columns) {
-    QStringList out;
-    for (const Column& c : columns) out << c.header;
+namespace {
+
+QList<TableColumn> tableColumns(const QList<Column>& columns) {
+    QList<TableColumn> out;
+    for (const Column& c : columns) {
+        TableColumn column{c.header};
+        if (c.amount) {
+            column.alignment = TableColumn::kRight;
+            column.numericText = true;
+        }
+        out << column;
+    }
     return out;
 }
 
-QList<ExportRow> csvTable(const QList<Column>& columns, const QList<QJsonObject>& rows) {
-    QList<ExportRow> table;
-    table.reserve(rows.size() + 1);
-    ExportRow head;
-    for (const Column& c : columns) head << c.header;
-    table << head;
-    for (const QJsonObject& row : rows) {
-        ExportRow record;
-        record.reserve(columns.size());
-        for (const Column& c : columns) record << csvCell(c, row);
-        table << record;
-    }
-    return table;
+TableCell tableCell(const ExportCell& cell) {
+    if (const auto* text = std::get_if<QString>(&cell))
+        return *text;
+    if (const auto* whole = std::get_if<qint64>(&cell))
+        return *whole;
+    if (const auto* number = std::get_if<double>(&cell))
+        return *number;
+    return {};
 }
 
-QList<ExportRow> dayBookCsv(const QList<QJsonObject>& rows) {
+TableCell cellOf(const Column& column, const QJsonValue& v) {
+    if (missing(v))
+        return column.amount ? TableCell(qint64(0)) : TableCell(QString());
+    const ExportCell cell = ExportFormat::cellFromJson(v);
+    return column.amount ? tableCell(cell) : TableCell(ExportFormat::cellText(cell));
+}
+
+}  // namespace
+
+void fill(TableModel& model, const QList<Column>& columns, const QList<QJsonObject>& rows) {
+    QList<TableRow> table;
+    table.reserve(rows.size());
+    for (const QJsonObject& row : rows) {
+        TableRow record;
+        record.cells.reserve(columns.size());
+        for (const Column& c : columns) record.cells << cellOf(c, row.value(c.key));
+        table << std::move(record);
+    }
+    model.setTable(tableColumns(columns), std::move(table));
+}
+
+void fillDayBook(TableModel& model, const QList<QJsonObject>& rows) {
     const QList<Column>& columns = dayBook();
-    QList<ExportRow> table = csvTable(columns, {});
+    QList<TableRow> table;
     for (const QJsonObject& row : rows) {
         const QString type = row.value(QStringLiteral("type")).toString();
-        ExportRow record;
+        TableRow record;
         for (int i = 0; i < columns.size(); ++i) {
             const bool debit = i == 5, credit = i == 6;
             if ((debit && type != QLatin1String("debit")) ||
                 (credit && type != QLatin1String("credit")))
-                record << QStringLiteral("0");
+                record.cells << qint64(0);
             else
-                record << csvCell(columns[i], row);
+                record.cells << cellOf(columns[i], row.value(columns[i].key));
         }
-        table << record;
+        table << std::move(record);
     }
-    return table;
-}
-
-QList<QStringList> workbookRows(const QList<Column>& columns, const QList<QJsonObject>& rows) {
-    QList<QStringList> out;
-    out.reserve(rows.size());
-    for (const QJsonObject& row : rows) {
-        QStringList record;
-        for (const Column& c : columns) {
-            const QJsonValue v = row.value(c.key);
-            record << (missing(v) ? QString()
-                                  : ExportFormat::cellText(ExportFormat::cellFromJson(v)));
-        }
-        out << record;
-    }
-    return out;
+    model.setTable(tableColumns(columns), std::move(table));
 }
 
 ProfitLoss ProfitLoss::fromJson(const QJsonObject& data) {
@@ -187,51 +192,46 @@ ProfitLoss ProfitLoss::fromJson(const QJsonObject& data) {
     return pl;
 }
 
-QStringList profitLossHeaders() {
-    return {QStringLiteral("Section"), QStringLiteral("Amount (₹)")};
+void fillProfitLoss(TableModel& model, const ProfitLoss& f) {
+    using ExportFormat::amountText;
+    const auto line = [](const QString& label, double value) {
+        return TableRow{label, amountText(value)};
+    };
+    QList<TableRow> rows;
+    rows << line(QStringLiteral("Sales Revenue"), f.sales);
+    rows << line(QStringLiteral("(-) Cost of Goods (Purchases)"), f.purchase);
+    rows << line(QStringLiteral("Gross Profit"), f.grossProfit);
+    rows << TableRow{};
+    rows << TableRow{QStringLiteral("Operating Expenses"), QString()};
+    for (const auto& c : f.categories) rows << line(QStringLiteral("  ") + c.name, c.total);
+    rows << line(QStringLiteral("(-) Total Expenses"), f.expenses);
+    rows << TableRow{};
+    rows << line(QStringLiteral("Net Profit / (Loss)"), f.netProfit);
+    TableColumn amount{QStringLiteral("Amount (₹)"), TableColumn::kRight};
+    amount.numericText = true;
+    model.setTable({TableColumn{QStringLiteral("Section")}, amount}, std::move(rows));
 }
 
-QList<ExportRow> profitLossCsv(const ProfitLoss& f, const QString& from, const QString& to) {
-    using ExportFormat::amountText;
-    auto line = [](const QString& label, double value) {
-        return ExportRow{label, amountText(value)};
-    };
+QList<ExportRow> profitLossCsv(const TableModel& statement, const ProfitLoss& f,
+                               const QString& from, const QString& to) {
     QList<ExportRow> out;
     out << ExportRow{QStringLiteral("Veltrona ERP — Profit & Loss Statement")};
     out << ExportRow{QStringLiteral("Period"), from, QString(), to};
     out << ExportRow{};
-    out << ExportRow{QStringLiteral("Section"), QStringLiteral("Amount (₹)")};
-    out << line(QStringLiteral("Sales Revenue"), f.sales);
-    out << line(QStringLiteral("(-) Cost of Goods (Purchases)"), f.purchase);
-    out << line(QStringLiteral("Gross Profit"), f.grossProfit);
-    out << ExportRow{};
-    out << ExportRow{QStringLiteral("Operating Expenses"), QString()};
-    for (const auto& c : f.categories) out << line(QStringLiteral("  ") + c.name, c.total);
-    out << line(QStringLiteral("(-) Total Expenses"), f.expenses);
-    out << ExportRow{};
-    out << line(QStringLiteral("Net Profit / (Loss)"), f.netProfit);
+    const ExportSheet sheet = ExportSheet::of(statement);
+    for (ExportRow row : sheet.records()) {
+        // A spacer row of the statement is an empty record.
+        const bool blank = std::all_of(row.cbegin(), row.cend(), [](const ExportCell& c) {
+            return std::holds_alternative<std::monostate>(c);
+        });
+        out << (blank ? ExportRow{} : row);
+    }
     out << ExportRow{};
     const double margin = f.sales > 0 ? f.netProfit / f.sales * 100 : 0;
     QString marginText = QString::number(margin, 'f', 1);
     if (marginText == QLatin1String("-0.0"))
         marginText = QStringLiteral("0.0");
     out << ExportRow{QStringLiteral("Net Profit Margin"), marginText + QLatin1Char('%')};
-    return out;
-}
-
-QList<QStringList> profitLossWorkbookRows(const ProfitLoss& f) {
-    using ExportFormat::amountText;
-    QList<QStringList> out;
-    out << QStringList{QStringLiteral("Sales Revenue"), amountText(f.sales)};
-    out << QStringList{QStringLiteral("(-) Cost of Goods (Purchases)"), amountText(f.purchase)};
-    out << QStringList{QStringLiteral("Gross Profit"), amountText(f.grossProfit)};
-    out << QStringList{QString(), QString()};
-    out << QStringList{QStringLiteral("Operating Expenses"), QString()};
-    for (const auto& c : f.categories)
-        out << QStringList{QStringLiteral("  ") + c.name, amountText(c.total)};
-    out << QStringList{QStringLiteral("(-) Total Expenses"), amountText(f.expenses)};
-    out << QStringList{QString(), QString()};
-    out << QStringList{QStringLiteral("Net Profit / (Loss)"), amountText(f.netProfit)};
     return out;
 }
 

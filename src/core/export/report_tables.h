@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+class TableModel;
+
 // The fixed layouts of the whole-business report files: which reply key goes
-// under which header, and how rows become CSV records or workbook rows.
+// under which header, and the one table each report's CSV and workbook read.
 namespace ReportTables {
 
 struct Column {
@@ -27,17 +29,15 @@ const QList<Column>& stockSummary();
 // Debit and credit are derived from `type` and `amount` (dayBookCsv).
 const QList<Column>& dayBook();
 
-QStringList headers(const QList<Column>& columns);
-
-// The header record, then one record per row: each value as received, the
-// column's default ("" or "0") when missing or null.
-QList<ExportRow> csvTable(const QList<Column>& columns, const QList<QJsonObject>& rows);
-// The day book: "Debit (Dr)" holds `amount` when `type` is "debit", else
-// "0"; "Credit (Cr)" the same for "credit".
-QList<ExportRow> dayBookCsv(const QList<QJsonObject>& rows);
-
-// Rows of texts for the workbook: every value's text form, "" when missing.
-QList<QStringList> workbookRows(const QList<Column>& columns, const QList<QJsonObject>& rows);
+// The table of a whole-business report: one row per reply row. A text
+// column holds the value's text form ("" when missing), so codes and phone
+// numbers keep their leading zeros in a workbook; an amount column holds the
+// value as received (a number, or the text of one, which a workbook writes as
+// a number) and 0 when missing. Its CSV and its workbook read this table.
+void fill(TableModel& model, const QList<Column>& columns, const QList<QJsonObject>& rows);
+// The day book: "Debit (Dr)" holds `amount` when `type` is "debit", else 0;
+// "Credit (Cr)" the same for "credit".
+void fillDayBook(TableModel& model, const QList<QJsonObject>& rows);
 
 // The figures of a profit and loss reply's `data`.
 struct ProfitLoss {
@@ -53,11 +53,12 @@ struct ProfitLoss {
     static ProfitLoss fromJson(const QJsonObject& data);
 };
 
-// The statement as CSV records: title, period, sections, margin.
-QList<ExportRow> profitLossCsv(const ProfitLoss& figures, const QString& from, const QString& to);
-// The workbook rows under "Section", "Amount (₹)": no title, period or margin.
-QList<QStringList> profitLossWorkbookRows(const ProfitLoss& figures);
-QStringList profitLossHeaders();
+// The statement's table under "Section", "Amount (₹)": the sections, the
+// expense categories and the net figure, amounts as two-decimal texts.
+void fillProfitLoss(TableModel& model, const ProfitLoss& figures);
+// The statement as CSV records: title, period, the statement's table, margin.
+QList<ExportRow> profitLossCsv(const TableModel& statement, const ProfitLoss& figures,
+                               const QString& from, const QString& to);
 
 // The Tally "Import Data" file of the given sales and purchase invoices.
 // Every voucher balances: each tax on its own amount, TCS and any remaining

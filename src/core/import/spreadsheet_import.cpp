@@ -1,6 +1,8 @@
 #include "core/import/spreadsheet_import.h"
 
+#include "core/export/export_format.h"
 #include "core/export/xlsx_writer.h"
+#include "core/models/table_model.h"
 #include "core/import/spreadsheet_reader.h"
 #include "core/platform/app_modules.h"
 #include "core/utils/app_error.h"
@@ -129,7 +131,7 @@ void Sheet::addRow(const QStringList& cells) {
         row.append(text);
     }
     if (any)
-        rows.append(row);
+        rows.append({row});
 }
 
 Mapping autoMapping(const Sheet& sheet, ImportType type) {
@@ -147,7 +149,7 @@ Mapping autoMapping(const Sheet& sheet, ImportType type) {
     return mapping;
 }
 
-QList<QStringList> mappedRows(const Sheet& sheet, const Mapping& mapping, ImportType type) {
+QList<ImportRecord> mappedRows(const Sheet& sheet, const Mapping& mapping, ImportType type) {
     // The position of each field's header among the headers, or -1.
     QList<qsizetype> at;
     for (const Field& f : fields(type)) {
@@ -163,46 +165,81 @@ QList<QStringList> mappedRows(const Sheet& sheet, const Mapping& mapping, Import
         }
         at.append(index);
     }
-    QList<QStringList> out;
+    QList<ImportRecord> out;
     out.reserve(sheet.rows.size());
-    for (const QStringList& row : sheet.rows) {
-        QStringList mapped;
-        mapped.reserve(at.size());
+    for (const SheetRow& row : sheet.rows) {
+        ImportRecord mapped;
+        mapped.values.reserve(at.size());
         for (const qsizetype i : std::as_const(at))
-            mapped.append(i >= 0 && i < row.size() ? row[i] : QString());
+            mapped.values.append(i >= 0 && i < row.cells.size() ? row.cells[i] : QString());
         out.append(mapped);
     }
     return out;
 }
 
-QList<QStringList> usableRows(const QList<QStringList>& mapped) {
-    QList<QStringList> out;
-    for (const QStringList& row : mapped)
-        if (!row.isEmpty() && !row.first().isEmpty())  // the name comes first
-            out.append(row);
+QList<ImportRecord> usableRows(const QList<ImportRecord>& mapped) {
+    QList<ImportRecord> out;
+    for (const ImportRecord& record : mapped)
+        if (record.hasName())
+            out.append(record);
     return out;
+}
+
+QJsonObject ImportRecord::toJson(ImportType type) const {
+    const QList<Field>& list = fields(type);
+    QJsonObject object;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        object.insert(list[i].key, values.value(i));
+    return object;
+}
+
+void previewTable(TableModel& model, const QList<ImportRecord>& records, ImportType type) {
+    QList<TableColumn> columns;
+    for (const Field& f : fields(type)) {
+        QString title = f.label;
+        if (title.endsWith(QLatin1String(" *")))
+            title.chop(2);
+        columns << TableColumn{title};
+    }
+    QList<TableRow> rows;
+    for (const ImportRecord& record : records) {
+        TableRow row;
+        for (const QString& value : record.values) row.add(value);
+        rows << std::move(row);
+    }
+    model.setTable(std::move(columns), std::move(rows));
 }
 
 QString countText(qsizetype n, const QString& word) {
     return QStringLiteral("%1 %2%3").arg(n).arg(word, n == 1 ? QString() : QStringLiteral("s"));
 }
 
-QList<QStringList> templateRows(ImportType type) {
-    QStringList labels;
-    for (const Field& f : fields(type)) labels << f.label;
-    if (type == ImportType::Products)
-        return {labels, {"Sample Product", "500", "350", "100", "Pcs", "1234", "18", "General"}};
-    return {labels,
-            {"Sample Party", "9876543210", "party@example.com", "27AAPFU0939F1ZV",
-             "123 Main Street", "Mumbai", "Maharashtra", "0"}};
+void templateTable(TableModel& model, ImportType type) {
+    QList<TableColumn> columns;
+    for (const Field& f : fields(type)) columns << TableColumn{f.label};
+    const TableRow sample =
+        type == ImportType::Products
+            ? TableRow{QStringLiteral("Sample Product"), QStringLiteral("500"),
+                       QStringLiteral("350"), QStringLiteral("100"), QStringLiteral("Pcs"),
+                       QStringLiteral("1234"), QStringLiteral("18"), QStringLiteral("General")}
+            : TableRow{QStringLiteral("Sample Party"), QStringLiteral("9876543210"),
+                       QStringLiteral("party@example.com"), QStringLiteral("27AAPFU0939F1ZV"),
+                       QStringLiteral("123 Main Street"), QStringLiteral("Mumbai"),
+                       QStringLiteral("Maharashtra"), QStringLiteral("0")};
+    model.setTable(std::move(columns), {sample});
 }
 
 QByteArray templateWorkbook(ImportType type) {
-    const QList<QStringList> rows = templateRows(type);
+    TableModel model;
+    templateTable(model, type);
+    // Every sample value stays text, as a person would type it.
+    const ExportSheet sheet = ExportSheet::of(model);
     XlsxWriter book(QStringLiteral("Sheet1"));
-    book.writeHeader(rows.first());
-    for (const QString& text : rows.at(1)) book.text(text);
-    book.endRow();
+    book.writeHeader(sheet.headers);
+    for (const ExportRow& row : sheet.rows) {
+        for (const ExportCell& cell : row) book.text(ExportFormat::cellText(cell));
+        book.endRow();
+    }
     return book.finish();
 }
 

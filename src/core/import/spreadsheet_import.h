@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 #include <functional>
 
 class QObject;
+class TableModel;
 
 // Importing products, customers or vendors from the first sheet of a
 // workbook: the fields each record type takes, the guess of which column
@@ -41,9 +43,15 @@ struct Header {
 // What a sheet holds for the import: its non-empty header cells in column
 // order, and its data rows, each one text per header (the cell of that
 // header's column, trimmed). Rows whose texts are all empty are left out.
+// One data row of a sheet: one text per header, in header order.
+struct SheetRow {
+    QStringList cells;
+    friend bool operator==(const SheetRow&, const SheetRow&) = default;
+};
+
 struct Sheet {
     QList<Header> headers;
-    QList<QStringList> rows;
+    QList<SheetRow> rows;
     bool empty = true;  // the sheet had no rows at all
 
     // Builds the sheet row by row, as the workbook reader hands them over.
@@ -57,12 +65,27 @@ using Mapping = QHash<QString, QString>;
 // as that field and no field before it took.
 Mapping autoMapping(const Sheet& sheet, ImportType type);
 
-// Each data row as one text per field of the type, in field order: the
-// row's text under the mapped header (the first header of that text), or
-// the empty text when the field is not mapped or its header is gone.
-QList<QStringList> mappedRows(const Sheet& sheet, const Mapping& mapping, ImportType type);
-// The mapped rows with a name: the rows sent.
-QList<QStringList> usableRows(const QList<QStringList>& mapped);
+// One record to import: one text per field of its type, in field order.
+struct ImportRecord {
+    QStringList values;
+    friend bool operator==(const ImportRecord&, const ImportRecord&) = default;
+
+    // The name comes first; a record without one is not sent.
+    bool hasName() const { return !values.isEmpty() && !values.first().isEmpty(); }
+    // The object sent for the record: each field's key with its text ("" for
+    // a field past the values).
+    QJsonObject toJson(ImportType type) const;
+};
+
+// Each data row as a record of the type: the row's text under the mapped
+// header (the first header of that text), or the empty text when the field
+// is not mapped or its header is gone.
+QList<ImportRecord> mappedRows(const Sheet& sheet, const Mapping& mapping, ImportType type);
+// The mapped records with a name: the records sent.
+QList<ImportRecord> usableRows(const QList<ImportRecord>& mapped);
+// The records as the preview table shows them: a column per field, titled
+// with its label less the " *" of a required one.
+void previewTable(TableModel& model, const QList<ImportRecord>& records, ImportType type);
 
 // "Import 12 Rows", "1 row found in file": `n` followed by the word, an "s"
 // unless n is 1.
@@ -79,9 +102,9 @@ struct Result {
     QString message;  // the queued reply's message
 };
 
-// The template of a record type: the header labels and one sample row, as
-// a workbook, and the name it is saved under.
-QList<QStringList> templateRows(ImportType type);
+// The template of a record type: the header labels over one sample row, as
+// a table and as a workbook, and the name it is saved under.
+void templateTable(TableModel& model, ImportType type);
 QByteArray templateWorkbook(ImportType type);
 QString templateFileName(ImportType type);
 

@@ -1,5 +1,6 @@
 #include "core/models/fixed_asset.h"
 
+#include "core/export/export_format.h"
 #include "core/models/json_fields.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
@@ -125,17 +126,36 @@ QString deleteText(const FixedAsset& a) {
                "own it.");
 }
 
-ExportTableData exportTable(const FixedAssetRegister& reg) {
-    ExportTableData table;
-    table.headers = {QStringLiteral("Asset"),      QStringLiteral("Category"),
-                     QStringLiteral("Purchased"),  QStringLiteral("Cost"),
-                     QStringLiteral("Method"),     QStringLiteral("Depreciation"),
-                     QStringLiteral("Book value"), QStringLiteral("Disposed")};
-    for (const FixedAsset& a : reg.rows) {
-        table.rows.append({a.name, a.category, a.purchaseDate, a.cost, methodText(a), a.accumulated,
-                           a.netValue, a.disposedDate});
+void registerTable(TableModel& model, const FixedAssetRegister& reg) {
+    const auto money = [](const TableCell& c) {
+        const auto* n = std::get_if<double>(&c);
+        return n ? CurrencyUtils::format(*n) : QString();
+    };
+    const auto date = [](const TableCell& c) {
+        const auto* text = std::get_if<QString>(&c);
+        return text ? showDate(*text) : QString();
+    };
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    QList<TableColumn> columns{
+        {QStringLiteral("Asset")},
+        {QStringLiteral("Category")},
+        {QStringLiteral("Purchased"), left, date},
+        {QStringLiteral("Cost"), TableColumn::kRight, money},
+        {QStringLiteral("Method")},
+        {QStringLiteral("Depreciation"), TableColumn::kRight, money},
+        {QStringLiteral("Book value"), TableColumn::kRight, money},
+        {QStringLiteral("Disposed"), left, date},
+    };
+    QList<TableRow> rows;
+    rows.reserve(reg.rows.size());
+    for (int i = 0; i < reg.rows.size(); ++i) {
+        const FixedAsset& a = reg.rows[i];
+        TableRow row{a.name,         a.category,  a.purchaseDate, a.cost,
+                     methodText(a),  a.accumulated, a.netValue,   a.disposedDate};
+        row.data = i;
+        rows << std::move(row);
     }
-    return table;
+    model.setTable(std::move(columns), std::move(rows));
 }
 
 double amountOf(const QString& text) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/export/export_format.h"
+#include "core/models/table_model.h"
 
 #include <QDate>
 #include <QJsonObject>
@@ -88,8 +88,9 @@ QString subtitle(const FixedAsset& a);
 QString disposeAction(const FixedAsset& a);
 // The text of the delete confirmation.
 QString deleteText(const FixedAsset& a);
-// The export: figures as numbers, dates as received.
-ExportTableData exportTable(const FixedAssetRegister& reg);
+// The register as a table (what its export writes): figures as numbers,
+// dates as received; each row holds its asset's index in the register.
+void registerTable(TableModel& model, const FixedAssetRegister& reg);
 // A typed amount: the trimmed text as a number, 0 when empty or unreadable.
 double amountOf(const QString& text);
 

@@ -39,33 +39,49 @@ QString removeTitle(const Salesman& s) {
     return QStringLiteral("Remove ") + s.name + QStringLiteral("?");
 }
 
-QStringList reportColumns() {
-    return {QStringLiteral("Salesman"), QStringLiteral("%"), QStringLiteral("Invoices"),
-            QStringLiteral("Taxable"), QStringLiteral("Commission")};
-}
-
-QList<QStringList> reportRows(const CommissionReport& report) {
-    QList<QStringList> rows;
+void commissionTable(TableModel& model, const CommissionReport& report) {
+    const auto money = [](const TableCell& c) {
+        const auto* n = std::get_if<double>(&c);
+        return n ? CurrencyUtils::format(*n) : QString();
+    };
+    TableColumn rate{QStringLiteral("%"), TableColumn::kRight, [](const TableCell& c) {
+                         const auto* n = std::get_if<double>(&c);
+                         return n ? rateText(*n) : QString();
+                     }};
+    rate.exportHeader = QStringLiteral("Commission %");
+    TableColumn taxable{QStringLiteral("Taxable"), TableColumn::kRight, money};
+    taxable.onScreen = false;
+    TableColumn billed{QStringLiteral("Billed"), TableColumn::kRight, money};
+    billed.onScreen = false;
+    TableColumn base{QStringLiteral("Taxable"), TableColumn::kRight, money};
+    base.exportHeader = QStringLiteral("Commission base");
+    const QList<TableColumn> columns{
+        {QStringLiteral("Salesman")},
+        rate,
+        {QStringLiteral("Invoices"), TableColumn::kRight},
+        taxable,
+        billed,
+        base,
+        {QStringLiteral("Commission"), TableColumn::kRight, money},
+    };
+    QList<TableRow> rows;
     rows.reserve(report.rows.size());
     for (const CommissionRow& r : report.rows) {
-        rows.append({r.name, rateText(r.commissionPct),
-                     ExportFormat::cellText(ExportFormat::cellFromJson(r.invoices)),
-                     CurrencyUtils::format(r.commissionBase), CurrencyUtils::format(r.commission)});
+        const ExportCell invoices = ExportFormat::cellFromJson(r.invoices);
+        TableCell count;
+        if (const auto* text = std::get_if<QString>(&invoices))
+            count = *text;
+        else if (const auto* whole = std::get_if<qint64>(&invoices))
+            count = *whole;
+        else if (const auto* number = std::get_if<double>(&invoices))
+            count = *number;
+        TableRow row;
+        row.add(r.name).add(r.commissionPct);
+        row.add(count, ExportFormat::cellText(invoices));
+        row.add(r.taxable).add(r.billed).add(r.commissionBase).add(r.commission);
+        rows << std::move(row);
     }
-    return rows;
-}
-
-ExportTableData exportTable(const CommissionReport& report) {
-    ExportTableData table;
-    table.headers = {QStringLiteral("Salesman"),  QStringLiteral("Commission %"),
-                     QStringLiteral("Invoices"),  QStringLiteral("Taxable"),
-                     QStringLiteral("Billed"),    QStringLiteral("Commission base"),
-                     QStringLiteral("Commission")};
-    for (const CommissionRow& r : report.rows) {
-        table.rows.append({r.name, r.commissionPct, ExportFormat::cellFromJson(r.invoices),
-                           r.taxable, r.billed, r.commissionBase, r.commission});
-    }
-    return table;
+    model.setTable(columns, std::move(rows));
 }
 
 }  // namespace SalesmanDisplay

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export/export_format.h"
+#include "core/models/table_model.h"
 #include "core/models/salesman.h"
 
 #include <QJsonObject>
@@ -47,12 +48,10 @@ QString subtitle(const Salesman& s);
 // The confirmation of removing a salesman.
 QString removeTitle(const Salesman& s);
 
-// The report table's columns and its rows of display texts (the "Taxable"
-// column shows the commission base).
-QStringList reportColumns();
-QList<QStringList> reportRows(const CommissionReport& report);
-
-// The export: every figure a number cell, name and invoice count as received.
-ExportTableData exportTable(const CommissionReport& report);
+// The commission table. On screen: Salesman, %, Invoices, Taxable (the
+// commission base) and Commission, amounts as money. In files: Salesman,
+// Commission %, Invoices, Taxable, Billed, Commission base and Commission,
+// every figure a number, the invoice count as received.
+void commissionTable(TableModel& model, const CommissionReport& report);
 
 }  // namespace SalesmanDisplay

@@ -102,47 +102,59 @@ StockTransfer StockTransfer::fromJson(const QJsonObject& o) {
     return t;
 }
 
-QStringList StockTransfer::cells() const {
-    return {showDate(date), productName, quantityWithUnit(quantity, unit), fromName, toName, notes};
-}
-
 namespace godown_tables {
 
-QStringList stockColumns(const QList<Godown>& godowns) {
-    QStringList out{QStringLiteral("Item"), QStringLiteral("Total")};
-    for (const Godown& g : godowns) out << g.name;
-    return out;
+namespace {
+
+QString plainCell(const TableCell& cell) {
+    const auto* n = std::get_if<double>(&cell);
+    return n ? plainQuantity(*n) : QString();
 }
 
-QList<QStringList> stockCells(const QList<GodownStockRow>& rows, const QList<Godown>& godowns,
-                              const QString& search) {
-    QList<QStringList> out;
+}  // namespace
+
+void stockTable(TableModel& model, const QList<GodownStockRow>& rows,
+                const QList<Godown>& godowns) {
+    QList<TableColumn> columns;
+    columns << TableColumn{QStringLiteral("Item")};
+    TableColumn unit{QStringLiteral("Unit")};
+    unit.onScreen = false;
+    columns << unit;
+    columns << TableColumn{QStringLiteral("Total"), TableColumn::kRight, plainCell};
+    for (const Godown& g : godowns) columns << TableColumn{g.name, TableColumn::kRight, plainCell};
+    QList<TableRow> table;
+    table.reserve(rows.size());
     for (const GodownStockRow& r : rows) {
-        if (!r.matches(search))
-            continue;
-        QStringList cells{r.name + QStringLiteral(" (") + r.unit + QLatin1Char(')'),
-                          plainQuantity(r.total)};
-        for (const Godown& g : godowns) cells << plainQuantity(r.in(g));
-        out << cells;
+        TableRow row;
+        row.add(r.name, r.name + QStringLiteral(" (") + r.unit + QLatin1Char(')'));
+        row.add(r.unit).add(r.total);
+        for (const Godown& g : godowns) row.add(r.in(g));
+        table << std::move(row);
     }
-    return out;
+    model.setTable(std::move(columns), std::move(table));
 }
 
-ExportTableData stockExport(const QList<GodownStockRow>& rows, const QList<Godown>& godowns) {
-    ExportTableData t;
-    t.headers = {QStringLiteral("Item"), QStringLiteral("Unit"), QStringLiteral("Total")};
-    for (const Godown& g : godowns) t.headers << g.name;
-    for (const GodownStockRow& r : rows) {
-        ExportRow row{r.name, r.unit, r.total};
-        for (const Godown& g : godowns) row << r.in(g);
-        t.rows << row;
+void transferTable(TableModel& model, const QList<StockTransfer>& transfers) {
+    QList<TableColumn> columns{
+        {QStringLiteral("Date"), Qt::AlignLeft | Qt::AlignVCenter,
+         [](const TableCell& c) {
+             const auto* text = std::get_if<QString>(&c);
+             return text ? showDate(*text) : QString();
+         }},
+        {QStringLiteral("Item")},
+        {QStringLiteral("Qty"), TableColumn::kRight},
+        {QStringLiteral("From")},
+        {QStringLiteral("To")},
+        {QStringLiteral("Notes")},
+    };
+    QList<TableRow> table;
+    for (const StockTransfer& t : transfers) {
+        TableRow row;
+        row.add(t.date).add(t.productName).add(t.quantity, quantityWithUnit(t.quantity, t.unit));
+        row.add(t.fromName).add(t.toName).add(t.notes);
+        table << std::move(row);
     }
-    return t;
-}
-
-QStringList transferColumns() {
-    return {QStringLiteral("Date"), QStringLiteral("Item"), QStringLiteral("Qty"),
-            QStringLiteral("From"), QStringLiteral("To"),   QStringLiteral("Notes")};
+    model.setTable(std::move(columns), std::move(table));
 }
 
 }  // namespace godown_tables
@@ -169,15 +181,6 @@ QString ExpiryBatch::daysLeftText() const {
     return QString::number(d);
 }
 
-QStringList ExpiryBatch::cells() const {
-    return {productName,
-            batchNo,
-            showDate(expiryDate),
-            daysLeftText(),
-            quantityWithUnit(quantity, unit),
-            CurrencyUtils::format(stockValue)};
-}
-
 ExpiryReport ExpiryReport::fromReply(const QJsonObject& reply) {
     ExpiryReport r;
     const QJsonValue data = reply.value(QStringLiteral("data"));
@@ -200,22 +203,41 @@ QString ExpiryReport::expiredLabel() const {
     return QStringLiteral("Already expired (%1 batches)").arg(expiredCount);
 }
 
-QStringList ExpiryReport::columns() {
-    return {QStringLiteral("Item"),      QStringLiteral("Batch"), QStringLiteral("Expiry"),
-            QStringLiteral("Days left"), QStringLiteral("Qty"),   QStringLiteral("Value")};
-}
-
-ExportTableData ExpiryReport::exportTable() const {
-    ExportTableData t;
-    t.headers = {QStringLiteral("Item"),       QStringLiteral("Batch"), QStringLiteral("Expiry"),
-                 QStringLiteral("Days left"),  QStringLiteral("Qty"),   QStringLiteral("MRP"),
-                 QStringLiteral("Stock value")};
-    for (const ExpiryBatch& b : batches) {
-        const ExportCell days = b.daysLeft ? ExportCell(*b.daysLeft) : ExportCell();
-        t.rows << ExportRow{b.productName, b.batchNo, b.expiryDate, days,
-                            b.quantity,    b.mrp,     b.stockValue};
+void expiryTable(TableModel& model, const ExpiryReport& report) {
+    const auto money = [](const TableCell& c) {
+        const auto* n = std::get_if<double>(&c);
+        return n ? CurrencyUtils::format(*n) : QString();
+    };
+    TableColumn mrp{QStringLiteral("MRP"), TableColumn::kRight, money};
+    mrp.onScreen = false;
+    TableColumn value{QStringLiteral("Value"), TableColumn::kRight, money};
+    value.exportHeader = QStringLiteral("Stock value");
+    QList<TableColumn> columns{
+        {QStringLiteral("Item")},
+        {QStringLiteral("Batch")},
+        {QStringLiteral("Expiry"), Qt::AlignLeft | Qt::AlignVCenter,
+         [](const TableCell& c) {
+             const auto* text = std::get_if<QString>(&c);
+             return text ? showDate(*text) : QString();
+         }},
+        {QStringLiteral("Days left"), TableColumn::kRight},
+        {QStringLiteral("Qty"), TableColumn::kRight},
+        mrp,
+        value,
+    };
+    QList<TableRow> table;
+    table.reserve(report.batches.size());
+    for (const ExpiryBatch& b : report.batches) {
+        TableRow row;
+        row.add(b.productName).add(b.batchNo).add(b.expiryDate);
+        row.add(b.daysLeft ? TableCell(*b.daysLeft) : TableCell(), b.daysLeftText());
+        row.add(b.quantity, quantityWithUnit(b.quantity, b.unit));
+        row.add(b.mrp).add(b.stockValue);
+        if (b.isExpired())
+            row.tone = StatusTone::Danger;
+        table << std::move(row);
     }
-    return t;
+    model.setTable(std::move(columns), std::move(table));
 }
 
 // --- serial numbers --------------------------------------------------------------
@@ -249,17 +271,19 @@ QString SerialRow::subtitle() const {
     return out;
 }
 
-ExportTableData SerialRow::exportTable(const QList<SerialRow>& rows) {
-    ExportTableData t;
-    t.headers = {QStringLiteral("Item"),          QStringLiteral("Serial no"),
-                 QStringLiteral("Status"),        QStringLiteral("Purchase bill"),
-                 QStringLiteral("Sales invoice"), QStringLiteral("Customer"),
-                 QStringLiteral("Sold on")};
+void serialTable(TableModel& model, const QList<SerialRow>& rows) {
+    QList<TableColumn> columns{
+        {QStringLiteral("Item")},          {QStringLiteral("Serial no")},
+        {QStringLiteral("Status")},        {QStringLiteral("Purchase bill")},
+        {QStringLiteral("Sales invoice")}, {QStringLiteral("Customer")},
+        {QStringLiteral("Sold on")},
+    };
+    QList<TableRow> table;
+    table.reserve(rows.size());
     for (const SerialRow& s : rows)
-        t.rows << ExportRow{
-            s.productName,        s.serialNo,     s.status,  s.purchaseInvoiceNumber,
-            s.salesInvoiceNumber, s.customerName, s.saleDate};
-    return t;
+        table << TableRow{s.productName,        s.serialNo,     s.status, s.purchaseInvoiceNumber,
+                          s.salesInvoiceNumber, s.customerName, s.saleDate};
+    model.setTable(std::move(columns), std::move(table));
 }
 
 QString serialsAddedText(const std::optional<QString>& added, qint64 duplicates) {

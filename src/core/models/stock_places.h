@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export/export_format.h"
+#include "core/models/table_model.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -56,17 +57,16 @@ struct StockTransfer {
     QString notes;
 
     static StockTransfer fromJson(const QJsonObject& o);
-    // Date, Item, Qty, From, To, Notes.
-    QStringList cells() const;
 };
 
-// The stock tab's table and the "Godown Stock" export.
 namespace godown_tables {
-QStringList stockColumns(const QList<Godown>& godowns);
-QList<QStringList> stockCells(const QList<GodownStockRow>& rows, const QList<Godown>& godowns,
-                              const QString& search);
-ExportTableData stockExport(const QList<GodownStockRow>& rows, const QList<Godown>& godowns);
-QStringList transferColumns();
+// The stock tab's table, which the "Godown Stock" export writes: the item
+// ("Rice (Pcs)" on screen; its name and its unit apart in files), the total
+// and one column per godown, quantities as plain numbers.
+void stockTable(TableModel& model, const QList<GodownStockRow>& rows,
+                const QList<Godown>& godowns);
+// Past transfers: Date, Item, Qty (with the unit), From, To, Notes.
+void transferTable(TableModel& model, const QList<StockTransfer>& transfers);
 }  // namespace godown_tables
 
 struct ExpiryBatch {
@@ -83,8 +83,6 @@ struct ExpiryBatch {
     bool isExpired() const { return daysLeft.value_or(0) < 0; }
     // "Expired <n>d ago" once expired, else the number of days.
     QString daysLeftText() const;
-    // Item, Batch, Expiry, Days left, Qty, Value.
-    QStringList cells() const;
 };
 
 struct ExpiryReport {
@@ -96,10 +94,14 @@ struct ExpiryReport {
     // Reads a reply; `data` that is present but not a list of objects raises ParseError.
     static ExpiryReport fromReply(const QJsonObject& reply);
     QString expiredLabel() const;  // "Already expired (<n> batches)"
-    static QStringList columns();
-    ExportTableData exportTable() const;
     static constexpr int kWindows[] = {30, 60, 90, 180};
 };
+
+// The batch table: Item, Batch, Expiry, Days left, Qty (with the unit) and
+// Value on screen, an expired batch's row in the danger tone; files carry
+// the expiry date as received, the days and quantity as numbers and the MRP
+// beside the stock value.
+void expiryTable(TableModel& model, const ExpiryReport& report);
 
 struct SerialRow {
     QJsonValue id;  // as received
@@ -115,8 +117,11 @@ struct SerialRow {
     bool isSold() const { return status == QLatin1String("SOLD"); }
     bool isInStock() const { return status == QLatin1String("IN_STOCK"); }
     QString subtitle() const;
-    static ExportTableData exportTable(const QList<SerialRow>& rows);
 };
+
+// The serial register as a table (what its export writes): Item, Serial no,
+// Status, Purchase bill, Sales invoice, Customer, Sold on, texts as received.
+void serialTable(TableModel& model, const QList<SerialRow>& rows);
 
 // The filters of the serial register's list request.
 struct SerialFilter {

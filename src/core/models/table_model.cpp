@@ -4,45 +4,94 @@
 
 #include <QLocale>
 
+namespace {
+
+QList<TableRow> rowsOf(QList<QList<TableCell>> cells, QList<QVariant> rowData) {
+    QList<TableRow> rows;
+    rows.reserve(cells.size());
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        TableRow row;
+        row.cells = std::move(cells[i]);
+        row.data = rowData.value(i);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QVariant toneValue(const std::optional<StatusTone>& tone) {
+    return tone ? QVariant(int(*tone)) : QVariant();
+}
+
+}  // namespace
+
 TableModel::TableModel(QList<TableColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), m_columns(std::move(columns)) {}
 
 void TableModel::setColumns(QList<TableColumn> columns) {
+    setTable(std::move(columns), {});
+}
+
+void TableModel::setTable(QList<TableColumn> columns, QList<TableRow> rows) {
     beginResetModel();
     m_columns = std::move(columns);
-    m_rows.clear();
-    m_rowData.clear();
+    m_rows = std::move(rows);
     endResetModel();
 }
 
 void TableModel::setRows(QList<QList<TableCell>> rows, QList<QVariant> rowData) {
+    setTableRows(rowsOf(std::move(rows), std::move(rowData)));
+}
+
+void TableModel::setTableRows(QList<TableRow> rows) {
     beginResetModel();
     m_rows = std::move(rows);
-    m_rowData = std::move(rowData);
-    m_rowData.resize(m_rows.size());
     endResetModel();
 }
 
 void TableModel::appendRows(QList<QList<TableCell>> rows, QList<QVariant> rowData) {
+    appendTableRows(rowsOf(std::move(rows), std::move(rowData)));
+}
+
+void TableModel::appendTableRows(QList<TableRow> rows) {
     if (rows.isEmpty())
         return;
     const int first = int(m_rows.size());
-    rowData.resize(rows.size());
     beginInsertRows({}, first, first + int(rows.size()) - 1);
     m_rows.append(std::move(rows));
-    m_rowData.append(std::move(rowData));
     endInsertRows();
 }
 
 const TableCell& TableModel::cell(int row, int column) const {
     static const TableCell empty;
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].size())
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_rows[row].cells.size())
         return empty;
-    return m_rows[row][column];
+    return m_rows[row].cells[column];
 }
 
 QVariant TableModel::rowData(int row) const {
-    return row >= 0 && row < m_rowData.size() ? m_rowData[row] : QVariant();
+    return row >= 0 && row < m_rows.size() ? m_rows[row].data : QVariant();
+}
+
+QString TableModel::text(int row, int column) const {
+    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
+        return {};
+    const auto shown = m_rows[row].shown.constFind(column);
+    if (shown != m_rows[row].shown.cend())
+        return *shown;
+    const TableColumn& c = m_columns[column];
+    const TableCell& value = cell(row, column);
+    return c.format ? c.format(value) : defaultText(value);
+}
+
+std::optional<StatusTone> TableModel::rowTone(int row) const {
+    return row >= 0 && row < m_rows.size() ? m_rows[row].tone : std::nullopt;
+}
+
+std::optional<StatusTone> TableModel::cellTone(int row, int column) const {
+    if (row < 0 || row >= m_rows.size())
+        return std::nullopt;
+    const auto tone = m_rows[row].cellTones.constFind(column);
+    return tone == m_rows[row].cellTones.cend() ? std::nullopt : std::optional(*tone);
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
@@ -56,20 +105,21 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= m_columns.size())
         return {};
-    const TableCell& value = cell(index.row(), index.column());
     switch (role) {
-        case Qt::DisplayRole: {
-            const TableColumn& column = m_columns[index.column()];
-            return column.format ? column.format(value) : defaultText(value);
-        }
+        case Qt::DisplayRole:
+            return text(index.row(), index.column());
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(m_columns[index.column()].alignment);
         case SortRole:
-            return sortValue(value);
+            return sortValue(cell(index.row(), index.column()));
         case ExportRole:
-            return exportValue(value);
+            return exportValue(cell(index.row(), index.column()));
         case RowDataRole:
             return rowData(index.row());
+        case ToneRole:
+            return toneValue(cellTone(index.row(), index.column()));
+        case RowToneRole:
+            return toneValue(rowTone(index.row()));
         default:
             return {};
     }
@@ -82,6 +132,8 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
         return m_columns[section].header;
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(m_columns[section].alignment);
+    if (role == ColumnOnScreenRole)
+        return m_columns[section].onScreen;
     return {};
 }
 
@@ -94,6 +146,8 @@ QString TableModel::defaultText(const TableCell& cell) {
         return date->toString(QStringLiteral("dd-MM-yyyy"));
     if (const auto* number = std::get_if<double>(&cell))
         return QLocale::c().toString(*number, 'g', 15);
+    if (const auto* whole = std::get_if<qint64>(&cell))
+        return QString::number(*whole);
     return {};
 }
 
@@ -112,5 +166,7 @@ QVariant TableModel::exportValue(const TableCell& cell) {
         return *date;
     if (const auto* number = std::get_if<double>(&cell))
         return *number;
+    if (const auto* whole = std::get_if<qint64>(&cell))
+        return QVariant::fromValue(qlonglong(*whole));
     return {};
 }

@@ -1,6 +1,7 @@
 #include "core/repositories/business_tools_repository.h"
 
 #include "core/models/json_fields.h"
+#include "core/repositories/whole_list.h"
 #include "core/utils/date_utils.h"
 
 #include <QUrlQuery>
@@ -40,15 +41,8 @@ QCoro::Task<QJsonObject> BusinessToolsRepository::getLastPrices(int customerId) 
 }
 
 QCoro::Task<QList<Salesman>> BusinessToolsRepository::getSalesmen() {
-    const QJsonObject reply = co_await api().get(QStringLiteral("/business_tools.php"),
-                                                 actionQuery(QStringLiteral("salesmen")));
-    const QJsonValue data = reply.value(QStringLiteral("data"));
-    QList<Salesman> out;
-    if (jsonfields::isAbsent(data))
-        co_return out;
-    const QList<QJsonObject> rows = objectRows(data, "salesmen");
-    for (const QJsonObject& row : rows) out << Salesman::fromJson(row);
-    co_return out;
+    return whole_list::read<Salesman>(api(), QStringLiteral("/business_tools.php"),
+                                      actionQuery(QStringLiteral("salesmen")), "salesmen");
 }
 
 QCoro::Task<> BusinessToolsRepository::saveSalesman(std::optional<int> id, QString name,

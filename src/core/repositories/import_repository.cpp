@@ -13,15 +13,10 @@ ImportRepository& ImportRepository::instance() {
     return _instance;
 }
 
-QJsonObject ImportRepository::requestBody(ImportType type, const QList<QStringList>& rows) {
-    const QList<spreadsheet_import::Field>& fields = spreadsheet_import::fields(type);
+QJsonObject ImportRepository::requestBody(ImportType type,
+                                          const QList<spreadsheet_import::ImportRecord>& rows) {
     QJsonArray list;
-    for (const QStringList& row : rows) {
-        QJsonObject object;
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            object.insert(fields[i].key, i < row.size() ? row[i] : QString());
-        list.append(object);
-    }
+    for (const spreadsheet_import::ImportRecord& row : rows) list.append(row.toJson(type));
     QJsonObject body;
     if (type != ImportType::Products)
         body.insert(QStringLiteral("type"), type == ImportType::Customers
@@ -47,7 +42,8 @@ Result ImportRepository::readResult(const QJsonObject& reply) {
     return result;
 }
 
-QCoro::Task<Result> ImportRepository::importRows(ImportType type, QList<QStringList> rows) {
+QCoro::Task<Result> ImportRepository::importRows(ImportType type,
+                                                QList<spreadsheet_import::ImportRecord> rows) {
     const QString path =
         type == ImportType::Products
             ? actionPath(QStringLiteral("/inventory.php"), QStringLiteral("import_products"))

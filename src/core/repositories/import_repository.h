@@ -18,14 +18,13 @@ class ImportRepository : public RepositoryBase {
 public:
     static ImportRepository& instance();
 
-    // `rows`: one text per field of the type, in field order
-    // (spreadsheet_import::usableRows).
-    QCoro::Task<spreadsheet_import::Result> importRows(spreadsheet_import::ImportType type,
-                                                       QList<QStringList> rows);
+    // `rows`: the records to send (spreadsheet_import::usableRows).
+    QCoro::Task<spreadsheet_import::Result> importRows(
+        spreadsheet_import::ImportType type, QList<spreadsheet_import::ImportRecord> rows);
 
-    // The request body: `type` for parties, then `rows`.
+    // The request body: `type` for parties, then `rows`, each record's object.
     static QJsonObject requestBody(spreadsheet_import::ImportType type,
-                                   const QList<QStringList>& rows);
+                                   const QList<spreadsheet_import::ImportRecord>& rows);
     // Reads `inserted`, `updated`, `skipped` (missing: 0) and `errors`
     // (missing: none; each element by its text).
     static spreadsheet_import::Result readResult(const QJsonObject& reply);

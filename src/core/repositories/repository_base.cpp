@@ -94,7 +94,7 @@ QCoro::Task<> RepositoryBase::moveSnapshotsOutOfPreferences() {
     // The old keys: the list's key, then "_" and the scope when it had one.
     static const QRegularExpression scoped(QStringLiteral("^(cache_.+)_([0-9a-f]{16})$"));
     Preferences& prefs = Preferences::instance();
-    QList<QStringList> rows;
+    QList<LocalDatabase::Snapshot> rows;
     QStringList moved;
     for (const QString& key : prefs.keys()) {
         if (!key.startsWith(QLatin1String("cache_")))

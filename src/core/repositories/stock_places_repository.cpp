@@ -1,6 +1,7 @@
 #include "core/repositories/stock_places_repository.h"
 
 #include "core/models/json_fields.h"
+#include "core/repositories/whole_list.h"
 
 #include <QUrlQuery>
 
@@ -13,16 +14,6 @@ QUrlQuery actionQuery(const QString& action) {
     QUrlQuery q;
     q.addQueryItem(QStringLiteral("action"), action);
     return q;
-}
-
-template <typename T>
-QList<T> rowsOf(const QJsonObject& reply, const char* what) {
-    const QJsonValue data = reply.value(QStringLiteral("data"));
-    QList<T> out;
-    if (jsonfields::isAbsent(data))
-        return out;
-    for (const QJsonObject& row : objectRows(data, what)) out << T::fromJson(row);
-    return out;
 }
 
 // A write whose reply must say success true; else its message or `fallback`.
@@ -45,19 +36,18 @@ StockPlacesRepository& StockPlacesRepository::instance() {
 }
 
 QCoro::Task<QList<Godown>> StockPlacesRepository::getGodowns() {
-    const QJsonObject reply = co_await api().get(kTools, actionQuery(QStringLiteral("godowns")));
-    co_return rowsOf<Godown>(reply, "godown list");
+    return whole_list::read<Godown>(api(), kTools, actionQuery(QStringLiteral("godowns")),
+                                    "godown list");
 }
 
 QCoro::Task<QList<GodownStockRow>> StockPlacesRepository::getGodownStock() {
-    const QJsonObject reply =
-        co_await api().get(kTools, actionQuery(QStringLiteral("godown_stock")));
-    co_return rowsOf<GodownStockRow>(reply, "stock by godown");
+    return whole_list::read<GodownStockRow>(
+        api(), kTools, actionQuery(QStringLiteral("godown_stock")), "stock by godown");
 }
 
 QCoro::Task<QList<StockTransfer>> StockPlacesRepository::getTransfers() {
-    const QJsonObject reply = co_await api().get(kTools, actionQuery(QStringLiteral("transfers")));
-    co_return rowsOf<StockTransfer>(reply, "transfer list");
+    return whole_list::read<StockTransfer>(
+        api(), kTools, actionQuery(QStringLiteral("transfers")), "transfer list");
 }
 
 QCoro::Task<> StockPlacesRepository::saveGodown(std::optional<QJsonValue> id, QString name,
@@ -106,8 +96,7 @@ QCoro::Task<QList<SerialRow>> StockPlacesRepository::getSerials(SerialFilter fil
         q.addQueryItem(QStringLiteral("status"), filter.status);
     if (!filter.search.isEmpty())
         q.addQueryItem(QStringLiteral("q"), filter.search);
-    const QJsonObject reply = co_await api().get(kPlus, q);
-    co_return rowsOf<SerialRow>(reply, "serial number list");
+    co_return co_await whole_list::read<SerialRow>(api(), kPlus, q, "serial number list");
 }
 
 QCoro::Task<QStringList> StockPlacesRepository::getInStockSerials(int productId) {

@@ -270,7 +270,6 @@ DisposeAssetDialog::DisposeAssetDialog(const FixedAsset& asset, QWidget* parent)
     m_dateButton->setObjectName(QStringLiteral("disposalDate"));
     AppTheme::setButtonVariant(m_dateButton, AppTheme::ButtonVariant::Text);
     m_dateButton->setIcon(glyphs::icon(Glyph::Clock, AppTheme::tone(AppTheme::Tone::Brand), 18));
-    m_dateButton->setStyleSheet(QStringLiteral("text-align: left;"));
     connect(m_dateButton, &QPushButton::clicked, this, [this] {
         QPointer<DisposeAssetDialog> self(this);
         pickAssetDate(this, m_date, Clock::today().addDays(365), [self](QDate picked) {
@@ -278,7 +277,8 @@ DisposeAssetDialog::DisposeAssetDialog(const FixedAsset& asset, QWidget* parent)
                 self->setDate(picked);
         });
     });
-    column->addWidget(m_dateButton);
+    // Sized to its text at the left, as the date reads in a form.
+    column->addWidget(m_dateButton, 0, Qt::AlignLeft);
     m_amount = lineEdit(QString(), QStringLiteral("disposalAmount"), this);
     m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addLayout(FormLabels::labelled(

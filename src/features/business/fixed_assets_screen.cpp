@@ -5,16 +5,12 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/export_menu_button.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 #include "features/business/fixed_asset_dialogs.h"
 #include "ui_base/routes/navigator.h"
@@ -26,21 +22,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int kFabClearance = 88;  // the last card clears the floating button
-
-QString mutedStyle() {
-    return QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name());
-}
-
-}  // namespace
 
 FixedAssetCard::FixedAssetCard(const FixedAsset& asset, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("assetCard"));
@@ -58,7 +41,7 @@ FixedAssetCard::FixedAssetCard(const FixedAsset& asset, QWidget* parent) : QFram
     m_subtitle = ui::plainLabel(FixedAssetDisplay::subtitle(asset), this);
     m_subtitle->setObjectName(QStringLiteral("assetSubtitle"));
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(mutedStyle());
+    ReportScreen::muteText(m_subtitle);
     AppTheme::setFontSize(m_subtitle, 12);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
@@ -90,32 +73,10 @@ void FixedAssetCard::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---------------------------------------------------------------------------
 
-FixedAssetsScreen::FixedAssetsScreen(QWidget* parent) : QWidget(parent), m_asOf(Clock::today()) {
+FixedAssetsScreen::FixedAssetsScreen(QWidget* parent)
+    : ReportScreen(QStringLiteral("Fixed Assets"), parent), m_asOf(Clock::today()) {
     setObjectName(QStringLiteral("FixedAssetsScreen"));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_body = new QStackedWidget(content);
-    column->addWidget(m_body);
-
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new SpinnerRing(36, 3.5, AppTheme::tone(AppTheme::Tone::Brand), loading);
-    spinner->setSpinning(true);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_body->addWidget(loading);
-
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-
-    auto* list = new QWidget;
-    auto* listColumn = new QVBoxLayout(list);
-    listColumn->setContentsMargins(16, 12, 16, kFabClearance);
-    listColumn->setSpacing(10);
-    m_asOfButton = new QPushButton(list);
+    m_asOfButton = new QPushButton;
     m_asOfButton->setObjectName(QStringLiteral("asOfButton"));
     AppTheme::setButtonVariant(m_asOfButton, AppTheme::ButtonVariant::Outlined);
     m_asOfButton->setIcon(glyphs::icon(Glyph::Clock, AppTheme::tone(AppTheme::Tone::Brand), 18));
@@ -126,20 +87,20 @@ FixedAssetsScreen::FixedAssetsScreen(QWidget* parent) : QWidget(parent), m_asOf(
                 self->setAsOf(picked);
         });
     });
-    listColumn->addWidget(m_asOfButton, 0, Qt::AlignLeft);
+    addControl(m_asOfButton);
+    addControl(new QWidget, 1);
 
-    auto* tiles = new QHBoxLayout;
-    tiles->setSpacing(8);
     const QString zero = CurrencyUtils::format(0);
-    m_tiles = {new SummaryTile(QStringLiteral("Total cost"), zero,
-                               QColor::fromRgba(SummaryTile::kDefaultColour), list),
-               new SummaryTile(QStringLiteral("Accumulated depreciation"), zero,
-                               AppTheme::tone(AppTheme::Tone::Warning), list),
-               new SummaryTile(QStringLiteral("Book value"), zero,
-                               AppTheme::tone(AppTheme::Tone::Success), list)};
-    for (SummaryTile* tile : m_tiles) tiles->addWidget(tile, 1);
-    listColumn->addLayout(tiles);
+    addTile(QStringLiteral("Total cost"), AppTheme::Tone::Brand)->setValue(zero);
+    addTile(QStringLiteral("Accumulated depreciation"), AppTheme::Tone::Warning)->setValue(zero);
+    addTile(QStringLiteral("Book value"), AppTheme::Tone::Success)->setValue(zero);
 
+    // The register shows as cards; its table (model()) is what the export
+    // writes.
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("assetsList"));
+    auto* listColumn = new QVBoxLayout(list);
+    listColumn->setContentsMargins(0, 0, 0, 0);
     m_cardColumn = new QVBoxLayout;
     m_cardColumn->setSpacing(8);
     listColumn->addLayout(m_cardColumn);
@@ -150,34 +111,18 @@ FixedAssetsScreen::FixedAssetsScreen(QWidget* parent) : QWidget(parent), m_asOf(
         {}, list);
     m_empty->setObjectName(QStringLiteral("assetsEmpty"));
     listColumn->addWidget(m_empty);
+    listColumn->addStretch(1);
+    setBody(list);
+    table()->hide();
 
-    auto* note = ui::plainLabel(
+    QWidget* note = addNote(
         QStringLiteral("SLM spreads (cost − salvage) evenly at the rate per year; WDV charges the "
                        "rate on the reducing value each year (Income-tax style). Book value shows "
                        "under Fixed Assets in the Balance Sheet, and depreciation for the period "
-                       "in Profit & Loss."),
-        list);
+                       "in Profit & Loss."));
     note->setObjectName(QStringLiteral("assetsNote"));
-    note->setWordWrap(true);
-    note->setStyleSheet(mutedStyle());
-    AppTheme::setFontSize(note, 12);
-    listColumn->addWidget(note);
-    listColumn->addStretch(1);
 
-    auto* scroll = new QScrollArea(m_body);
-    scroll->setObjectName(QStringLiteral("assetsList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(list);
-    m_body->addWidget(scroll);
-
-    const ExportMenuButton::Loader loader =
-        [this](QPointer<ExportProgress>) -> QCoro::Task<std::optional<ExportTableData>> {
-        co_return exportData();
-    };
-    m_export = new ExportMenuButton(QStringLiteral("Fixed Assets"), loader);
-    m_export->setObjectName(QStringLiteral("exportButton"));
+    enableExport(QStringLiteral("Fixed Assets"));
     m_balanceSheet = new QToolButton;
     m_balanceSheet->setObjectName(QStringLiteral("balanceSheetButton"));
     m_balanceSheet->setToolTip(QStringLiteral("Balance Sheet"));
@@ -193,75 +138,50 @@ FixedAssetsScreen::FixedAssetsScreen(QWidget* parent) : QWidget(parent), m_asOf(
             nav->push(route, none);
         }
     });
-    m_fab = new QPushButton(QStringLiteral("Add asset"));
-    m_fab->setObjectName(QStringLiteral("addButton"));
-    m_fab->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 20));
-    m_fab->setIconSize(QSize(20, 20));
-    AppTheme::setButtonVariant(m_fab, AppTheme::ButtonVariant::Fab);
-    connect(m_fab, &QPushButton::clicked, this, [this] {
+    addAppBarAction(m_balanceSheet);
+    QPushButton* add = setAddAction(QStringLiteral("Add asset"), Glyph::Plus, [this] {
         runShowingErrors(this, [this]() -> QCoro::Task<> {
             const std::optional<FixedAsset> none;
             co_await edit(none);
         });
     });
+    add->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 20));
+    add->setIconSize(QSize(20, 20));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new AppScaffold(QStringLiteral("Fixed Assets"), content,
-                                     {m_export, m_balanceSheet}, m_fab));
-    showBody();
-    QTimer::singleShot(0, this, [this] { load(); });
+    setLoader([this]() -> QCoro::Task<Apply> {
+        const QDate asOf = m_asOf;
+        FixedAssetRegister reg = co_await FixedAssetsRepository::instance().getRegister(asOf);
+        co_return [this, reg = std::move(reg)] {
+            m_register = reg;
+            fill();
+        };
+    });
+    reload();
 }
 
-void FixedAssetsScreen::showBody() {
-    View view = View::Register;
-    if (m_loading)
-        view = View::Loading;
-    else if (!m_error.isEmpty())
-        view = View::Error;
-    if (view == View::Error) {
-        qDeleteAll(m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        m_errorHolder->layout()->addWidget(new ErrorView(
-            m_error, [this] { load(); }, m_errorHolder));
+FixedAssetsScreen::View FixedAssetsScreen::view() const {
+    switch (state()) {
+        case State::Loading:
+            return View::Loading;
+        case State::Failed:
+            return View::Error;
+        case State::Loaded:
+            break;
     }
-    m_view = view;
-    m_body->setCurrentIndex(int(view));
+    return View::Register;
 }
 
 void FixedAssetsScreen::setAsOf(const QDate& date) {
     m_asOf = date;
-    load();
-}
-
-QCoro::Task<> FixedAssetsScreen::load() {
-    QPointer<FixedAssetsScreen> self(this);
-    const int generation = ++m_generation;
-    m_loading = true;
-    m_error.clear();
-    showBody();
-    try {
-        const QDate asOf = m_asOf;
-        FixedAssetRegister reg = co_await FixedAssetsRepository::instance().getRegister(asOf);
-        if (!self || generation != m_generation)
-            co_return;
-        m_register = std::move(reg);
-        m_loading = false;
-        fill();
-        showBody();
-    } catch (...) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_loading = false;
-        m_error = friendlyError(std::current_exception());
-        showBody();
-    }
+    reload();
 }
 
 void FixedAssetsScreen::fill() {
     m_asOfButton->setText(QStringLiteral("Values as on ") + showDate(isoDate(m_asOf)));
-    m_tiles[0]->setValue(CurrencyUtils::format(m_register.totalCost));
-    m_tiles[1]->setValue(CurrencyUtils::format(m_register.totalDepreciation));
-    m_tiles[2]->setValue(CurrencyUtils::format(m_register.totalNetValue));
+    tiles()[0]->setValue(CurrencyUtils::format(m_register.totalCost));
+    tiles()[1]->setValue(CurrencyUtils::format(m_register.totalDepreciation));
+    tiles()[2]->setValue(CurrencyUtils::format(m_register.totalNetValue));
+    FixedAssetDisplay::registerTable(*model(), m_register);
     qDeleteAll(m_cards);
     m_cards.clear();
     for (const FixedAsset& asset : m_register.rows) {
@@ -279,12 +199,6 @@ void FixedAssetsScreen::fill() {
         });
     }
     m_empty->setVisible(m_register.rows.isEmpty());
-}
-
-std::optional<ExportTableData> FixedAssetsScreen::exportData() const {
-    if (m_register.rows.isEmpty())
-        return std::nullopt;
-    return FixedAssetDisplay::exportTable(m_register);
 }
 
 QCoro::Task<> FixedAssetsScreen::edit(std::optional<FixedAsset> asset) {

@@ -3,16 +3,12 @@
 #include "core/providers/products_provider.h"
 #include "core/repositories/stock_places_repository.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
-#include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/export_menu_button.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "features/business/godown_dialogs.h"
 #include "features/inventory/inventory_access.h"
 #include "ui_base/app_stores.h"
@@ -24,15 +20,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSet>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-enum Page { Loading, Failed, Loaded };
 
 QWidget* scrolling(QWidget* content) {
     auto* scroll = new QScrollArea;
@@ -54,28 +46,15 @@ void clear(QLayout* layout) {
 
 }  // namespace
 
-GodownsScreen::GodownsScreen(QWidget* parent) : QWidget(parent) {
+GodownsScreen::GodownsScreen(QWidget* parent) : ReportScreen(QStringLiteral("Godowns"), parent) {
     setObjectName(QStringLiteral("GodownsScreen"));
     AppStores* all = AppStores::current();
     m_products = all ? all->find<ProductsProvider>() : nullptr;
     if (!m_products)
         m_products = new ProductsProvider(this);
+    setContentMargins(0, 0, 0, 0);
 
-    auto* body = new QWidget;
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(body);
-    bodyLayout->addWidget(m_stack);
-    auto* loading = new QWidget(m_stack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading),
-                             0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-    m_errorHost = new QWidget(m_stack);
-    new QVBoxLayout(m_errorHost);
-    m_stack->addWidget(m_errorHost);
-
-    m_tabs = new QTabWidget(m_stack);
+    m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("godownTabs"));
     // Godowns: one card each, then "Add Godown".
     m_cards = new QWidget;
@@ -84,7 +63,8 @@ GodownsScreen::GodownsScreen(QWidget* parent) : QWidget(parent) {
     m_cardsLayout->setContentsMargins(16, 12, 16, 88);
     m_cardsLayout->setSpacing(8);
     m_tabs->addTab(scrolling(m_cards), QStringLiteral("Godowns"));
-    // Stock: a search over the item names and the table by godown.
+    // Stock: a search over the item names and the table by godown, which the
+    // export writes whatever the search shows.
     auto* stock = new QWidget;
     auto* stockColumn = new QVBoxLayout(stock);
     stockColumn->setContentsMargins(16, 12, 16, 88);
@@ -93,96 +73,57 @@ GodownsScreen::GodownsScreen(QWidget* parent) : QWidget(parent) {
     m_search->setPlaceholderText(QStringLiteral("Search items..."));
     m_search->setClearButtonEnabled(true);
     stockColumn->addWidget(m_search);
-    m_stockTable = new ReportTable(stock);
-    m_stockTable->setObjectName(QStringLiteral("stockTable"));
-    stockColumn->addWidget(m_stockTable, 1);
+    setBody(m_tabs);
+    table()->setParent(stock);
+    table()->setObjectName(QStringLiteral("stockTable"));
+    stockColumn->addWidget(table(), 1);
     m_tabs->addTab(stock, QStringLiteral("Stock"));
     auto* transfers = new QWidget;
     auto* transferColumn = new QVBoxLayout(transfers);
     transferColumn->setContentsMargins(16, 12, 16, 88);
-    m_transferTable = new ReportTable(transfers);
+    m_transfersModel = new TableModel({}, this);
+    m_transferTable = new ReportTable(m_transfersModel, transfers);
     m_transferTable->setObjectName(QStringLiteral("transferTable"));
     transferColumn->addWidget(m_transferTable, 1);
     m_tabs->addTab(transfers, QStringLiteral("Transfers"));
-    m_stack->addWidget(m_tabs);
 
-    m_export = new ExportMenuButton(
-        QStringLiteral("Godown Stock"),
-        [this](QPointer<ExportProgress>) -> QCoro::Task<std::optional<ExportTableData>> {
-            co_return godown_tables::stockExport(m_stock, m_godowns);
-        });
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("refreshButton"));
-    refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::tone(AppTheme::Tone::Brand), 20));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    connect(refresh, &QToolButton::clicked, this, [this] { load(); });
-    m_fab = new QPushButton(glyphs::icon(Glyph::Swap, Qt::white, 18), QStringLiteral("Transfer"));
-    m_fab->setObjectName(QStringLiteral("transferFab"));
-    connect(m_fab, &QPushButton::clicked, this, [this] { transfer(); });
+    enableExport(QStringLiteral("Godown Stock"));
+    setAddAction(QStringLiteral("Transfer"), Glyph::Swap, [this] { transfer(); })
+        ->setObjectName(QStringLiteral("transferFab"));
 
-    auto* scaffold = new AppScaffold(QStringLiteral("Godowns"), body, {m_export, refresh}, m_fab);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
-
-    connect(m_search, &QLineEdit::textChanged, this, [this] { rebuildStock(); });
-    rebuild();
-    load();
-}
-
-QCoro::Task<> GodownsScreen::load() {
-    QPointer<GodownsScreen> self(this);
-    m_loading = true;
-    m_error.clear();
-    rebuild();
-    try {
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty()) {
+            shownRows()->setPredicate({});
+            return;
+        }
+        shownRows()->setPredicate([this, text](int row) { return m_stock.value(row).matches(text); });
+    });
+    setLoader([this]() -> QCoro::Task<Apply> {
         StockPlacesRepository& repo = StockPlacesRepository::instance();
         QList<Godown> godowns = co_await repo.getGodowns();
-        if (!self)
-            co_return;
         QList<GodownStockRow> stock = co_await repo.getGodownStock();
-        if (!self)
-            co_return;
         QList<StockTransfer> transfers = co_await repo.getTransfers();
-        if (!self)
-            co_return;
-        m_godowns = std::move(godowns);
-        m_stock = std::move(stock);
-        m_transfers = std::move(transfers);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    rebuild();
+        co_return [this, godowns = std::move(godowns), stock = std::move(stock),
+                   transfers = std::move(transfers)] {
+            m_godowns = godowns;
+            m_stock = stock;
+            m_transfers = transfers;
+            rebuildCards();
+            godown_tables::stockTable(*model(), m_stock, m_godowns);
+            godown_tables::transferTable(*m_transfersModel, m_transfers);
+        };
+    });
+    reload();
 }
 
-void GodownsScreen::rebuild() {
-    m_fab->setVisible(mayManageInventory());
-    if (m_loading) {
-        m_stack->setCurrentIndex(Loading);
-        return;
-    }
-    if (!m_error.isEmpty()) {
-        clear(m_errorHost->layout());
-        m_errorHost->layout()->addWidget(new ErrorView(
-            m_error, [this] { load(); }, m_errorHost));
-        m_stack->setCurrentIndex(Failed);
-        return;
-    }
-    m_stack->setCurrentIndex(Loaded);
-    rebuildCards();
-    rebuildStock();
-    QList<QStringList> rows;
-    for (const StockTransfer& t : m_transfers) rows << t.cells();
-    m_transferTable->setContent(godown_tables::transferColumns(), rows, {2});
+bool GodownsScreen::mayAdd() const {
+    return mayManageInventory();
 }
 
 void GodownsScreen::rebuildCards() {
     clear(m_cardsLayout);
     const bool mayManage = mayManageInventory();
-    const QColor brand = QColor::fromRgb(0x1A, 0x6E, 0xFF);
+    const QColor brand = AppTheme::tone(AppTheme::Tone::Brand);
     for (const Godown& g : m_godowns) {
         const bool isMain = g.isMain;
         auto* row = new ClickableCard(
@@ -230,14 +171,6 @@ void GodownsScreen::rebuildCards() {
         m_cardsLayout->addWidget(add);
     }
     m_cardsLayout->addStretch();
-}
-
-void GodownsScreen::rebuildStock() {
-    QSet<int> numeric;
-    for (int i = 1; i < m_godowns.size() + 2; ++i) numeric << i;
-    m_stockTable->setContent(godown_tables::stockColumns(m_godowns),
-                             godown_tables::stockCells(m_stock, m_godowns, m_search->text()),
-                             numeric);
 }
 
 QCoro::Task<> GodownsScreen::editGodown(std::optional<Godown> godown) {

@@ -4,18 +4,14 @@
 #include "core/repositories/business_tools_repository.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
-#include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/export_menu_button.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/period_selector.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
 
@@ -23,22 +19,18 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kFabClearance = 88;  // the last card clears the floating button
-
-QString mutedStyle() {
-    return QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name());
-}
 
 QScrollArea* scrollOf(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -49,17 +41,34 @@ QScrollArea* scrollOf(QWidget* content, QWidget* parent) {
     return scroll;
 }
 
-// The badge in front of a salesman: the first letter on the accent colour.
-QLabel* badge(const QString& name, QWidget* parent) {
-    auto* label = ui::plainLabel(name.trimmed().left(1).toUpper(), parent);
-    label->setFixedSize(36, 36);
-    label->setAlignment(Qt::AlignCenter);
-    const QColor accent = AppTheme::tone(AppTheme::Tone::Brand);
-    label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
-                             .arg(ui::rgbaText(accent, 0.15), accent.name()));
-    AppTheme::setFontSize(label, 15, QFont::DemiBold);
-    return label;
-}
+// The badge in front of a salesman: the first letter on a disc of the
+// accent colour.
+class LetterBadge : public QWidget {
+public:
+    LetterBadge(const QString& name, QWidget* parent)
+        : QWidget(parent), m_letter(name.trimmed().left(1).toUpper()) {
+        setFixedSize(36, 36);
+        AppTheme::setFontSize(this, 15, QFont::DemiBold);
+    }
+    QString text() const { return m_letter; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor accent = AppTheme::tone(AppTheme::Tone::Brand);
+        QColor disc = accent;
+        disc.setAlphaF(0.15);
+        p.setPen(Qt::NoPen);
+        p.setBrush(disc);
+        p.drawEllipse(rect());
+        p.setPen(accent);
+        p.drawText(rect(), Qt::AlignCenter, m_letter);
+    }
+
+private:
+    QString m_letter;
+};
 
 }  // namespace
 
@@ -126,33 +135,14 @@ Money SalesmanDialog::rate() const {
 
 // ---------------------------------------------------------------------------
 
-SalesmenScreen::SalesmenScreen(QWidget* parent) : QWidget(parent) {
+SalesmenScreen::SalesmenScreen(QWidget* parent)
+    : ReportScreen(QStringLiteral("Salesmen & Commission"), parent) {
     setObjectName(QStringLiteral("SalesmenScreen"));
     const QDate today = Clock::today();
-    m_period = {QDate(today.year(), today.month(), 1), today};
+    setContentMargins(0, 0, 0, 0);
 
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_body = new QStackedWidget(content);
-    column->addWidget(m_body);
-
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new SpinnerRing(36, 3.5, AppTheme::tone(AppTheme::Tone::Brand), loading);
-    spinner->setSpinning(true);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_body->addWidget(loading);
-
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-
-    m_tabs = new QTabWidget(m_body);
+    m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("salesmenTabs"));
-    m_body->addWidget(m_tabs);
 
     // Commission tab.
     auto* commission = new QWidget;
@@ -160,11 +150,7 @@ SalesmenScreen::SalesmenScreen(QWidget* parent) : QWidget(parent) {
     cColumn->setContentsMargins(16, 12, 16, kFabClearance);
     cColumn->setSpacing(12);
     auto* controls = new QHBoxLayout;
-    m_periodButton = new DateRangeButton(m_period, commission);
-    m_periodButton->setObjectName(QStringLiteral("periodButton"));
-    connect(m_periodButton, &DateRangeButton::rangeChosen, this,
-            [this](const DateRange& range) { setPeriod(range); });
-    controls->addWidget(m_periodButton);
+    enablePeriod({QDate(today.year(), today.month(), 1), today}, controls);
     m_basisSelector = new PeriodSelector(
         {{QStringLiteral("invoiced"), QStringLiteral("On billing")},
          {QStringLiteral("collected"), QStringLiteral("On collection")}},
@@ -177,20 +163,20 @@ SalesmenScreen::SalesmenScreen(QWidget* parent) : QWidget(parent) {
     m_basisSelector->setObjectName(QStringLiteral("basisSelector"));
     controls->addWidget(m_basisSelector, 1);
     cColumn->addLayout(controls);
-    m_total = new SummaryTile(QStringLiteral("Total commission"), CurrencyUtils::format(0),
-                              AppTheme::tone(AppTheme::Tone::Success), commission);
+    m_total = addTile(QStringLiteral("Total commission"), AppTheme::Tone::Success, cColumn);
+    m_total->setValue(CurrencyUtils::format(0));
     m_total->setObjectName(QStringLiteral("totalCommission"));
-    cColumn->addWidget(m_total);
-    m_table = new ReportTable(commission);
-    m_table->setObjectName(QStringLiteral("commissionTable"));
-    cColumn->addWidget(m_table);
+    setBody(m_tabs);
+    table()->setParent(commission);
+    table()->setObjectName(QStringLiteral("commissionTable"));
+    cColumn->addWidget(table());
     auto* note = ui::plainLabel(QStringLiteral("Pick the salesman on each invoice (Full mode). "
                                                "\"On collection\" counts only the paid share of "
                                                "each invoice."),
                                 commission);
     note->setObjectName(QStringLiteral("commissionNote"));
     note->setWordWrap(true);
-    note->setStyleSheet(mutedStyle());
+    muteText(note);
     AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
     cColumn->addWidget(note);
     cColumn->addStretch(1);
@@ -202,7 +188,7 @@ SalesmenScreen::SalesmenScreen(QWidget* parent) : QWidget(parent) {
         ui::plainLabel(QStringLiteral("No salesmen yet — tap + Salesman."), m_salesmenStack);
     m_emptySalesmen->setObjectName(QStringLiteral("noSalesmen"));
     m_emptySalesmen->setAlignment(Qt::AlignCenter);
-    m_emptySalesmen->setStyleSheet(mutedStyle());
+    muteText(m_emptySalesmen);
     m_salesmenStack->addWidget(m_emptySalesmen);
     auto* cards = new QWidget;
     m_cardColumn = new QVBoxLayout(cards);
@@ -212,55 +198,44 @@ SalesmenScreen::SalesmenScreen(QWidget* parent) : QWidget(parent) {
     m_salesmenStack->addWidget(scrollOf(cards, m_salesmenStack));
     m_tabs->addTab(m_salesmenStack, QStringLiteral("Salesmen"));
 
-    // App bar and floating button.
-    const ExportMenuButton::Loader loader =
-        [this](QPointer<ExportProgress>) -> QCoro::Task<std::optional<ExportTableData>> {
-        co_return exportData();
-    };
-    m_export = new ExportMenuButton(QStringLiteral("Salesman Commission"), loader);
-    m_export->setObjectName(QStringLiteral("exportButton"));
-    m_refresh = new QToolButton;
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setIconSize(QSize(22, 22));
-    AppTheme::bindColors(this, [this] {
-        m_refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 22));
-    });
-    connect(m_refresh, &QToolButton::clicked, this, [this] { load(); });
-    m_fab = new QPushButton(QStringLiteral("Salesman"));
-    m_fab->setObjectName(QStringLiteral("addButton"));
-    m_fab->setIcon(glyphs::icon(Glyph::AddPerson, Qt::white, 20));
-    m_fab->setIconSize(QSize(20, 20));
-    AppTheme::setButtonVariant(m_fab, AppTheme::ButtonVariant::Fab);
-    connect(m_fab, &QPushButton::clicked, this, [this] {
+    enableExport(QStringLiteral("Salesman Commission"));
+    QPushButton* add = setAddAction(QStringLiteral("Salesman"), Glyph::AddPerson, [this] {
         runShowingErrors(this, [this]() -> QCoro::Task<> {
             const std::optional<Salesman> none;
             co_await edit(none);
         });
     });
+    add->setIcon(glyphs::icon(Glyph::AddPerson, Qt::white, 20));
+    add->setIconSize(QSize(20, 20));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new AppScaffold(QStringLiteral("Salesmen & Commission"), content,
-                                     {m_export, m_refresh}, m_fab));
-
-    showBody();
-    QTimer::singleShot(0, this, [this] { load(); });
+    // The lists held stay as they were when a load fails.
+    setLoader([this]() -> QCoro::Task<Apply> {
+        BusinessToolsRepository& repo = BusinessToolsRepository::instance();
+        QList<Salesman> salesmen = co_await repo.getSalesmen();
+        const DateRange range = period();
+        CommissionReport report =
+            co_await repo.getSalesmanCommission(range.start, range.end, m_basis);
+        co_return [this, salesmen = std::move(salesmen), report = std::move(report)] {
+            m_salesmen = salesmen;
+            m_report = report;
+            m_total->setValue(CurrencyUtils::format(m_report.totalCommission));
+            SalesmanDisplay::commissionTable(*model(), m_report);
+            fillSalesmen();
+        };
+    });
+    reload();
 }
 
-void SalesmenScreen::showBody() {
-    View view = View::Tabs;
-    if (m_loading)
-        view = View::Loading;
-    else if (!m_error.isEmpty())
-        view = View::Error;
-    if (view == View::Error) {
-        qDeleteAll(m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        m_errorHolder->layout()->addWidget(new ErrorView(
-            m_error, [this] { load(); }, m_errorHolder));
+SalesmenScreen::View SalesmenScreen::view() const {
+    switch (state()) {
+        case State::Loading:
+            return View::Loading;
+        case State::Failed:
+            return View::Error;
+        case State::Loaded:
+            break;
     }
-    m_view = view;
-    m_body->setCurrentIndex(int(view));
+    return View::Tabs;
 }
 
 void SalesmenScreen::setBasis(CommissionBasis basis) {
@@ -268,51 +243,7 @@ void SalesmenScreen::setBasis(CommissionBasis basis) {
         return;
     m_basis = basis;
     m_basisSelector->pick(SalesmanDisplay::basisKey(basis));
-    load();
-}
-
-void SalesmenScreen::setPeriod(const DateRange& period) {
-    m_period = period;
-    m_periodButton->setRange(period);
-    load();
-}
-
-QCoro::Task<> SalesmenScreen::load() {
-    QPointer<SalesmenScreen> self(this);
-    const int generation = ++m_generation;
-    m_loading = true;
-    m_error.clear();
-    showBody();
-    try {
-        BusinessToolsRepository& repo = BusinessToolsRepository::instance();
-        QList<Salesman> salesmen = co_await repo.getSalesmen();
-        if (!self || generation != m_generation)
-            co_return;
-        const DateRange period = m_period;
-        CommissionReport report =
-            co_await repo.getSalesmanCommission(period.start, period.end, m_basis);
-        if (!self || generation != m_generation)
-            co_return;
-        m_salesmen = std::move(salesmen);
-        m_report = std::move(report);
-        m_loading = false;
-        fillCommission();
-        fillSalesmen();
-        showBody();
-    } catch (...) {
-        if (!self || generation != m_generation)
-            co_return;
-        // The lists held stay as they were.
-        m_loading = false;
-        m_error = friendlyError(std::current_exception());
-        showBody();
-    }
-}
-
-void SalesmenScreen::fillCommission() {
-    m_total->setValue(CurrencyUtils::format(m_report.totalCommission));
-    m_table->setContent(SalesmanDisplay::reportColumns(), SalesmanDisplay::reportRows(m_report),
-                        {1, 2, 3, 4});
+    reload();
 }
 
 void SalesmenScreen::fillSalesmen() {
@@ -326,7 +257,7 @@ void SalesmenScreen::fillSalesmen() {
         card->setFrameShape(QFrame::StyledPanel);
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 8, 8, 8);
-        row->addWidget(badge(s.name, card));
+        row->addWidget(new LetterBadge(s.name, card));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = ui::plainLabel(s.name, card);
@@ -335,7 +266,7 @@ void SalesmenScreen::fillSalesmen() {
         texts->addWidget(title);
         auto* subtitle = ui::plainLabel(SalesmanDisplay::subtitle(s), card);
         subtitle->setObjectName(QStringLiteral("salesmanSubtitle"));
-        subtitle->setStyleSheet(mutedStyle());
+        muteText(subtitle);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
         auto* remove = new QToolButton(card);
@@ -351,12 +282,6 @@ void SalesmenScreen::fillSalesmen() {
         m_cards.append(card);
     }
     m_salesmenStack->setCurrentIndex(m_salesmen.isEmpty() ? 0 : 1);
-}
-
-std::optional<ExportTableData> SalesmenScreen::exportData() const {
-    if (m_report.rows.isEmpty())
-        return std::nullopt;
-    return SalesmanDisplay::exportTable(m_report);
 }
 
 QCoro::Task<> SalesmenScreen::edit(std::optional<Salesman> salesman) {

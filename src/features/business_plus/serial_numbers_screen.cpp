@@ -3,16 +3,12 @@
 #include "core/providers/products_provider.h"
 #include "core/repositories/stock_places_repository.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
-#include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/export_menu_button.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 #include "features/inventory/inventory_access.h"
 #include "ui_base/app_stores.h"
@@ -27,24 +23,16 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-enum Page { Loading, Failed, Loaded };
-
-constexpr QRgb kGreen = 0xFF22C55E;
-constexpr QRgb kBlue = 0xFF3B82F6;
-constexpr QRgb kAmber = 0xFFF59E0B;
-constexpr QRgb kRed = 0xFFEF4444;
-constexpr QRgb kMuted = 0xFF7A8FA6;
-
-QString colourStyle(QRgb rgb) {
-    return QStringLiteral("color: %1;").arg(QColor::fromRgba(rgb).name());
+void setInk(QWidget* label, AppTheme::Tone tone) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AppTheme::tone(tone));
+    label->setPalette(palette);
 }
 
 struct StatusChip {
@@ -58,7 +46,7 @@ constexpr StatusChip kStatusChips[] = {{"All", ""}, {"In stock", "IN_STOCK"}, {"
 // --- the register ------------------------------------------------------------------
 
 SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* parent)
-    : QWidget(parent) {
+    : ReportScreen(QStringLiteral("Serial Numbers"), parent) {
     setObjectName(QStringLiteral("SerialNumbersScreen"));
     if (argument.typeId() == QMetaType::Int || argument.typeId() == QMetaType::LongLong)
         m_filter.productId = argument.toInt();
@@ -66,13 +54,9 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
     m_products = all ? all->find<ProductsProvider>() : nullptr;
     if (!m_products)
         m_products = new ProductsProvider(this);
+    setContentMargins(16, 16, 16, 88);
 
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 0);
-    column->setSpacing(10);
-    auto* filters = new QHBoxLayout;
-    m_productBox = new QComboBox(body);
+    m_productBox = new QComboBox;
     m_productBox->setObjectName(QStringLiteral("serialProductBox"));
     m_productBox->setFixedWidth(260);
     connect(m_productBox, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -81,18 +65,18 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
         const QVariant id = m_productBox->itemData(index);
         chooseProduct(id.isValid() ? std::optional<int>(id.toInt()) : std::nullopt);
     });
-    filters->addWidget(m_productBox);
+    addControl(m_productBox);
     for (const StatusChip& c : kStatusChips) {
-        auto* chip = new QPushButton(QString::fromUtf8(c.label), body);
+        auto* chip = new QPushButton(QString::fromUtf8(c.label));
         chip->setObjectName(QStringLiteral("statusChip") +
                             QString::fromLatin1(c.label).remove(' '));
         chip->setCheckable(true);
         const QString status = QString::fromLatin1(c.status);
         connect(chip, &QPushButton::clicked, this, [this, status] { chooseStatus(status); });
-        filters->addWidget(chip);
+        addControl(chip);
         m_chips << chip;
     }
-    m_search = new QLineEdit(body);
+    m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("serialSearchField"));
     m_search->setFixedWidth(220);
     m_search->setPlaceholderText(QStringLiteral("Search serial no"));
@@ -100,74 +84,56 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
         m_filter.search = m_search->text().trimmed();
         load();
     });
-    filters->addWidget(m_search);
-    filters->addStretch();
-    column->addLayout(filters);
+    addControl(m_search);
+    addControl(new QWidget, 1);
 
-    m_stack = new QStackedWidget(body);
-    auto* loading = new QWidget(m_stack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addWidget(new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading),
-                             0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-    m_errorHost = new QWidget(m_stack);
-    new QVBoxLayout(m_errorHost);
-    m_stack->addWidget(m_errorHost);
-    auto* loaded = new QWidget;
-    auto* loadedColumn = new QVBoxLayout(loaded);
-    loadedColumn->setContentsMargins(0, 0, 0, 88);
-    auto* tiles = new QHBoxLayout;
-    m_inStockTile = new SummaryTile(QStringLiteral("In stock"), QStringLiteral("0"),
-                                    QColor::fromRgba(kGreen), loaded);
+    m_inStockTile = addTile(QStringLiteral("In stock"), AppTheme::Tone::Success);
+    m_inStockTile->setValue(QStringLiteral("0"));
     m_inStockTile->setObjectName(QStringLiteral("inStockTile"));
-    m_soldTile = new SummaryTile(QStringLiteral("Sold"), QStringLiteral("0"),
-                                 QColor::fromRgba(kBlue), loaded);
+    m_soldTile = addTile(QStringLiteral("Sold"), AppTheme::Tone::Brand);
+    m_soldTile->setValue(QStringLiteral("0"));
     m_soldTile->setObjectName(QStringLiteral("soldTile"));
-    tiles->addWidget(m_inStockTile);
-    tiles->addWidget(m_soldTile);
-    loadedColumn->addLayout(tiles);
-    m_list = new QWidget(loaded);
+    // One card per serial; the register's table (model()) is what the
+    // export writes.
+    m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("serialList"));
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     m_listLayout->setSpacing(6);
-    loadedColumn->addWidget(m_list);
-    loadedColumn->addStretch();
-    auto* scroll = new QScrollArea(m_stack);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(loaded);
-    m_stack->addWidget(scroll);
-    column->addWidget(m_stack, 1);
+    auto* listHolder = new QWidget;
+    auto* holderColumn = new QVBoxLayout(listHolder);
+    holderColumn->setContentsMargins(0, 0, 0, 0);
+    holderColumn->addWidget(m_list);
+    holderColumn->addStretch();
+    setBody(listHolder);
+    table()->hide();
 
-    m_export = new ExportMenuButton(
-        QStringLiteral("Serial Numbers"),
-        [this](QPointer<ExportProgress>) -> QCoro::Task<std::optional<ExportTableData>> {
-            co_return SerialRow::exportTable(m_rows);
-        });
-    auto* refresh = new QToolButton;
-    refresh->setObjectName(QStringLiteral("refreshButton"));
-    refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::tone(AppTheme::Tone::Brand), 20));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    connect(refresh, &QToolButton::clicked, this, [this] { load(); });
-    m_fab =
-        new QPushButton(glyphs::icon(Glyph::Plus, Qt::white, 18), QStringLiteral("Add serials"));
-    m_fab->setObjectName(QStringLiteral("addSerialsFab"));
-    connect(m_fab, &QPushButton::clicked, this, [this] { addSerials(); });
-    auto* scaffold =
-        new AppScaffold(QStringLiteral("Serial Numbers"), body, {m_export, refresh}, m_fab);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scaffold);
+    enableExport(QStringLiteral("Serial Numbers"));
+    setAddAction(QStringLiteral("Add serials"), Glyph::Plus, [this] { addSerials(); })
+        ->setObjectName(QStringLiteral("addSerialsFab"));
+
+    setLoader([this]() -> QCoro::Task<Apply> {
+        for (int i = 0; i < m_chips.size(); ++i)
+            m_chips[i]->setChecked(QString::fromLatin1(kStatusChips[i].status) ==
+                                   m_filter.status);
+        QList<SerialRow> rows = co_await StockPlacesRepository::instance().getSerials(m_filter);
+        co_return [this, rows = std::move(rows)] {
+            m_rows = rows;
+            fill();
+        };
+    });
 
     connect(m_products, &ProductsProvider::changed, this, [this] { refillProducts(); });
     refillProducts();
-    rebuild();
-    load();
+    reload();
     QTimer::singleShot(0, this, [this] {
         if (m_products->products().isEmpty())
             runShowingErrors(this, [store = m_products] { return store->loadAll(false); });
     });
+}
+
+bool SerialNumbersScreen::mayAdd() const {
+    return mayManageInventory();
 }
 
 QList<Product> SerialNumbersScreen::serialProducts() const {
@@ -204,50 +170,13 @@ void SerialNumbersScreen::chooseStatus(const QString& status) {
     load();
 }
 
-QCoro::Task<> SerialNumbersScreen::load() {
-    QPointer<SerialNumbersScreen> self(this);
-    m_loading = true;
-    m_error.clear();
-    rebuild();
-    try {
-        QList<SerialRow> rows = co_await StockPlacesRepository::instance().getSerials(m_filter);
-        if (!self)
-            co_return;
-        m_rows = std::move(rows);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    rebuild();
-}
-
-void SerialNumbersScreen::rebuild() {
+void SerialNumbersScreen::fill() {
     const bool mayManage = mayManageInventory();
-    m_fab->setVisible(mayManage);
-    for (int i = 0; i < m_chips.size(); ++i)
-        m_chips[i]->setChecked(QString::fromLatin1(kStatusChips[i].status) == m_filter.status);
-    if (m_loading) {
-        m_stack->setCurrentIndex(Loading);
-        return;
-    }
-    if (!m_error.isEmpty()) {
-        QLayout* layout = m_errorHost->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        layout->addWidget(new ErrorView(
-            m_error, [this] { load(); }, m_errorHost));
-        m_stack->setCurrentIndex(Failed);
-        return;
-    }
-    m_stack->setCurrentIndex(Loaded);
     int inStock = 0;
     for (const SerialRow& r : m_rows) inStock += r.isInStock() ? 1 : 0;
     m_inStockTile->setValue(QString::number(inStock));
     m_soldTile->setValue(QString::number(m_rows.size() - inStock));
+    serialTable(*model(), m_rows);
     while (QLayoutItem* item = m_listLayout->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide();
@@ -259,10 +188,12 @@ void SerialNumbersScreen::rebuild() {
         auto* empty = new QLabel(QStringLiteral("No serial numbers found."), m_list);
         empty->setObjectName(QStringLiteral("serialsEmpty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(colourStyle(kMuted));
+        muteText(empty);
         m_listLayout->addWidget(empty);
         return;
     }
+    const QColor soldInk = AppTheme::tone(AppTheme::Tone::Brand);
+    const QColor inStockInk = AppTheme::tone(AppTheme::Tone::Success);
     for (const SerialRow& r : m_rows) {
         auto* row = ui::card(m_list);
         row->setObjectName(QStringLiteral("serialRow"));
@@ -270,7 +201,7 @@ void SerialNumbersScreen::rebuild() {
         line->setContentsMargins(12, 8, 8, 8);
         auto* icon = new QLabel(row);
         icon->setPixmap(glyphs::icon(r.isSold() ? Glyph::Tag : Glyph::Box,
-                                     QColor::fromRgba(r.isSold() ? kBlue : kGreen), 22)
+                                     r.isSold() ? soldInk : inStockInk, 22)
                             .pixmap(22, 22));
         line->addWidget(icon);
         auto* texts = new QVBoxLayout;
@@ -289,7 +220,8 @@ void SerialNumbersScreen::rebuild() {
         if (r.isInStock() && mayManage) {
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("deleteSerialButton"));
-            remove->setIcon(glyphs::icon(Glyph::Trash, QColor::fromRgba(kRed), 20));
+            remove->setIcon(
+                glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 20));
             remove->setToolTip(QStringLiteral("Delete"));
             connect(remove, &QToolButton::clicked, this, [this, r] { deleteSerial(r); });
             line->addWidget(remove);
@@ -375,7 +307,7 @@ AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional
                                 this);
         none->setObjectName(QStringLiteral("noSerialItems"));
         none->setWordWrap(true);
-        none->setStyleSheet(colourStyle(kAmber));
+        setInk(none, AppTheme::Tone::Warning);
         column->addWidget(none);
     }
     m_text = new QPlainTextEdit(this);
@@ -387,7 +319,8 @@ AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional
     column->addLayout(FormLabels::labelled(QStringLiteral("Serial numbers"), m_text, this));
     auto* note = new QLabel(
         QStringLiteral("Serials entered on purchase bills are added automatically."), this);
-    note->setStyleSheet(colourStyle(kMuted) + QStringLiteral(" font-size: 11pt;"));
+    setInk(note, AppTheme::Tone::Muted);
+    AppTheme::setFontSize(note, 11);
     column->addWidget(note);
     auto* actions = new QHBoxLayout;
     actions->addStretch();
@@ -449,7 +382,7 @@ SerialPickerDialog::SerialPickerDialog(const QString& productName, SerialChoice 
     m_empty = new QLabel(QStringLiteral("No serial numbers in stock for this item."), content);
     m_empty->setObjectName(QStringLiteral("serialPickerEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(colourStyle(kMuted));
+    setInk(m_empty, AppTheme::Tone::Muted);
     inner->addWidget(m_list, 1);
     inner->addWidget(m_empty, 1);
     column->addWidget(content);
@@ -491,7 +424,7 @@ void SerialPickerDialog::keyPressEvent(QKeyEvent* event) {
 
 void SerialPickerDialog::refresh() {
     m_count->setText(m_choice.countText());
-    m_count->setStyleSheet(colourStyle(m_choice.countMatches() ? kGreen : kAmber));
+    setInk(m_count, m_choice.countMatches() ? AppTheme::Tone::Success : AppTheme::Tone::Warning);
     const bool none = m_choice.available().isEmpty();
     m_list->setVisible(!none);
     m_empty->setVisible(none);

@@ -2,6 +2,7 @@
 
 #include "core/models/product.h"
 #include "core/models/stock_places.h"
+#include "ui_base/widgets/report_screen.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
@@ -12,7 +13,6 @@
 #include <QWidget>
 #include <optional>
 
-class ExportMenuButton;
 class ProductsProvider;
 class QCheckBox;
 class QComboBox;
@@ -21,19 +21,17 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
-class SummaryTile;
 
 // The register of serial numbers: filtered by item, state and text, with
 // serials added by hand and in-stock ones deleted.
-class SerialNumbersScreen : public QWidget {
+class SerialNumbersScreen : public ReportScreen {
     Q_OBJECT
 public:
     // An integer argument limits the list to that product.
     explicit SerialNumbersScreen(const QVariant& argument = {}, QWidget* parent = nullptr);
 
-    QCoro::Task<> load();
+    QCoro::Task<> load() { return reload(); }
     QCoro::Task<> addSerials();
     QCoro::Task<> deleteSerial(SerialRow row);
     void chooseStatus(const QString& status);
@@ -41,16 +39,17 @@ public:
 
     const SerialFilter& filter() const { return m_filter; }
     const QList<SerialRow>& rows() const { return m_rows; }
-    bool isLoading() const { return m_loading; }
     QComboBox* productBox() const { return m_productBox; }
     QLineEdit* searchField() const { return m_search; }
     SummaryTile* inStockTile() const { return m_inStockTile; }
     SummaryTile* soldTile() const { return m_soldTile; }
     QWidget* list() const { return m_list; }
-    ExportMenuButton* exportButton() const { return m_export; }
+
+protected:
+    bool mayAdd() const override;
 
 private:
-    void rebuild();
+    void fill();
     void refillProducts();
     QList<Product> serialProducts() const;
 
@@ -59,17 +58,11 @@ private:
     QComboBox* m_productBox = nullptr;
     QList<QPushButton*> m_chips;
     QLineEdit* m_search = nullptr;
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_errorHost = nullptr;
     SummaryTile* m_inStockTile = nullptr;
     SummaryTile* m_soldTile = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
-    ExportMenuButton* m_export = nullptr;
-    QPushButton* m_fab = nullptr;
-    bool m_loading = true;
     bool m_refilling = false;
-    QString m_error;
     QList<SerialRow> m_rows;
 };
 

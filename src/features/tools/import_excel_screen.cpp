@@ -7,6 +7,8 @@
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/in_background.h"
+#include "core/models/table_model.h"
+#include "ui_base/widgets/report_table.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
@@ -29,7 +31,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 using namespace spreadsheet_import;
@@ -165,12 +166,10 @@ ImportExcelScreen::ImportExcelScreen(QWidget* parent) : QWidget(parent) {
     dataColumn->addWidget(mappingPanel);
 
     dataColumn->addWidget(ui::sectionHeading(QStringLiteral("Preview (first 5 rows)"), m_data));
-    m_preview = new QTableWidget(m_data);
+    m_previewRows = new TableModel({}, this);
+    m_preview = new ReportTable(m_previewRows, m_data);
     m_preview->setObjectName(QStringLiteral("previewTable"));
-    m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_preview->setSelectionMode(QAbstractItemView::NoSelection);
-    m_preview->verticalHeader()->hide();
-    m_preview->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_preview->setEmptyText(QStringLiteral("No rows to preview."));
     m_preview->setFixedHeight(220);
     dataColumn->addWidget(m_preview);
     m_count = ui::plainLabel(QString(), m_data);
@@ -287,26 +286,10 @@ void ImportExcelScreen::setMapping(const QString& key, const QString& header) {
 }
 
 void ImportExcelScreen::showPreview() {
-    const QList<Field>& list = fields(m_type);
-    QStringList titles;
-    for (const Field& f : list) {
-        QString t = f.label;
-        if (t.endsWith(QLatin1String(" *")))
-            t.chop(2);
-        titles << t;
-    }
     Sheet firstRows;
     firstRows.headers = m_sheet.headers;
     firstRows.rows = m_sheet.rows.mid(0, kPreviewRows);
-    const QList<QStringList> rows = mappedRows(firstRows, m_mapping, m_type);
-    m_preview->clear();
-    m_preview->setColumnCount(int(titles.size()));
-    m_preview->setHorizontalHeaderLabels(titles);
-    m_preview->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows[r].size(); ++c)
-            m_preview->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-    m_preview->resizeColumnsToContents();
+    previewTable(*m_previewRows, mappedRows(firstRows, m_mapping, m_type), m_type);
     const qsizetype n = m_sheet.rows.size();
     m_count->setText(countText(n, QStringLiteral("row")) + QStringLiteral(" found in file"));
     m_import->setText(QStringLiteral("Import ") + countText(n, QStringLiteral("Row")));
@@ -414,7 +397,7 @@ QCoro::Task<> ImportExcelScreen::pickFile() {
 QCoro::Task<> ImportExcelScreen::importRows() {
     if (m_importing)
         co_return;
-    const QList<QStringList> rows = usableRows(mappedRows(m_sheet, m_mapping, m_type));
+    const QList<ImportRecord> rows = usableRows(mappedRows(m_sheet, m_mapping, m_type));
     if (rows.isEmpty()) {
         MessageBar::show(this, QStringLiteral("No valid rows to import (Name column is required)"),
                          QColor::fromRgba(MessageBar::kAmber));

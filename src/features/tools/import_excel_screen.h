@@ -14,7 +14,8 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QTabBar;
-class QTableWidget;
+class ReportTable;
+class TableModel;
 class QVBoxLayout;
 class SpinnerRing;
 
@@ -59,7 +60,8 @@ private:
     ProgressStrip* m_progress = nullptr;
     QWidget* m_data = nullptr;
     QGridLayout* m_mappingGrid = nullptr;
-    QTableWidget* m_preview = nullptr;
+    TableModel* m_previewRows = nullptr;
+    ReportTable* m_preview = nullptr;
     QLabel* m_count = nullptr;
     QFrame* m_resultPanel = nullptr;
     QPushButton* m_import = nullptr;

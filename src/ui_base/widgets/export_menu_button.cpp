@@ -1,5 +1,8 @@
 #include "ui_base/widgets/export_menu_button.h"
 
+#include "core/pdf/report_pdf.h"
+#include "core/platform/clock.h"
+#include "core/utils/date_utils.h"
 #include "core/utils/error_utils.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
@@ -41,9 +44,11 @@ ExportMenuButton::ExportMenuButton(QString title, Loader loader, QWidget* parent
     QAction* xlsx =
         m_menu->addAction(glyphs::icon(Glyph::ListBullets, ink), QStringLiteral("Excel (.xlsx)"));
     QAction* csv = m_menu->addAction(glyphs::icon(Glyph::Document, ink), QStringLiteral("CSV"));
+    QAction* pdf = m_menu->addAction(glyphs::icon(Glyph::Document, ink), QStringLiteral("PDF"));
     m_button->setMenu(m_menu);
     connect(xlsx, &QAction::triggered, this, [this] { exportAs(true); });
     connect(csv, &QAction::triggered, this, [this] { exportAs(false); });
+    connect(pdf, &QAction::triggered, this, [this] { exportPdf(); });
     row->addWidget(m_button);
 
     m_spinner = new SpinnerRing(20, 2, QColor(), this);
@@ -65,6 +70,15 @@ ExportMenuButton::ExportMenuButton(QString title, Loader loader, QWidget* parent
     setBusy(false);
 }
 
+ExportMenuButton::ExportMenuButton(QString title, const TableModel* model, QWidget* parent)
+    : ExportMenuButton(
+          std::move(title),
+          [model = QPointer<const TableModel>(model)](
+              QPointer<ExportProgress>) -> QCoro::Task<QPointer<const TableModel>> {
+              co_return model;
+          },
+          parent) {}
+
 void ExportMenuButton::setBusy(bool busy) {
     m_busy = busy;
     m_button->setVisible(!busy);
@@ -75,11 +89,21 @@ void ExportMenuButton::setBusy(bool busy) {
 }
 
 QCoro::Task<> ExportMenuButton::exportAs(bool asXlsx) {
+    return exportTo(asXlsx ? Format::Xlsx : Format::Csv);
+}
+
+QCoro::Task<> ExportMenuButton::exportPdf() {
+    return exportTo(Format::Pdf);
+}
+
+QCoro::Task<> ExportMenuButton::exportTo(Format format) {
     if (m_busy)
         co_return;
     QPointer<ExportMenuButton> self(this);
     const QPointer<QWidget> host = barHost(this);
     const QString title = m_title;
+    const QString subtitle =
+        m_subtitle ? m_subtitle() : QStringLiteral("As on ") + showDate(isoDate(Clock::today()));
     setBusy(true);
     auto* progress = new ExportProgress(this);
     m_progress = progress;
@@ -95,7 +119,7 @@ QCoro::Task<> ExportMenuButton::exportAs(bool asXlsx) {
         }
     };
 
-    std::optional<ExportTableData> table;
+    QPointer<const TableModel> table;
     try {
         const Loader loader = m_loader;
         table = co_await loader(watched);
@@ -111,14 +135,21 @@ QCoro::Task<> ExportMenuButton::exportAs(bool asXlsx) {
         }
         co_return;
     }
-    if (!table || table->rows.isEmpty()) {
+    if (!table || table->rowCount() == 0) {
         finish();
         MessageBar::show(host, QStringLiteral("Nothing to export yet."), kPlainBar);
         co_return;
     }
     try {
-        const std::optional<QString> path =
-            co_await ExportService::exportTable(table->headers, table->rows, title, asXlsx);
+        std::optional<QString> path;
+        if (format == Format::Pdf) {
+            const QByteArray bytes = co_await ReportPdf::render(*table, title, subtitle);
+            path = co_await ExportService::deliverFile(
+                bytes, ExportFormat::fileStem(title) + QLatin1Char('_') + ExportService::today() +
+                           QStringLiteral(".pdf"));
+        } else {
+            path = co_await ExportService::saveTable(*table, title, format == Format::Xlsx);
+        }
         if (path)
             MessageBar::show(host, QStringLiteral("Saved ") + *path, kPlainBar);
     } catch (...) {

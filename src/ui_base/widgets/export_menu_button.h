@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/export/export_format.h"
+#include "core/models/table_model.h"
 #include "core/export/export_service.h"
 
 #include <qcoro/qcorotask.h>
@@ -15,8 +16,8 @@ class QToolButton;
 class SpinnerRing;
 
 // The download button of a list or report screen: the user picks "Excel
-// (.xlsx)" or "CSV", the screen's loader builds the table, the file is
-// written and the save dialog asks where it goes. While an export runs the
+// (.xlsx)", "CSV" or "PDF", the screen's table model (the one its view
+// shows) is written and the save dialog asks where it goes. While an export runs the
 // button gives way to a small ring, the rows gathered so far and a stop
 // button, so a second export cannot start from it.
 class ExportMenuButton : public QWidget {
@@ -24,11 +25,13 @@ class ExportMenuButton : public QWidget {
 public:
     // Called once a format is picked; reports its page fetches to the
     // progress it is given (pass it on to ExportService::fetchAllPages) and
-    // answers the table, or none when there is nothing to export.
-    using Loader =
-        std::function<QCoro::Task<std::optional<ExportTableData>>(QPointer<ExportProgress>)>;
+    // answers the model to write, or none when there is nothing to export.
+    // The model must live until the export ends (the screen's own model).
+    using Loader = std::function<QCoro::Task<QPointer<const TableModel>>(QPointer<ExportProgress>)>;
 
     ExportMenuButton(QString title, Loader loader, QWidget* parent = nullptr);
+    // Writes the screen's model as it stands.
+    ExportMenuButton(QString title, const TableModel* model, QWidget* parent = nullptr);
 
     bool isBusy() const { return m_busy; }
     QToolButton* button() const { return m_button; }
@@ -39,12 +42,19 @@ public:
     // What picking a menu entry starts; finishes when the export has ended
     // in any way (the failure, if any, shown in the message bar).
     QCoro::Task<> exportAs(bool asXlsx);
+    // The table printed as a PDF: the title, the line `subtitle` gives (the
+    // period) and the columns the screen shows.
+    QCoro::Task<> exportPdf();
+    void setSubtitle(std::function<QString()> subtitle) { m_subtitle = std::move(subtitle); }
 
 private:
+    enum class Format { Xlsx, Csv, Pdf };
+    QCoro::Task<> exportTo(Format format);
     void setBusy(bool busy);
 
     QString m_title;
     Loader m_loader;
+    std::function<QString()> m_subtitle;
     bool m_busy = false;
     QToolButton* m_button = nullptr;
     QMenu* m_menu = nullptr;

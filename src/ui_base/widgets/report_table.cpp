@@ -1,6 +1,8 @@
 #include "ui_base/widgets/report_table.h"
 
+#include "core/models/table_model.h"
 #include "core/platform/clock.h"
+#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
 #include "l10n/ui_text.h"
 
@@ -10,10 +12,11 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,22 +57,31 @@ QIcon calendarIcon(const QColor& colour) {
     return QIcon(pm);
 }
 
-// The style sheet that spaces the cells would paint over an item's own
-// background, so row tints are filled here first.
+// Paints a row's tone as a light tint under the text and a cell's tone as
+// its ink, in the theme's colours (the model knows only the tone). The
+// style sheet that spaces the cells would paint over an item's own
+// background, so the tint is filled here first.
 class TintedRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    static std::optional<QColor> toneOf(const QVariant& v) {
+        if (!v.isValid())
+            return std::nullopt;
+        return ui::toneColor(StatusTone(v.toInt()));
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const QVariant tint = index.data(Qt::BackgroundRole);
-        if (tint.canConvert<QBrush>()) {
-            const QBrush brush = tint.value<QBrush>();
-            if (brush.style() != Qt::NoBrush) {
-                painter->fillRect(option.rect, brush);
-            }
+        if (const auto tint = toneOf(index.data(TableModel::RowToneRole))) {
+            QColor fill = *tint;
+            fill.setAlphaF(0.08);
+            painter->fillRect(option.rect, fill);
         }
-        QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem opt(option);
+        if (const auto ink = toneOf(index.data(TableModel::ToneRole)))
+            opt.palette.setColor(QPalette::Text, *ink);
+        QStyledItemDelegate::paint(painter, opt, index);
     }
 };
 
@@ -77,21 +89,22 @@ public:
 
 // ---------------------------------------------------------------- ReportTable
 
-ReportTable::ReportTable(QWidget* parent) : QWidget(parent) {
+ReportTable::ReportTable(QWidget* parent) : QWidget(parent), m_emptyText(emptyText()) {
     m_stack = new QStackedLayout(this);
 
     auto* emptyPage = new QWidget(this);
     auto* emptyLayout = new QVBoxLayout(emptyPage);
     emptyLayout->setContentsMargins(24, 24, 24, 24);
     m_empty = new QLabel(emptyPage);
+    m_empty->setObjectName(QStringLiteral("reportTableEmpty"));
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     setTextColour(m_empty, kGrey);
     emptyLayout->addWidget(m_empty);
-    bindUiTexts(m_empty, [label = m_empty] { label->setText(translateUiText(emptyText())); });
+    bindUiTexts(m_empty, [this] { m_empty->setText(translateUiText(m_emptyText)); });
 
-    m_table = new QTableWidget(this);
+    m_table = new QTableView(this);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
@@ -138,15 +151,53 @@ ReportTable::ReportTable(QWidget* parent) : QWidget(parent) {
     m_stack->setCurrentWidget(emptyPage);
 }
 
-ReportTable::ReportTable(const QStringList& columns, const QList<QStringList>& rows,
-                         const QSet<int>& numericColumns, const QList<QColor>& rowColours,
-                         QWidget* parent)
-    : ReportTable(parent) {
-    setContent(columns, rows, numericColumns, rowColours);
+ReportTable::ReportTable(QAbstractItemModel* model, QWidget* parent) : ReportTable(parent) {
+    setModel(model);
+}
+
+void ReportTable::setModel(QAbstractItemModel* model) {
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    m_table->setModel(model);
+    if (model) {
+        const auto changed = [this] { refresh(); };
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(model, &QObject::destroyed, this, [this] { m_model = nullptr; });
+    }
+    refresh();
+}
+
+void ReportTable::setEmptyText(const QString& english) {
+    m_emptyText = english;
+    m_empty->setText(translateUiText(m_emptyText));
+}
+
+bool ReportTable::showsEmptyText() const {
+    return m_stack->currentIndex() == 0;
+}
+
+void ReportTable::refresh() {
+    const int rows = m_model ? m_model->rowCount() : 0;
+    if (rows == 0) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    const int columns = m_model->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        const QVariant shown =
+            m_model->headerData(c, Qt::Horizontal, TableModel::ColumnOnScreenRole);
+        m_table->setColumnHidden(c, shown.isValid() && !shown.toBool());
+    }
+    fitColumns();
+    m_stack->setCurrentIndex(1);
 }
 
 void ReportTable::fitColumns() {
-    if (m_table->rowCount() == 0) {
+    if (!m_model || m_model->rowCount() == 0) {
         return;
     }
     m_table->ensurePolished();  // the padding of the style sheet counts
@@ -155,48 +206,6 @@ void ReportTable::fitColumns() {
 
 QString ReportTable::emptyText() {
     return QStringLiteral("Nothing to show for this period.");
-}
-
-void ReportTable::setContent(const QStringList& columns, const QList<QStringList>& rows,
-                             const QSet<int>& numericColumns, const QList<QColor>& rowColours) {
-    m_table->clear();
-    if (rows.isEmpty()) {
-        m_table->setRowCount(0);
-        m_table->setColumnCount(0);
-        m_stack->setCurrentIndex(0);
-        return;
-    }
-
-    const int columnCount = int(columns.size());
-    m_table->setColumnCount(columnCount);
-    m_table->setRowCount(int(rows.size()));
-
-    const auto alignmentOf = [&numericColumns](int column) {
-        return Qt::AlignVCenter |
-               (numericColumns.contains(column) ? Qt::AlignRight : Qt::AlignLeft);
-    };
-
-    for (int c = 0; c < columnCount; ++c) {
-        auto* title = new QTableWidgetItem(columns.at(c));
-        title->setTextAlignment(alignmentOf(c));
-        m_table->setHorizontalHeaderItem(c, title);
-    }
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList& cells = rows.at(r);
-        const QColor tint = r < rowColours.size() ? rowColours.at(r) : QColor();
-        // A short row leaves its last cells blank rather than reading past its end.
-        for (int c = 0; c < columnCount; ++c) {
-            auto* item = new QTableWidgetItem(c < cells.size() ? cells.at(c) : QString());
-            item->setFlags(Qt::ItemIsEnabled);
-            item->setTextAlignment(alignmentOf(c));
-            if (tint.isValid()) {
-                item->setBackground(tint);
-            }
-            m_table->setItem(r, c, item);
-        }
-    }
-    fitColumns();
-    m_stack->setCurrentIndex(1);
 }
 
 // ---------------------------------------------------------------- SummaryTile
@@ -232,6 +241,14 @@ void SummaryTile::setValue(const QString& value) {
     m_value->setText(value);
 }
 
+QString SummaryTile::label() const {
+    return m_label->text();
+}
+
+QString SummaryTile::value() const {
+    return m_value->text();
+}
+
 void SummaryTile::setColour(QColor colour) {
     m_colour = colour;
     setTextColour(m_value, colour);
@@ -255,7 +272,28 @@ DateRangeButton::DateRangeButton(const DateRange& range, QWidget* parent) : QPus
     // An outlined button draws its text in the theme's primary colour.
     AppTheme::bindColors(this, [this] { setIcon(calendarIcon(AppTheme::current().primary)); });
     setRange(range);
-    connect(this, &QPushButton::clicked, this, &DateRangeButton::openPicker);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (!m_menu)
+            openPicker();
+    });
+}
+
+void DateRangeButton::setPresets(const QList<ReportPeriodPreset>& presets) {
+    if (!m_menu) {
+        m_menu = new QMenu(this);
+        setMenu(m_menu);
+    }
+    m_menu->clear();
+    for (const ReportPeriodPreset& preset : presets) {
+        QAction* action = m_menu->addAction(translateUiText(preset.label));
+        action->setObjectName(QStringLiteral("preset_") + preset.key);
+        const DateRange range{preset.period.from, preset.period.to};
+        connect(action, &QAction::triggered, this, [this, range] { emit rangeChosen(range); });
+    }
+    m_menu->addSeparator();
+    QAction* custom = m_menu->addAction(translateUiText(QStringLiteral("Custom range…")));
+    custom->setObjectName(QStringLiteral("preset_custom"));
+    connect(custom, &QAction::triggered, this, &DateRangeButton::openPicker);
 }
 
 void DateRangeButton::setRange(const DateRange& range) {

@@ -1,11 +1,16 @@
 #pragma once
 
-#include "ui_base/theme/app_theme.h"
+// The UI kit's table pieces. A report or register screen starts from
+// ReportScreen (report_screen.h), which puts these together: ReportTable
+// shows a TableModel (core/models/table_model.h), the model a report model's
+// table function fills and the export menu writes; SummaryTile shows a
+// figure; DateRangeButton picks a period (presets and a custom range). The
+// value texts report rows are built from (isoDate, showDate, fyStartYear,
+// money, numOf) come in with this header.
 
-// The common look of report screens: a read-only table, total tiles and the
-// period button, together with the value texts report rows are built from
-// (isoDate, showDate, fyStartYear, money, numOf).
+#include "ui_base/theme/app_theme.h"
 #include "core/utils/currency_utils.h"
+#include "core/models/report_period.h"
 #include "core/utils/date_utils.h"
 
 #include <QColor>
@@ -14,39 +19,45 @@
 #include <QFrame>
 #include <QList>
 #include <QPushButton>
-#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
+class QAbstractItemModel;
 class QDateEdit;
 class QLabel;
+class QMenu;
 class QStackedLayout;
-class QTableWidget;
+class QTableView;
 
-// A read-only table of display texts. Cells are plain text, never markup.
-// Without rows it shows only "Nothing to show for this period.".
+// A read-only view of any table model (a TableModel, or a RowFilterProxy
+// over one): one line of plain text per cell, the column's alignment, the
+// theme's colour for a row's tone (a light tint) and a cell's tone (its
+// ink); columns not meant for the screen are hidden. Without rows it shows
+// its empty text ("Nothing to show for this period." unless set).
 class ReportTable : public QWidget {
     Q_OBJECT
 public:
     explicit ReportTable(QWidget* parent = nullptr);
-    // rows: one text per column title. numericColumns: indexes (from 0) laid out
-    // right-aligned, title included. rowColours: one entry per row; an invalid
-    // QColor leaves that row untinted.
-    ReportTable(const QStringList& columns, const QList<QStringList>& rows,
-                const QSet<int>& numericColumns = {}, const QList<QColor>& rowColours = {},
-                QWidget* parent = nullptr);
+    explicit ReportTable(QAbstractItemModel* model, QWidget* parent = nullptr);
 
-    void setContent(const QStringList& columns, const QList<QStringList>& rows,
-                    const QSet<int>& numericColumns = {}, const QList<QColor>& rowColours = {});
+    // The table does not own the model; it follows its resets and inserts.
+    void setModel(QAbstractItemModel* model);
+    QAbstractItemModel* model() const { return m_model; }
+    QTableView* view() const { return m_table; }
+    void setEmptyText(const QString& english);
+    bool showsEmptyText() const;
 
     static QString emptyText();
 
 private:
+    void refresh();
     void fitColumns();
 
+    QAbstractItemModel* m_model = nullptr;
+    QString m_emptyText;
     QStackedLayout* m_stack = nullptr;
     QLabel* m_empty = nullptr;
-    QTableWidget* m_table = nullptr;
+    QTableView* m_table = nullptr;
 };
 
 // A label over a bold figure, tinted with a colour that carries its meaning
@@ -61,6 +72,8 @@ public:
 
     void setLabel(const QString& label);
     void setValue(const QString& value);  // already formatted by the caller
+    QString label() const;
+    QString value() const;
     void setColour(QColor colour);
     QColor colour() const { return m_colour; }
 
@@ -90,6 +103,10 @@ public:
 
     DateRange range() const { return m_range; }
     void setRange(const DateRange& range);
+    // With presets a click opens a menu of them and "Custom range…" (the
+    // picker); without, the picker at once.
+    void setPresets(const QList<ReportPeriodPreset>& presets);
+    QMenu* presetMenu() const { return m_menu; }
 
     static QString labelFor(const DateRange& range);
     // The picker's bounds: the start of GST (1 July 2017) to a year ahead.
@@ -104,6 +121,7 @@ private:
     void openPicker();
 
     DateRange m_range;
+    QMenu* m_menu = nullptr;
 };
 
 // The picker DateRangeButton opens: a start and an end date, the end never

@@ -1,0 +1,349 @@
+#include "ui_base/widgets/report_screen.h"
+
+#include "core/platform/clock.h"
+#include "core/utils/date_utils.h"
+#include "core/utils/error_utils.h"
+#include "l10n/ui_text.h"
+#include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Page { LoadingPage, FailedPage, LoadedPage };
+
+constexpr int kFabClearance = 88;  // the last row clears the floating button
+
+}  // namespace
+
+ReportScreen::ReportScreen(const QString& title, QWidget* parent)
+    : QWidget(parent), m_title(title) {
+    m_model = new TableModel({}, this);
+    m_proxy = new RowFilterProxy(this);
+    m_proxy->setSourceModel(m_model);
+
+    m_pages = new QStackedWidget;
+    auto* loading = new QWidget(m_pages);
+    auto* loadingColumn = new QVBoxLayout(loading);
+    auto* spinner = new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading);
+    spinner->setSpinning(true);
+    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
+    m_pages->addWidget(loading);
+    m_errorHolder = new QWidget(m_pages);
+    m_errorHolder->setObjectName(QStringLiteral("reportError"));
+    new QVBoxLayout(m_errorHolder);
+    m_pages->addWidget(m_errorHolder);
+
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("reportContent"));
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(16, 12, 16, kFabClearance);
+    m_column->setSpacing(12);
+    m_controls = new QHBoxLayout;
+    m_controls->setSpacing(8);
+    m_column->addLayout(m_controls);
+    m_tileRow = new QHBoxLayout;
+    m_column->addLayout(m_tileRow);
+    m_table = new ReportTable(m_proxy, m_content);
+    m_table->setObjectName(QStringLiteral("reportTable"));
+    m_body = m_table;
+    m_column->addWidget(m_table, 1);
+    m_notes = new QVBoxLayout;
+    m_column->addLayout(m_notes);
+    m_more = new QPushButton(QStringLiteral("Load more"), m_content);
+    m_more->setObjectName(QStringLiteral("loadMoreButton"));
+    AppTheme::setButtonVariant(m_more, AppTheme::ButtonVariant::Text);
+    m_more->hide();
+    connect(m_more, &QPushButton::clicked, this, [this] { loadMore(); });
+    m_column->addWidget(m_more, 0, Qt::AlignHCenter);
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_content);
+    m_pages->addWidget(scroll);
+
+    m_refresh = new QToolButton;
+    m_refresh->setObjectName(QStringLiteral("refreshButton"));
+    m_refresh->setToolTip(QStringLiteral("Refresh"));
+    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
+    m_refresh->setIconSize(QSize(20, 20));
+    AppTheme::bindColors(m_refresh, [button = m_refresh] {
+        button->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 20));
+    });
+    connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
+
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+}
+
+void ReportScreen::ensureAppBar() {
+    if (m_scaffold)
+        return;
+    QList<QWidget*> actions = m_actions;
+    if (m_export)
+        actions << m_export;
+    actions << m_refresh;
+    m_scaffold = new AppScaffold(m_title, m_pages, actions, m_add);
+    m_outer->addWidget(m_scaffold);
+}
+
+void ReportScreen::setLoader(Loader loader) {
+    m_loader = std::move(loader);
+}
+
+void ReportScreen::setMoreLoader(Loader loader, std::function<bool()> hasMore) {
+    m_moreLoader = std::move(loader);
+    m_hasMore = std::move(hasMore);
+}
+
+SummaryTile* ReportScreen::addTile(const QString& label, AppTheme::Tone tone, QBoxLayout* into) {
+    auto* tile = new SummaryTile(label, QString(), AppTheme::tone(tone));
+    (into ? into : static_cast<QBoxLayout*>(m_tileRow))->addWidget(tile);
+    m_tiles << tile;
+    return tile;
+}
+
+void ReportScreen::addControl(QWidget* control, int stretch) {
+    control->setParent(m_content);
+    m_controls->addWidget(control, stretch);
+}
+
+DateRangeButton* ReportScreen::enablePeriod(const DateRange& initial, QBoxLayout* into) {
+    if (!m_period) {
+        m_period = new DateRangeButton(initial);
+        m_period->setObjectName(QStringLiteral("periodButton"));
+        m_period->setPresets(ReportPeriodPreset::all(Clock::today()));
+        connect(m_period, &DateRangeButton::rangeChosen, this,
+                [this](const DateRange& range) { setPeriod(range); });
+        (into ? into : static_cast<QBoxLayout*>(m_controls))->insertWidget(0, m_period);
+    }
+    return m_period;
+}
+
+QLineEdit* ReportScreen::enableSearch(const QString& placeholder, SearchRule rule) {
+    if (!m_search) {
+        m_search = new QLineEdit(m_content);
+        m_search->setObjectName(QStringLiteral("searchField"));
+        m_search->setClearButtonEnabled(true);
+        const int at = m_column->indexOf(m_body);
+        m_column->insertWidget(at, m_search);
+        connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+            const QString needle = text.trimmed();
+            if (needle.isEmpty()) {
+                m_proxy->setPredicate({});
+                return;
+            }
+            m_proxy->setPredicate([this, needle](int row) { return m_searchRule(row, needle); });
+        });
+        auto* find = new QShortcut(QKeySequence::Find, this);
+        find->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(find, &QShortcut::activated, this, [this] {
+            m_search->setFocus(Qt::ShortcutFocusReason);
+            m_search->selectAll();
+        });
+    }
+    m_searchRule = rule ? std::move(rule) : [this](int row, const QString& needle) {
+        const int columns = m_model->columnCount();
+        for (int c = 0; c < columns; ++c) {
+            if (m_model->columns()[c].onScreen &&
+                m_model->text(row, c).contains(needle, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    };
+    bindUiTexts(m_search, [search = m_search, placeholder] {
+        search->setPlaceholderText(translateUiText(placeholder));
+    });
+    return m_search;
+}
+
+ExportMenuButton* ReportScreen::enableExport(const QString& title) {
+    return enableExport(title, [model = QPointer<const TableModel>(m_model)](
+                                   QPointer<ExportProgress>) -> QCoro::Task<QPointer<const TableModel>> {
+        co_return model;
+    });
+}
+
+ExportMenuButton* ReportScreen::enableExport(const QString& title,
+                                             ExportMenuButton::Loader loader) {
+    if (!m_export) {
+        m_export = new ExportMenuButton(title, std::move(loader));
+        m_export->setObjectName(QStringLiteral("exportButton"));
+        // A printed report says which period it covers.
+        m_export->setSubtitle([this]() -> QString {
+            if (m_period)
+                return DateRangeButton::labelFor(m_period->range());
+            return QStringLiteral("As on ") + showDate(isoDate(Clock::today()));
+        });
+    }
+    return m_export;
+}
+
+QPushButton* ReportScreen::setAddAction(const QString& label, Glyph glyph,
+                                        std::function<void()> onAdd) {
+    if (!m_add) {
+        m_add = new QPushButton(glyphs::icon(glyph, Qt::white, 18), label);
+        m_add->setObjectName(QStringLiteral("addButton"));
+        AppTheme::setButtonVariant(m_add, AppTheme::ButtonVariant::Fab);
+        connect(m_add, &QPushButton::clicked, this, [onAdd = std::move(onAdd)] { onAdd(); });
+    }
+    return m_add;
+}
+
+void ReportScreen::addAppBarAction(QWidget* action) {
+    m_actions << action;
+}
+
+void ReportScreen::setBody(QWidget* body) {
+    const int at = m_column->indexOf(m_body);
+    if (m_body == m_table) {
+        m_column->removeWidget(m_table);
+    } else if (m_body) {
+        m_column->removeWidget(m_body);
+        m_body->deleteLater();
+    }
+    m_body = body;
+    m_column->insertWidget(at, body, 1);
+}
+
+QWidget* ReportScreen::addNote(const QString& text) {
+    auto* note = ui::plainLabel(text, m_content);
+    note->setWordWrap(true);
+    AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
+    muteText(note);
+    m_notes->addWidget(note);
+    return note;
+}
+
+void ReportScreen::muteText(QWidget* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AppTheme::tone(AppTheme::Tone::Muted));
+    label->setPalette(palette);
+}
+
+void ReportScreen::setEmptyText(const QString& english) {
+    m_table->setEmptyText(english);
+}
+
+void ReportScreen::setContentMargins(int left, int top, int right, int bottom) {
+    m_column->setContentsMargins(left, top, right, bottom);
+}
+
+DateRange ReportScreen::period() const {
+    return m_period ? m_period->range() : DateRange{};
+}
+
+void ReportScreen::setPeriod(const DateRange& period) {
+    enablePeriod(period)->setRange(period);
+    reload();
+}
+
+void ReportScreen::showState() {
+    ensureAppBar();
+    if (m_add)
+        m_add->setVisible(mayAdd());
+    switch (m_state) {
+        case State::Loading:
+            m_pages->setCurrentIndex(m_keepContent && m_shownOnce ? LoadedPage : LoadingPage);
+            break;
+        case State::Failed: {
+            QLayout* layout = m_errorHolder->layout();
+            while (QLayoutItem* item = layout->takeAt(0)) {
+                if (QWidget* w = item->widget()) {
+                    w->hide();
+                    w->deleteLater();
+                }
+                delete item;
+            }
+            layout->addWidget(new ErrorView(
+                m_error, [this] { reload(); }, m_errorHolder));
+            m_pages->setCurrentIndex(FailedPage);
+            break;
+        }
+        case State::Loaded:
+            m_shownOnce = true;
+            m_pages->setCurrentIndex(LoadedPage);
+            break;
+    }
+    m_more->setVisible(m_state == State::Loaded && m_hasMore && m_hasMore());
+    m_more->setEnabled(!m_loadingMore);
+    emit stateChanged();
+}
+
+QCoro::Task<> ReportScreen::reload() {
+    QPointer<ReportScreen> self(this);
+    const int generation = ++m_generation;
+    m_state = State::Loading;
+    m_loadingMore = false;
+    m_error.clear();
+    showState();
+    if (!m_loader) {
+        ++m_settled;
+        m_state = State::Loaded;
+        showState();
+        co_return;
+    }
+    Apply apply;
+    QString failure;
+    try {
+        const Loader loader = m_loader;
+        apply = co_await loader();
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    ++m_settled;
+    // A newer load began meanwhile: its reply is the one to show.
+    if (generation != m_generation)
+        co_return;
+    if (failure.isEmpty() && apply) {
+        try {
+            apply();
+        } catch (...) {
+            failure = friendlyError(std::current_exception());
+        }
+    }
+    m_error = failure;
+    m_state = failure.isEmpty() ? State::Loaded : State::Failed;
+    showState();
+}
+
+QCoro::Task<> ReportScreen::loadMore() {
+    if (!m_moreLoader || m_state != State::Loaded || m_loadingMore || !m_hasMore || !m_hasMore())
+        co_return;
+    QPointer<ReportScreen> self(this);
+    const int generation = m_generation;
+    m_loadingMore = true;
+    showState();
+    Apply apply;
+    QString failure;
+    try {
+        const Loader loader = m_moreLoader;
+        apply = co_await loader();
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_loadingMore = false;
+    if (failure.isEmpty() && apply)
+        apply();
+    showState();
+    if (!failure.isEmpty())
+        MessageBar::show(this, QStringLiteral("Failed to load more: ") + failure,
+                         QColor::fromRgba(MessageBar::kRed));
+}

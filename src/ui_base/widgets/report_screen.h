@@ -1,0 +1,177 @@
+#pragma once
+
+// The screen every report and register copies. Start here when writing one:
+//
+//   class FooReportScreen : public ReportScreen {
+//       FooReportScreen() : ReportScreen(QStringLiteral("Foo")) {
+//           m_total = addTile(QStringLiteral("Total"), AppTheme::Tone::Success);
+//           enablePeriod(thisMonth);           // presets + custom range
+//           enableSearch(QStringLiteral("Search..."));
+//           enableExport(QStringLiteral("Foo"));  // CSV / XLSX of model()
+//           setLoader([this]() -> QCoro::Task<Apply> {
+//               FooReport report = co_await FooRepository::instance().get(period());
+//               co_return [this, report] { fooTable(*model(), report); ... };
+//           });
+//           reload();
+//       }
+//   };
+//
+// The rows live in model(), a TableModel filled by the report model's own
+// table function (core/models), which the view, the CSV, the XLSX and the
+// printed table all read. A screen whose body is more than one table (tabs,
+// cards) passes its own body with setBody() and keeps the rest.
+
+#include "core/models/row_filter_proxy.h"
+#include "core/models/table_model.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/export_menu_button.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/report_table.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class AppScaffold;
+class QBoxLayout;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// Loading (a ring), a failure (its message and "Retry"), the report (the
+// controls row, the tiles, the search field, the table or the screen's own
+// body, notes, and "Load more" where the report pages), an app bar with the
+// export menu and "Refresh", and an optional floating add button. Every load
+// counts from the moment it starts: a reply that arrives after a newer load
+// began (a period changed twice quickly) is dropped, so an older period's
+// figures never replace a newer one's. Ctrl+F focuses the search field.
+class ReportScreen : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Loading, Failed, Loaded };
+    // What a finished load hands back: the change it makes to the screen,
+    // run only while that load is still the latest.
+    using Apply = std::function<void()>;
+    using Loader = std::function<QCoro::Task<Apply>()>;
+    using SearchRule = std::function<bool(int sourceRow, const QString& needle)>;
+
+    explicit ReportScreen(const QString& title, QWidget* parent = nullptr);
+
+    // --- built once, in the screen's constructor
+    void setLoader(Loader loader);
+    // "Load more" under the table while `hasMore` holds; its page is applied
+    // unless a newer first load began meanwhile.
+    void setMoreLoader(Loader loader, std::function<bool()> hasMore);
+    // A summary tile on the tile row, or in `into` (a tab of the screen's
+    // own body).
+    SummaryTile* addTile(const QString& label, AppTheme::Tone tone, QBoxLayout* into = nullptr);
+    // A widget on the controls row above the tiles (chips, selectors).
+    void addControl(QWidget* control, int stretch = 0);
+    // The period button with the presets and a custom range; a new period
+    // reloads.
+    DateRangeButton* enablePeriod(const DateRange& initial, QBoxLayout* into = nullptr);
+    // A search field over the loaded rows; by default a row matches when any
+    // shown cell holds the trimmed text in any case.
+    QLineEdit* enableSearch(const QString& placeholder, SearchRule rule = {});
+    // The export menu: the CSV or XLSX of model() as it stands, or of what
+    // `loader` answers.
+    ExportMenuButton* enableExport(const QString& title);
+    ExportMenuButton* enableExport(const QString& title, ExportMenuButton::Loader loader);
+    // The floating add button, shown while `visible` says so.
+    QPushButton* setAddAction(const QString& label, Glyph glyph, std::function<void()> onAdd);
+    void addAppBarAction(QWidget* action);
+    // Replaces the table by the screen's own body (the table stays usable
+    // inside it: put table() where it belongs).
+    void setBody(QWidget* body);
+    // A note under the table or body, in the muted small text.
+    QWidget* addNote(const QString& text);
+    void setEmptyText(const QString& english);
+    // Grey text in the theme's muted tone.
+    static void muteText(QWidget* label);
+    // The margins of the loaded page (the default leaves room for the
+    // floating button).
+    void setContentMargins(int left, int top, int right, int bottom);
+
+    // Once something was shown, a reload keeps it in view until its reply
+    // arrives (a list searched as the user types keeps its search field),
+    // instead of the loading ring.
+    void setKeepsContentWhileLoading(bool keep) { m_keepContent = keep; }
+
+    // --- running
+    QCoro::Task<> reload();
+    QCoro::Task<> loadMore();
+    void setPeriod(const DateRange& period);  // reloads
+
+    State state() const { return m_state; }
+    bool isLoading() const { return m_state == State::Loading; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    const QString& errorText() const { return m_error; }
+    // How many loads have begun, and how many have had their reply (applied
+    // or, when a newer one began, dropped); tests wait on them.
+    int loads() const { return m_generation; }
+    int settledLoads() const { return m_settled; }
+    DateRange period() const;
+
+    TableModel* model() const { return m_model; }
+    RowFilterProxy* shownRows() const { return m_proxy; }
+    ReportTable* table() const { return m_table; }
+    QLineEdit* searchField() const { return m_search; }
+    DateRangeButton* periodButton() const { return m_period; }
+    ExportMenuButton* exportButton() const { return m_export; }
+    QToolButton* refreshButton() const { return m_refresh; }
+    QPushButton* addButton() const { return m_add; }
+    QWidget* errorHolder() const { return m_errorHolder; }
+    QList<SummaryTile*> tiles() const { return m_tiles; }
+
+signals:
+    // After every change of state (a load began, failed or was applied).
+    void stateChanged();
+
+protected:
+    // Whether the add button shows (a permission); asked on every change.
+    virtual bool mayAdd() const { return true; }
+    void showState();
+
+private:
+    void ensureAppBar();
+
+    Loader m_loader;
+    Loader m_moreLoader;
+    std::function<bool()> m_hasMore;
+    State m_state = State::Loading;
+    QString m_error;
+    int m_generation = 0;
+    int m_settled = 0;
+    bool m_loadingMore = false;
+    bool m_keepContent = false;
+    bool m_shownOnce = false;
+
+    TableModel* m_model = nullptr;
+    RowFilterProxy* m_proxy = nullptr;
+    SearchRule m_searchRule;
+    QString m_title;
+    AppScaffold* m_scaffold = nullptr;
+    QList<QWidget*> m_actions;
+    QVBoxLayout* m_outer = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QWidget* m_errorHolder = nullptr;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_column = nullptr;
+    QHBoxLayout* m_controls = nullptr;
+    QHBoxLayout* m_tileRow = nullptr;
+    QList<SummaryTile*> m_tiles;
+    QLineEdit* m_search = nullptr;
+    ReportTable* m_table = nullptr;
+    QWidget* m_body = nullptr;
+    QVBoxLayout* m_notes = nullptr;
+    QPushButton* m_more = nullptr;
+    DateRangeButton* m_period = nullptr;
+    ExportMenuButton* m_export = nullptr;
+    QToolButton* m_refresh = nullptr;
+    QPushButton* m_add = nullptr;
+};

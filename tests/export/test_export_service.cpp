@@ -260,8 +260,11 @@ private slots:
             {QStringLiteral("A & B <Traders> \"Ltd\""), QStringLiteral("  padded "),
              QStringLiteral("bell\x07tab\tend"), emoji, lone, longText},
             wide};
-        const QByteArray bytes = test::run(ExportService::workbook(
-            *tableOf({"Name", "Pad", "Ctl", "Emoji", "Lone", "Long"}, rows), "Sheet & <1>"));
+        // 28 columns: references past Z (AA, AB) come out right.
+        QStringList headers{"Name", "Pad", "Ctl", "Emoji", "Lone", "Long"};
+        while (headers.size() < 28) headers << QStringLiteral("C%1").arg(headers.size());
+        const QByteArray bytes =
+            test::run(ExportService::workbook(*tableOf(headers, rows), "Sheet & <1>"));
         const test::XlsxRead book = test::readXlsx(bytes);
         QCOMPARE(book.problems, QStringList());
         QCOMPARE(book.sheetName, QStringLiteral("Sheet & <1>"));
@@ -351,9 +354,10 @@ private slots:
             },
             &window);
         window.show();
-        QCOMPARE(button->menu()->actions().size(), 2);
+        QCOMPARE(button->menu()->actions().size(), 3);
         QCOMPARE(button->menu()->actions().at(0)->text(), QStringLiteral("Excel (.xlsx)"));
         QCOMPARE(button->menu()->actions().at(1)->text(), QStringLiteral("CSV"));
+        QCOMPARE(button->menu()->actions().at(2)->text(), QStringLiteral("PDF"));
         QCOMPARE(button->button()->toolTip(), QStringLiteral("Export"));
         const QString target = m_env->dir() + QStringLiteral("/menu%1").arg(loader);
         m_dialogs->answerNext(loader == 3 ? std::nullopt : std::optional<QString>(target));

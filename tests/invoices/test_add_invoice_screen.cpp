@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(screen->footerText("Subtotal"), QStringLiteral("₹320"));
         QCOMPARE(screen->footerText("GST"), QStringLiteral("₹58"));
         QCOMPARE(screen->footerText("Total"), QStringLiteral("₹378.00"));
-        QCOMPARE(screen->preview()->itemRows().size(), 2);
-        QCOMPARE(screen->preview()->itemRows()[1][1], QStringLiteral("1 Box"));
+        QCOMPARE(screen->preview()->itemCount(), 2);
+        QCOMPARE(screen->preview()->itemRow(1).value(1), QStringLiteral("1 Box"));
 
         QSignalSpy finished(screen, &AddInvoiceScreen::saveFinished);
         QTest::mouseClick(screen->saveInvoiceButton(), Qt::LeftButton);
@@ -244,7 +244,8 @@ private slots:
             QCOMPARE(AddInvoiceScreen::formColumnWidth(1366), AddInvoiceScreen::kFormColumnWide);
             QVERIFY(!screen->grid()->isTable());
             QCOMPARE(screen->preview()->billToName(), QStringLiteral("—"));
-            QCOMPARE(screen->preview()->itemRows(), (QList<QStringList>{{"—", "1 ", "—", "—"}}));
+            QCOMPARE(screen->preview()->itemCount(), 1);
+            QCOMPARE(screen->preview()->itemRow(0), (QStringList{"—", "1 ", "—", "—"}));
         }
         {
             Shown s = show(899);
@@ -341,7 +342,7 @@ private slots:
         QCOMPARE(typedAmount->text(), CurrencyUtils::format(1416));
         QCOMPARE(screen->preview()->cellLabel(1, 3), otherAmount);
         QCOMPARE(otherAmount->text(), otherText);
-        QCOMPARE(screen->preview()->itemRows()[0][1], QStringLiteral("12 Pcs"));
+        QCOMPARE(screen->preview()->itemRow(0).value(1), QStringLiteral("12 Pcs"));
         // The form's figures followed too: 12 × ₹100 + one ₹10 pen.
         QCOMPARE(screen->footerText("Subtotal"), QStringLiteral("₹1,210"));
     }

@@ -15,41 +15,27 @@ const QColor kHeaderFill(0xF3, 0xF4, 0xF6);
 
 }  // namespace
 
-Table Table::of(const TableModel& model) {
-    Table table;
-    QList<int> shown;
-    const QList<TableColumn>& columns = model.columns();
-    for (int c = 0; c < columns.size(); ++c) {
-        if (!columns[c].onScreen)
-            continue;
-        shown << c;
-        table.headers << columns[c].header;
-        table.rightAligned << bool(columns[c].alignment & Qt::AlignRight);
-    }
-    for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList row;
-        for (int c : shown) row << model.text(r, c);
-        table.rows << row;
-    }
-    return table;
-}
-
-pdf::Document build(const QString& title, const QString& subtitle, const Table& table) {
+pdf::Document build(const QString& title, const QString& subtitle, const TableModel& model) {
     using namespace pdf;
-    const auto align = [&](int c) {
-        return table.rightAligned.value(c) ? Qt::AlignRight : Qt::AlignLeft;
+    QList<int> shown;
+    const QList<TableColumn>& modelColumns = model.columns();
+    for (int c = 0; c < modelColumns.size(); ++c)
+        if (modelColumns[c].onScreen)
+            shown << c;
+    const auto align = [&](int column) {
+        return (modelColumns[column].alignment & Qt::AlignRight) ? Qt::AlignRight : Qt::AlignLeft;
     };
     std::vector<Column> columns;
     std::vector<BlockPtr> head;
-    for (int c = 0; c < table.headers.size(); ++c) {
-        columns.push_back({0, c == 0 ? 2.0 : 1.0});
-        head.push_back(text(table.headers[c], {8.5, true, kInk}, align(c)));
+    for (int i = 0; i < shown.size(); ++i) {
+        columns.push_back({0, i == 0 ? 2.0 : 1.0});
+        head.push_back(text(modelColumns[shown[i]].header, {8.5, true, kInk}, align(shown[i])));
     }
     std::vector<std::vector<BlockPtr>> rows;
-    for (const QStringList& row : table.rows) {
+    rows.reserve(size_t(model.rowCount()));
+    for (int r = 0; r < model.rowCount(); ++r) {
         std::vector<BlockPtr> cells;
-        for (int c = 0; c < table.headers.size(); ++c)
-            cells.push_back(text(row.value(c), {8.5, false, kInk}, align(c)));
+        for (int c : shown) cells.push_back(text(model.text(r, c), {8.5, false, kInk}, align(c)));
         rows.push_back(std::move(cells));
     }
     TableStyle style;
@@ -60,18 +46,17 @@ pdf::Document build(const QString& title, const QString& subtitle, const Table& 
     doc.footer = ClassicTemplate::footer;
     doc.body = {text(title, {15, true, kInk}), gap(0, 2), text(subtitle, {9, false, kMuted}),
                 gap(0, 10)};
-    if (table.rows.isEmpty())
-        doc.body.push_back(text(QStringLiteral("Nothing to show for this period."),
-                                {9, false, kMuted}));
+    if (rows.empty())
+        doc.body.push_back(
+            text(QStringLiteral("Nothing to show for this period."), {9, false, kMuted}));
     else
         doc.body.push_back(pdf::table(std::move(columns), std::move(head), std::move(rows), style));
     return doc;
 }
 
 QCoro::Task<QByteArray> render(const TableModel& model, QString title, QString subtitle) {
-    const Table table = Table::of(model);
-    return TemplateParts::renderOffThread(
-        [title, subtitle, table] { return build(title, subtitle, table); });
+    const pdf::Document doc = build(title, subtitle, model);
+    return TemplateParts::renderOffThread([doc] { return doc; });
 }
 
 }  // namespace ReportPdf

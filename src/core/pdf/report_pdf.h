@@ -4,9 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 class TableModel;
 
@@ -17,16 +15,10 @@ class TableModel;
 // CSV and XLSX files.
 namespace ReportPdf {
 
-// The model's shown columns and texts, read on the UI thread.
-struct Table {
-    QStringList headers;
-    QList<bool> rightAligned;
-    QList<QStringList> rows;
-
-    static Table of(const TableModel& model);
-};
-
-pdf::Document build(const QString& title, const QString& subtitle, const Table& table);
+// The document of the model's shown columns, each cell as the screen shows
+// it. Built on the UI thread (it reads the model); its blocks never change
+// afterwards, so laying it out may happen on another thread.
+pdf::Document build(const QString& title, const QString& subtitle, const TableModel& model);
 
 // The PDF bytes, laid out off the UI thread. The model is read before this
 // returns.

@@ -186,11 +186,11 @@ InvoicePreviewPanel::~InvoicePreviewPanel() {
     }
 }
 
-QList<QStringList> InvoicePreviewPanel::itemRows() const {
-    QList<QStringList> rows;
-    for (const Row* r : m_rowWidgets)
-        rows << QStringList{r->name->text(), r->qty->text(), r->price->text(), r->amount->text()};
-    return rows;
+QStringList InvoicePreviewPanel::itemRow(int row) const {
+    if (row < 0 || row >= m_rowWidgets.size())
+        return {};
+    const Row* r = m_rowWidgets[row];
+    return {r->name->text(), r->qty->text(), r->price->text(), r->amount->text()};
 }
 
 QLabel* InvoicePreviewPanel::cellLabel(int row, int column) const {

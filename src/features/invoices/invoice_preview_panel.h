@@ -29,9 +29,11 @@ public:
 
     void showEntry(const InvoiceEntry& entry, const PreviewBusiness& business);
 
-    // What the sheet shows, for tests: the item table's cells row by row
-    // (item, qty, price, amount) and the totals block's labels with values.
-    QList<QStringList> itemRows() const;
+    // What the sheet shows, for tests: how many item rows, one row's cells
+    // (item, qty, price, amount; none past the end) and the totals block's
+    // labels with values.
+    int itemCount() const { return int(m_rowWidgets.size()); }
+    QStringList itemRow(int row) const;
     QList<std::pair<QString, QString>> totalRows() const { return m_totals; }
     QStringList headerLines() const { return m_header; }
     QString billToName() const { return m_billTo; }

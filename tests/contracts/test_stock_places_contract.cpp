@@ -61,13 +61,15 @@ private slots:
         test::signInTo(*m_env, m_shop);
         SqliteDb db;
         db.open(m_server->dbPath());
-        db.execute("INSERT INTO products (business_id, name, unit, stock_micro, track_serial)"
-                   " VALUES (?, 'Phone', 'Pcs', 0, 1)",
-                   {m_shop.businessId});
+        db.execute(
+            "INSERT INTO products (business_id, name, unit, stock_micro, track_serial)"
+            " VALUES (?, 'Phone', 'Pcs', 0, 1)",
+            {m_shop.businessId});
         m_phone = db.lastInsertRowId();
-        db.execute("INSERT INTO products (business_id, name, unit, stock_micro)"
-                   " VALUES (?, 'Rice', 'Kg', 20000000)",
-                   {m_shop.businessId});
+        db.execute(
+            "INSERT INTO products (business_id, name, unit, stock_micro)"
+            " VALUES (?, 'Rice', 'Kg', 20000000)",
+            {m_shop.businessId});
         m_rice = db.lastInsertRowId();
         m_customer = m_server
                          ->post("/parties.php?action=add",
@@ -120,8 +122,8 @@ private slots:
 
     // Serials added, filtered, read by the picker and deleted.
     void serialNumbers() {
-        const StockPlacesRepository::Added added = test::run(
-            places().addSerials(int(m_phone), QStringLiteral("SN-1\nSN-2, SN-3\nSN-1")));
+        const StockPlacesRepository::Added added =
+            test::run(places().addSerials(int(m_phone), QStringLiteral("SN-1\nSN-2, SN-3\nSN-1")));
         QCOMPARE(added.added.value_or(QString()), QStringLiteral("3"));
         SerialFilter filter;
         filter.productId = int(m_phone);
@@ -164,9 +166,9 @@ private slots:
     void spreadsheetImport() {
         using namespace spreadsheet_import;
         const spreadsheet_import::Result result = test::run(ImportRepository::instance().importRows(
-            ImportType::Products, {ImportRecord{{"Imported Dal", "120", "100", "5", "Kg", "0713",
-                                                 "5", "Grains"}},
-                                   ImportRecord{{"Imported Oil", "180"}}}));
+            ImportType::Products,
+            {ImportRecord{{"Imported Dal", "120", "100", "5", "Kg", "0713", "5", "Grains"}},
+             ImportRecord{{"Imported Oil", "180"}}}));
         QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.join("; ")));
         QCOMPARE(result.inserted, 2);
         QVERIFY(!result.queued);
@@ -175,8 +177,9 @@ private slots:
         QCOMPARE(db.scalar("SELECT sale_price_paise FROM products WHERE name = 'Imported Dal'")
                      .toLongLong(),
                  12000);
-        const spreadsheet_import::Result parties = test::run(ImportRepository::instance().importRows(
-            ImportType::Customers, {ImportRecord{{"Imported Party", "9876543210"}}}));
+        const spreadsheet_import::Result parties =
+            test::run(ImportRepository::instance().importRows(
+                ImportType::Customers, {ImportRecord{{"Imported Party", "9876543210"}}}));
         QCOMPARE(parties.inserted, 1);
     }
 
@@ -186,14 +189,18 @@ private slots:
         seed("INSERT INTO godowns (business_id, name) VALUES (?, ?)", kMany, [&](int i) {
             return QVariantList{business, QStringLiteral("Godown %1").arg(i, 3, 10, QChar(u'0'))};
         });
-        seed("INSERT INTO stock_transfers (business_id, date, product_id, from_godown_id,"
-             " to_godown_id, from_name, to_name, quantity_micro) VALUES (?, '2025-06-01', ?, 1,"
-             " 2, 'A', 'B', 1000000)",
-             kMany, [&](int) { return QVariantList{business, m_rice}; });
-        seed("INSERT INTO products (business_id, name, unit, stock_micro) VALUES (?, ?, 'Pcs', 0)",
-             kMany, [&](int i) {
-                 return QVariantList{business, QStringLiteral("Item %1").arg(i, 3, 10, QChar(u'0'))};
-             });
+        seed(
+            "INSERT INTO stock_transfers (business_id, date, product_id, from_godown_id,"
+            " to_godown_id, from_name, to_name, quantity_micro) VALUES (?, '2025-06-01', ?, 1,"
+            " 2, 'A', 'B', 1000000)",
+            kMany, [&](int) {
+                return QVariantList{business, m_rice};
+            });
+        seed(
+            "INSERT INTO products (business_id, name, unit, stock_micro) VALUES (?, ?, 'Pcs', 0)",
+            kMany, [&](int i) {
+                return QVariantList{business, QStringLiteral("Item %1").arg(i, 3, 10, QChar(u'0'))};
+            });
         seed("INSERT INTO serial_numbers (business_id, product_id, serial_no) VALUES (?, ?, ?)",
              kMany, [&](int i) {
                  return QVariantList{business, m_phone,
@@ -202,6 +209,11 @@ private slots:
         seed("INSERT INTO salesmen (business_id, name) VALUES (?, ?)", kMany, [&](int i) {
             return QVariantList{business, QStringLiteral("Salesman %1").arg(i)};
         });
+        // A rate for the customer on each of those items.
+        seed(
+            "INSERT INTO party_rates (business_id, customer_id, product_id, rate_micro)"
+            " SELECT business_id, ?, id, 1000000 FROM products WHERE name LIKE 'Item %'",
+            1, [&](int) { return QVariantList{m_customer}; });
 
         QCOMPARE(test::run(places().getGodowns()).size(), kMany + 1);  // and the main one
         QVERIFY(test::run(places().getGodownStock()).size() >= kMany);
@@ -211,13 +223,17 @@ private slots:
         QCOMPARE(serials.last().serialNo, QStringLiteral("IMEI-0599"));
         QCOMPARE(test::run(places().getInStockSerials(int(m_phone))).size(), kMany);
         QCOMPARE(test::run(BusinessToolsRepository::instance().getSalesmen()).size(), kMany);
+        const QList<PartyRate> rates =
+            test::run(BusinessPlusRepository::instance().getPartyRates());
+        QCOMPARE(rates.size(), kMany);
+        QCOMPARE(rates.last().productName, QStringLiteral("Item 599"));
 
         // The register shows every serial, and its tiles and export count them.
         SerialNumbersScreen screen;
         screen.resize(1366, 768);
         screen.show();
-        QVERIFY(test::waitUntil([&] { return screen.state() == ReportScreen::State::Loaded; },
-                                60000));
+        QVERIFY(
+            test::waitUntil([&] { return screen.state() == ReportScreen::State::Loaded; }, 60000));
         QCOMPARE(screen.rows().size(), kMany);
         QCOMPARE(screen.inStockTile()->value(), QString::number(kMany));
         QCOMPARE(screen.soldTile()->value(), QStringLiteral("0"));

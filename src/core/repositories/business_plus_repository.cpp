@@ -1,6 +1,7 @@
 #include "core/repositories/business_plus_repository.h"
 
 #include "core/models/json_fields.h"
+#include "core/repositories/whole_list.h"
 
 #include <QUrlQuery>
 
@@ -29,21 +30,8 @@ BusinessPlusRepository& BusinessPlusRepository::instance() {
 }
 
 QCoro::Task<QList<PartyRate>> BusinessPlusRepository::getPartyRates() {
-    QList<PartyRate> out;
-    QUrlQuery query = actionQuery(QStringLiteral("party_rates"));
-    // The server hands out at most one page of rows a request; the list is
-    // short, so the rest come page by page until the total is reached.
-    for (int page = 1;; ++page) {
-        const QJsonObject reply = co_await api().get(kPath, query);
-        const QList<QJsonObject> rows = rowsOf(reply, "data");
-        for (const QJsonObject& row : rows) out << PartyRate::fromJson(row);
-        const int total = parseInt(reply.value(QStringLiteral("total")));
-        if (rows.isEmpty() || out.size() >= total || page >= 1000)
-            break;
-        query = actionQuery(QStringLiteral("party_rates"));
-        query.addQueryItem(QStringLiteral("page"), QString::number(page + 1));
-    }
-    co_return out;
+    return whole_list::read<PartyRate>(api(), kPath, actionQuery(QStringLiteral("party_rates")),
+                                       "party rates");
 }
 
 QCoro::Task<> BusinessPlusRepository::savePartyRate(std::optional<qint64> replacing, int customerId,

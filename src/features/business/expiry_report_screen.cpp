@@ -10,6 +10,7 @@ ExpiryReportScreen::ExpiryReportScreen(QWidget* parent)
     setObjectName(QStringLiteral("ExpiryReportScreen"));
     table()->setObjectName(QStringLiteral("expiryTable"));
     setContentMargins(16, 16, 16, 16);
+    setSpacing(12, 12, 12);
     for (int days : ExpiryReport::kWindows) {
         auto* chip = new QPushButton(QStringLiteral("Next %1 days").arg(days));
         chip->setObjectName(QStringLiteral("windowChip%1").arg(days));
@@ -24,10 +25,12 @@ ExpiryReportScreen::ExpiryReportScreen(QWidget* parent)
     m_expiringTile =
         addTile(QStringLiteral("Expired + expiring stock value"), AppTheme::Tone::Warning);
     m_expiringTile->setObjectName(QStringLiteral("expiringTile"));
-    addNote(QStringLiteral("Turn on \"Track batch & expiry\" for an item, then enter the batch and "
-                           "expiry on purchase bills. Sales automatically use the batch that "
-                           "expires first."))
-        ->setObjectName(QStringLiteral("expiryNote"));
+    QWidget* note =
+        addNote(QStringLiteral("Turn on \"Track batch & expiry\" for an item, then enter the "
+                               "batch and expiry on purchase bills. Sales automatically use the "
+                               "batch that expires first."));
+    note->setObjectName(QStringLiteral("expiryNote"));
+    AppTheme::setFontSize(note, 16);  // the hint reads at body size here
     enableExport(QStringLiteral("Batch Expiry"));
 
     setLoader([this]() -> QCoro::Task<Apply> {

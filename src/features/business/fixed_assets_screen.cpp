@@ -5,6 +5,9 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/error_utils.h"
+#include "features/business/fixed_asset_dialogs.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/empty_state.h"
@@ -12,9 +15,6 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "features/business/fixed_asset_dialogs.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,6 +90,7 @@ FixedAssetsScreen::FixedAssetsScreen(QWidget* parent)
     addControl(m_asOfButton);
     addControl(new QWidget, 1);
 
+    setSpacing(10, 8);
     const QString zero = CurrencyUtils::format(0);
     addTile(QStringLiteral("Total cost"), AppTheme::Tone::Brand)->setValue(zero);
     addTile(QStringLiteral("Accumulated depreciation"), AppTheme::Tone::Warning)->setValue(zero);
@@ -101,6 +102,7 @@ FixedAssetsScreen::FixedAssetsScreen(QWidget* parent)
     list->setObjectName(QStringLiteral("assetsList"));
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(10);
     m_cardColumn = new QVBoxLayout;
     m_cardColumn->setSpacing(8);
     listColumn->addLayout(m_cardColumn);
@@ -111,16 +113,15 @@ FixedAssetsScreen::FixedAssetsScreen(QWidget* parent)
         {}, list);
     m_empty->setObjectName(QStringLiteral("assetsEmpty"));
     listColumn->addWidget(m_empty);
-    listColumn->addStretch(1);
-    setBody(list);
-    table()->hide();
-
     QWidget* note = addNote(
         QStringLiteral("SLM spreads (cost − salvage) evenly at the rate per year; WDV charges the "
                        "rate on the reducing value each year (Income-tax style). Book value shows "
                        "under Fixed Assets in the Balance Sheet, and depreciation for the period "
-                       "in Profit & Loss."));
+                       "in Profit & Loss."),
+        listColumn);
     note->setObjectName(QStringLiteral("assetsNote"));
+    listColumn->addStretch(1);
+    setBody(list);
 
     enableExport(QStringLiteral("Fixed Assets"));
     m_balanceSheet = new QToolButton;

@@ -3,16 +3,16 @@
 #include "core/providers/products_provider.h"
 #include "core/repositories/stock_places_repository.h"
 #include "core/utils/error_utils.h"
+#include "features/business/godown_dialogs.h"
+#include "features/inventory/inventory_access.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
-#include "features/business/godown_dialogs.h"
-#include "features/inventory/inventory_access.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,9 +74,8 @@ GodownsScreen::GodownsScreen(QWidget* parent) : ReportScreen(QStringLiteral("God
     m_search->setClearButtonEnabled(true);
     stockColumn->addWidget(m_search);
     setBody(m_tabs);
-    table()->setParent(stock);
     table()->setObjectName(QStringLiteral("stockTable"));
-    stockColumn->addWidget(table(), 1);
+    placeTable(stockColumn, 1);
     m_tabs->addTab(stock, QStringLiteral("Stock"));
     auto* transfers = new QWidget;
     auto* transferColumn = new QVBoxLayout(transfers);
@@ -88,15 +87,17 @@ GodownsScreen::GodownsScreen(QWidget* parent) : ReportScreen(QStringLiteral("God
     m_tabs->addTab(transfers, QStringLiteral("Transfers"));
 
     enableExport(QStringLiteral("Godown Stock"));
-    setAddAction(QStringLiteral("Transfer"), Glyph::Swap, [this] { transfer(); })
-        ->setObjectName(QStringLiteral("transferFab"));
+    setAddAction(QStringLiteral("Transfer"), Glyph::Swap, [this] {
+        transfer();
+    })->setObjectName(QStringLiteral("transferFab"));
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.isEmpty()) {
             shownRows()->setPredicate({});
             return;
         }
-        shownRows()->setPredicate([this, text](int row) { return m_stock.value(row).matches(text); });
+        shownRows()->setPredicate(
+            [this, text](int row) { return m_stock.value(row).matches(text); });
     });
     setLoader([this]() -> QCoro::Task<Apply> {
         StockPlacesRepository& repo = StockPlacesRepository::instance();

@@ -4,6 +4,7 @@
 #include "core/repositories/business_tools_repository.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
@@ -13,7 +14,6 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/period_selector.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -167,18 +167,12 @@ SalesmenScreen::SalesmenScreen(QWidget* parent)
     m_total->setValue(CurrencyUtils::format(0));
     m_total->setObjectName(QStringLiteral("totalCommission"));
     setBody(m_tabs);
-    table()->setParent(commission);
     table()->setObjectName(QStringLiteral("commissionTable"));
-    cColumn->addWidget(table());
-    auto* note = ui::plainLabel(QStringLiteral("Pick the salesman on each invoice (Full mode). "
-                                               "\"On collection\" counts only the paid share of "
-                                               "each invoice."),
-                                commission);
-    note->setObjectName(QStringLiteral("commissionNote"));
-    note->setWordWrap(true);
-    muteText(note);
-    AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
-    cColumn->addWidget(note);
+    placeTable(cColumn);
+    addNote(QStringLiteral("Pick the salesman on each invoice (Full mode). \"On collection\" "
+                           "counts only the paid share of each invoice."),
+            cColumn)
+        ->setObjectName(QStringLiteral("commissionNote"));
     cColumn->addStretch(1);
     m_tabs->addTab(scrollOf(commission, m_tabs), QStringLiteral("Commission"));
 

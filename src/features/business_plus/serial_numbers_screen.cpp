@@ -3,6 +3,9 @@
 #include "core/providers/products_provider.h"
 #include "core/repositories/stock_places_repository.h"
 #include "core/utils/error_utils.h"
+#include "features/inventory/inventory_access.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_labels.h"
@@ -10,9 +13,6 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "features/inventory/inventory_access.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -55,6 +55,7 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
     if (!m_products)
         m_products = new ProductsProvider(this);
     setContentMargins(16, 16, 16, 88);
+    setSpacing(10, 6, 10);
 
     m_productBox = new QComboBox;
     m_productBox->setObjectName(QStringLiteral("serialProductBox"));
@@ -106,16 +107,15 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
     holderColumn->addWidget(m_list);
     holderColumn->addStretch();
     setBody(listHolder);
-    table()->hide();
 
     enableExport(QStringLiteral("Serial Numbers"));
-    setAddAction(QStringLiteral("Add serials"), Glyph::Plus, [this] { addSerials(); })
-        ->setObjectName(QStringLiteral("addSerialsFab"));
+    setAddAction(QStringLiteral("Add serials"), Glyph::Plus, [this] {
+        addSerials();
+    })->setObjectName(QStringLiteral("addSerialsFab"));
 
     setLoader([this]() -> QCoro::Task<Apply> {
         for (int i = 0; i < m_chips.size(); ++i)
-            m_chips[i]->setChecked(QString::fromLatin1(kStatusChips[i].status) ==
-                                   m_filter.status);
+            m_chips[i]->setChecked(QString::fromLatin1(kStatusChips[i].status) == m_filter.status);
         QList<SerialRow> rows = co_await StockPlacesRepository::instance().getSerials(m_filter);
         co_return [this, rows = std::move(rows)] {
             m_rows = rows;
@@ -220,8 +220,7 @@ void SerialNumbersScreen::fill() {
         if (r.isInStock() && mayManage) {
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("deleteSerialButton"));
-            remove->setIcon(
-                glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 20));
+            remove->setIcon(glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 20));
             remove->setToolTip(QStringLiteral("Delete"));
             connect(remove, &QToolButton::clicked, this, [this, r] { deleteSerial(r); });
             line->addWidget(remove);

@@ -19,10 +19,11 @@ StockSummaryScreen::StockSummaryScreen(QWidget* parent)
     setObjectName(QStringLiteral("StockSummaryScreen"));
     setContentMargins(16, 12, 16, 0);
     setKeepsContentWhileLoading(true);
-    addTile(QStringLiteral("Total Items"), AppTheme::Tone::Brand);
-    addTile(QStringLiteral("Stock Value"), AppTheme::Tone::Success);
-    addTile(QStringLiteral("Low Stock"), AppTheme::Tone::Warning);
-    addTile(QStringLiteral("Out of Stock"), AppTheme::Tone::Danger);
+    setSpacing(8, 10);
+    addTile(QStringLiteral("Total Items"), AppTheme::Tone::Brand)->setBandLook();
+    addTile(QStringLiteral("Stock Value"), AppTheme::Tone::Success)->setBandLook();
+    addTile(QStringLiteral("Low Stock"), AppTheme::Tone::Warning)->setBandLook();
+    addTile(QStringLiteral("Out of Stock"), AppTheme::Tone::Danger)->setBandLook();
 
     // The products are searched and filtered on the server, a page at a time.
     auto* body = new QWidget;

@@ -92,10 +92,10 @@ ReportScreen::ReportScreen(const QString& title, QWidget* parent)
 void ReportScreen::ensureAppBar() {
     if (m_scaffold)
         return;
-    QList<QWidget*> actions = m_actions;
+    QList<QWidget*> actions;
     if (m_export)
         actions << m_export;
-    actions << m_refresh;
+    actions << m_actions << m_refresh;
     m_scaffold = new AppScaffold(m_title, m_pages, actions, m_add);
     m_outer->addWidget(m_scaffold);
 }
@@ -111,7 +111,10 @@ void ReportScreen::setMoreLoader(Loader loader, std::function<bool()> hasMore) {
 
 SummaryTile* ReportScreen::addTile(const QString& label, AppTheme::Tone tone, QBoxLayout* into) {
     auto* tile = new SummaryTile(label, QString(), AppTheme::tone(tone));
-    (into ? into : static_cast<QBoxLayout*>(m_tileRow))->addWidget(tile);
+    if (into)
+        into->addWidget(tile);
+    else
+        m_tileRow->addWidget(tile, 1);  // tiles of a row share its width
     m_tiles << tile;
     return tile;
 }
@@ -171,10 +174,9 @@ QLineEdit* ReportScreen::enableSearch(const QString& placeholder, SearchRule rul
 }
 
 ExportMenuButton* ReportScreen::enableExport(const QString& title) {
-    return enableExport(title, [model = QPointer<const TableModel>(m_model)](
-                                   QPointer<ExportProgress>) -> QCoro::Task<QPointer<const TableModel>> {
-        co_return model;
-    });
+    return enableExport(title,
+                        [model = QPointer<const TableModel>(m_model)](QPointer<ExportProgress>)
+                            -> QCoro::Task<QPointer<const TableModel>> { co_return model; });
 }
 
 ExportMenuButton* ReportScreen::enableExport(const QString& title,
@@ -211,6 +213,7 @@ void ReportScreen::setBody(QWidget* body) {
     const int at = m_column->indexOf(m_body);
     if (m_body == m_table) {
         m_column->removeWidget(m_table);
+        m_table->hide();
     } else if (m_body) {
         m_column->removeWidget(m_body);
         m_body->deleteLater();
@@ -219,12 +222,17 @@ void ReportScreen::setBody(QWidget* body) {
     m_column->insertWidget(at, body, 1);
 }
 
-QWidget* ReportScreen::addNote(const QString& text) {
+void ReportScreen::placeTable(QBoxLayout* into, int stretch) {
+    into->addWidget(m_table, stretch);
+    m_table->show();
+}
+
+QWidget* ReportScreen::addNote(const QString& text, QBoxLayout* into) {
     auto* note = ui::plainLabel(text, m_content);
     note->setWordWrap(true);
-    AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
+    AppTheme::setFontSize(note, 12);
     muteText(note);
-    m_notes->addWidget(note);
+    (into ? into : static_cast<QBoxLayout*>(m_notes))->addWidget(note);
     return note;
 }
 
@@ -240,6 +248,12 @@ void ReportScreen::setEmptyText(const QString& english) {
 
 void ReportScreen::setContentMargins(int left, int top, int right, int bottom) {
     m_column->setContentsMargins(left, top, right, bottom);
+}
+
+void ReportScreen::setSpacing(int rows, int tiles, int controls) {
+    m_column->setSpacing(rows);
+    m_tileRow->setSpacing(tiles);
+    m_controls->setSpacing(controls);
 }
 
 DateRange ReportScreen::period() const {

@@ -85,17 +85,24 @@ public:
     // The floating add button, shown while `visible` says so.
     QPushButton* setAddAction(const QString& label, Glyph glyph, std::function<void()> onAdd);
     void addAppBarAction(QWidget* action);
-    // Replaces the table by the screen's own body (the table stays usable
-    // inside it: put table() where it belongs).
+    // Replaces the table by the screen's own body. The table leaves the
+    // page (hidden) unless the body takes it with placeTable().
     void setBody(QWidget* body);
-    // A note under the table or body, in the muted small text.
-    QWidget* addNote(const QString& text);
+    // Puts table() into a layout of the screen's own body, shown.
+    void placeTable(QBoxLayout* into, int stretch = 0);
+    // A note under the table or body, or in `into` (a layout of the
+    // screen's own body), in the muted small text.
+    QWidget* addNote(const QString& text, QBoxLayout* into = nullptr);
     void setEmptyText(const QString& english);
     // Grey text in the theme's muted tone.
     static void muteText(QWidget* label);
     // The margins of the loaded page (the default leaves room for the
     // floating button).
     void setContentMargins(int left, int top, int right, int bottom);
+    // The room between the page's rows (controls, tiles, body, notes),
+    // between tiles and between controls; 12, the layout's default and 8
+    // unless set.
+    void setSpacing(int rows, int tiles, int controls = 8);
 
     // Once something was shown, a reload keeps it in view until its reply
     // arrives (a list searched as the user types keeps its search field),

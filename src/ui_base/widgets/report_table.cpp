@@ -2,9 +2,9 @@
 
 #include "core/models/table_model.h"
 #include "core/platform/clock.h"
-#include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/theme/app_theme.h"
 #include "l10n/ui_text.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -161,7 +161,9 @@ void ReportTable::setModel(QAbstractItemModel* model) {
     m_model = model;
     m_table->setModel(model);
     if (model) {
-        const auto changed = [this] { refresh(); };
+        const auto changed = [this] {
+            refresh();
+        };
         connect(model, &QAbstractItemModel::modelReset, this, changed);
         connect(model, &QAbstractItemModel::rowsInserted, this, changed);
         connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
@@ -255,12 +257,28 @@ void SummaryTile::setColour(QColor colour) {
     update();
 }
 
+void SummaryTile::setBandLook() {
+    m_band = true;
+    setMinimumWidth(0);
+    layout()->setContentsMargins(12, 10, 12, 10);
+    AppTheme::setFontSize(m_label, 14);
+    AppTheme::setFontSize(m_value, 17, QFont::Bold);
+    m_value->setMinimumWidth(0);
+    m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    update();
+}
+
 void SummaryTile::paintEvent(QPaintEvent* /*event*/) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(withOpacity(m_colour, 0.25), 1));
-    p.setBrush(withOpacity(m_colour, 0.08));
+    if (m_band) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(m_colour, 0.10));
+    } else {
+        p.setPen(QPen(withOpacity(m_colour, 0.25), 1));
+        p.setBrush(withOpacity(m_colour, 0.08));
+    }
     p.drawRoundedRect(box, 10, 10);
 }
 

@@ -8,10 +8,10 @@
 // value texts report rows are built from (isoDate, showDate, fyStartYear,
 // money, numOf) come in with this header.
 
-#include "ui_base/theme/app_theme.h"
-#include "core/utils/currency_utils.h"
 #include "core/models/report_period.h"
+#include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QColor>
 #include <QDate>
@@ -76,6 +76,10 @@ public:
     QString value() const;
     void setColour(QColor colour);
     QColor colour() const { return m_colour; }
+    // The larger look of a band of equal tiles over a list: the label in body
+    // text, a larger figure, a plain tint without an outline, and a figure
+    // too wide for the tile cut off instead of widening it.
+    void setBandLook();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,6 +88,7 @@ private:
     QLabel* m_label = nullptr;
     QLabel* m_value = nullptr;
     QColor m_colour;
+    bool m_band = false;
 };
 
 struct DateRange {

@@ -241,7 +241,8 @@ Reply transferStock(ActionContext& ctx) {
 
 // Batches of batch-tracked products with stock left whose expiry falls within
 // `days` days from today, expired ones included, earliest expiry first. A
-// batch is valued at what its purchase lines cost before GST.
+// batch is valued at what its purchase lines cost before GST. Every batch,
+// never a page of them: the totals count them all.
 Reply expiryReport(ActionContext& ctx) {
     const auto days = RequestValues::integerFromText(ctx.param(QStringLiteral("days")),
                                                      QStringLiteral("Days must be a whole number"));
@@ -265,8 +266,8 @@ Reply expiryReport(ActionContext& ctx) {
             "AND i.expiry_date <> '' GROUP BY i.product_id, i.batch_no, i.expiry_date) x "
             "WHERE x.received_micro > x.taken_micro AND "
             "julianday(x.expiry_date) - julianday(?) <= ? "
-            "ORDER BY x.expiry_date, x.product_name COLLATE NOCASE, x.batch_no LIMIT ?"),
-        {today, ctx.caller.businessId, today, window, kMaxPageRows});
+            "ORDER BY x.expiry_date, x.product_name COLLATE NOCASE, x.batch_no"),
+        {today, ctx.caller.businessId, today, window});
     QJsonArray data;
     qint64 expiredCount = 0, expiredPaise = 0, expiringPaise = 0;
     for (const QVariantMap& r : rows) {

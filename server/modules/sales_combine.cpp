@@ -40,8 +40,8 @@ QJsonArray orderItems(SqliteDb& db, qint64 orderId) {
     return out;
 }
 
-// Oldest first: the order in which they would be billed. At most
-// kMaxPageRows of each kind.
+// Oldest first: the order in which they would be billed. Every one of each
+// kind: the list is what is still to be billed, which billing empties.
 Reply combinable(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
@@ -50,8 +50,8 @@ Reply combinable(ActionContext& ctx) {
         QStringLiteral("SELECT id, customer_id, party_name, order_number, total_paise, date, "
                        "status, is_inter_state FROM sales_orders "
                        "WHERE business_id = ? AND status IN ('PENDING', 'CONFIRMED') "
-                       "AND invoice_id IS NULL ORDER BY date, id LIMIT ?"),
-        {business, kMaxPageRows});
+                       "AND invoice_id IS NULL ORDER BY date, id"),
+        {business});
     for (const QVariantMap& r : orderRows) {
         const qint64 id = r.value(QStringLiteral("id")).toLongLong();
         orders.append(QJsonObject{
@@ -76,8 +76,8 @@ Reply combinable(ActionContext& ctx) {
                        "ON i.id = c.invoice_id WHERE c.business_id = ? "
                        "AND c.status <> 'CANCELLED' "
                        "AND (c.invoice_id IS NULL OR i.id IS NULL OR i.deleted_at IS NOT NULL) "
-                       "ORDER BY c.date, c.id LIMIT ?"),
-        {business, kMaxPageRows});
+                       "ORDER BY c.date, c.id"),
+        {business});
     for (const QVariantMap& r : challanRows) {
         challans.append(QJsonObject{
             {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},

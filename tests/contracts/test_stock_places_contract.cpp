@@ -209,6 +209,33 @@ private slots:
         seed("INSERT INTO salesmen (business_id, name) VALUES (?, ?)", kMany, [&](int i) {
             return QVariantList{business, QStringLiteral("Salesman %1").arg(i)};
         });
+        // 600 expired batches of one item on one bill, ₹100 each, and 600
+        // challans waiting to be billed.
+        seed(
+            "INSERT INTO products (business_id, name, unit, stock_micro, track_batch)"
+            " VALUES (?, 'Syrup', 'Btl', 600000000, 1)",
+            1, [&](int) { return QVariantList{business}; });
+        seed(
+            "INSERT INTO purchase_bills (business_id, bill_number, vendor_id, date)"
+            " VALUES (?, 'EXP-600', ?, '2000-01-01')",
+            1, [&](int) {
+                return QVariantList{business, m_customer};
+            });
+        seed(
+            "INSERT INTO purchase_bill_items (bill_id, position, product_id, quantity_micro,"
+            " qty_display_micro, price_micro, taxable_paise, batch_no, expiry_date)"
+            " SELECT b.id, ?, p.id, 1000000, 1000000, 100000000, 10000, ?, '2000-06-01'"
+            " FROM purchase_bills b, products p WHERE b.bill_number = 'EXP-600'"
+            " AND p.name = 'Syrup'",
+            kMany, [&](int i) {
+                return QVariantList{i, QStringLiteral("B%1").arg(i, 3, 10, QChar(u'0'))};
+            });
+        seed(
+            "INSERT INTO delivery_challans (business_id, challan_number, customer_id, date)"
+            " VALUES (?, ?, ?, '2025-06-01')",
+            kMany, [&](int i) {
+                return QVariantList{business, QStringLiteral("DC-%1").arg(i), m_customer};
+            });
         // A rate for the customer on each of those items.
         seed(
             "INSERT INTO party_rates (business_id, customer_id, product_id, rate_micro)"
@@ -223,6 +250,13 @@ private slots:
         QCOMPARE(serials.last().serialNo, QStringLiteral("IMEI-0599"));
         QCOMPARE(test::run(places().getInStockSerials(int(m_phone))).size(), kMany);
         QCOMPARE(test::run(BusinessToolsRepository::instance().getSalesmen()).size(), kMany);
+        const ExpiryReport expiry = test::run(places().getExpiryReport(30));
+        QCOMPARE(expiry.batches.size(), kMany);
+        QCOMPARE(expiry.expiredCount, qint64(kMany));
+        QCOMPARE(expiry.expiredValue, 100.0 * kMany);
+        const CombinableDocuments pending =
+            test::run(BusinessPlusRepository::instance().getCombinable());
+        QCOMPARE(pending.challans.size(), kMany);
         const QList<PartyRate> rates =
             test::run(BusinessPlusRepository::instance().getPartyRates());
         QCOMPARE(rates.size(), kMany);

@@ -2,6 +2,7 @@
 
 #include "core/models/paged_list_model.h"
 #include "core/models/product.h"
+#include "ui_base/widgets/report_screen.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -18,7 +19,7 @@ class QTimer;
 // low-stock level, each paged on its own, both searched by one field. A
 // row opens the adjust dialog (for roles that manage inventory), which adds
 // to or takes from the product's stock with a reason; both tabs then reload.
-class StockScreen : public QWidget {
+class StockScreen : public ReportScreen {
     Q_OBJECT
 public:
     enum Tab { All, Low };
@@ -32,10 +33,9 @@ public:
     InventoryListPane* pane(Tab tab) const { return m_lists[tab].pane; }
     const QList<Product>& rows(Tab tab) const { return m_lists[tab].model->rows(); }
     int total(Tab tab) const { return m_lists[tab].total; }
-    Body body() const { return m_body; }
-    QString error() const { return m_error; }
-    bool isLoading() const { return m_loading; }
-    int loadCount() const { return m_loadCount; }
+    Body body() const;
+    QString error() const { return errorText(); }
+    int loadCount() const { return loads(); }
 
     // Page 1 of both tabs at once, with the current search text.
     QCoro::Task<> load();
@@ -51,23 +51,12 @@ private:
         int total = 0;
         bool loadingMore = false;
     };
-    struct Fetched {
-        PaginatedResult<Product> page;
-        QString error;  // empty: the page arrived
-    };
-    QCoro::Task<Fetched> fetch(QString filter, int page, QString query);
     static QString filterOf(Tab tab);
-    void showBody();
+    void showLists();
 
     std::array<List, 2> m_lists;
     QLineEdit* m_search = nullptr;
     QTabBar* m_tabs = nullptr;
-    QStackedWidget* m_stack = nullptr;
     QStackedWidget* m_tabPages = nullptr;
-    QWidget* m_errorHolder = nullptr;
     QTimer* m_searchTimer = nullptr;
-    Body m_body = Body::Loading;
-    bool m_loading = true;
-    QString m_error;
-    int m_loadCount = 0;
 };

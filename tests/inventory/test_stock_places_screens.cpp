@@ -4,8 +4,6 @@
 #include "core/models/stock_places.h"
 #include "core/providers/products_provider.h"
 #include "core/services/auth_service.h"
-#include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/report_table.h"
 #include "features/business/expiry_report_screen.h"
 #include "features/business/godown_dialogs.h"
 #include "features/business/godowns_screen.h"
@@ -14,6 +12,8 @@
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "ui_base/app_stores.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/report_table.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -241,6 +241,35 @@ private slots:
         screen.chooseWindow(30);
         QVERIFY(screen.chips()[0]->isChecked());
         QVERIFY(!screen.chips()[2]->isChecked());
+    }
+
+    // Ctrl+F puts the cursor in the screen's search field, bringing its tab
+    // forward when another tab shows.
+    void ctrlFFocusesTheSearchField() {
+        signIn(QStringLiteral("find-keys"));
+        const auto pressFind = [](QWidget* screen) {
+            screen->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(screen));
+            screen->setFocus();
+            QTest::keyClick(screen, Qt::Key_F, Qt::ControlModifier);
+        };
+        GodownsScreen godowns;
+        godowns.resize(1366, 768);
+        godowns.show();
+        QVERIFY(test::waitUntil([&] { return !godowns.isLoading(); }));
+        godowns.tabs()->setCurrentIndex(0);
+        pressFind(&godowns);
+        QVERIFY(test::waitUntil([&] { return godowns.stockSearch()->hasFocus(); }));
+        QCOMPARE(godowns.tabs()->currentWidget(), godowns.stockSearch()->parentWidget());
+        godowns.close();
+
+        SerialNumbersScreen serials;
+        serials.resize(1366, 768);
+        serials.show();
+        QVERIFY(test::waitUntil([&] { return !serials.isLoading(); }));
+        pressFind(&serials);
+        QVERIFY(test::waitUntil(
+            [&] { return serials.findChild<QLineEdit*>("serialSearchField")->hasFocus(); }));
     }
 
     void pickerMergesPreselectedAndScans() {

@@ -73,6 +73,7 @@ GodownsScreen::GodownsScreen(QWidget* parent) : ReportScreen(QStringLiteral("God
     m_search->setPlaceholderText(QStringLiteral("Search items..."));
     m_search->setClearButtonEnabled(true);
     stockColumn->addWidget(m_search);
+    setFindTarget(m_search, [this, stock] { m_tabs->setCurrentWidget(stock); });
     setBody(m_tabs);
     table()->setObjectName(QStringLiteral("stockTable"));
     placeTable(stockColumn, 1);

@@ -86,6 +86,7 @@ SerialNumbersScreen::SerialNumbersScreen(const QVariant& argument, QWidget* pare
         load();
     });
     addControl(m_search);
+    setFindTarget(m_search);
     addControl(new QWidget, 1);
 
     m_inStockTile = addTile(QStringLiteral("In stock"), AppTheme::Tone::Success);

@@ -44,6 +44,7 @@ StockScreen::StockScreen(QWidget* parent)
     auto* searchRow = new QVBoxLayout;
     searchRow->setContentsMargins(16, 12, 16, 4);
     searchRow->addWidget(m_search);
+    setFindTarget(m_search);
     column->addLayout(searchRow);
     m_tabs = new QTabBar(content);
     m_tabs->setObjectName(QStringLiteral("stockTabs"));

@@ -39,6 +39,7 @@ StockSummaryScreen::StockSummaryScreen(QWidget* parent)
     m_filter->addItems(
         {QStringLiteral("All"), QStringLiteral("Low Stock"), QStringLiteral("Out of Stock")});
     controls->addWidget(m_search, 1);
+    setFindTarget(m_search);
     controls->addWidget(m_filter);
     column->addLayout(controls);
     m_model = new PagedListModel<Product>(&inventory_rows::summaryRole, this);

@@ -136,6 +136,23 @@ DateRangeButton* ReportScreen::enablePeriod(const DateRange& initial, QBoxLayout
     return m_period;
 }
 
+void ReportScreen::setFindTarget(QLineEdit* field, std::function<void()> reveal) {
+    m_findTarget = field;
+    m_revealFind = std::move(reveal);
+    if (m_find)
+        return;
+    m_find = new QShortcut(QKeySequence::Find, this);
+    m_find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(m_find, &QShortcut::activated, this, [this] {
+        if (!m_findTarget || m_state != State::Loaded)
+            return;
+        if (m_revealFind)
+            m_revealFind();
+        m_findTarget->setFocus(Qt::ShortcutFocusReason);
+        m_findTarget->selectAll();
+    });
+}
+
 QLineEdit* ReportScreen::enableSearch(const QString& placeholder, SearchRule rule) {
     if (!m_search) {
         m_search = new QLineEdit(m_content);
@@ -151,12 +168,7 @@ QLineEdit* ReportScreen::enableSearch(const QString& placeholder, SearchRule rul
             }
             m_proxy->setPredicate([this, needle](int row) { return m_searchRule(row, needle); });
         });
-        auto* find = new QShortcut(QKeySequence::Find, this);
-        find->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(find, &QShortcut::activated, this, [this] {
-            m_search->setFocus(Qt::ShortcutFocusReason);
-            m_search->selectAll();
-        });
+        setFindTarget(m_search);
     }
     m_searchRule = rule ? std::move(rule) : [this](int row, const QString& needle) {
         const int columns = m_model->columnCount();

@@ -29,7 +29,9 @@
 #include "ui_base/widgets/report_table.h"
 
 #include <qcoro/qcorotask.h>
+#include <QLineEdit>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -37,8 +39,8 @@
 class AppScaffold;
 class QBoxLayout;
 class QHBoxLayout;
-class QLineEdit;
 class QPushButton;
+class QShortcut;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -78,6 +80,10 @@ public:
     // A search field over the loaded rows; by default a row matches when any
     // shown cell holds the trimmed text in any case.
     QLineEdit* enableSearch(const QString& placeholder, SearchRule rule = {});
+    // The field Ctrl+F focuses (the search field enableSearch makes, or a
+    // screen's own), with `reveal` run first when the field may be out of
+    // view (on another tab).
+    void setFindTarget(QLineEdit* field, std::function<void()> reveal = {});
     // The export menu: the CSV or XLSX of model() as it stands, or of what
     // `loader` answers.
     ExportMenuButton* enableExport(const QString& title);
@@ -173,6 +179,9 @@ private:
     QHBoxLayout* m_tileRow = nullptr;
     QList<SummaryTile*> m_tiles;
     QLineEdit* m_search = nullptr;
+    QPointer<QLineEdit> m_findTarget;
+    std::function<void()> m_revealFind;
+    QShortcut* m_find = nullptr;
     ReportTable* m_table = nullptr;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_notes = nullptr;

@@ -99,23 +99,22 @@ QList<QStringList> shownCells(ReportTable* table) {
 
 QJsonObject expiryReply(double syrupValue) {
     return {{"success", true},
-            {"data",
-             QJsonArray{QJsonObject{{"product_name", "Cough Syrup"},
-                                    {"batch_no", "B-OLD"},
-                                    {"expiry_date", "2025-06-12"},
-                                    {"days_left", -3},
-                                    {"quantity", 10},
-                                    {"unit", "Btl"},
-                                    {"mrp", "80"},
-                                    {"stock_value", syrupValue}},
-                        QJsonObject{{"product_name", "Eye Drops, 10 ml"},
-                                    {"batch_no", "E-7"},
-                                    {"expiry_date", "2025-08-01"},
-                                    {"days_left", 47},
-                                    {"quantity", 2.5},
-                                    {"unit", "Pcs"},
-                                    {"mrp", 45.5},
-                                    {"stock_value", 1234.5}}}},
+            {"data", QJsonArray{QJsonObject{{"product_name", "Cough Syrup"},
+                                            {"batch_no", "B-OLD"},
+                                            {"expiry_date", "2025-06-12"},
+                                            {"days_left", -3},
+                                            {"quantity", 10},
+                                            {"unit", "Btl"},
+                                            {"mrp", "80"},
+                                            {"stock_value", syrupValue}},
+                                QJsonObject{{"product_name", "Eye Drops, 10 ml"},
+                                            {"batch_no", "E-7"},
+                                            {"expiry_date", "2025-08-01"},
+                                            {"days_left", 47},
+                                            {"quantity", 2.5},
+                                            {"unit", "Pcs"},
+                                            {"mrp", 45.5},
+                                            {"stock_value", 1234.5}}}},
             {"expired_count", 1},
             {"expired_value", syrupValue},
             {"expiring_value", syrupValue + 1234.5}};
@@ -262,7 +261,8 @@ private slots:
                                         [&] { return screen.exportButton()->exportPdf(); });
             pages = test::pdfprobe::pages(pdf);
             QVERIFY(pages && pages->size() == 1);
-            QVERIFY(matchesGolden(QStringLiteral("expiry_report_pdf.txt"), pages->join("\f").toUtf8()));
+            QVERIFY(
+                matchesGolden(QStringLiteral("expiry_report_pdf.txt"), pages->join("\f").toUtf8()));
             QVERIFY(pages->first().contains(CurrencyUtils::format(500)));
         }
 

@@ -6,12 +6,12 @@
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
 #include "core/transport/api_service.h"
-#include "ui_base/widgets/export_menu_button.h"
-#include "ui_base/widgets/message_bar.h"
 #include "export/xlsx_cells.h"
 #include "support/coro.h"
 #include "support/fake_http_server.h"
 #include "support/test_env.h"
+#include "ui_base/widgets/export_menu_button.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QMenu>
 #include <QToolButton>
@@ -208,8 +208,7 @@ private slots:
         const QList<ExportRow> rows{{QStringLiteral("Opening, cash"), 1500.0, qint64(12)},
                                     {QStringLiteral("=HYPERLINK(\"x\")"), ExportCell(), -2.5}};
         const auto table = tableOf({"Item", "Amount", "Qty"}, rows);
-        const auto path =
-            test::run(ExportService::saveTable(*table, "Cash and Bank Book", false));
+        const auto path = test::run(ExportService::saveTable(*table, "Cash and Bank Book", false));
         QCOMPARE(m_dialogs->questions().last().proposedName,
                  QStringLiteral("Cash_and_Bank_Book_2025-04-01.csv"));
         QCOMPARE(path.value_or(QString()), target + QStringLiteral(".csv"));
@@ -224,9 +223,9 @@ private slots:
         const QList<ExportRow> rows{
             {QStringLiteral("INV-0001"), 1500.0, qint64(12), ExportCell(), QStringLiteral("0012")},
             {std::nan(""), std::numeric_limits<double>::infinity(), -2.5}};
-        const QByteArray bytes = test::run(ExportService::workbook(
-            *tableOf({"Invoice", "Amount", "Qty", "Blank", "Code"}, rows),
-            ExportFormat::sheetName(title)));
+        const QByteArray bytes = test::run(
+            ExportService::workbook(*tableOf({"Invoice", "Amount", "Qty", "Blank", "Code"}, rows),
+                                    ExportFormat::sheetName(title)));
         QVERIFY(!bytes.isEmpty());
         const test::XlsxRead book = test::readXlsx(bytes);
         QCOMPARE(book.problems, QStringList());
@@ -279,13 +278,12 @@ private slots:
     }
 
     void reportWorkbookKeepsCodesAsText() {
-        const auto table =
-            tableOf({"Invoice No", "Phone", "Total", "Paid"},
-                    {{QStringLiteral("00042"), QStringLiteral("09820012345"),
-                      QStringLiteral("1500.00"), ExportCell()},
-                     {QStringLiteral("7"), QStringLiteral("+91 98"), QStringLiteral("NaN"),
-                      QStringLiteral("-12")}},
-                    {false, false, true, true});
+        const auto table = tableOf({"Invoice No", "Phone", "Total", "Paid"},
+                                   {{QStringLiteral("00042"), QStringLiteral("09820012345"),
+                                     QStringLiteral("1500.00"), ExportCell()},
+                                    {QStringLiteral("7"), QStringLiteral("+91 98"),
+                                     QStringLiteral("NaN"), QStringLiteral("-12")}},
+                                   {false, false, true, true});
         const QByteArray bytes = test::run(
             ExportService::workbook(*table, "Sales Invoices", ExportService::Look::Report));
         const test::XlsxRead book = test::readXlsx(bytes);

@@ -85,7 +85,8 @@ private slots:
         QVERIFY(!sheet.empty);
         QCOMPARE(headerTexts(sheet), (QStringList{"Name", "Phone"}));
         QCOMPARE(sheet.headers.at(1).column, 2);
-        QCOMPARE(sheet.rows, (QList<SheetRow>{{{"Asha", "98200"}}, {{"", "9000"}}, {{"Ravi", ""}}}));
+        QCOMPARE(sheet.rows,
+                 (QList<SheetRow>{{{"Asha", "98200"}}, {{"", "9000"}}, {{"Ravi", ""}}}));
 
         const Mapping mapping = autoMapping(sheet, ImportType::Customers);
         QCOMPARE(mapping, (Mapping{{"name", "Name"}, {"phone", "Phone"}}));

@@ -4,8 +4,8 @@
 // damaged files that must end in a message.
 
 #include "core/export/export_service.h"
-#include "core/models/table_model.h"
 #include "core/import/spreadsheet_reader.h"
+#include "core/models/table_model.h"
 #include "core/platform/app_modules.h"
 #include "support/coro.h"
 
@@ -150,10 +150,9 @@ private slots:
         for (const char* h : {"Name", "Sale Price", "GST %", "Unit", "HSN Code"})
             columns << TableColumn{QString::fromUtf8(h)};
         TableModel table(columns);
-        table.setTableRows(QList<TableRow>{
-            {QStringLiteral("A & B <Traders>"), 500.0, qint64(18), TableCell(),
-             QStringLiteral("0012")},
-            {QString::fromUtf16(u"Chai \U0001F375"), 12.5, -3.25}});
+        table.setTableRows(QList<TableRow>{{QStringLiteral("A & B <Traders>"), 500.0, qint64(18),
+                                            TableCell(), QStringLiteral("0012")},
+                                           {QString::fromUtf16(u"Chai \U0001F375"), 12.5, -3.25}});
         const QByteArray bytes = test::run(ExportService::workbook(table, "Products"));
         const ReadResult read = readAll(bytes);
         QCOMPARE(read.error, QString());

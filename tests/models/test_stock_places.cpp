@@ -79,8 +79,8 @@ private slots:
             R"({"date": "2026-06-15", "product_name": "Rice", "quantity": 4, "unit": "Kg",
                 "from_name": "Shop", "to_name": "Back"})"));
         TableModel table;
-        godown_tables::transferTable(
-            table, {t, StockTransfer::fromJson(parse(R"({"quantity": 2})"))});
+        godown_tables::transferTable(table,
+                                     {t, StockTransfer::fromJson(parse(R"({"quantity": 2})"))});
         QCOMPARE(shownHeaders(table), (QStringList{"Date", "Item", "Qty", "From", "To", "Notes"}));
         const QStringList cells = shownRow(table, 0);
         QCOMPARE(cells[0], QStringLiteral("15-06-2026"));

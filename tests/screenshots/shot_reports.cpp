@@ -51,12 +51,12 @@ QList<qint64> seedProducts(test::TestServer& server) {
     };
     QList<qint64> ids;
     for (const Item& i : items) {
-        db.execute(QStringLiteral("INSERT INTO products (business_id, name, unit, stock_micro, "
-                                  "sale_price_paise, purchase_price_paise) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)"),
-                   {business, QString::fromUtf8(i.name), QString::fromLatin1(i.unit),
-                    qint64(i.stock * Money::kScale), qint64(i.sale) * 100,
-                    qint64(i.purchase) * 100});
+        db.execute(
+            QStringLiteral("INSERT INTO products (business_id, name, unit, stock_micro, "
+                           "sale_price_paise, purchase_price_paise) "
+                           "VALUES (?, ?, ?, ?, ?, ?)"),
+            {business, QString::fromUtf8(i.name), QString::fromLatin1(i.unit),
+             qint64(i.stock * Money::kScale), qint64(i.sale) * 100, qint64(i.purchase) * 100});
         ids << db.lastInsertRowId();
     }
     return ids;
@@ -74,8 +74,8 @@ void seedThroughServer(const QList<qint64>& products) {
                                        QStringLiteral("Festival stock")));
         test::run(places.transferStock(int(products[2]), main, back, 5, QString()));
     }
-    test::run(places.addSerials(int(products[3]),
-                                QStringLiteral("MI12-0001\nMI12-0002\nMI12-0003")));
+    test::run(
+        places.addSerials(int(products[3]), QStringLiteral("MI12-0001\nMI12-0002\nMI12-0003")));
     BusinessToolsRepository& tools = BusinessToolsRepository::instance();
     test::run(tools.saveSalesman(std::nullopt, QStringLiteral("Suresh Patil"),
                                  QStringLiteral("9820012345"), Money::fromString(u"2.5")));
@@ -138,18 +138,18 @@ int shootAll(const QDir& out, const QString& suffix) {
     failures += !shoot<SerialNumbersScreen>(
         out, name("serials"), "/serial-numbers",
         [](SerialNumbersScreen* s) { return !s->isLoading() && !s->rows().isEmpty(); });
-    failures += !shoot<SalesmenScreen>(
-        out, name("commission"), "/salesmen",
-        [](SalesmenScreen* s) { return s->view() != SalesmenScreen::View::Loading; });
+    failures += !shoot<SalesmenScreen>(out, name("commission"), "/salesmen", [](SalesmenScreen* s) {
+        return s->view() != SalesmenScreen::View::Loading;
+    });
     failures += !shoot<SalesmenScreen>(
         out, name("salesmen"), "/salesmen",
         [](SalesmenScreen* s) { return s->view() != SalesmenScreen::View::Loading; },
         [](SalesmenScreen* s) { showTab(s, 1); });
-    failures += !shoot<FixedAssetsScreen>(out, name("fixed_assets"), "/fixed-assets",
-                                          [](FixedAssetsScreen* s) { return s->view() != FixedAssetsScreen::View::Loading; });
-    failures +=
-        !shoot<StockSummaryScreen>(out, name("stock_summary"), "/stock-summary",
-                                   [](StockSummaryScreen* s) { return !s->isLoading(); });
+    failures += !shoot<FixedAssetsScreen>(
+        out, name("fixed_assets"), "/fixed-assets",
+        [](FixedAssetsScreen* s) { return s->view() != FixedAssetsScreen::View::Loading; });
+    failures += !shoot<StockSummaryScreen>(out, name("stock_summary"), "/stock-summary",
+                                           [](StockSummaryScreen* s) { return !s->isLoading(); });
     return failures;
 }
 

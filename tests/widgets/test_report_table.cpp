@@ -1,20 +1,20 @@
-#include "ui_base/theme/app_theme.h"
-#include "core/services/business_settings_service.h"
 #include "core/models/row_filter_proxy.h"
 #include "core/models/table_model.h"
+#include "core/services/business_settings_service.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/report_table.h"
 
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTableView>
-#include <memory>
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 Q_DECLARE_METATYPE(QJsonValue)
 
@@ -45,7 +45,8 @@ std::unique_ptr<TableModel> textTable(const QStringList& headers, const QList<QS
                                       const QSet<int>& numeric = {}) {
     QList<TableColumn> columns;
     for (int c = 0; c < headers.size(); ++c)
-        columns << TableColumn{headers[c], numeric.contains(c) ? kRight : Qt::AlignLeft | Qt::AlignVCenter};
+        columns << TableColumn{headers[c],
+                               numeric.contains(c) ? kRight : Qt::AlignLeft | Qt::AlignVCenter};
     QList<TableRow> table;
     for (const QStringList& row : rows) {
         TableRow out;
@@ -338,7 +339,9 @@ void TestReportTable::tableWithRows() {
     QCOMPARE(shown->index(2, 1).data().toString(), QString());  // missing cells stay blank
 
     // Numeric columns, titles included, sit at the right.
-    const auto alignment = [&](const QVariant& v) { return Qt::Alignment(v.toInt()); };
+    const auto alignment = [&](const QVariant& v) {
+        return Qt::Alignment(v.toInt());
+    };
     QVERIFY(alignment(shown->index(0, 1).data(Qt::TextAlignmentRole)) & Qt::AlignRight);
     QVERIFY(alignment(shown->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole)) &
             Qt::AlignRight);

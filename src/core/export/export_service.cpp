@@ -241,8 +241,8 @@ QCoro::Task<QByteArray> ExportService::workbook(ExportSheet sheet, QString sheet
     co_return co_await encode(fill);
 }
 
-QCoro::Task<std::optional<QString>> ExportService::saveTable(const TableModel& model,
-                                                             QString title, bool asXlsx) {
+QCoro::Task<std::optional<QString>> ExportService::saveTable(const TableModel& model, QString title,
+                                                             bool asXlsx) {
     return saveSheet(ExportSheet::of(model), std::move(title), asXlsx);
 }
 
@@ -264,8 +264,9 @@ QCoro::Task<> ExportService::exportSalesInvoicesXlsx(QPointer<ExportProgress> pr
                                                            QStringLiteral("data"), progress);
     TableModel table;
     ReportTables::fill(table, ReportTables::salesInvoices(), rows);
-    co_await saveReportWorkbook(ExportSheet::of(table), QStringLiteral("Sales Invoices"),
-                                datedName(QStringLiteral("sales_invoices"), QStringLiteral("xlsx")));
+    co_await saveReportWorkbook(
+        ExportSheet::of(table), QStringLiteral("Sales Invoices"),
+        datedName(QStringLiteral("sales_invoices"), QStringLiteral("xlsx")));
 }
 
 QCoro::Task<> ExportService::exportPurchaseInvoices(QPointer<ExportProgress> progress) {

@@ -2,8 +2,8 @@
 
 #include "core/export/export_format.h"
 #include "core/export/xlsx_writer.h"
-#include "core/models/table_model.h"
 #include "core/import/spreadsheet_reader.h"
+#include "core/models/table_model.h"
 #include "core/platform/app_modules.h"
 #include "core/utils/app_error.h"
 #include "core/utils/in_background.h"
@@ -188,8 +188,7 @@ QList<ImportRecord> usableRows(const QList<ImportRecord>& mapped) {
 QJsonObject ImportRecord::toJson(ImportType type) const {
     const QList<Field>& list = fields(type);
     QJsonObject object;
-    for (qsizetype i = 0; i < list.size(); ++i)
-        object.insert(list[i].key, values.value(i));
+    for (qsizetype i = 0; i < list.size(); ++i) object.insert(list[i].key, values.value(i));
     return object;
 }
 
@@ -219,13 +218,18 @@ void templateTable(TableModel& model, ImportType type) {
     for (const Field& f : fields(type)) columns << TableColumn{f.label};
     const TableRow sample =
         type == ImportType::Products
-            ? TableRow{QStringLiteral("Sample Product"), QStringLiteral("500"),
-                       QStringLiteral("350"), QStringLiteral("100"), QStringLiteral("Pcs"),
-                       QStringLiteral("1234"), QStringLiteral("18"), QStringLiteral("General")}
-            : TableRow{QStringLiteral("Sample Party"), QStringLiteral("9876543210"),
+            ? TableRow{QStringLiteral("Sample Product"),
+                       QStringLiteral("500"),
+                       QStringLiteral("350"),
+                       QStringLiteral("100"),
+                       QStringLiteral("Pcs"),
+                       QStringLiteral("1234"),
+                       QStringLiteral("18"),
+                       QStringLiteral("General")}
+            : TableRow{QStringLiteral("Sample Party"),      QStringLiteral("9876543210"),
                        QStringLiteral("party@example.com"), QStringLiteral("27AAPFU0939F1ZV"),
-                       QStringLiteral("123 Main Street"), QStringLiteral("Mumbai"),
-                       QStringLiteral("Maharashtra"), QStringLiteral("0")};
+                       QStringLiteral("123 Main Street"),   QStringLiteral("Mumbai"),
+                       QStringLiteral("Maharashtra"),       QStringLiteral("0")};
     model.setTable(std::move(columns), {sample});
 }
 

@@ -150,8 +150,8 @@ void registerTable(TableModel& model, const FixedAssetRegister& reg) {
     rows.reserve(reg.rows.size());
     for (int i = 0; i < reg.rows.size(); ++i) {
         const FixedAsset& a = reg.rows[i];
-        TableRow row{a.name,         a.category,  a.purchaseDate, a.cost,
-                     methodText(a),  a.accumulated, a.netValue,   a.disposedDate};
+        TableRow row{a.name,        a.category,    a.purchaseDate, a.cost,
+                     methodText(a), a.accumulated, a.netValue,     a.disposedDate};
         row.data = i;
         rows << std::move(row);
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/export/export_format.h"
-#include "core/models/table_model.h"
 #include "core/models/salesman.h"
+#include "core/models/table_model.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

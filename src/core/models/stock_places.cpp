@@ -281,7 +281,7 @@ void serialTable(TableModel& model, const QList<SerialRow>& rows) {
     QList<TableRow> table;
     table.reserve(rows.size());
     for (const SerialRow& s : rows)
-        table << TableRow{s.productName,        s.serialNo,     s.status, s.purchaseInvoiceNumber,
+        table << TableRow{s.productName,        s.serialNo,     s.status,  s.purchaseInvoiceNumber,
                           s.salesInvoiceNumber, s.customerName, s.saleDate};
     model.setTable(std::move(columns), std::move(table));
 }

@@ -63,8 +63,7 @@ namespace godown_tables {
 // The stock tab's table, which the "Godown Stock" export writes: the item
 // ("Rice (Pcs)" on screen; its name and its unit apart in files), the total
 // and one column per godown, quantities as plain numbers.
-void stockTable(TableModel& model, const QList<GodownStockRow>& rows,
-                const QList<Godown>& godowns);
+void stockTable(TableModel& model, const QList<GodownStockRow>& rows, const QList<Godown>& godowns);
 // Past transfers: Date, Item, Qty (with the unit), From, To, Notes.
 void transferTable(TableModel& model, const QList<StockTransfer>& transfers);
 }  // namespace godown_tables

@@ -43,7 +43,7 @@ Result ImportRepository::readResult(const QJsonObject& reply) {
 }
 
 QCoro::Task<Result> ImportRepository::importRows(ImportType type,
-                                                QList<spreadsheet_import::ImportRecord> rows) {
+                                                 QList<spreadsheet_import::ImportRecord> rows) {
     const QString path =
         type == ImportType::Products
             ? actionPath(QStringLiteral("/inventory.php"), QStringLiteral("import_products"))

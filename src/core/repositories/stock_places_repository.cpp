@@ -46,8 +46,8 @@ QCoro::Task<QList<GodownStockRow>> StockPlacesRepository::getGodownStock() {
 }
 
 QCoro::Task<QList<StockTransfer>> StockPlacesRepository::getTransfers() {
-    return whole_list::read<StockTransfer>(
-        api(), kTools, actionQuery(QStringLiteral("transfers")), "transfer list");
+    return whole_list::read<StockTransfer>(api(), kTools, actionQuery(QStringLiteral("transfers")),
+                                           "transfer list");
 }
 
 QCoro::Task<> StockPlacesRepository::saveGodown(std::optional<QJsonValue> id, QString name,

@@ -40,8 +40,7 @@ QCoro::Task<QList<T>> read(ApiService& api, QString path, QUrlQuery query, const
         for (const QJsonObject& row : rows) out << T::fromJson(row);
         const QJsonValue total = reply.value(QStringLiteral("total"));
         // A reply without a total is the whole list.
-        if (jsonfields::isAbsent(total) || rows.size() < kPageRows ||
-            out.size() >= parseInt(total))
+        if (jsonfields::isAbsent(total) || rows.size() < kPageRows || out.size() >= parseInt(total))
             break;
     }
     co_return out;

@@ -4,10 +4,10 @@
 #include "core/platform/clock.h"
 #include "core/utils/date_utils.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,10 +73,8 @@ ExportMenuButton::ExportMenuButton(QString title, Loader loader, QWidget* parent
 ExportMenuButton::ExportMenuButton(QString title, const TableModel* model, QWidget* parent)
     : ExportMenuButton(
           std::move(title),
-          [model = QPointer<const TableModel>(model)](
-              QPointer<ExportProgress>) -> QCoro::Task<QPointer<const TableModel>> {
-              co_return model;
-          },
+          [model = QPointer<const TableModel>(model)](QPointer<ExportProgress>)
+              -> QCoro::Task<QPointer<const TableModel>> { co_return model; },
           parent) {}
 
 void ExportMenuButton::setBusy(bool busy) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/export/export_format.h"
-#include "core/models/table_model.h"
 #include "core/export/export_service.h"
+#include "core/models/table_model.h"
 
 #include <qcoro/qcorotask.h>
 #include <QPointer>

@@ -4,6 +4,7 @@
 // damaged files that must end in a message.
 
 #include "core/export/export_service.h"
+#include "core/import/spreadsheet_import.h"
 #include "core/import/spreadsheet_reader.h"
 #include "core/models/table_model.h"
 #include "core/platform/app_modules.h"
@@ -115,7 +116,7 @@ struct Measured {
 
 // Reads `bytes` in a child process, whose peak memory is then the reading's
 // (plus the small test process it was forked from); rows are counted, not kept.
-Measured readInChild(const QByteArray& bytes) {
+Measured readInChild(const QByteArray& bytes, bool intoImport = false) {
     SpreadsheetReader* const r = reader();
     int fds[2];
     if (pipe(fds) != 0)
@@ -123,8 +124,13 @@ Measured readInChild(const QByteArray& bytes) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const QByteArray error =
-            r->readFirstSheet(bytes, [](const QStringList&) { return true; }).toUtf8();
+        // Into an import's sheet (which keeps the rows), or only counted.
+        spreadsheet_import::Sheet sheet;
+        QString text = r->readFirstSheet(
+            bytes, [&](const QStringList& cells) { return !intoImport || sheet.addRow(cells); });
+        if (text.isEmpty())
+            text = sheet.overLimit;
+        const QByteArray error = text.toUtf8();
         const ssize_t written = write(fds[1], error.constData(), size_t(error.size()));
         _exit(written == error.size() ? 0 : 1);
     }
@@ -324,6 +330,35 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         const Measured read = readInChild(bytes);
+        QVERIFY2(read.exited, "the reading process did not end by itself");
+        QVERIFY2(read.error.contains(message), qPrintable(read.error));
+        qInfo("peak memory %ld MiB", read.peakKiB / 1024);
+        QVERIFY2(read.peakKiB < 256 * 1024, qPrintable(QString::number(read.peakKiB / 1024)));
+    }
+
+    // What an import keeps of a sheet is bounded too: every cell pointing at
+    // one long shared text (a trimmed copy each), or more rows than the
+    // server takes at once.
+    void importsStopAtTheirLimits_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QByteArray everyCell = "<row><c t=\"s\"><v>1</v></c></row>";
+        for (int r = 0; r < 100; ++r)
+            everyCell += "<row>" + QByteArray("<c t=\"s\"><v>0</v></c>") + "</row>";
+        QTest::newRow("every cell one long shared text")
+            << book(everyCell, "<si><t xml:space=\"preserve\"> " + QByteArray(1'000'000, 'x') +
+                                   "</t></si><si><t>Name</t></si>")
+            << "more text than one import can take";
+        QTest::newRow("more rows than one import takes")
+            << book("<row><c t=\"inlineStr\"><is><t>Name</t></is></c></row>" +
+                    QByteArray("<row><c><v>1</v></c></row>").repeated(60'000))
+            << "more than 50,000 rows";
+    }
+
+    void importsStopAtTheirLimits() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const Measured read = readInChild(bytes, true);
         QVERIFY2(read.exited, "the reading process did not end by itself");
         QVERIFY2(read.error.contains(message), qPrintable(read.error));
         qInfo("peak memory %ld MiB", read.peakKiB / 1024);

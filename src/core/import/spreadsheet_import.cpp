@@ -112,26 +112,51 @@ QString detect(const QString& header, ImportType type) {
     return {};
 }
 
-void Sheet::addRow(const QStringList& cells) {
+bool Sheet::addRow(const QStringList& cells) {
+    const auto tooMuchText = [this] {
+        overLimit = QStringLiteral(
+            "The sheet holds more text than one import can take. Split it into smaller files.");
+        return false;
+    };
     if (empty) {
         empty = false;
         for (int column = 0; column < cells.size(); ++column) {
             const QString text = cells[column].trimmed();
-            if (!text.isEmpty())
+            if (!text.isEmpty()) {
+                heldChars += text.size();
+                if (heldChars > kMaxChars)
+                    return tooMuchText();
                 headers.append({text, column});
+            }
         }
-        return;
+        return true;
     }
     QStringList row;
     row.reserve(headers.size());
     bool any = false;
+    qint64 chars = 0;
     for (const Header& h : std::as_const(headers)) {
         const QString text = h.column < cells.size() ? cells[h.column].trimmed() : QString();
         any = any || !text.isEmpty();
+        chars += text.size();
+        // Counted before it is kept: a trimmed copy of a huge shared text is
+        // refused before the next one is made.
+        if (heldChars + chars > kMaxChars)
+            return tooMuchText();
         row.append(text);
     }
-    if (any)
-        rows.append({row});
+    if (!any)
+        return true;
+    if (rows.size() >= kMaxRows) {
+        overLimit = QStringLiteral(
+                        "The sheet has more than %L1 rows. Import at most %L1 rows at a "
+                        "time: split it into smaller files.")
+                        .arg(kMaxRows);
+        return false;
+    }
+    heldChars += chars;
+    rows.append({row});
+    return true;
 }
 
 Mapping autoMapping(const Sheet& sheet, ImportType type) {
@@ -267,11 +292,7 @@ QCoro::Task<Sheet> readSheet(QByteArray bytes, QObject* context,
     auto work = [reader, bytes, relayPtr, receiver, onProgress]() {
         Sheet sheet;
         const QString error = reader->readFirstSheet(
-            bytes,
-            [&sheet](const QStringList& cells) {
-                sheet.addRow(cells);
-                return true;
-            },
+            bytes, [&sheet](const QStringList& cells) { return sheet.addRow(cells); },
             [relayPtr, receiver, onProgress](double share) {
                 if (!onProgress)
                     return;
@@ -285,6 +306,8 @@ QCoro::Task<Sheet> readSheet(QByteArray bytes, QObject* context,
             });
         if (!error.isEmpty())
             throw AppError(error);
+        if (!sheet.overLimit.isEmpty())
+            throw AppError(sheet.overLimit);
         return sheet;
     };
     Sheet sheet = co_await inBackground(work);

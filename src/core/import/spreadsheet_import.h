@@ -50,12 +50,21 @@ struct SheetRow {
 };
 
 struct Sheet {
+    // One import takes at most the rows the server takes at once, and the
+    // kept cells at most this many characters (64 MB), whatever the file:
+    // a small workbook can point every cell at one huge text.
+    static constexpr qsizetype kMaxRows = 50'000;
+    static constexpr qint64 kMaxChars = qint64(1) << 25;
+
     QList<Header> headers;
     QList<SheetRow> rows;
     bool empty = true;  // the sheet had no rows at all
+    qint64 heldChars = 0;
+    QString overLimit;  // why reading stopped at a limit, else empty
 
     // Builds the sheet row by row, as the workbook reader hands them over.
-    void addRow(const QStringList& cells);
+    // False once a limit is passed (overLimit says which): reading stops.
+    bool addRow(const QStringList& cells);
 };
 
 // field key → header text; a field without an entry is not mapped.

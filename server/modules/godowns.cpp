@@ -4,7 +4,8 @@
 //
 // The main godown holds a product's stock less what the other godowns hold,
 // so purchases, sales and adjustments post there through StockMoves alone; a
-// transfer only moves figures between godown_stock rows.
+// decrease the main godown cannot cover comes out of the others (StockMoves);
+// a transfer only moves figures between godown_stock rows.
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"

@@ -178,7 +178,22 @@ QString customFieldsText(const QJsonValue& v) {
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (it.value().isNull())
             continue;
-        clean.insert(it.key(), RequestValues::text(it.value(), it.key()));
+        // One value per item field the business can define, keyed by its name.
+        if (it.key().trimmed().size() > kMaxItemFieldNameLength)
+            throw ApiError(422, QStringLiteral("Custom field name %1… is too long (%2 characters "
+                                               "at most)")
+                                    .arg(it.key().left(20))
+                                    .arg(kMaxItemFieldNameLength));
+        const QString value = RequestValues::text(it.value(), it.key());
+        if (value.size() > kMaxItemFieldValueLength)
+            throw ApiError(422, QStringLiteral("%1 is too long (%2 characters at most)")
+                                    .arg(it.key())
+                                    .arg(kMaxItemFieldValueLength));
+        clean.insert(it.key(), value);
+        if (clean.size() > kMaxItemFields)
+            throw ApiError(
+                422,
+                QStringLiteral("A product carries at most %1 custom fields.").arg(kMaxItemFields));
     }
     return QString::fromUtf8(QJsonDocument(clean).toJson(QJsonDocument::Compact));
 }

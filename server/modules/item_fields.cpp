@@ -45,6 +45,10 @@ Reply saveItemFields(ActionContext& ctx) {
     const QJsonValue fields = ctx.body.value(QStringLiteral("fields"));
     if (!fields.isArray())
         throw ApiError(422, QStringLiteral("Fields must be a list"));
+    if (fields.toArray().size() > kMaxItemFields)
+        throw ApiError(
+            422,
+            QStringLiteral("A business can define at most %1 item fields.").arg(kMaxItemFields));
     struct Field {
         QString name;
         bool print = false;
@@ -58,8 +62,9 @@ Reply saveItemFields(ActionContext& ctx) {
             RequestValues::text(o.value(QStringLiteral("name")), QStringLiteral("name")).trimmed();
         if (name.isEmpty())
             throw ApiError(422, QStringLiteral("Every field needs a name"));
-        if (name.size() > 60)
-            throw ApiError(422, QStringLiteral("Field name is too long (60 characters at most)"));
+        if (name.size() > kMaxItemFieldNameLength)
+            throw ApiError(422, QStringLiteral("Field name is too long (%1 characters at most)")
+                                    .arg(kMaxItemFieldNameLength));
         parsed.append({name, printFlag(o.value(QStringLiteral("show_on_invoice")))});
     }
     SqliteDb& db = ctx.db();

@@ -2,6 +2,12 @@
 
 namespace srv {
 
+// The extra named fields every product of a business may carry: how many a
+// business defines, and how long a name and a product's value may be.
+constexpr int kMaxItemFields = 10;
+constexpr int kMaxItemFieldNameLength = 60;
+constexpr int kMaxItemFieldValueLength = 255;
+
 class ActionRegistry;
 class ServerStore;
 struct ServerConfig;

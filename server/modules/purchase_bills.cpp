@@ -66,7 +66,8 @@ QString lockReason(SqliteDb& db, const QVariantMap& r) {
 
 // --- reading a bill body --------------------------------------------------------
 
-BillLine readLine(ActionContext& ctx, const QJsonObject& item) {
+BillLine readLine(ActionContext& ctx, const QJsonObject& item,
+                  QSet<QPair<qint64, QString>>& serialsOnBill) {
     const sales::Product p = sales::product(ctx, item.value(QStringLiteral("product_id")));
     BillLine line;
     line.productId = p.id;
@@ -85,6 +86,7 @@ BillLine readLine(ActionContext& ctx, const QJsonObject& item) {
     line.expiryDate = isoDate(item.value(QStringLiteral("expiry_date")), QString(),
                               QStringLiteral("Expiry date must be a date (YYYY-MM-DD)"));
     line.serialNos = trimmed(item, QStringLiteral("serial_nos"));
+    sales::checkedSerials(p, line.serialNos, line.quantity, QStringLiteral("bill"), serialsOnBill);
     return line;
 }
 
@@ -96,6 +98,8 @@ BillDraft readDraft(ActionContext& ctx) {
                      QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     d.dueDate = isoDate(b.value(QStringLiteral("due_date")), QString(),
                         QStringLiteral("Due date must be a date (YYYY-MM-DD)"));
+    if (!d.dueDate.isEmpty() && d.dueDate < d.date)
+        throw ApiError(422, QStringLiteral("Due date cannot be before the bill date."));
     d.vendorInvoice = trimmed(b, QStringLiteral("vendor_invoice"));
     d.paymentMode = trimmed(b, QStringLiteral("payment_mode"));
     if (d.paymentMode.isEmpty())
@@ -113,7 +117,9 @@ BillDraft readDraft(ActionContext& ctx) {
     // No section, no TDS, whatever rate came with it.
     if (d.tdsSection.isEmpty())
         d.tdsRate = Money();
-    sales::forEachItem(b, [&](const QJsonObject& item) { d.lines << readLine(ctx, item); });
+    QSet<QPair<qint64, QString>> serials;
+    sales::forEachItem(b,
+                       [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials); });
     return d;
 }
 

@@ -49,6 +49,8 @@ OrderDraft readOrder(ActionContext& ctx) {
                      QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     d.deliveryDate = isoDate(b.value(QStringLiteral("delivery_date")), QString(),
                              QStringLiteral("Delivery date must be a date (YYYY-MM-DD)"));
+    if (!d.deliveryDate.isEmpty() && d.deliveryDate < d.date)
+        throw ApiError(422, QStringLiteral("Delivery date cannot be before the order date."));
     d.notes = trimmed(b, QStringLiteral("notes"));
     sales::forEachItem(b, [&](const QJsonObject& item) {
         OrderLine line;

@@ -38,6 +38,12 @@ const QStringList kFrequencies = {QStringLiteral("weekly"), QStringLiteral("mont
 // The most runs one template catches up in one pass; the rest follow on the
 // next pass. Bounds the work a template with an ancient first date can cause.
 constexpr int kMaxRunsPerPass = 400;
+// A catch-up raises only the runs of the last 90 days; older dates are left
+// out and recorded on the template, so a server that was off for months (or
+// a template typed with a first date long past) cannot flood the books.
+constexpr int kCatchUpDays = 90;
+// How far back a new template's first date may lie.
+constexpr int kMaxFirstDateAgeYears = 1;
 
 QString localToday(const ServerConfig& config) {
     return ::isoDate(QDateTime::fromSecsSinceEpoch(config.now()).toLocalTime().date());
@@ -86,6 +92,9 @@ QJsonObject templateJson(const QVariantMap& r) {
         {QStringLiteral("total_amount"), rupees(number("total_paise"))},
         {QStringLiteral("last_error"), text("last_error")},
         {QStringLiteral("last_error_date"), text("last_error_date")},
+        {QStringLiteral("skipped_runs"), number("skipped_runs")},
+        {QStringLiteral("skipped_from"), text("skipped_from")},
+        {QStringLiteral("skipped_to"), text("skipped_to")},
     };
     // Left out until a first invoice: the list shows no "Last:" line then.
     if (!r.value(QStringLiteral("last_generated")).isNull())
@@ -189,10 +198,42 @@ void recordOutcome(SqliteDb& db, qint64 templateId, const QString& runDate, cons
                    {error, runDate, templateId});
 }
 
-// Raises every run of one template that is due by `today`, oldest first, in
-// the caller's transaction. Returns the number of invoices raised.
+// Moves the schedule past the run dates older than the catch-up window
+// without raising them, and adds them to the template's skipped dates.
+void skipBeyondCatchUp(SqliteDb& db, qint64 templateId, const QString& today) {
+    const auto rows =
+        db.query(QStringLiteral("SELECT * FROM recurring_templates WHERE id = ?"), {templateId});
+    if (rows.isEmpty() || !isDue(rows.first(), today))
+        return;
+    const QVariantMap& t = rows.first();
+    const QString oldest = ::isoDate(QDate::fromString(today, Qt::ISODate).addDays(-kCatchUpDays));
+    const QString end = t.value(QStringLiteral("end_date")).toString();
+    qint64 runs = t.value(QStringLiteral("runs_done")).toLongLong();
+    QString next = t.value(QStringLiteral("next_date")).toString();
+    QString first, last;
+    qint64 skipped = 0;
+    for (int i = 0; next < oldest && (end.isEmpty() || next <= end) && i < 100000; ++i) {
+        if (first.isEmpty())
+            first = next;
+        last = next;
+        ++skipped;
+        next = runDateText(t, ++runs);
+    }
+    if (skipped == 0)
+        return;
+    db.execute(QStringLiteral("UPDATE recurring_templates SET runs_done = ?, next_date = ?, "
+                              "skipped_runs = skipped_runs + ?, "
+                              "skipped_from = CASE skipped_from WHEN '' THEN ? "
+                              "ELSE skipped_from END, skipped_to = ? WHERE id = ?"),
+               {runs, next, skipped, first, last, templateId});
+}
+
+// Raises every run of one template that is due by `today` and lies within
+// the catch-up window, oldest first, in the caller's transaction. Returns the
+// number of invoices raised.
 int runDueOf(ServerStore& store, const ServerConfig& config, SqliteDb& db, qint64 templateId,
              const QString& today) {
+    skipBeyondCatchUp(db, templateId, today);
     int raised = 0;
     for (int pass = 0; pass < kMaxRunsPerPass; ++pass) {
         const auto rows = db.query(QStringLiteral("SELECT * FROM recurring_templates WHERE id = ?"),
@@ -289,8 +330,16 @@ Reply createTemplate(ActionContext& ctx) {
                                   QStringLiteral("First invoice date must be a date (YYYY-MM-DD)"));
     if (start.isEmpty())
         throw ApiError(422, QStringLiteral("First invoice date is required"));
+    const QString oldestStart = ::isoDate(
+        QDate::fromString(localToday(ctx.config), Qt::ISODate).addYears(-kMaxFirstDateAgeYears));
+    if (start < oldestStart)
+        throw ApiError(422, QStringLiteral("The first invoice date can be at most a year in the "
+                                           "past (from %1).")
+                                .arg(oldestStart));
     const QString end = isoDate(body.value(QStringLiteral("end_date")), QString(),
                                 QStringLiteral("End date must be a date (YYYY-MM-DD)"));
+    if (!end.isEmpty() && end < start)
+        throw ApiError(422, QStringLiteral("End date cannot be before the first invoice date."));
     QString mode = trimmed(body, QStringLiteral("payment_mode"));
     if (mode.isEmpty())
         mode = QStringLiteral("Credit");

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace srv::sales {
 
@@ -155,7 +156,8 @@ Product product(ActionContext& ctx, const QJsonValue& value) {
     const QString message = QStringLiteral("Please select products for all items");
     const qint64 id = requiredId(value, message);
     const auto rows = ctx.db().query(
-        QStringLiteral("SELECT name, hsn_code, unit, purchase_price_paise FROM products "
+        QStringLiteral("SELECT name, hsn_code, unit, purchase_price_paise, track_serial "
+                       "FROM products "
                        "WHERE id = ? AND business_id = ?"),
         {id, ctx.caller.businessId});
     if (rows.isEmpty())
@@ -167,7 +169,38 @@ Product product(ActionContext& ctx, const QJsonValue& value) {
     p.hsnCode = r.value(QStringLiteral("hsn_code")).toString();
     p.unit = r.value(QStringLiteral("unit")).toString();
     p.purchasePricePaise = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
+    p.trackSerial = r.value(QStringLiteral("track_serial")).toLongLong() == 1;
     return p;
+}
+
+QStringList checkedSerials(const Product& p, const QString& typed, const Money& quantity,
+                           const QString& noun, QSet<QPair<qint64, QString>>& onDocument) {
+    static const QRegularExpression separators(QStringLiteral("[,\\r\\n]"));
+    QStringList serials;
+    for (const QString& part : typed.split(separators)) {
+        const QString serial = part.trimmed();
+        if (serial.isEmpty())
+            continue;
+        if (onDocument.contains({p.id, serial}))
+            throw ApiError(422, QStringLiteral("Serial number %1 of %2 is on this %3 twice.")
+                                    .arg(serial, p.name, noun));
+        onDocument.insert({p.id, serial});
+        serials << serial;
+    }
+    if (serials.isEmpty())
+        return serials;
+    if (!p.trackSerial)
+        throw ApiError(422, QStringLiteral("%1 does not track serial numbers; remove the serial "
+                                           "numbers from its line.")
+                                .arg(p.name));
+    // Whole units, halves up; quantities are above 0 here.
+    const qint64 units = (quantity.units() + Money::kScale / 2) / Money::kScale;
+    if (serials.size() != units)
+        throw ApiError(422, QStringLiteral("%1 needs %2 serial number(s), one per unit; %3 given.")
+                                .arg(p.name)
+                                .arg(units)
+                                .arg(serials.size()));
+    return serials;
 }
 
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro) {

@@ -16,6 +16,8 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -117,9 +119,20 @@ struct Product {
     qint64 id = 0;
     QString name, hsnCode, unit;
     qint64 purchasePricePaise = 0;
+    bool trackSerial = false;
 };
 // A product of the caller's business; 422 when the id is missing or unknown.
 Product product(ActionContext& ctx, const QJsonValue& value);
+
+// The serial numbers typed on a line of a document (`noun`: "invoice",
+// "bill"), split on commas and line breaks, checked: only a product that
+// tracks serial numbers takes any, and then one per unit (the primary-unit
+// quantity rounded to a whole number, halves up, as the entry form counts
+// them); none may stand twice on the document, which `onDocument` (product
+// id and serial) remembers across its lines. 422 otherwise. A line with no
+// serials passes: documents raised from others carry none.
+QStringList checkedSerials(const Product& p, const QString& typed, const Money& quantity,
+                           const QString& noun, QSet<QPair<qint64, QString>>& onDocument);
 // Moves the stock of a product that tracks stock; others stay as they are.
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro);
 

@@ -84,7 +84,8 @@ QString serialText(const QJsonValue& value) {
     return RequestValues::text(value, QStringLiteral("serial_nos")).trimmed();
 }
 
-DraftLine readLine(ActionContext& ctx, const QJsonObject& item) {
+DraftLine readLine(ActionContext& ctx, const QJsonObject& item,
+                   QSet<QPair<qint64, QString>>& serialsOnInvoice) {
     DraftLine line;
     line.product = product(ctx, item.value(QStringLiteral("product_id")));
     const StockedFigures f = stockedFigures(item, true);
@@ -95,6 +96,8 @@ DraftLine readLine(ActionContext& ctx, const QJsonObject& item) {
     line.gstRate = f.gstRate;
     line.unitUsed = trimmed(item, QStringLiteral("unit_used"));
     line.serialNos = serialText(item.value(QStringLiteral("serial_nos")));
+    checkedSerials(line.product, line.serialNos, line.quantity, QStringLiteral("invoice"),
+                   serialsOnInvoice);
     line.description = trimmed(item, QStringLiteral("description"));
     return line;
 }
@@ -107,6 +110,8 @@ Draft readDraft(ActionContext& ctx) {
                      QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     d.dueDate = isoDate(body.value(QStringLiteral("due_date")), QString(),
                         QStringLiteral("Due date must be a date (YYYY-MM-DD)"));
+    if (!d.dueDate.isEmpty() && d.dueDate < d.date)
+        throw ApiError(422, QStringLiteral("Due date cannot be before the invoice date."));
     d.invoiceType = trimmed(body, QStringLiteral("invoice_type")).toUpper();
     if (d.invoiceType.isEmpty())
         d.invoiceType = QStringLiteral("TAX_INVOICE");
@@ -139,7 +144,8 @@ Draft readDraft(ActionContext& ctx) {
     if (d.tcsSection.isEmpty())
         d.tcsRate = Money();
 
-    forEachItem(body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item); });
+    QSet<QPair<qint64, QString>> serials;
+    forEachItem(body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials); });
     d.sourceOrderIds =
         idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
     d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),
@@ -179,6 +185,21 @@ void checkCreditLimit(ActionContext& ctx, const Draft& d, qint64 balanceBefore, 
     throw ApiError(422, QStringLiteral("This invoice takes %1 over the credit limit of ₹%2 "
                                        "(balance after it ₹%3).")
                             .arg(d.customer.name, moneyText(limit), moneyText(after)));
+}
+
+// A salesman named on an invoice is one of the business's salesmen. An
+// invoice being edited may keep the one it was saved with, though he has
+// since left the list.
+void checkSalesman(ActionContext& ctx, const Draft& d, std::optional<qint64> kept = {}) {
+    if (!d.salesmanId || d.salesmanId == kept)
+        return;
+    const bool known = !ctx.db()
+                            .query(QStringLiteral("SELECT 1 FROM salesmen WHERE id = ? AND "
+                                                  "business_id = ?"),
+                                   {*d.salesmanId, ctx.caller.businessId})
+                            .isEmpty();
+    if (!known)
+        throw ApiError(422, QStringLiteral("Salesman not found (id=%1)").arg(*d.salesmanId));
 }
 
 QVariant nullable(const std::optional<qint64>& v) {
@@ -267,10 +288,7 @@ void writeInvoice(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceT
 // recorded as sold.
 void markSerialsSold(SqliteDb& db, qint64 businessId, qint64 invoiceId, const Draft& d) {
     for (const DraftLine& l : d.lines) {
-        for (const QString& part : l.serialNos.split(QLatin1Char(','))) {
-            const QString serial = part.trimmed();
-            if (serial.isEmpty())
-                continue;
+        for (const QString& serial : SerialRegister::split(l.serialNos)) {
             const auto rows = db.query(
                 QStringLiteral("SELECT id, status, sales_invoice_id FROM serial_numbers "
                                "WHERE business_id = ? AND product_id = ? AND serial_no = ?"),
@@ -485,6 +503,7 @@ Reply invoiceDetail(ActionContext& ctx) {
 
 Reply createInvoice(ActionContext& ctx) {
     const Draft d = readDraft(ctx);
+    checkSalesman(ctx, d);
     const InvoiceTotals t = totalsOf(d);
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
@@ -522,6 +541,10 @@ Reply updateInvoice(ActionContext& ctx) {
                                            "it cannot be edited.")
                                 .arg(note));
     const Draft d = readDraft(ctx);
+    const QVariant oldSalesman = old.value(QStringLiteral("salesman_id"));
+    checkSalesman(
+        ctx, d,
+        oldSalesman.isNull() ? std::nullopt : std::optional<qint64>(oldSalesman.toLongLong()));
     const InvoiceTotals t = totalsOf(d);
     const qint64 total = toPaise(t.grandTotal);
 
@@ -567,15 +590,26 @@ Reply recordPayment(ActionContext& ctx) {
     const QVariantMap inv = liveInvoice(ctx, id);
     const qint64 total = inv.value(QStringLiteral("total_paise")).toLongLong();
     const qint64 paid = inv.value(QStringLiteral("paid_paise")).toLongLong();
-    const qint64 due = total - paid;
+    const QString number = inv.value(QStringLiteral("invoice_number")).toString();
+    SqliteDb& db = ctx.db();
+    // What its credit notes gave back is no longer owed: a payment on top
+    // would credit the customer twice.
+    const qint64 credited =
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM credit_notes "
+                                 "WHERE invoice_id = ?"),
+                  {id})
+            .toLongLong();
+    const qint64 due = total - paid - credited;
+    if (due <= 0 && credited > 0)
+        throw ApiError(422, QStringLiteral("Invoice %1 is settled by credit note %2; nothing is "
+                                           "left to pay.")
+                                .arg(number, creditNoteOf(db, id)));
     if (due <= 0)
-        throw ApiError(409, QStringLiteral("Invoice %1 is already paid.")
-                                .arg(inv.value(QStringLiteral("invoice_number")).toString()));
+        throw ApiError(409, QStringLiteral("Invoice %1 is already paid.").arg(number));
     if (amountPaise > due)
         throw ApiError(
             422,
             QStringLiteral("The amount is more than the due amount of ₹%1.").arg(moneyText(due)));
-    SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const qint64 customerId = inv.value(QStringLiteral("customer_id")).toLongLong();
     db.execute(QStringLiteral("INSERT INTO invoice_payments (business_id, invoice_id, "

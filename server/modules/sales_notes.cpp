@@ -8,6 +8,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
+#include "store/batch_stock.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
 
@@ -151,6 +152,12 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
                                   "quantity_micro) VALUES (?, ?, ?)"),
                    {noteId, productId, quantity});
     }
+    // What came back can be sold again: its serials are in stock, and its
+    // batches hold what the sale took from them.
+    db.execute(QStringLiteral("UPDATE serial_numbers SET status = 'IN_STOCK', "
+                              "sales_invoice_id = NULL WHERE sales_invoice_id = ?"),
+               {invoiceId});
+    BatchStock::releaseSale(db, invoiceId);
     PartyBalances::move(db, business, customerId, -amount);
     return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
                      {{QStringLiteral("credit_number"), number}});
@@ -190,12 +197,55 @@ Reply createCreditNote(ActionContext& ctx) {
     return standaloneCreditNote(ctx);
 }
 
+// A credit note against an invoice is deleted: the invoice's serials are
+// sold to it again and its batches give up what it took. A serial sold since
+// to another invoice stops the delete.
+void resellCredited(SqliteDb& db, qint64 businessId, qint64 invoiceId) {
+    const auto lines = db.query(QStringLiteral("SELECT product_id, product_name, serial_nos FROM "
+                                               "sales_invoice_items WHERE invoice_id = ? AND "
+                                               "serial_nos <> ''"),
+                                {invoiceId});
+    for (const QVariantMap& l : lines) {
+        const qint64 productId = l.value(QStringLiteral("product_id")).toLongLong();
+        for (const QString& serial :
+             SerialRegister::split(l.value(QStringLiteral("serial_nos")).toString())) {
+            const auto rows = db.query(
+                QStringLiteral("SELECT s.id, s.status, i.invoice_number FROM serial_numbers s "
+                               "LEFT JOIN sales_invoices i ON i.id = s.sales_invoice_id "
+                               "WHERE s.business_id = ? AND s.product_id = ? AND s.serial_no = ?"),
+                {businessId, productId, serial});
+            if (rows.isEmpty()) {
+                db.execute(QStringLiteral("INSERT INTO serial_numbers (business_id, product_id, "
+                                          "serial_no, status, sales_invoice_id) "
+                                          "VALUES (?, ?, ?, 'SOLD', ?)"),
+                           {businessId, productId, serial, invoiceId});
+                continue;
+            }
+            const QVariantMap& r = rows.first();
+            if (r.value(QStringLiteral("status")).toString() == QLatin1String("SOLD"))
+                throw ApiError(409,
+                               QStringLiteral("Serial number %1 of %2 was sold again on "
+                                              "invoice %3; the credit note cannot be "
+                                              "deleted.")
+                                   .arg(serial, l.value(QStringLiteral("product_name")).toString(),
+                                        r.value(QStringLiteral("invoice_number")).toString()));
+            db.execute(QStringLiteral("UPDATE serial_numbers SET status = 'SOLD', "
+                                      "sales_invoice_id = ? WHERE id = ?"),
+                       {invoiceId, r.value(QStringLiteral("id")).toLongLong()});
+        }
+    }
+    BatchStock::allocateSale(db, businessId, invoiceId);
+}
+
 Reply deleteCreditNote(ActionContext& ctx) {
     const qint64 id = requiredId(ctx.param(QStringLiteral("id")), QStringLiteral("Invalid id"));
     const QVariantMap note =
         ownedRow(ctx, QStringLiteral("credit_notes"), id, QStringLiteral("Credit note"));
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
+    const qint64 invoiceId = note.value(QStringLiteral("invoice_id")).toLongLong();
+    if (invoiceId > 0)
+        resellCredited(db, business, invoiceId);
     const auto items = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "credit_note_items WHERE credit_note_id = ?"),
                                 {id});

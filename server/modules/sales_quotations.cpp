@@ -61,6 +61,13 @@ Draft readDraft(ActionContext& ctx, const Kind& kind) {
                      QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     d.extraDate = isoDate(ctx.body.value(kind.extraDate), QString(),
                           QStringLiteral("%1 must be a date (YYYY-MM-DD)").arg(kind.extraDate));
+    // A quotation valid until, or an order delivered, before its own date means nothing.
+    if (!d.extraDate.isEmpty() && d.extraDate < d.date)
+        throw ApiError(422, QStringLiteral("%1 cannot be before the %2 date.")
+                                .arg(kind.extraDate == QLatin1String("valid_until")
+                                         ? QStringLiteral("Valid until")
+                                         : QStringLiteral("Delivery date"),
+                                     kind.replyKey));
     d.interState = flag(ctx.body.value(QStringLiteral("is_inter_state")));
     d.interStateManual = flag(ctx.body.value(QStringLiteral("is_inter_state_manual")));
     d.roundOff = flag(ctx.body.value(QStringLiteral("round_off")));

@@ -1352,6 +1352,13 @@ AFTER UPDATE OF business_id, customer_id, date, total_paise, deleted_at ON sales
         SET invoices = invoices + 1, total_paise = total_paise + excluded.total_paise;
 END;
 )SQL"},
+        // The run dates a catch-up left out because they lay more than 90
+        // days back: how many, the first and the last (the card shows them).
+        {"run dates a recurring catch-up left out", R"SQL(
+ALTER TABLE recurring_templates ADD COLUMN skipped_runs INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE recurring_templates ADD COLUMN skipped_from TEXT NOT NULL DEFAULT '';
+ALTER TABLE recurring_templates ADD COLUMN skipped_to TEXT NOT NULL DEFAULT '';
+)SQL"},
         // Next step goes here.
     };
     return steps;

@@ -2,7 +2,45 @@
 
 #include "core/database/sqlite_db.h"
 
+#include <algorithm>
+
 namespace srv {
+
+namespace {
+
+// The main godown holds a product's stock less what the other godowns hold,
+// and a decrease names no godown, so it lands there. Once the main godown's
+// share would fall below zero, the rest comes out of the other godowns, in
+// the order they were made, as long as they hold any.
+void drawFromOtherGodowns(SqliteDb& db, qint64 productId) {
+    qint64 shortMicro =
+        -db.scalar(QStringLiteral("SELECT p.stock_micro - COALESCE((SELECT SUM(quantity_micro) "
+                                  "FROM godown_stock WHERE product_id = p.id), 0) "
+                                  "FROM products p WHERE p.id = ?"),
+                   {productId})
+             .toLongLong();
+    if (shortMicro <= 0)
+        return;
+    const auto held = db.query(QStringLiteral("SELECT godown_id, quantity_micro FROM godown_stock "
+                                              "WHERE product_id = ? AND quantity_micro > 0 "
+                                              "ORDER BY godown_id"),
+                               {productId});
+    for (const QVariantMap& g : held) {
+        const qint64 take =
+            std::min(shortMicro, g.value(QStringLiteral("quantity_micro")).toLongLong());
+        db.execute(QStringLiteral("UPDATE godown_stock SET quantity_micro = quantity_micro - ? "
+                                  "WHERE godown_id = ? AND product_id = ?"),
+                   {take, g.value(QStringLiteral("godown_id")), productId});
+        shortMicro -= take;
+        if (shortMicro <= 0)
+            break;
+    }
+    db.execute(QStringLiteral("DELETE FROM godown_stock WHERE product_id = ? AND "
+                              "quantity_micro = 0"),
+               {productId});
+}
+
+}  // namespace
 
 bool StockMoves::move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                       const QString& kind, Source source, qint64 refId, const QString& date,
@@ -18,6 +56,8 @@ bool StockMoves::move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 
                {deltaMicro, productId, businessId});
     if (db.changes() == 0)
         return false;
+    if (deltaMicro < 0)
+        drawFromOtherGodowns(db, productId);
     db.execute(QStringLiteral("INSERT INTO stock_moves (business_id, product_id, date, "
                               "quantity_micro, kind, ref_id, reason) "
                               "VALUES (?, ?, COALESCE(NULLIF(?, ''), date('now')), ?, ?, ?, "

@@ -17,6 +17,9 @@ public:
     };
 
     // Moves the product's stock by deltaMicro (Money units, primary unit).
+    // A decrease is taken from the main godown first, then from the other
+    // godowns in the order they were made, so none goes below zero while
+    // another still holds the product.
     // `kind` names the cause ("sale", "purchase", "adjustment", …); refId the
     // document (0: none); an empty date means today (UTC). Returns whether
     // the stock moved.

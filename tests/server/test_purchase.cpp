@@ -232,7 +232,15 @@ private slots:
 
     void updateReplacesStockAndDue() {
         const Shop shop = newShop(QStringLiteral("update"));
-        QJsonObject serialLine = line(shop.productId, "4", "100", "0");
+        // One serial a unit, of a product that tracks them.
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/inventory.php?action=update"),
+                           {{QStringLiteral("id"), shop.productId},
+                            {QStringLiteral("track_serial"), QStringLiteral("1")}},
+                           shop.token)
+                     .status,
+                 200);
+        QJsonObject serialLine = line(shop.productId, "3", "100", "0");
         serialLine.insert(QStringLiteral("serial_nos"), QStringLiteral("SN1, SN2\nSN3"));
         const HttpResult created = m_server.post(kCreate, billBody(shop, {serialLine}), shop.token);
         const qint64 id = obj(created, "invoice").value(QStringLiteral("id")).toInteger();

@@ -134,6 +134,11 @@ private slots:
         QTest::newRow("no items") << "items" << QJsonValue(QJsonArray()) << "Add at least one item";
         QTest::newRow("unknown customer")
             << "customer_id" << QJsonValue(QStringLiteral("999999")) << "";
+        QTest::newRow("a first date over a year back")
+            << "next_date" << QJsonValue(QStringLiteral("1990-01-01")) << "";
+        QTest::newRow("an end before the first date")
+            << "end_date" << QJsonValue(QStringLiteral("2000-01-01"))
+            << "End date cannot be before the first invoice date.";
     }
     void createRefusesBadInput() {
         QFETCH(QString, key);
@@ -191,8 +196,11 @@ private slots:
         setToday(QDate(2024, 1, 20));
         const qint64 id = createTemplate(QStringLiteral("Retainer"), QStringLiteral("2024-01-31"),
                                          QStringLiteral("monthly"), QStringLiteral("2024-05-15"));
+        // A catch-up reaches back 90 days: passes along the way raise every run.
+        setToday(QDate(2024, 3, 31));
+        QCOMPARE(m_server->server().runSchedule(), 3);
         setToday(QDate(2024, 6, 10));
-        QCOMPARE(m_server->server().runSchedule(), 4);
+        QCOMPARE(m_server->server().runSchedule(), 1);
 
         QStringList dates;
         for (const QJsonValue& v : invoices())
@@ -224,9 +232,61 @@ private slots:
         const QDate thirdDate = QDate::fromString(third, Qt::ISODate);
         setToday(QDate::fromString(first, Qt::ISODate).addDays(-1));
         createTemplate(QStringLiteral("T"), first, frequency);
+        // A pass every 60 days, within the catch-up's 90, raises every run.
+        int raised = 0;
+        for (QDate d = QDate::fromString(first, Qt::ISODate); d < thirdDate; d = d.addDays(60)) {
+            setToday(d);
+            raised += m_server->server().runSchedule();
+        }
         setToday(thirdDate);
-        QCOMPARE(m_server->server().runSchedule(), 3);
+        raised += m_server->server().runSchedule();
+        QCOMPARE(raised, 3);
         QCOMPARE(invoices().first().toObject().value(QStringLiteral("date")).toString(), third);
+    }
+
+    // The first date lies at most a year back, and a catch-up raises only
+    // the runs of the last 90 days; the dates before are left out and shown
+    // on the template.
+    void firstDateAtMostAYearBack_data() {
+        QTest::addColumn<int>("daysBack");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a year back") << 366 << 200;  // 2024 is a leap year
+        QTest::newRow("a day more") << 367 << 422;
+        QTest::newRow("1990") << 12500 << 422;
+    }
+    void firstDateAtMostAYearBack() {
+        QFETCH(int, daysBack);
+        QFETCH(int, status);
+        setToday(QDate(2024, 12, 31));
+        const HttpResult r = m_server->post(
+            kCreate,
+            templateBody(m_shop, QStringLiteral("Old"), isoDay(today().addDays(-daysBack))),
+            m_shop.token);
+        QCOMPARE(r.status, status);
+        if (status == 422)
+            QCOMPARE(r.json.value(QStringLiteral("message")).toString(),
+                     QStringLiteral("The first invoice date can be at most a year in the past "
+                                    "(from 2023-12-31)."));
+    }
+
+    void catchUpRaisesOnlyTheLast90Days() {
+        setToday(QDate(2024, 1, 1));
+        const qint64 id = createTemplate(QStringLiteral("Weekly"), QStringLiteral("2024-01-01"),
+                                         QStringLiteral("weekly"));
+        QCOMPARE(invoices().size(), 1);  // due at once
+        // The server was off for the rest of the year.
+        setToday(QDate(2024, 12, 31));
+        const int raised = m_server->server().runSchedule();
+        // Mondays from 7 October (the first within 90 days of 31 December) to 30 December.
+        QCOMPARE(raised, 13);
+        const QJsonObject row = templateRow(id);
+        QCOMPARE(row.value(QStringLiteral("skipped_runs")).toInt(), 39);
+        QCOMPARE(row.value(QStringLiteral("skipped_from")).toString(),
+                 QStringLiteral("2024-01-08"));
+        QCOMPARE(row.value(QStringLiteral("skipped_to")).toString(), QStringLiteral("2024-09-30"));
+        QCOMPARE(row.value(QStringLiteral("next_date")).toString(), QStringLiteral("2025-01-06"));
+        QCOMPARE(invoices().size(), 14);
+        QCOMPARE(m_server->server().runSchedule(), 0);
     }
 
     // Paused, nothing runs; resumed, the dates it was paused over are skipped.

@@ -85,25 +85,33 @@ private slots:
     }
 
     // Both lists come whole in one reply, past the 500 rows a paged list
-    // carries.
+    // carries (item fields stored before a save took at most ten); a save
+    // sends the whole set.
     void wholeListsOfSixHundred() {
         const test::Shop shop = signIn(QStringLiteral("many-units"));
         SqliteDb db;
         db.open(m_server->dbPath());
         db.exec("BEGIN");
-        for (int i = 1; i <= 600; ++i)
+        QList<ItemFieldDef> stored;
+        for (int i = 1; i <= 600; ++i) {
             db.execute("INSERT INTO units (business_id, name) VALUES (?, ?)",
                        {shop.businessId, QStringLiteral("U%1").arg(i, 3, 10, QLatin1Char('0'))});
+            stored.append({QStringLiteral("Field %1").arg(i), i % 2 == 0});
+            db.execute(
+                "INSERT INTO item_fields (business_id, position, name, show_on_invoice) "
+                "VALUES (?, ?, ?, ?)",
+                {shop.businessId, i, stored.last().name, int(stored.last().showOnInvoice)});
+        }
         db.exec("COMMIT");
         const QList<UnitRow> units = test::run(repo().getUnits());
         QCOMPARE(units.size(), 600);
         QCOMPARE(units.last().name, QStringLiteral("U600"));
+        QCOMPARE(test::run(ItemFieldsRepository::instance().fetch()), stored);
 
-        QList<ItemFieldDef> defs;
-        for (int i = 1; i <= 600; ++i) defs.append({QStringLiteral("Field %1").arg(i), i % 2 == 0});
+        const QList<ItemFieldDef> defs = stored.mid(0, 10);
         const auto saved = test::run(ItemFieldsRepository::instance().save(defs));
         QVERIFY(saved.has_value());
-        QCOMPARE(saved->size(), 600);
+        QCOMPARE(saved->size(), 10);
         QCOMPARE(test::run(ItemFieldsRepository::instance().fetch()), defs);
     }
 

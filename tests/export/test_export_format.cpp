@@ -44,8 +44,9 @@ private slots:
         QTest::newRow("quote doubled")
             << ExportCell(QStringLiteral("5\" pipe")) << "\"5\"\" pipe\"";
         QTest::newRow("line feed") << ExportCell(QStringLiteral("a\nb")) << "\"a\nb\"";
-        QTest::newRow("carriage return alone is bare")
-            << ExportCell(QStringLiteral("a\rb")) << "a\rb";
+        // A bare carriage return ends a record in most readers: quoted too.
+        QTest::newRow("carriage return alone is quoted")
+            << ExportCell(QStringLiteral("a\rb")) << "\"a\rb\"";
         QTest::newRow("integer") << ExportCell(qint64(12)) << "12";
         QTest::newRow("negative integer untouched") << ExportCell(qint64(-5)) << "-5";
         QTest::newRow("float") << ExportCell(1500.0) << "1500.0";
@@ -59,6 +60,12 @@ private slots:
         QTest::newRow("negative amount text") << ExportCell(QStringLiteral("-50.00")) << "-50.00";
         QTest::newRow("negative percentage") << ExportCell(QStringLiteral("-5.0%")) << "-5.0%";
         QTest::newRow("signed number text") << ExportCell(QStringLiteral("+1e3")) << "+1e3";
+        // Each line of a cell starts afresh in a spreadsheet.
+        QTest::newRow("formula after a line feed")
+            << ExportCell(QStringLiteral("Note\n=HYPERLINK(\"x\")"))
+            << "\"Note\n'=HYPERLINK(\"\"x\"\")\"";
+        QTest::newRow("formula after a carriage return")
+            << ExportCell(QStringLiteral("a\r@cmd")) << "\"a\r'@cmd\"";
     }
     void csvField() {
         QFETCH(ExportCell, cell);

@@ -135,16 +135,25 @@ bool isNumericText(const QString& text, double* value) {
 QString csvField(const ExportCell& cell) {
     QString text = cellText(cell);
     if (std::holds_alternative<QString>(cell) && !text.isEmpty()) {
-        const QChar first = text.front();
-        const bool formulaLike = first == QLatin1Char('=') || first == QLatin1Char('+') ||
-                                 first == QLatin1Char('-') || first == QLatin1Char('@');
+        const auto formulaLike = [](QChar c) {
+            return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') ||
+                   c == QLatin1Char('@');
+        };
         // A figure (a percentage too, such as -5.0%) is no formula.
         const QString figure = text.endsWith(QLatin1Char('%')) ? text.chopped(1) : text;
-        if (formulaLike && !isNumericText(figure))
+        if (formulaLike(text.front()) && !isNumericText(figure))
             text.prepend(QLatin1Char('\''));
+        // A spreadsheet starts each line of a cell afresh: a formula after a
+        // line break is neutralised as well.
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            const QChar before = text[i - 1];
+            if ((before == QLatin1Char('\n') || before == QLatin1Char('\r')) &&
+                formulaLike(text[i]))
+                text.insert(i, QLatin1Char('\''));
+        }
     }
     if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n'))) {
+        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
         text.replace(QLatin1Char('"'), QLatin1String("\"\""));
         return QLatin1Char('"') + text + QLatin1Char('"');
     }

@@ -53,13 +53,13 @@ QString keyOf(const QString& module, const QString& action, bool isRead) {
 }  // namespace
 
 void ActionRegistry::add(const char* module, std::initializer_list<ActionSpec> actions) {
-    for (const ActionSpec& spec : actions) {
+    for (const ActionSpec& entry : actions) {
         Action action{.module = QString::fromLatin1(module),
-                      .action = QString::fromLatin1(spec.action),
-                      .method = spec.method,
-                      .access = spec.access,
-                      .handler = spec.handler,
-                      .ownLocking = spec.ownLocking};
+                      .action = QString::fromLatin1(entry.action),
+                      .method = entry.method,
+                      .access = entry.access,
+                      .handler = entry.handler,
+                      .ownLocking = entry.ownLocking};
         const QString key = keyOf(action.module, action.action, action.isRead());
         if (m_actions.contains(key))
             throw std::logic_error(("action registered twice: " + key).toStdString());

@@ -2,6 +2,7 @@
 
 #include "core/models/table_model.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/xml_text.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -238,26 +239,11 @@ QList<ExportRow> profitLossCsv(const TableModel& statement, const ProfitLoss& f,
 // --- Tally ------------------------------------------------------------------
 
 QString xmlEscape(const QString& text) {
+    const QString allowed = xmlAllowedText(text);
     QString out;
-    out.reserve(text.size());
-    const auto* begin = text.constData();
-    const int n = int(text.size());
-    for (int i = 0; i < n; ++i) {
-        const QChar c = begin[i];
-        const char16_t u = c.unicode();
-        if (QChar::isHighSurrogate(u)) {
-            if (i + 1 < n && QChar::isLowSurrogate(begin[i + 1].unicode())) {
-                out += c;
-                out += begin[++i];
-            }
-            continue;
-        }
-        if (QChar::isLowSurrogate(u))
-            continue;
-        // Allowed: tab, LF, CR, U+0020–U+D7FF, U+E000–U+FFFD.
-        if ((u < 0x20 && u != 0x9 && u != 0xA && u != 0xD) || u == 0xFFFE || u == 0xFFFF)
-            continue;
-        switch (u) {
+    out.reserve(allowed.size());
+    for (const QChar c : allowed) {
+        switch (c.unicode()) {
             case '&':
                 out += QLatin1String("&amp;");
                 break;

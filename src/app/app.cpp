@@ -22,6 +22,7 @@
 #include "features/onboarding/onboarding_screen.h"
 #include "features/setup/server_setup_screen.h"
 #include "ui_base/app_stores.h"
+#include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/focus_in_view.h"
@@ -32,6 +33,7 @@
 #include "ui_base/widgets/update_prompt.h"
 #include "ui_base/widgets/wheel_guard.h"
 
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStackedWidget>
@@ -241,8 +243,30 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
 }
 
 void VeltronaErpApp::closeEvent(QCloseEvent* event) {
+    // A page holding unsaved work asks first; the window closes once the user
+    // discards it.
+    if (!m_closeConfirmed && m_navigator && LeaveGuard::hasUnsavedChanges(m_stack)) {
+        event->ignore();
+        if (!m_askingToClose)
+            closeIfDiscarded();
+        return;
+    }
     window_placement::save(this);
     QMainWindow::closeEvent(event);
+}
+
+QCoro::Task<> VeltronaErpApp::closeIfDiscarded() {
+    QPointer<VeltronaErpApp> self(this);
+    m_askingToClose = true;
+    QCoro::Task<bool> asking = m_navigator->mayLeaveAll();
+    const bool discard = co_await std::move(asking);
+    if (!self)
+        co_return;
+    m_askingToClose = false;
+    if (!discard)
+        co_return;
+    m_closeConfirmed = true;
+    close();
 }
 
 VeltronaErpApp::~VeltronaErpApp() {

@@ -75,7 +75,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 public:
-
     bool hasServerUrl() const { return m_hasServerUrl; }
     AppStores& appStores() const { return *m_stores; }
     Navigator* navigator() const { return m_navigator; }
@@ -99,6 +98,8 @@ private:
     void decideHome();
     void showPasscodeScreen();
     QCoro::Task<> lockAtStartIfPinSet();
+    // Asks about unsaved work on the pages; closes the window on Discard.
+    QCoro::Task<> closeIfDiscarded();
 
     const bool m_hasServerUrl;
     AppStores* m_stores = nullptr;
@@ -108,5 +109,8 @@ private:
     Home m_home = Home::Splash;
     bool m_homeShown = false;
     bool m_startLockChecked = false;
+    // The user chose to discard unsaved work: the next close goes through.
+    bool m_closeConfirmed = false;
+    bool m_askingToClose = false;
     std::optional<QDateTime> m_pausedAt;
 };

@@ -13,6 +13,7 @@
 #include "support/coro.h"
 #include "support/printers.h"
 #include "ui_base/app_stores.h"
+#include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/focus_in_view.h"
 #include "ui_base/widgets/message_bar.h"
@@ -188,10 +189,15 @@ private slots:
     void checksStopTheSaveWithTheirTexts() {
         signIn(QStringLiteral("form-checks"));
         AddProductScreen* form = openForm();
+        // Opened and loaded, nothing typed: leaving it does not ask.
+        QVERIFY(!LeaveGuard::hasUnsavedChanges(form));
         type(form, "nameField", QStringLiteral("   "));
+        QVERIFY(LeaveGuard::hasUnsavedChanges(form));
         type(form, "salePriceField", QStringLiteral("12a"));
         type(form, "mrpField", QStringLiteral("-1"));
         click(form, "saveButton");
+        // The cursor goes to the first field in error.
+        QCOMPARE(m_stack->focusWidget(), form->findChild<QWidget*>("nameField"));
         QCOMPARE(form->fieldError(ProductField::Name), QStringLiteral("Required"));
         QCOMPARE(form->fieldError(ProductField::SalePrice), QStringLiteral("Enter a valid price"));
         QCOMPARE(form->fieldError(ProductField::Mrp), QStringLiteral("Cannot be negative"));

@@ -8,6 +8,7 @@
 #include "core/providers/customers_provider.h"
 #include "core/providers/invoices_provider.h"
 #include "core/providers/products_provider.h"
+#include "core/services/keyboard_shortcut_service.h"
 #include "core/utils/currency_utils.h"
 #include "features/invoices/add_invoice_screen.h"
 #include "features/invoices/invoice_preview_panel.h"
@@ -20,11 +21,14 @@
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/doc_items_section.h"
 #include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/field_mark.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -562,6 +566,150 @@ private slots:
         QCOMPARE(screen.paymentModeBox()->currentText(), QStringLiteral("Barter"));
         QCOMPARE(screen.paymentModeBox()->count(), 7);
         QVERIFY(!screen.dueDateTile()->isHidden());
+    }
+
+    // Leaving by Escape or the back button: an untouched form goes at once;
+    // a filled one asks, Keep editing keeps every line, Discard leaves.
+    void leavingAFilledInvoiceAsks() {
+        KeyboardShortcutService::init();
+        QStackedWidget stack;
+        RouteTable routes;
+        routes.insert(QStringLiteral("/invoices/add"), [this](const RouteSettings& settings) {
+            return new AddInvoiceScreen(settings.arguments, deps());
+        });
+        Navigator nav(&stack, routes);
+        Navigator::setMain(&nav);
+        nav.setRootPage(new QWidget, {QStringLiteral("/"), {}});
+        stack.resize(1000, 760);
+        stack.show();
+        stack.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stack));
+        const auto open = [&] {
+            nav.push(QStringLiteral("/invoices/add"));
+            auto* screen = qobject_cast<AddInvoiceScreen*>(nav.currentPage());
+            test::waitUntil([&] {
+                return screen->bodyState() == AddInvoiceScreen::BodyState::Form &&
+                       !m_customers->customers().isEmpty();
+            });
+            return screen;
+        };
+        const auto escape = [&] {
+            QTest::keyClick(stack.windowHandle(), Qt::Key_Escape);
+            QCoreApplication::processEvents();
+        };
+        const auto question = [] {
+            QDialog* found = openDialog<QDialog>();
+            return found && found->objectName() == QLatin1String("confirmDialog") ? found : nullptr;
+        };
+
+        AddInvoiceScreen* screen = open();
+        escape();
+        QCOMPARE(nav.depth(), 1);
+
+        screen = open();
+        pickCustomer(screen, "asha");
+        pickProduct(screen, 0, "Bulb");
+        typeInto(screen->lineEditor(0, "qty"), "3");
+        QTest::mouseClick(screen->grid()->addButton(), Qt::LeftButton);
+        pickProduct(screen, 1, "Pen");
+        escape();
+        QDialog* ask = question();
+        QVERIFY(ask);
+        QCOMPARE(ask->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text(),
+                 QStringLiteral("Discard changes?"));
+        QTest::mouseClick(ask->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return !question(); }));
+        QCOMPARE(nav.currentPage(), screen);
+        QCOMPARE(screen->entry().items.size(), 2);
+        QCOMPARE(screen->entry().items[0].qtyText, QStringLiteral("3"));
+        QCOMPARE(screen->entry().items[1].product->name, QStringLiteral("Pen"));
+        QCOMPARE(screen->entry().customer->name, QStringLiteral("Asha Traders"));
+
+        QTest::mouseClick(screen->findChild<QToolButton*>(QStringLiteral("backButton")),
+                          Qt::LeftButton);
+        ask = question();
+        QVERIFY(ask);
+        QTest::mouseClick(ask->findChild<QPushButton*>(QStringLiteral("confirmButton")),
+                          Qt::LeftButton);
+        QVERIFY(test::waitUntil([&] { return nav.depth() == 1; }));
+        Navigator::setMain(nullptr);
+        KeyboardShortcutService::dispose();
+    }
+
+    // The date is typed as well as picked; 31/02/2026 is shown as invalid
+    // beside the field, never becomes the invoice's date and nothing is sent.
+    void impossibleTypedDateIsRefused() {
+        Shown s = show(1000);
+        AddInvoiceScreen* screen = s.screen;
+        pickCustomer(screen, "asha");
+        pickProduct(screen, 0, "Bulb");
+        const QDate before = screen->entry().date.date();
+        const auto invoices = [&] {
+            SqliteDb db;
+            db.open(m_server->dbPath());
+            return db
+                .scalar("SELECT COUNT(*) FROM sales_invoices WHERE business_id = ?",
+                        {m_shop.businessId})
+                .toLongLong();
+        };
+        const qint64 saved = invoices();
+
+        QTest::mouseClick(screen->dateTile(), Qt::LeftButton);
+        auto* picker = openDialog<DatePickerDialog>();
+        QVERIFY(picker);
+        QCOMPARE(picker->focusWidget(), picker->field());
+        QTest::keyClicks(picker->field(), "31/02/2026");
+        QVERIFY(picker->errorLabel()->isVisible());
+        QCOMPARE(picker->errorLabel()->text(), QStringLiteral("Invalid date"));
+        const QDate shownBefore = picker->calendar()->selectedDate();
+        QTest::keyClick(picker->field(), Qt::Key_Return);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->calendar()->selectedDate(), shownBefore);
+        QCOMPARE(screen->entry().date.date(), before);
+        QPointer<DatePickerDialog> open(picker);
+        QTest::keyClick(picker->field(), Qt::Key_Escape);
+        QVERIFY(test::waitUntil([&] { return !open || !open->isVisible(); }));
+        QCOMPARE(screen->entry().date.date(), before);
+        QCOMPARE(invoices(), saved);
+
+        // A day typed short is taken.
+        QTest::mouseClick(screen->dateTile(), Qt::LeftButton);
+        picker = openDialog<DatePickerDialog>();
+        QVERIFY(picker);
+        QTest::keyClicks(picker->field(), "1-4-25");
+        QVERIFY(!picker->errorLabel()->isVisible());
+        QTest::keyClick(picker->field(), Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return screen->entry().date.date() == QDate(2025, 4, 1); }));
+    }
+
+    // A save refused by a check puts the cursor on the field at fault and
+    // marks it, besides the message bar; nothing is sent.
+    void refusedSavePointsAtItsField() {
+        Shown s = show(1000);
+        AddInvoiceScreen* screen = s.screen;
+        const auto saveAndExpect = [&](QWidget* field, const QString& message) {
+            QVERIFY(field);
+            QSignalSpy finished(screen, &AddInvoiceScreen::saveFinished);
+            QTest::mouseClick(screen->saveInvoiceButton(), Qt::LeftButton);
+            // A refusal may end within the click.
+            QVERIFY(test::waitUntil([&] { return finished.count() == 1; }));
+            const auto result = finished.first().first().value<InvoiceSaveResult>();
+            QCOMPARE(int(result.outcome), int(InvoiceSaveResult::Outcome::NotSent));
+            QCOMPARE(MessageBar::currentText(screen), message);
+            QCOMPARE(screen->window()->focusWidget(), field);
+            QVERIFY(FieldMark::of(field));
+        };
+        saveAndExpect(screen->customerField(), QStringLiteral("Please select a customer"));
+        pickCustomer(screen, "asha");
+        QVERIFY(!FieldMark::of(screen->customerField()));  // gone once the field is used
+        saveAndExpect(screen->lineEditor(0, "item"),
+                      QStringLiteral("Please select products for all items"));
+        pickProduct(screen, 0, "Bulb");
+        typeInto(screen->lineEditor(0, "qty"), "0");
+        QCoreApplication::processEvents();
+        saveAndExpect(screen->lineEditor(0, "qty"),
+                      QStringLiteral("Enter a quantity above 0 for Bulb"));
     }
 
     void nothingSavesWhileLoading() {

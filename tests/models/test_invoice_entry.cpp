@@ -583,6 +583,18 @@ private slots:
             << "The following items exceed available stock:\n\nPen (24 requested, 20 "
                "available)\nPen (21 requested, 20 available)\n\nPlease reduce the quantity "
                "before saving.";
+        QTest::newRow("quantity 0")
+            << "qty:0" << int(K::BadQuantity) << "Enter a quantity above 0 for Pen";
+        QTest::newRow("negative quantity")
+            << "qty:-2" << int(K::BadQuantity) << "Enter a quantity above 0 for Pen";
+        QTest::newRow("quantity that is no number")
+            << "qty:2.5.3" << int(K::BadQuantity) << "Enter a quantity above 0 for Pen";
+        QTest::newRow("empty quantity counts as 1") << "qty:" << -1 << "";
+        QTest::newRow("negative price")
+            << "price:-5" << int(K::BadPrice) << "Enter a valid price for Pen";
+        QTest::newRow("price that is no number")
+            << "price:abc" << int(K::BadPrice) << "Enter a valid price for Pen";
+        QTest::newRow("empty price counts as 0") << "price:" << -1 << "";
         QTest::newRow("a product without stock tracking") << "untracked" << -1 << "";
         QTest::newRow("on edit the invoice's own quantity is available") << "edit-own" << -1 << "";
     }
@@ -613,6 +625,14 @@ private slots:
             e.items << InvoiceEntryLine();
             e.applyProduct(1, pen);
             e.items[1].qtyText = QStringLiteral("21");
+        } else if (setup.startsWith("qty:") || setup.startsWith("price:")) {
+            // On the second line, which the failure names.
+            e.items[0].qtyText = QStringLiteral("1");
+            e.items << InvoiceEntryLine();
+            e.applyProduct(1, pen);
+            e.items[1].qtyText = QStringLiteral("1");
+            const QString typed = setup.section(QLatin1Char(':'), 1);
+            (setup.startsWith("qty:") ? e.items[1].qtyText : e.items[1].priceText) = typed;
         } else if (setup == "untracked") {
             e.items[0].product->trackStock = false;
         } else if (setup == "edit-own") {
@@ -632,6 +652,10 @@ private slots:
         QVERIFY(failure);
         QCOMPARE(int(failure->kind), kind);
         QCOMPARE(failure->text, text);
+        // The line at fault, for the form to point at.
+        if (setup == "empty-line" || setup.startsWith("serial-") || setup.startsWith("qty:") ||
+            setup.startsWith("price:"))
+            QCOMPARE(failure->line, 1);
     }
 
     void requestBodyKeyForKey() {

@@ -13,8 +13,6 @@
 #include "core/services/auth_service.h"
 #include "core/services/tally_service.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/parties/add_customer_screen.h"
 #include "features/parties/add_vendor_screen.h"
 #include "features/parties/customers_screen.h"
@@ -27,7 +25,10 @@
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
+#include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -268,11 +269,13 @@ private slots:
         signIn(QStringLiteral("owner"));
         auto* form = open<AddCustomerScreen>(QStringLiteral("/customers/add"));
         QVERIFY(form);
+        QVERIFY(!LeaveGuard::hasUnsavedChanges(form));
         auto* gstin = form->findChild<QLineEdit*>("gstinField");
         auto* state = form->findChild<QComboBox*>("stateField");
         auto* hint = form->findChild<QLabel*>("gstinHelp");
         QTest::keyClicks(gstin, QStringLiteral("27AAPFU0939F1ZV"));
         QCOMPARE(state->currentText(), QStringLiteral("Maharashtra"));
+        QVERIFY(LeaveGuard::hasUnsavedChanges(form));
         QCOMPARE(hint->text(), QStringLiteral("State: Maharashtra (from GSTIN)"));
         QVERIFY(!hint->isHidden());
         QVERIFY(hint->styleSheet().contains(AppTheme::tone(AppTheme::Tone::Success).name()));
@@ -317,7 +320,9 @@ private slots:
         QCOMPARE(form->findChild<QComboBox*>("balanceTypeField")->currentText(),
                  QStringLiteral("To Pay"));
         QVERIFY(!form->findChild<QPushButton*>("saveAndNewButton"));
+        QVERIFY(!LeaveGuard::hasUnsavedChanges(form));  // as saved
         form->findChild<QLineEdit*>("cityField")->setText(QStringLiteral("Pune"));
+        QVERIFY(LeaveGuard::hasUnsavedChanges(form));
         test::run(form->save());
         QCOMPARE(balanceOf(id), -2500.0);
     }

@@ -1,4 +1,5 @@
 #include "core/models/json_fields.h"
+#include "core/utils/date_utils.h"
 #include "core/utils/dropdown_utils.h"
 
 #include <QJsonArray>
@@ -145,6 +146,30 @@ private slots:
         QCOMPARE(gstRateOptions(builtIn, 7.5), (QList<double>{0, 0.25, 3, 5, 7.5, 12, 18, 28, 40}));
         QCOMPARE(gstRateOptions(builtIn, 18.0), builtIn);
         QCOMPARE(gstRateOptions({18, 5, 12, 5}, 0), (QList<double>{0, 5, 12, 18}));
+    }
+
+    // Days as typed: day, month, year; a two-digit year is of this century;
+    // a day the calendar lacks is no day.
+    void typedDates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("dd/mm/yyyy") << "05/03/2026" << QDate(2026, 3, 5);
+        QTest::newRow("dd-mm-yy") << "31-03-26" << QDate(2026, 3, 31);
+        QTest::newRow("d/m/yy") << "1/4/26" << QDate(2026, 4, 1);
+        QTest::newRow("dots, spaces around") << " 29.02.2028 " << QDate(2028, 2, 29);
+        QTest::newRow("31 February") << "31/02/2026" << QDate();
+        QTest::newRow("29 February of a common year") << "29/02/2026" << QDate();
+        QTest::newRow("month 13") << "01/13/2026" << QDate();
+        QTest::newRow("mixed separators") << "01/04-2026" << QDate();
+        QTest::newRow("three-digit year") << "01/04/202" << QDate();
+        QTest::newRow("ISO order") << "2026-04-01" << QDate();
+        QTest::newRow("words") << "tomorrow" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void typedDates() {
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        QCOMPARE(parseTypedDate(text).value_or(QDate()), expected);
     }
 };
 

@@ -671,7 +671,7 @@ void ErpDrawer::openEntry(const QString& route) {
     if (!m_permanent)
         emit closeRequested();  // may end this menu: nothing of it is used below
     if (nav && route != current)
-        nav->push(route);
+        nav->open(route);  // a page holding unsaved work asks first
 }
 
 void ErpDrawer::startLogout() {

@@ -93,15 +93,6 @@ bool mayOpen(const QString& route) {
     return route.isEmpty() || AppRoutes::canOpen(route, auth->role());
 }
 
-// Ctrl+D: the route becomes the only page.
-void goClearingStack(Navigator* nav, const QString& route) {
-    QList<QWidget*> below;
-    if (QStackedWidget* stack = nav->stack())
-        for (int i = 0; i < stack->count(); ++i) below << stack->widget(i);
-    nav->push(route);
-    for (QWidget* page : below) nav->remove(page);
-}
-
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -140,7 +131,10 @@ bool goBack(Navigator* nav) {
     for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
         if (w->property("closesOnEscape").toBool())
             return false;
-    return nav->pop();
+    if (!nav->canPop())
+        return false;
+    nav->back();  // a page holding unsaved work asks first
+    return true;
 }
 }  // namespace
 
@@ -170,12 +164,12 @@ bool KeyboardShortcutService::handle(QKeyEvent* event) {
         case Action::Go:
             if (!mayOpen(hit->route))
                 return false;
-            goClearingStack(nav, hit->route);
+            nav->open(hit->route, true);
             return true;
         case Action::Push:
             if (!mayOpen(hit->route))
                 return false;
-            nav->push(hit->route);
+            nav->open(hit->route);
             return true;
         case Action::QuickCreate:
             if (!mayOpen(QString()))

@@ -27,6 +27,8 @@ std::optional<QJsonObject> DocumentEntryController::business() const {
 
 QCoro::Task<> DocumentEntryController::loadDependencies() {
     QPointer<DocumentEntryController> self(this);
+    if (!m_savedState)
+        m_savedState = document().draftState();
     beforeLoad();
     // The stores keep their failures; the form shows them with a retry.
     QCoro::Task<> customerLoad = m_base.customers ? m_base.customers->loadAll() : nothing();
@@ -39,8 +41,18 @@ QCoro::Task<> DocumentEntryController::loadDependencies() {
         m_base.customers ? m_base.customers->customers() : QList<Customer>();
     const QList<Product> productRows =
         m_base.products ? m_base.products->products() : QList<Product>();
-    if (applyLoaded(customerRows, productRows))
+    // The route argument (an edit's document, the carry of Save & New) is
+    // where the form starts, unless the user has typed meanwhile.
+    const bool untouched = !hasUnsavedChanges();
+    const bool applied = applyLoaded(customerRows, productRows);
+    if (untouched)
+        m_savedState = document().draftState();
+    if (applied)
         emit changed();
+}
+
+bool DocumentEntryController::hasUnsavedChanges() const {
+    return m_savedState && document().draftState() != *m_savedState;
 }
 
 QCoro::Task<> DocumentEntryController::selectCustomer(Customer customer) {
@@ -100,13 +112,22 @@ QCoro::Task<DocumentSaveResult> DocumentEntryController::runSave(DocumentSaveUi 
                                           ? EntryMessageTone::Danger
                                           : EntryMessageTone::Plain);
         }
+        if (ui.pointAt && failure->kind != SaveCheckFailure::Kind::Stock)
+            ui.pointAt(*failure);
         co_return result;
     }
     setSaving(true);
+    // What was sent counts as saved; anything typed while it went stays unsaved.
+    const QJsonObject sent = document().draftState();
     QCoro::Task<DocumentSaveResult> sending = sendAndReport(ui, attempt);
     result = co_await sending;
-    if (self)
-        setSaving(false);
+    if (!self)
+        co_return result;
+    setSaving(false);
+    using Outcome = DocumentSaveResult::Outcome;
+    if (result.outcome == Outcome::Created || result.outcome == Outcome::Queued ||
+        result.outcome == Outcome::Updated)
+        m_savedState = sent;
     co_return result;
 }
 

@@ -26,6 +26,8 @@ struct DocumentSaveUi {
     // The form's own field checks; false stops the save (the fields show why).
     std::function<bool()> validateFields;
     std::function<void(const QString& text, EntryMessageTone tone)> message;
+    // Points at the field a failed check is about (after its message).
+    std::function<void(const SaveCheckFailure& failure)> pointAt;
     // A check whose text needs a dialog ("Insufficient Stock") with one "OK";
     // the save ends when it closes.
     std::function<QCoro::Task<>(QString title, QString text)> stockDialog;
@@ -93,6 +95,8 @@ public:
     // argument (prefill for an edit, the carry-over of Save & New, …). Also
     // the retry of a failed load.
     QCoro::Task<> loadDependencies();
+    // Whether the document differs from where it was loaded or last saved.
+    bool hasUnsavedChanges() const;
     // Picks the customer and applies the automatic GST type; a kind may go
     // on (invoices load the customer's prices and reprice).
     virtual QCoro::Task<> selectCustomer(Customer customer);
@@ -166,4 +170,6 @@ private:
 
     Deps m_base;
     bool m_saving = false;
+    // The document as loaded or last saved (draftState).
+    std::optional<QJsonObject> m_savedState;
 };

@@ -3,11 +3,40 @@
 #include "core/utils/decimal_text.h"
 #include "core/utils/place_of_supply.h"
 
+#include <QJsonArray>
+
 namespace {
 
 const QString kIsoDay = QStringLiteral("yyyy-MM-dd");
 
 }  // namespace
+
+QJsonObject DocumentEntry::draftState() const {
+    QJsonArray lines;
+    for (const DocumentLine& line : items) {
+        QJsonArray serials;
+        for (const QString& serial : line.serialNos) serials.append(serial);
+        lines.append(QJsonObject{
+            {QStringLiteral("product"), line.product ? line.product->id : 0},
+            {QStringLiteral("qty"), line.qtyText},
+            {QStringLiteral("price"), line.priceText},
+            {QStringLiteral("discount"), line.discountText},
+            {QStringLiteral("description"), line.descriptionText},
+            {QStringLiteral("gst"), line.gstRate.toString()},
+            {QStringLiteral("altUnit"), line.useAltUnit},
+            {QStringLiteral("serials"), serials},
+        });
+    }
+    return QJsonObject{
+        {QStringLiteral("customer"), customer ? customer->id : 0},
+        {QStringLiteral("customerName"), customer ? customer->name : QString()},
+        {QStringLiteral("date"), date.date().toString(kIsoDay)},
+        {QStringLiteral("interState"), isInterState},
+        {QStringLiteral("lines"), lines},
+        {QStringLiteral("notes"), notesText},
+        {QStringLiteral("roundOff"), roundOff},
+    };
+}
 
 QString priceSourceName(PriceSource source) {
     switch (source) {
@@ -132,10 +161,26 @@ std::optional<SaveCheckFailure> DocumentEntry::checkPartyAndLines() const {
     using Kind = SaveCheckFailure::Kind;
     if (!customer)
         return SaveCheckFailure{Kind::NoCustomer, QStringLiteral("Please select a customer")};
-    for (const DocumentLine& l : items)
-        if (!l.product)
+    for (int i = 0; i < items.size(); ++i)
+        if (!items[i].product)
             return SaveCheckFailure{Kind::LineWithoutProduct,
-                                    QStringLiteral("Please select products for all items")};
+                                    QStringLiteral("Please select products for all items"), i};
+    for (int i = 0; i < items.size(); ++i) {
+        const DocumentLine& l = items[i];
+        // A typed text that does not read would otherwise count as 1 or 0.
+        const bool qtyTyped = !l.qtyText.trimmed().isEmpty();
+        const std::optional<Money> qty = readTypedNumber(l.qtyText);
+        if (qtyTyped && (!qty || *qty <= Money(0)))
+            return SaveCheckFailure{
+                Kind::BadQuantity,
+                QStringLiteral("Enter a quantity above 0 for %1").arg(l.product->name), i};
+        const bool priceTyped = !l.priceText.trimmed().isEmpty();
+        const std::optional<Money> price = readTypedNumber(l.priceText);
+        if (priceTyped && (!price || *price < Money(0)))
+            return SaveCheckFailure{
+                Kind::BadPrice, QStringLiteral("Enter a valid price for %1").arg(l.product->name),
+                i};
+    }
     return std::nullopt;
 }
 

@@ -58,9 +58,10 @@ struct DocumentLine {
 
 // A check that stopped a save, with the text to show.
 struct SaveCheckFailure {
-    enum class Kind { NoCustomer, LineWithoutProduct, Serials, Stock };
+    enum class Kind { NoCustomer, LineWithoutProduct, BadQuantity, BadPrice, Serials, Stock };
     Kind kind;
-    QString text;  // the message bar's text, or the stock dialog's body
+    QString text;   // the message bar's text, or the stock dialog's body
+    int line = -1;  // the line at fault; -1: none in particular
 };
 
 class DocumentEntry {
@@ -104,9 +105,17 @@ public:
     virtual QString removeItemQuestion(int line) const;
 
     // --- checks ---
-    // The checks every kind makes first, in this order: a customer, then a
-    // product on every line.
+    // The checks every kind makes first, in this order: a customer, a
+    // product on every line, then each line's quantity (an empty field counts
+    // as 1; text that is no number, 0 or below is refused) and price (empty
+    // counts as 0; text that is no number or below 0 is refused).
     std::optional<SaveCheckFailure> checkPartyAndLines() const;
+
+    // --- unsaved changes ---
+    // What the user has entered, for telling whether the form changed since
+    // it was loaded or saved: equal states hold the same document. A kind
+    // adds its own fields to the shared ones.
+    virtual QJsonObject draftState() const;
 
     // --- Save & New ---
     // The customer, date and GST type the next form starts from.

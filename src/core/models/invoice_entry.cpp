@@ -65,6 +65,18 @@ PriceChoice choosePrice(const Product& product, Money qtyInPrimaryUnit, const Pr
 
 // --- form --------------------------------------------------------------------
 
+QJsonObject InvoiceEntry::draftState() const {
+    QJsonObject state = DocumentEntry::draftState();
+    state.insert(QStringLiteral("paymentMode"), paymentMode);
+    state.insert(QStringLiteral("invoiceType"), invoiceType);
+    state.insert(QStringLiteral("dueDate"), dueDate ? dueDate->toString(Qt::ISODate) : QString());
+    state.insert(QStringLiteral("flatDiscount"), flatDiscountText);
+    state.insert(QStringLiteral("salesman"), salesmanId.value_or(0));
+    state.insert(QStringLiteral("tcsSection"), tcsSection);
+    state.insert(QStringLiteral("tcsRate"), tcsRateText);
+    return state;
+}
+
 InvoiceEntry InvoiceEntry::newForm(bool roundOffSetting, const QDateTime& now) {
     InvoiceEntry e;
     e.date = now;
@@ -267,13 +279,16 @@ std::optional<SaveCheckFailure> InvoiceEntry::checkBeforeSave() const {
     using Kind = SaveCheckFailure::Kind;
     if (std::optional<SaveCheckFailure> first = checkPartyAndLines())
         return first;
-    for (const InvoiceEntryLine& l : items) {
+    for (int i = 0; i < items.size(); ++i) {
+        const InvoiceEntryLine& l = items[i];
         if (!l.product->trackSerial)
             continue;
         const Money needed = l.qtyInPrimaryUnit().round(0);
         if (Money(int(l.serialNos.size())) != needed)
-            return SaveCheckFailure{Kind::Serials, QStringLiteral("Pick %1 serial number(s) for %2")
-                                                       .arg(needed.toString(0), l.product->name)};
+            return SaveCheckFailure{Kind::Serials,
+                                    QStringLiteral("Pick %1 serial number(s) for %2")
+                                        .arg(needed.toString(0), l.product->name),
+                                    i};
     }
     QStringList over;
     for (const InvoiceEntryLine& l : items) {

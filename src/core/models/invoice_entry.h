@@ -81,6 +81,7 @@ public:
     std::optional<CombinedInvoiceSource> combined;
 
     bool isEdit() const override { return editing.has_value(); }
+    QJsonObject draftState() const override;
 
     // --- totals (live, never rounded but where the arithmetic rounds) ---
     Money flatDiscount() const;  // typed, else 0

@@ -50,6 +50,8 @@ struct Values {
     QString balanceType;
     QString creditLimit;                            // customer only
     QString priceLevel = QStringLiteral("RETAIL");  // customer only
+
+    friend bool operator==(const Values&, const Values&) = default;
 };
 
 // The form filled from the record being edited.

@@ -6,6 +6,13 @@
 
 #include <climits>
 
+QJsonObject QuotationEntry::draftState() const {
+    QJsonObject state = DocumentEntry::draftState();
+    state.insert(QStringLiteral("extraDate"),
+                 extraDate ? extraDate->toString(Qt::ISODate) : QString());
+    return state;
+}
+
 QuotationEntry QuotationEntry::newForm(SalesDocKind kind, bool roundOffSetting,
                                        const QDateTime& now) {
     QuotationEntry e;

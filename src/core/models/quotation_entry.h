@@ -36,6 +36,7 @@ public:
     std::optional<SalesDoc> editRecord;
 
     bool isEdit() const override { return editRecord.has_value(); }
+    QJsonObject draftState() const override;
     bool isOrder() const { return m_kind == SalesDocKind::Order; }
     // The route's kind for a new document; the record's own flag on edit.
     bool isProforma() const;

@@ -43,3 +43,18 @@ QString showDate(const QString& text) {
 int fyStartYear(const QDate& today) {
     return today.month() < 4 ? today.year() - 1 : today.year();
 }
+
+std::optional<QDate> parseTypedDate(const QString& text) {
+    static const QRegularExpression typed(
+        QStringLiteral(R"(^\s*([0-9]{1,2})([/.-])([0-9]{1,2})\2([0-9]{2}|[0-9]{4})\s*$)"));
+    const QRegularExpressionMatch m = typed.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    int year = m.captured(4).toInt();
+    if (m.captured(4).size() == 2)
+        year += 2000;
+    const QDate day(year, m.captured(3).toInt(), m.captured(1).toInt());
+    if (!day.isValid())
+        return std::nullopt;
+    return day;
+}

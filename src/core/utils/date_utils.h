@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 // yyyy-MM-dd of the day as held (a local date-time gives the local day).
 QString isoDate(const QDate& date);
@@ -15,3 +16,8 @@ QString showDate(const QString& text);
 // The first calendar year of the Indian financial year (1 April to 31 March)
 // that contains the given day.
 int fyStartYear(const QDate& today = QDate::currentDate());
+
+// A day as a person types it: day, month and year in that order, split by
+// "/", "-" or "." (31/03/2026, 31-03-26, 1/4/26); a two-digit year is of
+// this century. None for text that is no day of the calendar (31/02/2026).
+std::optional<QDate> parseTypedDate(const QString& text);

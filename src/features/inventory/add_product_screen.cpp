@@ -11,6 +11,7 @@
 #include "core/utils/hsn_data.h"
 #include "features/inventory/unit_dialog.h"
 #include "ui_base/app_stores.h"
+#include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/routes/route_arguments.h"
 #include "ui_base/theme/app_theme.h"
@@ -116,6 +117,9 @@ AddProductScreen::AddProductScreen(const QVariant& argument, QWidget* parent)
     readArgument(argument);
     buildForm();
     fillFields();
+    // Leaving a form that differs from how it opened asks first.
+    LeaveGuard::install(
+        this, [this, opened = typedState(draft())] { return typedState(draft()) != opened; });
 
     if (ProductsProvider* store = products())
         connect(store, &ProductsProvider::changed, this, [this] { refreshCategories(); });
@@ -171,7 +175,7 @@ void AddProductScreen::buildForm() {
     outer->addWidget(bar);
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
+            nav->leave(this);
     });
 
     auto* scroll = new QScrollArea;
@@ -521,6 +525,33 @@ void AddProductScreen::refreshGst() {
     }
 }
 
+QStringList AddProductScreen::typedState(const ProductDraft& d) {
+    QStringList state{d.name,
+                      d.hsnCode,
+                      d.barcode,
+                      d.salePrice,
+                      d.purchasePrice,
+                      d.stock,
+                      d.lowStockAlert,
+                      d.description,
+                      d.mrp,
+                      d.wholesalePrice,
+                      d.wholesaleMinQty,
+                      d.conversion,
+                      d.gstRate.toString(),
+                      d.unit,
+                      d.altUnitOn ? d.altUnit : QString(),
+                      d.categoryId.value_or(QString()),
+                      QString::number(int(d.trackStock)) + QString::number(int(d.trackBatch)) +
+                          QString::number(int(d.trackSerial))};
+    // A custom field counts once its text differs from the value stored
+    // (the definitions arrive after the form opens).
+    for (auto it = d.fieldTexts.cbegin(); it != d.fieldTexts.cend(); ++it)
+        if (it.value() != d.customValues.value(it.key()))
+            state << it.key() + QLatin1Char('=') + it.value();
+    return state;
+}
+
 ProductDraft AddProductScreen::draft() const {
     ProductDraft d = m_draft;
     d.name = m_name->text();
@@ -861,8 +892,27 @@ QCoro::Task<> AddProductScreen::save(bool andNew) {
     ProductDraft d = draft();
     const QMap<ProductField, QString> errors = product_form::validate(d);
     showErrors(errors);
-    if (!errors.isEmpty())
+    if (!errors.isEmpty()) {
+        // The keyboard goes to the first field in error, in page order.
+        using F = ProductField;
+        const std::pair<F, QWidget*> order[] = {{F::Name, m_name},
+                                                {F::AltUnit, m_altUnit},
+                                                {F::Conversion, m_conversion},
+                                                {F::SalePrice, m_salePrice},
+                                                {F::PurchasePrice, m_purchasePrice},
+                                                {F::Mrp, m_mrp},
+                                                {F::Stock, m_stock},
+                                                {F::LowStockAlert, m_lowStock},
+                                                {F::WholesalePrice, m_wholesalePrice},
+                                                {F::WholesaleMinQty, m_wholesaleMinQty}};
+        for (const auto& [f, w] : order) {
+            if (errors.contains(f) && w && w->isVisibleTo(this) && w->isEnabled()) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
         co_return;
+    }
     if (product_form::asksLowSalePrice(d)) {
         const bool yes = co_await askToConfirm(
             this, QStringLiteral("Low Sale Price"),

@@ -75,6 +75,8 @@ private:
     void showErrors(const QMap<ProductField, QString>& errors);
     void addCustomFields();
     ProductsProvider* products() const;
+    // What the user has entered, for telling whether the form changed.
+    static QStringList typedState(const ProductDraft& d);
 
     ProductDraft m_draft;
     int m_productId = 0;  // the edited product

@@ -4,6 +4,7 @@
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
@@ -70,6 +71,8 @@ PartyFormScreen::PartyFormScreen(PartyKind kind, PartyFormStore store, const QVa
     }
     build();
     fill(start);
+    // Leaving a form that differs from how it opened asks first.
+    LeaveGuard::install(this, [this, opened = values()] { return values() != opened; });
 }
 
 QString PartyFormScreen::noun() const {
@@ -99,7 +102,7 @@ void PartyFormScreen::build() {
     outer->addWidget(bar);
     connect(back, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
+            nav->leave(this);
     });
 
     auto* scroll = new QScrollArea;

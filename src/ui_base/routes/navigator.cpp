@@ -1,8 +1,9 @@
 #include "ui_base/routes/navigator.h"
 
+#include "l10n/ui_text.h"
+#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/page_focus.h"
-#include "l10n/ui_text.h"
 
 #include <qcoro/qcorosignal.h>
 #include <QApplication>
@@ -232,6 +233,59 @@ bool Navigator::remove(QWidget* page, QVariant result) {
         }
     }
     return false;
+}
+
+QCoro::Task<bool> Navigator::mayLeaveAll() {
+    QList<QPointer<QWidget>> pages;
+    for (int i = m_entries.size() - 1; i >= 0; --i) pages << m_entries[i].page;
+    QCoro::Task<bool> asking = LeaveGuard::mayLeave(pages);
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<bool> Navigator::back() {
+    if (!canPop())
+        co_return false;
+    QCoro::Task<bool> leaving = leave(currentPage());
+    co_return co_await std::move(leaving);
+}
+
+QCoro::Task<bool> Navigator::leave(QWidget* page) {
+    QPointer<Navigator> self(this);
+    QPointer<QWidget> leaving(page);
+    if (!page)
+        co_return false;
+    // Named first: g++ 12 mishandles temporaries inside co_await.
+    QList<QPointer<QWidget>> pages;
+    pages << leaving;
+    QCoro::Task<bool> asking = LeaveGuard::mayLeave(pages);
+    if (!co_await std::move(asking))
+        co_return false;
+    // The page may have gone while the question was open.
+    if (!self || !leaving)
+        co_return false;
+    co_return self->remove(leaving);
+}
+
+QCoro::Task<bool> Navigator::open(QString route, bool asOnlyPage) {
+    if (!canOpen(route))
+        co_return false;
+    QPointer<Navigator> self(this);
+    // The pages that go: the whole stack, or the page in front when it holds
+    // changes the user discards.
+    QList<QPointer<QWidget>> leaving;
+    if (asOnlyPage) {
+        for (int i = m_entries.size() - 1; i >= 0; --i) leaving << m_entries[i].page;
+    } else if (LeaveGuard::hasUnsavedChanges(currentPage())) {
+        leaving << currentPage();
+    }
+    QCoro::Task<bool> asking = LeaveGuard::mayLeave(leaving);
+    if (!co_await std::move(asking) || !self)
+        co_return false;
+    self->push(route);
+    for (const QPointer<QWidget>& page : leaving)
+        if (page && self)
+            self->remove(page);
+    co_return true;
 }
 
 bool Navigator::canPop() const {

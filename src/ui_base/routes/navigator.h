@@ -87,6 +87,23 @@ public:
     bool remove(QWidget* page, QVariant result = {});
     bool canPop() const;
     int depth() const;
+
+    // --- leaving by the user ---
+    // Every way the user leaves a page goes through these: a page that holds
+    // unsaved work (LeaveGuard) asks first, and nothing moves when the user
+    // keeps editing. Leaving by the program (pop, remove after a save) does
+    // not ask.
+    // Whether every page of the stack may go (closing the window).
+    QCoro::Task<bool> mayLeaveAll();
+    // Escape and the back button: asks the top page, then pops it. False when
+    // there is nothing to pop or the user keeps editing.
+    QCoro::Task<bool> back();
+    // A page's own back button: asks `page`, then removes it.
+    QCoro::Task<bool> leave(QWidget* page);
+    // The side menu and the shortcuts: `route` opens over the page in front
+    // (or, `asOnlyPage`, as the stack's only page). A page in front that
+    // holds unsaved work asks first; when it is discarded it goes.
+    QCoro::Task<bool> open(QString route, bool asOnlyPage = false);
     QWidget* currentPage() const;
     RouteSettings currentRoute() const;
 

@@ -10,11 +10,13 @@
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/place_of_supply.h"
 #include "ui_base/app_stores.h"
+#include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/field_mark.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/gst_type_tile.h"
@@ -221,6 +223,9 @@ void DocumentEntryScreen::build(DocumentEntryController* controller) {
         if (store)
             connect(store, &ListStore::changed, this, &DocumentEntryScreen::onStoresChanged);
 
+    // Leaving with a document that differs from where it was loaded or saved asks.
+    LeaveGuard::install(this, [this] { return m_controller->hasUnsavedChanges(); });
+
     syncFields();
     rebuildLines();
     onStoresChanged();
@@ -238,12 +243,13 @@ QWidget* DocumentEntryScreen::buildAppBar() {
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(12, 8, 12, 8);
     auto* back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("backButton"));
     back->setText(QStringLiteral("←"));
     back->setToolTip(QStringLiteral("Back"));
     back->setAutoRaise(true);
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this))
-            nav->pop();
+            nav->leave(this);
     });
     h->addWidget(back);
     m_title = ui::plainLabel(QString(), bar);
@@ -1121,6 +1127,32 @@ DocumentSaveUi DocumentEntryScreen::saveUi() {
                             : tone == EntryMessageTone::Danger ? MessageBar::kRed
                                                                : MessageBar::kPlain;
         MessageBar::show(self, text, QColor::fromRgba(colour));
+    };
+    ui.pointAt = [self](const SaveCheckFailure& failure) {
+        if (!self)
+            return;
+        using Kind = SaveCheckFailure::Kind;
+        QWidget* field = nullptr;
+        switch (failure.kind) {
+            case Kind::NoCustomer:
+                field = self->m_customerButton;
+                break;
+            case Kind::LineWithoutProduct:
+                field = self->lineEditor(failure.line, QStringLiteral("item"));
+                break;
+            case Kind::BadQuantity:
+                field = self->lineEditor(failure.line, QStringLiteral("qty"));
+                break;
+            case Kind::BadPrice:
+                field = self->lineEditor(failure.line, QStringLiteral("price"));
+                break;
+            case Kind::Serials:
+                field = self->lineSerialButton(failure.line);
+                break;
+            case Kind::Stock:
+                break;
+        }
+        FieldMark::point(field, failure.text);
     };
     ui.stockDialog = [self](QString title, QString text) -> QCoro::Task<> {
         if (!self)

@@ -3,6 +3,7 @@
 #include "core/models/invoice_entry_display.h"
 #include "core/platform/clock.h"
 #include "core/utils/currency_utils.h"
+#include "core/utils/date_utils.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/ui_helpers.h"
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -267,6 +270,22 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowModality(Qt::WindowModal);
     auto* v = new QVBoxLayout(this);
+    // The day can be typed as well as picked; the field leads, so a keyboard
+    // user types over it and presses Enter.
+    auto* typedRow = new QHBoxLayout;
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("dateText"));
+    m_field->setPlaceholderText(QStringLiteral("dd/mm/yyyy"));
+    m_field->setMaxLength(16);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("dateError"));
+    m_error->setTextFormat(Qt::PlainText);
+    m_error->setStyleSheet(
+        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    m_error->hide();
+    typedRow->addWidget(m_field, 1);
+    typedRow->addWidget(m_error);
+    v->addLayout(typedRow);
     m_calendar = new QCalendarWidget(this);
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(std::clamp(initial, first, last));
@@ -274,26 +293,77 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setAutoDefault(false);
     AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("dateOk"));
+    ok->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     v->addLayout(buttons);
+
+    const auto showDay = [this](QDate day) {
+        m_field->setText(day.toString(QStringLiteral("dd/MM/yyyy")));
+        m_error->hide();
+    };
+    showDay(m_calendar->selectedDate());
+    // A typed day moves the calendar; text that is no day leaves it where it
+    // was and says so once it is complete.
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const std::optional<QDate> day = typedDay();
+        if (day) {
+            const QSignalBlocker quiet(m_calendar);
+            m_calendar->setSelectedDate(*day);
+        }
+        showInvalid(!day && parseShape(text));
+    });
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this,
+            [this, showDay] { showDay(m_calendar->selectedDate()); });
+
     auto done = std::make_shared<bool>(false);
     const auto pick = [this, onPicked, done] {
         if (*done)
             return;
+        const std::optional<QDate> date = typedDay();
+        if (!date) {
+            // Refused where it was typed: nothing is picked.
+            showInvalid(true);
+            m_field->setFocus(Qt::OtherFocusReason);
+            m_field->selectAll();
+            return;
+        }
         *done = true;
-        const QDate date = m_calendar->selectedDate();
         accept();
         if (onPicked)
-            onPicked(date);
+            onPicked(*date);
     };
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, pick);
     connect(m_calendar, &QCalendarWidget::activated, this, pick);
-    m_calendar->setFocus();
+    m_field->setFocus();
+    m_field->selectAll();
+}
+
+bool DatePickerDialog::parseShape(const QString& text) {
+    // Complete enough to judge: day, month and a year of two or four digits.
+    static const QRegularExpression shape(
+        QStringLiteral(R"(^\s*[0-9]{1,2}[/.-][0-9]{1,2}[/.-]([0-9]{2}|[0-9]{4})\s*$)"));
+    return shape.match(text).hasMatch();
+}
+
+std::optional<QDate> DatePickerDialog::typedDay() const {
+    const std::optional<QDate> day = parseTypedDate(m_field->text());
+    if (!day || *day < m_calendar->minimumDate() || *day > m_calendar->maximumDate())
+        return std::nullopt;
+    return day;
+}
+
+void DatePickerDialog::showInvalid(bool invalid) {
+    if (invalid) {
+        const std::optional<QDate> day = parseTypedDate(m_field->text());
+        m_error->setText(day ? QStringLiteral("Out of range") : QStringLiteral("Invalid date"));
+    }
+    m_error->setVisible(invalid);
 }
 
 InvoiceDateRangeDialog::InvoiceDateRangeDialog(std::optional<std::pair<QDate, QDate>> current,

@@ -84,15 +84,27 @@ private:
     QPushButton* m_searchButton = nullptr;
 };
 
-// A calendar between `first` and `last`; `initial` is clamped into that range.
+// A day typed (dd/mm/yyyy, dd-mm-yy, d/m/yy) or picked on a calendar between
+// `first` and `last`; `initial` is clamped into that range. A typed text that
+// is no day in the range is shown as invalid beside the field and is never
+// picked.
 class DatePickerDialog : public QDialog {
     Q_OBJECT
 public:
     DatePickerDialog(QDate initial, QDate first, QDate last, std::function<void(QDate)> onPicked,
                      QWidget* parent);
     QCalendarWidget* calendar() const { return m_calendar; }
+    QLineEdit* field() const { return m_field; }
+    // "Invalid date" / "Out of range" beside the field; hidden when none.
+    QLabel* errorLabel() const { return m_error; }
 
 private:
+    static bool parseShape(const QString& text);
+    std::optional<QDate> typedDay() const;
+    void showInvalid(bool invalid);
+
+    QLineEdit* m_field = nullptr;
+    QLabel* m_error = nullptr;
     QCalendarWidget* m_calendar = nullptr;
 };
 

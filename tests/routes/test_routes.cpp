@@ -13,10 +13,13 @@
 #include "features/setup/business_setup_screen.h"
 #include "l10n/ui_text.h"
 #include "support/coro.h"
+#include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
 
+#include <QApplication>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTimer>
@@ -53,6 +56,7 @@ private slots:
     void replacementAndRoot();
     void unknownRouteShowsAPage();
     void endingNavigatorReleasesWaiters();
+    void leavingUnsavedWorkAsks();
 };
 
 void TestRoutes::everyRouteOpensItsScreen() {
@@ -271,6 +275,86 @@ void TestRoutes::endingNavigatorReleasesWaiters() {
     QCOMPARE(Navigator::of(nav->currentPage()), nav.get());
     nav.reset();
     QCOMPARE(test::run(std::move(waiting)), QVariant());
+}
+
+// The side menu and the shortcuts open pages through the navigator: over an
+// untouched form at once; over one holding changes only after Discard, which
+// takes the form away. The whole stack (closing the window, a page that
+// becomes the only one) asks for any page beneath as well.
+void TestRoutes::leavingUnsavedWorkAsks() {
+    bool changed = false;
+    RouteTable routes{
+        {QStringLiteral("/home"),
+         [](const RouteSettings&) {
+             return new QWidget;
+         }},
+        {QStringLiteral("/other"),
+         [](const RouteSettings&) {
+             return new QWidget;
+         }},
+        {QStringLiteral("/form"),
+         [&changed](const RouteSettings&) {
+             auto* form = new QWidget;
+             LeaveGuard::install(form, [&changed] { return changed; });
+             return form;
+         }},
+    };
+    QStackedWidget stack;
+    Navigator nav(&stack, routes);
+    const auto question = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    const auto answer = [&](const char* button) {
+        QWidget* ask = question();
+        QVERIFY(ask);
+        ask->findChild<QPushButton*>(QLatin1String(button))->click();
+        QVERIFY(test::waitUntil([&] { return !question(); }));
+    };
+    const auto route = [&] {
+        return nav.currentRoute().name;
+    };
+    nav.setRootRoute(QStringLiteral("/home"));
+
+    nav.push(QStringLiteral("/form"));
+    auto untouched = nav.open(QStringLiteral("/other"));
+    QVERIFY(!question());
+    QCOMPARE(test::run(std::move(untouched)), true);
+    QCOMPARE(nav.depth(), 3);  // the form stays beneath
+
+    nav.setRootRoute(QStringLiteral("/home"));
+    nav.push(QStringLiteral("/form"));
+    QPointer<QWidget> form = nav.currentPage();
+    changed = true;
+    auto kept = nav.open(QStringLiteral("/other"));
+    answer("cancelButton");  // Keep editing
+    QCOMPARE(test::run(std::move(kept)), false);
+    QCOMPARE(nav.currentPage(), form.data());
+    auto back = nav.back();
+    answer("cancelButton");
+    QCOMPARE(test::run(std::move(back)), false);
+    QCOMPARE(nav.currentPage(), form.data());
+    auto discarded = nav.open(QStringLiteral("/other"));
+    answer("confirmButton");  // Discard
+    QCOMPARE(test::run(std::move(discarded)), true);
+    QCOMPARE(route(), QStringLiteral("/other"));
+    QCOMPARE(nav.depth(), 2);
+    QVERIFY(test::waitUntil([&] { return form.isNull(); }));
+
+    // A changed form beneath the page in front.
+    nav.push(QStringLiteral("/form"));
+    nav.push(QStringLiteral("/other"));
+    auto closing = nav.mayLeaveAll();
+    answer("cancelButton");
+    QCOMPARE(test::run(std::move(closing)), false);
+    auto only = nav.open(QStringLiteral("/home"), true);
+    answer("confirmButton");
+    QCOMPARE(test::run(std::move(only)), true);
+    QCOMPARE(nav.depth(), 1);
+    QCOMPARE(route(), QStringLiteral("/home"));
+    changed = false;
 }
 
 QTEST_MAIN(TestRoutes)

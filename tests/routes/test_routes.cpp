@@ -17,8 +17,10 @@
 #include "ui_base/routes/navigator.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
@@ -57,6 +59,7 @@ private slots:
     void unknownRouteShowsAPage();
     void endingNavigatorReleasesWaiters();
     void leavingUnsavedWorkAsks();
+    void dialogWithTypedFieldsAsks();
 };
 
 void TestRoutes::everyRouteOpensItsScreen() {
@@ -355,6 +358,41 @@ void TestRoutes::leavingUnsavedWorkAsks() {
     QCOMPARE(nav.depth(), 1);
     QCOMPARE(route(), QStringLiteral("/home"));
     changed = false;
+}
+
+// A guarded dialog closes on Escape at once while its fields are as shown;
+// once typed in, Escape asks first.
+void TestRoutes::dialogWithTypedFieldsAsks() {
+    QDialog dialog;
+    auto* field = new QLineEdit(QStringLiteral("Main godown"), &dialog);
+    LeaveGuard::guardDialog(&dialog);
+    const auto question = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("confirmDialog") && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    const auto answer = [&](const char* button) {
+        QWidget* ask = nullptr;
+        QVERIFY(test::waitUntil([&] { return (ask = question()) != nullptr; }));
+        ask->findChild<QPushButton*>(QLatin1String(button))->click();
+        QVERIFY(test::waitUntil([&] { return !question(); }));
+    };
+
+    dialog.show();
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+
+    dialog.show();
+    QTest::keyClicks(field, QStringLiteral(" 2"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    answer("cancelButton");  // Keep editing
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(field->text(), QStringLiteral("Main godown 2"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    answer("confirmButton");  // Discard
+    QVERIFY(test::waitUntil([&] { return !dialog.isVisible(); }));
 }
 
 QTEST_MAIN(TestRoutes)

@@ -1,4 +1,5 @@
 #include "features/business/fixed_asset_dialogs.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "core/platform/clock.h"
 #include "core/repositories/fixed_assets_repository.h"
@@ -185,6 +186,7 @@ FixedAssetDialog::FixedAssetDialog(std::optional<FixedAsset> asset, QWidget* par
     methodChanged();
     refresh();
     m_name->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 bool FixedAssetDialog::showsRate() const {
@@ -300,6 +302,7 @@ DisposeAssetDialog::DisposeAssetDialog(const FixedAsset& asset, QWidget* parent)
     FormKeys::chain({m_amount}, [this] { accept(); });
     setDate(m_date);
     m_amount->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 void DisposeAssetDialog::setDate(const QDate& date) {

@@ -1,4 +1,5 @@
 #include "features/business/godown_dialogs.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
@@ -59,6 +60,7 @@ GodownDialog::GodownDialog(const std::optional<Godown>& godown, QWidget* parent)
     column->addLayout(dialogActions(this, QStringLiteral("Save"), "saveButton"));
     FormKeys::chain({m_name, m_address}, [this] { accept(); });
     m_name->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 TransferDialog::TransferDialog(const QList<Product>& items, const QList<Godown>& godowns,
@@ -138,6 +140,7 @@ TransferDialog::TransferDialog(const QList<Product>& items, const QList<Godown>&
     column->addLayout(dialogActions(this, QStringLiteral("Transfer"), "transferButton"));
     FormKeys::chain({m_itemField, m_from, m_to, m_quantity, m_notes}, [this] { accept(); });
     m_itemField->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 QList<Product> TransferDialog::suggestions(const QList<Product>& items, const QString& typed) {

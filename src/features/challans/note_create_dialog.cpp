@@ -1,4 +1,5 @@
 #include "features/challans/note_create_dialog.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "core/platform/clock.h"
 #include "core/utils/error_utils.h"
@@ -144,6 +145,7 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
     FormKeys::chain(chain, [this] { QCoro::Task<> t = submit(false); });
     setDate(m_date);
     m_customer->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 void NoteCreateDialog::setDate(QDate date) {

@@ -1,4 +1,5 @@
 #include "features/inventory/inventory_dialogs.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "core/models/inventory_display.h"
 #include "core/utils/decimal_text.h"
@@ -70,6 +71,7 @@ TextPromptDialog::TextPromptDialog(Texts texts, QWidget* parent)
             [this] { finish(m_field->text().trimmed(), false); });
     FormKeys::chain({m_field}, [this] { finish(m_field->text(), true); });
     m_field->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 void TextPromptDialog::finish(const QString& text, bool asTyped) {
@@ -150,6 +152,7 @@ StockAdjustDialog::StockAdjustDialog(const Product& product, QWidget* parent) : 
     FormKeys::chain({m_quantity, m_reason}, [this] { adjust(); });
     connect(m_quantity, &QLineEdit::textEdited, m_message, &QLabel::hide);
     m_quantity->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 void StockAdjustDialog::setReduce(bool reduce) {

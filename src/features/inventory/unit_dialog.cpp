@@ -1,12 +1,13 @@
 #include "features/inventory/unit_dialog.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "core/repositories/inventory_repository.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -97,6 +98,7 @@ UnitDialog::UnitDialog(std::optional<UnitRow> unit, QWidget* parent)
     FormKeys::chain({m_symbol}, [this] { save(); });
     m_name->setFocus();
     refresh();
+    LeaveGuard::guardDialog(this);
 }
 
 void UnitDialog::refresh() {

@@ -1,4 +1,5 @@
 #include "features/invoices/invoice_detail_dialogs.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "core/models/invoice_detail_display.h"
 #include "core/utils/currency_utils.h"
@@ -97,6 +98,7 @@ PaymentDialog::PaymentDialog(Money due, Submit submit, QWidget* parent)
     FormKeys::chain({m_amount, m_mode}, [this] { save(); });
     m_amount->setFocus();
     m_amount->selectAll();
+    LeaveGuard::guardDialog(this);
 }
 
 void PaymentDialog::save() {
@@ -169,6 +171,7 @@ CreditNoteDialog::CreditNoteDialog(const QString& invoiceNumber, Submit submit, 
     connect(m_create, &QPushButton::clicked, this, &CreditNoteDialog::create);
     FormKeys::chain({m_reason}, [this] { create(); });
     m_reason->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 void CreditNoteDialog::create() {

@@ -1,12 +1,13 @@
 #include "features/parties/party_rate_dialog.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "core/utils/currency_utils.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/type_ahead_field.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QDoubleValidator>
 #include <QHBoxLayout>
@@ -131,6 +132,7 @@ PartyRateDialog::PartyRateDialog(QList<Customer> customers, QList<Product> produ
     FormKeys::chain({m_customerField, m_itemField, m_rateField}, [this] { trySave(); });
     refreshItemTexts();
     m_customerField->setFocus();
+    LeaveGuard::guardDialog(this);
 }
 
 Money PartyRateDialog::rate() const {

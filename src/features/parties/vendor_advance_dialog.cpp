@@ -1,4 +1,5 @@
 #include "features/parties/vendor_advance_dialog.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "core/platform/clock.h"
 #include "core/repositories/purchase_repository.h"
@@ -82,6 +83,7 @@ VendorAdvanceDialog::VendorAdvanceDialog(const Vendor& vendor, QWidget* parent)
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     FormKeys::chain({m_amount, m_mode, m_date}, [this] { save(); });
     setSaving(false);
+    LeaveGuard::guardDialog(this);
 }
 
 void VendorAdvanceDialog::setSaving(bool saving) {

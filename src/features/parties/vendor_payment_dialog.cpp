@@ -1,4 +1,5 @@
 #include "features/parties/vendor_payment_dialog.h"
+#include "ui_base/routes/leave_guard.h"
 
 #include "core/platform/clock.h"
 #include "core/repositories/purchase_repository.h"
@@ -91,6 +92,7 @@ VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<PurchaseBil
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     FormKeys::chain({m_bill, m_amount, m_mode, m_date}, [this] { save(); });
     setSaving(false);
+    LeaveGuard::guardDialog(this);
 }
 
 void VendorPaymentDialog::setSaving(bool saving) {

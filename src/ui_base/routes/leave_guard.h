@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 // Marks a page (or a dialog) that may hold work the user has not saved. Every
@@ -25,6 +26,11 @@ public:
     // True when none of `pages` holds unsaved changes, or the user chose
     // Discard; false for Keep editing (or the question closed any other way).
     static QCoro::Task<bool> mayLeave(QList<QPointer<QWidget>> pages);
+
+    // Guards a dialog with fields: Escape and the window's close button ask
+    // first once a field differs from how it was when the dialog was shown
+    // (its own Cancel button is the user's choice and does not ask).
+    static void guardDialog(QDialog* dialog);
 
 private:
     explicit LeaveGuard(QWidget* page, UnsavedCheck unsaved);

@@ -70,8 +70,7 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     if (!logo) {
         logo = new QLabel(QStringLiteral("Veltrona"), this);
         logo->setObjectName(QStringLiteral("splashWord"));
-        logo->setStyleSheet(
-            QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kAccent).name()));
+        AppTheme::setTextTone(logo, AppTheme::Tone::Brand);
         AppTheme::setFontSize(logo, 36, QFont::Bold);
         QFont f = logo->font();
         f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
@@ -81,8 +80,7 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     column->addSpacing(8);
 
     auto* erp = new QLabel(QStringLiteral("ERP"), this);
-    erp->setStyleSheet(
-        QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kMutedText).name()));
+    AppTheme::setTextTone(erp, AppTheme::Tone::Muted);
     AppTheme::setFontSize(erp, 16);
     QFont f = erp->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 4);
@@ -90,7 +88,7 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     column->addWidget(erp, 0, Qt::AlignHCenter);
     column->addSpacing(40);
 
-    auto* ring = new SpinnerRing(36, 4, QColor::fromRgba(AppTheme::kAccent), this);
+    auto* ring = new SpinnerRing(36, 4, AppTheme::tone(AppTheme::Tone::Brand), this);
     ring->setSpinning(true);
     column->addWidget(ring, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -278,7 +278,7 @@ private slots:
         QVERIFY(LeaveGuard::hasUnsavedChanges(form));
         QCOMPARE(hint->text(), QStringLiteral("State: Maharashtra (from GSTIN)"));
         QVERIFY(!hint->isHidden());
-        QVERIFY(hint->styleSheet().contains(AppTheme::tone(AppTheme::Tone::Success).name()));
+        QCOMPARE(AppTheme::textColour(hint), AppTheme::tone(AppTheme::Tone::Success));
         // Wrong again: the helper's message, the state stays.
         gstin->setText(QStringLiteral("27AAPFU0939F1ZA"));
         QCOMPARE(hint->text(),

@@ -1,4 +1,3 @@
-#include "ui_base/theme/app_theme.h"
 #include "core/platform/preferences.h"
 #include "core/providers/theme_provider.h"
 #include "core/utils/app_fonts.h"
@@ -6,8 +5,10 @@
 #include "l10n/ui_text.h"
 #include "support/coro.h"
 #include "support/test_env.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QRawFont>
@@ -235,7 +236,8 @@ private slots:
         QTest::newRow("grey 777 on white") << QColor(0x77, 0x77, 0x77) << QColor(Qt::white) << 4.48;
         QTest::newRow("order does not matter")
             << QColor(Qt::white) << QColor(0x77, 0x77, 0x77) << 4.48;
-        QTest::newRow("accent under white") << QColor(Qt::white) << QColor(0x1A, 0x6E, 0xFF) << 4.45;
+        QTest::newRow("accent under white")
+            << QColor(Qt::white) << QColor(0x1A, 0x6E, 0xFF) << 4.45;
     }
     void contrastRatioMatchesWcag() {
         QFETCH(QColor, a);
@@ -301,6 +303,70 @@ private slots:
         QCOMPARE(label->font().pixelSize(), headline);
         AppTheme::setTextStyle(label, AppTheme::TextStyle::BodySmall);
         QCOMPARE(label->font().pixelSize(), small);
+    }
+
+    // A screen says what a widget is (a tone of text, a named colour, a tinted
+    // box, a surface); the colours come from the theme in use and follow a
+    // switch of theme without the screen doing anything.
+    void rolesTakeTheirColoursFromTheTheme() {
+        AppTheme::apply(AppTheme::lightTheme(), 1.0);
+        QWidget page;
+        page.resize(320, 240);
+        auto* column = new QVBoxLayout(&page);
+        auto* overdue = new QLabel(QStringLiteral("Overdue"), &page);
+        AppTheme::setTextTone(overdue, AppTheme::Tone::Danger);
+        auto* vendor = new QLabel(QStringLiteral("Vendor"), &page);
+        AppTheme::setTextTone(vendor, AppTheme::Named::Brown);
+        // An optional tone sets the same colour; none takes it away again.
+        auto* paid = new QLabel(QStringLiteral("Paid"), &page);
+        AppTheme::setTextTone(paid, std::optional{AppTheme::Tone::Danger});
+        AppTheme::setTextTone(paid, std::optional{AppTheme::Tone::Success});
+        auto* plain = new QLabel(QStringLiteral("Plain"), &page);
+        AppTheme::setTextTone(plain, std::optional{AppTheme::Tone::Danger});
+        AppTheme::setTextTone(plain, std::optional<AppTheme::Tone>());
+        auto* untoned = new QLabel(QStringLiteral("Untoned"), &page);
+        auto* notice = new QFrame(&page);
+        notice->setFixedHeight(40);
+        AppTheme::setTint(notice, AppTheme::Tone::Danger, AppTheme::TintShape::Notice);
+        auto* menu = new QWidget(&page);
+        menu->setFixedHeight(40);
+        AppTheme::setSurfaceRole(menu, AppTheme::SurfaceRole::SideMenu);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{overdue, vendor, paid, plain, untoned, notice, menu})
+            column->addWidget(w);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+                   std::abs(a.blue() - b.blue()) <= 2;
+        };
+        for (const bool dark : {false, true, false}) {
+            const AppTheme& theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
+            AppTheme::apply(theme, 1.0);
+            const QColor danger = theme.readableOnPage(AppTheme::tone(AppTheme::Tone::Danger));
+            const QColor brown = theme.readableOnPage(AppTheme::named(AppTheme::Named::Brown));
+            QCOMPARE(overdue->palette().color(QPalette::WindowText).rgb(), danger.rgb());
+            QCOMPARE(vendor->palette().color(QPalette::WindowText).rgb(), brown.rgb());
+            QCOMPARE(AppTheme::textColour(vendor).rgb(), brown.rgb());
+            QCOMPARE(paid->palette().color(QPalette::WindowText).rgb(),
+                     theme.readableOnPage(AppTheme::tone(AppTheme::Tone::Success)).rgb());
+            QVERIFY(!AppTheme::textColour(plain).isValid());
+            QCOMPARE(plain->palette().color(QPalette::WindowText).rgb(),
+                     untoned->palette().color(QPalette::WindowText).rgb());
+            // The dark brown is lightened on the dark page, where it would not read.
+            QCOMPARE(brown.rgb() != AppTheme::namedRgb(AppTheme::Named::Brown), dark);
+
+            const QImage shot = page.grab().toImage();
+            const QColor beneath = shot.pixelColor(2, 2);
+            QColor faint = danger;
+            faint.setAlphaF(0.11f);
+            const QPoint inside = notice->geometry().center();
+            QVERIFY2(near(shot.pixelColor(inside), AppTheme::over(faint, beneath)),
+                     qPrintable(shot.pixelColor(inside).name()));
+            QVERIFY2(near(shot.pixelColor(menu->geometry().center()), theme.surface),
+                     qPrintable(shot.pixelColor(menu->geometry().center()).name()));
+        }
     }
 
     // Hindi and Marathi are drawn with the bundled Devanagari font: real glyphs,

@@ -14,6 +14,7 @@
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/permission_guard.h"
+#include "ui_base/widgets/tinted_tile.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -33,8 +34,9 @@ const QString kInstallDate = QString(PreferenceKeys::installDate);
 const QString kStarterForced = QString(PreferenceKeys::starterViewForced);
 const QString kCollapsedPrefix = QString(PreferenceKeys::drawerCollapsedPrefix);
 const QString kAccounting = QStringLiteral("ACCOUNTING");
-const QColor kBlue = QColor::fromRgba(AppTheme::kAccent);
-const QColor kRed = QColor::fromRgba(AppTheme::kError);
+const QColor kBlue = AppTheme::tone(AppTheme::Tone::Brand);
+const QColor kRed = AppTheme::tone(AppTheme::Tone::Danger);
+const QColor kMuted = AppTheme::tone(AppTheme::Tone::Muted);
 
 constexpr int kSideBarWidth = 240;
 constexpr int kSlideInWidth = 304;
@@ -142,14 +144,6 @@ QLabel* textLabel(const QString& text, QWidget* parent) {
 QColor withAlpha(QColor c, double a) {
     c.setAlphaF(a);
     return c;
-}
-
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF(), 0, 'f', 3);
 }
 
 // The page of the navigator that holds `w`, else `w`'s window.
@@ -381,29 +375,12 @@ QStringList ErpDrawer::shownSections() const {
 }
 
 void ErpDrawer::rebuild() {
-    const AppTheme& theme = AppTheme::current();
-    const QColor background = theme.dark ? QColor::fromRgba(0xFF0F1923) : QColor(Qt::white);
-    // A slim scroll bar, so the list keeps nearly all of its 240 px.
-    setStyleSheet(
-        QStringLiteral("#ErpDrawer, #drawerContent { background: %1; }"
-                       "#ErpDrawer QScrollArea { background: %1; border: none; }"
-                       "#ErpDrawer QScrollBar:vertical { background: transparent; width: 6px;"
-                       " margin: 0px; }"
-                       "#ErpDrawer QScrollBar::handle:vertical { background: %2;"
-                       " border-radius: 3px; min-height: 24px; }"
-                       "#ErpDrawer QScrollBar::add-line:vertical,"
-                       " #ErpDrawer QScrollBar::sub-line:vertical { height: 0px; }"
-                       "#ErpDrawer QScrollBar::add-page:vertical,"
-                       " #ErpDrawer QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(background.name(), rgba(withAlpha(theme.onSurface, 0.25))));
-    if (m_permanent)
-        setStyleSheet(
-            styleSheet() +
-            QStringLiteral("#ErpDrawer { border-right: 1px solid %1; }").arg(theme.divider.name()));
+    AppTheme::setSurfaceRole(
+        this, m_permanent ? AppTheme::SurfaceRole::SideBar : AppTheme::SurfaceRole::SideMenu);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("drawerContent"));
-    content->setAttribute(Qt::WA_StyledBackground);
+    AppTheme::setSurfaceRole(content, AppTheme::SurfaceRole::SideMenu);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -442,7 +419,7 @@ void ErpDrawer::rebuild() {
 
     auto* divider = new QFrame(content);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #1C2E42; border: none;"));
+    AppTheme::setSurfaceRole(divider, AppTheme::SurfaceRole::Divider);
     column->addSpacing(8);
     column->addWidget(divider);
     column->addSpacing(8);
@@ -488,29 +465,24 @@ void ErpDrawer::rebuild() {
 QWidget* ErpDrawer::buildHeader(QWidget* parent) {
     auto* header = new QWidget(parent);
     header->setObjectName(QStringLiteral("drawerHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(
-        QStringLiteral("#drawerHeader { background: %1; }"
-                       "#drawerHeader QLabel { color: white; background: transparent; }")
-            .arg(kBlue.name()));
+    AppTheme::setSurfaceRole(header, AppTheme::SurfaceRole::Brand);
     auto* column = new QVBoxLayout(header);
     column->setContentsMargins(16, 20, 16, 16);
     column->setSpacing(4);
 
-    auto* logo = new QLabel(header);
-    logo->setObjectName(QStringLiteral("drawerLogo"));
+    QLabel* logo = nullptr;
     const QPixmap image(QStringLiteral(":/images/logo_transparent.png"));
     if (!image.isNull()) {
+        logo = new QLabel(header);
         logo->setPixmap(image.scaled(56, 56, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     } else {
         // Without the logo file: a badge with the initials.
+        logo = new TintedTile(AppTheme::named(AppTheme::Named::OnBrand), 0.2, 12, header);
         logo->setText(QStringLiteral("VT"));
-        logo->setAlignment(Qt::AlignCenter);
-        logo->setStyleSheet(
-            QStringLiteral("background: rgba(255, 255, 255, 0.2); color: white;"
-                           " border-radius: 12px; font-weight: bold;"));
+        AppTheme::setTextTone(logo, AppTheme::Named::OnBrand);
         AppTheme::setFontSize(logo, 20, QFont::Bold);
     }
+    logo->setObjectName(QStringLiteral("drawerLogo"));
     logo->setFixedSize(56, 56);
     column->addWidget(logo);
     column->addSpacing(8);
@@ -526,6 +498,7 @@ QWidget* ErpDrawer::buildHeader(QWidget* parent) {
     }
     auto* nameLabel = textLabel(QString(), header);
     nameLabel->setObjectName(QStringLiteral("businessName"));
+    AppTheme::setTextTone(nameLabel, AppTheme::Named::OnBrand);
     AppTheme::setFontSize(nameLabel, 16, QFont::Bold);
     const int width = (m_permanent ? kSideBarWidth : kSlideInWidth) - 32;
     nameLabel->setText(QFontMetrics(nameLabel->font()).elidedText(name, Qt::ElideRight, width));
@@ -533,7 +506,7 @@ QWidget* ErpDrawer::buildHeader(QWidget* parent) {
     column->addWidget(nameLabel);
     auto* gstinLabel = textLabel(gstin, header);
     gstinLabel->setObjectName(QStringLiteral("businessGstin"));
-    gstinLabel->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 0.8);"));
+    AppTheme::setTextTone(gstinLabel, AppTheme::Named::OnBrandSoft);
     AppTheme::setFontSize(gstinLabel, 12);
     column->addWidget(gstinLabel);
     return header;
@@ -554,14 +527,9 @@ QWidget* ErpDrawer::buildEntry(const Entry& entry, QWidget* parent) {
     row->setProperty("route", entry.route);
     row->setProperty("selected", selected);
     row->setAccessibleName(translateUiText(entry.label));
-    const AppTheme& theme = AppTheme::current();
-    const QColor text = theme.onSurface;
-    row->setStyleSheet(selected
-                           ? QStringLiteral("#drawerItem { background: %1; border-radius: 8px; }")
-                                 .arg(rgba(withAlpha(kBlue, 0.10)))
-                           : QStringLiteral("#drawerItem { border-radius: 8px; }"
-                                            " #drawerItem:hover { background: %1; }")
-                                 .arg(rgba(withAlpha(text, 0.06))));
+    const QColor text = AppTheme::current().onSurface;
+    AppTheme::setSurfaceRole(
+        row, selected ? AppTheme::SurfaceRole::MenuItemSelected : AppTheme::SurfaceRole::MenuItem);
     auto* inner = new QHBoxLayout(row);
     inner->setContentsMargins(12, 9, 12, 9);
     inner->setSpacing(14);
@@ -571,8 +539,8 @@ QWidget* ErpDrawer::buildEntry(const Entry& entry, QWidget* parent) {
     inner->addWidget(icon);
     auto* label = textLabel(translateUiText(entry.label), row);
     label->setObjectName(QStringLiteral("itemLabel"));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg(selected ? kBlue.name() : text.name()));
+    if (selected)
+        AppTheme::setTextTone(label, AppTheme::Tone::Brand);
     AppTheme::setFontSize(label, 14, selected ? QFont::DemiBold : QFont::Normal);
     inner->addWidget(label, 1);
     return holder;
@@ -585,8 +553,7 @@ QWidget* ErpDrawer::buildSectionHeader(const QString& key, QWidget* parent) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(20, 14, 16, 6);
     auto* label = textLabel(translateUiText(key), row);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg(QColor::fromRgba(AppTheme::kMutedText).name()));
+    AppTheme::setTextTone(label, AppTheme::Tone::Muted);
     QFont f = label->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0);
     label->setFont(f);
@@ -594,8 +561,8 @@ QWidget* ErpDrawer::buildSectionHeader(const QString& key, QWidget* parent) {
     layout->addWidget(label, 1);
     auto* arrow = new QLabel(row);
     arrow->setObjectName(QStringLiteral("sectionArrow"));
-    arrow->setPixmap(glyphs::pixmap(isCollapsed(key) ? Glyph::ChevronRight : Glyph::ChevronDown,
-                                    QColor::fromRgba(AppTheme::kMutedText), 16));
+    arrow->setPixmap(
+        glyphs::pixmap(isCollapsed(key) ? Glyph::ChevronRight : Glyph::ChevronDown, kMuted, 16));
     layout->addWidget(arrow);
     return row;
 }
@@ -604,22 +571,16 @@ QWidget* ErpDrawer::buildStarterBanner(QWidget* parent) {
     auto* holder = new QWidget(parent);
     auto* holderRow = new QHBoxLayout(holder);
     holderRow->setContentsMargins(12, 8, 12, 8);
-    auto* box = new QWidget(holder);
+    auto* box = new QFrame(holder);
     box->setObjectName(QStringLiteral("starterBanner"));
-    box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(
-        QStringLiteral(
-            "#starterBanner { background: %1; border: 1px solid %2; border-radius: 8px; }")
-            .arg(rgba(withAlpha(kBlue, 0.08)), rgba(withAlpha(kBlue, 0.25))));
+    AppTheme::setTint(box, AppTheme::Tone::Brand, AppTheme::TintShape::Chip);
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(10, 8, 10, 8);
+    row->setContentsMargins(9, 7, 9, 7);  // inside the tint's 1 px outline
     row->setSpacing(6);
     auto* icon = new QLabel(box);
     icon->setPixmap(glyphs::pixmap(Glyph::Sparkle, kBlue, 14));
     row->addWidget(icon);
     auto* text = textLabel(translateUiText(QStringLiteral("Simplified view")), box);
-    text->setStyleSheet(QStringLiteral("background: transparent; color: %1;")
-                            .arg(AppTheme::current().onSurface.name()));
     AppTheme::setFontSize(text, 12);
     row->addWidget(text, 1);
     auto* showAll = new ClickRow([this] { toggleStarterView(); }, box);
@@ -631,8 +592,7 @@ QWidget* ErpDrawer::buildStarterBanner(QWidget* parent) {
     f.setUnderline(true);
     showAllText->setFont(f);
     AppTheme::setFontSize(showAllText, 12, QFont::DemiBold);
-    showAllText->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(kBlue.name()));
+    AppTheme::setTextTone(showAllText, AppTheme::Tone::Brand);
     showAllRow->addWidget(showAllText);
     row->addWidget(showAll);
     holderRow->addWidget(box);
@@ -645,9 +605,7 @@ QWidget* ErpDrawer::buildLogout(QWidget* parent) {
     holderRow->setContentsMargins(8, 1, 8, 1);
     auto* row = new ClickRow([this] { startLogout(); }, holder);
     row->setObjectName(QStringLiteral("logoutItem"));
-    row->setStyleSheet(QStringLiteral("#logoutItem { border-radius: 8px; }"
-                                      " #logoutItem:hover { background: %1; }")
-                           .arg(rgba(withAlpha(kRed, 0.08))));
+    AppTheme::setSurfaceRole(row, AppTheme::SurfaceRole::MenuItemDanger);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 9, 12, 9);
     layout->setSpacing(14);
@@ -656,7 +614,7 @@ QWidget* ErpDrawer::buildLogout(QWidget* parent) {
     icon->setFixedSize(20, 20);
     layout->addWidget(icon);
     auto* label = textLabel(translateUiText(QStringLiteral("Logout")), row);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kRed.name()));
+    AppTheme::setTextTone(label, AppTheme::Tone::Danger);
     AppTheme::setFontSize(label, 14);
     layout->addWidget(label, 1);
     holderRow->addWidget(row);

@@ -197,25 +197,19 @@ KeyBadge::KeyBadge(const QString& keys, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    const AppTheme& theme = AppTheme::current();
     const QStringList parts = keys.split(QStringLiteral(" + "));
     const QFont mono = AppFonts::monoFont(12, QFont::DemiBold);
     for (int i = 0; i < parts.size(); ++i) {
         if (i > 0) {
             auto* plus = plainLabel(QStringLiteral("+"), this);
-            plus->setStyleSheet(QStringLiteral("color: #8A99AB;"));
+            AppTheme::setTextTone(plus, AppTheme::Tone::Muted);
             AppTheme::setFontSize(plus, 11);
             row->addWidget(plus);
         }
         auto* key = plainLabel(parts[i], this);
         key->setObjectName(QStringLiteral("keyCap"));
         key->setFont(mono);
-        key->setStyleSheet(
-            QStringLiteral("QLabel#keyCap { background: %1; color: %2;"
-                           " border: 1px solid %3; border-radius: 4px;"
-                           " padding: 2px 6px; }")
-                .arg(theme.dark ? theme.card.lighter(140).name() : QStringLiteral("#EEF2F8"),
-                     theme.onSurface.name(), theme.divider.name()));
+        AppTheme::setSurfaceRole(key, AppTheme::SurfaceRole::KeyCap);
         row->addWidget(key);
     }
 }
@@ -224,24 +218,21 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     setObjectName(QStringLiteral("KeyboardShortcutsDialog"));
     setWindowTitle(QStringLiteral("Keyboard Shortcuts"));
     setFixedWidth(480);
-    const AppTheme& theme = AppTheme::current();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
     auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("shortcutsHeader"));
-    header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#shortcutsHeader { background: %1; }"
-                                         "#shortcutsHeader QLabel { color: white; }")
-                              .arg(theme.primary.name()));
+    AppTheme::setSurfaceRole(header, AppTheme::SurfaceRole::Brand);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(20, 14, 20, 14);
     headerRow->setSpacing(10);
     auto* icon = new QLabel(header);
-    icon->setPixmap(glyphs::pixmap(Glyph::Keyboard, Qt::white, 22));
+    icon->setPixmap(glyphs::pixmap(Glyph::Keyboard, AppTheme::named(AppTheme::Named::OnBrand), 22));
     headerRow->addWidget(icon);
     auto* title = plainLabel(QStringLiteral("Keyboard Shortcuts"), header);
+    AppTheme::setTextTone(title, AppTheme::Named::OnBrand);
     AppTheme::setFontSize(title, 16, QFont::Bold);
     headerRow->addWidget(title, 1);
     outer->addWidget(header);
@@ -263,7 +254,7 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
         f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
         name->setFont(f);
         AppTheme::setFontSize(name, 11, QFont::Bold);
-        name->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primary.name()));
+        AppTheme::setTextTone(name, AppTheme::Tone::Brand);
         column->addSpacing(6);
         column->addWidget(name);
         for (const auto& s : KeyboardShortcutService::shortcuts()) {
@@ -289,7 +280,7 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 8, 12, 12);
     auto* hint = plainLabel(QStringLiteral("Press F1 anytime to show this"), this);
-    hint->setStyleSheet(QStringLiteral("color: #8A99AB;"));
+    AppTheme::setTextTone(hint, AppTheme::Tone::Muted);
     AppTheme::setFontSize(hint, 11);
     footer->addWidget(hint, 1);
     auto* close = new QPushButton(QStringLiteral("Close"), this);

@@ -26,6 +26,14 @@ QuickCreateSheet::PaymentPageFactory& paymentFactory() {
 constexpr int kPadding = 16;
 constexpr int kGap = 8;
 
+// The sheet stays dark in both themes: its texts and marks are the dark
+// theme's text colour, faded where they only hint.
+QColor sheetInk(double alpha = 1.0) {
+    QColor c = AppTheme::darkTheme().onSurface;
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
 // One tile: a tinted rounded box with the icon, and the label under it.
 class Tile : public QWidget {
 public:
@@ -51,7 +59,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse() || hasFocus()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 18));
+            p.setBrush(sheetInk(0.07));
             p.drawRoundedRect(rect(), 12, 12);
         }
         QFont font = this->font();
@@ -72,7 +80,7 @@ protected:
 
         // At most two lines, the second cut with an ellipsis.
         p.setFont(font);
-        p.setPen(QColor(0xF0, 0xF4, 0xFF));
+        p.setPen(sheetInk());
         const int textWidth = width() - 4;
         const QStringList words = m_item.label.split(QLatin1Char(' '));
         QString first, rest;
@@ -131,7 +139,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 70));
+        p.setBrush(sheetInk(0.27));
         p.drawRoundedRect(QRectF((width() - 32) / 2.0, 9, 32, 4), 2, 2);
     }
 };
@@ -139,54 +147,59 @@ protected:
 }  // namespace
 
 QList<QuickCreateSheet::Item> QuickCreateSheet::items() {
-    const auto c = [](QRgb v) {
-        return QColor::fromRgba(v);
-    };
+    using Named = AppTheme::Named;
+    using Tone = AppTheme::Tone;
     const QVariant open = QStringLiteral("open_create_form");
     Item payIn{QStringLiteral("Payment In"),
                Glyph::Wallet,
-               c(0xFF22C55E),
+               AppTheme::tone(Tone::Success),
                {},
                QStringLiteral("/payment-in"),
                {},
                true,
                false};
-    Item payOut{QStringLiteral("Payment Out"),  Glyph::Money, c(0xFF7B1FA2), {},
-                QStringLiteral("/payment-out"), {},           false,         true};
+    Item payOut{QStringLiteral("Payment Out"),
+                Glyph::Money,
+                AppTheme::named(Named::Purple),
+                {},
+                QStringLiteral("/payment-out"),
+                {},
+                false,
+                true};
     return {
         {QStringLiteral("Sales Invoice"),
          Glyph::Receipt,
-         c(0xFF1A6EFF),
+         AppTheme::tone(Tone::Brand),
          QStringLiteral("Ctrl+N"),
          QStringLiteral("/invoices/add"),
          {}},
         {QStringLiteral("Purchase Bill"),
          Glyph::Cart,
-         c(0xFFF59E0B),
+         AppTheme::tone(Tone::Warning),
          QStringLiteral("Ctrl+B"),
          QStringLiteral("/purchase-invoices/add"),
          {}},
         {QStringLiteral("Quotation"),
          Glyph::Document,
-         c(0xFF00838F),
+         AppTheme::named(Named::Cyan),
          QStringLiteral("Ctrl+Shift+Q"),
          QStringLiteral("/quotations/add"),
          {}},
         {QStringLiteral("Proforma"),
          Glyph::Document,
-         c(0xFF5E35B1),
+         AppTheme::named(Named::Violet),
          QStringLiteral("Ctrl+Shift+F"),
          QStringLiteral("/proforma-invoices/add"),
          {}},
         {QStringLiteral("Sales Order"),
          Glyph::ListBullets,
-         c(0xFF2E7D32),
+         AppTheme::named(Named::Forest),
          QStringLiteral("Ctrl+Shift+O"),
          QStringLiteral("/sales-orders/add"),
          {}},
         {QStringLiteral("Purchase Order"),
          Glyph::Inbox,
-         c(0xFF6D4C41),
+         AppTheme::named(Named::Umber),
          {},
          QStringLiteral("/purchase-orders"),
          open},
@@ -194,43 +207,43 @@ QList<QuickCreateSheet::Item> QuickCreateSheet::items() {
         payOut,
         {QStringLiteral("Expense"),
          Glyph::Wallet,
-         c(0xFFEF4444),
+         AppTheme::tone(Tone::Danger),
          QStringLiteral("Ctrl+Shift+E"),
          QStringLiteral("/expenses/add"),
          {}},
         {QStringLiteral("Credit Note"),
          Glyph::Receipt,
-         c(0xFFAD1457),
+         AppTheme::named(Named::Rose),
          {},
          QStringLiteral("/credit-notes"),
          open},
         {QStringLiteral("Debit Note"),
          Glyph::Receipt,
-         c(0xFF455A64),
+         AppTheme::named(Named::Slate),
          {},
          QStringLiteral("/debit-notes"),
          open},
         {QStringLiteral("Delivery Challan"),
          Glyph::Truck,
-         c(0xFF1565C0),
+         AppTheme::named(Named::DeepBrand),
          {},
          QStringLiteral("/delivery-challans"),
          open},
         {QStringLiteral("Item"),
          Glyph::Box,
-         c(0xFF3B82F6),
+         AppTheme::named(Named::Sky),
          QStringLiteral("Ctrl+Shift+P"),
          QStringLiteral("/products/add"),
          {}},
         {QStringLiteral("Customer"),
          Glyph::Person,
-         c(0xFF00695C),
+         AppTheme::named(Named::Teal),
          QStringLiteral("Ctrl+Shift+C"),
          QStringLiteral("/customers/add"),
          {}},
         {QStringLiteral("Vendor"),
          Glyph::People,
-         c(0xFF4E342E),
+         AppTheme::named(Named::Brown),
          QStringLiteral("Ctrl+Shift+V"),
          QStringLiteral("/vendors/add"),
          {}},
@@ -264,11 +277,7 @@ QuickCreateSheet::QuickCreateSheet(Navigator* navigator, const std::optional<QSt
       m_items(itemsFor(role)) {
     setObjectName(QStringLiteral("QuickCreateSheet"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#QuickCreateSheet { background: #0F1923;"
-                       " border-top-left-radius: 16px; border-top-right-radius: 16px; }"
-                       "#QuickCreateSheet QLabel { color: #F0F4FF; }"));
+    AppTheme::setSurfaceRole(this, AppTheme::SurfaceRole::DarkSheet);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, 0, kPadding, kPadding);
     column->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "app/shell/window_placement.h"
 
+#include "core/config/preference_keys.h"
 #include "core/platform/preferences.h"
 
 #include <QEvent>
@@ -11,8 +12,8 @@
 
 namespace window_placement {
 namespace {
-const QString kGeometry = QStringLiteral("main_window_geometry");
-const QString kMaximized = QStringLiteral("main_window_maximized");
+const QString kGeometry = QString(PreferenceKeys::mainWindowGeometry);
+const QString kMaximized = QString(PreferenceKeys::mainWindowMaximized);
 
 // Fits the window's frame on the screen once the window manager has framed
 // it: its frame extents arrive a moment after the window is shown.

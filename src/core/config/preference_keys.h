@@ -25,6 +25,10 @@ inline constexpr QLatin1String installDate{"install_date"};
 inline constexpr QLatin1String starterViewForced{"starter_view_forced"};
 inline constexpr QLatin1String drawerCollapsedPrefix{"drawer_collapsed_"};  // + section key
 
+// Where the main window was left: its normal geometry and whether it was maximised
+inline constexpr QLatin1String mainWindowGeometry{"main_window_geometry"};
+inline constexpr QLatin1String mainWindowMaximized{"main_window_maximized"};
+
 // Look and language
 inline constexpr QLatin1String themeMode{"theme_mode"};
 inline constexpr QLatin1String locale{"locale"};

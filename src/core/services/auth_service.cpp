@@ -1,5 +1,6 @@
 #include "core/services/auth_service.h"
 
+#include "core/config/preference_keys.h"
 #include "core/models/json_fields.h"
 #include "core/platform/preferences.h"
 #include "core/services/auth_storage.h"
@@ -18,9 +19,9 @@
 
 namespace {
 
-const QString kLegacyToken = QStringLiteral("auth_token");
-const QString kUserData = QStringLiteral("user_data");
-const QString kBusinessData = QStringLiteral("business_data");
+const QString kLegacyToken = QString(PreferenceKeys::authToken);
+const QString kUserData = QString(PreferenceKeys::userData);
+const QString kBusinessData = QString(PreferenceKeys::businessData);
 const QString kRole = QStringLiteral("role");
 
 bool isTrue(const QJsonValue& v) {

@@ -2,6 +2,7 @@
 #include "ui_base/widgets/button_text.h"
 
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/tinted_tile.h"
 
 #include <QAction>
 #include <QFrame>
@@ -18,14 +19,6 @@ namespace {
 
 const char* const kLogoResource = ":/images/logo_transparent.png";
 
-QString rgba(const QColor& c, double alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(QString::number(alpha, 'f', 2));
-}
-
 }  // namespace
 
 // ---- BusyButton ----------------------------------------------------------
@@ -35,7 +28,7 @@ BusyButton::BusyButton(QWidget* parent) : QPushButton(parent) {
     setCursor(Qt::PointingHandCursor);
     auto* centre = new QHBoxLayout(this);
     centre->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(20, 2, Qt::white, this);
+    m_ring = new SpinnerRing(20, 2, AppTheme::named(AppTheme::Named::OnBrand), this);
     centre->addWidget(m_ring, 0, Qt::AlignCenter);
     m_ring->setSpinning(false);
 }
@@ -132,6 +125,7 @@ FormField::FormField(const QString& objectName, AuthIcon icon, QWidget* parent) 
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     AppTheme::setFontSize(m_error, 12);
+    AppTheme::setTextTone(m_error, AppTheme::Tone::Danger);
     m_error->hide();
     column->addWidget(m_label);
     column->addWidget(m_edit);
@@ -141,8 +135,6 @@ FormField::FormField(const QString& objectName, AuthIcon icon, QWidget* parent) 
     QAction* lead = m_edit->addAction(QIcon(), QLineEdit::LeadingPosition);
     AppTheme::bindColors(this, [this, lead, icon] {
         lead->setIcon(authIcon(icon, AppTheme::current().inputLabel));
-        m_error->setStyleSheet(
-            QStringLiteral("color: %1;").arg(QColor::fromRgba(AppTheme::kError).name()));
     });
 }
 
@@ -235,13 +227,11 @@ QLabel* logoImage(int size, QWidget* parent) {
 }
 
 QLabel* logoBadge(int size, int radius, int fontPoints, QWidget* parent) {
-    auto* badge = new QLabel(QStringLiteral("VT"), parent);
+    auto* badge = new TintedTile(AppTheme::tone(AppTheme::Tone::Brand), 1.0, radius, parent);
+    badge->setText(QStringLiteral("VT"));
     badge->setObjectName(QStringLiteral("logoBadge"));
     badge->setFixedSize(size, size);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: %2px;")
-                             .arg(QColor::fromRgba(AppTheme::kAccent).name())
-                             .arg(radius));
+    AppTheme::setTextTone(badge, AppTheme::Named::OnBrand);
     AppTheme::setFontSize(badge, fontPoints, QFont::Bold);
     return badge;
 }
@@ -255,27 +245,10 @@ QPushButton* linkButton(const QString& objectName, QWidget* parent) {
     return link;
 }
 
-void setDimmedText(QLabel* label, double alpha) {
-    AppTheme::bindColors(label, [label, alpha] {
-        label->setStyleSheet(
-            QStringLiteral("color: %1;").arg(rgba(AppTheme::current().onSurface, alpha)));
-    });
-}
-
 QFrame* authCard(const QString& objectName, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(objectName);
-    AppTheme::bindColors(card, [card, objectName] {
-        const AppTheme& theme = AppTheme::current();
-        const QColor o = theme.outline;
-        card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2;"
-                                           " border: 1px solid rgba(%3, %4, %5, 0.2);"
-                                           " border-radius: 16px; }")
-                                .arg(objectName, theme.card.name())
-                                .arg(o.red())
-                                .arg(o.green())
-                                .arg(o.blue()));
-    });
+    AppTheme::setSurfaceRole(card, AppTheme::SurfaceRole::SoftCard);
     auto* form = new QVBoxLayout(card);
     form->setContentsMargins(24, 24, 24, 24);
     form->setSpacing(12);

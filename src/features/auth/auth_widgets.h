@@ -96,7 +96,3 @@ QLabel* logoBadge(int size, int radius, int fontPoints, QWidget* parent);
 
 // A text button that looks like a link.
 QPushButton* linkButton(const QString& objectName, QWidget* parent);
-
-// Colours `label` with the theme's surface text colour at `alpha` (0..1), now
-// and after every theme change.
-void setDimmedText(QLabel* label, double alpha);

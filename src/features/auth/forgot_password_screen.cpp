@@ -2,13 +2,13 @@
 
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -23,7 +23,7 @@ QString msg(const char16_t* english) {
 }
 
 // Neutral bar for confirmations that are neither a failure nor a warning.
-const QColor kDefaultBar = QColor::fromRgba(0xFF323232);
+const QColor kDefaultBar = QColor::fromRgba(MessageBar::kPlain);
 const QColor kRedBar = QColor::fromRgba(MessageBar::kRed);
 
 }  // namespace
@@ -42,7 +42,7 @@ ForgotPasswordScreen::ForgotPasswordScreen(QWidget* parent) : QWidget(parent) {
     m_stageText->setObjectName(QStringLiteral("stageText"));
     m_stageText->setWordWrap(true);
     AppTheme::setFontSize(m_stageText, 13);
-    setDimmedText(m_stageText, 0.6);
+    AppTheme::setTextRole(m_stageText, AppTheme::TextRole::Soft);
     form->addWidget(heading);
     form->addWidget(m_stageText);
     form->addSpacing(6);

@@ -2,14 +2,14 @@
 
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/widgets/form_keys.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/auth/auth_widgets.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     auto* subtitle = new QLabel(this);
     subtitle->setAlignment(Qt::AlignCenter);
     AppTheme::setFontSize(subtitle, 14);
-    setDimmedText(subtitle, 0.6);
+    AppTheme::setTextRole(subtitle, AppTheme::TextRole::Soft);
     column->addWidget(subtitle);
     column->addSpacing(20);
 
@@ -56,7 +56,7 @@ LoginScreen::LoginScreen(QWidget* parent) : QWidget(parent) {
     AppTheme::setFontSize(heading, 20, QFont::Bold);
     auto* lead = new QLabel(card);
     AppTheme::setFontSize(lead, 13);
-    setDimmedText(lead, 0.6);
+    AppTheme::setTextRole(lead, AppTheme::TextRole::Soft);
     form->addWidget(heading);
     form->addWidget(lead);
     form->addSpacing(6);

@@ -1,10 +1,11 @@
 #include "features/auth/passcode_screen.h"
 
+#include "core/config/preference_keys.h"
+#include "core/platform/secure_store.h"
+#include "core/services/auth_service.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
-#include "core/platform/secure_store.h"
-#include "core/services/auth_service.h"
 
 #include <qcoro/qcorotimer.h>
 #include <QAbstractButton>
@@ -20,11 +21,12 @@
 
 namespace {
 
-const QColor kBackground = QColor::fromRgba(0xFF1A6EFF);
-const QString kPasscodeKey = QStringLiteral("app_passcode");
+const QColor kBackground = AppTheme::tone(AppTheme::Tone::Brand);
+const QString kPasscodeKey = QString(PreferenceKeys::appPasscode);
 
+// The page's marks: the theme's colour for what is drawn on the brand blue.
 QColor white(double opacity) {
-    QColor c(Qt::white);
+    QColor c = AppTheme::named(AppTheme::Named::OnBrand);
     c.setAlphaF(float(opacity));
     return c;
 }
@@ -51,13 +53,13 @@ QPixmap lockIcon(int size) {
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
-    QPen pen(Qt::white, s * 0.09);
+    QPen pen(white(1), s * 0.09);
     p.setPen(pen);
     p.drawArc(QRectF(s * 0.3, s * 0.1, s * 0.4, s * 0.44), 0, 180 * 16);
     p.drawLine(QPointF(s * 0.3, s * 0.32), QPointF(s * 0.3, s * 0.45));
     p.drawLine(QPointF(s * 0.7, s * 0.32), QPointF(s * 0.7, s * 0.45));
     p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
+    p.setBrush(white(1));
     p.drawRoundedRect(QRectF(s * 0.2, s * 0.44, s * 0.6, s * 0.46), s * 0.08, s * 0.08);
     p.setBrush(kBackground);
     p.drawEllipse(QPointF(s * 0.5, s * 0.63), s * 0.06, s * 0.06);
@@ -83,7 +85,7 @@ protected:
         for (int i = 0; i < 4; ++i) {
             const QRectF r(10 + i * 38 + 0.75, 0.75, 16.5, 16.5);
             p.setPen(QPen(white(0.54), 1.5));
-            p.setBrush(i < m_filled ? QColor(Qt::white) : white(0.24));
+            p.setBrush(i < m_filled ? white(1) : white(0.24));
             p.drawEllipse(r);
         }
     }
@@ -116,7 +118,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(white(tint));
         p.drawRoundedRect(QRectF(rect()), 12, 12);
-        const QColor ink = isEnabled() ? QColor(Qt::white) : white(0.5);
+        const QColor ink = isEnabled() ? white(1) : white(0.5);
         if (isBackspace()) {
             const qreal s = 22;
             const QPointF o(width() / 2.0 - s / 2, height() / 2.0 - s / 2);
@@ -184,14 +186,13 @@ protected:
     }
 };
 
-QLabel* whiteLabel(const QString& text, double opacity, double px, QFont::Weight weight,
-                   QWidget* parent) {
+QLabel* pageLabel(const QString& text, AppTheme::Named ink, double px, QFont::Weight weight,
+                  QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg(white(opacity).name(QColor::HexArgb)));
+    AppTheme::setTextTone(label, ink);
     AppTheme::setFontSize(label, px, weight);
     return label;
 }
@@ -225,8 +226,7 @@ PasscodeScreen::PasscodeScreen(QWidget* parent) : QWidget(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kBackground);
     setPalette(pal);
-    setStyleSheet(QStringLiteral("PasscodeScreen { background: %1; }").arg(kBackground.name()));
-    setAttribute(Qt::WA_StyledBackground, true);
+    AppTheme::setSurfaceRole(this, AppTheme::SurfaceRole::Brand);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(16, 24, 16, 24);
@@ -245,11 +245,11 @@ PasscodeScreen::PasscodeScreen(QWidget* parent) : QWidget(parent) {
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon);
     column->addSpacing(16);
-    column->addWidget(
-        whiteLabel(QStringLiteral("Enter Passcode"), 1.0, 22, QFont::Bold, columnHost));
+    column->addWidget(pageLabel(QStringLiteral("Enter Passcode"), AppTheme::Named::OnBrand, 22,
+                                QFont::Bold, columnHost));
     column->addSpacing(6);
-    column->addWidget(
-        whiteLabel(QStringLiteral("App locked for security"), 0.7, 13, QFont::Normal, columnHost));
+    column->addWidget(pageLabel(QStringLiteral("App locked for security"),
+                                AppTheme::Named::OnBrandFaint, 13, QFont::Normal, columnHost));
     column->addSpacing(32);
 
     m_dots = new PinDots(columnHost);
@@ -260,8 +260,7 @@ PasscodeScreen::PasscodeScreen(QWidget* parent) : QWidget(parent) {
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setAlignment(Qt::AlignCenter);
-    // A light red that stays readable on the blue page.
-    m_errorLabel->setStyleSheet(QStringLiteral("color: #FFB4B4; background: transparent;"));
+    AppTheme::setTextTone(m_errorLabel, AppTheme::Named::DangerOnBrand);
     AppTheme::setFontSize(m_errorLabel, 13, QFont::Medium);
     m_errorLabel->setMinimumHeight(20);
     column->addWidget(m_errorLabel);

@@ -27,7 +27,6 @@ QString t(const char* english) {
 RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("RegisterScreen"));
     QVBoxLayout* column = centredAuthColumn(this);
-    const QString muted = QColor::fromRgba(AppTheme::kMutedText).name();
 
     QLabel* logo = logoImage(100, this);
     if (!logo)
@@ -43,7 +42,7 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
     AppTheme::setFontSize(heading, 20, QFont::Bold);
     auto* lead = new QLabel(this);
     lead->setWordWrap(true);
-    lead->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+    AppTheme::setTextTone(lead, AppTheme::Tone::Muted);
     AppTheme::setFontSize(lead, 13);
     column->addWidget(heading);
     column->addWidget(lead);
@@ -68,7 +67,7 @@ RegisterScreen::RegisterScreen(QWidget* parent) : QWidget(parent) {
     auto* signInRow = new QHBoxLayout;
     signInRow->setSpacing(0);
     auto* haveAccount = new QLabel(this);
-    haveAccount->setStyleSheet(QStringLiteral("color: %1;").arg(muted));
+    AppTheme::setTextTone(haveAccount, AppTheme::Tone::Muted);
     QPushButton* signInLink = linkButton(QStringLiteral("signInLink"), this);
     signInRow->addStretch();
     signInRow->addWidget(haveAccount);

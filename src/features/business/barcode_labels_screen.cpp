@@ -27,9 +27,6 @@
 
 namespace {
 
-constexpr QRgb kMuted = 0xFF7A8FA6;
-constexpr QRgb kAmber = 0xFFF59E0B;
-
 AuthService* auth() {
     AppStores* all = AppStores::current();
     return all ? all->find<AuthService>() : nullptr;
@@ -189,8 +186,7 @@ void BarcodeLabelsScreen::rebuild() {
         const bool none = p.barcode.isEmpty();
         auto* code = new QLabel(none ? QStringLiteral("No barcode yet") : p.barcode, row);
         code->setTextFormat(Qt::PlainText);
-        code->setStyleSheet(
-            QStringLiteral("color: %1;").arg(QColor::fromRgba(none ? kAmber : kMuted).name()));
+        AppTheme::setTextTone(code, none ? AppTheme::Tone::Warning : AppTheme::Tone::Muted);
         texts->addWidget(name);
         texts->addWidget(code);
         line->addLayout(texts, 1);

@@ -25,8 +25,10 @@
 #include "ui_base/widgets/info_card.h"
 #include "ui_base/widgets/line_chart.h"
 #include "ui_base/widgets/period_selector.h"
+#include "ui_base/widgets/pill.h"
 #include "ui_base/widgets/ratio_grid.h"
 #include "ui_base/widgets/share_bar.h"
+#include "ui_base/widgets/tinted_tile.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QDateTime>
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -58,6 +61,14 @@ QColor tone(Tone t) {
 }
 QColor named(Named n) {
     return AppTheme::named(n);
+}
+
+// A quick action's colour: a tone or a named colour.
+using Hue = std::variant<Tone, Named>;
+QColor colourOf(Hue hue) {
+    const QColor c =
+        std::holds_alternative<Tone>(hue) ? tone(std::get<Tone>(hue)) : named(std::get<Named>(hue));
+    return AppTheme::current().readableOnPage(c);
 }
 
 constexpr int kRecentInvoiceRows = 5;
@@ -101,22 +112,20 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     outer->setSpacing(0);
 
     // App-bar actions: the two entry buttons and refresh.
-    const auto entryButton = [&](const char* name, const QColor& colour, const char* route) {
+    const auto entryButton = [&](const char* name, auto hue, const char* route) {
         auto* button = new QPushButton;
         button->setObjectName(QLatin1String(name));
-        button->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 16));
+        button->setIcon(glyphs::icon(Glyph::Plus, named(Named::OnBrand), 16));
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; "
-                                             "border: none; border-radius: 8px; padding: 6px 14px;"
-                                             " font-weight: 600; }")
-                                  .arg(colour.name()));
+        AppTheme::setButtonVariant(button, AppTheme::ButtonVariant::Compact);
+        AppTheme::setButtonTone(button, hue);
         const QString target = QLatin1String(route);
         connect(button, &QPushButton::clicked, this, [this, target] { open(target); });
         return button;
     };
-    QPushButton* sale = entryButton("saleButton", tone(Tone::Brand), "/invoices/add");
+    QPushButton* sale = entryButton("saleButton", Tone::Brand, "/invoices/add");
     QPushButton* purchase =
-        entryButton("purchaseButton", named(Named::DeepBrand), "/purchase-invoices/add");
+        entryButton("purchaseButton", Named::DeepBrand, "/purchase-invoices/add");
     auto* refresh = new QPushButton;
     refresh->setObjectName(QStringLiteral("refreshButton"));
     AppTheme::setButtonVariant(refresh, AppTheme::ButtonVariant::Text);
@@ -152,12 +161,10 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     auto* fab = new QPushButton;
     fab->setObjectName(QStringLiteral("newButton"));
     fab->setText(QStringLiteral("New"));
-    fab->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 18));
+    fab->setIcon(glyphs::icon(Glyph::Plus, named(Named::OnBrand), 18));
     fab->setCursor(Qt::PointingHandCursor);
-    fab->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                      " border-radius: 16px; padding: 10px 20px;"
-                                      " font-weight: 700; }")
-                           .arg(tone(Tone::Brand).name()));
+    AppTheme::setButtonVariant(fab, AppTheme::ButtonVariant::ExtendedFab);
+    AppTheme::setButtonTone(fab, Tone::Brand);
     connect(fab, &QPushButton::clicked, this, [this] { shell_hooks::openQuickCreate(this); });
 
     m_scaffold = new AppScaffold(businessTitle(), m_body, {sale, purchase, refresh}, fab);
@@ -361,10 +368,12 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     const AppTheme::BrandBanner& colours = AppTheme::current().banner;
     auto* banner = new QFrame(parent);
     banner->setObjectName(QStringLiteral("greetingBanner"));
-    banner->setStyleSheet(
-        QStringLiteral("QFrame#greetingBanner { background: %1; border-radius: 16px; }"
-                       "QFrame#greetingBanner QLabel { color: %2; background: transparent; }")
-            .arg(colours.background.name(), colours.text.name()));
+    AppTheme::setSurfaceRole(banner, AppTheme::SurfaceRole::Banner);
+    const auto bannerLabel = [](const QString& text, QWidget* parent) {
+        QLabel* label = plainLabel(text, parent);
+        AppTheme::setTextTone(label, Named::OnBrand);
+        return label;
+    };
     auto* column = new QVBoxLayout(banner);
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(14);
@@ -372,13 +381,13 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     auto* top = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* greeting = plainLabel(t(dashboard::greetingFor(Clock::timeNow())), banner);
+    auto* greeting = bannerLabel(t(dashboard::greetingFor(Clock::timeNow())), banner);
     greeting->setObjectName(QStringLiteral("greeting"));
     AppTheme::setFontSize(greeting, 13);
-    m_userName = plainLabel(QString(), banner);
+    m_userName = bannerLabel(QString(), banner);
     m_userName->setObjectName(QStringLiteral("userName"));
     AppTheme::setFontSize(m_userName, 22, QFont::Bold);
-    auto* date = plainLabel(
+    auto* date = bannerLabel(
         QLocale(QLocale::English).toString(Clock::today(), QStringLiteral("dddd, d MMM yyyy")),
         banner);
     date->setObjectName(QStringLiteral("todayDate"));
@@ -387,36 +396,29 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     texts->addWidget(m_userName);
     texts->addWidget(date);
     top->addLayout(texts, 1);
-    auto* shop = new QLabel(banner);
+    auto* shop = new TintedTile(colours.text, 0.16, 26, banner);
     shop->setFixedSize(52, 52);
-    shop->setAlignment(Qt::AlignCenter);
     shop->setPixmap(glyphs::pixmap(Glyph::Storefront, colours.text, 30));
-    shop->setStyleSheet(QStringLiteral("background: %1; border-radius: 26px;")
-                            .arg(ui::rgbaText(colours.text, 0.16)));
     top->addWidget(shop, 0, Qt::AlignVCenter);
     column->addLayout(top);
 
     auto* stats = new QHBoxLayout;
     stats->setSpacing(10);
-    const auto stat = [&](const QString& name, const QString& label, Money amount,
-                          std::optional<QColor> valueColor) {
+    const auto stat = [&](const QString& name, const QString& label, Money amount, Named valueInk) {
         auto* box = new QFrame(banner);
         box->setObjectName(name);
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 10px; }")
-                               .arg(name, ui::rgbaText(colours.panel, colours.panel.alphaF())));
+        AppTheme::setSurfaceRole(box, AppTheme::SurfaceRole::BannerPanel);
         auto* boxColumn = new QVBoxLayout(box);
         boxColumn->setContentsMargins(12, 8, 12, 8);
         boxColumn->setSpacing(2);
         auto* caption = plainLabel(label, box);
         AppTheme::setFontSize(caption, 11);
         caption->setObjectName(QStringLiteral("bannerCaption"));
-        caption->setStyleSheet(QStringLiteral("color: %1;")
-                                   .arg(ui::rgbaText(colours.caption, colours.caption.alphaF())));
+        AppTheme::setTextRole(caption, AppTheme::TextRole::BannerCaption);
         auto* value = plainLabel(moneyText(amount), box);
         value->setObjectName(QStringLiteral("bannerValue"));
         AppTheme::setFontSize(value, 16, QFont::Bold);
-        value->setStyleSheet(
-            QStringLiteral("color: %1;").arg(valueColor.value_or(colours.text).name()));
+        AppTheme::setTextTone(value, valueInk);
         boxColumn->addWidget(caption);
         boxColumn->addWidget(value);
         stats->addWidget(box, 1);
@@ -424,11 +426,11 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     const QString label = t(periodLabel());
     const Money profit = m_summary.periodProfit;
     stat(QStringLiteral("bannerSales"), label + QLatin1Char(' ') + t(QStringLiteral("Sales")),
-         m_summary.periodSales, std::nullopt);
+         m_summary.periodSales, Named::OnBrand);
     stat(QStringLiteral("bannerProfit"), label + QLatin1Char(' ') + t(QStringLiteral("Profit")),
-         profit, dashboard::isGain(profit) ? colours.gain : colours.loss);
+         profit, dashboard::isGain(profit) ? Named::GainOnBrand : Named::LossOnBrand);
     stat(QStringLiteral("bannerCash"), t(QStringLiteral("Cash in Hand")), m_summary.cashBalance,
-         std::nullopt);
+         Named::OnBrand);
     column->addLayout(stats);
     return banner;
 }
@@ -447,7 +449,7 @@ QWidget* DashboardScreen::periodLabelRow(QWidget* parent) {
     if (!dates.isEmpty()) {
         auto* range = plainLabel(dates, row);
         range->setObjectName(QStringLiteral("periodDates"));
-        range->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Tone::Muted).name()));
+        AppTheme::setTextTone(range, Tone::Muted);
         AppTheme::setFontSize(range, 12);
         layout->addWidget(range);
     }
@@ -527,41 +529,32 @@ QWidget* DashboardScreen::quickActions(QWidget* parent) {
         QString label;
         QString route;
         Glyph icon;
-        QColor color;
+        Hue hue;
     };
     const QList<ActionDef> defs = {
         {QStringLiteral("Sale Invoice"), QStringLiteral("/invoices/add"), Glyph::Receipt,
-         tone(Tone::Brand)},
+         Tone::Brand},
         {QStringLiteral("Purchase"), QStringLiteral("/purchase-invoices/add"), Glyph::ShoppingBag,
-         tone(Tone::Warning)},
+         Tone::Warning},
         {QStringLiteral("Payment In"), QStringLiteral("/payment-in"), Glyph::CircleArrowDown,
-         tone(Tone::Success)},
+         Tone::Success},
         {QStringLiteral("Payment Out"), QStringLiteral("/payment-out"), Glyph::CircleArrowUp,
-         named(Named::Purple)},
-        {QStringLiteral("Add Item"), QStringLiteral("/products/add"), Glyph::Box,
-         named(Named::Sky)},
-        {QStringLiteral("Expense"), QStringLiteral("/expenses/add"), Glyph::MoneyOff,
-         tone(Tone::Danger)},
+         Named::Purple},
+        {QStringLiteral("Add Item"), QStringLiteral("/products/add"), Glyph::Box, Named::Sky},
+        {QStringLiteral("Expense"), QStringLiteral("/expenses/add"), Glyph::MoneyOff, Tone::Danger},
         {QStringLiteral("Customer"), QStringLiteral("/customers/add"), Glyph::AddPerson,
-         named(Named::Teal)},
-        {QStringLiteral("Vendor"), QStringLiteral("/vendors/add"), Glyph::Storefront,
-         named(Named::Brown)},
+         Named::Teal},
+        {QStringLiteral("Vendor"), QStringLiteral("/vendors/add"), Glyph::Storefront, Named::Brown},
     };
     auto* grid = new RatioGrid({600, 8, 4, 0.9, 0.9, 8}, parent);
     grid->setObjectName(QStringLiteral("quickActions"));
     for (const ActionDef& def : defs) {
-        QColor colour = def.color;
-        // The darkest colours (brown, teal) would be unreadable on the dark page.
-        if (AppTheme::current().dark && colour.lightness() < 110)
-            colour = colour.lighter(190);
+        // The darkest colours (brown, teal) come lightened on the dark page.
+        const QColor colour = colourOf(def.hue);
         auto* tile = new QPushButton(grid);
         tile->setObjectName(QStringLiteral("action ") + def.route);
         tile->setCursor(Qt::PointingHandCursor);
-        tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2;"
-                                           " border-radius: 12px; padding: 0px; }"
-                                           "QPushButton:hover { background: %3; }")
-                                .arg(ui::rgbaText(colour, 0.10), ui::rgbaText(colour, 0.30),
-                                     ui::rgbaText(colour, 0.18)));
+        std::visit([tile](auto hue) { AppTheme::setTint(tile, hue); }, def.hue);
         auto* inner = new QVBoxLayout(tile);
         inner->setContentsMargins(4, 8, 4, 8);
         inner->setSpacing(6);
@@ -569,16 +562,13 @@ QWidget* DashboardScreen::quickActions(QWidget* parent) {
         icon->setPixmap(glyphs::pixmap(def.icon, colour, 26));
         icon->setAlignment(Qt::AlignCenter);
         icon->setAttribute(Qt::WA_TransparentForMouseEvents);
-        icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
         auto* label = plainLabel(t(def.label), tile);
         label->setObjectName(QStringLiteral("actionLabel"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;"
-                                            " font-weight: 600;")
-                                 .arg(colour.name()));
-        AppTheme::setFontSize(label, 12);
+        std::visit([label](auto hue) { AppTheme::setTextTone(label, hue); }, def.hue);
+        AppTheme::setFontSize(label, 12, QFont::DemiBold);
         label->setMaximumHeight(label->fontMetrics().lineSpacing() * 2 + 2);
         inner->addStretch(1);
         inner->addWidget(icon);
@@ -602,7 +592,7 @@ QWidget* DashboardScreen::lowStockAlert(QWidget* parent) {
     auto* warn = new QLabel(panel);
     warn->setPixmap(glyphs::pixmap(Glyph::Warning, tone(Tone::Warning), 20));
     auto* title = heading(msg(u"Low Stock Alerts"), panel);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Tone::Warning).name()));
+    AppTheme::setTextTone(title, Tone::Warning);
     auto* all = linkButton(msg(u"View All"), panel);
     all->setObjectName(QStringLiteral("lowStockViewAll"));
     connect(all, &QPushButton::clicked, this, [this] { open(QStringLiteral("/stock")); });
@@ -627,16 +617,12 @@ QWidget* DashboardScreen::lowStockAlert(QWidget* parent) {
         AppTheme::setFontSize(name, 14, QFont::DemiBold);
         auto* stock = plainLabel(rows.index(i, dashboard::LowStockLevel).data().toString(), item);
         stock->setObjectName(QStringLiteral("lowStockLevel"));
-        stock->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Tone::Muted).name()));
+        AppTheme::setTextTone(stock, Tone::Muted);
         AppTheme::setFontSize(stock, 12);
         texts->addWidget(name);
         texts->addWidget(stock);
-        auto* badge = plainLabel(QStringLiteral("Low"), item);
-        badge->setStyleSheet(
-            QStringLiteral("color: %1; background: %2; border-radius: 6px;"
-                           " padding: 2px 8px; font-weight: 700;")
-                .arg(tone(Tone::Warning).name(), ui::rgbaText(tone(Tone::Warning), 0.15)));
-        AppTheme::setFontSize(badge, 11);
+        auto* badge = new Pill(QStringLiteral("Low"), tone(Tone::Warning), item);
+        AppTheme::setFontSize(badge, 11, QFont::Bold);
         line->addWidget(icon);
         line->addLayout(texts, 1);
         line->addWidget(badge);
@@ -747,7 +733,7 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
         icon->setAlignment(Qt::AlignCenter);
         auto* text = plainLabel(QStringLiteral("No invoices yet"), empty);
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Tone::Muted).name()));
+        AppTheme::setTextTone(text, Tone::Muted);
         auto* create = new QPushButton(QStringLiteral("Create First Invoice"), empty);
         create->setObjectName(QStringLiteral("createFirstInvoice"));
         create->setCursor(Qt::PointingHandCursor);
@@ -771,12 +757,9 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
         auto* line = new QHBoxLayout(item);
         line->setContentsMargins(12, 10, 14, 10);
         line->setSpacing(12);
-        auto* icon = new QLabel(item);
+        auto* icon = new TintedTile(tone(Tone::Brand), 0.12, 20, item);
         icon->setFixedSize(40, 40);
-        icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(glyphs::pixmap(Glyph::Receipt, tone(Tone::Brand), 20));
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 20px;")
-                                .arg(ui::rgbaText(tone(Tone::Brand), 0.12)));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* title = plainLabel(text(dashboard::InvoiceParty), item);
@@ -784,7 +767,7 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
         AppTheme::setFontSize(title, 14, QFont::DemiBold);
         auto* subtitle = plainLabel(text(dashboard::InvoiceSubtitle), item);
         subtitle->setObjectName(QStringLiteral("invoiceSubtitle"));
-        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Tone::Muted).name()));
+        AppTheme::setTextTone(subtitle, Tone::Muted);
         AppTheme::setFontSize(subtitle, 12);
         texts->addWidget(title);
         texts->addWidget(subtitle);
@@ -796,13 +779,11 @@ QWidget* DashboardScreen::recentInvoices(QWidget* parent) {
         AppTheme::setFontSize(total, 14, QFont::Bold);
         const QString status = text(dashboard::InvoiceStatus);
         const QColor colour = ui::toneColor(dashboard::invoiceStatusTone(status));
-        auto* badge = plainLabel(status, item);
+        auto* badge = new Pill(status, colour, item);
         badge->setObjectName(QStringLiteral("statusBadge"));
         badge->setProperty("badgeColor", colour);
-        badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 6px;"
-                                            " padding: 1px 8px; font-weight: 700;")
-                                 .arg(colour.name(), ui::rgbaText(colour, 0.15)));
-        AppTheme::setFontSize(badge, 10);
+        AppTheme::setFontSize(badge, 10, QFont::Bold);
+        badge->setContentsMargins(11, 1, 11, 1);  // slim, under the amount
         trailing->addWidget(total, 0, Qt::AlignRight);
         trailing->addWidget(badge, 0, Qt::AlignRight);
         line->addWidget(icon);

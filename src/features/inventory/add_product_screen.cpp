@@ -45,10 +45,6 @@
 
 namespace {
 
-QString mutedStyle() {
-    return QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name());
-}
-
 QLineEdit* lineField(QWidget* parent, const char* objectName, int maxLength = 0,
                      bool decimal = false) {
     auto* edit = new QLineEdit(parent);
@@ -67,7 +63,7 @@ QLabel* note(const QString& text, QWidget* parent, const char* objectName = null
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     AppTheme::setTextStyle(label, AppTheme::TextStyle::BodySmall);
-    label->setStyleSheet(mutedStyle());
+    AppTheme::setTextTone(label, AppTheme::Tone::Muted);
     return label;
 }
 
@@ -198,8 +194,7 @@ void AddProductScreen::buildForm() {
 
     auto errorLabel = [&](ProductField f, const char* name) {
         QLabel* l = FormLabels::helpLabel(host, QLatin1String(name));
-        l->setStyleSheet(
-            QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+        AppTheme::setTextTone(l, AppTheme::Tone::Danger);
         m_errors.insert(f, l);
         return l;
     };
@@ -436,7 +431,7 @@ void AddProductScreen::buildForm() {
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setMinimumHeight(44);
     auto* ringRow = new QHBoxLayout(m_save);
-    m_saveRing = new SpinnerRing(18, 2.2, Qt::white, m_save);
+    m_saveRing = new SpinnerRing(18, 2.2, AppTheme::named(AppTheme::Named::OnBrand), m_save);
     ringRow->addStretch();
     ringRow->addWidget(m_saveRing);
     ringRow->addStretch();

@@ -105,8 +105,7 @@ BulkUpdateProductsScreen::BulkUpdateProductsScreen(QWidget* parent) : QWidget(pa
     m_offline->setObjectName(QStringLiteral("offlineNote"));
     m_offline->setWordWrap(true);
     m_offline->setTextFormat(Qt::PlainText);
-    m_offline->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Warning).name()));
+    AppTheme::setTextTone(m_offline, AppTheme::Tone::Warning);
     m_offline->hide();
     gridColumn->addWidget(m_offline);
     m_table = new QTableView(grid);
@@ -124,20 +123,17 @@ BulkUpdateProductsScreen::BulkUpdateProductsScreen(QWidget* parent) : QWidget(pa
     m_noItems = new QLabel(QStringLiteral("No items found"), grid);
     m_noItems->setObjectName(QStringLiteral("noItemsLabel"));
     m_noItems->setAlignment(Qt::AlignCenter);
-    m_noItems->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
+    AppTheme::setTextTone(m_noItems, AppTheme::Tone::Muted);
     gridColumn->addWidget(m_noItems);
     m_bottomSave = new QPushButton(grid);
     m_bottomSave->setObjectName(QStringLiteral("bottomSaveButton"));
-    m_bottomSave->setStyleSheet(QStringLiteral("background: %1; color: white;")
-                                    .arg(AppTheme::tone(AppTheme::Tone::Success).name()));
+    AppTheme::setButtonTone(m_bottomSave, AppTheme::Tone::Success);
     gridColumn->addWidget(m_bottomSave);
     m_stack->addWidget(grid);
 
     m_barSave = new QPushButton;
     m_barSave->setObjectName(QStringLiteral("appBarSaveButton"));
-    m_barSave->setStyleSheet(QStringLiteral("background: %1; color: white;")
-                                 .arg(AppTheme::tone(AppTheme::Tone::Success).name()));
+    AppTheme::setButtonTone(m_barSave, AppTheme::Tone::Success);
     auto* reload = new QPushButton;
     reload->setObjectName(QStringLiteral("refreshButton"));
     reload->setToolTip(QStringLiteral("Refresh"));

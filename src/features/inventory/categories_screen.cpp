@@ -59,7 +59,7 @@ CategoriesScreen::CategoriesScreen(QWidget* parent) : QWidget(parent) {
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addButton"));
     m_fab->setToolTip(QStringLiteral("Add Category"));
-    m_fab->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 22));
+    m_fab->setIcon(glyphs::icon(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 22));
     m_fab->setIconSize(QSize(22, 22));
     AppTheme::setButtonVariant(m_fab, AppTheme::ButtonVariant::Fab);
 

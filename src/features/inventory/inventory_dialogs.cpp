@@ -107,8 +107,7 @@ StockAdjustDialog::StockAdjustDialog(const Product& product, QWidget* parent) : 
     auto* current = new QLabel(inventory_text::currentStockText(product), this);
     current->setObjectName(QStringLiteral("currentStock"));
     current->setTextFormat(Qt::PlainText);
-    current->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
+    AppTheme::setTextTone(current, AppTheme::Tone::Muted);
     column->addWidget(current);
 
     auto* choices = new QHBoxLayout;
@@ -139,8 +138,7 @@ StockAdjustDialog::StockAdjustDialog(const Product& product, QWidget* parent) : 
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("adjustMessage"));
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    AppTheme::setTextTone(m_message, AppTheme::Tone::Danger);
     m_message->hide();
     column->addWidget(m_message);
 

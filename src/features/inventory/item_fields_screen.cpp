@@ -3,6 +3,8 @@
 #include "core/repositories/item_fields_repository.h"
 #include "core/services/item_field_defs.h"
 #include "core/utils/error_utils.h"
+#include "features/inventory/inventory_access.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/dialog_result.h"
@@ -11,8 +13,6 @@
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "features/inventory/inventory_access.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -28,10 +28,6 @@
 namespace {
 
 enum Page { Loading, Failed, Loaded };
-
-QString muted() {
-    return QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name());
-}
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -233,7 +229,7 @@ void ItemFieldsScreen::rebuild() {
     intro->setObjectName(QStringLiteral("fieldsIntro"));
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
-    intro->setStyleSheet(muted());
+    AppTheme::setTextTone(intro, AppTheme::Tone::Muted);
     m_listLayout->addWidget(intro);
     for (int i = 0; i < m_fields.size(); ++i) {
         const ItemFieldDef& def = m_fields.at(i);
@@ -253,7 +249,7 @@ void ItemFieldsScreen::rebuild() {
                                                       : QStringLiteral("Item form only"),
                                     card);
         subtitle->setObjectName(QStringLiteral("fieldSubtitle"));
-        subtitle->setStyleSheet(muted());
+        AppTheme::setTextTone(subtitle, AppTheme::Tone::Muted);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
@@ -262,8 +258,7 @@ void ItemFieldsScreen::rebuild() {
             remove->setObjectName(QStringLiteral("removeFieldButton"));
             remove->setText(QStringLiteral("🗑"));
             remove->setToolTip(QStringLiteral("Remove field"));
-            remove->setStyleSheet(
-                QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+            AppTheme::setTextTone(remove, AppTheme::Tone::Danger);
             connect(remove, &QToolButton::clicked, this, [this, i] { removeAt(i); });
             row->addWidget(remove);
         }

@@ -3,10 +3,6 @@
 #include "core/models/inventory_display.h"
 #include "core/providers/products_provider.h"
 #include "core/services/auth_service.h"
-#include "ui_base/widgets/app_scaffold.h"
-#include "ui_base/widgets/confirm_dialog.h"
-#include "ui_base/widgets/glyphs.h"
-#include "ui_base/widgets/message_bar.h"
 #include "features/inventory/inventory_access.h"
 #include "features/inventory/inventory_dialogs.h"
 #include "features/inventory/inventory_list_pane.h"
@@ -15,6 +11,10 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -101,7 +101,7 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addButton"));
     m_fab->setToolTip(QStringLiteral("Add Product"));
-    m_fab->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 22));
+    m_fab->setIcon(glyphs::icon(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 22));
     m_fab->setIconSize(QSize(22, 22));
     AppTheme::setButtonVariant(m_fab, AppTheme::ButtonVariant::Fab);
 

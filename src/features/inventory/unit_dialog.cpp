@@ -60,16 +60,14 @@ UnitDialog::UnitDialog(std::optional<UnitRow> unit, QWidget* parent)
         note->setTextFormat(Qt::PlainText);
         note->setWordWrap(true);
         AppTheme::setTextStyle(note, AppTheme::TextStyle::BodySmall);
-        note->setStyleSheet(
-            QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
+        AppTheme::setTextTone(note, AppTheme::Tone::Muted);
         column->addWidget(note);
     }
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("unitMessage"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    AppTheme::setTextTone(m_message, AppTheme::Tone::Danger);
     m_message->hide();
     column->addWidget(m_message);
 
@@ -83,7 +81,7 @@ UnitDialog::UnitDialog(std::optional<UnitRow> unit, QWidget* parent)
     m_save->setMinimumWidth(90);
     auto* ringRow = new QHBoxLayout(m_save);
     ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(16, 2.0, Qt::white, m_save);
+    m_ring = new SpinnerRing(16, 2.0, AppTheme::named(AppTheme::Named::OnBrand), m_save);
     ringRow->addStretch();
     ringRow->addWidget(m_ring);
     ringRow->addStretch();

@@ -2,16 +2,16 @@
 
 #include "core/repositories/inventory_repository.h"
 #include "core/utils/error_utils.h"
+#include "features/inventory/inventory_access.h"
+#include "features/inventory/unit_dialog.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/widgets/ui_helpers.h"
-#include "features/inventory/inventory_access.h"
-#include "features/inventory/unit_dialog.h"
-#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/tinted_tile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,10 +26,6 @@
 namespace {
 
 enum Page { Loading, Failed, Loaded };
-
-QString muted() {
-    return QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name());
-}
 
 }  // namespace
 
@@ -66,7 +62,7 @@ UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
     m_info->setObjectName(QStringLiteral("unitsInfo"));
     m_info->setTextFormat(Qt::PlainText);
     m_info->setWordWrap(true);
-    m_info->setStyleSheet(muted());
+    AppTheme::setTextTone(m_info, AppTheme::Tone::Muted);
     column->addWidget(m_info);
     auto* scroll = new QScrollArea(loaded);
     scroll->setWidgetResizable(true);
@@ -206,7 +202,7 @@ void UnitsScreen::rebuild() {
         text->setObjectName(QStringLiteral("unitsEmptyText"));
         text->setTextFormat(Qt::PlainText);
         text->setAlignment(Qt::AlignCenter);
-        text->setStyleSheet(muted());
+        AppTheme::setTextTone(text, AppTheme::Tone::Muted);
         col->addSpacing(40);
         col->addWidget(icon);
         col->addWidget(text);
@@ -233,15 +229,13 @@ QWidget* UnitsScreen::rowWidget(const UnitRow& unit, bool mayManage, QWidget* pa
     AppTheme::setSurfaceRole(card, AppTheme::SurfaceRole::Card);
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 8, 8, 8);
-    auto* badge = new QLabel(unit.badge(), card);
+    auto* badge = new TintedTile(AppTheme::tone(AppTheme::Tone::Brand), 0.12, 8, card);
+    badge->setText(unit.badge());
     badge->setObjectName(QStringLiteral("unitBadge"));
     badge->setTextFormat(Qt::PlainText);
     badge->setFixedSize(36, 36);
-    badge->setAlignment(Qt::AlignCenter);
-    const QColor brand = AppTheme::tone(AppTheme::Tone::Brand);
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; "
-                                        "font-weight: bold;")
-                             .arg(ui::rgbaText(brand, 0.12), brand.name()));
+    AppTheme::setTextTone(badge, AppTheme::Tone::Brand);
+    AppTheme::setFontSize(badge, 14, QFont::Bold);
     row->addWidget(badge);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -252,7 +246,7 @@ QWidget* UnitsScreen::rowWidget(const UnitRow& unit, bool mayManage, QWidget* pa
     auto* subtitle = new QLabel(unit.subtitle(), card);
     subtitle->setObjectName(QStringLiteral("unitSubtitle"));
     subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setStyleSheet(muted());
+    AppTheme::setTextTone(subtitle, AppTheme::Tone::Muted);
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
@@ -266,8 +260,7 @@ QWidget* UnitsScreen::rowWidget(const UnitRow& unit, bool mayManage, QWidget* pa
         removeButton->setObjectName(QStringLiteral("removeUnitButton"));
         removeButton->setText(QStringLiteral("🗑"));
         removeButton->setToolTip(QStringLiteral("Remove unit"));
-        removeButton->setStyleSheet(
-            QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+        AppTheme::setTextTone(removeButton, AppTheme::Tone::Danger);
         connect(removeButton, &QToolButton::clicked, this, [this, unit] { remove(unit); });
         row->addWidget(editButton);
         row->addWidget(removeButton);

@@ -7,13 +7,14 @@
 #include "core/repositories/write_outcome.h"
 #include "core/services/auth_service.h"
 #include "core/utils/error_utils.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/progress_strip.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/tinted_tile.h"
 
 #include <QAction>
 #include <QFrame>
@@ -170,7 +171,7 @@ QString companyId() {
 SpinnerRing* ringIn(QPushButton* button) {
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* ring = new SpinnerRing(18, 2.2, Qt::white, button);
+    auto* ring = new SpinnerRing(18, 2.2, AppTheme::named(AppTheme::Named::OnBrand), button);
     row->addStretch();
     row->addWidget(ring);
     row->addStretch();
@@ -209,7 +210,7 @@ QPushButton* textButton(const QString& text, const QString& objectName, QWidget*
     b->setObjectName(objectName);
     AppTheme::setButtonVariant(b, AppTheme::ButtonVariant::Text);
     if (grey)
-        b->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+        AppTheme::setTextTone(b, AppTheme::Tone::Muted);
     return b;
 }
 
@@ -220,8 +221,7 @@ QLabel* errorLine(const QString& objectName, QWidget* parent) {
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    AppTheme::setTextTone(label, AppTheme::Tone::Danger);
     AppTheme::setFontSize(label, 13);
     label->hide();
     return label;
@@ -247,14 +247,9 @@ QWidget* stepShell(Glyph icon, QColor colour, const QString& title, const QStrin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* tile = new QLabel(host);
+    auto* tile = new TintedTile(colour, 0.12, 16, host);
     tile->setFixedSize(64, 64);
-    tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(glyph(icon, colour, 34));
-    tile->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 31); border-radius: 16px;")
-                            .arg(colour.red())
-                            .arg(colour.green())
-                            .arg(colour.blue()));
     column->addWidget(tile);
     column->addSpacing(24);
     auto* titleLabel = new QLabel(title, host);
@@ -268,7 +263,7 @@ QWidget* stepShell(Glyph icon, QColor colour, const QString& title, const QStrin
     auto* descriptionLabel = new QLabel(description, host);
     descriptionLabel->setTextFormat(Qt::PlainText);
     descriptionLabel->setWordWrap(true);
-    descriptionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+    AppTheme::setTextTone(descriptionLabel, AppTheme::Tone::Muted);
     AppTheme::setFontSize(descriptionLabel, 15);
     column->addWidget(descriptionLabel);
     column->addSpacing(32);
@@ -283,14 +278,9 @@ QWidget* tip(Glyph icon, const QString& title, const QString& text, QWidget* par
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 6, 0, 6);
     layout->setSpacing(14);
-    auto* tile = new QLabel(row);
+    auto* tile = new TintedTile(kBlue, 0.10, 10, row);
     tile->setFixedSize(40, 40);
-    tile->setAlignment(Qt::AlignCenter);
     tile->setPixmap(glyph(icon, kBlue, 22));
-    tile->setStyleSheet(QStringLiteral("background: rgba(%1, %2, %3, 26); border-radius: 10px;")
-                            .arg(kBlue.red())
-                            .arg(kBlue.green())
-                            .arg(kBlue.blue()));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* t = new QLabel(title, row);
@@ -298,7 +288,7 @@ QWidget* tip(Glyph icon, const QString& title, const QString& text, QWidget* par
     AppTheme::setTextStyle(t, AppTheme::TextStyle::TitleSmall);
     auto* d = new QLabel(text, row);
     d->setTextFormat(Qt::PlainText);
-    d->setStyleSheet(QStringLiteral("color: %1;").arg(kGrey.name()));
+    AppTheme::setTextTone(d, AppTheme::Tone::Muted);
     AppTheme::setFontSize(d, 12);
     texts->addWidget(t);
     texts->addWidget(d);
@@ -444,7 +434,7 @@ QWidget* OnboardingScreen::donePage() {
     column->addSpacing(20);
     auto* create = new QPushButton(QStringLiteral("Create First Invoice"), content);
     create->setObjectName(QStringLiteral("createInvoiceButton"));
-    create->setIcon(QIcon(glyph(Glyph::Plus, Qt::white, 18)));
+    create->setIcon(QIcon(glyph(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 18)));
     create->setMinimumHeight(48);
     auto* dashboard = textButton(QStringLiteral("Go to Dashboard"),
                                  QStringLiteral("goToDashboardButton"), content);

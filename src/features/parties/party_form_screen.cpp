@@ -42,7 +42,7 @@ QLineEdit* lineField(QWidget* parent, const QString& objectName, int maxLength =
 
 void showHelp(QLabel* label, QWidget* field, const QString& text, AppTheme::Tone tone) {
     label->setText(text);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::tone(tone).name()));
+    AppTheme::setTextTone(label, tone);
     label->setVisible(!text.isEmpty());
     if (field)
         AppTheme::setInputError(field, !text.isEmpty() && tone == AppTheme::Tone::Danger);
@@ -227,7 +227,7 @@ void PartyFormScreen::build() {
     m_save->setMinimumHeight(48);
     auto* ringRow = new QHBoxLayout(m_save);
     ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(18, 2.2, Qt::white, m_save);
+    m_ring = new SpinnerRing(18, 2.2, AppTheme::named(AppTheme::Named::OnBrand), m_save);
     ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
     buttons->addWidget(m_save, 2);
     column->addLayout(buttons);

@@ -4,6 +4,11 @@
 #include "core/providers/list_store.h"
 #include "core/services/auth_service.h"
 #include "core/utils/rbac.h"
+#include "features/parties/party_row_delegate.h"
+#include "l10n/ui_text.h"
+#include "ui_base/app_stores.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/empty_state.h"
@@ -11,11 +16,6 @@
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "features/parties/party_row_delegate.h"
-#include "l10n/ui_text.h"
-#include "ui_base/app_stores.h"
-#include "ui_base/routes/navigator.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -132,7 +132,7 @@ void PartyListScreen::build(const QString& title) {
 
     auto* fab = new QPushButton;
     fab->setObjectName(QStringLiteral("addButton"));
-    fab->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 22));
+    fab->setIcon(glyphs::icon(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 22));
     fab->setIconSize(QSize(22, 22));
     AppTheme::setButtonVariant(fab, AppTheme::ButtonVariant::Fab);
     connect(fab, &QPushButton::clicked, this, [this] { openForm({}); });

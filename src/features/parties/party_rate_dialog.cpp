@@ -110,7 +110,7 @@ PartyRateDialog::PartyRateDialog(QList<Customer> customers, QList<Product> produ
     m_salePrice->setObjectName(QStringLiteral("salePriceLine"));
     m_salePrice->setTextFormat(Qt::PlainText);
     AppTheme::setTextStyle(m_salePrice, AppTheme::TextStyle::BodySmall);
-    m_salePrice->setStyleSheet(QStringLiteral("color: %1;").arg(muted.name()));
+    AppTheme::setTextTone(m_salePrice, AppTheme::Tone::Muted);
     column->addWidget(m_salePrice);
 
     auto* buttons = new QHBoxLayout;

@@ -5,6 +5,9 @@
 #include "core/repositories/business_plus_repository.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
+#include "features/parties/party_rate_dialog.h"
+#include "features/parties/party_stores.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/empty_state.h"
@@ -13,9 +16,6 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "features/parties/party_rate_dialog.h"
-#include "features/parties/party_stores.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -42,12 +42,11 @@ void clearHolder(QWidget* holder) {
 
 }  // namespace
 
-PartyRateCard::PartyRateCard(const PartyRate& row, QWidget* parent) : QFrame(parent) {
+PartyRateCard::PartyRateCard(const PartyRate& row, QWidget* parent) : OutlineCard(parent) {
     setObjectName(QStringLiteral("partyRateCard"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#partyRateCard { border: 1px solid %1; border-radius: 12px; }")
-                      .arg(ui::rgbaText(AppTheme::tone(AppTheme::Tone::Muted), 0.3)));
+    setAccent(AppTheme::tone(AppTheme::Tone::Muted));
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(14, 10, 8, 10);
     auto* texts = new QVBoxLayout;
@@ -59,8 +58,7 @@ PartyRateCard::PartyRateCard(const PartyRate& row, QWidget* parent) : QFrame(par
     m_subtitle = ui::plainLabel(PartyRateDisplay::subtitle(row), this);
     m_subtitle->setObjectName(QStringLiteral("cardSubtitle"));
     AppTheme::setTextStyle(m_subtitle, AppTheme::TextStyle::BodySmall);
-    m_subtitle->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
+    AppTheme::setTextTone(m_subtitle, AppTheme::Tone::Muted);
     texts->addWidget(m_subtitle);
     // Long names wrap inside the card instead of widening the list.
     m_title->setWordWrap(true);
@@ -131,8 +129,7 @@ PartyRatesScreen::PartyRatesScreen(QWidget* parent) : QWidget(parent) {
     auto* note = ui::plainLabel(kNote, m_listPage);
     note->setObjectName(QStringLiteral("ratesNote"));
     note->setWordWrap(true);
-    note->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Muted).name()));
+    AppTheme::setTextTone(note, AppTheme::Tone::Muted);
     column->addWidget(note);
     m_searchField = new QLineEdit(m_listPage);
     m_searchField->setObjectName(QStringLiteral("searchField"));
@@ -151,7 +148,7 @@ PartyRatesScreen::PartyRatesScreen(QWidget* parent) : QWidget(parent) {
 
     m_add = new QPushButton(QStringLiteral("Add rate"));
     m_add->setObjectName(QStringLiteral("addButton"));
-    m_add->setIcon(glyphs::icon(Glyph::Plus, Qt::white, 20));
+    m_add->setIcon(glyphs::icon(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 20));
     m_add->setIconSize(QSize(20, 20));
     AppTheme::setButtonVariant(m_add, AppTheme::ButtonVariant::Fab);
     connect(m_add, &QPushButton::clicked, this, [this] { edit(-1); });

@@ -2,6 +2,8 @@
 
 #include "core/models/party_rate.h"
 
+#include "ui_base/widgets/outline_card.h"
+
 #include <qcoro/qcorotask.h>
 #include <QFrame>
 #include <QList>
@@ -16,7 +18,7 @@ class QVBoxLayout;
 
 // One rate: the item, the customer and the item's sale price, the agreed
 // rate and a delete button; a click opens the rate for editing.
-class PartyRateCard : public QFrame {
+class PartyRateCard : public OutlineCard {
     Q_OBJECT
 public:
     explicit PartyRateCard(const PartyRate& row, QWidget* parent = nullptr);

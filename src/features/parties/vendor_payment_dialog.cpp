@@ -78,7 +78,7 @@ VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<PurchaseBil
     m_save->setDefault(true);
     auto* ringRow = new QHBoxLayout(m_save);
     ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(16, 2.0, Qt::white, m_save);
+    m_ring = new SpinnerRing(16, 2.0, AppTheme::named(AppTheme::Named::OnBrand), m_save);
     ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);

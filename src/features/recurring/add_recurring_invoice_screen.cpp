@@ -19,6 +19,7 @@
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/gst_type_tile.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/outline_card.h"
 #include "ui_base/widgets/spinner_ring.h"
 
 #include <QComboBox>
@@ -36,14 +37,14 @@
 
 namespace {
 
-const QColor kAccent = QColor::fromRgba(0xFF1A6EFF);
+const QColor kAccent = AppTheme::tone(AppTheme::Tone::Brand);
 constexpr qint64 kFirstDateAheadSecs = 2592000;  // 30 days
 constexpr qint64 kEndDateAheadSecs = 31536000;   // 365 days
 
 QLabel* sectionHeading(const QString& text) {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: #7A8FA6;"));
+    AppTheme::setTextTone(label, AppTheme::Tone::Muted);
     AppTheme::setFontSize(label, 12, QFont::Bold);
     return label;
 }
@@ -51,7 +52,7 @@ QLabel* sectionHeading(const QString& text) {
 QLabel* errorLabel() {
     auto* label = new QLabel;
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: #EF4444;"));
+    AppTheme::setTextTone(label, AppTheme::Tone::Danger);
     AppTheme::setFontSize(label, 11);
     label->hide();
     return label;
@@ -77,9 +78,7 @@ QWidget* labelled(const QString& label, QWidget* editor, QLabel* error = nullptr
 QPushButton* dateTile(const QString& label, QLabel*& value, QToolButton** clear) {
     auto* tile = new QPushButton;
     tile->setMinimumHeight(54);
-    tile->setStyleSheet(
-        QStringLiteral("QPushButton { background: transparent; border: 1px solid #1C2E42; "
-                       "border-radius: 8px; text-align: left; }"));
+    AppTheme::setButtonVariant(tile, AppTheme::ButtonVariant::Field);
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(10, 6, 6, 6);
     auto* icon = new QLabel(tile);
@@ -89,7 +88,7 @@ QPushButton* dateTile(const QString& label, QLabel*& value, QToolButton** clear)
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
     auto* caption = new QLabel(label, tile);
-    caption->setStyleSheet(QStringLiteral("color: #7A8FA6;"));
+    AppTheme::setTextTone(caption, AppTheme::Tone::Muted);
     AppTheme::setFontSize(caption, 11);
     caption->setAttribute(Qt::WA_TransparentForMouseEvents);
     value = new QLabel(tile);
@@ -102,7 +101,7 @@ QPushButton* dateTile(const QString& label, QLabel*& value, QToolButton** clear)
         *clear = new QToolButton(tile);
         (*clear)->setObjectName(QStringLiteral("clearEndDate"));
         (*clear)->setToolTip(QStringLiteral("Clear"));
-        (*clear)->setIcon(glyphs::icon(Glyph::Close, QColor::fromRgba(AppTheme::kMutedText), 14));
+        (*clear)->setIcon(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Muted), 14));
         (*clear)->setAutoRaise(true);
         row->addWidget(*clear);
     }
@@ -271,14 +270,13 @@ QWidget* AddRecurringInvoiceScreen::buildForm() {
 
     auto* totalBox = new QFrame;
     totalBox->setObjectName(QStringLiteral("totalPanel"));
-    totalBox->setStyleSheet(
-        QStringLiteral("#totalPanel { background: rgba(26,110,255,0.10); border-radius: 10px; }"));
+    AppTheme::setTint(totalBox, AppTheme::Tone::Brand, AppTheme::TintShape::Plain);
     auto* totalRow = new QHBoxLayout(totalBox);
     totalRow->setContentsMargins(14, 10, 14, 10);
     totalRow->addWidget(new QLabel(QStringLiteral("Estimated Total per Invoice")), 1);
     m_total = new QLabel;
     m_total->setObjectName(QStringLiteral("estimatedTotal"));
-    m_total->setStyleSheet(QStringLiteral("color: #1A6EFF;"));
+    AppTheme::setTextTone(m_total, AppTheme::Tone::Brand);
     AppTheme::setFontSize(m_total, 18, QFont::Bold);
     totalRow->addWidget(m_total);
     column->addWidget(totalBox);
@@ -288,7 +286,7 @@ QWidget* AddRecurringInvoiceScreen::buildForm() {
     m_create->setMinimumHeight(44);
     auto* createRow = new QHBoxLayout(m_create);
     createRow->setContentsMargins(0, 0, 0, 0);
-    m_createSpinner = new SpinnerRing(18, 2, Qt::white, m_create);
+    m_createSpinner = new SpinnerRing(18, 2, AppTheme::named(AppTheme::Named::OnBrand), m_create);
     m_createSpinner->hide();
     createRow->addWidget(m_createSpinner, 0, Qt::AlignCenter);
     connect(m_create, &QPushButton::clicked, this, [this] { save(); });
@@ -406,10 +404,10 @@ void AddRecurringInvoiceScreen::refreshDates() {
     m_nextText->setText(RecurringDisplay::dateTileText(m_draft.nextDate));
     if (m_draft.endDate) {
         m_endText->setText(RecurringDisplay::dateTileText(*m_draft.endDate));
-        m_endText->setStyleSheet(QString());
+        AppTheme::setTextRole(m_endText, AppTheme::TextRole::Plain);
     } else {
         m_endText->setText(QStringLiteral("Not set"));
-        m_endText->setStyleSheet(QStringLiteral("color: #7A8FA6;"));
+        AppTheme::setTextTone(m_endText, AppTheme::Tone::Muted);
     }
     m_endClear->setVisible(m_draft.endDate.has_value());
 }
@@ -564,10 +562,8 @@ DocItemRow AddRecurringInvoiceScreen::lineRow(int index) {
 
 QWidget* AddRecurringInvoiceScreen::lineCard(int index) {
     LineEditors e = makeEditors(index, false);
-    auto* card = new QFrame;
+    auto* card = new OutlineCard(nullptr, 10);
     card->setObjectName(QStringLiteral("lineCard"));
-    card->setStyleSheet(
-        QStringLiteral("#lineCard { border: 1px solid #1C2E42; border-radius: 10px; }"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(10, 8, 10, 8);
     auto* first = new QHBoxLayout;
@@ -591,7 +587,7 @@ QWidget* AddRecurringInvoiceScreen::lineCard(int index) {
     e.summary = new QLabel;
     e.summary->setObjectName(QStringLiteral("lineSummary"));
     e.summary->setAlignment(Qt::AlignRight);
-    e.summary->setStyleSheet(QStringLiteral("color: #7A8FA6;"));
+    AppTheme::setTextTone(e.summary, AppTheme::Tone::Muted);
     e.summary->hide();
     column->addWidget(e.summary);
     m_editors[index] = e;

@@ -11,6 +11,7 @@
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/pill.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/toggle_switch.h"
 
@@ -28,17 +29,8 @@
 
 namespace {
 
-constexpr QRgb kActiveTitle = 0xFFF0F4FF;
-constexpr QRgb kNeutralBorder = 0xFF1C2E42;
-constexpr QRgb kGreen = 0xFF22C55E;
-
-QString rgba(const QColor& c) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alphaF(), 0, 'f', 2);
-}
+const QColor kGreen = AppTheme::tone(AppTheme::Tone::Success);
+const QColor kMuted = AppTheme::tone(AppTheme::Tone::Muted);
 
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
@@ -64,13 +56,13 @@ void clearHolder(QWidget* holder) {
 
 }  // namespace
 
-RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : QFrame(parent) {
+RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : OutlineCard(parent) {
     setObjectName(QStringLiteral("recurringCard"));
     const QColor tone = RecurringDisplay::frequencyColor(row.frequency);
-    const QColor muted = QColor::fromRgba(AppTheme::kMutedText);
-    const QColor border = row.active() ? withAlpha(tone, 0.3) : QColor::fromRgba(kNeutralBorder);
-    setStyleSheet(QStringLiteral("#recurringCard { border: 1px solid %1; border-radius: 12px; }")
-                      .arg(rgba(border)));
+    // An active template is outlined in its frequency's colour, a paused one
+    // in the theme's outline.
+    if (row.active())
+        setAccent(tone);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 10);
@@ -80,14 +72,11 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : QF
     m_title = plainLabel(row.title, this);
     m_title->setObjectName(QStringLiteral("cardTitle"));
     AppTheme::setFontSize(m_title, 16, QFont::DemiBold);
-    m_title->setStyleSheet(QStringLiteral("color: %1;")
-                               .arg(rgba(row.active() ? QColor::fromRgba(kActiveTitle) : muted)));
+    if (!row.active())
+        AppTheme::setTextTone(m_title, AppTheme::Tone::Muted);
     top->addWidget(m_title, 1);
-    m_chip = plainLabel(RecurringDisplay::frequencyLabel(row.frequency), this);
+    m_chip = new Pill(RecurringDisplay::frequencyLabel(row.frequency), tone, this);
     m_chip->setObjectName(QStringLiteral("frequencyChip"));
-    m_chip->setStyleSheet(
-        QStringLiteral("color: %1; background: %2; border-radius: 6px; padding: 2px 8px;")
-            .arg(rgba(tone), rgba(withAlpha(tone, 0.15))));
     AppTheme::setFontSize(m_chip, 11, QFont::DemiBold);
     top->addWidget(m_chip);
     m_switch = new ToggleSwitch(this);
@@ -99,9 +88,9 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : QF
     column->addLayout(top);
 
     auto* second = new QHBoxLayout;
-    second->addWidget(iconLabel(Glyph::Person, muted, this));
+    second->addWidget(iconLabel(Glyph::Person, kMuted, this));
     m_customer = plainLabel(row.customerName, this);
-    m_customer->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(muted)));
+    AppTheme::setTextTone(m_customer, AppTheme::Tone::Muted);
     second->addWidget(m_customer, 1);
     m_amount = plainLabel(CurrencyUtils::format(row.totalAmount.toDouble()), this);
     m_amount->setObjectName(QStringLiteral("amount"));
@@ -110,20 +99,20 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : QF
     column->addLayout(second);
 
     auto* third = new QHBoxLayout;
-    third->addWidget(iconLabel(Glyph::Clock, muted, this));
+    third->addWidget(iconLabel(Glyph::Clock, kMuted, this));
     m_next = plainLabel(QStringLiteral("Next: ") + row.nextDate, this);
-    m_next->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(muted)));
+    AppTheme::setTextTone(m_next, AppTheme::Tone::Muted);
     third->addWidget(m_next);
     if (row.lastGenerated) {
         third->addSpacing(12);
-        third->addWidget(iconLabel(Glyph::Sparkle, QColor::fromRgba(kGreen), this));
+        third->addWidget(iconLabel(Glyph::Sparkle, kGreen, this));
         m_last = plainLabel(QStringLiteral("Last: ") + *row.lastGenerated, this);
-        m_last->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(QColor::fromRgba(kGreen))));
+        AppTheme::setTextTone(m_last, AppTheme::Tone::Success);
         third->addWidget(m_last);
     }
     third->addStretch(1);
     m_items = plainLabel(RecurringDisplay::itemCountText(row.itemCount), this);
-    m_items->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(muted)));
+    AppTheme::setTextTone(m_items, AppTheme::Tone::Muted);
     third->addWidget(m_items);
     column->addLayout(third);
 
@@ -134,7 +123,7 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : QF
         m_failure = plainLabel(failure, this);
         m_failure->setObjectName(QStringLiteral("failureLabel"));
         m_failure->setWordWrap(true);
-        m_failure->setStyleSheet(QStringLiteral("color: %1;").arg(rgba(danger)));
+        AppTheme::setTextTone(m_failure, AppTheme::Tone::Danger);
         fourth->addWidget(m_failure, 1);
         column->addLayout(fourth);
     }
@@ -142,10 +131,9 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : QF
     auto* actions = new QHBoxLayout;
     m_generate = new QPushButton(QStringLiteral("Generate Now"), this);
     m_generate->setObjectName(QStringLiteral("generateButton"));
-    m_generate->setIcon(glyphs::icon(Glyph::ChevronRight, QColor::fromRgba(kGreen), 16));
+    m_generate->setIcon(glyphs::icon(Glyph::ChevronRight, kGreen, 16));
     AppTheme::setButtonVariant(m_generate, AppTheme::ButtonVariant::Outlined);
-    m_generate->setStyleSheet(
-        QStringLiteral("color: %1; border-color: %1;").arg(rgba(QColor::fromRgba(kGreen))));
+    AppTheme::setButtonTone(m_generate, AppTheme::Tone::Success);
     connect(m_generate, &QPushButton::clicked, this, &RecurringCard::generateRequested);
     actions->addWidget(m_generate);
     actions->addStretch(1);
@@ -185,7 +173,7 @@ RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent) : QWidget(pare
     m_clear = new QPushButton(content);
     m_clear->setObjectName(QStringLiteral("clearSearch"));
     m_clear->setToolTip(QStringLiteral("Clear"));
-    m_clear->setIcon(glyphs::icon(Glyph::Close, QColor::fromRgba(AppTheme::kMutedText), 16));
+    m_clear->setIcon(glyphs::icon(Glyph::Close, kMuted, 16));
     AppTheme::setButtonVariant(m_clear, AppTheme::ButtonVariant::Text);
     m_clear->setVisible(false);
     connect(m_clear, &QPushButton::clicked, this, &RecurringInvoicesScreen::clearSearch);
@@ -276,7 +264,7 @@ void RecurringInvoicesScreen::showBody() {
             m_error, [this] { load(true); }, m_errorHolder));
     } else if (view == View::Empty) {
         clearHolder(m_emptyHolder);
-        const QIcon icon = glyphs::icon(Glyph::Repeat, withAlpha(QColor(Qt::gray), 0.5), 56);
+        const QIcon icon = glyphs::icon(Glyph::Repeat, withAlpha(kMuted, 0.5), 56);
         auto* state = m_query.isEmpty()
                           ? new EmptyState(
                                 icon, QStringLiteral("No recurring invoices yet"),

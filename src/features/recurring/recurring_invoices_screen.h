@@ -3,6 +3,8 @@
 #include "core/models/paged_list_model.h"
 #include "core/models/recurring_template.h"
 
+#include "ui_base/widgets/outline_card.h"
+
 #include <qcoro/qcorotask.h>
 #include <QFrame>
 #include <QList>
@@ -22,7 +24,7 @@ class ToggleSwitch;
 // One template as a card: title, frequency chip and switch; customer and
 // amount; next and last dates and the item count; the last run's failure,
 // while there is one; "Generate Now" and delete.
-class RecurringCard : public QFrame {
+class RecurringCard : public OutlineCard {
     Q_OBJECT
 public:
     RecurringCard(const RecurringTemplate& row, QWidget* parent = nullptr);

@@ -17,6 +17,7 @@
 #include "ui_base/widgets/image_card.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/tinted_tile.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -230,30 +231,20 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     // Banner.
     auto* banner = new QFrame(host);
     banner->setObjectName(QStringLiteral("banner"));
-    banner->setStyleSheet(QStringLiteral("QFrame#banner { background: rgba(%1, %2, %3, 28);"
-                                         " border: 1px solid rgba(%1, %2, %3, 70);"
-                                         " border-radius: 14px; }")
-                              .arg(brand().red())
-                              .arg(brand().green())
-                              .arg(brand().blue()));
+    AppTheme::setTint(banner, AppTheme::Tone::Brand, AppTheme::TintShape::Banner);
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(16, 14, 16, 14);
     bannerRow->setSpacing(14);
-    auto* badge = new QLabel(banner);
+    auto* badge = new TintedTile(brand(), 1.0, 12, banner);
     badge->setFixedSize(44, 44);
-    badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(glyph(Glyph::Business, Qt::white, 26));
-    badge->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 12px; border: none;").arg(brand().name()));
+    badge->setPixmap(glyph(Glyph::Business, AppTheme::named(AppTheme::Named::OnBrand), 26));
     auto* bannerText = new QVBoxLayout;
     bannerText->setSpacing(2);
     auto* bannerTitle = new QLabel(QStringLiteral("Set Up Your Business"), banner);
     AppTheme::setTextStyle(bannerTitle, AppTheme::TextStyle::TitleMedium);
-    bannerTitle->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     auto* bannerLine =
         new QLabel(QStringLiteral("This information will appear on your invoices"), banner);
     AppTheme::setTextStyle(bannerLine, AppTheme::TextStyle::BodySmall);
-    bannerLine->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
     bannerLine->setWordWrap(true);
     bannerText->addWidget(bannerTitle);
     bannerText->addWidget(bannerLine);
@@ -337,7 +328,7 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     m_save->setMinimumHeight(48);
     auto* saveRow = new QHBoxLayout(m_save);
     saveRow->setContentsMargins(14, 0, 14, 0);
-    m_saveRing = new SpinnerRing(18, 2.2, Qt::white, m_save);
+    m_saveRing = new SpinnerRing(18, 2.2, AppTheme::named(AppTheme::Named::OnBrand), m_save);
     saveRow->addStretch();
     saveRow->addWidget(m_saveRing);
     saveRow->addStretch();
@@ -484,17 +475,13 @@ BusinessSetupFields BusinessSetupScreen::formBody() const {
 
 void BusinessSetupScreen::refresh() {
     m_nameErrorLabel->setText(m_nameError);
-    m_nameErrorLabel->setStyleSheet(
-        QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    AppTheme::setTextTone(m_nameErrorLabel, AppTheme::Tone::Danger);
     m_nameErrorLabel->setVisible(!m_nameError.isEmpty());
     AppTheme::setInputError(m_name, !m_nameError.isEmpty());
 
     const bool gstinBad = !m_gstinError.isEmpty();
     m_gstinHelp->setText(gstinBad ? m_gstinError : m_gstinNote);
-    m_gstinHelp->setStyleSheet(
-        QStringLiteral("color: %1;")
-            .arg(AppTheme::tone(gstinBad ? AppTheme::Tone::Danger : AppTheme::Tone::Success)
-                     .name()));
+    AppTheme::setTextTone(m_gstinHelp, gstinBad ? AppTheme::Tone::Danger : AppTheme::Tone::Success);
     m_gstinHelp->setVisible(gstinBad || !m_gstinNote.isEmpty());
     AppTheme::setInputError(m_gstin, gstinBad);
 

@@ -3,6 +3,7 @@
 
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/tinted_tile.h"
 #include "ui_base/widgets/wrapped_label.h"
 
 #include "core/config/app_config.h"
@@ -30,7 +31,6 @@
 namespace {
 
 const QColor kGreen = AppTheme::tone(AppTheme::Tone::Success);
-const QColor kRed = QColor::fromRgba(AppTheme::kError);
 
 QString t(const char* english) {
     return translateUiText(QString::fromUtf8(english));
@@ -92,54 +92,23 @@ QPixmap glyph(Glyph kind, QColor colour, int size = 18) {
     return pm;
 }
 
-QString rgba(QColor colour, int alpha) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(colour.red())
-        .arg(colour.green())
-        .arg(colour.blue())
-        .arg(alpha);
-}
-
-// The page's own rules, in one sheet on the page: a sheet on each tinted
-// widget would give each a style of its own, parsed and matched apart.
-QString pageStyleSheet() {
-    const QString accent = QColor::fromRgba(AppTheme::kAccent).name();
-    QString sheet;
-    for (const auto& [tone, colour] :
-         {std::pair{QStringLiteral("error"), kRed}, std::pair{QStringLiteral("success"), kGreen}}) {
-        sheet += QStringLiteral(
-                     "QFrame#messageBox[tone=\"%1\"] { background: %2; border: 1px solid %3;"
-                     " border-radius: 8px; }\n"
-                     "QLabel#%1Text { color: %4; background: transparent; border: none; }\n")
-                     .arg(tone, rgba(colour, 28), rgba(colour, 110), colour.name());
-    }
-    sheet += QStringLiteral(
-                 "QLabel#brandBadge { background: %1; color: white; border-radius: 14px;"
-                 " font-weight: 700; font-size: 20px; }\n"
-                 "QLabel[stepNumber=\"true\"] { background: %1; color: white;"
-                 " border-radius: 11px; font-size: 11px; font-weight: 700; }\n"
-                 "QPushButton#continueButton { color: %2; border: 1.5px solid %2; }\n"
-                 "QPushButton#quickFill { text-align: left; padding: 8px 10px; }\n")
-                 .arg(accent, kGreen.name());
-    return sheet;
-}
-
 // A tinted box with an icon and a text: the error and success messages.
-QFrame* messageBox(QWidget* parent, const QString& tone, QColor colour, Glyph icon,
+QFrame* messageBox(QWidget* parent, const QString& kind, AppTheme::Tone tone, Glyph icon,
                    QLabel** label) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("messageBox"));
-    box->setProperty("tone", tone);
+    AppTheme::setTint(box, tone, AppTheme::TintShape::Notice);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     auto* iconLabel = new QLabel(box);
-    iconLabel->setObjectName(tone + QStringLiteral("Icon"));
-    iconLabel->setPixmap(glyph(icon, colour));
+    iconLabel->setObjectName(kind + QStringLiteral("Icon"));
+    iconLabel->setPixmap(glyph(icon, AppTheme::tone(tone)));
     iconLabel->setAlignment(Qt::AlignTop);
     auto* text = new WrappedLabel(box);
     text->setTextFormat(Qt::PlainText);  // server texts are shown as they came
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setObjectName(tone + QStringLiteral("Text"));
+    text->setObjectName(kind + QStringLiteral("Text"));
+    AppTheme::setTextTone(text, tone);
     row->addWidget(iconLabel, 0, Qt::AlignTop);
     row->addWidget(text, 1);
     box->hide();
@@ -168,7 +137,6 @@ QStringList ServerSetupScreen::quickFillUrls() {
 ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     : QWidget(parent), m_fromSettings(fromSettings) {
     setObjectName(QStringLiteral("ServerSetupScreen"));
-    setStyleSheet(pageStyleSheet());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -213,10 +181,12 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     if (!m_fromSettings) {
         auto* header = new QHBoxLayout;
         header->setSpacing(14);
-        auto* badge = new QLabel(QStringLiteral("VT"), content);
+        auto* badge = new TintedTile(AppTheme::tone(AppTheme::Tone::Brand), 1.0, 14, content);
+        badge->setText(QStringLiteral("VT"));
         badge->setObjectName(QStringLiteral("brandBadge"));
         badge->setFixedSize(56, 56);
-        badge->setAlignment(Qt::AlignCenter);
+        AppTheme::setTextTone(badge, AppTheme::Named::OnBrand);
+        AppTheme::setFontSize(badge, 20, QFont::Bold);
         auto* titles = new QVBoxLayout;
         titles->setSpacing(2);
         appTitle = new QLabel(content);
@@ -245,10 +215,11 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     AppTheme::setTextStyle(help, AppTheme::TextStyle::BodySmall);
     column->addWidget(help);
 
-    m_errorBox = messageBox(content, QStringLiteral("error"), kRed, Glyph::Error, &m_errorLabel);
+    m_errorBox = messageBox(content, QStringLiteral("error"), AppTheme::Tone::Danger, Glyph::Error,
+                            &m_errorLabel);
     column->addWidget(m_errorBox);
-    m_successBox =
-        messageBox(content, QStringLiteral("success"), kGreen, Glyph::Check, &m_successLabel);
+    m_successBox = messageBox(content, QStringLiteral("success"), AppTheme::Tone::Success,
+                              Glyph::Check, &m_successLabel);
     column->addWidget(m_successBox);
 
     m_connect = new QPushButton(content);
@@ -269,6 +240,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     m_continue->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
     m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
     AppTheme::setButtonVariant(m_continue, AppTheme::ButtonVariant::Outlined);
+    AppTheme::setButtonTone(m_continue, AppTheme::Tone::Success);
     m_continue->hide();
     column->addWidget(m_continue);
 
@@ -285,7 +257,7 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         row->setObjectName(QStringLiteral("quickFill"));
         row->setFont(monospace());
         row->setCursor(Qt::PointingHandCursor);
-        AppTheme::setButtonVariant(row, AppTheme::ButtonVariant::Text);
+        AppTheme::setButtonVariant(row, AppTheme::ButtonVariant::TextRow);
         quickList->addWidget(row);
         connect(row, &QPushButton::clicked, this, [this, url] {
             m_url->setText(url);
@@ -315,10 +287,11 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        auto* number = new QLabel(QString::number(i + 1), guide);
+        auto* number = new TintedTile(AppTheme::tone(AppTheme::Tone::Brand), 1.0, 11, guide);
+        number->setText(QString::number(i + 1));
         number->setFixedSize(22, 22);
-        number->setAlignment(Qt::AlignCenter);
-        number->setProperty("stepNumber", true);
+        AppTheme::setTextTone(number, AppTheme::Named::OnBrand);
+        AppTheme::setFontSize(number, 11, QFont::Bold);
         auto* text = new WrappedLabel(guide);
         text->setTextFormat(Qt::PlainText);
         AppTheme::setTextStyle(text, AppTheme::TextStyle::BodySmall);

@@ -94,10 +94,18 @@ QPushButton[variant="text"] { background-color: transparent; color: @primary; bo
     padding: 8px 12px; font-size: FS(14); font-weight: 600; }
 QPushButton[variant="text"]:hover { background-color: @primaryTint; }
 QPushButton[variant="text"]:disabled { color: @inputLabel; }
+QPushButton[variant="textRow"] { background-color: transparent; color: @primary; border: none;
+    padding: 8px 10px; font-size: FS(14); font-weight: 600; text-align: left; }
+QPushButton[variant="textRow"]:hover { background-color: @primaryTint; }
+QPushButton[variant="textRow"]:disabled { color: @inputLabel; }
 QPushButton[variant="chip"] { background-color: @chipBg; color: @chipLabel; border: 1px solid @outline;
     border-radius: 8px; padding: 6px 12px; font-size: FS(13); font-weight: 400; }
 QPushButton[variant="chip"]:checked { background-color: @primarySelected; }
 QPushButton[variant="fab"] { border-radius: 16px; padding: 16px 20px; }
+QPushButton[variant="compact"] { border-radius: 8px; padding: 6px 14px; }
+QPushButton[variant="extendedFab"] { border-radius: 16px; padding: 10px 20px; font-weight: 700; }
+QPushButton[variant="field"], QPushButton[variant="field"]:hover, QPushButton[variant="field"]:pressed {
+    background-color: transparent; border: 1px solid @outline; border-radius: 8px; text-align: left; }
 
 QToolButton { background-color: transparent; color: @onSurface; border: none; border-radius: 8px; padding: 6px; }
 QToolButton:hover { background-color: @hover; }
@@ -194,6 +202,7 @@ AppTheme makeLight() {
     t.dialogBackground = Qt::white;
     t.dialogText = rgb(0xFF0D1B2E);
     t.tabUnselected = rgb(0xFF5A6E82);
+    t.keyCapFill = rgb(0xFFEEF2F8);
     t.banner = brandBanner();
     t.focusRing = t.primary;
     t.focusRingInner = Qt::white;
@@ -241,6 +250,7 @@ AppTheme makeDark() {
     t.dialogBackground = rgb(0xFF131F2E);
     t.dialogText = rgb(0xFFF0F4FF);
     t.tabUnselected = rgb(0xFF7A8FA6);
+    t.keyCapFill = t.card.lighter(140);
     t.banner = brandBanner();
     t.focusRing = rgb(0xFF60A5FA);
     t.focusRingInner = t.pageBackground;
@@ -378,8 +388,8 @@ QString washOf(const QColor& c, int alpha) {
         .arg(alpha);
 }
 
-// The rules of the tones, badges and button looks; after every other rule,
-// so that they win over the variants they refine.
+// The rules of the badges and button looks; after the variants they refine.
+// Text and buttons in a tone take their rules from roleRules().
 QString toneRules(const AppTheme& theme, double scale) {
     const auto px = [scale](int size) {
         return std::max(1, qRound(size * scale));
@@ -390,7 +400,6 @@ QString toneRules(const AppTheme& theme, double scale) {
     for (AppTheme::Tone tone : kTones) {
         const QColor c = AppTheme::tone(tone);
         const QString name = QLatin1String(toneName(tone));
-        out += QStringLiteral("QLabel[tone=\"%1\"] { color: %2; }\n").arg(name, css(c));
         out += QStringLiteral(
                    "QLabel[badge=\"%1\"] { color: %2; background-color: %3; border-radius: 6px;"
                    " padding: 3px 8px; font-size: %4px; font-weight: 700; }\n")
@@ -407,14 +416,6 @@ QString toneRules(const AppTheme& theme, double scale) {
                    " font-size: %3px; }\n")
                    .arg(name, css(c))
                    .arg(px(10));
-        out += QStringLiteral("QPushButton[tone=\"%1\"] { background-color: %2; }\n")
-                   .arg(name, css(c));
-        out += QStringLiteral(
-                   "QPushButton[variant=\"outlined\"][tone=\"%1\"] { background-color:"
-                   " transparent; color: %2; border-color: %2; }\n"
-                   "QPushButton[variant=\"outlined\"][tone=\"%1\"]:hover { background-color:"
-                   " %3; }\n")
-                   .arg(name, css(c), css(withAlpha(theme.primary, 0.08)));
     }
     out += QStringLiteral("QPushButton[look=\"tile\"] { text-align: left; padding: 6px 12px; }\n");
     out += QStringLiteral("QPushButton[look=\"row\"] { text-align: left; padding: 8px; }\n");
@@ -485,7 +486,7 @@ QString AppTheme::styleSheet(double scale) const {
                 .arg(style.weight)
                 .arg(css(style.color));
     }
-    return sheet;
+    return sheet + roleRules();
 }
 
 void AppTheme::apply(const AppTheme& theme, double scale) {
@@ -537,17 +538,23 @@ void AppTheme::bindColors(QObject* owner, std::function<void()> fn) {
 }
 
 void AppTheme::setButtonVariant(QAbstractButton* button, ButtonVariant variant) {
-    static constexpr const char* names[] = {"", "outlined", "text", "chip", "fab"};
+    static constexpr const char* names[] = {"",        "outlined",    "text",  "chip",   "fab",
+                                            "compact", "extendedFab", "field", "textRow"};
     button->setProperty("variant", QString::fromLatin1(names[static_cast<int>(variant)]));
     repolish(button);
 }
 
-void AppTheme::setSurfaceRole(QFrame* frame, SurfaceRole role) {
-    frame->setProperty("card", role == SurfaceRole::Card);
-    frame->setProperty("role", role == SurfaceRole::AppBar    ? QStringLiteral("appBar")
-                               : role == SurfaceRole::Divider ? QStringLiteral("divider")
-                                                              : QString());
-    repolish(frame);
+void AppTheme::setSurfaceRole(QWidget* widget, SurfaceRole role) {
+    static constexpr const char* names[] = {
+        "",        "",         "appBar",           "divider",        "softCard",
+        "brand",   "banner",   "bannerPanel",      "darkSheet",      "sideMenu",
+        "sideBar", "menuItem", "menuItemSelected", "menuItemDanger", "keyCap"};
+    widget->setProperty("card", role == SurfaceRole::Card);
+    widget->setProperty("role", QString::fromLatin1(names[static_cast<int>(role)]));
+    // A plain widget paints a style sheet's background only when asked to.
+    if (role != SurfaceRole::None)
+        widget->setAttribute(Qt::WA_StyledBackground);
+    repolish(widget);
 }
 
 void AppTheme::setTextStyle(QWidget* widget, TextStyle style) {
@@ -566,21 +573,11 @@ void AppTheme::setFontSize(QWidget* widget, double pixelSize, QFont::Weight weig
     applyFontSize(widget);
 }
 
-void AppTheme::setTextTone(QWidget* label, std::optional<Tone> tone) {
-    label->setProperty("tone", tone ? QString::fromLatin1(toneName(*tone)) : QString());
-    repolish(label);
-}
-
 void AppTheme::setBadge(QWidget* label, Tone tone, BadgeShape shape) {
     static constexpr const char* shapes[] = {"pill", "outlined", "line"};
     label->setProperty("badge", QString::fromLatin1(toneName(tone)));
     label->setProperty("badgeShape", QString::fromLatin1(shapes[static_cast<int>(shape)]));
     repolish(label);
-}
-
-void AppTheme::setButtonTone(QAbstractButton* button, std::optional<Tone> tone) {
-    button->setProperty("tone", tone ? QString::fromLatin1(toneName(*tone)) : QString());
-    repolish(button);
 }
 
 void AppTheme::setButtonLook(QAbstractButton* button, ButtonLook look, bool inCard) {

@@ -31,6 +31,11 @@ class ThemeProvider;
 //   setSurfaceRole(frame, SurfaceRole::Card)
 //   setTextStyle(label, TextStyle::TitleLarge)
 //   setInputError(lineEdit, true)
+//   setTextTone(label, Tone::Muted), setButtonTone(button, Tone::Success),
+//   setTint(frame, Tone::Brand)
+// so a screen says what a widget is and never writes a colour or a style of
+// its own. Shapes in a colour decided at run time (a status pill, a tinted
+// tile, an outlined card) are the UI kit's Pill, TintedTile and OutlineCard.
 // Text sizes that no style names go through setFontSize(widget, px), which keeps
 // them in step with the display scale. A view that paints colours itself reads
 // AppTheme::current() and repaints from AppTheme::bindColors.
@@ -64,9 +69,28 @@ public:
 
     // Colours with a fixed part of their own beside the tones: a second
     // brand blue, the sky blue of bank and stock figures, the gain and loss
-    // figures on a brand-coloured banner, and the hues that tell quick
-    // actions apart.
-    enum class Named { DeepBrand, Sky, GainOnBrand, LossOnBrand, Purple, Teal, Brown };
+    // figures on a brand-coloured banner, the hues that tell quick actions
+    // apart and the texts on a brand-coloured page.
+    enum class Named {
+        DeepBrand,
+        Sky,
+        GainOnBrand,
+        LossOnBrand,
+        Purple,
+        Teal,
+        Brown,
+        Cyan,
+        Violet,
+        Forest,
+        Umber,
+        Rose,
+        Slate,
+        OnBrand,
+        OnBrandSoft,
+        OnBrandFaint,
+        DangerOnBrand,
+    };
+    static constexpr int kNamedCount = static_cast<int>(Named::DangerOnBrand) + 1;
     static constexpr QRgb namedRgb(Named name) {
         switch (name) {
             case Named::DeepBrand:
@@ -83,6 +107,27 @@ public:
                 return 0xFF00695C;
             case Named::Brown:
                 return 0xFF4E342E;
+            case Named::Cyan:
+                return 0xFF00838F;
+            case Named::Violet:
+                return 0xFF5E35B1;
+            case Named::Forest:
+                return 0xFF2E7D32;
+            case Named::Umber:
+                return 0xFF6D4C41;
+            case Named::Rose:
+                return 0xFFAD1457;
+            case Named::Slate:
+                return 0xFF455A64;
+            case Named::OnBrand:
+                return 0xFFFFFFFF;
+            case Named::OnBrandSoft:
+                return 0xCCFFFFFF;
+            case Named::OnBrandFaint:
+                return 0xB3FFFFFF;
+            // A light red that stays readable on the brand blue.
+            case Named::DangerOnBrand:
+                return 0xFFFFB4B4;
         }
         return kAccent;
     }
@@ -116,8 +161,48 @@ public:
         QColor color;
     };
 
-    enum class ButtonVariant { Filled, Outlined, Text, Chip, Fab };
-    enum class SurfaceRole { None, Card, AppBar, Divider };
+    // Compact: the small filled buttons of an app bar. ExtendedFab: a wide
+    // floating button with a word. Field: a bordered box that lays out its own
+    // contents (a date shown like an input). TextRow: a text button that fills
+    // a row of a list, its text at the left.
+    enum class ButtonVariant {
+        Filled,
+        Outlined,
+        Text,
+        Chip,
+        Fab,
+        Compact,
+        ExtendedFab,
+        Field,
+        TextRow
+    };
+    // What a frame or page is, for the style sheet to give it its look:
+    // SoftCard, a card with a faint edge (the sign-in forms); Brand, a
+    // brand-coloured page or header; Banner and BannerPanel, the greeting
+    // banner and the figure boxes over it; DarkSheet, a sheet that stays dark
+    // in both themes; SideMenu and SideBar, the slide-in and the permanent
+    // menu; MenuItem (Selected, Danger), a row of it; KeyCap, a key's label.
+    enum class SurfaceRole {
+        None,
+        Card,
+        AppBar,
+        Divider,
+        SoftCard,
+        Brand,
+        Banner,
+        BannerPanel,
+        DarkSheet,
+        SideMenu,
+        SideBar,
+        MenuItem,
+        MenuItemSelected,
+        MenuItemDanger,
+        KeyCap,
+    };
+    // Text colours a theme decides rather than a meaning: Plain, the usual
+    // text colour; Soft, the usual text faded (secondary lines of a form);
+    // BannerCaption, the captions on the greeting banner.
+    enum class TextRole { Plain, Soft, BannerCaption };
 
     // The design values of one theme. Colours are the theme's; sizes are
     // logical pixels before the display scale.
@@ -137,6 +222,7 @@ public:
     QColor chipBackground, chipLabel;
     QColor dialogBackground, dialogText;
     QColor tabUnselected;
+    QColor keyCapFill;  // the face of a key in the shortcuts list
     std::array<TextStyleDef, kTextStyleCount> textStyles{};
 
     // A brand-coloured banner that carries texts (the dashboard's greeting):
@@ -168,6 +254,9 @@ public:
 
     QPalette palette() const;
     QString styleSheet(double scale) const;
+    // `colour` as text or a tint on this theme's page: the darkest hues are
+    // lightened on the dark page, where they would not read.
+    QColor readableOnPage(const QColor& colour) const;
     const TextStyleDef& text(TextStyle style) const { return textStyles[static_cast<int>(style)]; }
 
     // Applies `theme` and `scale` to the running QApplication (palette, font,
@@ -179,20 +268,39 @@ public:
     static void bindColors(QObject* owner, std::function<void()> fn);
 
     static void setButtonVariant(QAbstractButton* button, ButtonVariant variant);
-    static void setSurfaceRole(QFrame* frame, SurfaceRole role);
+    static void setSurfaceRole(QWidget* widget, SurfaceRole role);
     static void setTextStyle(QWidget* widget, TextStyle style);
     static void setInputError(QWidget* input, bool error);
+    // The colour of a label's or a button's text: a tone, a named colour
+    // (readableOnPage) or a role of the theme. It wins over a text style's.
+    // With an optional tone, none clears it: the text style's colour again.
+    static void setTextTone(QWidget* widget, Tone tone);
+    static void setTextTone(QWidget* widget, Named name);
+    static void setTextTone(QWidget* widget, std::optional<Tone> tone);
+    static void setTextRole(QWidget* widget, TextRole role);
+    // The text colour the widget takes from the calls above in the current
+    // theme; invalid when it has none.
+    static QColor textColour(const QWidget* widget);
+    // A filled button in a tone or named colour instead of the primary one;
+    // with ButtonVariant::Outlined, its outline and text in that colour.
+    // With an optional tone, none clears it: the variant's own colours.
+    static void setButtonTone(QAbstractButton* button, Tone tone);
+    static void setButtonTone(QAbstractButton* button, Named name);
+    static void setButtonTone(QAbstractButton* button, std::optional<Tone> tone);
+    // A frame or button tinted with a tone or named colour: a faint fill and
+    // an outline of it, rounded; a tinted button deepens under the pointer.
+    // The shape says how strong and how round: Tile, a tile or card; Plain,
+    // a tile with no outline; Notice, a message box (a firmer outline, small
+    // corners); Chip, a small strip; Banner, a wide box at the top of a form.
+    enum class TintShape { Tile, Plain, Notice, Chip, Banner };
+    static void setTint(QWidget* widget, Tone tone, TintShape shape = TintShape::Tile);
+    static void setTint(QWidget* widget, Named name, TintShape shape = TintShape::Tile);
 
-    // A label's text in the colour of a tone; none: the theme's text colour.
-    static void setTextTone(QWidget* label, std::optional<Tone> tone);
     // A status badge: the tone's bold text on a light wash of it, rounded;
     // Outlined adds a border of the tone and a little more room; Line is a
     // small tag drawn in the tone's outline alone.
     enum class BadgeShape { Pill, Outlined, Line };
     static void setBadge(QWidget* label, Tone tone, BadgeShape shape = BadgeShape::Pill);
-    // A button in a tone: a filled button takes it as its fill, an outlined
-    // one as its text and border; none: the variant's own colours.
-    static void setButtonTone(QAbstractButton* button, std::optional<Tone> tone);
     // Buttons shaped beyond their variant:
     //   Tile      text from the left edge (date tiles)
     //   Row       text from the left edge, evenly padded (rows of a chooser)
@@ -208,6 +316,10 @@ public:
     // every later change of the scale.
     static void setFontSize(QWidget* widget, double pixelSize,
                             QFont::Weight weight = QFont::Normal);
+
+private:
+    // The rules for the roles above, appended to the base rules.
+    QString roleRules() const;
 };
 
 // Emits changed() after a theme or scale has been applied.

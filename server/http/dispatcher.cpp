@@ -8,9 +8,11 @@
 #include "store/server_store.h"
 
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace srv {
 
@@ -77,13 +79,88 @@ bool hasLoneSurrogate(const QByteArray& bytes) {
     return false;
 }
 
-QJsonObject bodyObject(const QByteArray& bytes) {
+// What Qt's JSON parser keeps for a body beyond its text, measured: about
+// 16 to 32 bytes for each value and each key, and about 150 to 200 more for
+// each array or object that holds anything.
+constexpr qint64 kParsedBytesPerValue = 32;
+constexpr qint64 kParsedBytesPerContainer = 192;
+
+struct JsonShape {
+    qint64 values = 0;      // the root, array elements and member values
+    qint64 keys = 0;        // member names
+    qint64 containers = 0;  // arrays and objects
+};
+
+// Counts the values of a JSON text without parsing it, stopping once there
+// are more than `limit`. Text that is not JSON gets some count; the parser
+// refuses it afterwards.
+JsonShape shapeOf(const QByteArray& bytes, qint64 limit) {
+    JsonShape shape;
+    std::vector<bool> inObject;  // one entry per open array (false) or object (true)
+    bool expectValue = true;     // the next token starts a value
+    bool inString = false;
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    for (; p < end && shape.values <= limit; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\')
+                ++p;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        if (expectValue) {
+            expectValue = false;
+            if (c != ']')  // an empty array holds no value
+                ++shape.values;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                ++shape.containers;
+                inObject.push_back(c == '{');
+                expectValue = c == '[';
+                break;
+            case ']':
+            case '}':
+                if (!inObject.empty())
+                    inObject.pop_back();
+                break;
+            case ':':
+                ++shape.keys;
+                expectValue = true;
+                break;
+            case ',':
+                expectValue = !inObject.empty() && !inObject.back();
+                break;
+            default:
+                break;
+        }
+    }
+    return shape;
+}
+
+QJsonObject bodyObject(const QByteArray& bytes, ParseBudget::Lease& lease) {
     if (bytes.trimmed().isEmpty())
         return {};
     const QString notObject = QStringLiteral("The request body must be a JSON object.");
+    const JsonShape shape = shapeOf(bytes, Dispatcher::kMaxBodyValues);
+    if (shape.values > Dispatcher::kMaxBodyValues) {
+        throw ApiError(422,
+                       QStringLiteral("The request holds too many values (at most %1).")
+                           .arg(QLocale(QLocale::English).toString(Dispatcher::kMaxBodyValues)));
+    }
     if (hasLoneSurrogate(bytes))
         throw ApiError(400, QStringLiteral("The request body holds text that is not valid "
                                            "Unicode (half of a surrogate pair)."));
+    lease.grow((shape.values + shape.keys) * kParsedBytesPerValue +
+               shape.containers * kParsedBytesPerContainer);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -107,8 +184,8 @@ QString bearerToken(const QString& header) {
 }  // namespace
 
 Dispatcher::Dispatcher(const ActionRegistry& registry, ServerStore& store,
-                       const ServerConfig& config)
-    : m_registry(registry), m_store(store), m_config(config) {}
+                       const ServerConfig& config, ParseBudget* budget)
+    : m_registry(registry), m_store(store), m_config(config), m_budget(budget) {}
 
 QString Dispatcher::moduleOf(const QString& path, const QString& basePath) {
     static const QRegularExpression name(QStringLiteral("^/([a-z_]+)\\.php$"));
@@ -184,11 +261,19 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         caller = m_store.reading(
             [&](SqliteDb& db) { return authenticate(db, request, *action, touch); });
     }
+    // Held until the reply is made: the body and its parsed form live that long.
+    ParseBudget::Lease lease(m_budget);
     QJsonObject body;
     if (!action->isRead()) {
-        const QByteArray bytes = request.readBody ? request.readBody() : request.body;
+        QByteArray bytes;
+        if (request.readBody) {
+            bytes = request.readBody(lease);
+        } else {
+            lease.grow(request.body.size());
+            bytes = request.body;
+        }
         if (*method == Method::Post || *method == Method::Put)
-            body = bodyObject(bytes);
+            body = bodyObject(bytes, lease);
     }
 
     if (SignInThrottle::guards(action->module, action->action))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/action_registry.h"
+#include "http/parse_budget.h"
 #include "http/reply.h"
 #include "http/sign_in_throttle.h"
 
@@ -21,8 +22,9 @@ struct IncomingRequest {
     QHash<QString, QString> query;  // decoded; first value of each key
     QByteArray body;
     // When set, reads the body instead (called at most once, only once the
-    // token has been checked): throws ApiError 413 when it is too large.
-    std::function<QByteArray()> readBody;
+    // token has been checked), holding its bytes in the lease as they come:
+    // throws ApiError 413 when it is too large, 503 when the lease finds no room.
+    std::function<QByteArray(ParseBudget::Lease&)> readBody;
     QString authorization;   // the "Authorization" header
     QString idempotencyKey;  // the "X-Idempotency-Key" header
     QString remoteAddress;   // the client's IP address
@@ -34,9 +36,19 @@ struct IncomingRequest {
 // throws: an ApiError becomes its refusal, an amount out of Money's range
 // (MoneyError) a 422 with its text, and any other fault a 500 with a generic
 // message (details go to stderr).
+//
+// A body is held against the parse budget (when one is given) from its first
+// byte until the request is answered: its bytes, then what its parsed form is
+// estimated to take. A body of more than kMaxBodyValues JSON values is
+// refused with 422 before it is parsed.
 class Dispatcher {
 public:
-    Dispatcher(const ActionRegistry& registry, ServerStore& store, const ServerConfig& config);
+    // Well above the largest real request (a spreadsheet import of 50,000
+    // rows of nine values each), and a bound on what parsing one body takes.
+    static constexpr qint64 kMaxBodyValues = 1'000'000;
+
+    Dispatcher(const ActionRegistry& registry, ServerStore& store, const ServerConfig& config,
+               ParseBudget* budget = nullptr);
 
     Reply handle(const IncomingRequest& request);
 
@@ -57,6 +69,7 @@ private:
     const ActionRegistry& m_registry;
     ServerStore& m_store;
     const ServerConfig& m_config;
+    ParseBudget* m_budget;
     SignInThrottle m_throttle;
 };
 

@@ -37,6 +37,15 @@ struct ServerConfig {
     int hashingSlots = 4;
     int hashingQueue = 8;
     int keepAliveMaxRequests = 5;  // a connection is closed after this many replies
+    // Request bodies being read, parsed and acted on hold at most this many
+    // bytes at once, their text and an estimate of their parsed form (see
+    // ParseBudget); 0: no bound. The worst body a request may carry (4 MiB
+    // of the most values allowed) is estimated at about 150 MB, so it still
+    // fits, and the server stays within about 300 MB whatever arrives. A
+    // request that would pass it waits up to parseWaitMilliseconds, then is
+    // answered 503 with Retry-After.
+    qint64 parseBudgetBytes = qint64(160) * 1024 * 1024;
+    int parseWaitMilliseconds = 5000;
     // Seconds between runs of the recurring-invoice schedule; 0: only the
     // catch-up at start (and VeltronaServer::runSchedule).
     int scheduleIntervalSeconds = 60;

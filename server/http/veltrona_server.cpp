@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,16 +34,27 @@ QString tooLarge() {
     return QStringLiteral("The request is too large.");
 }
 
-// The body's declared length when it exceeds the limit.
-bool declaresTooMuch(const httplib::Request& req) {
+// The body's declared length; none without a Content-Length, one past the
+// limit when it declares more than the limit.
+std::optional<size_t> declaredLength(const httplib::Request& req) {
     if (!req.has_header("Content-Length"))
-        return false;
+        return std::nullopt;
     const std::string value = req.get_header_value("Content-Length");
     errno = 0;
     char* end = nullptr;
     const unsigned long long length = std::strtoull(value.c_str(), &end, 10);
-    return errno == ERANGE || length > kMaxBodyBytes;
+    if (errno == ERANGE || length > kMaxBodyBytes)
+        return kMaxBodyBytes + 1;
+    return size_t(length);
 }
+
+bool declaresTooMuch(const httplib::Request& req) {
+    return declaredLength(req).value_or(0) > kMaxBodyBytes;
+}
+
+// A body of unknown length (chunked, or growing as it is decoded) is held
+// against the parse budget in steps of this much as it arrives.
+constexpr size_t kBodyStepBytes = 256 * 1024;
 
 QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -134,6 +146,10 @@ void sendStreamed(httplib::Response& res, const Reply& reply) {
 }
 
 void send(httplib::Response& res, const Reply& reply) {
+    // 503 only comes from a full parse budget, which frees up as the
+    // requests under way are answered.
+    if (reply.status == 503)
+        res.set_header("Retry-After", "2");
     if (reply.stream) {
         sendStreamed(res, reply);
         return;
@@ -157,7 +173,10 @@ void send(httplib::Response& res, const Reply& reply) {
 VeltronaServer::VeltronaServer(ServerConfig config) : m_config(std::move(config)) {
     m_config.basePath = normalizedBasePath(m_config.basePath);
     registerAllModules(m_registry);
-    m_dispatcher = std::make_unique<Dispatcher>(m_registry, m_store, m_config);
+    m_parseBudget = std::make_unique<ParseBudget>(
+        m_config.parseBudgetBytes,
+        std::chrono::milliseconds(std::max(0, m_config.parseWaitMilliseconds)));
+    m_dispatcher = std::make_unique<Dispatcher>(m_registry, m_store, m_config, m_parseBudget.get());
 }
 
 VeltronaServer::~VeltronaServer() {
@@ -236,29 +255,51 @@ int VeltronaServer::start() {
     };
     // Requests with a body: the dispatcher reads it only once the token has
     // been checked, and never more than kMaxBodyBytes of it (after any
-    // Content-Encoding is undone, and for chunked bodies too).
+    // Content-Encoding is undone, and for chunked bodies too). A declared
+    // length is held against the parse budget before any of the body is
+    // read; what comes beyond it is held as it comes.
     const auto bodyHandler = [this, trustedProxy](const httplib::Request& req,
                                                   httplib::Response& res,
                                                   const httplib::ContentReader& reader) {
         IncomingRequest in = incoming(req, trustedProxy);
         bool bodyRead = false;
-        in.readBody = [&]() -> QByteArray {
-            std::string body;
+        in.readBody = [&](ParseBudget::Lease& lease) -> QByteArray {
+            const size_t declared = declaredLength(req).value_or(0);
+            lease.grow(qint64(declared));
+            size_t held = declared;
+            QByteArray body;
+            body.reserve(qsizetype(declared));
             bool over = false;
+            std::exception_ptr refused;
             const bool ok = reader([&](const char* data, size_t length) {
-                if (body.size() + length > kMaxBodyBytes) {
+                const size_t size = size_t(body.size()) + length;
+                if (size > kMaxBodyBytes) {
                     over = true;
                     return false;
                 }
-                body.append(data, length);
+                if (size > held) {
+                    const size_t more =
+                        std::min(std::max(size - held, kBodyStepBytes), kMaxBodyBytes - held);
+                    try {
+                        lease.grow(qint64(more));
+                    } catch (...) {
+                        refused = std::current_exception();
+                        return false;
+                    }
+                    held += more;
+                }
+                body.append(data, qsizetype(length));
                 return true;
             });
+            if (refused)
+                std::rethrow_exception(refused);
             if (over)
                 throw ApiError(413, tooLarge());
             if (!ok)
                 throw ApiError(400, QStringLiteral("The request body could not be read."));
             bodyRead = true;
-            return QByteArray(body.data(), qsizetype(body.size()));
+            lease.release(qint64(held) - body.size());
+            return body;
         };
         const Reply reply = m_dispatcher->handle(in);
         if (!bodyRead)

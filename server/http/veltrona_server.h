@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/action_registry.h"
+#include "http/parse_budget.h"
 #include "http/server_config.h"
 #include "store/server_store.h"
 
@@ -56,11 +57,14 @@ public:
 
     // The database behind the server, for tests that need to hold its write lock.
     ServerStore& store() { return m_store; }
+    // The bytes request bodies hold against config().parseBudgetBytes now.
+    qint64 bodyBytesHeld() const { return m_parseBudget->inUse(); }
 
 private:
     ServerConfig m_config;
     ServerStore m_store;
     ActionRegistry m_registry;
+    std::unique_ptr<ParseBudget> m_parseBudget;
     std::unique_ptr<Dispatcher> m_dispatcher;
     std::unique_ptr<httplib::Server> m_http;
     std::thread m_thread;

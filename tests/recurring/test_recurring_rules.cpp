@@ -125,6 +125,37 @@ private slots:
             text);
     }
 
+    // The runs a long catch-up passed over: their count and the span of
+    // their dates, as day/month/year; nothing while none were skipped.
+    void skippedRuns_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << QByteArray("{}") << QString();
+        QTest::newRow("zero") << QByteArray(R"({"skipped_runs":0,"skipped_from":""})") << QString();
+        QTest::newRow("negative") << QByteArray(R"({"skipped_runs":-3})") << QString();
+        QTest::newRow("a span")
+            << QByteArray(
+                   R"({"skipped_runs":12,"skipped_from":"2026-01-01","skipped_to":"2026-03-30"})")
+            << QStringLiteral("12 runs skipped (01/01/2026 – 30/03/2026)");
+        QTest::newRow("count as text, one run")
+            << QByteArray(
+                   R"({"skipped_runs":"1","skipped_from":"2025-03-05","skipped_to":"2025-03-05"})")
+            << QStringLiteral("1 run skipped (05/03/2025)");
+        QTest::newRow("dates that do not read")
+            << QByteArray(R"({"skipped_runs":4,"skipped_from":"soon","skipped_to":7})")
+            << QStringLiteral("4 runs skipped");
+        QTest::newRow("only the last date")
+            << QByteArray(R"({"skipped_runs":2,"skipped_from":"","skipped_to":"2025-12-01"})")
+            << QStringLiteral("2 runs skipped (01/12/2025)");
+    }
+    void skippedRuns() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        QCOMPARE(
+            RecurringDisplay::skippedText(RecurringTemplate::fromJson(parse(json.constData()))),
+            text);
+    }
+
     void listPathEncodesTheQueryAsAFormValue_data() {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("path");

@@ -21,6 +21,7 @@
 #include "support/fake_http_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/gst_type_tile.h"
 #include "ui_base/widgets/message_bar.h"
@@ -348,6 +349,33 @@ private slots:
             return screen->cards().size() == 1 && screen->cards().first()->lastLabel() &&
                    !screen->cards().first()->failureLabel();
         }));
+    }
+
+    // Runs a long catch-up skipped show on the card, in the warning tone,
+    // with the span of their dates; a card without any shows no such line.
+    void skippedRunsShowOnTheCard() {
+        signIn();
+        seedTemplates(2);
+        withDb([&](SqliteDb& db) {
+            db.execute(
+                "UPDATE recurring_templates SET skipped_runs = 12, "
+                "skipped_from = '2026-01-01', skipped_to = '2026-03-30' "
+                "WHERE business_id = ? AND title = 'T-1'",
+                {m_shop.businessId});
+        });
+        RecurringInvoicesScreen* screen = openList(2);
+        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 2; }));
+        RecurringCard* skipped = nullptr;
+        RecurringCard* plain = nullptr;
+        for (RecurringCard* card : screen->cards())
+            (card->titleLabel()->text() == QLatin1String("T-1") ? skipped : plain) = card;
+        QVERIFY(skipped && plain);
+        QVERIFY(skipped->skippedLabel());
+        QCOMPARE(skipped->skippedLabel()->text(),
+                 QStringLiteral("12 runs skipped (01/01/2026 – 30/03/2026)"));
+        QCOMPARE(AppTheme::textColour(skipped->skippedLabel()),
+                 AppTheme::tone(AppTheme::Tone::Warning));
+        QVERIFY(!plain->skippedLabel());
     }
 
     void formStartsWithDefaultsAndCreates() {

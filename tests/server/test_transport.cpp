@@ -1,10 +1,11 @@
 // The HTTP side of veltrona-server through real sockets: slow clients, the
 // cap on connections per address, the token checked before the body, the
-// body limit, the sign-in throttle and the trusted proxy, the bound on
-// password hashing, text that is not Unicode, token expiry, reply
+// body limit, the cap on values per body, the budget bodies share, the sign-in throttle and the
+// trusted proxy, the bound on password hashing, text that is not Unicode, token expiry, reply
 // compression, the streamed backup, and reads running beside a write.
 
 #include "core/database/sqlite_db.h"
+#include "http/dispatcher.h"
 #include "http/server_config.h"
 #include "http/veltrona_server.h"
 #include "store/server_store.h"
@@ -414,6 +415,141 @@ private slots:
         const HttpResult bomb =
             server.request("POST", kAddParty, inflated, owner, {{"Content-Encoding", "gzip"}});
         QCOMPARE(bomb.status, 413);
+    }
+
+    // A body may hold at most Dispatcher::kMaxBodyValues JSON values; one
+    // more is refused with 422 before it is parsed. Member names, and
+    // brackets or quotes inside text, are not values.
+    void bodyValuesAreCapped_data() {
+        QTest::addColumn<QByteArray>("head");  // the object before the filler list
+        QTest::addColumn<QByteArray>("item");  // one filler element
+        QTest::addColumn<qint64>("valuesPerItem");
+        QTest::addColumn<qint64>("extra");  // values beyond the cap
+        QTest::addColumn<int>("status");
+        const QByteArray plain = R"({"type":"customer","name":"Filler","pad":[)";
+        QTest::newRow("at the cap") << plain << QByteArray("0") << qint64(1) << qint64(0) << 200;
+        QTest::newRow("one over") << plain << QByteArray("0") << qint64(1) << qint64(1) << 422;
+        QTest::newRow("text holding brackets and quotes")
+            << QByteArray(
+                   "{\"type\":\"customer\",\"name\":\"Filler [1,2] {\\\"a\\\":[3]} "
+                   "\\\\\",\"pad\":[")
+            << QByteArray("0") << qint64(1) << qint64(0) << 200;
+        QTest::newRow("lists, over") << plain << QByteArray("[0]") << qint64(2) << qint64(2) << 422;
+    }
+    void bodyValuesAreCapped() {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, item);
+        QFETCH(qint64, valuesPerItem);
+        QFETCH(qint64, extra);
+        QFETCH(int, status);
+        TestServer server;
+        const QString token = server.registerAndLogin(
+            QStringLiteral("Vani"), QStringLiteral("vani@example.in"), QStringLiteral("secret1"));
+        // The root, the type, the name and the list are four values.
+        const qint64 items = (srv::Dispatcher::kMaxBodyValues - 4 + extra) / valuesPerItem;
+        QByteArray body = head;
+        body.reserve(head.size() + items * (item.size() + 1) + 2);
+        for (qint64 i = 0; i < items; ++i) {
+            if (i > 0)
+                body += ',';
+            body += item;
+        }
+        body += "]}";
+        const HttpResult r = server.request("POST", kAddParty, body, token);
+        QVERIFY2(r.status == status, r.body.left(300).constData());
+        const HttpResult listed = server.get(kCustomers, token);
+        QCOMPARE(listed.json.value(QStringLiteral("data")).toArray().size(), status == 200 ? 1 : 0);
+        if (status == 422)
+            QCOMPARE(r.json.value(QStringLiteral("message")).toString(),
+                     QStringLiteral("The request holds too many values (at most 1,000,000)."));
+    }
+
+    // Bodies under way share a budget of bytes. While one large body holds
+    // it (its write waits for the database), others wait a little and are
+    // refused with 503 and Retry-After, declared or chunked; nothing of them
+    // is stored. Once it is answered the budget is free again.
+    void parallelBodiesShareABudget() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.parseBudgetBytes = 256 * 1024;
+            c.parseWaitMilliseconds = 300;
+        });
+        const QString token = server.registerAndLogin(
+            QStringLiteral("Ira"), QStringLiteral("ira@example.in"), QStringLiteral("secret1"));
+        const auto large = [](const QString& name) {
+            return QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("customer")},
+                                             {QStringLiteral("name"), name}})
+                       .toJson(QJsonDocument::Compact) +
+                   QByteArray(150 * 1024, ' ');
+        };
+        QCOMPARE(server.request("POST", kAddParty, large(QStringLiteral("Before")), token).status,
+                 200);
+
+        constexpr int kClients = 8;
+        std::unique_lock<std::mutex> writes(server.server().store().mutex());
+        std::vector<HttpResult> results(kClients);
+        std::atomic<int> answered{0};
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i) {
+            clients.emplace_back([&, i] {
+                results[size_t(i)] = server.request(
+                    "POST", kAddParty, large(QStringLiteral("Parallel %1").arg(i)), token);
+                ++answered;
+            });
+        }
+        // All but the one holding the budget are answered while it waits.
+        QVERIFY(QTest::qWaitFor([&] { return answered == kClients - 1; }, 60000));
+        QVERIFY(server.server().bodyBytesHeld() > 150 * 1024);
+
+        RawConnection declared(server.port());
+        QVERIFY(declared.send(
+            head("POST /erp/api/parties.php?action=add",
+                 {bearer(token), "Content-Type: application/json",
+                  "Content-Length: " + QByteArray::number(large("Declared").size())}) +
+            large("Declared")));
+        const QByteArray refused = declared.readToEnd();
+        QCOMPARE(statusOf(refused), 503);
+        QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
+        QVERIFY(QJsonDocument::fromJson(bodyOf(refused))
+                    .object()
+                    .value(QStringLiteral("message"))
+                    .toString()
+                    .contains(QLatin1String("busy")));
+
+        RawConnection chunked(server.port());
+        const QByteArray chunk = large("Chunked");
+        QVERIFY(chunked.send(
+            head("POST /erp/api/parties.php?action=add",
+                 {bearer(token), "Content-Type: application/json", "Transfer-Encoding: chunked"}) +
+            QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n0\r\n\r\n"));
+        QCOMPARE(statusOf(chunked.readToEnd()), 503);
+
+        writes.unlock();
+        for (auto& t : clients) t.join();
+        QStringList stored{QStringLiteral("Before")};
+        int refusedCount = 0;
+        for (int i = 0; i < kClients; ++i) {
+            const HttpResult& r = results[size_t(i)];
+            if (r.status == 200) {
+                stored << QStringLiteral("Parallel %1").arg(i);
+            } else {
+                QCOMPARE(r.status, 503);
+                QCOMPARE(r.json.value(QStringLiteral("success")), QJsonValue(false));
+                ++refusedCount;
+            }
+        }
+        QCOMPARE(refusedCount, kClients - 1);
+        QVERIFY(QTest::qWaitFor([&] { return server.server().bodyBytesHeld() == 0; }, 30000));
+
+        QCOMPARE(server.request("POST", kAddParty, large(QStringLiteral("After")), token).status,
+                 200);
+        stored << QStringLiteral("After");
+        QStringList names;
+        for (const QJsonValue& row :
+             server.get(kCustomers, token).json.value(QStringLiteral("data")).toArray())
+            names << row.toObject().value(QStringLiteral("name")).toString();
+        names.sort();
+        stored.sort();
+        QCOMPARE(names, stored);
     }
 
     // Failed sign-ins for one account make the next attempt wait, longer each

@@ -4,6 +4,7 @@
 #include "core/utils/decimal_text.h"
 
 #include <QJsonArray>
+#include <algorithm>
 
 namespace {
 
@@ -49,6 +50,13 @@ RecurringTemplate RecurringTemplate::fromJson(const QJsonObject& o) {
     const QJsonValue errorDate = o.value(QStringLiteral("last_error_date"));
     if (errorDate.isString())
         t.lastErrorDate = errorDate.toString().trimmed();
+    t.skippedRuns = std::max(0, wholeNumber(o.value(QStringLiteral("skipped_runs"))).value_or(0));
+    const QJsonValue skippedFrom = o.value(QStringLiteral("skipped_from"));
+    if (skippedFrom.isString())
+        t.skippedFrom = skippedFrom.toString().trimmed();
+    const QJsonValue skippedTo = o.value(QStringLiteral("skipped_to"));
+    if (skippedTo.isString())
+        t.skippedTo = skippedTo.toString().trimmed();
     return t;
 }
 
@@ -60,6 +68,25 @@ QString failureText(const RecurringTemplate& t) {
     if (t.lastErrorDate.isEmpty())
         return QStringLiteral("Last run failed: ") + t.lastError;
     return QStringLiteral("Last run failed on %1: %2").arg(t.lastErrorDate, t.lastError);
+}
+
+QString skippedText(const RecurringTemplate& t) {
+    if (t.skippedRuns <= 0)
+        return {};
+    const QString count = QStringLiteral("%1 run%2 skipped")
+                              .arg(t.skippedRuns)
+                              .arg(t.skippedRuns == 1 ? QString() : QStringLiteral("s"));
+    const auto shown = [](const QString& iso) {
+        const QDate d = QDate::fromString(iso, Qt::ISODate);
+        return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    };
+    const QString from = shown(t.skippedFrom);
+    const QString to = shown(t.skippedTo);
+    if (from.isEmpty() && to.isEmpty())
+        return count;
+    if (from.isEmpty() || to.isEmpty() || from == to)
+        return QStringLiteral("%1 (%2)").arg(count, from.isEmpty() ? to : from);
+    return QStringLiteral("%1 (%2 – %3)").arg(count, from, to);
 }
 
 QString frequencyLabel(const QString& frequency) {

@@ -28,6 +28,12 @@ struct RecurringTemplate {
     // for; empty once a later run raised its invoice.
     QString lastError;
     QString lastErrorDate;
+    // Runs the server passed over without raising them (a catch-up after a
+    // long pause only raises the recent ones) and the first and last of
+    // their dates (ISO); 0 and empty when none were skipped.
+    int skippedRuns = 0;
+    QString skippedFrom;
+    QString skippedTo;
 
     bool active() const { return isActive == 1; }
 
@@ -48,6 +54,9 @@ QString dateTileText(const QDate& date);
 // "Last run failed on 2025-03-05: Customer not found"; without a date "Last
 // run failed: …"; empty while the last run did not fail.
 QString failureText(const RecurringTemplate& t);
+// "12 runs skipped (01/01/2026 – 30/03/2026)", "1 run skipped (05/03/2025)";
+// without readable dates only the count; empty while none were skipped.
+QString skippedText(const RecurringTemplate& t);
 }  // namespace RecurringDisplay
 
 // One line of a template being entered: the texts as typed.

@@ -127,6 +127,17 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : Ou
         fourth->addWidget(m_failure, 1);
         column->addLayout(fourth);
     }
+    if (const QString skipped = RecurringDisplay::skippedText(row); !skipped.isEmpty()) {
+        const QColor warning = AppTheme::tone(AppTheme::Tone::Warning);
+        auto* skippedRow = new QHBoxLayout;
+        skippedRow->addWidget(iconLabel(Glyph::Warning, warning, this), 0, Qt::AlignTop);
+        m_skipped = plainLabel(skipped, this);
+        m_skipped->setObjectName(QStringLiteral("skippedLabel"));
+        m_skipped->setWordWrap(true);
+        AppTheme::setTextTone(m_skipped, AppTheme::Tone::Warning);
+        skippedRow->addWidget(m_skipped, 1);
+        column->addLayout(skippedRow);
+    }
 
     auto* actions = new QHBoxLayout;
     m_generate = new QPushButton(QStringLiteral("Generate Now"), this);

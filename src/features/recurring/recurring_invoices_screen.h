@@ -38,6 +38,7 @@ public:
     QLabel* lastLabel() const { return m_last; }  // null without a last date
     QLabel* itemsLabel() const { return m_items; }
     QLabel* failureLabel() const { return m_failure; }  // null while no run failed
+    QLabel* skippedLabel() const { return m_skipped; }  // null while no run was skipped
     QPushButton* generateButton() const { return m_generate; }
     QPushButton* deleteButton() const { return m_delete; }
 
@@ -56,6 +57,7 @@ private:
     QLabel* m_last = nullptr;
     QLabel* m_items = nullptr;
     QLabel* m_failure = nullptr;
+    QLabel* m_skipped = nullptr;
     QPushButton* m_generate = nullptr;
     QPushButton* m_delete = nullptr;
 };

@@ -1,0 +1,233 @@
+// The server's memory when many large bodies arrive at once: 64 clients (from
+// four loopback addresses, within the cap on connections per address) each
+// send one 4 MiB body of small JSON values to a write action at the same time.
+// The veltrona-server program runs in a process of its own, a fresh one per
+// shape, so that its peak resident memory (VmHWM) is that shape's alone.
+//
+//   build/bench/bench_server_body_flood
+//   VELTRONA_SERVER=/path/to/other/veltrona-server build/bench/bench_server_body_flood
+//
+// Shapes: "numbers", a list of about two million zeros (more values than a
+// body may hold), and "objects", a list of half a million {"k":0} (just
+// within the cap on values, the costliest to parse). For each: the replies
+// by status, the time until all were answered, and the server's resident
+// memory idle and at its peak.
+#include "support/program_pages.h"
+#include "support/server_seed.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int kClients = 64;
+constexpr qsizetype kBodyBytes = 4 * 1024 * 1024;
+
+bench::SeededServer* seeded = nullptr;
+
+QString serverProgram() {
+    const QString chosen = qEnvironmentVariable("VELTRONA_SERVER");
+    return chosen.isEmpty() ? QStringLiteral(VELTRONA_SERVER_PROGRAM) : chosen;
+}
+
+// A line of /proc/<pid>/status in MB ("VmRSS", "VmHWM").
+double statusMb(qint64 pid, const char* key) {
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() /
+                   1024.0;
+    }
+    return 0;
+}
+
+// The server program on the seeded database, stopped when this goes.
+class ServerProcess {
+public:
+    ServerProcess() {
+        m_process.setProgram(serverProgram());
+        m_process.setArguments({QStringLiteral("--db"), seeded->dbPath(), QStringLiteral("--port"),
+                                QStringLiteral("0")});
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start();
+        static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
+        while (m_port == 0 && m_process.waitForReadyRead(60000)) {
+            const auto match = listening.match(QString::fromUtf8(m_process.readLine()));
+            if (match.hasMatch())
+                m_port = match.captured(1).toInt();
+        }
+    }
+    ~ServerProcess() {
+        m_process.terminate();
+        if (!m_process.waitForFinished(30000))
+            m_process.kill();
+    }
+    int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// {"name":"Flood","pad":[item,item,…]} padded with blanks to kBodyBytes.
+QByteArray floodBody(const QByteArray& item, qsizetype items) {
+    QByteArray body = R"({"name":"Flood","pad":[)";
+    body.reserve(kBodyBytes);
+    for (qsizetype i = 0; i < items; ++i) {
+        if (i > 0)
+            body += ',';
+        body += item;
+    }
+    body += "]}";
+    if (body.size() < kBodyBytes)
+        body += QByteArray(kBodyBytes - body.size(), ' ');
+    body.truncate(kBodyBytes);
+    return body;
+}
+
+// One POST on a connection of its own from `from`; the reply's status, 0
+// when the connection was cut before one came.
+int post(int port, const char* from, const QByteArray& head, const QByteArray& body) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    // The server may answer before the whole body is in (a refusal): stop
+    // sending then and read the answer.
+    for (const QByteArray* part : {&head, &body}) {
+        qsizetype sent = 0;
+        while (sent < part->size()) {
+            const ssize_t n =
+                ::send(fd, part->constData() + sent, size_t(part->size() - sent), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+    }
+    QByteArray reply;
+    char buf[4096];
+    while (reply.size() < 12) {
+        pollfd pfd{fd, POLLIN, 0};
+        if (::poll(&pfd, 1, 120000) <= 0)
+            break;
+        const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+        if (n <= 0)
+            break;
+        reply.append(buf, n);
+    }
+    ::close(fd);
+    return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
+}
+
+void BM_Flood(benchmark::State& state, const char* shape, const QByteArray& item, qsizetype items) {
+    const QByteArray body = floodBody(item, items);
+    const QByteArray head =
+        "POST /erp/api/parties.php?action=add HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "Connection: close\r\nContent-Type: application/json\r\n"
+        "Authorization: Bearer " +
+        seeded->token().toLatin1() + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\n\r\n";
+    static const char* kFrom[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    for (auto _ : state) {
+        ServerProcess server;
+        if (server.port() == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        const double idle = statusMb(server.pid(), "VmRSS:");
+        std::vector<int> statuses(kClients);
+        std::vector<std::thread> clients;
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < kClients; ++i) {
+            clients.emplace_back([&, i, port = server.port()] {
+                statuses[size_t(i)] = post(port, kFrom[i % 4], head, body);
+            });
+        }
+        for (auto& t : clients) t.join();
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const double peak = statusMb(server.pid(), "VmHWM:");
+        QMap<int, int> byStatus;
+        for (const int s : statuses) ++byStatus[s];
+        QStringList counts;
+        for (auto it = byStatus.cbegin(); it != byStatus.cend(); ++it)
+            counts << QStringLiteral("%1× %2").arg(it.value()).arg(it.key());
+        std::fprintf(stderr,
+                     "%s: %d bodies of %.1f MiB in %.1f s, replies %s; server RSS %.0f MB idle, "
+                     "%.0f MB peak\n",
+                     shape, kClients, double(body.size()) / (1 << 20), seconds,
+                     qPrintable(counts.join(QStringLiteral(", "))), idle, peak);
+        state.counters["rss_idle_MB"] = idle;
+        state.counters["rss_peak_MB"] = peak;
+        state.counters["answered_200"] = byStatus.value(200);
+        state.counters["refused_4xx_5xx"] = kClients - byStatus.value(200) - byStatus.value(0);
+        state.counters["cut_off"] = byStatus.value(0);
+    }
+}
+
+void registerBenchmarks() {
+    // About 2.1 million zeros: past the cap on values.
+    benchmark::RegisterBenchmark("BM_Flood/numbers", BM_Flood, "numbers", QByteArray("0"),
+                                 (kBodyBytes - 32) / 2)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    // 499,998 objects of one member: 999,999 values with the root, the name
+    // and the list, the most a body may hold.
+    benchmark::RegisterBenchmark("BM_Flood/objects", BM_Flood, "objects", QByteArray(R"({"k":0})"),
+                                 qsizetype(499'998))
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+}
+
+}  // namespace
+
+static int benchPage(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    registerBenchmarks();
+    benchmark::Initialize(&argc, argv);
+    bench::SeedPlan plan;
+    plan.customers = 1;
+    plan.vendors = 1;
+    plan.products = 1;
+    plan.invoices = 0;
+    bench::SeededServer server(plan);
+    server.seed();
+    std::fprintf(stderr, "server %s\n", qPrintable(serverProgram()));
+    seeded = &server;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    seeded = nullptr;
+    return 0;
+}
+
+VELTRONA_PROGRAM_PAGE(benchPage)

@@ -88,9 +88,9 @@ private:
     int m_port = 0;
 };
 
-// {"name":"Flood","pad":[item,item,…]} padded with blanks to kBodyBytes.
+// {"type":"customer","name":"Flood","pad":[item,item,…]} padded with blanks to kBodyBytes.
 QByteArray floodBody(const QByteArray& item, qsizetype items) {
-    QByteArray body = R"({"name":"Flood","pad":[)";
+    QByteArray body = R"({"type":"customer","name":"Flood","pad":[)";
     body.reserve(kBodyBytes);
     for (qsizetype i = 0; i < items; ++i) {
         if (i > 0)
@@ -200,10 +200,10 @@ void registerBenchmarks() {
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();
-    // 499,998 objects of one member: 999,999 values with the root, the name
+    // 499,997 objects of one member: 999,998 values with the root, the type, the name
     // and the list, the most a body may hold.
     benchmark::RegisterBenchmark("BM_Flood/objects", BM_Flood, "objects", QByteArray(R"({"k":0})"),
-                                 qsizetype(499'998))
+                                 qsizetype(499'997))
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();

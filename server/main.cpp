@@ -3,6 +3,7 @@
 
 #include "http/veltrona_server.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,6 +13,11 @@
 #include "store/mail_outbox.h"
 
 int main(int argc, char** argv) {
+    // Request bodies of up to 4 MiB are read on many threads at once. With a
+    // fixed threshold such large buffers are mapped for each use and given
+    // back to the system when freed; glibc's default would raise it after the
+    // first one and keep the freed buffers in each thread's heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrona-server"));
 

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <vector>
@@ -147,7 +148,11 @@ JsonShape shapeOf(const QByteArray& bytes, qint64 limit) {
 }
 
 QJsonObject bodyObject(const QByteArray& bytes, ParseBudget::Lease& lease) {
-    if (bytes.trimmed().isEmpty())
+    // Not bytes.trimmed(): that would copy a body with blanks around it.
+    const bool blank = std::all_of(bytes.cbegin(), bytes.cend(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    });
+    if (blank)
         return {};
     const QString notObject = QStringLiteral("The request body must be a JSON object.");
     const JsonShape shape = shapeOf(bytes, Dispatcher::kMaxBodyValues);

@@ -105,8 +105,8 @@ JsonShape shapeOf(const QByteArray& bytes, qint64 limit) {
     for (; p < end && shape.values <= limit; ++p) {
         const char c = *p;
         if (inString) {
-            if (c == '\\')
-                ++p;
+            if (c == '\\' && p + 1 < end)
+                ++p;  // the escaped character
             else if (c == '"')
                 inString = false;
             continue;

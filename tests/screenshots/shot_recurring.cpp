@@ -1,5 +1,5 @@
 // Draws the recurring invoice templates list (three templates of a seeded
-// business, one paused, one already generated) and the entry form with two
+// business, one paused with runs skipped, one already generated) and the entry form with two
 // lines, in the dark and the light theme at 1366 × 768, and saves each as a
 // PNG into the folder given on the command line.
 //
@@ -10,18 +10,18 @@
 #include "core/providers/customers_provider.h"
 #include "core/providers/products_provider.h"
 #include "core/providers/theme_provider.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
+#include "core/transport/api_service.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 #include "shot_support.h"
 #include "support/coro.h"
+#include "support/program_pages.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
-#include "support/program_pages.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,6 +92,11 @@ void seed(test::TestServer& server, const QString& token) {
         if (i == 2)
             server.post(QStringLiteral("/recurring.php?action=toggle"), {{"id", id}}, token);
     }
+    // The weekly one was paused for months: its catch-up skipped the old dates.
+    db.execute(QStringLiteral("UPDATE recurring_templates SET skipped_runs = 13, skipped_from = ?, "
+                              "skipped_to = ? WHERE business_id = ? AND title = 'Weekly Support'"),
+               {today.addDays(-180).toString(Qt::ISODate), today.addDays(-96).toString(Qt::ISODate),
+                business});
 }
 
 }  // namespace

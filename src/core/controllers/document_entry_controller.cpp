@@ -31,14 +31,13 @@ QCoro::Task<> DocumentEntryController::loadDependencies() {
         m_savedState = document().draftState();
     beforeLoad();
     // The stores keep their failures; the form shows them with a retry.
-    QCoro::Task<> customerLoad = m_base.customers ? m_base.customers->loadAll() : nothing();
+    QCoro::Task<> customerLoad = loadParties();
     QCoro::Task<> productLoad = m_base.products ? m_base.products->loadAll() : nothing();
     co_await customerLoad;
     co_await productLoad;
     if (!self)
         co_return;
-    const QList<Customer> customerRows =
-        m_base.customers ? m_base.customers->customers() : QList<Customer>();
+    const QList<Customer> customerRows = partyRows();
     const QList<Product> productRows =
         m_base.products ? m_base.products->products() : QList<Product>();
     // The route argument (an edit's document, the carry of Save & New) is
@@ -49,6 +48,19 @@ QCoro::Task<> DocumentEntryController::loadDependencies() {
         m_savedState = document().draftState();
     if (applied)
         emit changed();
+}
+
+ListStore* DocumentEntryController::partyStore() const {
+    return m_base.customers;
+}
+
+QList<Customer> DocumentEntryController::partyRows() const {
+    return m_base.customers ? m_base.customers->customers() : QList<Customer>();
+}
+
+QCoro::Task<> DocumentEntryController::loadParties() {
+    if (m_base.customers)
+        co_await m_base.customers->loadAll();
 }
 
 bool DocumentEntryController::hasUnsavedChanges() const {

@@ -14,6 +14,7 @@
 #include <optional>
 
 class CustomersProvider;
+class ListStore;
 class ProductsProvider;
 
 // How a message bar of an entry form looks.
@@ -90,6 +91,12 @@ public:
     std::optional<QJsonObject> business() const;
     CustomersProvider* customers() const { return m_base.customers; }
     ProductsProvider* products() const { return m_base.products; }
+    // The parties the document is made out to and their store: the customers,
+    // unless the kind deals with others (a purchase bill's vendors).
+    virtual ListStore* partyStore() const;
+    virtual QList<Customer> partyRows() const;
+    // Reloads the parties' store (never raises; the store keeps its error).
+    virtual QCoro::Task<> loadParties();
 
     // Reloads customers and products together, then applies the route
     // argument (prefill for an edit, the carry-over of Save & New, …). Also

@@ -6,6 +6,7 @@
 #include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
@@ -38,6 +39,11 @@ struct DocumentLine {
     bool useAltUnit = false;
     QStringList serialNos;
     PriceSource priceSource = PriceSource::Level;
+    // Goods received (purchase bills): the batch number and its expiry, and
+    // the serial numbers as typed (one a line or comma-separated).
+    QString batchText;
+    std::optional<QDate> expiry;
+    QString serialText;
 
     Money qty() const;       // typed, else 1
     Money price() const;     // typed, else 0
@@ -96,7 +102,7 @@ public:
     virtual void onQtyChanged(int line) { Q_UNUSED(line); }
     // Switches the line's unit; the price becomes the sale price in the new
     // unit, the source and the quantity text stay.
-    void toggleAltUnit(int line);
+    virtual void toggleAltUnit(int line);
     // The user typed a price.
     void setPriceTyped(int line, const QString& text);
     // Removes the line unless it is the only one; false when nothing changed.

@@ -243,3 +243,25 @@ QCoro::Task<std::optional<Money>> PurchaseRepository::recordVendorAdvance(
         co_return std::nullopt;
     co_return availableAdvance(reply);
 }
+
+// --- bills entered on the bill form ------------------------------------------
+
+QCoro::Task<PurchaseBillCreateReply> PurchaseRepository::createPurchaseInvoice(
+    PurchaseBillRequest request) {
+    const QJsonObject body = request.toJson();
+    const QString path = actionPath(kPurchase, QStringLiteral("create_invoice"));
+    const QJsonObject reply = co_await api().post(path, body);
+    const PurchaseBillCreateReply answer = PurchaseBillCreateReply::fromJson(reply);
+    if (answer.accepted) {
+        const QStringList drop{kInvoicesKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return answer;
+}
+
+QCoro::Task<> PurchaseRepository::updatePurchaseInvoice(qint64 id, PurchaseBillRequest request) {
+    const QJsonObject body = request.toUpdateJson(id);
+    const QStringList drop{kInvoicesKey};
+    const QString path = actionPath(kPurchase, QStringLiteral("update_invoice"));
+    co_await postWrite(path, body, drop);
+}

@@ -2,6 +2,7 @@
 
 #include "core/models/paginated_result.h"
 #include "core/models/purchase_bill.h"
+#include "core/models/purchase_bill_entry.h"
 #include "core/models/purchase_order.h"
 #include "core/models/purchase_records.h"
 #include "core/repositories/repository_base.h"
@@ -63,6 +64,13 @@ public:
     // seen it, so there is no figure to show.
     QCoro::Task<std::optional<Money>> recordVendorAdvance(int vendorId, Money amount, QString mode,
                                                           QString date, QString notes);
+
+    // --- bills entered on the bill form ---
+    // A new bill: a refusal is answered (accepted false, with the server's
+    // reason), not raised; a write kept offline is accepted without a bill.
+    QCoro::Task<PurchaseBillCreateReply> createPurchaseInvoice(PurchaseBillRequest request);
+    // Replaces the bill `id`; a refusal raises the server's reason.
+    QCoro::Task<> updatePurchaseInvoice(qint64 id, PurchaseBillRequest request);
 
     // The available advance of a reply: its text form as an amount, else 0.
     static Money availableAdvance(const QJsonObject& reply);

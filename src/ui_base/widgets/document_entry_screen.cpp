@@ -218,8 +218,8 @@ void DocumentEntryScreen::build(DocumentEntryController* controller) {
         syncFields();
         rebuildLines();
     });
-    for (ListStore* store : {static_cast<ListStore*>(m_controller->customers()),
-                             static_cast<ListStore*>(m_controller->products())})
+    for (ListStore* store :
+         {m_controller->partyStore(), static_cast<ListStore*>(m_controller->products())})
         if (store)
             connect(store, &ListStore::changed, this, &DocumentEntryScreen::onStoresChanged);
 
@@ -699,6 +699,7 @@ DocItemRow DocumentEntryScreen::rowFor(int line) {
         row.extras.append(priceNote(line, 11, nullptr));
     if (QPushButton* serials = lineSerialButton(line))
         row.extras.append(serials);
+    row.extras.append(lineExtras(line, false));
     return row;
 }
 
@@ -764,7 +765,7 @@ QWidget* DocumentEntryScreen::cardFor(int line) {
     auto* pv = new QVBoxLayout(priceBox);
     pv->setContentsMargins(0, 0, 0, 0);
     pv->setSpacing(4);
-    pv->addWidget(caption(QStringLiteral("Price (₹)"), priceBox));
+    pv->addWidget(caption(m_kind.cardPriceCaption, priceBox));
     QLineEdit* price = priceField(line);
     price->setParent(priceBox);
     pv->addWidget(price);
@@ -787,6 +788,10 @@ QWidget* DocumentEntryScreen::cardFor(int line) {
                         qobject_cast<QComboBox*>(inner))
                         mayNarrow(inner, 40);
     v->addLayout(fields);
+    for (QWidget* extra : lineExtras(line, true)) {
+        extra->setParent(card);
+        v->addWidget(extra);
+    }
 
     QLabel* totals = ui::plainLabel(QString(), card);
     totals->setObjectName(QStringLiteral("line_cardTotals"));
@@ -799,10 +804,10 @@ QWidget* DocumentEntryScreen::cardFor(int line) {
 // ---------------------------------------------------------------- state → screen
 
 void DocumentEntryScreen::onStoresChanged() {
-    const CustomersProvider* c = m_controller->customers();
+    const ListStore* c = m_controller->partyStore();
     const ProductsProvider* p = m_controller->products();
     const DocumentFormState form = DocumentFormState::of(
-        m_kind.loadingRule, DocumentFormState::viewOf(c, !c || c->customers().isEmpty()),
+        m_kind.loadingRule, DocumentFormState::viewOf(c, !c || m_controller->partyRows().isEmpty()),
         DocumentFormState::viewOf(p, !p || p->products().isEmpty()));
     if (form.body == BodyState::Failed &&
         (!m_errorView || m_errorView->messageLabel()->text() != form.error)) {
@@ -834,8 +839,7 @@ void DocumentEntryScreen::syncFields() {
     m_saveNew->setVisible(!e.isEdit());
 
     const bool hasCustomer = e.customer.has_value();
-    m_customerButton->setText(
-        buttonText(hasCustomer ? e.customer->name : QStringLiteral("Select Customer *")));
+    m_customerButton->setText(buttonText(hasCustomer ? e.customer->name : m_kind.partyPlaceholder));
     m_customerButton->setIcon(glyphs::icon(
         hasCustomer ? Glyph::Person : Glyph::AddPerson,
         AppTheme::tone(hasCustomer ? AppTheme::Tone::Brand : AppTheme::Tone::Muted), 20));
@@ -1023,10 +1027,8 @@ QCoro::Task<> DocumentEntryScreen::removeItem(int line) {
 
 void DocumentEntryScreen::showCustomerPicker() {
     QPointer<DocumentEntryScreen> self(this);
-    CustomersProvider* store = m_controller->customers();
-    const QList<Customer> customers = store ? store->customers() : QList<Customer>();
     auto* dialog = new CustomerPickerDialog(
-        customers,
+        m_controller->partyRows(),
         [self](Customer c) {
             if (!self)
                 return;
@@ -1042,18 +1044,18 @@ void DocumentEntryScreen::showCustomerPicker() {
                 Navigator* nav = self ? Navigator::of(self) : nullptr;
                 if (!nav)
                     co_return;
-                co_await nav->push(QStringLiteral("/customers/add"));
+                co_await nav->push(self->m_kind.addPartyRoute);
                 if (!self)
                     co_return;
                 if (self->m_kind.reopenCustomerPicker) {
                     self->showCustomerPicker();
-                } else if (CustomersProvider* customers = self->m_controller->customers()) {
-                    // The new customer is listed, not chosen; the picker stays closed.
-                    co_await customers->loadAll();
+                } else {
+                    // The new party is listed, not chosen; the picker stays closed.
+                    co_await self->m_controller->loadParties();
                 }
             });
         },
-        this);
+        this, m_kind.partyPicker);
     dialog->open();
 }
 
@@ -1094,6 +1096,8 @@ void DocumentEntryScreen::showProductPicker(int line) {
             });
         },
         this);
+    if (m_kind.purchasePrices)
+        dialog->showPurchasePrices();
     // Without a barcode search the form picks by name only.
     if (!m_kind.scanBarcodes)
         dialog->scanButton()->hide();

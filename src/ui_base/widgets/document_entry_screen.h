@@ -4,6 +4,7 @@
 #include "core/controllers/quotation_entry_controller.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/doc_items_section.h"
+#include "ui_base/widgets/document_pickers.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
@@ -59,6 +60,14 @@ struct DocumentEntryKind {
     bool reloadProductsAfterAdd = false;
     // The figures stand above the save buttons (else beside them).
     bool stackedBottomBar = false;
+    // Who the document is made out to: the selector's placeholder, the
+    // picker's texts and where a new one is added.
+    QString partyPlaceholder = QStringLiteral("Select Customer *");
+    PartyPickerTexts partyPicker;
+    QString addPartyRoute = QStringLiteral("/customers/add");
+    // A card's price caption; the product picker shows purchase prices.
+    QString cardPriceCaption = QStringLiteral("Price (₹)");
+    bool purchasePrices = false;
 };
 
 // What a line of the grid has, by the kind and its mode.
@@ -159,6 +168,9 @@ protected:
     virtual void refreshTotals(const InvoiceTotals& totals) = 0;
     // A line's serial-number control; null when it has none.
     virtual QPushButton* lineSerialButton(int) { return nullptr; }
+    // The kind's own editors under a line (a table row's extras, or the end
+    // of a card); each is owned by the grid once returned.
+    virtual QList<QWidget*> lineExtras(int, bool) { return {}; }
     // After every save that ended, before the form moves on.
     virtual DocumentSaveUi saveUi();
 

@@ -60,18 +60,20 @@ bool matches(const QString& query, const QStringList& texts) {
 
 CustomerPickerDialog::CustomerPickerDialog(QList<Customer> customers,
                                            std::function<void(Customer)> onPicked,
-                                           std::function<void()> onAddNew, QWidget* parent)
+                                           std::function<void()> onAddNew, QWidget* parent,
+                                           PartyPickerTexts texts)
     : QDialog(parent ? parent->window() : nullptr),
       m_customers(std::move(customers)),
+      m_texts(std::move(texts)),
       m_onPicked(std::move(onPicked)),
       m_onAddNew(std::move(onAddNew)) {
     setObjectName(QStringLiteral("customerPicker"));
-    frameSheet(this, QStringLiteral("Select Customer"));
+    frameSheet(this, m_texts.title);
     auto* v = new QVBoxLayout(this);
-    QLabel* title = ui::plainLabel(QStringLiteral("Select Customer"), this);
+    QLabel* title = ui::plainLabel(m_texts.title, this);
     AppTheme::setTextStyle(title, AppTheme::TextStyle::DialogTitle);
     v->addWidget(title);
-    m_search = makeSearchField(this, QStringLiteral("Search customers..."));
+    m_search = makeSearchField(this, m_texts.searchHint);
     v->addWidget(m_search);
     m_list = pickerList(this);
     v->addWidget(m_list, 1);
@@ -90,7 +92,7 @@ void CustomerPickerDialog::refill() {
     m_list->clear();
     auto* add =
         new QListWidgetItem(glyphs::icon(Glyph::AddPerson, AppTheme::tone(AppTheme::Tone::Brand)),
-                            QStringLiteral("Add New Customer"), m_list);
+                            m_texts.addNew, m_list);
     add->setForeground(AppTheme::tone(AppTheme::Tone::Brand));
     add->setData(kRowRole, -1);
     const QString q = m_search->text().trimmed();
@@ -99,7 +101,7 @@ void CustomerPickerDialog::refill() {
         if (!matches(q, {c.name, c.phone, c.gstin}))
             continue;
         const QString second = c.phone.isEmpty() ? c.gstin : c.phone;
-        const QString initial = c.name.isEmpty() ? QStringLiteral("C") : c.name.left(1).toUpper();
+        const QString initial = c.name.isEmpty() ? m_texts.initial : c.name.left(1).toUpper();
         auto* item = new QListWidgetItem(
             QStringLiteral("%1   %2%3")
                 .arg(initial, c.name,
@@ -200,7 +202,9 @@ void ProductPickerDialog::refill() {
         const bool out = !(p.stock > 0);
         const QString initial = p.name.isEmpty() ? QStringLiteral("P") : p.name.left(1).toUpper();
         QString text = QStringLiteral("%1   %2  —  %3%4\n      %5")
-                           .arg(initial, p.name, CurrencyUtils::format(p.salePrice.toDouble()),
+                           .arg(initial, p.name,
+                                CurrencyUtils::format(
+                                    (m_purchasePrices ? p.purchasePrice : p.salePrice).toDouble()),
                                 out ? QStringLiteral("  OUT OF STOCK") : QString(),
                                 invoice_display::productPickerSubtitle(p));
         auto* item = new QListWidgetItem(text, m_list);
@@ -212,6 +216,11 @@ void ProductPickerDialog::refill() {
         m_list->setCurrentRow(0);
 }
 
+void ProductPickerDialog::showPurchasePrices() {
+    m_purchasePrices = true;
+    refill();
+}
+
 void ProductPickerDialog::choose(int row) {
     QListWidgetItem* item = m_list->item(row);
     if (!item)
@@ -221,46 +230,6 @@ void ProductPickerDialog::choose(int row) {
     accept();
     if (onPicked)
         onPicked(picked);
-}
-
-BarcodeDialog::BarcodeDialog(std::function<void(QString)> onAnswer, QWidget* parent)
-    : QDialog(parent ? parent->window() : nullptr) {
-    setObjectName(QStringLiteral("barcodeDialog"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
-    setWindowTitle(QStringLiteral("Enter Barcode"));
-    auto* v = new QVBoxLayout(this);
-    QLabel* title = ui::plainLabel(QStringLiteral("Enter Barcode"), this);
-    AppTheme::setTextStyle(title, AppTheme::TextStyle::DialogTitle);
-    v->addWidget(title);
-    m_field = new QLineEdit(this);
-    m_field->setPlaceholderText(QStringLiteral("Type or paste barcode"));
-    v->addWidget(m_field);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
-    m_searchButton = new QPushButton(QStringLiteral("Search"), this);
-    m_searchButton->setObjectName(QStringLiteral("barcodeSearch"));
-    for (QPushButton* b : {cancel, m_searchButton}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    v->addLayout(buttons);
-    auto answer = std::make_shared<bool>(false);
-    const auto give = [this, onAnswer, answer](const QString& text) {
-        if (*answer)
-            return;
-        *answer = true;
-        accept();
-        if (onAnswer)
-            onAnswer(text);
-    };
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_searchButton, &QPushButton::clicked, this,
-            [this, give] { give(m_field->text().trimmed()); });
-    connect(m_field, &QLineEdit::returnPressed, this, [this, give] { give(m_field->text()); });
-    m_field->setFocus();
 }
 
 DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,

@@ -2,10 +2,12 @@
 
 #include "core/models/customer.h"
 #include "core/models/product.h"
+#include "ui_base/widgets/barcode_dialog.h"
 
 #include <QDate>
 #include <QDialog>
 #include <QList>
+#include <QString>
 #include <functional>
 #include <optional>
 
@@ -19,13 +21,23 @@ class QPushButton;
 // modal over its parent, closes on Escape and answers through a callback
 // that runs after it closed (never when it was cancelled).
 
+// The texts of a party picker: customers unless a form picks others.
+struct PartyPickerTexts {
+    QString title = QStringLiteral("Select Customer");
+    QString addNew = QStringLiteral("Add New Customer");
+    QString searchHint = QStringLiteral("Search customers...");
+    QString initial = QStringLiteral("C");  // the avatar of a party without a name
+};
+
 // "Select Customer": "Add New Customer" first, then the customers in store
-// order, narrowed by the search field.
+// order, narrowed by the search field. A vendor picker is the same sheet
+// with its own texts.
 class CustomerPickerDialog : public QDialog {
     Q_OBJECT
 public:
     CustomerPickerDialog(QList<Customer> customers, std::function<void(Customer)> onPicked,
-                         std::function<void()> onAddNew, QWidget* parent);
+                         std::function<void()> onAddNew, QWidget* parent,
+                         PartyPickerTexts texts = {});
 
     QLineEdit* searchField() const { return m_search; }
     QListWidget* list() const { return m_list; }
@@ -36,6 +48,7 @@ private:
     void refill();
 
     QList<Customer> m_customers;
+    PartyPickerTexts m_texts;
     std::function<void(Customer)> m_onPicked;
     std::function<void()> m_onAddNew;
     QLineEdit* m_search = nullptr;
@@ -55,6 +68,8 @@ public:
     QListWidget* list() const { return m_list; }
     QPushButton* scanButton() const { return m_scan; }
     QPushButton* newButton() const { return m_new; }
+    // Each row shows the product's purchase price instead of its sale price.
+    void showPurchasePrices();
     // Picks the shown product at `row`.
     void choose(int row);
 
@@ -62,26 +77,13 @@ private:
     void refill();
 
     QList<Product> m_products;
+    bool m_purchasePrices = false;
     std::function<void(Product)> m_onPicked;
     QLineEdit* m_search = nullptr;
     QListWidget* m_list = nullptr;
     QLabel* m_empty = nullptr;
     QPushButton* m_scan = nullptr;
     QPushButton* m_new = nullptr;
-};
-
-// "Enter Barcode": "Search" answers the text trimmed, Enter in the field
-// answers it as typed.
-class BarcodeDialog : public QDialog {
-    Q_OBJECT
-public:
-    BarcodeDialog(std::function<void(QString)> onAnswer, QWidget* parent);
-    QLineEdit* field() const { return m_field; }
-    QPushButton* searchButton() const { return m_searchButton; }
-
-private:
-    QLineEdit* m_field = nullptr;
-    QPushButton* m_searchButton = nullptr;
 };
 
 // A day typed (dd/mm/yyyy, dd-mm-yy, d/m/yy) or picked on a calendar between

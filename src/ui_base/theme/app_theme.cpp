@@ -429,7 +429,7 @@ QString toneRules(const AppTheme& theme, double scale) {
                .arg(css(accent));
     out += QStringLiteral(
                "QPushButton[look=\"unit\"] { padding: 4px 8px; border-radius: 6px;"
-               " border: 1px solid %1; color: %1; }\n"
+               " border: 1px solid %1; color: %1; background-color: transparent; }\n"
                "QPushButton[look=\"unit\"][inCard=\"true\"] { color: %2; }\n"
                "QPushButton[look=\"unit\"][inCard=\"true\"][on=\"true\"] { color: %1;"
                " background-color: %3; }\n")

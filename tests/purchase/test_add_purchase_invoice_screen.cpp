@@ -32,6 +32,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -76,10 +77,11 @@ class AddPurchaseInvoiceScreenTest : public QObject {
     std::unique_ptr<test::TestEnv> m_env;
     std::unique_ptr<test::TestServer> m_server;
     test::Shop m_shop;
-    qint64 m_mehta = 0;  // same state as the business
-    qint64 m_ravi = 0;   // state unknown
-    qint64 m_pen = 0;    // Pcs, Box of 12, bought at 10
-    qint64 m_bolt = 0;   // Pcs, bought at 33.33
+    qint64 m_mehta = 0;    // same state as the business
+    qint64 m_ravi = 0;     // state unknown
+    qint64 m_pen = 0;      // Pcs, Box of 12, bought at 10
+    qint64 m_bolt = 0;     // Pcs, bought at 33.33
+    qint64 m_charger = 0;  // Pcs, Box of 12, batches and serial numbers
     std::unique_ptr<AppStores> m_stores;
     VendorsProvider* m_vendors = nullptr;
     ProductsProvider* m_products = nullptr;
@@ -276,6 +278,10 @@ private slots:
                            ", 'Box', 12000000, 1000, 18000000");
         m_bolt = addProduct("Bolt", ", purchase_price_paise, gst_rate_micro, barcode",
                             ", 3333, 18000000, '8901234'");
+        m_charger = addProduct("Charger",
+                               ", alt_unit, alt_unit_conversion_micro, purchase_price_paise, "
+                               "track_batch, track_serial",
+                               ", 'Box', 12000000, 25000, 1, 1");
         m_stores = std::make_unique<AppStores>();
         m_vendors = m_stores->add(new VendorsProvider);
         m_products = m_stores->add(new ProductsProvider);
@@ -347,6 +353,38 @@ private slots:
         QCOMPARE(bill.value("tds_section").toString(), QStringLiteral("194Q"));
         QCOMPARE(stock(m_pen), penBefore + Money(24));
         QCOMPARE(stock(m_bolt), boltBefore + Money(3));
+    }
+
+    void batchExpiryAndSerialFields() {
+        Shown s = show();
+        AddPurchaseInvoiceScreen* screen = s.screen;
+        pickProduct(screen, 0, "Charger");
+        QTest::mouseClick(qobject_cast<QPushButton*>(screen->lineEditor(0, "unit")),
+                          Qt::LeftButton);
+        typeInto(screen->lineEditor(0, "qty"), "2");
+        auto* serials = qobject_cast<QPlainTextEdit*>(screen->lineExtra(0, "serials"));
+        QVERIFY(serials);
+        QVERIFY(test::waitUntil([&] {
+            return serials->placeholderText() ==
+                   QLatin1String("Serial numbers received (24), comma-separated");
+        }));
+        auto* batch = qobject_cast<QLineEdit*>(screen->lineExtra(0, "batch"));
+        QVERIFY(batch);
+        QTest::keyClicks(batch, "ab-7");
+        QCOMPARE(batch->text(), QStringLiteral("AB-7"));
+        QCOMPARE(screen->entry().items[0].batchText, QStringLiteral("AB-7"));
+        auto* expiry = qobject_cast<QPushButton*>(screen->lineExtra(0, "expiry"));
+        QCOMPARE(expiry->text(), QStringLiteral("Expiry date"));
+        // Cards carry the same fields under a narrow window.
+        s.stack->resize(700, 768);
+        QVERIFY(test::waitUntil([&] {
+            auto* field = qobject_cast<QPlainTextEdit*>(screen->lineExtra(0, "serials"));
+            return field && field != serials &&
+                   field->placeholderText().startsWith(
+                       QLatin1String("Serial numbers received (24)\n"));
+        }));
+        QCOMPARE(qobject_cast<QLineEdit*>(screen->lineExtra(0, "batch"))->text(),
+                 QStringLiteral("AB-7"));
     }
 
     void checksStopTheSaveAndNothingIsSent() {

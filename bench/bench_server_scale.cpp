@@ -2,7 +2,8 @@
 // 100,000 sales invoices (seeded through the handlers, with their payments,
 // bills and expenses; VELTRONA_BENCH_INVOICES=1000000 seeds a million), the
 // invoice list's first, 1,000th and 2,000th page of 50, the dashboard for each
-// period, the overdue list, the outstanding report, the profit and loss and
+// period, the overdue list, the outstanding report, the bill list and detail,
+// the expenses and debit notes, the profit and loss and
 // the purchase reports of a financial year, and the salesman commission. Each
 // call goes through the dispatcher (token, routing, queries, reply object),
 // without HTTP. The figures to compare are medians:
@@ -87,6 +88,13 @@ void BM_PurchaseReport(benchmark::State& state, const char* by) {
              .arg(QLatin1String(by)));
 }
 
+// The bill list, a bill's detail, the expenses and the debit notes, as their
+// screens ask: the first page, a search that matches nothing (the whole
+// history is looked at) and one bill by id.
+void BM_PurchaseRead(benchmark::State& state, const char* query) {
+    call(state, QStringLiteral("/purchase.php?action=") + QString::fromLatin1(query));
+}
+
 void BM_SalesmanCommissionYear(benchmark::State& state) {
     call(state, QStringLiteral("/business_tools.php?action=salesman_commission&from=2025-04-01"
                                "&to=2026-03-31&basis=collected"));
@@ -129,6 +137,16 @@ void registerBenchmarks() {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_PurchaseReport/product", BM_PurchaseReport, "product")
         ->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, const char*> purchaseReads[] = {
+        {"BM_BillListFirstPage", "invoices&page=1&limit=50"},
+        {"BM_BillListSearchNoMatch", "invoices&page=1&limit=50&query=zzqx"},
+        {"BM_BillDetail", "invoice_detail&id=1"},
+        {"BM_ExpensesFirstPage", "expenses&page=1&limit=50"},
+        {"BM_ExpensesSearchNoMatch", "expenses&page=1&limit=50&query=zzqx"},
+        {"BM_DebitNotesFirstPage", "debit_notes&page=1&limit=50"},
+    };
+    for (const auto& [name, query] : purchaseReads)
+        benchmark::RegisterBenchmark(name, BM_PurchaseRead, query)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SalesmanCommissionYear", BM_SalesmanCommissionYear)
         ->Unit(benchmark::kMillisecond);
 }

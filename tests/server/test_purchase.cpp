@@ -627,9 +627,36 @@ private slots:
         const QString token = m_server.registerAndLogin(
             QStringLiteral("Staff"), QStringLiteral("staff.purchase@example.in"),
             QStringLiteral("secret1"), QStringLiteral("Staff Shop"), QStringLiteral("staff"));
-        const HttpResult r = m_server.request(
-            "DELETE", QStringLiteral("/purchase.php?action=delete_invoice&id=1"), {}, token);
-        QCOMPARE(r.status, 403);
+        for (const char* action : {"delete_invoice", "delete_debit_note"}) {
+            const HttpResult r = m_server.request(
+                "DELETE", QStringLiteral("/purchase.php?action=%1&id=1").arg(action), {}, token);
+            QCOMPARE(r.status, 403);
+        }
+    }
+
+    // A bill with a payment on it keeps its stock and payments: the delete is
+    // refused and the bill stays.
+    void aPaidBillIsNotDeleted() {
+        const HttpResult created = m_server.post(
+            kCreate, billBody(m_shop, {line(m_shop.productId, "1", "100", "0")}), m_shop.token);
+        const qint64 id = obj(created, "invoice").value(QStringLiteral("id")).toInteger();
+        QCOMPARE(
+            m_server
+                .post(kPay, {{"invoice_id", id}, {"amount", "40"}, {"mode", "UPI"}}, m_shop.token)
+                .status,
+            200);
+        const HttpResult refused = m_server.request(
+            "DELETE", QStringLiteral("/purchase.php?action=delete_invoice&id=%1").arg(id), {},
+            m_shop.token);
+        QCOMPARE(refused.status, 409);
+        QVERIFY(!refused.json.value(QStringLiteral("message")).toString().isEmpty());
+        QCOMPARE(
+            obj(m_server.get(QStringLiteral("/purchase.php?action=invoice_detail&id=%1").arg(id),
+                             m_shop.token),
+                "invoice")
+                .value(QStringLiteral("payment_status"))
+                .toString(),
+            QStringLiteral("PARTIAL"));
     }
 
 private:

@@ -43,6 +43,10 @@
 #include "features/quotations/sales_doc_detail_screen.h"
 #include "features/challans/note_detail_screen.h"
 #include "features/challans/note_list_screen.h"
+#include "features/purchase/add_expense_screen.h"
+#include "features/purchase/expenses_screen.h"
+#include "features/purchase/purchase_invoice_detail_screen.h"
+#include "features/purchase/purchase_invoices_screen.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 #include "features/tools/import_excel_screen.h"
@@ -93,21 +97,6 @@ ArgumentReader recordForm() {
         r = editing(idText(*id));
     r.second.insert(extra);
     return r;
-}
-
-// Detail screens that load the document of a map's "id".
-Reading documentDetail(const QVariant& arg) {
-    if (const auto id = route_args::documentId(arg))
-        return {QStringLiteral("#") + idText(*id), {{QStringLiteral("id"), idText(*id)}}};
-    return {QStringLiteral("No document to show."), {}};
-}
-
-// Detail screens that show the map they are given as it stands.
-Reading shownAsGiven(const QVariant& arg) {
-    if (const auto map = route_args::stringKeyedMap(arg))
-        return {QString::fromUtf8(QJsonDocument(*map).toJson(QJsonDocument::Compact)),
-                {{QStringLiteral("document"), map->toVariantMap()}}};
-    return {QStringLiteral("No document to show."), {}};
 }
 
 Reading createFormOnce(const QVariant& arg) {
@@ -299,20 +288,38 @@ QList<AppRoutes::Route> AppRoutes::table() {
         Route{QStringLiteral("/recurring-invoices/add"),
               QStringLiteral("AddRecurringInvoiceScreen"), QStringLiteral("New Recurring Invoice"),
               [](const RouteSettings&) -> QWidget* { return new AddRecurringInvoiceScreen; }},
-        route("/purchase-invoices", "PurchaseInvoicesScreen", "Purchase Invoices"),
+        Route{QStringLiteral("/purchase-invoices"), QStringLiteral("PurchaseInvoicesScreen"),
+              QStringLiteral("Purchase Invoices"),
+              [](const RouteSettings&) -> QWidget* { return new PurchaseInvoicesScreen; }},
         Route{QStringLiteral("/purchase-invoices/add"), QStringLiteral("AddPurchaseInvoiceScreen"),
               QStringLiteral("New Purchase Invoice"),
               [](const RouteSettings& settings) -> QWidget* {
                   return new AddPurchaseInvoiceScreen(settings.arguments);
               }},
-        route("/purchase-invoices/detail", "PurchaseInvoiceDetailScreen",
-              "Purchase Invoice Details", documentDetail),
+        Route{QStringLiteral("/purchase-invoices/detail"),
+              QStringLiteral("PurchaseInvoiceDetailScreen"), QStringLiteral("Purchase Invoice Details"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new PurchaseInvoiceDetailScreen(settings.arguments);
+              }},
         route("/purchase-orders", "PurchaseOrdersScreen", "Purchase Orders", createFormOnce),
-        route("/expenses", "ExpensesScreen", "Expenses"),
-        route("/expenses/add", "AddExpenseScreen", "Add Expense",
-              [](const QVariant&) { return newRecord(); }),
-        route("/debit-notes", "DebitNotesScreen", "Debit Notes", createFormOnce),
-        route("/debit-notes/detail", "DebitNoteDetailScreen", "Debit Note Details", shownAsGiven),
+        Route{QStringLiteral("/expenses"), QStringLiteral("ExpensesScreen"),
+              QStringLiteral("Expenses"),
+              [](const RouteSettings&) -> QWidget* { return new ExpensesScreen; }},
+        Route{QStringLiteral("/expenses/add"), QStringLiteral("AddExpenseScreen"),
+              QStringLiteral("Add Expense"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddExpenseScreen(settings.arguments);
+              }},
+        Route{QStringLiteral("/debit-notes"), QStringLiteral("DebitNotesScreen"),
+              QStringLiteral("Debit Notes"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new NoteListScreen(NoteKind::DebitNote, settings.arguments);
+              }},
+        Route{QStringLiteral("/debit-notes/detail"), QStringLiteral("DebitNoteDetailScreen"),
+              QStringLiteral("Debit Note Details"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new NoteDetailScreen(NoteKind::DebitNote, settings.arguments);
+              }},
         reports(route("/ledger", "LedgerScreen", "Ledger",
               [](const QVariant& arg) -> Reading {
                   if (const auto p = route_args::party(arg))

@@ -2,6 +2,7 @@
 
 #include "core/models/json_fields.h"
 #include "core/utils/currency_utils.h"
+#include "core/utils/decimal_text.h"
 
 #include <QJsonArray>
 
@@ -29,6 +30,23 @@ NoteTexts NoteTexts::of(NoteKind kind) {
         t.pdfTitle = QStringLiteral("DELIVERY CHALLAN");
         t.deleteTitle = QStringLiteral("Delete Delivery Challan");
         t.incomplete = QStringLiteral("Select a customer");
+        t.partyLabel = QStringLiteral("Customer");
+        return t;
+    }
+    t.incomplete = QStringLiteral("Fill all required fields");
+    if (kind == NoteKind::DebitNote) {
+        t.listTitle = QStringLiteral("Debit Notes");
+        t.detailTitle = QStringLiteral("Debit Note Detail");
+        t.detailRoute = QStringLiteral("/debit-notes/detail");
+        t.emptyTitle = QStringLiteral("No debit notes yet");
+        t.emptyAction = QStringLiteral("New Debit Note");
+        t.dialogTitle = QStringLiteral("New Debit Note");
+        t.numberKey = QStringLiteral("debit_number");
+        t.defaultName = QStringLiteral("Debit Note");
+        t.pdfTitle = QStringLiteral("DEBIT NOTE");
+        t.deleteTitle = QStringLiteral("Delete Debit Note");
+        t.partyLabel = QStringLiteral("Vendor");
+        t.vendorNote = true;
         return t;
     }
     t.listTitle = QStringLiteral("Credit Notes");
@@ -41,7 +59,7 @@ NoteTexts NoteTexts::of(NoteKind kind) {
     t.defaultName = QStringLiteral("Credit Note");
     t.pdfTitle = QStringLiteral("CREDIT NOTE");
     t.deleteTitle = QStringLiteral("Delete Credit Note");
-    t.incomplete = QStringLiteral("Fill all required fields");
+    t.partyLabel = QStringLiteral("Customer");
     return t;
 }
 
@@ -72,7 +90,10 @@ SimpleNote SimpleNote::fromJson(NoteKind kind, const QJsonObject& row) {
     n.kind = kind;
     n.id = text(row, QStringLiteral("id"));
     n.number = text(row, NoteTexts::of(kind).numberKey);
-    n.customerName = text(row, QStringLiteral("customer_name"));
+    n.customerName = kind == NoteKind::DebitNote
+                         ? jsonTextForm(jsonfields::either(row, QLatin1String("vendor_name"),
+                                                           QLatin1String("party_name")))
+                         : text(row, QStringLiteral("customer_name"));
     n.date = text(row, QStringLiteral("date"));
     const QJsonValue status = row.value(QStringLiteral("status"));
     n.status = jsonfields::isAbsent(status) ? QStringLiteral("PENDING") : jsonTextForm(status);
@@ -155,6 +176,8 @@ QString deleteQuestion(NoteKind kind, const SimpleNote& note) {
     if (kind == NoteKind::Challan)
         return QStringLiteral("Delete delivery challan %1? This cannot be undone.")
             .arg(note.number);
+    if (kind == NoteKind::DebitNote)
+        return QStringLiteral("Delete debit note %1? This cannot be undone.").arg(note.number);
     return QStringLiteral(
                "Delete credit note %1? If linked to an invoice, the stock it restored will be "
                "reversed. This cannot be undone.")
@@ -165,9 +188,14 @@ std::optional<QString> missingFields(NoteKind kind, const NoteDraft& draft) {
     const bool complete = kind == NoteKind::Challan ? draft.customer.has_value()
                                                     : draft.customer && !draft.amount.isEmpty() &&
                                                           !draft.reason.isEmpty();
-    if (complete)
-        return std::nullopt;
-    return NoteTexts::of(kind).incomplete;
+    if (!complete)
+        return NoteTexts::of(kind).incomplete;
+    if (kind == NoteKind::DebitNote) {
+        const std::optional<Money> amount = readTypedNumber(draft.amount.trimmed());
+        if (!amount || !amount->isPositive())
+            return QStringLiteral("Enter a valid amount");
+    }
+    return std::nullopt;
 }
 
 QJsonObject createBody(NoteKind kind, const NoteDraft& draft) {
@@ -178,7 +206,9 @@ QJsonObject createBody(NoteKind kind, const NoteDraft& draft) {
                 {QStringLiteral("date"), date},
                 {QStringLiteral("invoice_ref"), draft.reference.trimmed()},
                 {QStringLiteral("notes"), draft.notes.trimmed()}};
-    return {{QStringLiteral("customer_id"), customerId},
+    const QString partyKey =
+        kind == NoteKind::DebitNote ? QStringLiteral("vendor_id") : QStringLiteral("customer_id");
+    return {{partyKey, customerId},
             {QStringLiteral("date"), date},
             {QStringLiteral("amount"), draft.amount},
             {QStringLiteral("reason"), draft.reason},
@@ -186,6 +216,8 @@ QJsonObject createBody(NoteKind kind, const NoteDraft& draft) {
 }
 
 QString createdMessage(NoteKind kind, const QString& number) {
+    if (kind == NoteKind::DebitNote)
+        return QStringLiteral("Debit Note ") + number + QStringLiteral(" created");
     return (kind == NoteKind::Challan ? QStringLiteral("Challan %1 created")
                                       : QStringLiteral("Credit Note %1 created"))
         .arg(number);

@@ -12,11 +12,12 @@
 #include <QString>
 #include <optional>
 
-// Delivery challans and standalone credit notes: documents with a header
-// only, shown as the list received them. Their list and detail screens share
-// one shape; what differs by kind is here, with the display rules and the
-// create requests.
-enum class NoteKind { Challan, CreditNote };
+// Delivery challans, standalone credit notes and debit notes: documents
+// with a header only, shown as the list received them. Their list and detail
+// screens share one shape; what differs by kind is here, with the display
+// rules and the create requests. Challans and credit notes are raised on a
+// customer, debit notes on a vendor.
+enum class NoteKind { Challan, CreditNote, DebitNote };
 
 struct NoteTexts {
     QString listTitle;    // "Delivery Challans" / "Credit Notes"
@@ -30,11 +31,14 @@ struct NoteTexts {
     QString pdfTitle;     // "DELIVERY CHALLAN" / "CREDIT NOTE"
     QString deleteTitle;  // "Delete Delivery Challan" / "Delete Credit Note"
     QString incomplete;   // "Select a customer" / "Fill all required fields"
+    QString partyLabel;   // "Customer" / "Vendor"
+    bool vendorNote = false;
 
     static NoteTexts of(NoteKind kind);
 };
 
-// A customer the create dialog offers: its id as text and its name.
+// A customer (or, for debit notes, vendor) the create dialog offers: its id
+// as text and its name.
 struct NoteCustomer {
     QString id;
     QString name;
@@ -68,8 +72,8 @@ struct NoteWriteReply {
 struct SimpleNote {
     NoteKind kind = NoteKind::Challan;
     QString id;
-    QString number;  // `challan_number` or `credit_number`
-    QString customerName;
+    QString number;        // `challan_number`, `credit_number` or `debit_number`
+    QString customerName;  // debit notes: `vendor_name`, else `party_name`
     QString date;
     QString status;
     QString invoiceRef;
@@ -106,12 +110,13 @@ QList<QPair<QString, QString>> detailLines(NoteKind kind, const SimpleNote& note
 QString documentName(NoteKind kind, const SimpleNote& note);
 QString deleteQuestion(NoteKind kind, const SimpleNote& note);
 
-// The sentence to show when the draft cannot be sent, or none.
+// The sentence to show when the draft cannot be sent, or none. A debit
+// note's amount must also read as a number above 0.
 std::optional<QString> missingFields(NoteKind kind, const NoteDraft& draft);
 // The create request body: challans send their texts trimmed, credit notes
 // exactly as typed; `customer_id` as text, the date as yyyy-MM-dd.
 QJsonObject createBody(NoteKind kind, const NoteDraft& draft);
-// "Challan <n> created" / "Credit Note <n> created".
+// "Challan <n> created" / "Credit Note <n> created" / "Debit Note <n> created".
 QString createdMessage(NoteKind kind, const QString& number);
 // "d/M/yyyy", the dialog's date box.
 QString dateBoxText(const QDate& date);

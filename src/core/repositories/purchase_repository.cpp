@@ -265,3 +265,72 @@ QCoro::Task<> PurchaseRepository::updatePurchaseInvoice(qint64 id, PurchaseBillR
     const QString path = actionPath(kPurchase, QStringLiteral("update_invoice"));
     co_await postWrite(path, body, drop);
 }
+
+// ---- bill detail, debit notes and expenses --------------------------------
+
+QCoro::Task<PurchaseBillDetail> PurchaseRepository::getPurchaseInvoice(qint64 id,
+                                                                       PurchaseBillDetail current) {
+    QUrlQuery params;
+    params.addQueryItem(QStringLiteral("action"), QStringLiteral("invoice_detail"));
+    params.addQueryItem(QStringLiteral("id"), QString::number(id));
+    const QJsonObject reply = co_await api().get(kPurchase, params);
+    co_return PurchaseBillDetail::fromReply(reply, current);
+}
+
+QCoro::Task<> PurchaseRepository::deletePurchaseInvoice(qint64 id) {
+    const QStringList drop{kInvoicesKey};
+    const QString path = deletePath(kPurchase, QStringLiteral("delete_invoice"), id);
+    const QString table = QStringLiteral("purchase_invoices");
+    co_await deleteWrite(path, id, drop, table, kNoScrub);
+}
+
+QCoro::Task<PaginatedResult<SimpleNote>> PurchaseRepository::getDebitNoteRows(int page) {
+    const PaginatedResult<DebitNote> notes = co_await getDebitNotesPage(page);
+    PaginatedResult<SimpleNote> out;
+    out.total = notes.total;
+    out.page = notes.page;
+    out.limit = notes.limit;
+    out.fromCache = notes.fromCache;
+    out.data.reserve(notes.data.size());
+    for (const DebitNote& note : notes.data)
+        out.data.append(SimpleNote::fromJson(NoteKind::DebitNote, note.toJson()));
+    co_return out;
+}
+
+QCoro::Task<QList<NoteCustomer>> PurchaseRepository::getDebitNoteVendors() {
+    const QJsonObject reply = co_await api().get(QStringLiteral("/parties.php?type=vendor"));
+    co_return noteCustomers(reply);
+}
+
+QCoro::Task<NoteWriteReply> PurchaseRepository::createDebitNote(NoteDraft draft) {
+    const QJsonObject body = simple_note::createBody(NoteKind::DebitNote, draft);
+    const QString path = actionPath(kPurchase, QStringLiteral("create_debit_note"));
+    const QJsonObject reply = co_await api().post(path, body);
+    const NoteWriteReply r = NoteWriteReply::fromJson(reply, QStringLiteral("debit_number"));
+    if (r.success) {
+        const QStringList drop{kDebitNotesKey};
+        co_await dropSnapshots(drop);
+    }
+    co_return r;
+}
+
+QCoro::Task<> PurchaseRepository::addExpense(QString amount, QString category, QString description,
+                                             QString paymentMode, QString date) {
+    const QJsonObject body{{QStringLiteral("amount"), amount.trimmed()},
+                           {QStringLiteral("category"), category},
+                           {QStringLiteral("description"), description.trimmed()},
+                           {QStringLiteral("payment_mode"), paymentMode},
+                           {QStringLiteral("date"), date}};
+    const QStringList drop{kExpensesKey};
+    const QString path = actionPath(kPurchase, QStringLiteral("add_expense"));
+    co_await postWrite(path, body, drop);
+}
+
+QUrlQuery PurchaseRepository::expensesQuery(const QString& search) {
+    QUrlQuery params;
+    params.addQueryItem(QStringLiteral("action"), QStringLiteral("expenses"));
+    const QString query = search.trimmed();
+    if (!query.isEmpty())
+        params.addQueryItem(QStringLiteral("query"), query);
+    return params;
+}

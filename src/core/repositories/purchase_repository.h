@@ -2,9 +2,11 @@
 
 #include "core/models/paginated_result.h"
 #include "core/models/purchase_bill.h"
+#include "core/models/purchase_bill_detail.h"
 #include "core/models/purchase_bill_entry.h"
 #include "core/models/purchase_order.h"
 #include "core/models/purchase_records.h"
+#include "core/models/simple_note.h"
 #include "core/repositories/repository_base.h"
 #include "core/utils/money.h"
 
@@ -71,6 +73,26 @@ public:
     QCoro::Task<PurchaseBillCreateReply> createPurchaseInvoice(PurchaseBillRequest request);
     // Replaces the bill `id`; a refusal raises the server's reason.
     QCoro::Task<> updatePurchaseInvoice(qint64 id, PurchaseBillRequest request);
+
+    // ---- Bill detail, debit notes and expenses -------------------------------
+    // The bill and its lines (invoice_detail); `current` stays the bill when
+    // the reply holds none.
+    QCoro::Task<PurchaseBillDetail> getPurchaseInvoice(qint64 id, PurchaseBillDetail current = {});
+    // Refused (a paid bill, a role that may not) with the server's message.
+    QCoro::Task<> deletePurchaseInvoice(qint64 id);
+    // The debit notes of getDebitNotesPage as the note screens show them.
+    QCoro::Task<PaginatedResult<SimpleNote>> getDebitNoteRows(int page);
+    // The vendors a new debit note may be raised on ("/parties.php?type=vendor").
+    QCoro::Task<QList<NoteCustomer>> getDebitNoteVendors();
+    // The reply as it stands (success, message, debit_number); drops the
+    // cached first page of debit notes once the server took it.
+    QCoro::Task<NoteWriteReply> createDebitNote(NoteDraft draft);
+    // A new expense: `amount` as typed (trimmed), `date` as yyyy-MM-dd.
+    // Refused with the server's message.
+    QCoro::Task<> addExpense(QString amount, QString category, QString description,
+                             QString paymentMode, QString date);
+    // The export of every expense matching `search`: the list's query without paging.
+    static QUrlQuery expensesQuery(const QString& search);
 
     // The available advance of a reply: its text form as an amount, else 0.
     static Money availableAdvance(const QJsonObject& reply);

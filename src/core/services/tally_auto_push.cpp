@@ -65,9 +65,9 @@ QCoro::Task<bool> TallyAutoPush::invoice(QJsonObject invoice, bool isSales, QJso
     co_return co_await start(push, std::move(onFailure));
 }
 
-QCoro::Task<> TallyAutoPush::returnNote(bool isCredit, QString reason, QString party,
-                                        Money amount) {
-    const QString date = today();
+QCoro::Task<> TallyAutoPush::returnNote(bool isCredit, QString reason, QString party, Money amount,
+                                        QString noteDate) {
+    const QString date = noteDate.isEmpty() ? today() : noteDate;
     const Push push = [date, isCredit, reason, party, amount](TallyService& tally) {
         return tally.exportReturnNote(date, isCredit, reason, party, amount);
     };

@@ -37,8 +37,10 @@ QCoro::Task<> stockItem(QJsonObject product);
 QCoro::Task<bool> invoice(QJsonObject invoice, bool isSales, QJsonObject party,
                           OnFailure onFailure);
 // A credit note raised on a sales invoice (isCredit) or a new debit note,
-// dated today, with the reason the user gave. Failures are only logged.
-QCoro::Task<> returnNote(bool isCredit, QString reason, QString party, Money amount);
+// with the reason the user gave, dated `date` (yyyy-MM-dd; empty: today).
+// Failures are only logged.
+QCoro::Task<> returnNote(bool isCredit, QString reason, QString party, Money amount,
+                         QString date = {});
 // A receipt on a sales invoice (isReceipt) or a payment on a purchase bill in
 // the payment mode `mode`, dated today: through "Cash" for the mode "Cash",
 // else "Bank", with the narration "Payment received (<mode>)" or "Payment

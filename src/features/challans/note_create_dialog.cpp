@@ -36,7 +36,7 @@ QPlainTextEdit* twoLines(QWidget* parent) {
 }  // namespace
 
 NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit send,
-                                   QWidget* parent)
+                                   QWidget* parent, QString partiesError)
     : QDialog(parent),
       m_kind(kind),
       m_customers(std::move(customers)),
@@ -56,14 +56,23 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
     AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
     column->addWidget(heading);
 
-    column->addWidget(ui::plainLabel(QStringLiteral("Customer *"), content));
+    const QString partyLabel = texts.partyLabel + QStringLiteral(" *");
+    column->addWidget(ui::plainLabel(partyLabel, content));
     m_customer = new QComboBox(content);
     m_customer->setObjectName(QStringLiteral("customerBox"));
-    m_customer->setAccessibleName(QStringLiteral("Customer *"));
+    m_customer->setAccessibleName(partyLabel);
     for (const NoteCustomer& c : m_customers) m_customer->addItem(c.name);
     m_customer->setCurrentIndex(-1);
-    m_customer->setPlaceholderText(QStringLiteral("Customer *"));
+    m_customer->setPlaceholderText(partyLabel);
     column->addWidget(m_customer);
+    if (!partiesError.isEmpty()) {
+        QLabel* why = ui::plainLabel(partiesError, content);
+        why->setObjectName(QStringLiteral("partiesError"));
+        why->setWordWrap(true);
+        AppTheme::setTextTone(why, AppTheme::Tone::Danger);
+        column->addWidget(why);
+        m_customer->setVisible(!m_customers.isEmpty());
+    }
 
     m_dateBox = new QPushButton(content);
     m_dateBox->setObjectName(QStringLiteral("dateBox"));

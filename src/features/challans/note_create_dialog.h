@@ -14,7 +14,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// "New Delivery Challan" / "New Credit Note": customer, date and the kind's
+// "New Delivery Challan" / "New Credit Note" / "New Debit Note": customer
+// (vendor), date and the kind's
 // texts. Save and Save & New (Ctrl+S, Ctrl+Shift+S) send the create request
 // while the dialog stays open; it closes only once the server took the
 // document, so a refusal or a failure is shown over it and nothing typed is
@@ -24,8 +25,10 @@ class NoteCreateDialog : public QDialog {
 public:
     using Submit = std::function<QCoro::Task<NoteWriteReply>(NoteDraft draft)>;
 
+    // `partiesError`: why no customers or vendors could be fetched; shown in
+    // place of the choice.
     NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit send,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, QString partiesError = {});
 
     // After the dialog was accepted: the server's reply and whether the user
     // asked for another one.

@@ -2,6 +2,7 @@
 
 #include "core/models/json_fields.h"
 #include "core/pdf/pdf_service.h"
+#include "core/repositories/purchase_repository.h"
 #include "core/repositories/sales_repository.h"
 #include "core/services/invoice_documents.h"
 #include "core/utils/app_error.h"
@@ -36,12 +37,17 @@ NoteDetailScreen::NoteDetailScreen(NoteKind kind, QVariant argument, Deps deps, 
       m_kind(kind),
       m_texts(NoteTexts::of(kind)),
       m_deps(std::move(deps)) {
-    setObjectName(kind == NoteKind::Challan ? QStringLiteral("DeliveryChallanDetailScreen")
-                                            : QStringLiteral("CreditNoteDetailScreen"));
+    setObjectName(kind == NoteKind::Challan      ? QStringLiteral("DeliveryChallanDetailScreen")
+                  : kind == NoteKind::CreditNote ? QStringLiteral("CreditNoteDetailScreen")
+                                                 : QStringLiteral("DebitNoteDetailScreen"));
     // Read once; anything but a note or a map of one leaves the note empty.
     m_note.kind = kind;
     if (const std::optional<SimpleNote> given = route_args::note(argument, kind))
         m_note = *given;
+    if (!m_deps.remove && kind == NoteKind::DebitNote)
+        m_deps.remove = [](int id) {
+            return PurchaseRepository::instance().deleteDebitNote(id);
+        };
     SalesRepository& repo = SalesRepository::instance();
     if (!m_deps.remove)
         m_deps.remove = [&repo, kind](int id) {
@@ -65,7 +71,7 @@ void NoteDetailScreen::buildContent(QVBoxLayout* column) {
     m_headerRight->setObjectName(QStringLiteral("headerRight"));
     QVBoxLayout* card = addHeadedCard(column, number, m_headerRight);
     card->addWidget(divider(card->parentWidget()));
-    QList<QPair<QString, QString>> rows{{QStringLiteral("Customer"), m_note.customerName},
+    QList<QPair<QString, QString>> rows{{m_texts.partyLabel, m_note.customerName},
                                         {QStringLiteral("Date"), m_note.date}};
     rows += simple_note::detailLines(m_kind, m_note);
     for (const auto& [label, value] : rows) addInfoRow(card, label, value);
@@ -73,9 +79,14 @@ void NoteDetailScreen::buildContent(QVBoxLayout* column) {
 
 QList<DocumentDetailScreen::Action> NoteDetailScreen::extraActions() {
     QList<Action> actions;
-    addEditAndDelete(actions, std::nullopt, Action{"deleteNote", "Delete", Glyph::Trash, [this] {
-                                                       return deleteNote();
-                                                   }});
+    const Permission deleting =
+        m_kind == NoteKind::DebitNote ? Permission::deletePurchase : Permission::deleteInvoice;
+    addEditAndDelete(actions, std::nullopt,
+                     Action{"deleteNote", "Delete", Glyph::Trash,
+                            [this] {
+                                return deleteNote();
+                            }},
+                     Permission::editInvoice, deleting);
     return actions;
 }
 

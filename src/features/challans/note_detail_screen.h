@@ -8,16 +8,16 @@
 #include <QVariant>
 #include <functional>
 
-// What the detail writes through; empty members use the sales repository and
-// the app's session.
+// What the detail writes through; empty members use the sales (debit notes:
+// purchase) repository and the app's session.
 struct NoteDetailDeps : DocumentSession {
     std::function<QCoro::Task<>(int id)> remove;
 };
 
-// One delivery challan ("/delivery-challans/detail") or credit note
-// ("/credit-notes/detail") exactly as its list received it (the route
-// argument; never fetched again): the card, its PDF in the simple document
-// layout (preview, WhatsApp, share, print) and delete.
+// One delivery challan ("/delivery-challans/detail"), credit note
+// ("/credit-notes/detail") or debit note ("/debit-notes/detail") exactly as its list received it
+// (the route argument; never fetched again): the card, its PDF in the simple document layout
+// (preview, WhatsApp, share, print) and delete.
 class NoteDetailScreen : public DocumentDetailScreen {
     Q_OBJECT
 public:

@@ -1,6 +1,10 @@
 #include "features/challans/note_list_screen.h"
 
+#include "core/repositories/purchase_repository.h"
 #include "core/repositories/sales_repository.h"
+#include "core/services/tally_auto_push.h"
+#include "core/utils/decimal_text.h"
+#include "core/utils/error_utils.h"
 #include "features/challans/note_create_dialog.h"
 #include "ui_base/routes/route_arguments.h"
 #include "ui_base/widgets/confirm_dialog.h"
@@ -13,6 +17,16 @@
 #include <QTimer>
 
 namespace {
+
+// A Tally push runs on its own; it never raises and touches no screen.
+void detach(QCoro::Task<> task) {
+    [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+        }
+    }(std::move(task));
+}
 
 constexpr int kRowHeight = 72;
 constexpr int kTallRowHeight = 88;  // a credit note with its reason on a third line
@@ -29,6 +43,8 @@ QRectF checkRect(const QRect& row) {
 DocumentListKind listKind(NoteKind kind, const NoteTexts& t) {
     const bool challan = kind == NoteKind::Challan;
     DocumentListKind k;
+    if (kind == NoteKind::DebitNote)
+        k.emptyColour = AppTheme::tone(AppTheme::Tone::Muted);
     k.title = t.listTitle;
     k.listName = QStringLiteral("noteList");
     k.emptyTitle = t.emptyTitle;
@@ -77,8 +93,10 @@ protected:
     void paintRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index,
                   const QRectF& card) const override {
         const bool challan = m_kind == NoteKind::Challan;
-        const QColor badgeColour =
-            AppTheme::tone(challan ? AppTheme::Tone::Brand : AppTheme::Tone::Warning);
+        // Debit notes are money back from a vendor: red; credit notes amber.
+        const AppTheme::Tone noteTone =
+            m_kind == NoteKind::DebitNote ? AppTheme::Tone::Danger : AppTheme::Tone::Warning;
+        const QColor badgeColour = AppTheme::tone(challan ? AppTheme::Tone::Brand : noteTone);
         const QRectF badge = leadingBadge(card);
         paintIconBadge(p, badge,
                        glyphs::icon(challan ? Glyph::Truck : Glyph::Swap, badgeColour, 20),
@@ -102,8 +120,7 @@ protected:
         } else {
             right -= drawTrailing(p, QRectF(left, card.top(), right - left, card.height()),
                                   index.data(NoteListModel::AmountRole).toString(),
-                                  fontOf(option, 14, QFont::Bold),
-                                  AppTheme::tone(AppTheme::Tone::Warning)) +
+                                  fontOf(option, 14, QFont::Bold), AppTheme::tone(noteTone)) +
                      12;
         }
         const qreal textW = std::max<qreal>(40, right - left);
@@ -133,8 +150,33 @@ NoteListScreen::NoteListScreen(NoteKind kind, QVariant argument, Deps deps, QWid
       m_texts(NoteTexts::of(kind)),
       m_argument(std::move(argument)),
       m_deps(std::move(deps)) {
-    setObjectName(kind == NoteKind::Challan ? QStringLiteral("DeliveryScreen")
-                                            : QStringLiteral("CreditNotesScreen"));
+    setObjectName(kind == NoteKind::Challan      ? QStringLiteral("DeliveryScreen")
+                  : kind == NoteKind::CreditNote ? QStringLiteral("CreditNotesScreen")
+                                                 : QStringLiteral("DebitNotesScreen"));
+    if (kind == NoteKind::DebitNote) {
+        PurchaseRepository& purchases = PurchaseRepository::instance();
+        if (!m_deps.page)
+            m_deps.page = [&purchases](int page) {
+                return purchases.getDebitNoteRows(page);
+            };
+        if (!m_deps.customers)
+            m_deps.customers = [&purchases] {
+                return purchases.getDebitNoteVendors();
+            };
+        if (!m_deps.create)
+            m_deps.create = [&purchases](NoteDraft draft) {
+                return purchases.createDebitNote(draft);
+            };
+        if (!m_deps.created)
+            m_deps.created = [](const NoteDraft& draft) {
+                // Booked against "Purchase Return", on the note's own date.
+                const Money amount = typedNumberOr(draft.amount.trimmed(), Money());
+                const QString vendor = draft.customer ? draft.customer->name : QString();
+                if (amount.isPositive() && !vendor.isEmpty())
+                    detach(TallyAutoPush::returnNote(false, draft.reason.trimmed(), vendor, amount,
+                                                     draft.date.toString(Qt::ISODate)));
+            };
+    }
     SalesRepository& repo = SalesRepository::instance();
     if (!m_deps.page)
         m_deps.page = [&repo, kind](int page) {
@@ -182,12 +224,23 @@ namespace {
 struct FirstLoad {
     PaginatedResult<SimpleNote> page;
     QList<NoteCustomer> customers;
+    QString customersError;
 };
 
-QCoro::Task<FirstLoad> readFirst(NoteListDeps deps) {
+// `keepWithoutParties`: a failed party fetch leaves the page shown and says
+// why in customersError (the debit notes' offline copy), instead of failing.
+QCoro::Task<FirstLoad> readFirst(NoteListDeps deps, bool keepWithoutParties) {
     FirstLoad first;
     first.page = co_await deps.page(1);
-    first.customers = co_await deps.customers();
+    if (!keepWithoutParties) {
+        first.customers = co_await deps.customers();
+        co_return first;
+    }
+    try {
+        first.customers = co_await deps.customers();
+    } catch (...) {
+        first.customersError = friendlyError(std::current_exception());
+    }
     co_return first;
 }
 
@@ -197,9 +250,11 @@ QCoro::Task<> NoteListScreen::loadFirst() {
     QPointer<NoteListScreen> self(this);
     const Deps deps = m_deps;
     // The rows and customers held stay as they were when the load fails.
-    QCoro::Task<> loading = paging().first([deps] { return readFirst(deps); },
+    const bool keep = m_kind == NoteKind::DebitNote;
+    QCoro::Task<> loading = paging().first([deps, keep] { return readFirst(deps, keep); },
                                            [this](FirstLoad first) {
                                                m_customers = std::move(first.customers);
+                                               m_customersError = first.customersError;
                                                m_model->setFirstPage(std::move(first.page));
                                            });
     co_await std::move(loading);
@@ -222,14 +277,17 @@ QCoro::Task<> NoteListScreen::showAddDialog() {
         again = false;
         NoteCreateDialog::Submit submit = m_deps.create;
         QPointer<NoteCreateDialog> dialog =
-            new NoteCreateDialog(m_kind, m_customers, submit, window());
+            new NoteCreateDialog(m_kind, m_customers, submit, window(), m_customersError);
         m_dialog = dialog;
         const int result = co_await awaitDialog(dialog);
         if (!dialog)
             co_return;
         const NoteWriteReply reply = dialog->reply();
         const bool andNew = dialog->andNew();
+        const NoteDraft sent = dialog->draft();
         delete dialog.data();
+        if (result == QDialog::Accepted && m_deps.created)
+            m_deps.created(sent);
         if (!self || result != QDialog::Accepted)
             co_return;
         // Offline the write is queued and no number comes back: say so.

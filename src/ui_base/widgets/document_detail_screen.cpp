@@ -186,10 +186,11 @@ QVBoxLayout* DocumentDetailScreen::addCard(QVBoxLayout* column) {
 }
 
 void DocumentDetailScreen::addEditAndDelete(QList<Action>& actions, std::optional<Action> edit,
-                                            std::optional<Action> remove) const {
-    if (edit && Rbac::can(role(), Permission::editInvoice))
+                                            std::optional<Action> remove, Permission editWith,
+                                            Permission deleteWith) const {
+    if (edit && Rbac::can(role(), editWith))
         actions << *edit;
-    if (remove && Rbac::can(role(), Permission::deleteInvoice)) {
+    if (remove && Rbac::can(role(), deleteWith)) {
         remove->danger = true;
         actions << *remove;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/utils/rbac.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/pdf_action.h"
@@ -87,8 +88,11 @@ protected:
 
     // Appends `edit` for a role that may edit documents and `remove` (drawn
     // as dangerous) for one that may delete them; an empty one is left out.
+    // Sales documents by default; purchase documents pass their permissions.
     void addEditAndDelete(QList<Action>& actions, std::optional<Action> edit,
-                          std::optional<Action> remove) const;
+                          std::optional<Action> remove,
+                          Permission editWith = Permission::editInvoice,
+                          Permission deleteWith = Permission::deleteInvoice) const;
 
     // --- the kind's hooks ---
     // Whether a document is shown (else no action is offered).

@@ -1,0 +1,250 @@
+#include "features/purchase/add_expense_screen.h"
+
+#include "core/models/carry_over.h"
+#include "core/models/expense_table.h"
+#include "core/platform/clock.h"
+#include "core/repositories/purchase_repository.h"
+#include "core/utils/decimal_text.h"
+#include "core/utils/dropdown_utils.h"
+#include "core/utils/error_utils.h"
+#include "ui_base/routes/leave_guard.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
+#include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QDate kFirstDay(2020, 1, 1);
+const QDate kLastDay(2030, 1, 1);
+
+}  // namespace
+
+AddExpenseScreen::AddExpenseScreen(const QVariant& argument, Send send, QWidget* parent)
+    : QWidget(parent), m_send(std::move(send)), m_date(Clock::today()) {
+    setObjectName(QStringLiteral("AddExpenseScreen"));
+    if (!m_send)
+        m_send = [](ExpenseDraft d) {
+            return PurchaseRepository::instance().addExpense(
+                d.amount, d.category, d.description, d.paymentMode, d.date.toString(Qt::ISODate));
+        };
+    QString category = expense_table::kCategories.first();
+    std::optional<QString> mode;
+    if (const auto carry = CarryOver::from(argument)) {
+        category = carry->get<QString>(QStringLiteral("category")).value_or(category);
+        mode = carry->get<QString>(QStringLiteral("payment_mode"));
+        const QDate carried = QDate::fromString(
+            carry->get<QString>(QStringLiteral("date")).value_or(QString()), Qt::ISODate);
+        if (carried.isValid())
+            m_date = carried;
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* bar = new QFrame(this);
+    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 6, 16, 6);
+    auto* back = new QPushButton(QStringLiteral("←"), bar);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setToolTip(QStringLiteral("Back"));
+    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
+    auto* title = new QLabel(QStringLiteral("Add Expense"), bar);
+    title->setObjectName(QStringLiteral("title"));
+    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
+    barRow->addWidget(back);
+    barRow->addWidget(title, 1);
+    outer->addWidget(bar);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->leave(this);
+    });
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(20, 16, 20, 24);
+    auto* host = new QWidget(content);
+    host->setMaximumWidth(560);
+    centre->addStretch(1);
+    centre->addWidget(host, 100);
+    centre->addStretch(1);
+    auto* column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const QColor grey = AppTheme::tone(AppTheme::Tone::Muted);
+
+    m_amount = new QLineEdit(host);
+    m_amount->setObjectName(QStringLiteral("amountField"));
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_amount->addAction(glyphs::icon(Glyph::Money, grey), QLineEdit::LeadingPosition);
+    acceptDecimalOnly(m_amount, DecimalSign::PositiveOnly, 2);
+    m_amountError = FormLabels::helpLabel(host, QStringLiteral("amountError"));
+    column->addLayout(
+        FormLabels::labelled(QStringLiteral("Amount (₹) *"), m_amount, host, m_amountError));
+
+    m_category = new QComboBox(host);
+    m_category->setObjectName(QStringLiteral("categoryBox"));
+    m_category->addItems(optionsWith(expense_table::kCategories, category));
+    m_category->setCurrentText(category);
+    column->addLayout(FormLabels::labelled(QStringLiteral("Category"), m_category, host));
+
+    m_mode = new QComboBox(host);
+    m_mode->setObjectName(QStringLiteral("modeBox"));
+    m_mode->addItems(optionsWith(paymentModes, mode));
+    m_mode->setCurrentText(mode.value_or(paymentModes.first()));
+    column->addLayout(FormLabels::labelled(QStringLiteral("Payment Mode"), m_mode, host));
+
+    m_description = new QPlainTextEdit(host);
+    m_description->setObjectName(QStringLiteral("descriptionField"));
+    m_description->setTabChangesFocus(true);
+    m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 24);
+    column->addLayout(FormLabels::labelled(QStringLiteral("Description"), m_description, host));
+
+    m_dateBox = new QPushButton(host);
+    m_dateBox->setObjectName(QStringLiteral("dateBox"));
+    m_dateBox->setIcon(glyphs::icon(Glyph::Clock, grey, 18));
+    AppTheme::setButtonVariant(m_dateBox, AppTheme::ButtonVariant::Outlined);
+    AppTheme::setButtonLook(m_dateBox, AppTheme::ButtonLook::Tile);
+    QPointer<AddExpenseScreen> self(this);
+    connect(m_dateBox, &QPushButton::clicked, this, [this, self] {
+        auto* picker = new DatePickerDialog(
+            m_date, kFirstDay, kLastDay,
+            [self](QDate picked) {
+                if (self)
+                    self->setDate(picked);
+            },
+            this);
+        picker->open();
+    });
+    column->addWidget(m_dateBox);
+    column->addSpacing(6);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    m_saveAndNew = new SaveAndNewButton([this] { save(true); }, true, host);
+    m_saveAndNew->setObjectName(QStringLiteral("saveAndNewButton"));
+    m_saveAndNew->setMinimumHeight(48);
+    buttons->addWidget(m_saveAndNew, 1);
+    m_save = new QPushButton(host);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setMinimumHeight(48);
+    AppTheme::setButtonTone(m_save, AppTheme::Tone::Danger);
+    auto* ringRow = new QHBoxLayout(m_save);
+    ringRow->setContentsMargins(0, 0, 0, 0);
+    m_ring = new SpinnerRing(20, 2.2, AppTheme::named(AppTheme::Named::OnBrand), m_save);
+    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
+    buttons->addWidget(m_save, 2);
+    column->addLayout(buttons);
+    column->addStretch(1);
+    m_shortcuts = new SaveShortcuts(scroll, {}, {}, this);
+    outer->addWidget(m_shortcuts, 1);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
+    connect(m_amount, &QLineEdit::textEdited, this, [this] {
+        if (m_amountError->isVisible() && !m_amount->text().trimmed().isEmpty()) {
+            m_amountError->hide();
+            AppTheme::setInputError(m_amount, false);
+        }
+    });
+    FormKeys::chain({m_amount, m_category, m_mode, m_description, m_dateBox},
+                    [this] { save(false); });
+    setDate(m_date);
+    setSaving(false);
+    m_amount->setFocus();
+    QTimer::singleShot(0, this, [this, back] {
+        if (Navigator* nav = Navigator::of(this))
+            back->setVisible(nav->depth() > 1);
+    });
+    // Leaving with anything changed from how the form opened asks first.
+    LeaveGuard::install(this, [this, opened = draft()] { return draft() != opened; });
+}
+
+ExpenseDraft AddExpenseScreen::draft() const {
+    return ExpenseDraft{m_amount->text(), m_category->currentText(), m_description->toPlainText(),
+                        m_mode->currentText(), m_date};
+}
+
+void AddExpenseScreen::setDate(QDate date) {
+    m_date = date;
+    m_dateBox->setText(QStringLiteral("Date: ") + date.toString(QStringLiteral("d/M/yyyy")));
+}
+
+void AddExpenseScreen::setSaving(bool saving) {
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+    m_save->setText(saving ? QString() : buttonText(QStringLiteral("Save Expense")));
+    m_ring->setVisible(saving);
+    m_ring->setSpinning(saving);
+    m_saveAndNew->setEnabled(!saving);
+    m_saveAndNew->setOnPressed(saving ? std::function<void()>() : [this] { save(true); });
+    if (saving)
+        m_shortcuts->setActions({}, {});
+    else
+        m_shortcuts->setActions([this] { save(false); }, [this] { save(true); });
+}
+
+QCoro::Task<> AddExpenseScreen::save(bool andNew) {
+    if (m_saving)
+        co_return;
+    // The amount is checked here, so nothing that is not a sum leaves.
+    const ExpenseDraft d = draft();
+    QString problem;
+    if (d.amount.isEmpty())
+        problem = QStringLiteral("Required");
+    else if (const std::optional<Money> amount = readTypedNumber(d.amount.trimmed());
+             !amount || !amount->isPositive())
+        problem = QStringLiteral("Enter a valid amount");
+    m_amountError->setText(problem);
+    m_amountError->setVisible(!problem.isEmpty());
+    AppTheme::setTextTone(m_amountError, AppTheme::Tone::Danger);
+    AppTheme::setInputError(m_amount, !problem.isEmpty());
+    if (!problem.isEmpty()) {
+        m_amount->setFocus();
+        co_return;
+    }
+    QPointer<AddExpenseScreen> self(this);
+    setSaving(true);
+    try {
+        co_await m_send(d);
+        if (!self)
+            co_return;
+        if (andNew) {
+            CarryOver carry;
+            carry.values.insert(QStringLiteral("category"), d.category);
+            carry.values.insert(QStringLiteral("payment_mode"), d.paymentMode);
+            carry.values.insert(QStringLiteral("date"), d.date.toString(Qt::ISODate));
+            completeSaveAndNew(this, QStringLiteral("Expense"), carry);
+        } else if (Navigator* nav = Navigator::of(this)) {
+            nav->remove(this, true);
+        }
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(this, std::current_exception());
+    }
+    if (self)
+        setSaving(false);
+}

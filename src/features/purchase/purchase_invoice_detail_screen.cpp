@@ -1,0 +1,355 @@
+#include "features/purchase/purchase_invoice_detail_screen.h"
+
+#include "core/pdf/pdf_service.h"
+#include "core/platform/clock.h"
+#include "core/repositories/purchase_repository.h"
+#include "core/services/invoice_documents.h"
+#include "core/services/tally_auto_push.h"
+#include "core/utils/app_error.h"
+#include "core/utils/currency_utils.h"
+#include "core/utils/error_utils.h"
+#include "features/purchase/purchase_invoice_detail_dialogs.h"
+#include "ui_base/routes/route_arguments.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <climits>
+
+namespace {
+
+namespace display = purchase_bill_display;
+
+// Tally pushes run on their own; they never raise and touch no screen.
+void detach(QCoro::Task<> task) {
+    [](QCoro::Task<> t) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+        }
+    }(std::move(task));
+}
+
+// A small grey label over its value.
+QWidget* infoItem(const QString& label, const QString& value, QWidget* parent, QLabel** valueOut,
+                  QLabel** labelOut) {
+    auto* box = new QWidget(parent);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(2);
+    QLabel* l = ui::plainLabel(label, box);
+    AppTheme::setTextTone(l, AppTheme::Tone::Muted);
+    AppTheme::setFontSize(l, 11);
+    v->addWidget(l);
+    QLabel* val = ui::plainLabel(value, box);
+    val->setWordWrap(true);
+    QFont f = val->font();
+    f.setWeight(QFont::Medium);
+    val->setFont(f);
+    v->addWidget(val);
+    *valueOut = val;
+    *labelOut = l;
+    return box;
+}
+
+QString orDash(const QString& text) {
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+}  // namespace
+
+PurchaseInvoiceDetailScreen::PurchaseInvoiceDetailScreen(QVariant argument, Deps deps,
+                                                         QWidget* parent)
+    : DocumentDetailScreen({display::title(QString()), QStringLiteral("billActions"), QString()},
+                           deps, parent),
+      m_deps(std::move(deps)) {
+    setObjectName(QStringLiteral("PurchaseInvoiceDetailScreen"));
+    PurchaseRepository& repo = PurchaseRepository::instance();
+    if (!m_deps.load)
+        m_deps.load = [&repo](qint64 id, PurchaseBillDetail current) {
+            return repo.getPurchaseInvoice(id, std::move(current));
+        };
+    if (!m_deps.remove)
+        m_deps.remove = [&repo](qint64 id) {
+            return repo.deletePurchaseInvoice(id);
+        };
+    if (!m_deps.pay)
+        m_deps.pay = [&repo](qint64 id, Money amount, QString mode, QString date) {
+            return repo.recordPurchasePayment(int(id), mode, date, amount);
+        };
+    if (!m_deps.paid)
+        m_deps.paid = [](QString mode, QString party, Money amount) {
+            detach(TallyAutoPush::payment(false, mode, party, amount));
+        };
+
+    // The number shows at once; the bill comes from the server. An id that is
+    // not a whole number is never put into a request.
+    if (const std::optional<QJsonObject> map = route_args::stringKeyedMap(argument)) {
+        m_detail = PurchaseBillDetail::fromRecord(*map);
+        const std::optional<qint64> id = route_args::recordId(argument);
+        if (id && *id > 0 && *id <= INT_MAX)
+            m_id = id;
+    }
+    if (!m_id)
+        m_errorText = QStringLiteral("This bill cannot be opened: it has no valid id.");
+    rebuild();
+    if (m_id)
+        runShowingErrors(this, [this] { return load(); });
+}
+
+bool PurchaseInvoiceDetailScreen::hasDocument() const {
+    // Edit and the PDF need the lines: only a bill the server sent.
+    return m_loaded && !m_loading && m_errorText.isEmpty();
+}
+
+void PurchaseInvoiceDetailScreen::rebuild() {
+    setTitle(display::title(m_detail.bill.invoiceNumber));
+    if (m_loading && !m_loaded) {
+        showLoading();
+        return;
+    }
+    if (!m_errorText.isEmpty()) {
+        std::function<void()> onRetry;
+        if (m_id)
+            onRetry = [this] {
+                runShowingErrors(this, [this] { return load(); });
+            };
+        showFailed(m_errorText, std::move(onRetry));
+        return;
+    }
+    if (m_loaded)
+        showDocument();
+}
+
+QCoro::Task<> PurchaseInvoiceDetailScreen::load() {
+    if (!m_id)
+        co_return;
+    QPointer<PurchaseInvoiceDetailScreen> self(this);
+    const bool first = !m_loaded;
+    m_loading = true;
+    if (first) {
+        m_errorText.clear();
+        rebuild();
+    }
+    try {
+        PurchaseBillDetail detail = co_await m_deps.load(*m_id, m_detail);
+        if (!self)
+            co_return;
+        m_detail = std::move(detail);
+        m_loaded = true;
+        m_errorText.clear();
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_errorText = friendlyError(std::current_exception());
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QList<DocumentDetailScreen::Action> PurchaseInvoiceDetailScreen::extraActions() {
+    QList<Action> actions;
+    addEditAndDelete(actions,
+                     Action{"editBill", "Edit", Glyph::Pencil,
+                            [this] {
+                                return editBill();
+                            }},
+                     Action{"deleteBill", "Delete", Glyph::Trash,
+                            [this] {
+                                return deleteBill();
+                            }},
+                     Permission::editPurchase, Permission::deletePurchase);
+    return actions;
+}
+
+void PurchaseInvoiceDetailScreen::buildContent(QVBoxLayout* column) {
+    const PurchaseBill& bill = m_detail.bill;
+    m_payButton = nullptr;
+
+    // Vendor, status, then the bill's numbers and dates.
+    QVBoxLayout* header = addCard(column);
+    QWidget* card = header->parentWidget();
+    auto* top = new QHBoxLayout;
+    auto* who = new QVBoxLayout;
+    QLabel* party = titleText(bill.vendorName, card);
+    party->setObjectName(QStringLiteral("partyName"));
+    party->setWordWrap(true);
+    who->addWidget(party);
+    recordHeader(party);
+    if (!bill.partyPhone.isEmpty()) {
+        QLabel* phone = mutedText(bill.partyPhone, card);
+        who->addWidget(phone);
+        recordHeader(phone);
+    }
+    if (!bill.partyGstin.isEmpty()) {
+        QLabel* gstin = mutedText(QStringLiteral("GSTIN: ") + bill.partyGstin, card, 12);
+        who->addWidget(gstin);
+        recordHeader(gstin);
+    }
+    top->addLayout(who, 1);
+    const QString status = display::statusText(bill);
+    top->addWidget(
+        badge(status, ui::toneOf(display::badgeTone(status)), card, AppTheme::BadgeShape::Outlined),
+        0, Qt::AlignTop);
+    header->addLayout(top);
+    header->addWidget(divider(card));
+    const auto addInfos = [&](const QList<QPair<QString, QString>>& items) {
+        auto* row = new QHBoxLayout;
+        for (const auto& [label, value] : items) {
+            QLabel* l = nullptr;
+            QLabel* v = nullptr;
+            row->addWidget(infoItem(label, value, card, &v, &l), 1);
+            recordHeader(l, v);
+        }
+        if (items.size() < 3)
+            row->addStretch(3 - int(items.size()));
+        header->addLayout(row);
+    };
+    addInfos({{QStringLiteral("Invoice No"), orDash(bill.invoiceNumber)},
+              {QStringLiteral("Vendor Inv"), orDash(bill.vendorInvoice)},
+              {QStringLiteral("Date"), orDash(bill.date)}});
+    QList<QPair<QString, QString>> second{{QStringLiteral("Payment"), orDash(bill.paymentMode)}};
+    if (!bill.dueDate.isEmpty())
+        second.append({QStringLiteral("Due Date"), bill.dueDate});
+    addInfos(second);
+
+    // Lines and figures.
+    QVBoxLayout* lines = addItemsCard(column);
+    QWidget* linesCard = lines->parentWidget();
+    for (const PurchaseBillLine& item : m_detail.items) {
+        auto* rowWidget = new QWidget(linesCard);
+        rowWidget->setObjectName(QStringLiteral("billLine"));
+        auto* r = new QHBoxLayout(rowWidget);
+        r->setContentsMargins(0, 4, 0, 4);
+        auto* left = new QVBoxLayout;
+        left->setSpacing(1);
+        QLabel* name = weightedText(item.productName, rowWidget, QFont::Medium);
+        name->setWordWrap(true);
+        left->addWidget(name);
+        left->addWidget(mutedText(display::itemSubtitle(item), rowWidget, 12));
+        r->addLayout(left, 1);
+        r->addWidget(
+            weightedText(CurrencyUtils::format(item.total.toDouble()), rowWidget, QFont::DemiBold),
+            0, Qt::AlignTop);
+        lines->addWidget(rowWidget);
+        recordLine(rowWidget);
+    }
+    lines->addWidget(divider(linesCard));
+    for (const display::TotalRow& t : display::totals(m_detail)) {
+        if (t.dividerBefore)
+            lines->addWidget(divider(linesCard));
+        auto* r = new QHBoxLayout;
+        const QFont::Weight weight = t.bold ? QFont::Bold : QFont::Normal;
+        QLabel* label = weightedText(t.label, linesCard, weight);
+        QLabel* value = weightedText(t.value, linesCard, weight);
+        if (t.tone)
+            AppTheme::setTextTone(value, ui::toneOf(*t.tone));
+        r->addWidget(label, 1);
+        r->addWidget(value);
+        lines->addLayout(r);
+        recordTotal(label, value);
+    }
+
+    if (status != QLatin1String("PAID")) {
+        m_payButton =
+            new QPushButton(glyphs::icon(Glyph::Money, Qt::white, 18),
+                            buttonText(QStringLiteral("Record Payment")), column->parentWidget());
+        m_payButton->setObjectName(QStringLiteral("recordPayment"));
+        AppTheme::setButtonTone(m_payButton, AppTheme::Tone::Success);
+        connect(m_payButton, &QPushButton::clicked, this,
+                [this] { runShowingErrors(this, [this] { return recordPayment(); }); });
+        column->addWidget(m_payButton);
+    }
+}
+
+// ---- Payment, edit, delete ----------------------------------------------------------
+
+QCoro::Task<> PurchaseInvoiceDetailScreen::recordPayment() {
+    if (!hasDocument() || !m_id)
+        co_return;
+    const qint64 id = *m_id;
+    const QString party = m_detail.bill.vendorName;
+    const auto pay = m_deps.pay;
+    BillPaymentDialog::Submit submit = [pay, id](Money amount, QString mode) -> QCoro::Task<> {
+        // The day it was entered, so a payment kept offline keeps its day.
+        const QString date = Clock::today().toString(Qt::ISODate);
+        co_await pay(id, amount, mode, date);
+    };
+    QPointer<PurchaseInvoiceDetailScreen> self(this);
+    QPointer<BillPaymentDialog> dialog =
+        new BillPaymentDialog(m_detail.bill.dueAmount, submit, window());
+    const int result = co_await awaitDialog(dialog);
+    if (!dialog)
+        co_return;
+    const Money amount = dialog->amount();
+    const QString mode = dialog->mode();
+    delete dialog.data();
+    if (result != QDialog::Accepted)
+        co_return;
+    if (amount.isPositive() && !party.isEmpty() && m_deps.paid)
+        m_deps.paid(mode, party, amount);
+    if (self)
+        co_await load();
+}
+
+QCoro::Task<> PurchaseInvoiceDetailScreen::editBill() {
+    if (!hasDocument())
+        co_return;
+    QPointer<PurchaseInvoiceDetailScreen> self(this);
+    const bool refused =
+        co_await refuseWhenLocked(QStringLiteral("Invoice Locked"),
+                                  display::editBlockedReason(m_detail), QStringLiteral("OK"));
+    if (refused || !self)
+        co_return;
+    const QVariant argument = QVariant::fromValue(m_detail.editArgument());
+    const bool saved = co_await openEditor(QStringLiteral("/purchase-invoices/add"), argument);
+    if (self && saved)
+        co_await load();
+}
+
+QCoro::Task<> PurchaseInvoiceDetailScreen::deleteBill() {
+    if (!hasDocument() || !m_id)
+        co_return;
+    const QString title = QStringLiteral("Delete Purchase Invoice");
+    const std::optional<QString> lock = display::editBlockedReason(m_detail);
+    const QString question = display::deleteQuestion(m_detail.bill, lock);
+    QPointer<PurchaseInvoiceDetailScreen> self(this);
+    const bool refused = co_await refuseWhenLocked(
+        title, lock ? std::optional<QString>(question) : std::nullopt, QStringLiteral("Cancel"));
+    if (refused || !self)
+        co_return;
+    const auto remove = m_deps.remove;
+    const qint64 id = *m_id;
+    // Named first: g++ 12 mishandles a lambda written inside co_await.
+    std::function<QCoro::Task<>()> removing = [remove, id]() -> QCoro::Task<> {
+        co_await remove(id);
+    };
+    QCoro::Task<> asking = confirmAndDelete(title, question, std::move(removing));
+    co_await std::move(asking);
+}
+
+// ---- Documents -----------------------------------------------------------------------
+
+QString PurchaseInvoiceDetailScreen::pdfName() const {
+    return display::pdfName(m_detail.bill);
+}
+
+QCoro::Task<QByteArray> PurchaseInvoiceDetailScreen::renderBill(InvoiceTemplate layout) {
+    const QVariantMap document = m_detail.record.toVariantMap();
+    const QVariantList items = m_detail.itemRecords.toVariantList();
+    const QVariantMap withImages = co_await InvoiceDocuments::businessWithLogo(business());
+    co_return co_await PdfService::generatePurchaseInvoice(withImages, document, items, layout);
+}
+
+QCoro::Task<QByteArray> PurchaseInvoiceDetailScreen::renderPdf() {
+    return renderBill(InvoiceDocuments::loadTemplate());
+}

@@ -422,7 +422,11 @@ private slots:
             const std::optional<QStringList> pages = test::pdfprobe::pages(pdf);
             QVERIFY(pages);
             const QString text = pages->join(QString());
-            QVERIFY2(text.contains(QStringLiteral("PURCHASE INVOICE")), qPrintable(text.left(300)));
+            // Violet writes its titles in title case, for every document.
+            const Qt::CaseSensitivity cs =
+                layout == InvoiceTemplate::violet ? Qt::CaseInsensitive : Qt::CaseSensitive;
+            QVERIFY2(text.contains(QStringLiteral("PURCHASE INVOICE"), cs),
+                     qPrintable(QString::number(int(layout)) + text.left(600)));
             QVERIFY(text.contains(number));
         }
     }

@@ -222,8 +222,11 @@ private slots:
         const std::optional<QStringList> pages = test::pdfprobe::pages(pdf);
         QVERIFY(pages);
         const QString text = pages->join(QString());
-        for (const char* expected : {"DEBIT NOTE", "DN-0005", "Amount", "Reason", "Kisan"})
-            QVERIFY2(text.contains(QLatin1String(expected)), expected);
+        // The simple layout writes its title in title case.
+        for (const char* expected : {"DEBIT NOTE", "DN-0005", "AMOUNT", "REASON", "KISAN"})
+            QVERIFY2(text.contains(QLatin1String(expected), Qt::CaseInsensitive), expected);
+        QVERIFY(text.contains(QStringLiteral("Amount")));
+        QVERIFY(text.contains(QStringLiteral("Reason")));
         QVERIFY(!text.contains(QStringLiteral("Invoice Reference")));
         role = QStringLiteral("manager");
         auto* managed = new NoteDetailScreen(NoteKind::DebitNote, note, deps);
@@ -241,7 +244,7 @@ private slots:
         routes.insert(QStringLiteral("/expenses/add"), [send](const RouteSettings& r) -> QWidget* {
             return new AddExpenseScreen(r.arguments, send);
         });
-        auto* form = new AddExpenseScreen(QVariant(), send);
+        QPointer<AddExpenseScreen> form = new AddExpenseScreen(QVariant(), send);
         Shown s = show(form, "/expenses/add", QVariant(), routes);
         QCOMPARE(form->categoryBox()->count(), 9);
         QCOMPARE(form->categoryBox()->currentText(), QStringLiteral("Office"));
@@ -266,7 +269,7 @@ private slots:
         test::run(form->save(true));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0], (ExpenseDraft{"120", "Rent", "April rent", "UPI", QDate(2025, 4, 5)}));
-        QVERIFY(test::waitUntil([&] { return !form; }, kWaitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!form, kWaitMs);
         auto* next = qobject_cast<AddExpenseScreen*>(s.nav->currentPage());
         QVERIFY(next);
         QCOMPARE(next->categoryBox()->currentText(), QStringLiteral("Rent"));
@@ -280,7 +283,7 @@ private slots:
     // reaches the server once when the queue is replayed.
     void anExpenseSavedOfflineIsSentOnce() {
         const int before = count("expenses");
-        auto* form = new AddExpenseScreen;
+        QPointer<AddExpenseScreen> form = new AddExpenseScreen;
         Shown s = show(form, "/expenses/add", QVariant());
         form->amountField()->setText(QStringLiteral("450"));
         m_proxy->stop();

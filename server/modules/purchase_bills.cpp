@@ -201,6 +201,33 @@ QJsonObject itemJson(const QVariantMap& r) {
     return o;
 }
 
+// A search of at least three characters goes through the trigram index of
+// `index` (a substring anywhere in its columns, in any case, as LIKE '%…%'
+// finds it), so a search of a long history reads only the rows it finds.
+constexpr int kIndexedSearchMin = 3;
+
+QString phraseOf(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// The page of `table`'s live rows whose text holds `query`, newest first;
+// `where` and `params` narrow it further.
+Reply searchedList(ActionContext& ctx, const QString& table, const QString& index,
+                   const QString& query, const QString& where, const QVariantList& params,
+                   const RowJson& toJson) {
+    // Driven by the rows the index found: the business is checked on each.
+    const QString from = QStringLiteral(
+                             "FROM %1 WHERE id IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) "
+                             "AND +business_id = ? %3")
+                             .arg(table, index, where);
+    return pagedList(ctx, QStringLiteral("*"), from,
+                     QVariantList{phraseOf(query), ctx.caller.businessId} + params,
+                     QStringLiteral("date DESC, id DESC"), toJson,
+                     {.total = std::nullopt, .reverseOrderBy = QStringLiteral("date, id")});
+}
+
 // --- actions ----------------------------------------------------------------------
 
 Reply listBills(ActionContext& ctx) {
@@ -215,6 +242,9 @@ Reply listBills(ActionContext& ctx) {
     if (ctx.param(QStringLiteral("open_only")) == QLatin1String("1"))
         where += QStringLiteral("AND %1 > 0 ").arg(Figures::billDueSql());
     const QString query = ctx.param(QStringLiteral("query"));
+    if (query.size() >= kIndexedSearchMin)
+        return searchedList(ctx, QStringLiteral("purchase_bills"),
+                            QStringLiteral("purchase_bill_search"), query, where, params, billJson);
     if (!query.isEmpty()) {
         where += QStringLiteral(
             "AND (bill_number LIKE ? ESCAPE '\\' OR vendor_invoice LIKE ? ESCAPE '\\' "
@@ -384,6 +414,9 @@ Reply listExpenses(ActionContext& ctx) {
     QString where = QStringLiteral("AND deleted_at IS NULL ");
     QVariantList params;
     const QString query = ctx.param(QStringLiteral("query"));
+    if (query.size() >= kIndexedSearchMin)
+        return searchedList(ctx, QStringLiteral("expenses"), QStringLiteral("expense_search"),
+                            query, where, params, expenseJson);
     if (!query.isEmpty()) {
         where +=
             QStringLiteral("AND (category LIKE ? ESCAPE '\\' OR description LIKE ? ESCAPE '\\') ");

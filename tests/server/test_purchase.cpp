@@ -6,6 +6,7 @@
 #include "support/test_server.h"
 
 #include <QJsonArray>
+#include <QUrlQuery>
 #include <QtTest>
 
 using test::HttpResult;
@@ -657,6 +658,57 @@ private slots:
                 .value(QStringLiteral("payment_status"))
                 .toString(),
             QStringLiteral("PARTIAL"));
+    }
+
+    // The bill and expense searches find a text anywhere, in any case, also
+    // through the index (three characters and more); deleted bills and other
+    // businesses' rows are never found.
+    void searchesFindTextAnywhere() {
+        const Shop shop = newShop(QStringLiteral("search"));
+        const Shop other = newShop(QStringLiteral("searchother"));
+        QList<qint64> ids;
+        for (const char* vendorInvoice : {"KAS/2041", "MH-\"77\"%", "ab"}) {
+            QJsonObject body = billBody(shop, {line(shop.productId, "1", "10", "0")});
+            body.insert(QStringLiteral("vendor_invoice"), QString::fromUtf8(vendorInvoice));
+            ids << obj(m_server.post(kCreate, body, shop.token), "invoice")
+                       .value(QStringLiteral("id"))
+                       .toInteger();
+        }
+        m_server.post(kCreate, billBody(other, {line(other.productId, "1", "10", "0")}),
+                      other.token);
+        const auto found = [&](const Shop& who, const QString& action, const QString& query) {
+            QUrlQuery q;
+            q.addQueryItem(QStringLiteral("action"), action);
+            q.addQueryItem(QStringLiteral("query"), query);
+            const HttpResult r = m_server.get(
+                QStringLiteral("/purchase.php?") + q.toString(QUrl::FullyEncoded), who.token);
+            QList<qint64> out;
+            for (const QJsonValue& row : rows(r))
+                out << row.toObject().value(QStringLiteral("id")).toInteger();
+            return std::make_pair(out, int(r.json.value(QStringLiteral("total")).toInteger(-1)));
+        };
+        const QString invoices = QStringLiteral("invoices");
+        QCOMPARE(found(shop, invoices, "kas/20").first, QList<qint64>{ids[0]});
+        QCOMPARE(found(shop, invoices, "\"77\"%").first, QList<qint64>{ids[1]});
+        QCOMPARE(found(shop, invoices, "ab").first, QList<qint64>{ids[2]});  // short: scanned
+        QCOMPARE(found(shop, invoices, "supplier search").second, 3);        // the vendor's name
+        QCOMPARE(found(shop, invoices, "nothing like it").second, 0);
+        QCOMPARE(found(other, invoices, "kas/20").second, 0);
+        m_server.request("DELETE",
+                         QStringLiteral("/purchase.php?action=delete_invoice&id=%1").arg(ids[0]),
+                         {}, shop.token);
+        QCOMPARE(found(shop, invoices, "KAS/2041").second, 0);
+
+        for (const char* description : {"Shop electricity, April", "Diesel"})
+            m_server.post(QStringLiteral("/purchase.php?action=add_expense"),
+                          {{"amount", "100"},
+                           {"category", "Utilities"},
+                           {"description", QString::fromUtf8(description)},
+                           {"date", "2026-04-05"}},
+                          shop.token);
+        QCOMPARE(found(shop, QStringLiteral("expenses"), "ELECTRIC").second, 1);
+        QCOMPARE(found(shop, QStringLiteral("expenses"), "utilities").second, 2);
+        QCOMPARE(found(other, QStringLiteral("expenses"), "utilities").second, 0);
     }
 
 private:

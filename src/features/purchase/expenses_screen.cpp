@@ -84,11 +84,12 @@ ExpensesScreen::ExpensesScreen(ExpensesDeps deps, QWidget* parent)
             };
         },
         [this] { return m_last.hasMore(); });
-    connect(table()->view()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        const QScrollBar* bar = table()->view()->verticalScrollBar();
-        if (value >= bar->maximum() - kLoadMoreWithinPx && bar->maximum() > 0)
-            runShowingErrors(this, [this] { return loadMore(); });
-    });
+    connect(table()->view()->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) {
+                const QScrollBar* bar = table()->view()->verticalScrollBar();
+                if (value >= bar->maximum() - kLoadMoreWithinPx && bar->maximum() > 0)
+                    runShowingErrors(this, [this] { return loadMore(); });
+            });
     runShowingErrors(this, [this] { return load(); });
 }
 

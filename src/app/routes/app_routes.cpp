@@ -47,6 +47,7 @@
 #include "features/purchase/expenses_screen.h"
 #include "features/purchase/purchase_invoice_detail_screen.h"
 #include "features/purchase/purchase_invoices_screen.h"
+#include "features/purchase/purchase_orders_screen.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 #include "features/tools/import_excel_screen.h"
@@ -97,12 +98,6 @@ ArgumentReader recordForm() {
         r = editing(idText(*id));
     r.second.insert(extra);
     return r;
-}
-
-Reading createFormOnce(const QVariant& arg) {
-    const bool open = route_args::opensCreateForm(arg);
-    return {open ? QStringLiteral("Opens the create form after the first load.") : QString(),
-            {{QStringLiteral("open_create_form"), open}}};
 }
 
 Reading partyReading(const std::optional<route_args::PartyArgument>& p) {
@@ -301,7 +296,11 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings& settings) -> QWidget* {
                   return new PurchaseInvoiceDetailScreen(settings.arguments);
               }},
-        route("/purchase-orders", "PurchaseOrdersScreen", "Purchase Orders", createFormOnce),
+        Route{QStringLiteral("/purchase-orders"), QStringLiteral("PurchaseOrdersScreen"),
+              QStringLiteral("Purchase Orders"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new PurchaseOrdersScreen(settings.arguments);
+              }},
         Route{QStringLiteral("/expenses"), QStringLiteral("ExpensesScreen"),
               QStringLiteral("Expenses"),
               [](const RouteSettings&) -> QWidget* { return new ExpensesScreen; }},

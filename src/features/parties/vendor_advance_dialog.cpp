@@ -101,8 +101,7 @@ QCoro::Task<> VendorAdvanceDialog::save() {
         co_return;
     const Money amount = typedNumberOr(m_amount->text().trimmed(), Money());
     if (amount <= Money()) {
-        MessageBar::show(this, QStringLiteral("Enter a valid vendor advance amount"),
-                         QColor::fromRgba(MessageBar::kRed));
+        MessageBar::show(this, m_invalidAmount, QColor::fromRgba(MessageBar::kRed));
         co_return;
     }
     QPointer<VendorAdvanceDialog> self(this);

@@ -33,6 +33,10 @@ public:
     QPlainTextEdit* notesField() const { return m_notes; }
     QPushButton* saveButton() const { return m_save; }
 
+    // What an amount that is not above 0 is refused with (the vendors
+    // screen's sentence unless set).
+    void setInvalidAmountText(const QString& text) { m_invalidAmount = text; }
+
     // "Save Advance".
     QCoro::Task<> save();
 
@@ -42,6 +46,7 @@ private:
     Vendor m_vendor;
     bool m_saving = false;
     std::optional<Money> m_available;
+    QString m_invalidAmount = QStringLiteral("Enter a valid vendor advance amount");
     QLineEdit* m_amount = nullptr;
     QComboBox* m_mode = nullptr;
     QDateEdit* m_date = nullptr;

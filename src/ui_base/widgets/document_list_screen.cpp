@@ -179,6 +179,8 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
     m_column->addWidget(m_body, 1);
 
     QList<QWidget*> actions;
+    if (m_kind.extraActions)
+        actions << m_kind.extraActions();
     if (!m_kind.refreshName.isEmpty()) {
         auto* refresh = new QToolButton;
         refresh->setObjectName(m_kind.refreshName);

@@ -53,6 +53,9 @@ struct DocumentListKind {
     bool addOnlyOverRows = false;
     // Rows already shown stay while page 1 reloads (else the spinner shows).
     bool keepRowsWhileLoading = false;
+    // App-bar actions placed before the refresh action (made once, when the
+    // screen is built; the kind finds them by object name to wire them).
+    std::function<QList<QWidget*>()> extraActions;
 };
 
 // A document list screen: the scaffold (title, refresh, add button), an

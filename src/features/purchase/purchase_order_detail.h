@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/models/purchase_order.h"
+#include "core/models/purchase_order_display.h"
+
+#include <qcoro/qcorotask.h>
+#include <QDialog>
+#include <QPointer>
+#include <optional>
+
+class PurchaseOrdersScreen;
+class QPushButton;
+class QStackedWidget;
+class QVBoxLayout;
+class QWidget;
+
+// The sheet of one purchase order as the server holds it: vendor, number,
+// dates and status; the order total and the vendor's available advance;
+// the lines with what was ordered, received, pending and returned; the bills
+// made from it; the notes. The actions its status, bills, lines and the
+// user's role allow open the goods receipt, return, advance, edit and delete;
+// each refreshes the sheet and the list behind it.
+class PurchaseOrderDetailSheet : public QDialog {
+    Q_OBJECT
+public:
+    enum class State { Loading, Failed, Loaded };
+
+    PurchaseOrderDetailSheet(int orderId, PurchaseOrdersScreen* screen, QWidget* parent = nullptr);
+
+    State state() const { return m_state; }
+    int loads() const { return m_generation; }
+    const std::optional<PurchaseOrderDetail>& detail() const { return m_detail; }
+    const purchase_order_display::OrderActions& actions() const { return m_actions; }
+    // An action or bill button by its text ("Receive Goods", …), or null.
+    QPushButton* button(const QString& text) const;
+    QWidget* content() const { return m_content; }
+
+    // Fetches the order again, then reloads the list behind.
+    QCoro::Task<> refresh();
+
+    QCoro::Task<> receiveGoods();
+    QCoro::Task<> purchaseReturn();
+    QCoro::Task<> payAdvance();
+    QCoro::Task<> edit();
+    QCoro::Task<> remove();
+    QCoro::Task<> openBill(PurchaseBill bill);
+    QCoro::Task<> recordPayment(PurchaseBill bill);
+
+private:
+    // Fetches the order; the latest fetch is what the sheet shows.
+    QCoro::Task<> fetch();
+    void showLoaded();
+    void showFailed(const QString& text);
+    void notify(const QString& text);
+    QWidget* buildContent(const PurchaseOrderDetail& detail);
+
+    int m_orderId;
+    QPointer<PurchaseOrdersScreen> m_screen;
+    State m_state = State::Loading;
+    int m_generation = 0;
+    std::optional<PurchaseOrderDetail> m_detail;
+    purchase_order_display::OrderActions m_actions;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_loading = nullptr;
+    QWidget* m_errorHolder = nullptr;
+    QVBoxLayout* m_contentHolder = nullptr;
+    QPointer<QWidget> m_content;
+};

@@ -1,0 +1,129 @@
+#include "features/purchase/purchase_order_payment_dialog.h"
+
+#include "core/platform/clock.h"
+#include "core/repositories/purchase_repository.h"
+#include "core/utils/app_error.h"
+#include "core/utils/currency_utils.h"
+#include "core/utils/date_utils.h"
+#include "core/utils/decimal_text.h"
+#include "core/utils/dropdown_utils.h"
+#include "features/purchase/purchase_order_widgets.h"
+#include "ui_base/routes/leave_guard.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using FormLabels::labelled;
+
+LinkedBillPaymentDialog::LinkedBillPaymentDialog(PurchaseBill bill, QWidget* parent)
+    : QDialog(parent), m_bill(std::move(bill)) {
+    setObjectName(QStringLiteral("linkedBillPaymentDialog"));
+    const QString title = QStringLiteral("Record Payment: ") + m_bill.invoiceNumber;
+    setWindowTitle(title);
+    setFixedWidth(420);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    QLabel* heading = ui::plainLabel(title, this);
+    heading->setWordWrap(true);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+    m_due = ui::plainLabel(
+        QStringLiteral("Due: ") + CurrencyUtils::format(m_bill.dueAmount.toDouble()), this);
+    m_due->setObjectName(QStringLiteral("dueLabel"));
+    column->addWidget(m_due);
+
+    m_amount = new QLineEdit(m_bill.dueAmount.toString(2), this);
+    m_amount->setObjectName(QStringLiteral("amountField"));
+    acceptDecimalOnly(m_amount);
+    column->addLayout(labelled(QStringLiteral("Amount"), m_amount, this));
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("modeField"));
+    m_mode->addItems(paymentModes);
+    m_mode->setCurrentText(QStringLiteral("Cash"));
+    column->addLayout(labelled(QStringLiteral("Payment Mode"), m_mode, this));
+    m_date = new QDateEdit(Clock::today(), this);
+    m_date->setObjectName(QStringLiteral("dateField"));
+    m_date->setCalendarPopup(true);
+    m_date->setDateRange(purchase_order_ui::firstPickableDay(),
+                         purchase_order_ui::lastPickableDay());
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    column->addLayout(labelled(QStringLiteral("Payment Date"), m_date, this));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
+    m_save = new QPushButton(QStringLiteral("Record Payment"), this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setDefault(true);
+    auto* ringRow = new QHBoxLayout(m_save);
+    ringRow->setContentsMargins(0, 0, 0, 0);
+    m_ring = new SpinnerRing(18, 2.0, AppTheme::named(AppTheme::Named::OnBrand), m_save);
+    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    column->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    FormKeys::chain({m_amount, m_mode, m_date}, [this] { save(); });
+    setSaving(false);
+    LeaveGuard::guardDialog(this);
+}
+
+void LinkedBillPaymentDialog::setSaving(bool saving) {
+    m_saving = saving;
+    for (QWidget* w : {static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_date),
+                       static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_save)})
+        w->setEnabled(!saving);
+    m_save->setText(saving ? QString() : QStringLiteral("Record Payment"));
+    m_ring->setVisible(saving);
+    m_ring->setSpinning(saving);
+}
+
+QCoro::Task<> LinkedBillPaymentDialog::save() {
+    if (m_saving)
+        co_return;
+    const Money amount = typedNumberOr(m_amount->text().trimmed(), Money());
+    if (amount <= Money()) {
+        MessageBar::show(this, QStringLiteral("Enter a valid payment amount."),
+                         QColor::fromRgba(MessageBar::kRed));
+        co_return;
+    }
+    QPointer<LinkedBillPaymentDialog> self(this);
+    QPointer<QWidget> host(parentWidget());
+    setSaving(true);
+    try {
+        if (m_bill.id <= 0)
+            throw AppError(QStringLiteral("This bill has no valid id"));
+        co_await PurchaseRepository::instance().recordPurchasePayment(
+            m_bill.id, m_mode->currentText(), isoDate(m_date->date()), amount);
+        if (host)
+            MessageBar::show(host, QStringLiteral("Vendor payment recorded."),
+                             QColor::fromRgba(MessageBar::kGreen));
+        if (!self)
+            co_return;
+        setSaving(false);
+        accept();
+    } catch (...) {
+        if (self) {
+            setSaving(false);
+            showErrorSnackBar(this, std::current_exception());
+        }
+    }
+}

@@ -1,0 +1,173 @@
+#include "features/purchase/purchase_order_reports.h"
+
+#include "core/models/purchase_order_display.h"
+#include "core/models/table_model.h"
+#include "core/repositories/purchase_repository.h"
+#include "core/utils/date_utils.h"
+#include "core/utils/error_utils.h"
+#include "features/purchase/purchase_order_widgets.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/report_table.h"
+#include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace display = purchase_order_display;
+
+namespace {
+
+struct Reports {
+    QList<PurchaseByVendorRow> vendors;
+    QList<PurchaseByProductRow> products;
+};
+
+// The vendor report, then the product report, for the same period.
+QCoro::Task<Reports> readReports(QString from, QString to) {
+    Reports r;
+    r.vendors = co_await PurchaseRepository::instance().getPurchaseReportByVendor(from, to);
+    r.products = co_await PurchaseRepository::instance().getPurchaseReportByProduct(from, to);
+    co_return r;
+}
+
+QLabel* emptyText(const QString& text, QWidget* parent) {
+    QLabel* l = ui::plainLabel(text, parent);
+    AppTheme::setTextTone(l, AppTheme::Tone::Muted);
+    return l;
+}
+
+}  // namespace
+
+PurchaseReportsSheet::PurchaseReportsSheet(std::pair<QDate, QDate> period, QWidget* parent)
+    : QDialog(parent), m_period(std::move(period)) {
+    setObjectName(QStringLiteral("purchaseReportsSheet"));
+    setWindowTitle(QStringLiteral("Purchase Reports"));
+    setModal(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 14, 20, 16);
+    outer->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    QLabel* title = ui::plainLabel(windowTitle(), this);
+    AppTheme::setTextStyle(title, AppTheme::TextStyle::DialogTitle);
+    header->addWidget(title, 1);
+    m_periodButton = new QPushButton(this);
+    m_periodButton->setObjectName(QStringLiteral("periodButton"));
+    AppTheme::setButtonVariant(m_periodButton, AppTheme::ButtonVariant::Text);
+    header->addWidget(m_periodButton);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("closeButton"));
+    AppTheme::setButtonVariant(close, AppTheme::ButtonVariant::Text);
+    header->addWidget(close);
+    outer->addLayout(header);
+
+    m_stack = new QStackedWidget(this);
+    m_loading = new QWidget(m_stack);
+    auto* lv = new QVBoxLayout(m_loading);
+    lv->addStretch(1);
+    lv->addWidget(new SpinnerRing(36, 3, AppTheme::tone(AppTheme::Tone::Brand), m_loading), 0,
+                  Qt::AlignCenter);
+    lv->addStretch(1);
+    m_stack->addWidget(m_loading);
+    m_errorHolder = new QWidget(m_stack);
+    new QVBoxLayout(m_errorHolder);
+    m_stack->addWidget(m_errorHolder);
+
+    m_content = new QWidget(m_stack);
+    auto* cv = new QVBoxLayout(m_content);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(8);
+    m_vendors = new TableModel({}, this);
+    m_products = new TableModel({}, this);
+    cv->addWidget(ui::sectionHeading(QStringLiteral("Vendor-wise Purchase"), m_content));
+    m_vendorTable = new ReportTable(m_vendors, m_content);
+    m_vendorTable->setObjectName(QStringLiteral("vendorReport"));
+    cv->addWidget(m_vendorTable, 1);
+    m_vendorEmpty = emptyText(QStringLiteral("No purchase bills in this range."), m_content);
+    m_vendorEmpty->setObjectName(QStringLiteral("vendorEmpty"));
+    cv->addWidget(m_vendorEmpty);
+    cv->addWidget(ui::sectionHeading(QStringLiteral("Product-wise Purchase"), m_content));
+    m_productTable = new ReportTable(m_products, m_content);
+    m_productTable->setObjectName(QStringLiteral("productReport"));
+    cv->addWidget(m_productTable, 1);
+    m_productEmpty = emptyText(QStringLiteral("No product purchases in this range."), m_content);
+    m_productEmpty->setObjectName(QStringLiteral("productEmpty"));
+    cv->addWidget(m_productEmpty);
+    m_stack->addWidget(m_content);
+    outer->addWidget(m_stack, 1);
+
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_periodButton, &QPushButton::clicked, this, [this] {
+        QPointer<PurchaseReportsSheet> self(this);
+        auto* dialog = new InvoiceDateRangeDialog(
+            m_period, purchase_order_ui::firstPickableDay(), purchase_order_ui::lastPickableDay(),
+            [self](QDate a, QDate b) {
+                if (self)
+                    self->setPeriod(a, b);
+            },
+            this);
+        dialog->open();
+    });
+    runShowingErrors(this, [this] { return reload(); });
+}
+
+void PurchaseReportsSheet::setPeriod(const QDate& from, const QDate& to) {
+    m_period = {std::min(from, to), std::max(from, to)};
+    runShowingErrors(this, [this] { return reload(); });
+}
+
+QCoro::Task<> PurchaseReportsSheet::reload() {
+    QPointer<PurchaseReportsSheet> self(this);
+    const int generation = ++m_generation;
+    m_state = State::Loading;
+    m_error.clear();
+    showState();
+    try {
+        Reports r = co_await readReports(isoDate(m_period.first), isoDate(m_period.second));
+        if (!self || generation != m_generation)
+            co_return;
+        display::vendorReportTable(*m_vendors, r.vendors);
+        display::productReportTable(*m_products, r.products);
+        m_state = State::Loaded;
+    } catch (...) {
+        if (!self || generation != m_generation)
+            co_return;
+        m_error = friendlyError(std::current_exception());
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("Failed to load reports.");
+        m_state = State::Failed;
+    }
+    showState();
+}
+
+void PurchaseReportsSheet::showState() {
+    m_periodButton->setText(display::rangeText(m_period.first, m_period.second));
+    if (m_state == State::Loading) {
+        m_stack->setCurrentWidget(m_loading);
+        return;
+    }
+    if (m_state == State::Failed) {
+        for (QWidget* old : m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            old->deleteLater();
+        m_errorHolder->layout()->addWidget(new ErrorView(
+            m_error, [this] { runShowingErrors(this, [this] { return reload(); }); },
+            m_errorHolder));
+        m_stack->setCurrentWidget(m_errorHolder);
+        return;
+    }
+    const bool noVendors = m_vendors->rowCount() == 0;
+    const bool noProducts = m_products->rowCount() == 0;
+    m_vendorTable->setVisible(!noVendors);
+    m_vendorEmpty->setVisible(noVendors);
+    m_productTable->setVisible(!noProducts);
+    m_productEmpty->setVisible(noProducts);
+    m_stack->setCurrentWidget(m_content);
+}

@@ -1,0 +1,74 @@
+#include "features/purchase/purchase_order_widgets.h"
+
+#include "core/models/purchase_order_display.h"
+#include "core/platform/clock.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/pill.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace purchase_order_ui {
+
+QDate firstPickableDay() {
+    return QDate(2020, 1, 1);
+}
+
+QDate lastPickableDay() {
+    return QDate(Clock::today().year() + 5, 1, 1);
+}
+
+QLabel* statusBadge(const QString& status, QWidget* parent) {
+    auto* pill =
+        new Pill(status, ui::toneColor(purchase_order_display::statusTone(status)), parent);
+    pill->setObjectName(QStringLiteral("statusBadge"));
+    return pill;
+}
+
+void sizeSheet(QDialog* sheet, QWidget* over) {
+    QWidget* window = over ? over->window() : nullptr;
+    QSize room = window && window->isVisible() ? window->size() : QSize(1366, 768);
+    if (!window || !window->isVisible())
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            room = screen->availableSize();
+    const int width = std::min(1280, std::max(360, room.width() - 48));
+    const int height = std::max(360, int(room.height() * 0.92));
+    sheet->resize(width, height);
+}
+
+}  // namespace purchase_order_ui
+
+PurchaseDateTile::PurchaseDateTile(const QString& label, std::optional<QDate> date, QWidget* parent)
+    : QPushButton(parent), m_label(label) {
+    setMinimumHeight(48);
+    AppTheme::setButtonLook(this, AppTheme::ButtonLook::Tile);
+    setAccessibleName(label);
+    setDate(date);
+    connect(this, &QPushButton::clicked, this, [this] { pick(); });
+}
+
+void PurchaseDateTile::setDate(std::optional<QDate> date) {
+    m_date = date;
+    setText(m_label + QLatin1Char('\n') + purchase_order_display::dateText(date));
+}
+
+void PurchaseDateTile::pick() {
+    const QDate start = m_date ? *m_date : (m_fallback ? m_fallback() : Clock::today());
+    QPointer<PurchaseDateTile> self(this);
+    auto* dialog = new DatePickerDialog(
+        start, purchase_order_ui::firstPickableDay(), purchase_order_ui::lastPickableDay(),
+        [self](QDate picked) {
+            if (!self)
+                return;
+            self->setDate(picked);
+            emit self->datePicked(picked);
+        },
+        this);
+    dialog->open();
+}

@@ -16,6 +16,7 @@
 #include "ui_base/routes/navigator.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QStackedWidget>
 
@@ -131,7 +132,7 @@ static int shotPage(int argc, char** argv) {
     }
     settle(100);
 
-    screen->openRow(0);
+    screen->openRow(screen->model()->rowCount() - 1);  // the partly received one
     waitFor([&] {
         return screen->openDetail() &&
                screen->openDetail()->state() == PurchaseOrderDetailSheet::State::Loaded;

@@ -242,6 +242,10 @@ std::optional<int> PurchaseOrderForm::vendorId() const {
     return m_vendor->currentData().toInt();
 }
 
+QLabel* PurchaseOrderForm::cardTotal(int line) const {
+    return m_cardTotals.value(line);
+}
+
 QLineEdit* PurchaseOrderForm::lineField(int line, int which, QWidget* parent) {
     const OrderFormLine& l = m_lines[line];
     const QString text = which == Quantity ? l.quantityText
@@ -299,7 +303,6 @@ DocItemRow PurchaseOrderForm::rowFor(int line) {
     QPushButton* picker = DocItemsSection::pickerCell(
         l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, kAmber,
         QStringLiteral("Select product (optional)"));
-    picker->setObjectName(QStringLiteral("line_item"));
     picker->setEnabled(!m_saving);
     row.itemCell = picker;
     QLineEdit* desc = lineField(line, Description, nullptr);
@@ -347,7 +350,6 @@ QWidget* PurchaseOrderForm::cardFor(int line) {
     QPushButton* picker = DocItemsSection::pickerCell(
         l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, kAmber,
         QStringLiteral("Select Product (optional)"), card);
-    picker->setObjectName(QStringLiteral("line_item"));
     v->addWidget(picker);
     QLineEdit* desc = lineField(line, Description, card);
     desc->setPlaceholderText(QStringLiteral("Description"));

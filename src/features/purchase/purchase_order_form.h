@@ -55,7 +55,7 @@ public:
     SaveAndNewButton* saveAndNewButton() const { return m_saveNew; }
     QPushButton* cancelButton() const { return m_cancel; }
     // The line's total on its card (narrow layout), or null.
-    QLabel* cardTotal(int line) const { return m_cardTotals.value(line); }
+    QLabel* cardTotal(int line) const;
 
     void addLine();
     void removeLine(int line);

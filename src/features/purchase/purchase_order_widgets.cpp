@@ -9,8 +9,10 @@
 
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
 
@@ -46,16 +48,32 @@ void sizeSheet(QDialog* sheet, QWidget* over) {
 
 PurchaseDateTile::PurchaseDateTile(const QString& label, std::optional<QDate> date, QWidget* parent)
     : QPushButton(parent), m_label(label) {
-    setMinimumHeight(48);
-    AppTheme::setButtonLook(this, AppTheme::ButtonLook::Tile);
-    setAccessibleName(label);
+    setMinimumHeight(56);
+    AppTheme::setButtonVariant(this, AppTheme::ButtonVariant::Field);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 6, 14, 6);
+    column->setSpacing(2);
+    QLabel* caption = ui::plainLabel(label, this);
+    AppTheme::setTextStyle(caption, AppTheme::TextStyle::BodySmall);
+    AppTheme::setTextTone(caption, AppTheme::Tone::Muted);
+    caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(caption);
+    m_value = ui::plainLabel(QString(), this);
+    m_value->setObjectName(QStringLiteral("dateValue"));
+    m_value->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(m_value);
     setDate(date);
     connect(this, &QPushButton::clicked, this, [this] { pick(); });
 }
 
 void PurchaseDateTile::setDate(std::optional<QDate> date) {
     m_date = date;
-    setText(m_label + QLatin1Char('\n') + purchase_order_display::dateText(date));
+    m_value->setText(purchase_order_display::dateText(date));
+    setAccessibleName(m_label + QLatin1Char(' ') + m_value->text());
+}
+
+QString PurchaseDateTile::dateText() const {
+    return m_value->text();
 }
 
 void PurchaseDateTile::pick() {

@@ -37,6 +37,8 @@ public:
     PurchaseDateTile(const QString& label, std::optional<QDate> date, QWidget* parent = nullptr);
 
     std::optional<QDate> date() const { return m_date; }
+    // The date as the tile shows it.
+    QString dateText() const;
     void setDate(std::optional<QDate> date);
     // The day the picker starts at when no date is set.
     void setFallback(std::function<QDate()> fallback) { m_fallback = std::move(fallback); }
@@ -50,4 +52,5 @@ private:
     QString m_label;
     std::optional<QDate> m_date;
     std::function<QDate()> m_fallback;
+    QLabel* m_value = nullptr;
 };

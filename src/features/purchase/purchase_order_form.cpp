@@ -9,6 +9,7 @@
 #include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
@@ -231,6 +232,8 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
+    connect(m_grid, &DocItemsSection::rebuilt, this, [this] { chainFields(); });
+    chainFields();
     setSaving(false);
     refreshFigures();
     LeaveGuard::guardDialog(this);
@@ -378,6 +381,22 @@ QWidget* PurchaseOrderForm::cardFor(int line) {
     v->addLayout(bottom);
     m_cardTotals.insert(line, total);
     return card;
+}
+
+void PurchaseOrderForm::chainFields() {
+    // Enter moves from field to field, line by line, and never saves.
+    delete m_chain;
+    QList<QWidget*> fields{m_vendor};
+    const QStringList order{QStringLiteral("line_description"), QStringLiteral("line_qty"),
+                            QStringLiteral("line_price"), QStringLiteral("line_gst")};
+    for (int line = 0; line < m_lines.size(); ++line)
+        for (const QString& name : order)
+            for (QWidget* w : m_grid->findChildren<QWidget*>(name))
+                // The grid's replaced cells linger hidden until deleted.
+                if (w->property("line").toInt() == line && w->isVisibleTo(m_grid))
+                    fields << w;
+    fields << m_notes;
+    m_chain = FormKeys::chain(fields, {});
 }
 
 void PurchaseOrderForm::refreshFigures() {

@@ -74,6 +74,7 @@ private:
     QLineEdit* lineField(int line, int which, QWidget* parent);
     void refreshFigures();
     void rebuildLines();
+    void chainFields();
     void setSaving(bool saving);
     void showError(const QString& text);
 
@@ -96,4 +97,5 @@ private:
     SaveAndNewButton* m_saveNew = nullptr;
     SpinnerRing* m_ring = nullptr;
     QHash<int, QPointer<QLabel>> m_cardTotals;
+    QPointer<QObject> m_chain;
 };

@@ -28,6 +28,7 @@
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/message_bar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -333,6 +334,38 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/purchase-orders"));
         sheet->reject();
+    }
+
+    void deleteAsksWithTheOrderNumber() {
+        signIn(QStringLiteral("owner"));
+        PurchaseOrdersScreen* screen = openScreen();
+        const int id = createOrder(screen, QStringLiteral("1"));
+        QVERIFY(id > 0);
+        PurchaseOrderDetailSheet* sheet = openDetail(screen, id);
+        QVERIFY(sheet);
+        const QString number = sheet->detail()->order.orderNumber;
+        QPointer<PurchaseOrderDetailSheet> open(sheet);
+        for (const char* answer : {"cancelButton", "confirmButton"}) {
+            auto removing = sheet->remove();
+            QDialog* ask = nullptr;
+            QVERIFY(test::waitUntil(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible() && w->objectName() == QLatin1String("confirmDialog"))
+                            ask = qobject_cast<QDialog*>(w);
+                    return ask != nullptr;
+                },
+                kWaitMs));
+            bool asked = false;
+            for (QLabel* l : ask->findChildren<QLabel*>())
+                asked |= l->text() == "Delete " + number + "? This cannot be undone.";
+            QVERIFY(asked);
+            ask->findChild<QPushButton*>(QLatin1String(answer))->click();
+            test::run(std::move(removing));
+        }
+        QVERIFY(test::waitUntil([&] { return !open || !open->isVisible(); }, kWaitMs));
+        QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Purchase order deleted."));
+        QVERIFY(test::waitUntil([&] { return screen->model()->rowCount() == 0; }, kWaitMs));
     }
 
     void reportsSheetPeriodAndRefusal() {

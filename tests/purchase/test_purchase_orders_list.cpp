@@ -343,6 +343,25 @@ private slots:
                  QStringLiteral("Glue"));
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Purchase order updated."));
     }
+
+    // A sheet closed while its save runs: the save still lands and the list
+    // still reloads.
+    void saveOfAClosedSheetStillReloadsTheList() {
+        PurchaseOrdersScreen* screen = open();
+        QVERIFY(settled(screen, 0));
+        auto creating = screen->showOrderForm();
+        QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
+        PurchaseOrderForm* form = screen->openForm();
+        form->vendorBox()->setCurrentIndex(1);
+        const int reads = orderReads().size();
+        form->saveButton()->click();
+        QVERIFY(form->isSaving());
+        form->reject();
+        QVERIFY(!test::run(std::move(creating)));
+        QVERIFY(settled(screen, reads));
+        QCOMPARE(writes().size(), 1);
+        QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Purchase order created."));
+    }
 };
 
 QTEST_MAIN(PurchaseOrdersListTest)

@@ -173,15 +173,49 @@ const QString kOrderColumns = QStringLiteral(
     "WHERE i.order_id = o.id) AS ordered_micro, (SELECT COALESCE(SUM(received_micro), 0) "
     "FROM purchase_order_items i WHERE i.order_id = o.id) AS received_micro");
 
+// The number at the end of an order number, in SQL: the expression of the
+// index purchase_orders_counter, word for word.
+const QString kOrderCounterSql = QStringLiteral(
+    "CAST(substr(order_number, length(rtrim(order_number, '0123456789')) + 1) AS INTEGER)");
+
+// The orders of the business a search matches, as a subquery of ids with its
+// parameters: a vendor whose name holds the text, an order number that starts
+// with it, or, for digits, the order whose number ends in that counter
+// ("17" and "0017" find PO-0017). Each part reads an index, so a search costs
+// the orders it finds, not every order of the business.
+QPair<QString, QVariantList> orderSearch(qint64 business, const QString& query) {
+    QString sql = QStringLiteral(
+        "SELECT id FROM purchase_orders INDEXED BY purchase_orders_vendor "
+        "WHERE business_id = ? AND vendor_id IN (SELECT id FROM parties WHERE business_id = ? "
+        "AND type = 'vendor' AND name LIKE ? ESCAPE '\\') "
+        "UNION "
+        "SELECT id FROM purchase_orders INDEXED BY purchase_orders_number "
+        "WHERE business_id = ? AND order_number >= ? COLLATE NOCASE "
+        "AND order_number < ? COLLATE NOCASE");
+    static const char32_t kLast = 0x10FFFF;  // after every character a number may go on with
+    QVariantList params{business, business, likePattern(query),
+                        business, query,    query + QString::fromUcs4(&kLast, 1)};
+    bool digits = false;
+    const qint64 counter = query.size() <= 18 ? query.toLongLong(&digits) : 0;
+    if (digits && counter > 0 && !query.startsWith(QLatin1Char('+')) &&
+        !query.startsWith(QLatin1Char('-'))) {
+        sql += QStringLiteral(
+                   " UNION SELECT id FROM purchase_orders INDEXED BY purchase_orders_counter "
+                   "WHERE business_id = ? AND %1 = ?")
+                   .arg(kOrderCounterSql);
+        params << business << counter;
+    }
+    return {sql, params};
+}
+
 Reply listOrders(ActionContext& ctx) {
     QString from = QStringLiteral("FROM purchase_orders o WHERE o.business_id = ? ");
     QVariantList params{ctx.caller.businessId};
-    const QString query = ctx.param(QStringLiteral("query"));
+    const QString query = ctx.param(QStringLiteral("query")).trimmed();
     if (!query.isEmpty()) {
-        from += QStringLiteral(
-            "AND (o.order_number LIKE ? ESCAPE '\\' OR o.vendor_name LIKE ? ESCAPE '\\') ");
-        const QString pattern = likePattern(query);
-        params << pattern << pattern;
+        const auto [matches, matchParams] = orderSearch(ctx.caller.businessId, query);
+        from += QStringLiteral("AND o.id IN (%1) ").arg(matches);
+        params << matchParams;
     }
     const QString status = ctx.param(QStringLiteral("status")).toUpper();
     if (!status.isEmpty()) {

@@ -1396,6 +1396,17 @@ CREATE TRIGGER expense_search_delete AFTER DELETE ON expenses BEGIN
     DELETE FROM expense_search WHERE rowid = OLD.id;
 END;
 )SQL"},
+        // The purchase order list filtered by status, and its search by
+        // vendor, by the start of an order number or by the number's counter,
+        // each read from an index rather than every order of the business.
+        {"indexes of the purchase order list's status filter and search", R"SQL(
+CREATE INDEX purchase_orders_status ON purchase_orders(business_id, status, date DESC, id DESC);
+CREATE INDEX purchase_orders_vendor ON purchase_orders(business_id, vendor_id);
+CREATE INDEX purchase_orders_number ON purchase_orders(business_id, order_number COLLATE NOCASE);
+CREATE INDEX purchase_orders_counter ON purchase_orders(
+    business_id,
+    CAST(substr(order_number, length(rtrim(order_number, '0123456789')) + 1) AS INTEGER));
+)SQL"},
         // Next step goes here.
     };
     return steps;

@@ -315,7 +315,7 @@ private slots:
         sheet->reject();
     }
 
-    void receiptKeptOfflineOpensNoBill() {
+    void receiptAndAdvanceKeptOffline() {
         signIn(QStringLiteral("owner"));
         PurchaseOrdersScreen* screen = openScreen();
         const int id = createOrder(screen, QStringLiteral("2"));
@@ -333,6 +333,19 @@ private slots:
         QCOMPARE(MessageBar::currentColour(sheet), QColor::fromRgba(MessageBar::kGreen));
         QTest::qWait(50);
         QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/purchase-orders"));
+
+        // An advance kept offline has no figure yet: it says so, never 0.
+        sheet->button("Pay Advance")->click();
+        auto* advance = openDialog<VendorAdvanceDialog>(sheet);
+        QVERIFY(advance);
+        advance->amountField()->setText(QStringLiteral("100"));
+        advance->saveButton()->click();
+        QVERIFY(test::waitUntil(
+            [&] {
+                return MessageBar::currentText(sheet) ==
+                       QStringLiteral("Vendor advance saved offline. It will sync when connected.");
+            },
+            kWaitMs));
         sheet->reject();
     }
 

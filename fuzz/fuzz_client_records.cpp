@@ -109,7 +109,7 @@ void readRow(const QJsonObject& row) {
     use(recent.partyTitle());
     use(recent.subtitle());
     use(BusinessProfile::fromJson(row).toJson());
-    use(PartiesRepository::partyRow(row));
+    use(PartiesRepository::partyRow(Party::fromJson(row)));
     use(SalesRepository::isProforma(row));
     use(CustomerPrices::partyRatesFromJson(row));
     use(CustomerPrices::lastPricesFromJson(row));

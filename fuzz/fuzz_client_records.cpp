@@ -2,7 +2,8 @@
 // client that reads one: the reply parsing of ApiService (for a success and
 // for a refusal), the page reader, every record type's lenient reader (and
 // its writer on what was read), the dashboard summary and its tables, the
-// business profile and setup result, the numeric and text field readers, and
+// business profile and setup result, a customer's party rates and last
+// sale prices, the numeric and text field readers, and
 // the decoding of JSON text kept in the local database (offline-queue bodies,
 // cached rows, settings values).
 //
@@ -13,6 +14,7 @@
 #include "core/models/business_profile.h"
 #include "core/models/category.h"
 #include "core/models/customer.h"
+#include "core/models/customer_prices.h"
 #include "core/models/dashboard_summary.h"
 #include "core/models/dashboard_tables.h"
 #include "core/models/inventory_summary.h"
@@ -107,8 +109,10 @@ void readRow(const QJsonObject& row) {
     use(recent.partyTitle());
     use(recent.subtitle());
     use(BusinessProfile::fromJson(row).toJson());
-    use(PartiesRepository::partyRow(row));
+    use(PartiesRepository::partyRow(Party::fromJson(row)));
     use(SalesRepository::isProforma(row));
+    use(CustomerPrices::partyRatesFromJson(row));
+    use(CustomerPrices::lastPricesFromJson(row));
     for (auto it = row.begin(); it != row.end(); ++it) readValue(it.value());
 }
 

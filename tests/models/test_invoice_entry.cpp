@@ -319,7 +319,9 @@ private slots:
         QFETCH(QString, price);
         QFETCH(QString, source);
         InvoiceEntry e;
-        e.pricing = {level, partyRates, lastPrices};
+        // As the replies enter: read once into the typed maps.
+        e.pricing = {level, CustomerPrices::partyRatesFromJson(partyRates),
+                     CustomerPrices::lastPricesFromJson(lastPrices)};
         Product p = product(5, "Bulb", "100");
         p.wholesalePrice = 90;
         p.wholesaleMinQty = 10;
@@ -327,6 +329,33 @@ private slots:
         e.applyProduct(0, p);
         QCOMPARE(e.items[0].priceText, price);
         QCOMPARE(priceSourceName(e.items[0].priceSource), source);
+    }
+
+    void priceRepliesLeaveOutBadEntries() {
+        const QJsonObject rates{{"5", 95.5},  {"6", "12"},          {"7", 0},  {"8", "n/a"},
+                                {"9", -4},    {"abc", 10},          {"0", 10}, {"10", QJsonValue()},
+                                {"11", true}, {"12", QJsonArray{1}}};
+        QCOMPARE(CustomerPrices::partyRatesFromJson(rates),
+                 (PartyRateMap{{5, Money::fromString("95.5")}, {6, Money(12)}, {7, Money()}}));
+
+        const QJsonObject last{
+            {"5", QJsonObject{{"price", 98}, {"unit_used", "Pcs"}}},
+            {"6", QJsonObject{{"price", "0"}}},
+            {"7", 98},
+            {"8", QJsonObject{{"price", "n/a"}, {"unit_used", "Pcs"}}},
+            {"9", QJsonObject{{"price", -1}}},
+            {"x", QJsonObject{{"price", 5}}},
+            {"10", QJsonObject{{"unit_used", "Box"}}},
+        };
+        QCOMPARE(CustomerPrices::lastPricesFromJson(last),
+                 (LastSalePriceMap{{5, {Money(98), QStringLiteral("Pcs")}}, {6, {Money(), {}}}}));
+
+        // A reply whose value is not a map at all gives nothing.
+        for (const QJsonValue& odd : {QJsonValue(), QJsonValue(QJsonArray{QJsonObject{}}),
+                                      QJsonValue(QStringLiteral("{}"))}) {
+            QVERIFY(CustomerPrices::partyRatesFromJson(odd).isEmpty());
+            QVERIFY(CustomerPrices::lastPricesFromJson(odd).isEmpty());
+        }
     }
 
     void linePriceFollowsItsActions() {
@@ -357,7 +386,7 @@ private slots:
         QCOMPARE(e.items[1].priceText, QStringLiteral("120.00"));
         e.setPriceTyped(0, QStringLiteral("97"));
         e.applyProduct(2, product(8, "Ink", "30"));
-        e.pricing.partyRates = QJsonObject{{"5", 80}, {"7", 5}, {"8", 25}};
+        e.pricing.partyRates = PartyRateMap{{5, Money(80)}, {7, Money(5)}, {8, Money(25)}};
         e.repriceForCustomer();
         QCOMPARE(e.items[0].priceText, QStringLiteral("97"));
         QCOMPARE(e.items[0].priceSource, PriceSource::Manual);

@@ -317,6 +317,16 @@ private slots:
                                              {"gst_rate", "18.0"}}}}};
         QCOMPARE(m_server->post("/sales.php?action=create_invoice", earlier, m_token).status, 200);
 
+        // The replies arrive typed: the bulb's agreed rate, the pen's last sale.
+        const CustomerPricing pricing =
+            test::run(BusinessToolsRepository::instance().getPricing(int(regular)));
+        QCOMPARE(pricing.partyRates, (PartyRateMap{{int(m_bulb), Money(95)}}));
+        const LastSalePriceMap last =
+            test::run(BusinessToolsRepository::instance().getLastPrices(int(regular)));
+        QCOMPARE(last.keys(), QList<int>{int(m_pen)});
+        QCOMPARE(last.value(int(m_pen)).price, Money::fromString("9.5"));
+        QCOMPARE(last.value(int(m_pen)).unitUsed, product(m_pen).unit);
+
         auto c = controller();
         InvoiceEntry& e = c->entry();
         e.items = {InvoiceEntryLine(), InvoiceEntryLine(), InvoiceEntryLine()};

@@ -54,11 +54,11 @@ class InvoiceEntryControllerTest : public QObject {
             }
             CustomerPricing p;
             p.priceLevel = id == 1 ? QStringLiteral("WHOLESALE") : QStringLiteral("RETAIL");
-            p.partyRates = QJsonObject{{"5", id == 1 ? 50 : 80}};
+            p.partyRates = PartyRateMap{{5, Money(id == 1 ? 50 : 80)}};
             co_return p;
         };
-        d.source.lastPrices = [](int) -> QCoro::Task<QJsonObject> {
-            co_return QJsonObject();
+        d.source.lastPrices = [](int) -> QCoro::Task<LastSalePriceMap> {
+            co_return LastSalePriceMap();
         };
         d.role = [] {
             return std::optional<QString>(QStringLiteral("manager"));

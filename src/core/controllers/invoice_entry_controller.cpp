@@ -99,7 +99,7 @@ QCoro::Task<> InvoiceEntryController::loadPricing() {
         m_entry.customer ? std::optional<int>(m_entry.customer->id) : std::nullopt;
     m_entry.pricing.priceLevel =
         m_entry.customer ? m_entry.customer->priceLevel : QStringLiteral("RETAIL");
-    m_entry.pricing.partyRates = QJsonObject();
+    m_entry.pricing.partyRates.clear();
     if (!customerId || !m_deps.source.pricing)
         co_return;
     try {
@@ -119,11 +119,11 @@ QCoro::Task<> InvoiceEntryController::loadLastPrices() {
     if (!m_entry.customer || !m_deps.source.lastPrices)
         co_return;
     const int customerId = m_entry.customer->id;
-    QJsonObject prices;
+    LastSalePriceMap prices;
     try {
         prices = co_await m_deps.source.lastPrices(customerId);
     } catch (...) {
-        prices = QJsonObject();
+        prices.clear();
     }
     if (!self || !m_entry.customer || m_entry.customer->id != customerId)
         co_return;

@@ -19,7 +19,7 @@ class InvoicesProvider;
 // the business tools repository in the application, a stand-in in tests.
 struct InvoiceEntrySource {
     std::function<QCoro::Task<CustomerPricing>(int customerId)> pricing;
-    std::function<QCoro::Task<QJsonObject>(int customerId)> lastPrices;
+    std::function<QCoro::Task<LastSalePriceMap>(int customerId)> lastPrices;
     std::function<QCoro::Task<QList<Salesman>>()> salesmen;
 
     static InvoiceEntrySource fromRepository();

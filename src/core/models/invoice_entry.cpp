@@ -8,11 +8,6 @@
 
 namespace {
 
-// The value's text form read as a typed number.
-std::optional<Money> numberIn(const QJsonValue& value) {
-    return readTypedNumber(jsonTextForm(value));
-}
-
 QStringList splitSerials(const QString& text) {
     QStringList out;
     for (const QString& part : text.split(QLatin1Char(','))) {
@@ -47,19 +42,13 @@ const QList<TcsSection>& tcsSections() {
 }
 
 PriceChoice choosePrice(const Product& product, Money qtyInPrimaryUnit, const PricingData& data) {
-    const QString key = QString::number(product.id);
-    const std::optional<Money> party = numberIn(data.partyRates.value(key));
-    if (party && party->isPositive())
+    if (const auto party = data.partyRates.constFind(product.id);
+        party != data.partyRates.cend() && party->isPositive())
         return {*party, PriceSource::Party};
-    const QJsonValue lastEntry = data.lastPrices.value(key);
-    if (lastEntry.isObject()) {
-        const QJsonObject last = lastEntry.toObject();
-        const QString unit = jsonTextForm(last.value(QLatin1String("unit_used")));
-        if (unit.isEmpty() || unit == product.unit) {
-            if (const std::optional<Money> price = numberIn(last.value(QLatin1String("price"))))
-                return {*price, PriceSource::Last};
-        }
-    }
+    if (const auto last = data.lastPrices.constFind(product.id);
+        last != data.lastPrices.cend() &&
+        (last->unitUsed.isEmpty() || last->unitUsed == product.unit))
+        return {last->price, PriceSource::Last};
     return {product.rateFor(data.priceLevel, qtyInPrimaryUnit), PriceSource::Level};
 }
 

@@ -3,6 +3,7 @@
 #include "core/models/carry_over.h"
 #include "core/models/combined_invoice_source.h"
 #include "core/models/customer.h"
+#include "core/models/customer_prices.h"
 #include "core/models/document_entry.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"
@@ -34,13 +35,12 @@ struct TcsSection {
 // In the order of the drop-down.
 const QList<TcsSection>& tcsSections();
 
-// The customer's price data: the level, party-wise rates (product id →
-// rate) and last sale prices (product id → {price, unit_used}), kept as the
-// server sent them and read leniently when a line is priced.
+// The customer's price data: the level, party-wise rates and last sale
+// prices.
 struct PricingData {
     QString priceLevel = QStringLiteral("RETAIL");
-    QJsonObject partyRates;
-    QJsonObject lastPrices;
+    PartyRateMap partyRates;
+    LastSalePriceMap lastPrices;
 };
 
 struct PriceChoice {

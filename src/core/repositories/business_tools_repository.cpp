@@ -29,15 +29,16 @@ QCoro::Task<CustomerPricing> BusinessToolsRepository::getPricing(int customerId)
     CustomerPricing pricing;
     if (const auto level = jsonfields::optionalTextForm(reply, QLatin1String("price_level")))
         pricing.priceLevel = *level;
-    pricing.partyRates = reply.value(QStringLiteral("party_rates")).toObject();
+    pricing.partyRates =
+        CustomerPrices::partyRatesFromJson(reply.value(QStringLiteral("party_rates")));
     co_return pricing;
 }
 
-QCoro::Task<QJsonObject> BusinessToolsRepository::getLastPrices(int customerId) {
+QCoro::Task<LastSalePriceMap> BusinessToolsRepository::getLastPrices(int customerId) {
     const QJsonObject reply =
         co_await api().get(QStringLiteral("/business_tools.php"),
                            actionQuery(QStringLiteral("last_prices"), customerId));
-    co_return reply.value(QStringLiteral("data")).toObject();
+    co_return CustomerPrices::lastPricesFromJson(reply.value(QStringLiteral("data")));
 }
 
 QCoro::Task<QList<Salesman>> BusinessToolsRepository::getSalesmen() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/customer_prices.h"
 #include "core/models/salesman.h"
 #include "core/models/salesman_commission.h"
 #include "core/repositories/repository_base.h"
@@ -7,16 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <optional>
 
 // A customer's prices as the server keeps them: the price level and the
-// party-wise rates (product id → rate).
+// party-wise rates.
 struct CustomerPricing {
     std::optional<QString> priceLevel;  // none when the reply had none
-    QJsonObject partyRates;
+    PartyRateMap partyRates;
 };
 
 // The client's access to the price data and salesmen of "/business_plus.php"
@@ -29,8 +29,8 @@ public:
     // GET /business_plus.php?action=pricing&customer_id=…
     QCoro::Task<CustomerPricing> getPricing(int customerId);
     // GET /business_tools.php?action=last_prices&customer_id=…: the reply's
-    // data (product id → {price, unit_used}); empty when it has none.
-    QCoro::Task<QJsonObject> getLastPrices(int customerId);
+    // data, the customer's latest sale per product; empty when it has none.
+    QCoro::Task<LastSalePriceMap> getLastPrices(int customerId);
     // GET /business_tools.php?action=salesmen: the reply's data rows. A data
     // value that is not a list of objects raises ParseError.
     QCoro::Task<QList<Salesman>> getSalesmen();

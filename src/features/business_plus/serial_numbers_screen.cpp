@@ -29,12 +29,6 @@
 
 namespace {
 
-void setInk(QWidget* label, AppTheme::Tone tone) {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::tone(tone));
-    label->setPalette(palette);
-}
-
 struct StatusChip {
     const char* label;
     const char* status;
@@ -307,7 +301,7 @@ AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional
                                 this);
         none->setObjectName(QStringLiteral("noSerialItems"));
         none->setWordWrap(true);
-        setInk(none, AppTheme::Tone::Warning);
+        AppTheme::setTextTone(none, AppTheme::Tone::Warning);
         column->addWidget(none);
     }
     m_text = new QPlainTextEdit(this);
@@ -319,7 +313,7 @@ AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional
     column->addLayout(FormLabels::labelled(QStringLiteral("Serial numbers"), m_text, this));
     auto* note = new QLabel(
         QStringLiteral("Serials entered on purchase bills are added automatically."), this);
-    setInk(note, AppTheme::Tone::Muted);
+    AppTheme::setTextTone(note, AppTheme::Tone::Muted);
     AppTheme::setFontSize(note, 11);
     column->addWidget(note);
     auto* actions = new QHBoxLayout;
@@ -382,7 +376,7 @@ SerialPickerDialog::SerialPickerDialog(const QString& productName, SerialChoice 
     m_empty = new QLabel(QStringLiteral("No serial numbers in stock for this item."), content);
     m_empty->setObjectName(QStringLiteral("serialPickerEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
-    setInk(m_empty, AppTheme::Tone::Muted);
+    AppTheme::setTextTone(m_empty, AppTheme::Tone::Muted);
     inner->addWidget(m_list, 1);
     inner->addWidget(m_empty, 1);
     column->addWidget(content);
@@ -424,7 +418,8 @@ void SerialPickerDialog::keyPressEvent(QKeyEvent* event) {
 
 void SerialPickerDialog::refresh() {
     m_count->setText(m_choice.countText());
-    setInk(m_count, m_choice.countMatches() ? AppTheme::Tone::Success : AppTheme::Tone::Warning);
+    AppTheme::setTextTone(
+        m_count, m_choice.countMatches() ? AppTheme::Tone::Success : AppTheme::Tone::Warning);
     const bool none = m_choice.available().isEmpty();
     m_list->setVisible(!none);
     m_empty->setVisible(none);

@@ -1,5 +1,6 @@
 #include "features/tools/import_excel_screen.h"
 
+#include "core/models/table_model.h"
 #include "core/pdf/document_output.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/file_dialogs.h"
@@ -7,15 +8,16 @@
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/in_background.h"
-#include "core/models/table_model.h"
-#include "ui_base/widgets/report_table.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/outline_card.h"
+#include "ui_base/widgets/pill.h"
 #include "ui_base/widgets/progress_strip.h"
+#include "ui_base/widgets/report_table.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QComboBox>
@@ -41,19 +43,19 @@ const QString kNotMapped = QString::fromUtf8("— Not mapped —");
 constexpr int kPreviewRows = 5;
 constexpr int kShownErrors = 5;
 
-QString colourCss(AppTheme::Tone tone) {
-    return AppTheme::tone(tone).name();
+// A count of the import's result on a faint box of its tone.
+QLabel* badge(const QString& text, AppTheme::Tone tone, const QString& objectName) {
+    auto* label = new Pill(text, AppTheme::tone(tone));
+    label->setObjectName(objectName);
+    label->setContentsMargins(14, 4, 14, 4);
+    AppTheme::setFontSize(label, 14, QFont::DemiBold);
+    return label;
 }
 
-QLabel* badge(const QString& text, AppTheme::Tone tone, const QString& objectName) {
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setTextFormat(Qt::PlainText);
-    const QColor c = AppTheme::tone(tone);
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 6px; "
-                                        "padding: 4px 10px; font-weight: 600; }")
-                             .arg(c.name(), ui::rgbaText(c, 0.12)));
-    return label;
+// A label in `tone`, bold, at body size.
+void setBoldInk(QLabel* label, AppTheme::Tone tone) {
+    AppTheme::setTextTone(label, tone);
+    AppTheme::setFontSize(label, 14, QFont::Bold);
 }
 
 // Empties a layout whose widgets are rebuilt; they leave the screen at once
@@ -119,8 +121,7 @@ ImportExcelScreen::ImportExcelScreen(QWidget* parent) : QWidget(parent) {
     auto* info = new QLabel(expected);
     info->setPixmap(glyphs::pixmap(Glyph::ListBullets, AppTheme::tone(AppTheme::Tone::Brand), 18));
     auto* title = ui::plainLabel(QStringLiteral("Expected Columns"), expected);
-    title->setStyleSheet(
-        QStringLiteral("font-weight: 700; color: %1;").arg(colourCss(AppTheme::Tone::Brand)));
+    setBoldInk(title, AppTheme::Tone::Brand);
     auto* templateButton = new QPushButton(QStringLiteral("Template"), expected);
     templateButton->setObjectName(QStringLiteral("templateButton"));
     templateButton->setIcon(
@@ -176,11 +177,10 @@ ImportExcelScreen::ImportExcelScreen(QWidget* parent) : QWidget(parent) {
     m_count->setObjectName(QStringLiteral("rowCount"));
     dataColumn->addWidget(m_count);
 
-    m_resultPanel = new QFrame(m_data);
+    auto* resultCard = new OutlineCard(m_data, 8);
+    resultCard->setAccent(AppTheme::tone(AppTheme::Tone::Success));
+    m_resultPanel = resultCard;
     m_resultPanel->setObjectName(QStringLiteral("resultPanel"));
-    m_resultPanel->setStyleSheet(
-        QStringLiteral("QFrame#resultPanel { border: 1px solid %1; border-radius: 8px; }")
-            .arg(colourCss(AppTheme::Tone::Success)));
     new QVBoxLayout(m_resultPanel);
     dataColumn->addWidget(m_resultPanel);
 
@@ -229,15 +229,15 @@ void ImportExcelScreen::showFields() {
     clearLayout(grid);
     const QList<Field>& list = fields(m_type);
     for (qsizetype i = 0; i < list.size(); ++i) {
-        auto* chip = ui::plainLabel(list[i].label, m_chips);
+        // Required columns in the brand colour and a little bolder.
+        const bool required = list[i].required;
+        auto* chip = new Pill(
+            list[i].label, AppTheme::tone(required ? AppTheme::Tone::Brand : AppTheme::Tone::Muted),
+            m_chips);
         chip->setObjectName(QStringLiteral("fieldChip"));
-        const AppTheme::Tone tone =
-            list[i].required ? AppTheme::Tone::Brand : AppTheme::Tone::Muted;
-        chip->setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; "
-                           "padding: 3px 10px; font-weight: %3; }")
-                .arg(colourCss(tone), ui::rgbaText(AppTheme::tone(tone), 0.12),
-                     list[i].required ? QStringLiteral("600") : QStringLiteral("400")));
+        chip->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        chip->setContentsMargins(14, 3, 14, 3);
+        AppTheme::setFontSize(chip, 14, required ? QFont::DemiBold : QFont::Normal);
         grid->addWidget(chip, int(i / 4), int(i % 4));
     }
 }
@@ -253,10 +253,10 @@ void ImportExcelScreen::showSheet() {
         for (qsizetype i = 0; i < list.size(); ++i) {
             const Field& f = list[i];
             auto* label = ui::plainLabel(f.label, m_data);
-            label->setStyleSheet(
-                f.required ? QStringLiteral("font-weight: 600; color: %1;")
-                                 .arg(colourCss(AppTheme::Tone::Brand))
-                           : QStringLiteral("color: %1;").arg(colourCss(AppTheme::Tone::Muted)));
+            AppTheme::setTextTone(label,
+                                  f.required ? AppTheme::Tone::Brand : AppTheme::Tone::Muted);
+            if (f.required)
+                AppTheme::setFontSize(label, 14, QFont::DemiBold);
             auto* box = new QComboBox(m_data);
             box->setObjectName(QStringLiteral("map_") + f.key);
             box->addItem(kNotMapped, QString());
@@ -304,8 +304,7 @@ void ImportExcelScreen::showResult() {
     auto* column = static_cast<QVBoxLayout*>(m_resultPanel->layout());
     auto* heading = ui::plainLabel(QStringLiteral("Import Complete"), m_resultPanel);
     heading->setObjectName(QStringLiteral("resultTitle"));
-    heading->setStyleSheet(
-        QStringLiteral("font-weight: 700; color: %1;").arg(colourCss(AppTheme::Tone::Success)));
+    setBoldInk(heading, AppTheme::Tone::Success);
     column->addWidget(heading);
     auto* badges = new QWidget(m_resultPanel);
     auto* row = new QHBoxLayout(badges);
@@ -321,7 +320,7 @@ void ImportExcelScreen::showResult() {
     column->addWidget(badges);
     if (!m_result->errors.isEmpty()) {
         auto* errors = ui::plainLabel(QStringLiteral("Errors:"), m_resultPanel);
-        errors->setStyleSheet(QStringLiteral("color: %1;").arg(colourCss(AppTheme::Tone::Danger)));
+        AppTheme::setTextTone(errors, AppTheme::Tone::Danger);
         column->addWidget(errors);
         for (const QString& e : m_result->errors.mid(0, kShownErrors)) {
             auto* line = ui::plainLabel(QStringLiteral("• ") + e, m_resultPanel);

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QColor kPlainBar = QColor::fromRgba(0xFF323232);
+const QColor kPlainBar = QColor::fromRgba(MessageBar::kPlain);
 
 // The window's message bar host outlives this button's export when the
 // screen is closed meanwhile.

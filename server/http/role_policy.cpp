@@ -116,6 +116,9 @@ const Rule kRules[] = {
     {"accounting", "outstanding", Read, P::viewReports},
     {"accounting", "day_book", Read, P::viewReports},
     {"accounting", "profit_loss", Read, P::viewReports},
+    {"accounting", "summary", Read, P::viewReports},
+    {"accounting", "gst_reports", Read, P::viewGstReports},
+    {"accounting", "gstr1_json", Read, P::viewGstReports},
 
     {"business_plus", "pricing", Read, EveryRole},
     {"business_plus", "combinable", Read, EveryRole},

@@ -57,47 +57,6 @@ Period periodFor(const QString& key, const QDate& today) {
     throw ApiError(422, QStringLiteral("Period must be today, week, month or year."));
 }
 
-// Money that moved through the books up to `asOf`, split by the payment
-// mode: "Cash" is cash in hand; every other mode except "Credit" is a bank
-// movement. In: payments received on sales invoices. Out: payments to
-// vendors (bills and advances; an applied advance moves no money again) and
-// expenses.
-struct BookBalances {
-    qint64 cash = 0;
-    qint64 bank = 0;
-};
-
-BookBalances bookBalances(SqliteDb& db, qint64 business, const QString& asOf) {
-    // The running totals of every movement, less those dated after `asOf`.
-    const QList<QVariantMap> rows = db.query(
-        QStringLiteral("SELECT is_cash, SUM(amount) AS amount FROM ("
-                       "  SELECT is_cash, amount_paise AS amount FROM book_totals"
-                       "   WHERE business_id = ?"
-                       "  UNION ALL"
-                       "  SELECT lower(trim(mode)) = 'cash', -amount_paise FROM invoice_payments"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
-                       "     AND lower(trim(mode)) <> 'credit'"
-                       "  UNION ALL"
-                       "  SELECT lower(trim(mode)) = 'cash', amount_paise FROM vendor_payments"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
-                       "     AND kind IN ('bill', 'advance') AND lower(trim(mode)) <> 'credit'"
-                       "  UNION ALL"
-                       "  SELECT lower(trim(payment_mode)) = 'cash', amount_paise FROM expenses"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
-                       "     AND lower(trim(payment_mode)) <> 'credit'"
-                       ") GROUP BY is_cash"),
-        {business, business, asOf, business, asOf, business, asOf});
-    BookBalances b;
-    for (const QVariantMap& r : rows) {
-        const qint64 amount = r.value(QStringLiteral("amount")).toLongLong();
-        if (r.value(QStringLiteral("is_cash")).toLongLong() != 0)
-            b.cash = amount;
-        else
-            b.bank = amount;
-    }
-    return b;
-}
-
 // The live invoices of the period per customer: SQL giving (customer_id,
 // invoices, total) and its parameters, from the running figures. A period
 // from the 1st of a month reads the month totals, less the days after its end
@@ -231,7 +190,7 @@ Reply summary(ActionContext& ctx) {
                                  " AND status IN ('PENDING', 'CONFIRMED')"),
                   {business})
             .toLongLong();
-    const BookBalances books = bookBalances(db, business, isoDate(today));
+    const Figures::Books books = Figures::books(db, business, isoDate(today));
 
     const QJsonObject data{
         {QStringLiteral("period"), ctx.param(QStringLiteral("period")).isEmpty()

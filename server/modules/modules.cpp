@@ -14,6 +14,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerDashboardModule(registry);
     registerPricingToolsActions(registry);
     registerAccountingReadActions(registry);
+    registerAccountingGstActions(registry);
     registerItemFieldActions(registry);
     registerRecurringModule(registry);
     registerSalesmanCommissionActions(registry);

@@ -31,6 +31,8 @@ void registerDashboardModule(ActionRegistry& registry);
 void registerPricingToolsActions(ActionRegistry& registry);
 // /accounting.php outstanding, day_book and profit_loss
 void registerAccountingReadActions(ActionRegistry& registry);
+// /accounting.php summary, gst_reports and gstr1_json
+void registerAccountingGstActions(ActionRegistry& registry);
 void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
 // /business_tools.php salesman_commission

@@ -89,6 +89,75 @@ QList<QPair<QString, qint64>> Figures::expensesByCategory(SqliteDb& db, qint64 b
     return out;
 }
 
+Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& asOf) {
+    // The running totals of every movement, less those dated after `asOf`.
+    const QList<QVariantMap> rows = db.query(
+        QStringLiteral("SELECT is_cash, SUM(amount) AS amount FROM ("
+                       "  SELECT is_cash, amount_paise AS amount FROM book_totals"
+                       "   WHERE business_id = ?"
+                       "  UNION ALL"
+                       "  SELECT lower(trim(mode)) = 'cash', -amount_paise FROM invoice_payments"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
+                       "     AND lower(trim(mode)) <> 'credit'"
+                       "  UNION ALL"
+                       "  SELECT lower(trim(mode)) = 'cash', amount_paise FROM vendor_payments"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
+                       "     AND kind IN ('bill', 'advance') AND lower(trim(mode)) <> 'credit'"
+                       "  UNION ALL"
+                       "  SELECT lower(trim(payment_mode)) = 'cash', amount_paise FROM expenses"
+                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
+                       "     AND lower(trim(payment_mode)) <> 'credit'"
+                       ") GROUP BY is_cash"),
+        {businessId, businessId, asOf, businessId, asOf, businessId, asOf});
+    Books b;
+    for (const QVariantMap& r : rows) {
+        const qint64 amount = r.value(QStringLiteral("amount")).toLongLong();
+        if (r.value(QStringLiteral("is_cash")).toLongLong() != 0)
+            b.cash = amount;
+        else
+            b.bank = amount;
+    }
+    return b;
+}
+
+QString Figures::gstSegment(const QString& partyGstin, bool interState, qint64 totalPaise) {
+    if (!partyGstin.trimmed().isEmpty())
+        return QStringLiteral("b2b");
+    return interState && totalPaise > kB2clThresholdPaise ? QStringLiteral("b2cl")
+                                                          : QStringLiteral("b2c");
+}
+
+Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QString& month) {
+    GstMonth m;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT segment, documents, taxable_paise, igst_paise, "
+                                 "cgst_paise, sgst_paise FROM gst_month_figures "
+                                 "WHERE business_id = ? AND month = ?"),
+                  {businessId, month})) {
+        const QString segment = r.value(QStringLiteral("segment")).toString();
+        GstSums* sums = segment == QLatin1String("b2b")     ? &m.b2b
+                        : segment == QLatin1String("b2cl")  ? &m.b2cl
+                        : segment == QLatin1String("b2c")   ? &m.b2c
+                        : segment == QLatin1String("bills") ? &m.bills
+                                                            : nullptr;
+        if (!sums)
+            continue;
+        sums->documents = r.value(QStringLiteral("documents")).toLongLong();
+        sums->taxable = r.value(QStringLiteral("taxable_paise")).toLongLong();
+        sums->igst = r.value(QStringLiteral("igst_paise")).toLongLong();
+        sums->cgst = r.value(QStringLiteral("cgst_paise")).toLongLong();
+        sums->sgst = r.value(QStringLiteral("sgst_paise")).toLongLong();
+    }
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT rate_micro, taxable_paise FROM gst_month_rates "
+                                 "WHERE business_id = ? AND month = ? AND taxable_paise <> 0 "
+                                 "ORDER BY rate_micro"),
+                  {businessId, month}))
+        m.rates.append({r.value(QStringLiteral("rate_micro")).toLongLong(),
+                        r.value(QStringLiteral("taxable_paise")).toLongLong()});
+    return m;
+}
+
 QString Figures::dueDaySql() {
     return QStringLiteral("COALESCE(NULLIF(due_date, ''), date)");
 }

@@ -62,6 +62,42 @@ public:
     static QList<QPair<QString, qint64>> expensesByCategory(SqliteDb& db, qint64 businessId,
                                                             const QString& from, const QString& to);
 
+    // --- cash and bank --------------------------------------------------------
+    // Money that moved through the books up to `asOf` (ISO date), split by
+    // the payment mode: "Cash" is cash in hand; every other mode except
+    // "Credit" is a bank movement. In: payments received on sales invoices.
+    // Out: payments to vendors (bills and advances; an applied advance moves
+    // no money again) and expenses. The cash book and the dashboard show it.
+    struct Books {
+        qint64 cash = 0;
+        qint64 bank = 0;
+    };
+    static Books books(SqliteDb& db, qint64 businessId, const QString& asOf);
+
+    // --- GST of a month -------------------------------------------------------
+    // An invoice to a customer without a GSTIN, across states, whose total is
+    // above this is a large one (B2CL). The triggers of the running GST
+    // figures (migrations.cpp, "running GST figures") hold the same number.
+    static constexpr qint64 kB2clThresholdPaise = 100'000'00;
+    // Which GST segment an invoice that asks for payment falls in: "b2b"
+    // (the customer's GSTIN is set), "b2cl" or "b2c".
+    static QString gstSegment(const QString& partyGstin, bool interState, qint64 totalPaise);
+    struct GstSums {
+        qint64 documents = 0;
+        qint64 taxable = 0;
+        qint64 igst = 0;
+        qint64 cgst = 0;
+        qint64 sgst = 0;
+        qint64 tax() const { return igst + cgst + sgst; }
+    };
+    struct GstMonth {
+        GstSums b2b, b2c, b2cl;              // live invoices that ask for payment
+        GstSums bills;                       // live purchase bills
+        QList<QPair<qint64, qint64>> rates;  // gst_rate_micro → taxable of the lines, by rate
+    };
+    // month: 'YYYY-MM'. From the running GST figures.
+    static GstMonth gstMonth(SqliteDb& db, qint64 businessId, const QString& month);
+
     // --- overdue invoices ---------------------------------------------------------
     // A sales invoice is unpaid when it is live, asks for payment and has
     // something due (total − paid); the SQL condition over sales_invoices'

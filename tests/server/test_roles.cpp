@@ -84,6 +84,8 @@ private slots:
         row("parties", "upsert_from_tally", true, kNoRow);
         row("accounting", "outstanding", false, int(Permission::viewReports));
         row("accounting", "profit_loss", false, int(Permission::viewReports));
+        row("accounting", "summary", false, int(Permission::viewReports));
+        row("accounting", "gst_reports", false, int(Permission::viewGstReports));
         row("accounting", "ledger", false, kNoRow);
         row("business_plus", "pricing", false, kAnyone);
         row("business_plus", "save_party_rate", true, int(Permission::manageParties));

@@ -1,0 +1,518 @@
+// /accounting.php summary, gst_reports and gstr1_json through real HTTP: a
+// seeded month with one invoice of each kind, a credit note, a bill and a
+// debit note, checked to the paisa in both replies; invoices that each break
+// one rule of the return; the overview of the reports hub.
+
+#include "core/database/sqlite_db.h"
+#include "core/utils/gst_utils.h"
+#include "support/test_server.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QtTest>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace test_gst_returns {
+
+namespace {
+
+// A GSTIN of the given state whose check character is right, or, with
+// `broken`, one whose check character is wrong but whose shape is not.
+QString gstinOf(const QString& state, const QString& pan, bool broken = false) {
+    const QString body = state + pan + QStringLiteral("1Z");
+    const QString alphabet = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    for (const QChar c : alphabet) {
+        const QString candidate = body + c;
+        if (GstUtils::isValidGstin(candidate) != broken)
+            return candidate;
+    }
+    return {};
+}
+
+double num(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toDouble(-12345);
+}
+
+struct Line {
+    qint64 product;
+    int price;
+    int rate;
+};
+
+}  // namespace
+
+class GstReturnsTest : public QObject {
+    Q_OBJECT
+
+    TestServer m_server;
+    QString m_token;
+    qint64 m_business = 0;
+    QString m_businessGstin;
+    qint64 m_productA = 0;  // HSN 8471, Pcs
+    qint64 m_productB = 0;  // HSN 100630, Kg
+    qint64 m_localB2b = 0, m_otherStateB2b = 0, m_localB2c = 0, m_otherStateB2c = 0;
+
+    template <typename Fn>
+    void withDb(Fn fn) {
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        fn(db);
+    }
+
+    qint64 addCustomer(const QString& name, const QString& gstin, const QString& state) {
+        const HttpResult r = m_server.post(QStringLiteral("/parties.php?action=add"),
+                                           {{QStringLiteral("type"), QStringLiteral("customer")},
+                                            {QStringLiteral("name"), name},
+                                            {QStringLiteral("gstin"), gstin},
+                                            {QStringLiteral("state"), state}},
+                                           m_token);
+        if (r.status != 200)
+            qWarning() << "add customer failed:" << r.body;
+        return r.json.value(QStringLiteral("customer")).toObject().value("id").toInteger();
+    }
+
+    qint64 addProduct(SqliteDb& db, const QString& name, const QString& hsn, const QString& unit) {
+        db.execute(QStringLiteral("INSERT INTO products (business_id, name, hsn_code, unit, "
+                                  "stock_micro, track_stock) VALUES (?, ?, ?, ?, 0, 0)"),
+                   {m_business, name, hsn, unit});
+        return db.lastInsertRowId();
+    }
+
+    // A sales invoice through the server; answers its id.
+    qint64 sell(qint64 customer, const QString& date, const QList<Line>& lines, bool interState,
+                const QString& type = QString()) {
+        QJsonArray items;
+        for (const Line& l : lines)
+            items.append(QJsonObject{{QStringLiteral("product_id"), QString::number(l.product)},
+                                     {QStringLiteral("quantity"), QStringLiteral("1")},
+                                     {QStringLiteral("qty_display"), QStringLiteral("1")},
+                                     {QStringLiteral("price"), QString::number(l.price)},
+                                     {QStringLiteral("discount"), QStringLiteral("0")},
+                                     {QStringLiteral("gst_rate"), QString::number(l.rate)}});
+        QJsonObject body{{QStringLiteral("customer_id"), QString::number(customer)},
+                         {QStringLiteral("date"), date},
+                         {QStringLiteral("payment_mode"), QStringLiteral("Credit")},
+                         {QStringLiteral("is_inter_state"),
+                          interState ? QStringLiteral("1") : QStringLiteral("0")},
+                         {QStringLiteral("round_off"), QStringLiteral("0")},
+                         {QStringLiteral("items"), items}};
+        if (!type.isEmpty())
+            body.insert(QStringLiteral("invoice_type"), type);
+        const HttpResult r =
+            m_server.post(QStringLiteral("/sales.php?action=create_invoice"), body, m_token);
+        if (r.status != 200)
+            qWarning() << "create_invoice failed:" << r.body;
+        return r.json.value(QStringLiteral("invoice")).toObject().value("id").toInteger();
+    }
+
+    QJsonObject get(const QString& action, int month, int year) {
+        const HttpResult r =
+            m_server.get(QStringLiteral("/accounting.php?action=%1&month=%2&year=%3")
+                             .arg(action)
+                             .arg(month)
+                             .arg(year),
+                         m_token);
+        if (r.status != 200)
+            qWarning() << action << "failed:" << r.status << r.body;
+        return r.json;
+    }
+
+private slots:
+    void initTestCase() {
+        m_token = m_server.registerAndLogin(QStringLiteral("gst"), QStringLiteral("gst@example.in"),
+                                            QStringLiteral("secret1"), QStringLiteral("GST Shop"));
+        m_businessGstin = gstinOf(QStringLiteral("27"), QStringLiteral("AAPFU0939F"));
+        withDb([&](SqliteDb& db) {
+            m_business = db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                                   {QStringLiteral("GST Shop")})
+                             .toLongLong();
+            db.execute(QStringLiteral("UPDATE businesses SET gstin = ?, state = 'Maharashtra' "
+                                      "WHERE id = ?"),
+                       {m_businessGstin, m_business});
+            m_productA = addProduct(db, QStringLiteral("Laptop"), QStringLiteral("8471"),
+                                    QStringLiteral("Pcs"));
+            m_productB = addProduct(db, QStringLiteral("Rice"), QStringLiteral("100630"),
+                                    QStringLiteral("Kg"));
+        });
+        m_localB2b = addCustomer(QStringLiteral("Asha Traders"),
+                                 gstinOf(QStringLiteral("27"), QStringLiteral("AAACA1234B")),
+                                 QStringLiteral("Maharashtra"));
+        m_otherStateB2b = addCustomer(QStringLiteral("Bengaluru Mart"),
+                                      gstinOf(QStringLiteral("29"), QStringLiteral("AAACB5678C")),
+                                      QStringLiteral("Karnataka"));
+        m_localB2c =
+            addCustomer(QStringLiteral("Walk-in"), QString(), QStringLiteral("Maharashtra"));
+        m_otherStateB2c =
+            addCustomer(QStringLiteral("Mysuru Buyer"), QString(), QStringLiteral("Karnataka"));
+        QVERIFY(m_localB2b > 0 && m_otherStateB2b > 0 && m_localB2c > 0 && m_otherStateB2c > 0);
+
+        // March 2025: one invoice of each kind.
+        const qint64 first = sell(m_localB2b, QStringLiteral("2025-03-03"),
+                                  {{m_productA, 1000, 18}, {m_productB, 500, 5}}, false);
+        sell(m_otherStateB2b, QStringLiteral("2025-03-10"), {{m_productA, 2000, 12}}, true);
+        sell(m_localB2c, QStringLiteral("2025-03-12"),
+             {{m_productB, 300, 0}, {m_productA, 700, 28}}, false);
+        sell(m_otherStateB2c, QStringLiteral("2025-03-20"), {{m_productA, 150000, 3}}, true);
+        // Left out: a proforma, a deleted invoice, an invoice of the next month.
+        sell(m_localB2b, QStringLiteral("2025-03-21"), {{m_productA, 999, 18}}, false,
+             QStringLiteral("PROFORMA"));
+        const qint64 deleted =
+            sell(m_localB2c, QStringLiteral("2025-03-22"), {{m_productA, 777, 18}}, false);
+        QCOMPARE(m_server
+                     .request("DELETE",
+                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(deleted),
+                              {}, m_token)
+                     .status,
+                 200);
+        sell(m_localB2c, QStringLiteral("2025-04-01"), {{m_productA, 555, 18}}, false);
+
+        withDb([&](SqliteDb& db) {
+            db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, "
+                                      "customer_id, date, amount_paise, taxable_paise, invoice_id) "
+                                      "VALUES (?, 'CN-1', ?, '2025-03-25', 118000, 100000, ?)"),
+                       {m_business, m_localB2b, first});
+            db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, state) "
+                                      "VALUES (?, 'vendor', 'Pune Supplies', 'Maharashtra')"),
+                       {m_business});
+            const qint64 vendor = db.lastInsertRowId();
+            db.execute(QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, "
+                                      "vendor_id, date, subtotal_paise, total_tax_paise, "
+                                      "cgst_paise, sgst_paise, total_paise) "
+                                      "VALUES (?, 'PB-1', ?, '2025-03-05', 500000, 90000, 45000, "
+                                      "45000, 590000)"),
+                       {m_business, vendor});
+            db.execute(QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, "
+                                      "vendor_id, date, subtotal_paise, igst_paise, total_paise, "
+                                      "deleted_at) VALUES (?, 'PB-2', ?, '2025-03-06', 800000, "
+                                      "96000, 896000, '2025-03-07')"),
+                       {m_business, vendor});
+            db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, "
+                                      "vendor_id, date, amount_paise, taxable_paise) "
+                                      "VALUES (?, 'DN-1', ?, '2025-03-28', 118000, 100000)"),
+                       {m_business, vendor});
+        });
+    }
+
+    void monthFigures_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("expected");
+        const auto row = [](const char* part, const char* key, double expected) {
+            QTest::addRow("%s.%s", part, key) << part << key << expected;
+        };
+        row("gstr1", "b2b_count", 2);
+        row("gstr1", "b2b_taxable", 3500);
+        row("gstr1", "b2b_igst", 240);
+        row("gstr1", "b2b_cgst", 102.5);
+        row("gstr1", "b2b_sgst", 102.5);
+        row("gstr1", "b2c_count", 2);
+        row("gstr1", "b2cl_count", 1);
+        row("gstr1", "b2c_taxable", 151000);
+        row("gstr1", "b2c_gst", 4696);
+        row("gstr1", "nil", 300);
+        row("gstr1", "cdn_count", 1);
+        row("gstr1", "cdn_value", 1180);
+        row("gstr1", "rate_3", 150000);
+        row("gstr1", "rate_5", 500);
+        row("gstr1", "rate_12", 2000);
+        row("gstr1", "rate_18", 1000);
+        row("gstr1", "rate_28", 700);
+        row("gstr3b", "outward_taxable", 154500);
+        row("gstr3b", "outward_igst", 4740);
+        row("gstr3b", "outward_cgst", 200.5);
+        row("gstr3b", "outward_sgst", 200.5);
+        row("gstr3b", "inward_taxable", 4000);
+        row("gstr3b", "itc_igst", 0);
+        row("gstr3b", "itc_cgst", 360);
+        row("gstr3b", "itc_sgst", 360);
+        row("gstr3b", "output_gst", 5141);
+        row("gstr3b", "total_itc", 720);
+        row("gstr3b", "net_tax", 4421);
+    }
+    void monthFigures() {
+        QFETCH(QString, part);
+        QFETCH(QString, key);
+        QFETCH(double, expected);
+        const QJsonObject reply = get(QStringLiteral("gst_reports"), 3, 2025);
+        QCOMPARE(num(reply.value(part).toObject(), key.toLatin1().constData()), expected);
+    }
+
+    // The segments add up to the month's stored invoices, also after an
+    // invoice moves to another month and another is edited.
+    void segmentsAddUpToStoredInvoices() {
+        auto check = [&](int month) {
+            const QJsonObject r = get(QStringLiteral("gst_reports"), month, 2025);
+            const QJsonObject g = r.value(QStringLiteral("gstr1")).toObject();
+            qint64 taxable = 0, tax = 0;
+            withDb([&](SqliteDb& db) {
+                const auto rows = db.query(
+                    QStringLiteral("SELECT COALESCE(SUM(subtotal_paise), 0) AS t, "
+                                   "COALESCE(SUM(total_tax_paise), 0) AS g FROM sales_invoices "
+                                   "WHERE business_id = ? AND date LIKE ? AND deleted_at IS NULL "
+                                   "AND invoice_type <> 'PROFORMA'"),
+                    {m_business, QStringLiteral("2025-%1-%").arg(month, 2, 10, QLatin1Char('0'))});
+                taxable = rows.first().value(QStringLiteral("t")).toLongLong();
+                tax = rows.first().value(QStringLiteral("g")).toLongLong();
+            });
+            QCOMPARE(qRound64((num(g, "b2b_taxable") + num(g, "b2c_taxable")) * 100), taxable);
+            QCOMPARE(qRound64((num(g, "b2b_igst") + num(g, "b2b_cgst") + num(g, "b2b_sgst") +
+                               num(g, "b2c_gst")) *
+                              100),
+                     tax);
+        };
+        check(3);
+        check(4);
+        // A May invoice moved to June by a direct change of its date.
+        const qint64 moved = sell(m_localB2c, QStringLiteral("2025-05-02"),
+                                  {{m_productA, 100, 18}, {m_productB, 50, 0}}, false);
+        withDb([&](SqliteDb& db) {
+            db.execute(QStringLiteral("UPDATE sales_invoices SET date = '2025-06-02' WHERE id = ?"),
+                       {moved});
+        });
+        check(5);
+        check(6);
+        const QJsonObject june =
+            get(QStringLiteral("gst_reports"), 6, 2025).value(QStringLiteral("gstr1")).toObject();
+        QCOMPARE(num(june, "rate_18"), 100.0);
+        QCOMPARE(num(june, "nil"), 50.0);
+        QVERIFY(!get(QStringLiteral("gst_reports"), 5, 2025)
+                     .value(QStringLiteral("gstr1"))
+                     .toObject()
+                     .contains(QStringLiteral("rate_18")));
+    }
+
+    void badMonthIsRefused() {
+        for (const QString& query :
+             {QStringLiteral("month=13&year=2025"), QStringLiteral("month=3"),
+              QStringLiteral("month=x&year=2025")}) {
+            const HttpResult r = m_server.get(
+                QStringLiteral("/accounting.php?action=gst_reports&") + query, m_token);
+            QCOMPARE(r.status, 422);
+        }
+    }
+
+    void gstr1Sections() {
+        const QJsonObject reply = get(QStringLiteral("gstr1_json"), 3, 2025);
+        QCOMPARE(reply.value(QStringLiteral("warnings")).toArray(), QJsonArray());
+        const QJsonObject json = reply.value(QStringLiteral("json")).toObject();
+        QCOMPARE(json.value(QStringLiteral("gstin")).toString(), m_businessGstin);
+        QCOMPARE(json.value(QStringLiteral("fp")).toString(), QStringLiteral("032025"));
+
+        const QJsonArray b2b = json.value(QStringLiteral("b2b")).toArray();
+        QCOMPARE(b2b.size(), 2);
+        const QJsonObject local = b2b.at(0).toObject();
+        QVERIFY(local.value(QStringLiteral("ctin")).toString().startsWith(QStringLiteral("27")));
+        const QJsonObject inv = local.value(QStringLiteral("inv")).toArray().at(0).toObject();
+        QCOMPARE(inv.value(QStringLiteral("idt")).toString(), QStringLiteral("03-03-2025"));
+        QCOMPARE(num(inv, "val"), 1705.0);
+        QCOMPARE(inv.value(QStringLiteral("pos")).toString(), QStringLiteral("27"));
+        QCOMPARE(inv.value(QStringLiteral("rchrg")).toString(), QStringLiteral("N"));
+        QCOMPARE(inv.value(QStringLiteral("inv_typ")).toString(), QStringLiteral("R"));
+        const QJsonArray items = inv.value(QStringLiteral("itms")).toArray();
+        QCOMPARE(items.size(), 2);  // one per rate
+        const QJsonObject five = items.at(0).toObject().value(QStringLiteral("itm_det")).toObject();
+        QCOMPARE(num(items.at(0).toObject(), "num"), 1.0);
+        QCOMPARE(num(five, "rt"), 5.0);
+        QCOMPARE(num(five, "txval"), 500.0);
+        QCOMPARE(num(five, "camt"), 12.5);
+        QCOMPARE(num(five, "samt"), 12.5);
+        QVERIFY(!five.contains(QStringLiteral("iamt")));
+        const QJsonObject other =
+            b2b.at(1).toObject().value(QStringLiteral("inv")).toArray().at(0).toObject();
+        QCOMPARE(other.value(QStringLiteral("pos")).toString(), QStringLiteral("29"));
+        const QJsonObject twelve = other.value(QStringLiteral("itms"))
+                                       .toArray()
+                                       .at(0)
+                                       .toObject()
+                                       .value(QStringLiteral("itm_det"))
+                                       .toObject();
+        QCOMPARE(num(twelve, "iamt"), 240.0);
+        QVERIFY(!twelve.contains(QStringLiteral("camt")));
+
+        const QJsonArray b2cl = json.value(QStringLiteral("b2cl")).toArray();
+        QCOMPARE(b2cl.size(), 1);
+        QCOMPARE(b2cl.at(0).toObject().value(QStringLiteral("pos")).toString(),
+                 QStringLiteral("29"));
+        const QJsonObject large =
+            b2cl.at(0).toObject().value(QStringLiteral("inv")).toArray().at(0).toObject();
+        QCOMPARE(num(large, "val"), 154500.0);
+        QCOMPARE(num(large.value(QStringLiteral("itms"))
+                         .toArray()
+                         .at(0)
+                         .toObject()
+                         .value(QStringLiteral("itm_det"))
+                         .toObject(),
+                     "iamt"),
+                 4500.0);
+
+        const QJsonArray b2cs = json.value(QStringLiteral("b2cs")).toArray();
+        QCOMPARE(b2cs.size(), 2);
+        const QJsonObject nil = b2cs.at(0).toObject();
+        QCOMPARE(nil.value(QStringLiteral("sply_ty")).toString(), QStringLiteral("INTRA"));
+        QCOMPARE(nil.value(QStringLiteral("pos")).toString(), QStringLiteral("27"));
+        QCOMPARE(nil.value(QStringLiteral("typ")).toString(), QStringLiteral("OE"));
+        QCOMPARE(num(nil, "rt"), 0.0);
+        QCOMPARE(num(nil, "txval"), 300.0);
+        const QJsonObject top = b2cs.at(1).toObject();
+        QCOMPARE(num(top, "rt"), 28.0);
+        QCOMPARE(num(top, "camt"), 98.0);
+        QCOMPARE(num(top, "samt"), 98.0);
+
+        const QJsonArray cdnr = json.value(QStringLiteral("cdnr")).toArray();
+        QCOMPARE(cdnr.size(), 1);
+        const QJsonObject note =
+            cdnr.at(0).toObject().value(QStringLiteral("nt")).toArray().at(0).toObject();
+        QCOMPARE(note.value(QStringLiteral("ntty")).toString(), QStringLiteral("C"));
+        QCOMPARE(note.value(QStringLiteral("nt_num")).toString(), QStringLiteral("CN-1"));
+        QCOMPARE(note.value(QStringLiteral("nt_dt")).toString(), QStringLiteral("25-03-2025"));
+        const QJsonObject noteItem = note.value(QStringLiteral("itms"))
+                                         .toArray()
+                                         .at(0)
+                                         .toObject()
+                                         .value(QStringLiteral("itm_det"))
+                                         .toObject();
+        QCOMPARE(num(noteItem, "txval"), 1000.0);
+        QCOMPARE(num(noteItem, "rt"), 18.0);
+        QCOMPARE(num(noteItem, "camt"), 90.0);
+
+        // HSN: by code, unit and rate; the totals are the month's lines.
+        const QJsonArray hsn =
+            json.value(QStringLiteral("hsn")).toObject().value(QStringLiteral("data")).toArray();
+        double taxable = 0, tax = 0;
+        for (const QJsonValue& v : hsn) {
+            const QJsonObject h = v.toObject();
+            taxable += num(h, "txval");
+            tax += num(h, "iamt") + num(h, "camt") + num(h, "samt");
+        }
+        QCOMPARE(taxable, 154500.0);
+        QCOMPARE(tax, 4740.0 + 200.5 + 200.5);
+        const QJsonObject laptops18 = [&] {
+            for (const QJsonValue& v : hsn)
+                if (v.toObject().value(QStringLiteral("hsn_sc")).toString() ==
+                        QLatin1String("8471") &&
+                    num(v.toObject(), "rt") == 18.0)
+                    return v.toObject();
+            return QJsonObject();
+        }();
+        QCOMPARE(laptops18.value(QStringLiteral("uqc")).toString(), QStringLiteral("PCS"));
+        QCOMPARE(num(laptops18, "qty"), 1.0);
+    }
+
+    // Each broken invoice, alone in a month, gives exactly one warning.
+    void brokenInvoices_data() {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("wrong check character") << 1 << "ctin"
+                                               << "customer GSTIN";
+        QTest::newRow("17-character number") << 2 << "number"
+                                             << "1 to 16";
+        QTest::newRow("HSN 12") << 3 << "hsn"
+                                << "HSN \"12\"";
+        QTest::newRow("pos 99") << 4 << "pos"
+                                << "place of supply \"99\"";
+        QTest::newRow("IGST within the state") << 5 << "igst"
+                                               << "IGST";
+        QTest::newRow("tax off by 2 paise") << 6 << "tax"
+                                            << "taxable value";
+    }
+    void brokenInvoices() {
+        QFETCH(int, month);
+        QFETCH(QString, fault);
+        QFETCH(QString, says);
+        const QString date = QStringLiteral("2024-%1-15").arg(month, 2, 10, QLatin1Char('0'));
+        const bool b2b = fault == QLatin1String("ctin");
+        const qint64 id = sell(b2b ? m_localB2b : m_localB2c, date, {{m_productA, 1000, 18}},
+                               fault == QLatin1String("igst"));
+        QVERIFY(id > 0);
+        withDb([&](SqliteDb& db) {
+            if (fault == QLatin1String("ctin"))
+                db.execute(QStringLiteral("UPDATE sales_invoices SET party_gstin = ? WHERE id = ?"),
+                           {gstinOf(QStringLiteral("27"), QStringLiteral("AAACA1234B"), true), id});
+            if (fault == QLatin1String("number"))
+                db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = "
+                                          "'INV-0000000000001' WHERE id = ?"),
+                           {id});
+            if (fault == QLatin1String("hsn"))
+                db.execute(QStringLiteral("UPDATE sales_invoice_items SET hsn_code = '12' "
+                                          "WHERE invoice_id = ?"),
+                           {id});
+            if (fault == QLatin1String("pos"))
+                db.execute(QStringLiteral("UPDATE sales_invoices SET party_state = '99' "
+                                          "WHERE id = ?"),
+                           {id});
+            if (fault == QLatin1String("tax"))
+                db.execute(QStringLiteral("UPDATE sales_invoice_items SET gst_paise = gst_paise + "
+                                          "2, sgst_paise = sgst_paise + 2 WHERE invoice_id = ?"),
+                           {id});
+        });
+        const QJsonArray warnings = get(QStringLiteral("gstr1_json"), month, 2024)
+                                        .value(QStringLiteral("warnings"))
+                                        .toArray();
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.at(0).toString().contains(says), qPrintable(warnings.at(0).toString()));
+        QVERIFY(warnings.at(0).toString().startsWith(QStringLiteral("Invoice ")));
+    }
+
+    // The numbers of a financial year are unique; the same number in
+    // another financial year is no fault.
+    void repeatedNumberInTheYear() {
+        const qint64 a =
+            sell(m_localB2c, QStringLiteral("2024-08-01"), {{m_productA, 10, 18}}, false);
+        const qint64 b =
+            sell(m_localB2c, QStringLiteral("2024-09-01"), {{m_productA, 10, 18}}, false);
+        const qint64 c =
+            sell(m_localB2c, QStringLiteral("2025-08-01"), {{m_productA, 10, 18}}, false);
+        withDb([&](SqliteDb& db) {
+            db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = 'DUP-1' "
+                                      "WHERE id IN (?, ?, ?)"),
+                       {a, b, c});
+        });
+        const QJsonArray warnings =
+            get(QStringLiteral("gstr1_json"), 8, 2024).value(QStringLiteral("warnings")).toArray();
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY(warnings.at(0).toString().contains(QStringLiteral("more than once")));
+        QCOMPARE(get(QStringLiteral("gstr1_json"), 8, 2025)
+                     .value(QStringLiteral("warnings"))
+                     .toArray()
+                     .size(),
+                 0);
+    }
+
+    void summaryOfTheYear() {
+        const HttpResult r =
+            m_server.get(QStringLiteral("/accounting.php?action=summary"), m_token);
+        QCOMPARE(r.status, 200);
+        const QJsonObject data = r.json.value(QStringLiteral("data")).toObject();
+        for (const char* key : {"total_sales", "total_purchase", "total_expenses", "cash_balance",
+                                "bank_balance", "receivable", "payable"})
+            QVERIFY2(data.value(QLatin1String(key)).isDouble(), key);
+        // The same figures as the profit and loss of the same period.
+        const HttpResult pl =
+            m_server.get(QStringLiteral("/accounting.php?action=profit_loss&from=%1&to=%2")
+                             .arg(data.value(QStringLiteral("from")).toString(),
+                                  data.value(QStringLiteral("to")).toString()),
+                         m_token);
+        const QJsonObject p = pl.json.value(QStringLiteral("data")).toObject();
+        QCOMPARE(num(data, "total_sales"), num(p, "sales"));
+        QCOMPARE(num(data, "total_purchase"), num(p, "purchase"));
+        QCOMPARE(num(data, "total_expenses"), num(p, "expenses"));
+        // Every invoice was sold on credit: what customers owe is their total.
+        double owed = 0;
+        withDb([&](SqliteDb& db) {
+            owed = db.scalar(QStringLiteral("SELECT SUM(balance_paise) FROM parties WHERE "
+                                            "business_id = ? AND type = 'customer' AND "
+                                            "balance_paise > 0"),
+                             {m_business})
+                       .toDouble() /
+                   100;
+        });
+        QCOMPARE(num(data, "receivable"), owed);
+    }
+};
+
+QTEST_GUILESS_MAIN(GstReturnsTest)
+}  // namespace test_gst_returns
+#include "test_gst_returns.moc"

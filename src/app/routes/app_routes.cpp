@@ -6,6 +6,8 @@
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
+#include "features/accounting/gst_reports_screen.h"
+#include "features/accounting/reports_screen.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
@@ -337,8 +339,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/trial-balance", "TrialBalanceScreen", "Trial Balance"),
         route("/balance-sheet", "BalanceSheetScreen", "Balance Sheet"),
         route("/cash-flow", "CashFlowScreen", "Cash Flow"),
-        reports(route("/reports", "ReportsScreen", "Reports")),
-        reports(route("/gst-reports", "GstReportsScreen", "GST Reports")),
+        reports(Route{QStringLiteral("/reports"), QStringLiteral("ReportsScreen"),
+                      QStringLiteral("Reports"),
+                      [](const RouteSettings&) -> QWidget* { return new ReportsScreen; }}),
+        reports(Route{QStringLiteral("/gst-reports"), QStringLiteral("GstReportsScreen"),
+                      QStringLiteral("GST Reports"),
+                      [](const RouteSettings&) -> QWidget* { return new GstReportsScreen; }}),
         route("/party-soa", "PartySoaScreen", "Statement of Account",
               [](const QVariant& arg) -> Reading {
                   if (const auto p = route_args::party(arg, QStringLiteral("Party")))

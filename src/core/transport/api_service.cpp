@@ -1,10 +1,10 @@
 #include "core/transport/api_service.h"
 
 #include "core/config/app_config.h"
-#include "core/transport/api_reply.h"
 #include "core/services/auth_storage.h"
-#include "core/transport/offline_queue_service.h"
+#include "core/transport/api_reply.h"
 #include "core/transport/http_transport.h"
+#include "core/transport/offline_queue_service.h"
 #include "core/utils/app_error.h"
 
 #include <QCoreApplication>
@@ -127,6 +127,12 @@ bool ApiService::isInitialised() const {
 QCoro::Task<QJsonObject> ApiService::get(QString path, QUrlQuery params) {
     const HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, {});
     co_return api_reply::readReply(r);
+}
+
+QCoro::Task<ApiReply> ApiService::getWithBody(QString path, QUrlQuery params) {
+    HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, {});
+    QJsonObject object = api_reply::readReply(r);
+    co_return ApiReply{std::move(object), std::move(r.body)};
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {

@@ -4,6 +4,7 @@
 #include "core/utils/error_utils.h"
 
 #include <qcoro/qcorotask.h>
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QUrlQuery>
@@ -41,6 +42,13 @@ private:
     std::optional<int> m_status;
 };
 
+// A decoded reply with the bytes it was decoded from, for a reply whose text
+// matters beyond its values (member order, numbers as written).
+struct ApiReply {
+    QJsonObject object;
+    QByteArray body;
+};
+
 // The one client of the business server. get/post/del hand back the decoded
 // reply object; failures raise ApiError (an AppError) with a text ready for
 // the user.
@@ -53,6 +61,8 @@ public:
     bool isInitialised() const;
 
     QCoro::Task<QJsonObject> get(QString path, QUrlQuery params = {});
+    // The same request and failures as get, answering the reply's bytes too.
+    QCoro::Task<ApiReply> getWithBody(QString path, QUrlQuery params = {});
     QCoro::Task<QJsonObject> post(QString path, QJsonObject body);
     QCoro::Task<QJsonObject> del(QString path);
     // Resends one queued write with "X-Idempotency-Key"; raises ReplayException.

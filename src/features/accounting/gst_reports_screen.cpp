@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -40,7 +41,17 @@ QWidget* labelled(const QString& label, QWidget* field) {
     return holder;
 }
 
-void clearColumn(QVBoxLayout* column) {
+// Cards two to a row, so each stays short enough to read across.
+QGridLayout* cardGrid() {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(12);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
+void clearGrid(QGridLayout* column) {
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -83,9 +94,8 @@ GstReportsScreen::GstReportsScreen(QWidget* parent)
     auto* gstr1 = new QWidget;
     auto* gstr1Outer = new QVBoxLayout(gstr1);
     gstr1Outer->setContentsMargins(0, 12, 0, 0);
-    m_gstr1Column = new QVBoxLayout;
-    m_gstr1Column->setSpacing(12);
-    gstr1Outer->addLayout(m_gstr1Column);
+    m_gstr1Grid = cardGrid();
+    gstr1Outer->addLayout(m_gstr1Grid);
     m_jsonButton =
         new QPushButton(translateUiText(QStringLiteral("Export GSTR-1 JSON (GST portal format)")));
     m_jsonButton->setObjectName(QStringLiteral("gstr1JsonButton"));
@@ -96,7 +106,8 @@ GstReportsScreen::GstReportsScreen(QWidget* parent)
     m_jsonSpinner->setSpinning(false);
     auto* jsonRow = new QHBoxLayout;
     jsonRow->addWidget(m_jsonSpinner);
-    jsonRow->addWidget(m_jsonButton, 1);
+    jsonRow->addWidget(m_jsonButton);
+    jsonRow->addStretch(1);
     gstr1Outer->addLayout(jsonRow);
     gstr1Outer->addStretch(1);
     connect(m_jsonButton, &QPushButton::clicked, this,
@@ -105,14 +116,13 @@ GstReportsScreen::GstReportsScreen(QWidget* parent)
     auto* gstr3b = new QWidget;
     auto* gstr3bOuter = new QVBoxLayout(gstr3b);
     gstr3bOuter->setContentsMargins(0, 12, 0, 0);
-    m_gstr3bColumn = new QVBoxLayout;
-    m_gstr3bColumn->setSpacing(12);
-    gstr3bOuter->addLayout(m_gstr3bColumn);
+    m_gstr3bGrid = cardGrid();
+    gstr3bOuter->addLayout(m_gstr3bGrid);
     m_csvButton = new QPushButton(translateUiText(QStringLiteral("Export / Share CSV")));
     m_csvButton->setObjectName(QStringLiteral("gstCsvButton"));
     AppTheme::setButtonVariant(m_csvButton, AppTheme::ButtonVariant::Filled);
     m_csvButton->setIcon(glyphs::icon(Glyph::ArrowDown, AppTheme::current().onPrimary, 18));
-    gstr3bOuter->addWidget(m_csvButton);
+    gstr3bOuter->addWidget(m_csvButton, 0, Qt::AlignLeft);
     gstr3bOuter->addStretch(1);
     connect(m_csvButton, &QPushButton::clicked, this,
             [this] { const QCoro::Task<> started = exportCsv(); });
@@ -160,8 +170,8 @@ void GstReportsScreen::chooseYear(int year) {
 }
 
 void GstReportsScreen::showFigures() {
-    clearColumn(m_gstr1Column);
-    clearColumn(m_gstr3bColumn);
+    clearGrid(m_gstr1Grid);
+    clearGrid(m_gstr3bGrid);
     m_gstr1Cards.clear();
     m_gstr3bCards.clear();
     const QJsonObject& a = m_figures.gstr1;
@@ -186,10 +196,9 @@ void GstReportsScreen::showFigures() {
     auto* rates = new FigureCard(QStringLiteral("GST-wise Summary"));
     for (const gst_returns::RateRow& row : gst_returns::rateRows(a))
         rates->addRow(row.label, CurrencyUtils::format(row.amount));
-    for (FigureCard* card : {b2b, b2c, other, rates}) {
-        m_gstr1Column->addWidget(card);
-        m_gstr1Cards << card;
-    }
+    m_gstr1Cards = {b2b, b2c, other, rates};
+    for (int i = 0; i < m_gstr1Cards.size(); ++i)
+        m_gstr1Grid->addWidget(m_gstr1Cards[i], i / 2, i % 2, Qt::AlignTop);
 
     auto* outward = new FigureCard(QStringLiteral("Outward Supplies (Sales)"));
     outward->addRow(QStringLiteral("Total Taxable Value"), money(b, "outward_taxable"), true);
@@ -208,10 +217,9 @@ void GstReportsScreen::showFigures() {
     net->addDivider();
     net->addRow(QStringLiteral("Net Tax Payable"), money(b, "net_tax"),
                 {true, AppTheme::Tone::Brand});
-    for (FigureCard* card : {outward, inward, net}) {
-        m_gstr3bColumn->addWidget(card);
-        m_gstr3bCards << card;
-    }
+    m_gstr3bCards = {outward, inward, net};
+    for (int i = 0; i < m_gstr3bCards.size(); ++i)
+        m_gstr3bGrid->addWidget(m_gstr3bCards[i], i / 2, i % 2, Qt::AlignTop);
 }
 
 void GstReportsScreen::setExporting(bool on) {

@@ -8,6 +8,7 @@
 
 class FigureCard;
 class QComboBox;
+class QGridLayout;
 class QPushButton;
 class QTabWidget;
 class QVBoxLayout;
@@ -59,8 +60,8 @@ private:
     QComboBox* m_yearBox = nullptr;
     QPushButton* m_load = nullptr;
     QTabWidget* m_tabs = nullptr;
-    QVBoxLayout* m_gstr1Column = nullptr;
-    QVBoxLayout* m_gstr3bColumn = nullptr;
+    QGridLayout* m_gstr1Grid = nullptr;
+    QGridLayout* m_gstr3bGrid = nullptr;
     QList<FigureCard*> m_gstr1Cards;
     QList<FigureCard*> m_gstr3bCards;
     QPushButton* m_jsonButton = nullptr;

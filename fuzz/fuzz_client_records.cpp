@@ -5,7 +5,7 @@
 // business profile and setup result, a customer's party rates and last
 // sale prices, the numeric and text field readers, and
 // the decoding of JSON text kept in the local database (offline-queue bodies,
-// cached rows, settings values).
+// cached rows, settings values), and the GSTR-1 reply with the file it makes.
 //
 // Readers promise never to fail except by the exceptions they name
 // (ParseError, AppError, ApiError, ReplayException, MoneyError); any other
@@ -17,6 +17,7 @@
 #include "core/models/customer_prices.h"
 #include "core/models/dashboard_summary.h"
 #include "core/models/dashboard_tables.h"
+#include "core/models/gst_returns.h"
 #include "core/models/inventory_summary.h"
 #include "core/models/invoice.h"
 #include "core/models/json_fields.h"
@@ -36,6 +37,7 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/error_utils.h"
 #include "core/utils/money.h"
+#include "core/utils/ordered_json.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -198,6 +200,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             tolerant([&] { use(api_reply::readReply(r)); });
         tolerant([&] { use(api_reply::readReplayReply(r)); });
         use(api_reply::errorText(r));
+    }
+
+    // The GSTR-1 reply read from its bytes, and the file written from it;
+    // the JSON reader on its own, and its writer read back.
+    tolerant([&] {
+        const gst_returns::Gstr1File file = gst_returns::readGstr1Reply(bytes);
+        use(file.fileName());
+        const QByteArray written = file.bytes();
+        if (!OrderedJson::parse(written))
+            __builtin_trap();  // what the writer wrote must read back
+    });
+    if (const std::optional<OrderedJson> json = OrderedJson::parse(bytes)) {
+        const QByteArray written = json->toIndentedJson();
+        const std::optional<OrderedJson> again = OrderedJson::parse(written);
+        if (!again || again->toIndentedJson() != written)
+            __builtin_trap();  // written text reads back to the same text
     }
 
     // JSON text kept in the local database comes back through QString.

@@ -181,6 +181,10 @@ private slots:
         deep += QByteArray(OrderedJson::kMaxDepth + 2, ']');
         QVERIFY(!OrderedJson::parse(deep));
         QVERIFY(OrderedJson::parse(" [1, -0, 2.5e3, true, null] "));
+        // Escaped pairs join; a lone half becomes the replacement character.
+        const auto text = OrderedJson::parse(R"("\ud83d\ude00\ud800\ud800x")");
+        QVERIFY(text);
+        QCOMPARE(text->text(), QStringLiteral("😀\uFFFD\uFFFDx"));
     }
 
     void warningsTitle() {

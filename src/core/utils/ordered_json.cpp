@@ -212,9 +212,14 @@ private:
                     }
                     if (QChar::isSurrogate(units[0]) &&
                         !(count == 2 && QChar::isLowSurrogate(units[1]))) {
-                        raw.append("\xEF\xBF\xBD");  // a lone surrogate: the replacement character
+                        // A lone surrogate: the replacement character; so is a
+                        // second escape that does not pair with it, unless it
+                        // is a plain character.
+                        raw.append("\xEF\xBF\xBD");
                         if (count == 2)
-                            raw.append(QString(QChar(units[1])).toUtf8());
+                            raw.append(QChar::isSurrogate(units[1])
+                                           ? QByteArray("\xEF\xBF\xBD")
+                                           : QString(QChar(units[1])).toUtf8());
                     } else {
                         raw.append(QString(reinterpret_cast<const QChar*>(units), count).toUtf8());
                     }

@@ -1,0 +1,110 @@
+// Server time of the reports hub and the GST returns: on a business with
+// 100,000 sales invoices over two years (VELTRONA_BENCH_INVOICES=1000000
+// seeds a million), the overview of the financial year, the GSTR-1 and
+// GSTR-3B figures of a month and the GSTR-1 file of that month; then, on a
+// business whose 20,000 invoices all fall in one month, each to a customer
+// with a GSTIN (the heaviest return: one entry per invoice), that month's
+// GSTR-1 file. Each call goes through the dispatcher, without HTTP.
+//     build-rel/bench/bench_server_gst --benchmark_repetitions=5
+//         --benchmark_report_aggregates_only=true
+#include "core/database/sqlite_db.h"
+#include "support/program_pages.h"
+#include "support/server_seed.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+bench::SeededServer* seeded = nullptr;
+
+void call(benchmark::State& state, const QString& pathAndQuery) {
+    for (auto _ : state) {
+        const srv::Reply reply = seeded->get(pathAndQuery);
+        if (reply.status != 200) {
+            state.SkipWithError("request refused");
+            break;
+        }
+        benchmark::DoNotOptimize(reply.body);
+    }
+}
+
+void BM_Summary(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=summary"));
+}
+
+void BM_GstReportsMonth(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=gst_reports&month=2&year=2026"));
+}
+
+void BM_Gstr1JsonMonth(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=gstr1_json&month=2&year=2026"));
+}
+
+void BM_Gstr1JsonBusyMonth(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=gstr1_json&month=3&year=2026"));
+}
+
+void BM_GstReportsBusyMonth(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=gst_reports&month=3&year=2026"));
+}
+
+// The business and every invoice of the month carry a valid GSTIN, as a
+// wholesaler's would.
+void registerEverySaleAsB2b(bench::SeededServer& server) {
+    SqliteDb db;
+    db.open(server.dbPath());
+    db.exec(QStringLiteral("UPDATE businesses SET gstin = '27AAPFU0939F1ZV', state = "
+                           "'Maharashtra'"));
+    db.exec(QStringLiteral("UPDATE sales_invoices SET party_gstin = '27AAPFU0939F1ZV' "
+                           "WHERE date BETWEEN '2026-03-01' AND '2026-03-31'"));
+}
+
+void report(bench::SeededServer& server, double seconds) {
+    std::fprintf(stderr, "%s %d invoices over %d days in %.1f s\n",
+                 server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
+                 server.plan().days, seconds);
+}
+
+}  // namespace
+
+static int benchPage(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    {
+        bench::SeedPlan plan;
+        if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES");
+            invoices > 0)
+            plan.invoices = invoices;
+        bench::SeededServer server(plan);
+        report(server, server.seed());
+        seeded = &server;
+        benchmark::RegisterBenchmark("BM_Summary", BM_Summary)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_GstReportsMonth", BM_GstReportsMonth)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_Gstr1JsonMonth", BM_Gstr1JsonMonth)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::ClearRegisteredBenchmarks();
+    }
+    {
+        bench::SeedPlan plan;
+        plan.invoices = 20'000;
+        plan.days = 15;  // 2026-03-01 … 2026-03-15
+        bench::SeededServer server(plan);
+        report(server, server.seed());
+        registerEverySaleAsB2b(server);
+        seeded = &server;
+        benchmark::RegisterBenchmark("BM_Gstr1JsonBusyMonth", BM_Gstr1JsonBusyMonth)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_GstReportsBusyMonth", BM_GstReportsBusyMonth)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    seeded = nullptr;
+    return 0;
+}
+
+VELTRONA_PROGRAM_PAGE(benchPage)

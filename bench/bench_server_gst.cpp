@@ -17,11 +17,12 @@
 
 namespace {
 
-bench::SeededServer* seeded = nullptr;
+bench::SeededServer* seeded = nullptr;     // 100,000 invoices over two years
+bench::SeededServer* busyMonth = nullptr;  // 20,000 invoices in March 2026
 
-void call(benchmark::State& state, const QString& pathAndQuery) {
+void call(benchmark::State& state, bench::SeededServer* server, const QString& pathAndQuery) {
     for (auto _ : state) {
-        const srv::Reply reply = seeded->get(pathAndQuery);
+        const srv::Reply reply = server->get(pathAndQuery);
         if (reply.status != 200) {
             state.SkipWithError("request refused");
             break;
@@ -31,34 +32,36 @@ void call(benchmark::State& state, const QString& pathAndQuery) {
 }
 
 void BM_Summary(benchmark::State& state) {
-    call(state, QStringLiteral("/accounting.php?action=summary"));
+    call(state, seeded, QStringLiteral("/accounting.php?action=summary"));
 }
 
 void BM_GstReportsMonth(benchmark::State& state) {
-    call(state, QStringLiteral("/accounting.php?action=gst_reports&month=2&year=2026"));
+    call(state, seeded, QStringLiteral("/accounting.php?action=gst_reports&month=2&year=2026"));
 }
 
 void BM_Gstr1JsonMonth(benchmark::State& state) {
-    call(state, QStringLiteral("/accounting.php?action=gstr1_json&month=2&year=2026"));
-}
-
-void BM_Gstr1JsonBusyMonth(benchmark::State& state) {
-    call(state, QStringLiteral("/accounting.php?action=gstr1_json&month=3&year=2026"));
+    call(state, seeded, QStringLiteral("/accounting.php?action=gstr1_json&month=2&year=2026"));
 }
 
 void BM_GstReportsBusyMonth(benchmark::State& state) {
-    call(state, QStringLiteral("/accounting.php?action=gst_reports&month=3&year=2026"));
+    call(state, busyMonth, QStringLiteral("/accounting.php?action=gst_reports&month=3&year=2026"));
+}
+
+void BM_Gstr1JsonBusyMonth(benchmark::State& state) {
+    call(state, busyMonth, QStringLiteral("/accounting.php?action=gstr1_json&month=3&year=2026"));
 }
 
 // The business and every invoice of the month carry a valid GSTIN, as a
 // wholesaler's would.
-void registerEverySaleAsB2b(bench::SeededServer& server) {
+void everySaleB2b(bench::SeededServer& server) {
     SqliteDb db;
     db.open(server.dbPath());
-    db.exec(QStringLiteral("UPDATE businesses SET gstin = '27AAPFU0939F1ZV', state = "
-                           "'Maharashtra'"));
-    db.exec(QStringLiteral("UPDATE sales_invoices SET party_gstin = '27AAPFU0939F1ZV' "
-                           "WHERE date BETWEEN '2026-03-01' AND '2026-03-31'"));
+    db.exec(
+        QStringLiteral("UPDATE businesses SET gstin = '27AAPFU0939F1ZV', state = "
+                       "'Maharashtra'"));
+    db.exec(
+        QStringLiteral("UPDATE sales_invoices SET party_gstin = '27AAPFU0939F1ZV' "
+                       "WHERE date BETWEEN '2026-03-01' AND '2026-03-31'"));
 }
 
 void report(bench::SeededServer& server, double seconds) {
@@ -72,38 +75,33 @@ void report(bench::SeededServer& server, double seconds) {
 static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    {
-        bench::SeedPlan plan;
-        if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES");
-            invoices > 0)
-            plan.invoices = invoices;
-        bench::SeededServer server(plan);
-        report(server, server.seed());
-        seeded = &server;
-        benchmark::RegisterBenchmark("BM_Summary", BM_Summary)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_GstReportsMonth", BM_GstReportsMonth)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_Gstr1JsonMonth", BM_Gstr1JsonMonth)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::ClearRegisteredBenchmarks();
-    }
-    {
-        bench::SeedPlan plan;
-        plan.invoices = 20'000;
-        plan.days = 15;  // 2026-03-01 … 2026-03-15
-        bench::SeededServer server(plan);
-        report(server, server.seed());
-        registerEverySaleAsB2b(server);
-        seeded = &server;
-        benchmark::RegisterBenchmark("BM_Gstr1JsonBusyMonth", BM_Gstr1JsonBusyMonth)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_GstReportsBusyMonth", BM_GstReportsBusyMonth)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RunSpecifiedBenchmarks();
-    }
+    bench::SeedPlan plan;
+    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
+        plan.invoices = invoices;
+    bench::SeededServer history(plan);
+    report(history, history.seed());
+    bench::SeedPlan busy;
+    busy.invoices = 20'000;
+    busy.days = 15;  // 2026-03-01 to 2026-03-15
+    bench::SeededServer month(busy);
+    report(month, month.seed());
+    everySaleB2b(month);
+    seeded = &history;
+    busyMonth = &month;
+    using Fn = void (*)(benchmark::State&);
+    const std::pair<const char*, Fn> benchmarks[] = {
+        {"BM_Summary", BM_Summary},
+        {"BM_GstReportsMonth", BM_GstReportsMonth},
+        {"BM_Gstr1JsonMonth", BM_Gstr1JsonMonth},
+        {"BM_GstReportsBusyMonth", BM_GstReportsBusyMonth},
+        {"BM_Gstr1JsonBusyMonth", BM_Gstr1JsonBusyMonth},
+    };
+    for (const auto& [name, fn] : benchmarks)
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     seeded = nullptr;
+    busyMonth = nullptr;
     return 0;
 }
 

@@ -412,13 +412,17 @@ Reply gstr1Json(ActionContext& ctx) {
         }
     }
 
-    // Numbers used more than once among the live invoices of the financial year.
+    // Numbers used more than once among the live invoices of the financial
+    // year: each of the month's invoices (by date) looks its number up among
+    // the live invoices (by number). The order is fixed: the other way round
+    // reads every invoice of the business.
     const QDate fyStart = yearStart(m.first);
     QSet<QString> repeated;
     for (const QVariantMap& r :
          db.query(QStringLiteral(
-                      "SELECT DISTINCT a.invoice_number FROM sales_invoices a "
-                      "JOIN sales_invoices b INDEXED BY sales_invoices_live_number "
+                      "SELECT DISTINCT a.invoice_number "
+                      "FROM sales_invoices a INDEXED BY sales_invoices_live_dates "
+                      "CROSS JOIN sales_invoices b INDEXED BY sales_invoices_live_number "
                       "ON b.business_id = a.business_id AND b.invoice_number = a.invoice_number "
                       "AND b.id <> a.id AND b.deleted_at IS NULL AND %1 "
                       "AND b.date BETWEEN ? AND ? "

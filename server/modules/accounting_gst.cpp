@@ -13,11 +13,12 @@
 #include "store/figures.h"
 #include "store/party_balances.h"
 
+#include <sqlite3.h>
+
 #include <QDate>
 #include <QHash>
 #include <QJsonArray>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <map>
@@ -31,6 +32,55 @@ qint64 number(const QVariantMap& r, const char* column) {
 }
 QString text(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toString();
+}
+
+// The rows of a query read column by column, without a map per row: the
+// return file reads every invoice and line of a month.
+class Rows {
+public:
+    Rows(SqliteDb& db, const QString& sql, const QVariantList& params) : m_db(db.handle()) {
+        const QByteArray text = sql.toUtf8();
+        check(sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr));
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params.at(i);
+            if (v.typeId() == QMetaType::QString) {
+                const QByteArray utf8 = v.toString().toUtf8();
+                check(sqlite3_bind_text(m_stmt, i + 1, utf8.constData(), int(utf8.size()),
+                                        SQLITE_TRANSIENT));
+            } else {
+                check(sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong()));
+            }
+        }
+    }
+    ~Rows() { sqlite3_finalize(m_stmt); }
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+
+    bool next() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            check(rc);
+        return false;
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
+    }
+
+private:
+    void check(int rc) const {
+        if (rc != SQLITE_OK)
+            throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+bool allDigits(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 // The financial year (April to March) that `day` falls in starts on this date.
@@ -295,8 +345,7 @@ QString placeOf(const QString& gstin, const QString& state, const Supplier& supp
     if (gstin.size() >= 2 && PlaceOfSupply::stateName(gstin.left(2)))
         return gstin.left(2);
     const QString s = state.trimmed();
-    static const QRegularExpression twoDigits(QStringLiteral("^\\d{2}$"));
-    if (twoDigits.match(s).hasMatch())
+    if (s.size() == 2 && allDigits(s))
         return s;
     const QString code = PlaceOfSupply::codeForStateName(s);
     return code.isEmpty() ? supplier.stateCode : code;
@@ -326,24 +375,33 @@ Reply gstr1Json(ActionContext& ctx) {
     // The month's invoices and their lines, in date and number order.
     QList<MonthInvoice> invoices;
     QHash<qint64, int> at;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, invoice_number, date, party_gstin, party_state, "
-                                 "is_inter_state, total_paise FROM sales_invoices "
-                                 "WHERE business_id = ? AND date BETWEEN ? AND ? "
-                                 "AND deleted_at IS NULL AND %1 ORDER BY date, id")
-                      .arg(Figures::asksPaymentSql()),
-                  {business, from, to})) {
-        MonthInvoice inv;
-        inv.id = number(r, "id");
-        inv.number = text(r, "invoice_number");
-        inv.date = text(r, "date");
-        inv.ctin = GstUtils::normalizeGstin(text(r, "party_gstin"));
-        inv.interState = number(r, "is_inter_state") != 0;
-        inv.total = number(r, "total_paise");
-        inv.pos = placeOf(inv.ctin, text(r, "party_state"), supplier);
-        inv.segment = Figures::gstSegment(inv.ctin, inv.interState, inv.total);
-        at.insert(inv.id, int(invoices.size()));
-        invoices.append(inv);
+    {
+        // Customers repeat: each one's place is worked out once.
+        QHash<QPair<QString, QString>, QString> places;
+        Rows r(db,
+               QStringLiteral("SELECT id, invoice_number, date, party_gstin, party_state, "
+                              "is_inter_state, total_paise FROM sales_invoices "
+                              "WHERE business_id = ? AND date BETWEEN ? AND ? "
+                              "AND deleted_at IS NULL AND %1 ORDER BY date, id")
+                   .arg(Figures::asksPaymentSql()),
+               {business, from, to});
+        while (r.next()) {
+            MonthInvoice inv;
+            inv.id = r.integer(0);
+            inv.number = r.text(1);
+            inv.date = r.text(2);
+            inv.ctin = GstUtils::normalizeGstin(r.text(3));
+            inv.interState = r.integer(5) != 0;
+            inv.total = r.integer(6);
+            const QPair<QString, QString> party{inv.ctin, r.text(4)};
+            auto place = places.constFind(party);
+            if (place == places.constEnd())
+                place = places.insert(party, placeOf(party.first, party.second, supplier));
+            inv.pos = *place;
+            inv.segment = Figures::gstSegment(inv.ctin, inv.interState, inv.total);
+            at.insert(inv.id, int(invoices.size()));
+            invoices.append(std::move(inv));
+        }
     }
 
     // Line checks and sums; the HSN summary by code, unit and rate.
@@ -367,45 +425,51 @@ Reply gstr1Json(ActionContext& ctx) {
         bool igst = false, cgst = false;
     };
     QHash<qint64, LineCheck> checks;
-    static const QRegularExpression hsnShape(QStringLiteral("^(\\d{4}|\\d{6}|\\d{8})$"));
+    const auto hsnShaped = [](const QString& code) {
+        return (code.size() == 4 || code.size() == 6 || code.size() == 8) && allDigits(code);
+    };
     if (!invoices.isEmpty()) {
-        for (const QVariantMap& r :
-             db.query(QStringLiteral(
-                          "SELECT it.invoice_id, it.hsn_code, it.unit, it.quantity_micro, "
-                          "it.gst_rate_micro, it.taxable_paise, it.gst_paise, it.igst_paise, "
-                          "it.cgst_paise, it.sgst_paise FROM sales_invoices i "
-                          "JOIN sales_invoice_items it ON it.invoice_id = i.id "
-                          "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
-                          "AND i.deleted_at IS NULL AND %1 ORDER BY it.invoice_id, it.position")
-                          .arg(Figures::asksPaymentSql(QStringLiteral("i"))),
-                      {business, from, to})) {
-            const qint64 id = number(r, "invoice_id");
+        Rows r(db,
+               QStringLiteral("SELECT it.invoice_id, it.hsn_code, it.unit, it.quantity_micro, "
+                              "it.gst_rate_micro, it.taxable_paise, it.gst_paise, it.igst_paise, "
+                              "it.cgst_paise, it.sgst_paise FROM sales_invoices i "
+                              "JOIN sales_invoice_items it ON it.invoice_id = i.id "
+                              "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
+                              "AND i.deleted_at IS NULL AND %1 ORDER BY it.invoice_id, it.position")
+                   .arg(Figures::asksPaymentSql(QStringLiteral("i"))),
+               {business, from, to});
+        QHash<QString, QString> uqcs;  // unit → code
+        while (r.next()) {
+            const qint64 id = r.integer(0);
             const auto found = at.constFind(id);
             if (found == at.constEnd())
                 continue;
             MonthInvoice& inv = invoices[*found];
-            const qint64 rate = number(r, "gst_rate_micro");
-            Taxes t{number(r, "taxable_paise"), number(r, "igst_paise"), number(r, "cgst_paise"),
-                    number(r, "sgst_paise")};
+            const qint64 rate = r.integer(4);
+            const Taxes t{r.integer(5), r.integer(7), r.integer(8), r.integer(9)};
             Taxes& byRate = inv.rates[rate];
             byRate.taxable += t.taxable;
             byRate.igst += t.igst;
             byRate.cgst += t.cgst;
             byRate.sgst += t.sgst;
 
-            const QString code = text(r, "hsn_code").trimmed();
-            HsnSum& h = hsn[{code, uqcOf(text(r, "unit")), rate}];
+            const QString code = r.text(1).trimmed();
+            const QString unit = r.text(2);
+            auto uqc = uqcs.constFind(unit);
+            if (uqc == uqcs.constEnd())
+                uqc = uqcs.insert(unit, uqcOf(unit));
+            HsnSum& h = hsn[{code, *uqc, rate}];
             h.taxes.taxable += t.taxable;
             h.taxes.igst += t.igst;
             h.taxes.cgst += t.cgst;
             h.taxes.sgst += t.sgst;
-            h.quantityMicro += number(r, "quantity_micro");
+            h.quantityMicro += r.integer(3);
 
             LineCheck& c = checks[id];
-            c.stated += __int128(number(r, "gst_paise")) * 100'000'000;
+            c.stated += __int128(r.integer(6)) * 100'000'000;
             c.expected += __int128(t.taxable) * rate;
             ++c.lines;
-            if (!hsnShape.match(code).hasMatch() && !c.badHsn.contains(code))
+            if (!hsnShaped(code) && !c.badHsn.contains(code))
                 c.badHsn.append(code);
             c.igst = c.igst || t.igst != 0;
             c.cgst = c.cgst || t.cgst != 0 || t.sgst != 0;
@@ -434,20 +498,33 @@ Reply gstr1Json(ActionContext& ctx) {
                    fyStart.addYears(1).addDays(-1).toString(Qt::ISODate), business, from, to}))
         repeated.insert(text(r, "invoice_number"));
 
-    static const QRegularExpression inumShape(QStringLiteral("^[A-Za-z0-9/-]{1,16}$"));
+    const auto inumShaped = [](const QString& n) {
+        return !n.isEmpty() && n.size() <= 16 && std::all_of(n.begin(), n.end(), [](QChar c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                   (c >= u'0' && c <= u'9') || c == u'/' || c == u'-';
+        });
+    };
+    QHash<QString, QString> gstinProblems;  // each customer's GSTIN checked once
+    QHash<QString, bool> knownPlaces;
     for (const MonthInvoice& inv : invoices) {
         const QString name = QStringLiteral("Invoice %1: ").arg(inv.number);
         if (inv.segment == QLatin1String("b2b")) {
-            if (const QString p = gstinProblem(inv.ctin); !p.isEmpty())
+            auto problem = gstinProblems.constFind(inv.ctin);
+            if (problem == gstinProblems.constEnd())
+                problem = gstinProblems.insert(inv.ctin, gstinProblem(inv.ctin));
+            if (const QString& p = *problem; !p.isEmpty())
                 warn(name + QStringLiteral("customer GSTIN %1: %2").arg(inv.ctin, p));
         }
-        if (!inumShape.match(inv.number).hasMatch())
+        if (!inumShaped(inv.number))
             warn(name + QStringLiteral("the number must be 1 to 16 letters, digits, \"/\" or "
                                        "\"-\""));
         if (repeated.contains(inv.number))
             warn(name + QStringLiteral("the number is used more than once in the financial "
                                        "year"));
-        const bool knownPlace = PlaceOfSupply::stateName(inv.pos).has_value();
+        auto place = knownPlaces.constFind(inv.pos);
+        if (place == knownPlaces.constEnd())
+            place = knownPlaces.insert(inv.pos, PlaceOfSupply::stateName(inv.pos).has_value());
+        const bool knownPlace = *place;
         if (!knownPlace)
             warn(name + QStringLiteral("place of supply \"%1\" is not a state code").arg(inv.pos));
         const LineCheck c = checks.value(inv.id);

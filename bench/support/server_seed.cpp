@@ -5,6 +5,7 @@
 #include "store/accounts.h"
 #include "store/migrations.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,15 +91,34 @@ void SeededServer::signIn() {
     });
 }
 
+namespace {
+
+// The first `version` schema steps, names and statements, as a short digest.
+QString stepsFingerprint(int version) {
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    const std::vector<srv::Migration>& steps = srv::Migrations::all();
+    for (int i = 0; i < version && i < int(steps.size()); ++i) {
+        digest.addData(QByteArrayView(steps[size_t(i)].name));
+        digest.addData(QByteArrayView("\n", 1));
+        digest.addData(QByteArrayView(steps[size_t(i)].sql));
+        digest.addData(QByteArrayView("\n", 1));
+    }
+    return QString::fromLatin1(digest.result().toHex().left(12));
+}
+
+}  // namespace
+
 QString SeededServer::cachePath(int schemaVersion) const {
-    return QDir::temp().filePath(QStringLiteral("veltrona-bench-schema%1-%2c%7v-%3p-%4i-%5d-%6.db")
-                                     .arg(schemaVersion)
-                                     .arg(m_plan.customers)
-                                     .arg(m_plan.products)
-                                     .arg(m_plan.invoices)
-                                     .arg(m_plan.days)
-                                     .arg(m_plan.today.toString(QStringLiteral("yyyyMMdd")))
-                                     .arg(m_plan.vendors));
+    return QDir::temp().filePath(
+        QStringLiteral("veltrona-bench-schema%1-%8-%2c%7v-%3p-%4i-%5d-%6.db")
+            .arg(schemaVersion)
+            .arg(m_plan.customers)
+            .arg(m_plan.products)
+            .arg(m_plan.invoices)
+            .arg(m_plan.days)
+            .arg(m_plan.today.toString(QStringLiteral("yyyyMMdd")))
+            .arg(m_plan.vendors)
+            .arg(stepsFingerprint(schemaVersion)));
 }
 
 void SeededServer::startFrom(const QString& cache) {

@@ -46,8 +46,11 @@ public:
     //
     // Seeding 100,000 invoices through the handlers takes about a minute, so
     // the seeded file is kept in the temporary folder, named by schema
-    // version and plan, and later runs start from a copy of it (a second or
-    // two). A file seeded under an older schema is upgraded by the server's
+    // version, a fingerprint of the steps that made that schema, and plan;
+    // later runs start from a copy of it (a second or two). Two builds whose
+    // step N differs (branches that each added one) never share a file. A
+    // file seeded under an older schema whose steps this build shares is
+    // upgraded by the server's
     // migrations and kept under the new version (upgradedFrom() names the
     // version). VELTRONA_BENCH_RESEED=1 seeds afresh (after changing what a
     // handler stores without changing the schema).

@@ -11,7 +11,6 @@
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/spinner_ring.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -63,24 +62,9 @@ VendorAdvanceDialog::VendorAdvanceDialog(const Vendor& vendor, QWidget* parent)
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 24);
     column->addLayout(labelled(QStringLiteral("Notes"), m_notes, this));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
-    m_save = new QPushButton(QStringLiteral("Save Advance"), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setDefault(true);
-    auto* ringRow = new QHBoxLayout(m_save);
-    ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(16, 2.0, AppTheme::named(AppTheme::Named::OnBrand), m_save);
-    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    m_buttons = SaveCancelRow(this, QStringLiteral("Save Advance"), 16, [this] { save(); });
+    column->addLayout(m_buttons.layout());
 
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     FormKeys::chain({m_amount, m_mode, m_date}, [this] { save(); });
     setSaving(false);
     LeaveGuard::guardDialog(this);
@@ -88,12 +72,7 @@ VendorAdvanceDialog::VendorAdvanceDialog(const Vendor& vendor, QWidget* parent)
 
 void VendorAdvanceDialog::setSaving(bool saving) {
     m_saving = saving;
-    for (QWidget* w : {static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_date),
-                       static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_save)})
-        w->setEnabled(!saving);
-    m_save->setText(saving ? QString() : QStringLiteral("Save Advance"));
-    m_ring->setVisible(saving);
-    m_ring->setSpinning(saving);
+    m_buttons.setSaving(saving, {static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_date)});
 }
 
 QCoro::Task<> VendorAdvanceDialog::save() {

@@ -2,6 +2,7 @@
 
 #include "core/models/vendor.h"
 #include "core/utils/money.h"
+#include "ui_base/widgets/save_cancel_row.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
@@ -13,7 +14,6 @@ class QDateEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class SpinnerRing;
 
 // Records money paid to a vendor ahead of any bill. Saves itself and closes
 // accepted once the server (or the offline queue) took the advance.
@@ -31,7 +31,7 @@ public:
     QComboBox* modeField() const { return m_mode; }
     QDateEdit* dateField() const { return m_date; }
     QPlainTextEdit* notesField() const { return m_notes; }
-    QPushButton* saveButton() const { return m_save; }
+    QPushButton* saveButton() const { return m_buttons.saveButton(); }
 
     // What an amount that is not above 0 is refused with (the vendors
     // screen's sentence unless set).
@@ -51,7 +51,5 @@ private:
     QComboBox* m_mode = nullptr;
     QDateEdit* m_date = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_save = nullptr;
-    SpinnerRing* m_ring = nullptr;
+    SaveCancelRow m_buttons;
 };

@@ -3,6 +3,7 @@
 #include "core/models/purchase_bill.h"
 #include "core/models/vendor.h"
 #include "core/utils/money.h"
+#include "ui_base/widgets/save_cancel_row.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
@@ -12,7 +13,6 @@ class QComboBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
-class SpinnerRing;
 
 // Records a payment against one of a vendor's unpaid bills. Saves itself
 // and closes accepted once the payment went through.
@@ -26,7 +26,7 @@ public:
     QLineEdit* amountField() const { return m_amount; }
     QComboBox* modeField() const { return m_mode; }
     QDateEdit* dateField() const { return m_date; }
-    QPushButton* saveButton() const { return m_save; }
+    QPushButton* saveButton() const { return m_buttons.saveButton(); }
 
     // "Record Payment".
     QCoro::Task<> save();
@@ -41,7 +41,5 @@ private:
     QLineEdit* m_amount = nullptr;
     QComboBox* m_mode = nullptr;
     QDateEdit* m_date = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_save = nullptr;
-    SpinnerRing* m_ring = nullptr;
+    SaveCancelRow m_buttons;
 };

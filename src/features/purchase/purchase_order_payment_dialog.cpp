@@ -14,7 +14,6 @@
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QComboBox>
@@ -63,24 +62,9 @@ LinkedBillPaymentDialog::LinkedBillPaymentDialog(PurchaseBill bill, QWidget* par
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     column->addLayout(labelled(QStringLiteral("Payment Date"), m_date, this));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
-    m_save = new QPushButton(QStringLiteral("Record Payment"), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setDefault(true);
-    auto* ringRow = new QHBoxLayout(m_save);
-    ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(18, 2.0, AppTheme::named(AppTheme::Named::OnBrand), m_save);
-    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
+    m_buttons = SaveCancelRow(this, QStringLiteral("Record Payment"), 18, [this] { save(); });
+    column->addLayout(m_buttons.layout());
 
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     FormKeys::chain({m_amount, m_mode, m_date}, [this] { save(); });
     setSaving(false);
     LeaveGuard::guardDialog(this);
@@ -88,12 +72,7 @@ LinkedBillPaymentDialog::LinkedBillPaymentDialog(PurchaseBill bill, QWidget* par
 
 void LinkedBillPaymentDialog::setSaving(bool saving) {
     m_saving = saving;
-    for (QWidget* w : {static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_date),
-                       static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_save)})
-        w->setEnabled(!saving);
-    m_save->setText(saving ? QString() : QStringLiteral("Record Payment"));
-    m_ring->setVisible(saving);
-    m_ring->setSpinning(saving);
+    m_buttons.setSaving(saving, {static_cast<QWidget*>(m_mode), static_cast<QWidget*>(m_date)});
 }
 
 QCoro::Task<> LinkedBillPaymentDialog::save() {

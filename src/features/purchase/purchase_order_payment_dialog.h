@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/purchase_bill.h"
+#include "ui_base/widgets/save_cancel_row.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
@@ -10,7 +11,6 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SpinnerRing;
 
 // "Record Payment" against one bill made from a purchase order: the bill's
 // due, the amount (the due to start with), the mode and the date. Saves
@@ -26,7 +26,7 @@ public:
     QLineEdit* amountField() const { return m_amount; }
     QComboBox* modeField() const { return m_mode; }
     QDateEdit* dateField() const { return m_date; }
-    QPushButton* saveButton() const { return m_save; }
+    QPushButton* saveButton() const { return m_buttons.saveButton(); }
 
     QCoro::Task<> save();
 
@@ -39,7 +39,5 @@ private:
     QLineEdit* m_amount = nullptr;
     QComboBox* m_mode = nullptr;
     QDateEdit* m_date = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_save = nullptr;
-    SpinnerRing* m_ring = nullptr;
+    SaveCancelRow m_buttons;
 };

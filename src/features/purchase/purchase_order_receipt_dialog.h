@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/purchase_order.h"
+#include "ui_base/widgets/save_cancel_row.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
@@ -13,7 +14,6 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class SpinnerRing;
 
 // "Receive Goods": how much of each line with something pending came in,
 // the receipt and payment dates, the vendor's bill number, the payment mode,
@@ -37,7 +37,7 @@ public:
     QComboBox* modeField() const { return m_mode; }
     QLineEdit* amountField() const { return m_amount; }
     QPlainTextEdit* notesField() const { return m_notes; }
-    QPushButton* saveButton() const { return m_save; }
+    QPushButton* saveButton() const { return m_buttons.saveButton(); }
 
     QCoro::Task<> save();
 
@@ -54,7 +54,5 @@ private:
     QComboBox* m_mode = nullptr;
     QLineEdit* m_amount = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_save = nullptr;
-    SpinnerRing* m_ring = nullptr;
+    SaveCancelRow m_buttons;
 };

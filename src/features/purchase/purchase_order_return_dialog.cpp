@@ -12,7 +12,6 @@
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
@@ -71,25 +70,10 @@ PurchaseReturnDialog::PurchaseReturnDialog(PurchaseOrder order, QList<PurchaseOr
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
-    m_save = new QPushButton(QStringLiteral("Create Debit Note"), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setDefault(true);
-    auto* ringRow = new QHBoxLayout(m_save);
-    ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(20, 2.0, AppTheme::named(AppTheme::Named::OnBrand), m_save);
-    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    outer->addLayout(buttons);
+    m_buttons = SaveCancelRow(this, QStringLiteral("Create Debit Note"), 20, [this] { save(); });
+    outer->addLayout(m_buttons.layout());
     resize(520, std::min(600, sizeHint().height() + 40));
 
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     FormKeys::chain(chain, [this] { save(); });
     setSaving(false);
     LeaveGuard::guardDialog(this);
@@ -98,12 +82,7 @@ PurchaseReturnDialog::PurchaseReturnDialog(PurchaseOrder order, QList<PurchaseOr
 void PurchaseReturnDialog::setSaving(bool saving) {
     m_saving = saving;
     for (const auto& q : m_quantities) q.second->setEnabled(!saving);
-    for (QWidget* w : {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_reason),
-                       static_cast<QWidget*>(m_cancel), static_cast<QWidget*>(m_save)})
-        w->setEnabled(!saving);
-    m_save->setText(saving ? QString() : QStringLiteral("Create Debit Note"));
-    m_ring->setVisible(saving);
-    m_ring->setSpinning(saving);
+    m_buttons.setSaving(saving, {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_reason)});
 }
 
 QCoro::Task<> PurchaseReturnDialog::save() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/purchase_order.h"
+#include "ui_base/widgets/save_cancel_row.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
@@ -11,7 +12,6 @@ class PurchaseDateTile;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class SpinnerRing;
 
 // "Purchase Return": how much of each line with received goods goes back,
 // the return date and the reason. "Create Debit Note" posts the return; the
@@ -27,7 +27,7 @@ public:
     const QList<QPair<int, QLineEdit*>>& quantityFields() const { return m_quantities; }
     PurchaseDateTile* dateTile() const { return m_date; }
     QPlainTextEdit* reasonField() const { return m_reason; }
-    QPushButton* saveButton() const { return m_save; }
+    QPushButton* saveButton() const { return m_buttons.saveButton(); }
 
     QCoro::Task<> save();
 
@@ -39,7 +39,5 @@ private:
     QList<QPair<int, QLineEdit*>> m_quantities;
     PurchaseDateTile* m_date = nullptr;
     QPlainTextEdit* m_reason = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QPushButton* m_save = nullptr;
-    SpinnerRing* m_ring = nullptr;
+    SaveCancelRow m_buttons;
 };

@@ -70,81 +70,8 @@ void showFailure(QLabel* label, const QString& text) {
 // ---- Record Payment ------------------------------------------------------------
 
 PaymentDialog::PaymentDialog(Money due, Submit submit, QWidget* parent)
-    : QDialog(parent), m_submit(std::move(submit)) {
+    : RecordPaymentDialog(due, QStringLiteral("Amount Received (₹)"), std::move(submit), parent) {
     setObjectName(QStringLiteral("paymentDialog"));
-    QVBoxLayout* column = frame(this, QStringLiteral("Record Payment"));
-    column->addWidget(
-        greyLine(QStringLiteral("Due: ") + CurrencyUtils::format(due.toDouble()), this));
-    column->addWidget(ui::plainLabel(QStringLiteral("Amount Received (₹)"), this));
-    m_amount = new QLineEdit(due.toString(2), this);
-    m_amount->setObjectName(QStringLiteral("paymentAmount"));
-    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    column->addWidget(m_amount);
-    column->addWidget(ui::plainLabel(QStringLiteral("Payment Mode"), this));
-    m_mode = new QComboBox(this);
-    m_mode->setObjectName(QStringLiteral("paymentMode"));
-    m_mode->addItems(paymentModes);
-    m_mode->setCurrentIndex(0);
-    column->addWidget(m_mode);
-    m_error = errorLine(this);
-    column->addWidget(m_error);
-    m_cancel = new QPushButton(buttonText(QStringLiteral("Cancel")), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_save = new QPushButton(buttonText(QStringLiteral("Save")), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    column->addLayout(buttonRow(m_cancel, m_save));
-    connect(m_cancel, &QPushButton::clicked, this, &PaymentDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &PaymentDialog::save);
-    FormKeys::chain({m_amount, m_mode}, [this] { save(); });
-    m_amount->setFocus();
-    m_amount->selectAll();
-    LeaveGuard::guardDialog(this);
-}
-
-void PaymentDialog::save() {
-    if (m_busy)
-        return;
-    const std::optional<Money> amount = InvoiceDetailDisplay::readPaymentAmount(m_amount->text());
-    if (!amount)
-        return;  // not a positive number: the dialog stays as it is
-    QCoro::Task<> t = send(*amount, m_mode->currentText());
-}
-
-QCoro::Task<> PaymentDialog::send(Money amount, QString mode) {
-    QPointer<PaymentDialog> self(this);
-    setBusy(true);
-    showFailure(m_error, {});
-    QString failure;
-    try {
-        co_await m_submit(amount, mode);
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    setBusy(false);
-    if (!failure.isEmpty()) {
-        showFailure(m_error, failure);
-        co_return;
-    }
-    m_sentAmount = amount;
-    m_sentMode = mode;
-    accept();
-}
-
-void PaymentDialog::setBusy(bool busy) {
-    m_busy = busy;
-    m_save->setEnabled(!busy);
-    m_cancel->setEnabled(!busy);
-    m_amount->setReadOnly(busy);
-    m_mode->setEnabled(!busy);
-    m_save->setText(buttonText(busy ? QStringLiteral("Saving…") : QStringLiteral("Save")));
-}
-
-void PaymentDialog::reject() {
-    if (m_busy)
-        return;  // the request is on its way: its answer decides
-    QDialog::reject();
 }
 
 // ---- Credit note -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/models/invoice.h"
 #include "core/utils/money.h"
+#include "ui_base/widgets/record_payment_dialog.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
@@ -13,42 +14,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// "Record Payment" for one invoice: the amount (first the due amount) and the
-// mode. "Save" sends through `submit` and closes only when it succeeded; while
-// it runs the dialog is busy and further presses send nothing; a failure stays
-// in the dialog with the user's entry.
-class PaymentDialog : public QDialog {
+// "Record Payment" for one invoice ("Amount Received (₹)").
+class PaymentDialog : public RecordPaymentDialog {
     Q_OBJECT
 public:
-    using Submit = std::function<QCoro::Task<>(Money amount, QString mode)>;
     PaymentDialog(Money due, Submit submit, QWidget* parent = nullptr);
-
-    QLineEdit* amountField() const { return m_amount; }
-    QComboBox* modeBox() const { return m_mode; }
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QLabel* errorLabel() const { return m_error; }
-    bool isBusy() const { return m_busy; }
-    // What was recorded, after the dialog was accepted.
-    Money amount() const { return m_sentAmount; }
-    QString mode() const { return m_sentMode; }
-
-    void save();
-    void reject() override;
-
-private:
-    QCoro::Task<> send(Money amount, QString mode);
-    void setBusy(bool busy);
-
-    Submit m_submit;
-    bool m_busy = false;
-    Money m_sentAmount;
-    QString m_sentMode;
-    QLineEdit* m_amount = nullptr;
-    QComboBox* m_mode = nullptr;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QLabel* m_error = nullptr;
 };
 
 // "Sales Return / Credit Note" for one invoice: the reason (first "Sales

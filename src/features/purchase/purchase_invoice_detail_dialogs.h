@@ -1,52 +1,10 @@
 #pragma once
 
-#include "core/utils/money.h"
+#include "ui_base/widgets/record_payment_dialog.h"
 
-#include <qcoro/qcorotask.h>
-#include <QDialog>
-#include <QString>
-#include <functional>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-// "Record Payment" against one purchase bill: the amount (first the due,
-// two decimals) and the mode ("Cash" first). "Save" refuses an amount that
-// is not a number above 0 ("Enter a valid payment amount."), then sends it
-// through `submit` and closes only once the server took it; a refusal (more
-// than the due) or a failure stays in red in the dialog with the entry.
-class BillPaymentDialog : public QDialog {
+// "Record Payment" against one purchase bill ("Amount Paid (₹)").
+class BillPaymentDialog : public RecordPaymentDialog {
     Q_OBJECT
 public:
-    using Submit = std::function<QCoro::Task<>(Money amount, QString mode)>;
     BillPaymentDialog(Money due, Submit submit, QWidget* parent = nullptr);
-
-    QLineEdit* amountField() const { return m_amount; }
-    QComboBox* modeBox() const { return m_mode; }
-    QPushButton* saveButton() const { return m_save; }
-    QLabel* errorLabel() const { return m_error; }
-    bool isBusy() const { return m_busy; }
-    // What was recorded, once accepted.
-    Money amount() const { return m_sentAmount; }
-    QString mode() const { return m_sentMode; }
-
-    void save();
-    void reject() override;
-
-private:
-    QCoro::Task<> send(Money amount, QString mode);
-    void setBusy(bool busy);
-    void showError(const QString& text);
-
-    Submit m_submit;
-    bool m_busy = false;
-    Money m_sentAmount;
-    QString m_sentMode;
-    QLineEdit* m_amount = nullptr;
-    QComboBox* m_mode = nullptr;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_cancel = nullptr;
-    QLabel* m_error = nullptr;
 };

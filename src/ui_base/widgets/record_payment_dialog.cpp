@@ -1,0 +1,135 @@
+#include "ui_base/widgets/record_payment_dialog.h"
+
+#include "core/utils/currency_utils.h"
+#include "core/utils/decimal_text.h"
+#include "core/utils/dropdown_utils.h"
+#include "core/utils/error_utils.h"
+#include "ui_base/routes/leave_guard.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+RecordPaymentDialog::RecordPaymentDialog(Money due, const QString& amountLabel, Submit submit,
+                                         QWidget* parent)
+    : QDialog(parent), m_submit(std::move(submit)) {
+    const QString title = QStringLiteral("Record Payment");
+    setWindowTitle(title);
+    setMinimumWidth(380);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    QLabel* heading = ui::plainLabel(title, this);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+    QLabel* dueLine =
+        ui::plainLabel(QStringLiteral("Due: ") + CurrencyUtils::format(due.toDouble()), this);
+    dueLine->setObjectName(QStringLiteral("dueLine"));
+    dueLine->setWordWrap(true);
+    AppTheme::setTextTone(dueLine, AppTheme::Tone::Muted);
+    column->addWidget(dueLine);
+
+    column->addWidget(ui::plainLabel(amountLabel, this));
+    m_amount = new QLineEdit(due.toString(2), this);
+    m_amount->setObjectName(QStringLiteral("paymentAmount"));
+    m_amount->setAccessibleName(amountLabel);
+    m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    acceptDecimalOnly(m_amount, DecimalSign::PositiveOnly, 2);
+    column->addWidget(m_amount);
+    column->addWidget(ui::plainLabel(QStringLiteral("Payment Mode"), this));
+    m_mode = new QComboBox(this);
+    m_mode->setObjectName(QStringLiteral("paymentMode"));
+    m_mode->setAccessibleName(QStringLiteral("Payment Mode"));
+    m_mode->addItems(paymentModes);
+    m_mode->setCurrentIndex(0);
+    column->addWidget(m_mode);
+
+    m_error = ui::plainLabel(QString(), this);
+    m_error->setObjectName(QStringLiteral("dialogError"));
+    m_error->setWordWrap(true);
+    AppTheme::setTextTone(m_error, AppTheme::Tone::Danger);
+    m_error->hide();
+    column->addWidget(m_error);
+
+    m_cancel = new QPushButton(buttonText(QStringLiteral("Cancel")), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
+    m_save = new QPushButton(buttonText(QStringLiteral("Save")), this);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(m_cancel);
+    row->addWidget(m_save);
+    column->addLayout(row);
+    connect(m_cancel, &QPushButton::clicked, this, &RecordPaymentDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &RecordPaymentDialog::save);
+    FormKeys::chain({m_amount, m_mode}, [this] { save(); });
+    m_amount->setFocus();
+    m_amount->selectAll();
+    LeaveGuard::guardDialog(this);
+}
+
+void RecordPaymentDialog::showError(const QString& text) {
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+    AppTheme::setInputError(m_amount, !text.isEmpty());
+}
+
+void RecordPaymentDialog::save() {
+    if (m_busy)
+        return;
+    const std::optional<Money> amount = readTypedNumber(m_amount->text().trimmed());
+    if (!amount || !amount->isPositive()) {
+        showError(QStringLiteral("Enter a valid payment amount."));
+        m_amount->setFocus();
+        return;
+    }
+    QCoro::Task<> t = send(*amount, m_mode->currentText());
+}
+
+QCoro::Task<> RecordPaymentDialog::send(Money amount, QString mode) {
+    QPointer<RecordPaymentDialog> self(this);
+    setBusy(true);
+    showError({});
+    QString failure;
+    try {
+        co_await m_submit(amount, mode);
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (!failure.isEmpty()) {
+        showError(failure);
+        co_return;
+    }
+    m_sentAmount = amount;
+    m_sentMode = mode;
+    accept();
+}
+
+void RecordPaymentDialog::setBusy(bool busy) {
+    m_busy = busy;
+    m_save->setEnabled(!busy);
+    m_cancel->setEnabled(!busy);
+    m_amount->setReadOnly(busy);
+    m_mode->setEnabled(!busy);
+    m_save->setText(buttonText(busy ? QStringLiteral("Saving…") : QStringLiteral("Save")));
+}
+
+void RecordPaymentDialog::reject() {
+    if (m_busy)
+        return;  // the request is on its way: its answer decides
+    QDialog::reject();
+}

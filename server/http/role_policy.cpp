@@ -119,6 +119,10 @@ const Rule kRules[] = {
     {"accounting", "summary", Read, P::viewReports},
     {"accounting", "gst_reports", Read, P::viewGstReports},
     {"accounting", "gstr1_json", Read, P::viewGstReports},
+    // Payments in and out are the accountant's work.
+    {"accounting", "outstanding_invoices", Read, P::viewReports},
+    {"accounting", "payments", Read, P::viewReports},
+    {"accounting", "add_payment", Write, P::viewReports},
 
     {"business_plus", "pricing", Read, EveryRole},
     {"business_plus", "combinable", Read, EveryRole},

@@ -122,9 +122,9 @@ Reply outstanding(ActionContext& ctx) {
 // --- day book ------------------------------------------------------------------
 
 // Every movement of money on one date (today when none is asked): receipts
-// against sales invoices come in ("credit"); payments of bills, advances to
-// vendors and expenses go out ("debit"). Each row carries the keys of both
-// readers of the day book, under both `entries` and `data`.
+// against sales invoices and payments received come in ("credit"); payments
+// of bills, advances to vendors, payments made and expenses go out ("debit"). Each row carries the
+// keys of both readers of the day book, under both `entries` and `data`.
 Reply dayBook(ActionContext& ctx) {
     const QString date = sales::isoDate(ctx.param(QStringLiteral("date")), sales::today(ctx),
                                         QStringLiteral("Date must be YYYY-MM-DD"));
@@ -185,6 +185,21 @@ Reply dayBook(ActionContext& ctx) {
             docNumber, QString(), text(r, "vendor"),
             advance ? QStringLiteral("Advance paid")
                     : QStringLiteral("Payment made for ") + docNumber,
+            number(r, "amount_paise"), text(r, "mode"));
+    }
+    // Payments recorded on their own: their cash (the TDS a customer withheld
+    // moved none).
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT id, direction, party_name, mode, reference, "
+                                 "amount_paise, created_at FROM payments "
+                                 "WHERE business_id = ? AND date = ?"),
+                  params)) {
+        const bool received = text(r, "direction") == QLatin1String("receipt");
+        const QString party = text(r, "party_name");
+        add(text(r, "created_at") + QStringLiteral("d") + padded(number(r, "id")), received,
+            received ? QStringLiteral("payment_in") : QStringLiteral("payment_out"),
+            text(r, "reference"), received ? party : QString(), received ? QString() : party,
+            received ? QStringLiteral("Payment received") : QStringLiteral("Payment made"),
             number(r, "amount_paise"), text(r, "mode"));
     }
     for (const QVariantMap& r :

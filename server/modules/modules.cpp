@@ -15,6 +15,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerPricingToolsActions(registry);
     registerAccountingReadActions(registry);
     registerAccountingGstActions(registry);
+    registerAccountingPaymentActions(registry);
     registerItemFieldActions(registry);
     registerRecurringModule(registry);
     registerSalesmanCommissionActions(registry);

@@ -33,6 +33,8 @@ void registerPricingToolsActions(ActionRegistry& registry);
 void registerAccountingReadActions(ActionRegistry& registry);
 // /accounting.php summary, gst_reports and gstr1_json
 void registerAccountingGstActions(ActionRegistry& registry);
+// /accounting.php outstanding_invoices, add_payment, payments
+void registerAccountingPaymentActions(ActionRegistry& registry);
 void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
 // /business_tools.php salesman_commission

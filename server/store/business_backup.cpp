@@ -42,6 +42,7 @@ const QSet<QString>& notCopied() {
         QStringLiteral("sales_day_customers"),
         QStringLiteral("purchase_vendor_days"),
         QStringLiteral("purchase_product_days"),
+        QStringLiteral("payment_list_totals"),
     };
     return names;
 }

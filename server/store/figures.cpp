@@ -104,11 +104,15 @@ Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& as
                        "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
                        "     AND kind IN ('bill', 'advance') AND lower(trim(mode)) <> 'credit'"
                        "  UNION ALL"
+                       "  SELECT lower(trim(mode)) = 'cash', CASE direction WHEN 'receipt'"
+                       "         THEN -amount_paise ELSE amount_paise END FROM payments"
+                       "   WHERE business_id = ? AND date > ? AND lower(trim(mode)) <> 'credit'"
+                       "  UNION ALL"
                        "  SELECT lower(trim(payment_mode)) = 'cash', amount_paise FROM expenses"
                        "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
                        "     AND lower(trim(payment_mode)) <> 'credit'"
                        ") GROUP BY is_cash"),
-        {businessId, businessId, asOf, businessId, asOf, businessId, asOf});
+        {businessId, businessId, asOf, businessId, asOf, businessId, asOf, businessId, asOf});
     Books b;
     for (const QVariantMap& r : rows) {
         const qint64 amount = r.value(QStringLiteral("amount")).toLongLong();

@@ -1,6 +1,10 @@
 #include "core/repositories/accounting_repository.h"
 
+#include "core/models/json_fields.h"
+#include "core/repositories/parties_repository.h"
 #include "core/utils/error_utils.h"
+
+#include <QJsonArray>
 
 AccountingRepository& AccountingRepository::instance() {
     static AccountingRepository _instance(ApiService::instance());
@@ -39,4 +43,94 @@ QCoro::Task<GstReturnFigures> AccountingRepository::getGstReturns(int month, int
 QCoro::Task<gst_returns::Gstr1File> AccountingRepository::getGstr1File(int month, int year) {
     const ApiReply reply = co_await api().getWithBody(monthPath("gstr1_json", month, year));
     co_return gst_returns::readGstr1Reply(reply.body);
+}
+
+// --- payments ---------------------------------------------------------------
+
+namespace {
+
+const QString kAccounting = QStringLiteral("/accounting.php");
+
+// The rows of a reply's list (none when missing or not a list).
+QList<QJsonObject> dataObjects(const QJsonObject& reply) {
+    QList<QJsonObject> rows;
+    for (const QJsonValue& v : reply.value(QStringLiteral("data")).toArray())
+        if (v.isObject())
+            rows.append(v.toObject());
+    return rows;
+}
+
+template <typename P>
+QList<PaymentParty> partiesOf(const QList<P>& list) {
+    QList<PaymentParty> out;
+    for (const P& p : list) {
+        PaymentParty party;
+        if (p.id > 0)
+            party.id = p.id;
+        party.name = p.name;
+        party.phone = p.phone;
+        out.append(party);
+    }
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<QList<OpenInvoice>> AccountingRepository::outstandingInvoices(qint64 partyId,
+                                                                          QString partyType) {
+    QUrlQuery params;
+    params.addQueryItem(QStringLiteral("action"), QStringLiteral("outstanding_invoices"));
+    params.addQueryItem(QStringLiteral("party_id"), QString::number(partyId));
+    params.addQueryItem(QStringLiteral("party_type"), partyType);
+    const QJsonObject reply = co_await api().get(kAccounting, params);
+    QList<OpenInvoice> invoices;
+    for (const QJsonObject& row : dataObjects(reply)) invoices.append(OpenInvoice::fromJson(row));
+    co_return invoices;
+}
+
+QCoro::Task<PaymentPage> AccountingRepository::payments(QString direction, int page,
+                                                        QString query) {
+    PageRequest request;
+    request.path = kAccounting;
+    request.action = QStringLiteral("payments");
+    request.page = page;
+    request.limit = kPaymentsPerPage;
+    request.keys = {{QStringLiteral("type"), direction}};
+    request.keysFirst = true;
+    request.query = query;
+    const QJsonObject reply = co_await api().get(kAccounting, request.params());
+    PaymentPage result;
+    for (const QJsonObject& row : dataObjects(reply))
+        result.rows.data.append(PaymentRecord::fromJson(row));
+    // Paging goes by the rows: a full page may have a successor. `total` is
+    // money, never a row count.
+    const int received = int(result.rows.data.size());
+    result.rows.page = page;
+    result.rows.limit = kPaymentsPerPage;
+    result.rows.total =
+        (page - 1) * kPaymentsPerPage + received + (received >= kPaymentsPerPage ? 1 : 0);
+    if (page == 1)
+        result.totalAmount = parseMoney(reply.value(QStringLiteral("total")));
+    co_return result;
+}
+
+QCoro::Task<AccountingRepository::Saved> AccountingRepository::addPayment(QJsonObject body) {
+    const QString path = actionPath(kAccounting, QStringLiteral("add_payment"));
+    const QJsonObject reply = co_await api().post(path, body);
+    Saved saved;
+    saved.success = reply.value(QStringLiteral("success")) == QJsonValue(true);
+    saved.queued = reply.value(QStringLiteral("queued")).toBool();
+    saved.message = jsonfields::textForm(reply, QLatin1String("message"));
+    co_return saved;
+}
+
+QCoro::Task<QList<PaymentParty>> AccountingRepository::searchParties(QString partyType,
+                                                                     QString text) {
+    PartiesRepository& parties = PartiesRepository::instance();
+    if (partyType == QLatin1String("vendor")) {
+        const PaginatedResult<Vendor> page = co_await parties.getVendorsPage(10, 1, text);
+        co_return partiesOf(page.data);
+    }
+    const PaginatedResult<Customer> page = co_await parties.getCustomersPage(10, 1, text);
+    co_return partiesOf(page.data);
 }

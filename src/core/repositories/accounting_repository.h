@@ -1,12 +1,20 @@
 #pragma once
 
 #include "core/models/gst_returns.h"
+#include "core/models/payment_entry.h"
+#include "core/models/payment_record.h"
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
 
-// The client's access to the overview and GST returns of "/accounting.php".
-// Nothing is cached: these screens read fresh figures each time they load.
+// The client's access to "/accounting.php": the overview and GST returns
+// (nothing cached: these screens read fresh figures each time they load),
+// and the payments: a party's open invoices or bills, recording a payment in
+// or out, and the payment lists. A payment written without a connection is
+// kept in the offline queue and counts as saved.
 class AccountingRepository : public RepositoryBase {
 public:
     static AccountingRepository& instance();
@@ -20,6 +28,25 @@ public:
     // GET /accounting.php?action=gstr1_json&month=<m>&year=<y>, read from the
     // reply's bytes so the file keeps the server's member order and numbers.
     QCoro::Task<gst_returns::Gstr1File> getGstr1File(int month, int year);
+
+    static constexpr int kPaymentsPerPage = 50;
+
+    // partyType: "customer" or "vendor".
+    QCoro::Task<QList<OpenInvoice>> outstandingInvoices(qint64 partyId, QString partyType);
+    // direction: "receipt" or "payment"; a query of blanks sends none.
+    QCoro::Task<PaymentPage> payments(QString direction, int page, QString query = {});
+
+    // The reply to a payment: success true (also when queued offline), or the
+    // server's refusal with its message.
+    struct Saved {
+        bool success = false;
+        bool queued = false;
+        QString message;
+    };
+    QCoro::Task<Saved> addPayment(QJsonObject body);
+
+    // Parties whose name holds `text` (10 at most), of "customer" or "vendor".
+    QCoro::Task<QList<PaymentParty>> searchParties(QString partyType, QString text);
 
 private:
     explicit AccountingRepository(ApiService& api) : RepositoryBase(api) {}

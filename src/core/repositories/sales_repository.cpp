@@ -67,6 +67,23 @@ QCoro::Task<PaginatedResult<OverdueInvoice>> SalesRepository::getOverdueInvoices
     co_return result;
 }
 
+QCoro::Task<PaginatedResult<OverdueInvoice>> SalesRepository::getOverdueInvoicesPage(
+    int page, QString query) {
+    QUrlQuery params;
+    params.addQueryItem(QStringLiteral("action"), QStringLiteral("overdue"));
+    params.addQueryItem(QStringLiteral("page"), QString::number(page));
+    params.addQueryItem(QStringLiteral("limit"), QStringLiteral("50"));
+    params.addQueryItem(QStringLiteral("query"), query);
+    const QJsonObject reply = co_await api().get(kSales, params);
+    const RawPage raw = readPage(reply, page, 50);
+    PaginatedResult<OverdueInvoice> result;
+    for (const QJsonObject& row : raw.rows) result.data.append(OverdueInvoice::fromJson(row));
+    result.page = raw.page;
+    result.total = raw.total;
+    result.limit = 50;
+    co_return result;
+}
+
 QCoro::Task<Invoice> SalesRepository::getInvoice(int id) {
     QUrlQuery params;
     params.addQueryItem(QStringLiteral("action"), QStringLiteral("invoice_detail"));

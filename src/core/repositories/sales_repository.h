@@ -43,6 +43,9 @@ public:
     // `total` counts them all. Not cached. A reply whose data is not a list
     // of objects raises ParseError.
     QCoro::Task<PaginatedResult<OverdueInvoice>> getOverdueInvoices();
+    // One page of 50 overdue invoices whose customer or number matches
+    // `query` (sent as given, also empty), for the payment reminders.
+    QCoro::Task<PaginatedResult<OverdueInvoice>> getOverdueInvoicesPage(int page, QString query);
     // One quotation (or proforma invoice) or sales order with its lines:
     // GET /sales.php?action=quotation_detail&id=<id> (order_detail). Not
     // cached.

@@ -1,0 +1,421 @@
+// /accounting.php payments: a party's open invoices or bills
+// (outstanding_invoices), a payment received or made with its allocations
+// (add_payment) and the payment lists (payments).
+//
+// A payment is one row of `payments` holding the money that moved; its
+// allocations raise the paid amount of the invoices or bills they settle,
+// the customer's TDS settles with them without moving cash, and whatever the
+// allocations leave over is the party's advance. The cash reaches the books
+// through the row's trigger (migrations.cpp) and the day book reads it.
+
+#include "core/database/sqlite_db.h"
+#include "modules/modules.h"
+#include "modules/sales_common.h"
+#include "store/figures.h"
+#include "store/party_balances.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+
+namespace srv {
+
+namespace {
+
+using sales::isoDate;
+using sales::moneyText;
+using sales::paymentStatus;
+using sales::today;
+
+qint64 number(const QVariantMap& r, const char* column) {
+    return r.value(QLatin1String(column)).toLongLong();
+}
+QString text(const QVariantMap& r, const char* column) {
+    return r.value(QLatin1String(column)).toString();
+}
+
+bool isReceipt(const QString& direction) {
+    return direction == QLatin1String("receipt");
+}
+
+// --- open documents ----------------------------------------------------------
+
+// One open invoice or bill of a party, with what is still due on it.
+struct OpenDoc {
+    qint64 id = 0;
+    QString number, date, dueDate;
+    qint64 total = 0, paid = 0, due = 0;
+};
+
+// What an invoice still asks: its total less what was paid and what its
+// credit notes gave back (a payment on top would credit the customer twice).
+QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, std::optional<qint64> onlyId = {}) {
+    QString sql = QStringLiteral(
+                      "SELECT i.id, i.invoice_number, i.date, i.due_date, i.total_paise, "
+                      "i.paid_paise, (SELECT COALESCE(SUM(c.amount_paise), 0) FROM credit_notes c "
+                      "WHERE c.invoice_id = i.id) AS credited "
+                      "FROM sales_invoices i INDEXED BY sales_invoices_unpaid_customer "
+                      "WHERE i.customer_id = ? AND %1")
+                      .arg(Figures::unpaidSql());
+    QVariantList params{customerId};
+    if (onlyId) {
+        sql += QStringLiteral(" AND i.id = ?");
+        params << *onlyId;
+    }
+    sql += QStringLiteral(" ORDER BY COALESCE(NULLIF(i.due_date, ''), i.date), i.id");
+    QList<OpenDoc> docs;
+    for (const QVariantMap& r : db.query(sql, params)) {
+        OpenDoc d{number(r, "id"),     text(r, "invoice_number"), text(r, "date"),
+                  text(r, "due_date"), number(r, "total_paise"),  number(r, "paid_paise")};
+        d.due = d.total - d.paid - number(r, "credited");
+        if (d.due > 0)
+            docs.append(d);
+    }
+    return docs;
+}
+
+// A bill's due: its total less the TDS withheld and what was paid.
+QList<OpenDoc> openBills(SqliteDb& db, qint64 vendorId) {
+    QList<OpenDoc> docs;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT id, bill_number, date, due_date, total_paise, "
+                                 "tds_amount_paise, paid_paise FROM purchase_bills "
+                                 "WHERE vendor_id = ? AND deleted_at IS NULL AND %1 > 0 "
+                                 "ORDER BY COALESCE(NULLIF(due_date, ''), date), id")
+                      .arg(Figures::billDueSql()),
+                  {vendorId})) {
+        OpenDoc d{number(r, "id"),     text(r, "bill_number"),   text(r, "date"),
+                  text(r, "due_date"), number(r, "total_paise"), number(r, "paid_paise")};
+        d.due = Figures::billDue(d.total, number(r, "tds_amount_paise"), d.paid);
+        docs.append(d);
+    }
+    return docs;
+}
+
+// The party of the business with that id and type, or 422.
+QVariantMap partyOf(ActionContext& ctx, qint64 id, const QString& type) {
+    const auto rows = ctx.db().query(
+        QStringLiteral(
+            "SELECT id, name FROM parties WHERE id = ? AND business_id = ? AND type = ?"),
+        {id, ctx.caller.businessId, type});
+    if (rows.isEmpty())
+        throw ApiError(422, type == QLatin1String("vendor") ? QStringLiteral("Vendor not found")
+                                                            : QStringLiteral("Customer not found"));
+    return rows.first();
+}
+
+QString partyType(const ActionContext& ctx, const QString& key) {
+    const QString type = ctx.param(key);
+    if (type != QLatin1String("customer") && type != QLatin1String("vendor"))
+        throw ApiError(422, QStringLiteral("Party type must be customer or vendor"));
+    return type;
+}
+
+Reply outstandingInvoices(ActionContext& ctx) {
+    const qint64 partyId = sales::requiredId(ctx.param(QStringLiteral("party_id")),
+                                             QStringLiteral("Invalid party id"));
+    const QString type = partyType(ctx, QStringLiteral("party_type"));
+    partyOf(ctx, partyId, type);
+    SqliteDb& db = ctx.db();
+    const QList<OpenDoc> docs =
+        type == QLatin1String("customer") ? openInvoices(db, partyId) : openBills(db, partyId);
+    QJsonArray data;
+    for (const OpenDoc& d : docs)
+        data.append(QJsonObject{
+            {QStringLiteral("id"), d.id},
+            {QStringLiteral("invoice_number"), d.number},
+            {QStringLiteral("date"), d.date},
+            {QStringLiteral("due_date"), d.dueDate},
+            {QStringLiteral("total_amount"), rupees(d.total)},
+            {QStringLiteral("paid_amount"), rupees(d.paid)},
+            {QStringLiteral("due_amount"), rupees(d.due)},
+            {QStringLiteral("payment_status"), paymentStatus(d.due, d.paid)},
+        });
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data},
+                                            {QStringLiteral("total"), qint64(data.size())}});
+}
+
+// --- add_payment -------------------------------------------------------------------
+
+qint64 paiseOf(const QJsonValue& value, const QString& message) {
+    return RequestValues::paise(value, message).value_or(0);
+}
+
+Reply addPayment(ActionContext& ctx) {
+    const QJsonObject& body = ctx.body;
+    const QString direction = RequestValues::text(body, QStringLiteral("type")).trimmed();
+    if (direction != QLatin1String("receipt") && direction != QLatin1String("payment"))
+        throw ApiError(422, QStringLiteral("Type must be receipt or payment"));
+    const bool receipt = isReceipt(direction);
+    const QString partyKind = receipt ? QStringLiteral("customer") : QStringLiteral("vendor");
+    const QString docType = receipt ? QStringLiteral("sales") : QStringLiteral("purchase");
+
+    const qint64 amount =
+        paiseOf(body.value(QStringLiteral("amount")), QStringLiteral("Amount must be a number"));
+    if (amount <= 0)
+        throw ApiError(422, QStringLiteral("Amount must be greater than zero"));
+    const qint64 tds = paiseOf(body.value(QStringLiteral("tds_amount")),
+                               QStringLiteral("TDS amount must be a number"));
+    if (tds < 0)
+        throw ApiError(422, QStringLiteral("TDS amount cannot be negative"));
+    const auto rate = RequestValues::money(body.value(QStringLiteral("tds_rate")),
+                                           QStringLiteral("TDS rate must be a number"));
+    if (rate && (rate->isNegative() || *rate > Money(100)))
+        throw ApiError(422, QStringLiteral("TDS rate must be from 0 to 100"));
+    const bool advance = sales::flag(body.value(QStringLiteral("is_advance")));
+    const QString date = isoDate(body.value(QStringLiteral("date")), today(ctx),
+                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    QString mode = sales::trimmed(body, QStringLiteral("payment_mode"));
+    if (mode.isEmpty())
+        mode = QStringLiteral("Cash");
+
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    QString partyName = sales::trimmed(body, QStringLiteral("party_name"));
+    std::optional<qint64> partyId;
+    const QJsonValue idValue = body.value(QStringLiteral("party_id"));
+    if (!idValue.isUndefined() && !idValue.isNull() &&
+        !(idValue.isString() && idValue.toString().trimmed().isEmpty())) {
+        const qint64 id = sales::requiredId(idValue, QStringLiteral("Invalid party id"));
+        const QVariantMap party = partyOf(ctx, id, partyKind);
+        partyId = id;
+        if (partyName.isEmpty())
+            partyName = text(party, "name");
+    }
+
+    // The allocations, summed per document; 0 is accepted and skipped.
+    const QJsonValue list = body.value(QStringLiteral("invoices"));
+    if (!list.isUndefined() && !list.isNull() && !list.isArray())
+        throw ApiError(422, QStringLiteral("Invoices must be a list"));
+    QList<QPair<qint64, qint64>> allocations;  // document id, paise, in the order sent
+    QHash<qint64, qsizetype> position;
+    for (const QJsonValue& v : list.toArray()) {
+        if (!v.isObject())
+            throw ApiError(422, QStringLiteral("Each invoice must be an object"));
+        const QJsonObject o = v.toObject();
+        const qint64 id =
+            sales::requiredId(o.value(QStringLiteral("id")), QStringLiteral("Invalid invoice id"));
+        const QString type = RequestValues::text(o, QStringLiteral("type")).trimmed();
+        if (!type.isEmpty() && type != docType)
+            throw ApiError(422, receipt ? QStringLiteral("A receipt settles sales invoices only")
+                                        : QStringLiteral("A payment settles purchase bills only"));
+        const qint64 paise = paiseOf(o.value(QStringLiteral("amount")),
+                                     QStringLiteral("Allocation must be a number"));
+        if (paise < 0)
+            throw ApiError(422, QStringLiteral("An allocation cannot be negative"));
+        if (paise == 0)
+            continue;
+        if (position.contains(id)) {
+            allocations[position.value(id)].second += paise;
+        } else {
+            position.insert(id, allocations.size());
+            allocations.append({id, paise});
+        }
+    }
+    qint64 allocated = 0;
+    for (const auto& a : allocations) allocated += a.second;
+
+    if (advance && !allocations.isEmpty())
+        throw ApiError(422, QStringLiteral("An advance settles no invoice"));
+    if (tds > 0 && (!receipt || advance || allocations.isEmpty()))
+        throw ApiError(422, QStringLiteral("Select the invoice(s) the customer deducted TDS on"));
+    if (tds > allocated)
+        throw ApiError(422,
+                       QStringLiteral("The TDS is more than the amount allocated to invoices"));
+    if (allocated > amount + tds)
+        throw ApiError(422, QStringLiteral("The allocations (₹%1) are more than the amount "
+                                           "received with TDS (₹%2)")
+                                .arg(moneyText(allocated), moneyText(amount + tds)));
+    if (!allocations.isEmpty() && !partyId)
+        throw ApiError(422, QStringLiteral("Choose the party whose invoices are settled"));
+
+    // Each allocation within the due of that party's open document.
+    QHash<qint64, OpenDoc> open;
+    if (partyId)
+        for (const OpenDoc& d : receipt ? openInvoices(db, *partyId) : openBills(db, *partyId))
+            open.insert(d.id, d);
+    for (const auto& [id, paise] : allocations) {
+        if (!open.contains(id))
+            throw ApiError(422,
+                           QStringLiteral("Invoice %1 is not an open %2 of this party")
+                               .arg(id)
+                               .arg(receipt ? QStringLiteral("invoice") : QStringLiteral("bill")));
+        const OpenDoc& d = open.value(id);
+        if (paise > d.due)
+            throw ApiError(422, QStringLiteral("The amount for %1 is more than its due of ₹%2.")
+                                    .arg(d.number, moneyText(d.due)));
+    }
+
+    const qint64 left = amount + tds - allocated;
+    db.execute(
+        QStringLiteral("INSERT INTO payments (business_id, direction, party_id, party_name, date, "
+                       "amount_paise, mode, reference, notes, tds_section, tds_rate_micro, "
+                       "tds_amount_paise, advance_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?)"),
+        {business, direction, partyId ? QVariant(*partyId) : QVariant(), partyName, date, amount,
+         mode, sales::trimmed(body, QStringLiteral("reference")),
+         sales::trimmed(body, QStringLiteral("notes")),
+         tds > 0 ? sales::trimmed(body, QStringLiteral("tds_section")) : QString(),
+         tds > 0 && rate ? rate->units() : qint64(0), tds, partyId ? left : qint64(0)});
+    const qint64 paymentId = db.lastInsertRowId();
+    for (const auto& [id, paise] : allocations) {
+        db.execute(QStringLiteral("INSERT INTO payment_allocations (payment_id, doc_type, doc_id, "
+                                  "amount_paise) VALUES (?, ?, ?, ?)"),
+                   {paymentId, docType, id, paise});
+        db.execute(
+            QStringLiteral("UPDATE %1 SET paid_paise = paid_paise + ?, "
+                           "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?")
+                .arg(receipt ? QStringLiteral("sales_invoices") : QStringLiteral("purchase_bills")),
+            {paise, id});
+    }
+    // Settled and advanced alike lower what the party owes or is owed.
+    if (partyId)
+        PartyBalances::move(db, business, *partyId, -(amount + tds));
+
+    QJsonArray settled;
+    for (const auto& [id, paise] : allocations) {
+        const OpenDoc& d = open.value(id);
+        settled.append(QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("invoice_number"), d.number},
+            {QStringLiteral("amount"), rupees(paise)},
+            {QStringLiteral("due_amount"), rupees(d.due - paise)},
+            {QStringLiteral("payment_status"), paymentStatus(d.due - paise, d.paid + paise)}});
+    }
+    return Reply::ok(receipt ? QStringLiteral("Payment received") : QStringLiteral("Payment made"),
+                     {{QStringLiteral("payment_id"), paymentId},
+                      {QStringLiteral("amount"), rupees(amount)},
+                      {QStringLiteral("tds_amount"), rupees(tds)},
+                      {QStringLiteral("advance"), rupees(partyId ? left : 0)},
+                      {QStringLiteral("invoices"), settled}});
+}
+
+// --- payments list -------------------------------------------------------------------
+
+// Every payment of one direction the books hold, newest first: those recorded
+// here and, for receipts, the payments of sales invoices; for payments, the
+// payments of bills (goods receipts' included) and advances to vendors. A
+// search matches the party's name among the parties (and the name of a
+// payment made by name only). `total` sums every matching amount from the
+// running totals per party.
+Reply listPayments(ActionContext& ctx) {
+    const QString direction = ctx.param(QStringLiteral("type")) == QLatin1String("payment")
+                                  ? QStringLiteral("payment")
+                                  : QStringLiteral("receipt");
+    const bool receipt = isReceipt(direction);
+    const QString partyKind = receipt ? QStringLiteral("customer") : QStringLiteral("vendor");
+    const qint64 business = ctx.caller.businessId;
+    qint64 page = 1, limit = 50;
+    {
+        const auto p = RequestValues::integer(ctx.param(QStringLiteral("page")),
+                                              QStringLiteral("Page must be a whole number"));
+        const auto l = RequestValues::integer(ctx.param(QStringLiteral("limit")),
+                                              QStringLiteral("Limit must be a whole number"));
+        if ((p && *p < 1) || (l && *l < 1))
+            throw ApiError(422, QStringLiteral("Page and limit must be whole numbers from 1"));
+        page = p.value_or(1);
+        limit = std::min(l.value_or(50), kMaxPageRows);
+    }
+    const QString query = ctx.param(QStringLiteral("query"));
+    const bool searching = !query.isEmpty();
+    const QString like = likePattern(query);
+    const QString matching = QStringLiteral(
+        "(SELECT id FROM parties WHERE business_id = ? AND type = ? "
+        "AND name LIKE ? ESCAPE '\\')");
+    SqliteDb& db = ctx.db();
+
+    // This form's payments.
+    QString own = QStringLiteral(
+        "SELECT 'p' AS src, p.id AS id, p.date AS date, p.party_name AS party_name, "
+        "p.mode AS payment_mode, p.reference AS reference, p.amount_paise AS amount_paise, "
+        "p.tds_amount_paise AS tds_paise FROM payments p INDEXED BY payments_list "
+        "WHERE p.business_id = ? AND p.direction = ?");
+    QVariantList params{business, direction};
+    if (searching) {
+        own += QStringLiteral(
+                   " AND (p.party_id IN %1 OR (p.party_id IS NULL AND p.party_name "
+                   "LIKE ? ESCAPE '\\'))")
+                   .arg(matching);
+        params << business << partyKind << like << like;
+    }
+    QString others;
+    if (receipt) {
+        others = QStringLiteral(
+            "SELECT 'i', ip.id, ip.date, i.party_name, ip.mode, i.invoice_number, "
+            "ip.amount_paise, 0 FROM invoice_payments ip JOIN sales_invoices i "
+            "ON i.id = ip.invoice_id WHERE ip.business_id = ? AND ip.deleted_at IS NULL");
+        params << business;
+        if (searching) {
+            others += QStringLiteral(" AND ip.customer_id IN %1").arg(matching);
+            params << business << partyKind << like;
+        }
+    } else {
+        others = QStringLiteral(
+            "SELECT 'v', vp.id, vp.date, v.name, vp.mode, COALESCE(b.bill_number, ''), "
+            "vp.amount_paise, 0 FROM vendor_payments vp JOIN parties v ON v.id = vp.vendor_id "
+            "LEFT JOIN purchase_bills b ON b.id = vp.bill_id WHERE vp.business_id = ? "
+            "AND vp.deleted_at IS NULL AND vp.kind IN ('bill', 'advance')");
+        params << business;
+        if (searching) {
+            others += QStringLiteral(" AND vp.vendor_id IN %1").arg(matching);
+            params << business << partyKind << like;
+        }
+    }
+    params << limit << (page - 1) * limit;
+    QJsonArray data;
+    for (const QVariantMap& r :
+         db.query(own + QStringLiteral(" UNION ALL ") + others +
+                      QStringLiteral(" ORDER BY date DESC, id DESC, src LIMIT ? OFFSET ?"),
+                  params)) {
+        QJsonObject row{
+            {QStringLiteral("id"), text(r, "src") + QString::number(number(r, "id"))},
+            {QStringLiteral("date"), text(r, "date")},
+            {QStringLiteral("party_name"), text(r, "party_name")},
+            {QStringLiteral("payment_mode"), text(r, "payment_mode")},
+            {QStringLiteral("reference"), text(r, "reference")},
+            {QStringLiteral("amount"), rupees(number(r, "amount_paise"))},
+            {QStringLiteral("type"), direction},
+        };
+        if (number(r, "tds_paise") > 0)
+            row.insert(QStringLiteral("tds_amount"), rupees(number(r, "tds_paise")));
+        data.append(row);
+    }
+
+    qint64 total = 0;
+    if (!searching) {
+        total = db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM "
+                                         "payment_list_totals WHERE business_id = ? AND "
+                                         "direction = ?"),
+                          {business, direction})
+                    .toLongLong();
+    } else {
+        total = db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM "
+                                         "payment_list_totals WHERE business_id = ? AND "
+                                         "direction = ? AND party_id IN %1")
+                              .arg(matching),
+                          {business, direction, business, partyKind, like})
+                    .toLongLong();
+        total += db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM payments "
+                                          "INDEXED BY payments_by_name WHERE business_id = ? AND "
+                                          "direction = ? AND party_id IS NULL AND party_name "
+                                          "LIKE ? ESCAPE '\\'"),
+                           {business, direction, like})
+                     .toLongLong();
+    }
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data},
+                                            {QStringLiteral("total"), rupees(total)},
+                                            {QStringLiteral("page"), page},
+                                            {QStringLiteral("limit"), limit}});
+}
+
+}  // namespace
+
+void registerAccountingPaymentActions(ActionRegistry& registry) {
+    registry.add("accounting", {
+                                   {"outstanding_invoices", Method::Get, outstandingInvoices},
+                                   {"add_payment", Method::Post, addPayment},
+                                   {"payments", Method::Get, listPayments},
+                               });
+}
+
+}  // namespace srv

@@ -204,6 +204,10 @@ private slots:
             {"GET", "/settings.php?action=export_settings", "", "owner"},
             {"GET", "/settings.php?action=backup", "", "owner"},
             {"GET", "/auth.php?action=list_companies", "", "staff"},
+            {"POST", "/accounting.php?action=add_payment",
+             R"({"type":"receipt","party_name":"Walk-in","amount":"10","is_advance":1})",
+             "accountant"},
+            {"GET", "/accounting.php?action=payments&type=receipt", "", "accountant"},
             {"POST", "/auth.php?action=logout", "{}", "staff"},
         };
         for (const Row& row : rows) {

@@ -3,8 +3,9 @@
 // bills and expenses; VELTRONA_BENCH_INVOICES=1000000 seeds a million), the
 // invoice list's first, 1,000th and 2,000th page of 50, the dashboard for each
 // period, the overdue list, the outstanding report, the bill list and detail,
-// the expenses and debit notes, the profit and loss and
-// the purchase reports of a financial year, and the salesman commission. Each
+// the expenses and debit notes, the profit and loss and the purchase reports
+// of a financial year, the salesman commission, the payment lists and a
+// party's open invoices and bills. Each
 // call goes through the dispatcher (token, routing, queries, reply object),
 // without HTTP. The figures to compare are medians:
 //     build-rel/bench/bench_server_scale --benchmark_repetitions=11
@@ -100,6 +101,24 @@ void BM_SalesmanCommissionYear(benchmark::State& state) {
                                "&to=2026-03-31&basis=collected"));
 }
 
+// The payment lists: first page without and with a search, and a deep page.
+void BM_Payments(benchmark::State& state, const char* query) {
+    call(state, QStringLiteral("/accounting.php?action=payments&%1&page=1&limit=50")
+                    .arg(QLatin1String(query)));
+}
+
+void BM_PaymentsPage1000(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=payments&type=receipt&page=1000&limit=50"));
+}
+
+// The open invoices of the first customer (one in 500 of the invoices) and
+// the open bills of the first vendor.
+void BM_OutstandingInvoices(benchmark::State& state, const char* party) {
+    call(
+        state,
+        QStringLiteral("/accounting.php?action=outstanding_invoices&%1").arg(QLatin1String(party)));
+}
+
 // Registered when this page runs, not at start: the benchmark programs of a
 // group share one binary (support/program_pages.h).
 void registerBenchmarks() {
@@ -148,6 +167,24 @@ void registerBenchmarks() {
     for (const auto& [name, query] : purchaseReads)
         benchmark::RegisterBenchmark(name, BM_PurchaseRead, query)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_SalesmanCommissionYear", BM_SalesmanCommissionYear)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Payments/receipt", BM_Payments, "type=receipt")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Payments/payment", BM_Payments, "type=payment")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Payments/searchName", BM_Payments,
+                                 "type=receipt&query=Customer%2042")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Payments/searchNoMatch", BM_Payments,
+                                 "type=receipt&query=Nobody")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PaymentsPage1000", BM_PaymentsPage1000)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OutstandingInvoices/customer", BM_OutstandingInvoices,
+                                 "party_id=1&party_type=customer")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OutstandingInvoices/vendor", BM_OutstandingInvoices,
+                                 "party_id=501&party_type=vendor")
         ->Unit(benchmark::kMillisecond);
 }
 

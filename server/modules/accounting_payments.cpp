@@ -47,43 +47,67 @@ struct OpenDoc {
     qint64 total = 0, paid = 0, due = 0;
 };
 
+// Which of a party's open documents to read: a page of them in due order,
+// or those of the given ids.
+struct DocFilter {
+    QVariantList ids;  // not empty: these alone
+    qint64 limit = -1;
+    qint64 offset = 0;
+};
+
+QString idList(const QVariantList& ids) {
+    QStringList marks;
+    for (qsizetype i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
+    return QStringLiteral("(") + marks.join(QLatin1Char(',')) + QStringLiteral(")");
+}
+
 // What an invoice still asks: its total less what was paid and what its
 // credit notes gave back (a payment on top would credit the customer twice).
-QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, std::optional<qint64> onlyId = {}) {
+QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, const DocFilter& f) {
+    const QString credited = QStringLiteral(
+        "(SELECT COALESCE(SUM(c.amount_paise), 0) FROM credit_notes c WHERE c.invoice_id = i.id)");
     QString sql = QStringLiteral(
                       "SELECT i.id, i.invoice_number, i.date, i.due_date, i.total_paise, "
-                      "i.paid_paise, (SELECT COALESCE(SUM(c.amount_paise), 0) FROM credit_notes c "
-                      "WHERE c.invoice_id = i.id) AS credited "
+                      "i.paid_paise, %2 AS credited "
                       "FROM sales_invoices i INDEXED BY sales_invoices_unpaid_customer "
-                      "WHERE i.customer_id = ? AND %1")
-                      .arg(Figures::unpaidSql());
+                      "WHERE i.customer_id = ? AND %1 AND i.total_paise - i.paid_paise - %2 > 0")
+                      .arg(Figures::unpaidSql(), credited);
     QVariantList params{customerId};
-    if (onlyId) {
-        sql += QStringLiteral(" AND i.id = ?");
-        params << *onlyId;
+    if (!f.ids.isEmpty()) {
+        sql += QStringLiteral(" AND i.id IN ") + idList(f.ids);
+        params << f.ids;
     }
-    sql += QStringLiteral(" ORDER BY COALESCE(NULLIF(i.due_date, ''), i.date), i.id");
+    sql += QStringLiteral(
+        " ORDER BY COALESCE(NULLIF(i.due_date, ''), i.date), i.id "
+        "LIMIT ? OFFSET ?");
+    params << f.limit << f.offset;
     QList<OpenDoc> docs;
     for (const QVariantMap& r : db.query(sql, params)) {
         OpenDoc d{number(r, "id"),     text(r, "invoice_number"), text(r, "date"),
                   text(r, "due_date"), number(r, "total_paise"),  number(r, "paid_paise")};
         d.due = d.total - d.paid - number(r, "credited");
-        if (d.due > 0)
-            docs.append(d);
+        docs.append(d);
     }
     return docs;
 }
 
 // A bill's due: its total less the TDS withheld and what was paid.
-QList<OpenDoc> openBills(SqliteDb& db, qint64 vendorId) {
+QList<OpenDoc> openBills(SqliteDb& db, qint64 vendorId, const DocFilter& f) {
+    QString sql = QStringLiteral(
+                      "SELECT id, bill_number, date, due_date, total_paise, "
+                      "tds_amount_paise, paid_paise FROM purchase_bills "
+                      "INDEXED BY purchase_bills_open_vendor "
+                      "WHERE vendor_id = ? AND deleted_at IS NULL AND %1 > 0")
+                      .arg(Figures::billDueSql());
+    QVariantList params{vendorId};
+    if (!f.ids.isEmpty()) {
+        sql += QStringLiteral(" AND id IN ") + idList(f.ids);
+        params << f.ids;
+    }
+    sql += QStringLiteral(" ORDER BY COALESCE(NULLIF(due_date, ''), date), id LIMIT ? OFFSET ?");
+    params << f.limit << f.offset;
     QList<OpenDoc> docs;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, bill_number, date, due_date, total_paise, "
-                                 "tds_amount_paise, paid_paise FROM purchase_bills "
-                                 "WHERE vendor_id = ? AND deleted_at IS NULL AND %1 > 0 "
-                                 "ORDER BY COALESCE(NULLIF(due_date, ''), date), id")
-                      .arg(Figures::billDueSql()),
-                  {vendorId})) {
+    for (const QVariantMap& r : db.query(sql, params)) {
         OpenDoc d{number(r, "id"),     text(r, "bill_number"),   text(r, "date"),
                   text(r, "due_date"), number(r, "total_paise"), number(r, "paid_paise")};
         d.due = Figures::billDue(d.total, number(r, "tds_amount_paise"), d.paid);
@@ -116,9 +140,21 @@ Reply outstandingInvoices(ActionContext& ctx) {
                                              QStringLiteral("Invalid party id"));
     const QString type = partyType(ctx, QStringLiteral("party_type"));
     partyOf(ctx, partyId, type);
+    // Paged like every list: `limit` up to 500 (none: the first 500).
+    DocFilter page;
+    {
+        const auto p = RequestValues::integer(ctx.param(QStringLiteral("page")),
+                                              QStringLiteral("Page must be a whole number"));
+        const auto l = RequestValues::integer(ctx.param(QStringLiteral("limit")),
+                                              QStringLiteral("Limit must be a whole number"));
+        if ((p && *p < 1) || (l && *l < 1))
+            throw ApiError(422, QStringLiteral("Page and limit must be whole numbers from 1"));
+        page.limit = std::min(l.value_or(kMaxPageRows), kMaxPageRows);
+        page.offset = (p.value_or(1) - 1) * page.limit;
+    }
     SqliteDb& db = ctx.db();
-    const QList<OpenDoc> docs =
-        type == QLatin1String("customer") ? openInvoices(db, partyId) : openBills(db, partyId);
+    const QList<OpenDoc> docs = type == QLatin1String("customer") ? openInvoices(db, partyId, page)
+                                                                  : openBills(db, partyId, page);
     QJsonArray data;
     for (const OpenDoc& d : docs)
         data.append(QJsonObject{
@@ -132,7 +168,8 @@ Reply outstandingInvoices(ActionContext& ctx) {
             {QStringLiteral("payment_status"), paymentStatus(d.due, d.paid)},
         });
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data},
-                                            {QStringLiteral("total"), qint64(data.size())}});
+                                            {QStringLiteral("page"), page.offset / page.limit + 1},
+                                            {QStringLiteral("limit"), page.limit}});
 }
 
 // --- add_payment -------------------------------------------------------------------
@@ -231,9 +268,13 @@ Reply addPayment(ActionContext& ctx) {
 
     // Each allocation within the due of that party's open document.
     QHash<qint64, OpenDoc> open;
-    if (partyId)
-        for (const OpenDoc& d : receipt ? openInvoices(db, *partyId) : openBills(db, *partyId))
+    if (partyId && !allocations.isEmpty()) {
+        DocFilter chosen;
+        for (const auto& a : allocations) chosen.ids << a.first;
+        for (const OpenDoc& d :
+             receipt ? openInvoices(db, *partyId, chosen) : openBills(db, *partyId, chosen))
             open.insert(d.id, d);
+    }
     for (const auto& [id, paise] : allocations) {
         if (!open.contains(id))
             throw ApiError(422,
@@ -292,12 +333,21 @@ Reply addPayment(ActionContext& ctx) {
 
 // --- payments list -------------------------------------------------------------------
 
+// At most this many parties matched by a search are read through their own
+// payments (sorted by date); a search that matches more walks the business's
+// payments by date, where matches are then dense enough to fill a page soon.
+constexpr qsizetype kFewParties = 50;
+
 // Every payment of one direction the books hold, newest first: those recorded
 // here and, for receipts, the payments of sales invoices; for payments, the
 // payments of bills (goods receipts' included) and advances to vendors. A
 // search matches the party's name among the parties (and the name of a
 // payment made by name only). `total` sums every matching amount from the
 // running totals per party.
+//
+// A page is found on the indexes alone (source, id and date of each
+// payment, merged newest first), then only its rows are read in full, so a
+// deep page skips index entries, not joined rows.
 Reply listPayments(ActionContext& ctx) {
     const QString direction = ctx.param(QStringLiteral("type")) == QLatin1String("payment")
                                   ? QStringLiteral("payment")
@@ -319,65 +369,112 @@ Reply listPayments(ActionContext& ctx) {
     const QString query = ctx.param(QStringLiteral("query"));
     const bool searching = !query.isEmpty();
     const QString like = likePattern(query);
-    const QString matching = QStringLiteral(
-        "(SELECT id FROM parties WHERE business_id = ? AND type = ? "
-        "AND name LIKE ? ESCAPE '\\')");
     SqliteDb& db = ctx.db();
+
+    // The parties a search matches (a few thousand rows at most).
+    QVariantList partyIds;
+    if (searching)
+        for (const QVariantMap& r :
+             db.query(QStringLiteral("SELECT id FROM parties WHERE business_id = ? AND type = ? "
+                                     "AND name LIKE ? ESCAPE '\\'"),
+                      {business, partyKind, like}))
+            partyIds << r.value(QStringLiteral("id"));
+    const bool fewParties = partyIds.size() <= kFewParties;
+    const QString inParties = partyIds.isEmpty() ? QStringLiteral("(NULL)") : idList(partyIds);
 
     // This form's payments.
     QString own = QStringLiteral(
-        "SELECT 'p' AS src, p.id AS id, p.date AS date, p.party_name AS party_name, "
-        "p.mode AS payment_mode, p.reference AS reference, p.amount_paise AS amount_paise, "
-        "p.tds_amount_paise AS tds_paise FROM payments p INDEXED BY payments_list "
-        "WHERE p.business_id = ? AND p.direction = ?");
+        "SELECT 'p' AS src, id, date FROM payments INDEXED BY payments_list "
+        "WHERE business_id = ? AND direction = ?");
     QVariantList params{business, direction};
     if (searching) {
         own += QStringLiteral(
-                   " AND (p.party_id IN %1 OR (p.party_id IS NULL AND p.party_name "
+                   " AND (party_id IN %1 OR (party_id IS NULL AND party_name "
                    "LIKE ? ESCAPE '\\'))")
-                   .arg(matching);
-        params << business << partyKind << like << like;
+                   .arg(inParties);
+        params << partyIds << like;
     }
+    const QString table =
+        receipt ? QStringLiteral("invoice_payments") : QStringLiteral("vendor_payments");
+    const QString partyColumn =
+        receipt ? QStringLiteral("customer_id") : QStringLiteral("vendor_id");
+    const QString live = receipt ? QStringLiteral("deleted_at IS NULL")
+                                 : QStringLiteral(
+                                       "deleted_at IS NULL AND kind IN ('bill', "
+                                       "'advance')");
     QString others;
-    if (receipt) {
+    if (!searching || !fewParties) {
         others = QStringLiteral(
-            "SELECT 'i', ip.id, ip.date, i.party_name, ip.mode, i.invoice_number, "
-            "ip.amount_paise, 0 FROM invoice_payments ip JOIN sales_invoices i "
-            "ON i.id = ip.invoice_id WHERE ip.business_id = ? AND ip.deleted_at IS NULL");
+                     "SELECT '%1', id, date FROM %2 INDEXED BY %2_live "
+                     "WHERE business_id = ? AND %3")
+                     .arg(receipt ? QStringLiteral("i") : QStringLiteral("v"), table, live);
         params << business;
         if (searching) {
-            others += QStringLiteral(" AND ip.customer_id IN %1").arg(matching);
-            params << business << partyKind << like;
+            others += QStringLiteral(" AND %1 IN %2").arg(partyColumn, inParties);
+            params << partyIds;
         }
     } else {
         others = QStringLiteral(
-            "SELECT 'v', vp.id, vp.date, v.name, vp.mode, COALESCE(b.bill_number, ''), "
-            "vp.amount_paise, 0 FROM vendor_payments vp JOIN parties v ON v.id = vp.vendor_id "
-            "LEFT JOIN purchase_bills b ON b.id = vp.bill_id WHERE vp.business_id = ? "
-            "AND vp.deleted_at IS NULL AND vp.kind IN ('bill', 'advance')");
-        params << business;
-        if (searching) {
-            others += QStringLiteral(" AND vp.vendor_id IN %1").arg(matching);
-            params << business << partyKind << like;
-        }
+                     "SELECT '%1', id, date FROM %2 INDEXED BY %3 "
+                     "WHERE %4 IN %5 AND %6")
+                     .arg(receipt ? QStringLiteral("i") : QStringLiteral("v"), table,
+                          receipt ? QStringLiteral("invoice_payments_customer")
+                                  : QStringLiteral("vendor_payments_vendor_date"),
+                          partyColumn, inParties, live);
+        params << partyIds;
     }
     params << limit << (page - 1) * limit;
+    const QList<QVariantMap> keys =
+        db.query(own + QStringLiteral(" UNION ALL ") + others +
+                     QStringLiteral(" ORDER BY date DESC, id DESC, src LIMIT ? OFFSET ?"),
+                 params);
+
+    // The rows of the page, read in full.
+    QVariantList ownIds, otherIds;
+    for (const QVariantMap& k : keys)
+        (text(k, "src") == QLatin1String("p") ? ownIds : otherIds) << k.value(QStringLiteral("id"));
+    QHash<QString, QVariantMap> rows;
+    const auto readRows = [&](const QString& src, const QString& sql, const QVariantList& ids) {
+        if (ids.isEmpty())
+            return;
+        for (const QVariantMap& r : db.query(sql.arg(idList(ids)), ids))
+            rows.insert(src + QString::number(number(r, "id")), r);
+    };
+    readRows(QStringLiteral("p"),
+             QStringLiteral("SELECT id, date, party_name, mode, reference, amount_paise, "
+                            "tds_amount_paise FROM payments WHERE id IN %1"),
+             ownIds);
+    if (receipt)
+        readRows(QStringLiteral("i"),
+                 QStringLiteral("SELECT ip.id, ip.date, i.party_name, ip.mode, "
+                                "i.invoice_number AS reference, ip.amount_paise, "
+                                "0 AS tds_amount_paise FROM invoice_payments ip "
+                                "JOIN sales_invoices i ON i.id = ip.invoice_id WHERE ip.id IN %1"),
+                 otherIds);
+    else
+        readRows(QStringLiteral("v"),
+                 QStringLiteral("SELECT vp.id, vp.date, v.name AS party_name, vp.mode, "
+                                "COALESCE(b.bill_number, '') AS reference, vp.amount_paise, "
+                                "0 AS tds_amount_paise FROM vendor_payments vp "
+                                "JOIN parties v ON v.id = vp.vendor_id "
+                                "LEFT JOIN purchase_bills b ON b.id = vp.bill_id "
+                                "WHERE vp.id IN %1"),
+                 otherIds);
     QJsonArray data;
-    for (const QVariantMap& r :
-         db.query(own + QStringLiteral(" UNION ALL ") + others +
-                      QStringLiteral(" ORDER BY date DESC, id DESC, src LIMIT ? OFFSET ?"),
-                  params)) {
+    for (const QVariantMap& k : keys) {
+        const QString key = text(k, "src") + QString::number(number(k, "id"));
+        const QVariantMap r = rows.value(key);
         QJsonObject row{
-            {QStringLiteral("id"), text(r, "src") + QString::number(number(r, "id"))},
+            {QStringLiteral("id"), key},
             {QStringLiteral("date"), text(r, "date")},
             {QStringLiteral("party_name"), text(r, "party_name")},
-            {QStringLiteral("payment_mode"), text(r, "payment_mode")},
+            {QStringLiteral("payment_mode"), text(r, "mode")},
             {QStringLiteral("reference"), text(r, "reference")},
             {QStringLiteral("amount"), rupees(number(r, "amount_paise"))},
             {QStringLiteral("type"), direction},
         };
-        if (number(r, "tds_paise") > 0)
-            row.insert(QStringLiteral("tds_amount"), rupees(number(r, "tds_paise")));
+        if (number(r, "tds_amount_paise") > 0)
+            row.insert(QStringLiteral("tds_amount"), rupees(number(r, "tds_amount_paise")));
         data.append(row);
     }
 
@@ -389,11 +486,13 @@ Reply listPayments(ActionContext& ctx) {
                           {business, direction})
                     .toLongLong();
     } else {
+        QVariantList sumParams{business, direction};
+        sumParams << partyIds;
         total = db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM "
                                          "payment_list_totals WHERE business_id = ? AND "
                                          "direction = ? AND party_id IN %1")
-                              .arg(matching),
-                          {business, direction, business, partyKind, like})
+                              .arg(inParties),
+                          sumParams)
                     .toLongLong();
         total += db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM payments "
                                           "INDEXED BY payments_by_name WHERE business_id = ? AND "

@@ -1646,6 +1646,14 @@ CREATE TABLE payment_allocations (
 ) WITHOUT ROWID;
 CREATE INDEX invoice_payments_customer ON invoice_payments(customer_id, date);
 CREATE INDEX vendor_payments_vendor_date ON vendor_payments(vendor_id, date);
+-- The payment lists walk the live payments by date on the index alone.
+CREATE INDEX invoice_payments_live ON invoice_payments(business_id, date) WHERE deleted_at IS NULL;
+CREATE INDEX vendor_payments_live ON vendor_payments(business_id, date)
+    WHERE deleted_at IS NULL AND kind IN ('bill', 'advance');
+-- A vendor's open bills, oldest due first.
+CREATE INDEX purchase_bills_open_vendor
+    ON purchase_bills(vendor_id, COALESCE(NULLIF(due_date, ''), date), id)
+    WHERE deleted_at IS NULL AND (total_paise - tds_amount_paise - paid_paise) > 0;
 
 CREATE TRIGGER payments_books_insert AFTER INSERT ON payments
 WHEN lower(trim(NEW.mode)) <> 'credit' BEGIN

@@ -8,6 +8,10 @@
 #include "core/models/vendor.h"
 #include "features/accounting/gst_reports_screen.h"
 #include "features/accounting/reports_screen.h"
+#include "features/accounting/payments/add_payment_screen.h"
+#include "features/accounting/payments/payment_in_screen.h"
+#include "features/accounting/payments/payment_out_screen.h"
+#include "features/accounting/payments/payment_reminders_screen.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
@@ -332,7 +336,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
         reports(route("/chart-of-accounts", "ChartOfAccountsScreen", "Chart of Accounts")),
         reports(route("/journal-entries", "JournalEntriesScreen", "Journal Entries")),
         route("/outstanding", "OutstandingScreen", "Outstanding"),
-        reports(route("/payment-reminders", "PaymentRemindersScreen", "Payment Reminders")),
+        reports(Route{QStringLiteral("/payment-reminders"), QStringLiteral("PaymentRemindersScreen"),
+                      QStringLiteral("Payment Reminders"),
+                      [](const RouteSettings&) -> QWidget* { return new PaymentRemindersScreen; }}),
         route("/profit-loss", "ProfitLossScreen", "Profit & Loss"),
         route("/sales-summary", "SalesSummaryScreen", "Sales Summary"),
         route("/purchase-summary", "PurchaseSummaryScreen", "Purchase Summary"),
@@ -357,8 +363,24 @@ QList<AppRoutes::Route> AppRoutes::table() {
         reports(Route{QStringLiteral("/fixed-assets"), QStringLiteral("FixedAssetsScreen"),
                       QStringLiteral("Fixed Assets"),
                       [](const RouteSettings&) -> QWidget* { return new FixedAssetsScreen; }}),
-        reports(route("/payment-in", "PaymentInScreen", "Payment In")),
-        reports(route("/payment-out", "PaymentOutScreen", "Payment Out")),
+        reports(Route{QStringLiteral("/payment-in"), QStringLiteral("PaymentInScreen"),
+                      QStringLiteral("Payment In"),
+                      [](const RouteSettings&) -> QWidget* { return new PaymentInScreen; }}),
+        reports(Route{QStringLiteral("/payment-out"), QStringLiteral("PaymentOutScreen"),
+                      QStringLiteral("Payment Out"),
+                      [](const RouteSettings&) -> QWidget* { return new PaymentOutScreen; }}),
+        // The payment form opens for every role, from the lists and the
+        // quick-create sheet; the server decides who may record a payment.
+        Route{QStringLiteral("/payment-in/add"), QStringLiteral("AddPaymentScreen"),
+              QStringLiteral("Add Payment In"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddPaymentScreen(true, settings.arguments);
+              }},
+        Route{QStringLiteral("/payment-out/add"), QStringLiteral("AddPaymentScreen"),
+              QStringLiteral("Add Payment Out"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new AddPaymentScreen(false, settings.arguments);
+              }},
         reports(route("/banks", "BanksScreen", "Banks")),
         reports(route("/cheques", "ChequesScreen", "Cheques")),
         route("/tally", "TallyScreen", "Tally"),

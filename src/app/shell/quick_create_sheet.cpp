@@ -381,6 +381,12 @@ void QuickCreateSheet::open(const Item& item) {
             nav->pushPage(page, RouteSettings{});
         return;
     }
+    // The payment tiles open the payment form itself, under the route Save &
+    // New reopens.
+    if (item.paymentIn || item.paymentOut) {
+        nav->push(item.route + QStringLiteral("/add"), item.argument);
+        return;
+    }
     nav->push(item.route, item.argument);
 }
 

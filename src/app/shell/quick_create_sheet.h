@@ -52,8 +52,9 @@ public:
     // end. -1 for another key.
     static int neighbour(int index, int count, int columns, int key);
 
-    // The payment entry page (in or out) for the two payment tiles, set by the
-    // payments area. Until one is set, those tiles open the payment lists.
+    // The payment entry page (in or out) for the two payment tiles, when one
+    // is set; otherwise those tiles open the payment form's route (the list's
+    // route followed by "/add").
     using PaymentPageFactory = std::function<QWidget*(bool paymentIn)>;
     static void setPaymentPageFactory(PaymentPageFactory factory);
 

@@ -219,7 +219,10 @@ QString PaymentEntry::allocatedText() const {
 }
 
 QString PaymentEntry::unallocatedText() const {
-    // What the amount sent leaves over after the allocations.
+    // What the amount sent leaves over after the allocations (the summary
+    // of selected invoices says so).
+    if (m_selected.isEmpty())
+        return {};
     const Money left = amountToSend() + tds() - totalAllocated();
     if (left <= kCent)
         return {};

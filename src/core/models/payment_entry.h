@@ -97,7 +97,7 @@ public:
     QString saveLabel() const;
     QString selectionText() const;    // "2 invoices selected"
     QString allocatedText() const;    // "Allocated: ₹…"
-    QString unallocatedText() const;  // empty while nothing is left over (≤ 0.01)
+    QString unallocatedText() const;  // empty without a selection or nothing left (≤ 0.01)
     QString tdsSummary() const;       // empty without TDS
 
     // --- checks ---

@@ -78,13 +78,23 @@ QList<PaymentParty> partiesOf(const QList<P>& list) {
 
 QCoro::Task<QList<OpenInvoice>> AccountingRepository::outstandingInvoices(qint64 partyId,
                                                                           QString partyType) {
-    QUrlQuery params;
-    params.addQueryItem(QStringLiteral("action"), QStringLiteral("outstanding_invoices"));
-    params.addQueryItem(QStringLiteral("party_id"), QString::number(partyId));
-    params.addQueryItem(QStringLiteral("party_type"), partyType);
-    const QJsonObject reply = co_await api().get(kAccounting, params);
+    // Every open invoice, a page of 200 at a time: the server answers at
+    // most 500 rows a request.
+    constexpr int kPerRequest = 200;
     QList<OpenInvoice> invoices;
-    for (const QJsonObject& row : dataObjects(reply)) invoices.append(OpenInvoice::fromJson(row));
+    for (int page = 1;; ++page) {
+        QUrlQuery params;
+        params.addQueryItem(QStringLiteral("action"), QStringLiteral("outstanding_invoices"));
+        params.addQueryItem(QStringLiteral("party_id"), QString::number(partyId));
+        params.addQueryItem(QStringLiteral("party_type"), partyType);
+        params.addQueryItem(QStringLiteral("page"), QString::number(page));
+        params.addQueryItem(QStringLiteral("limit"), QString::number(kPerRequest));
+        const QJsonObject reply = co_await api().get(kAccounting, params);
+        const QList<QJsonObject> rows = dataObjects(reply);
+        for (const QJsonObject& row : rows) invoices.append(OpenInvoice::fromJson(row));
+        if (rows.size() < kPerRequest)
+            break;
+    }
     co_return invoices;
 }
 
@@ -98,7 +108,8 @@ QCoro::Task<PaymentPage> AccountingRepository::payments(QString direction, int p
     request.keys = {{QStringLiteral("type"), direction}};
     request.keysFirst = true;
     request.query = query;
-    const QJsonObject reply = co_await api().get(kAccounting, request.params());
+    const QUrlQuery params = request.params();
+    const QJsonObject reply = co_await api().get(kAccounting, params);
     PaymentPage result;
     for (const QJsonObject& row : dataObjects(reply))
         result.rows.data.append(PaymentRecord::fromJson(row));

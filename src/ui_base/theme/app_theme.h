@@ -295,6 +295,8 @@ public:
     enum class TintShape { Tile, Plain, Notice, Chip, Banner };
     static void setTint(QWidget* widget, Tone tone, TintShape shape = TintShape::Tile);
     static void setTint(QWidget* widget, Named name, TintShape shape = TintShape::Tile);
+    // Takes a tint off again: the widget shows its own background.
+    static void clearTint(QWidget* widget);
 
     // A status badge: the tone's bold text on a light wash of it, rounded;
     // Outlined adds a border of the tone and a little more room; Line is a

@@ -293,6 +293,11 @@ void AppTheme::setTint(QWidget* widget, Tone tone, TintShape shape) {
     setProperty(widget, kTintProperty, toneKey(tone));
 }
 
+void AppTheme::clearTint(QWidget* widget) {
+    setProperty(widget, kTintShapeProperty, QLatin1StringView());
+    setProperty(widget, kTintProperty, QLatin1StringView());
+}
+
 void AppTheme::setTint(QWidget* widget, Named name, TintShape shape) {
     setProperty(widget, kTintShapeProperty, shapeKey(shape));
     setProperty(widget, kTintProperty, namedKey(name));

@@ -11,6 +11,7 @@
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/tinted_tile.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,7 +60,8 @@ PaymentListScreen::PaymentListScreen(bool receipt, QWidget* parent)
     column->setSpacing(10);
 
     // The banner: the total of every matching payment.
-    auto* banner = new TintedTile(accentColour, 0.12, 12, content);
+    auto* banner = new QFrame(content);
+    AppTheme::setTint(banner, accent, AppTheme::TintShape::Banner);
     banner->setObjectName(QStringLiteral("totalBanner"));
     m_banner = banner;
     auto* bannerRow = new QHBoxLayout(banner);

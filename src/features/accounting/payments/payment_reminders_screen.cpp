@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,7 +129,8 @@ PaymentRemindersScreen::PaymentRemindersScreen(QWidget* parent) : QWidget(parent
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(8);
     const QColor danger = AppTheme::tone(AppTheme::Tone::Danger);
-    auto* banner = new TintedTile(danger, 0.08, 10, listPage);
+    auto* banner = new QFrame(listPage);
+    AppTheme::setTint(banner, AppTheme::Tone::Danger, AppTheme::TintShape::Banner);
     m_banner = banner;
     auto* bannerRow = new QHBoxLayout(banner);
     bannerRow->setContentsMargins(12, 8, 12, 8);

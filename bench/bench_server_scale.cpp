@@ -111,8 +111,9 @@ void BM_PaymentsPage1000(benchmark::State& state) {
     call(state, QStringLiteral("/accounting.php?action=payments&type=receipt&page=1000&limit=50"));
 }
 
-// The open invoices of the first customer (one in 500 of the invoices) and
-// the open bills of the first vendor.
+// A page of 200 (as the payment form asks) of the open invoices of the first
+// customer (one in 500 of the invoices) and of the open bills of the first
+// vendor.
 void BM_OutstandingInvoices(benchmark::State& state, const char* party) {
     call(
         state,
@@ -181,10 +182,10 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark("BM_PaymentsPage1000", BM_PaymentsPage1000)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OutstandingInvoices/customer", BM_OutstandingInvoices,
-                                 "party_id=1&party_type=customer")
+                                 "party_id=1&party_type=customer&page=1&limit=200")
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OutstandingInvoices/vendor", BM_OutstandingInvoices,
-                                 "party_id=501&party_type=vendor")
+                                 "party_id=501&party_type=vendor&page=1&limit=200")
         ->Unit(benchmark::kMillisecond);
 }
 

@@ -64,8 +64,8 @@ private slots:
 
 void TestRoutes::everyRouteOpensItsScreen() {
     const QList<AppRoutes::Route> table = AppRoutes::table();
-    QCOMPARE(table.size(), 82);
-    QCOMPARE(AppRoutes::routes().size(), 82);  // no name twice
+    QCOMPARE(table.size(), 84);
+    QCOMPARE(AppRoutes::routes().size(), 84);  // no name twice
 
     QStackedWidget stack;
     Navigator nav(&stack, AppRoutes::routes());
@@ -96,6 +96,7 @@ void TestRoutes::everyRouteOpensItsScreen() {
     QCOMPARE(screens.value("/delivery-challans"), QStringLiteral("DeliveryScreen"));
     QCOMPARE(screens.value("/proforma-invoices/add"), QStringLiteral("AddQuotationScreen"));
     QCOMPARE(screens.value("/settings/users"), QStringLiteral("ManageUsersScreen"));
+    QCOMPARE(screens.value("/payment-out/add"), QStringLiteral("AddPaymentScreen"));
 }
 
 void TestRoutes::argumentRules_data() {

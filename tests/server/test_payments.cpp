@@ -228,6 +228,62 @@ private slots:
                  QStringLiteral("Tea stall"));
     }
 
+    // A payment out settles the vendor's open bills, a page at a time.
+    void paymentOutSettlesBills() {
+        Shop shop = newShop();
+        QList<qint64> bills;
+        for (int amount : {400, 900})
+            bills << post(shop, "/purchase.php?action=create_invoice",
+                          {{"vendor_id", QString::number(shop.vendor)},
+                           {"date", today()},
+                           {"payment_mode", "Credit"},
+                           {"items",
+                            QJsonArray{QJsonObject{{"product_id", QString::number(shop.product)},
+                                                   {"quantity", "1"},
+                                                   {"price", QString::number(amount)},
+                                                   {"gst_rate", "0"}}}}})
+                         .json.value("invoice")
+                         .toObject()
+                         .value("id")
+                         .toInteger();
+        const QString open =
+            QStringLiteral(
+                "/accounting.php?action=outstanding_invoices&party_id=%1&party_type=vendor")
+                .arg(shop.vendor);
+        QCOMPARE(get(shop, open + "&page=1&limit=1").value("data").toArray().size(), 1);
+        QCOMPARE(get(shop, open + "&page=2&limit=1").value("data").toArray().size(), 1);
+        QCOMPARE(get(shop, open + "&page=3&limit=1").value("data").toArray().size(), 0);
+
+        const HttpResult r = post(
+            shop, "/accounting.php?action=add_payment",
+            {{"type", "payment"},
+             {"party_id", shop.vendor},
+             {"party_type", "vendor"},
+             {"amount", 1000},
+             {"payment_mode", "Bank Transfer"},
+             {"date", today()},
+             {"invoices",
+              QJsonArray{QJsonObject{{"id", bills[0]}, {"type", "purchase"}, {"amount", 400}},
+                         QJsonObject{{"id", bills[1]}, {"type", "purchase"}, {"amount", 600}}}}});
+        QCOMPARE(r.status, 200);
+        const QJsonArray left = get(shop, open).value("data").toArray();
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(num(left[0].toObject(), "due_amount"), 300.0);
+        QCOMPARE(left[0].toObject().value("payment_status").toString(), QStringLiteral("PARTIAL"));
+        QCOMPARE(balance(shop, shop.vendor), 300.0);
+        QCOMPARE(num(get(shop, QStringLiteral("/accounting.php?action=day_book&date=") + today()),
+                     "total_out"),
+                 1000.0);
+        QCOMPARE(num(get(shop, "/accounting.php?action=payments&type=payment"), "total"), 1000.0);
+        // A receipt never settles a bill.
+        QCOMPARE(
+            post(shop, "/accounting.php?action=add_payment",
+                 receipt(shop, 100,
+                         {QJsonObject{{"id", bills[1]}, {"type", "purchase"}, {"amount", 100}}}))
+                .status,
+            422);
+    }
+
     // Each refused payment gets 422 and changes nothing.
     void refusalsChangeNothing_data() {
         QTest::addColumn<QString>("kind");

@@ -1,7 +1,7 @@
 #include "core/models/payment_entry.h"
 
 #include "core/models/json_fields.h"
-#include "core/models/tds_sections.h"
+#include "core/models/purchase_bill_entry.h"
 #include "core/utils/currency_utils.h"
 
 #include <QJsonArray>
@@ -58,7 +58,7 @@ void PaymentEntry::setAmountText(const QString& text) {
 }
 
 void PaymentEntry::setTdsSection(const QString& code) {
-    m_tdsSection = ::tdsSection(code) ? code : QString();
+    m_tdsSection = tdsSectionWithCode(code) ? code : QString();
     if (m_tdsSection.isEmpty())
         m_tdsText.clear();
     distribute();
@@ -282,7 +282,7 @@ QJsonObject PaymentEntry::body(const QString& partyName, std::optional<qint64> p
     if (partyId)
         b.insert(QStringLiteral("party_id"), *partyId);
     if (tds().isPositive()) {
-        const TdsSection* section = ::tdsSection(m_tdsSection);
+        const TdsSection* section = tdsSectionWithCode(m_tdsSection);
         b.insert(QStringLiteral("tds_section"), m_tdsSection);
         b.insert(QStringLiteral("tds_rate"),
                  jsonfields::number(section ? section->defaultRate : Money()));

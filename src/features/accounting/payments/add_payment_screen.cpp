@@ -1,7 +1,7 @@
 #include "features/accounting/payments/add_payment_screen.h"
 
 #include "core/models/carry_over.h"
-#include "core/models/tds_sections.h"
+#include "core/models/purchase_bill_entry.h"
 #include "core/platform/clock.h"
 #include "core/repositories/accounting_repository.h"
 #include "core/utils/currency_utils.h"

@@ -262,6 +262,12 @@ private slots:
         list->findChild<QPushButton*>(QStringLiteral("emptyButton"))->click();
         AddPaymentScreen* form = currentForm();
         QVERIFY(form);
+        // A reply to a text the user has typed past is dropped.
+        form->partyField()->setText(QStringLiteral("Ash"));
+        test::run(form->searchParties(QStringLiteral("As")));
+        QCOMPARE(form->partyResults()->count(), 0);
+        form->partyField()->clear();
+
         QTest::keyClicks(form->amountField(), "1000");
         QTest::keyClicks(form->partyField(), "As");
         QVERIFY(test::waitUntil([&] { return form->partyResults()->count() == 1; }));

@@ -67,7 +67,9 @@ public:
     // the payment mode: "Cash" is cash in hand; every other mode except
     // "Credit" is a bank movement. In: payments received on sales invoices.
     // Out: payments to vendors (bills and advances; an applied advance moves
-    // no money again) and expenses. The cash book and the dashboard show it.
+    // no money again) and expenses. Payments recorded on their own (payment
+    // in and out) move their cash either way; a customer's TDS moves none.
+    // The cash book and the dashboard show it.
     struct Books {
         qint64 cash = 0;
         qint64 bank = 0;

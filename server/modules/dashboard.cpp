@@ -5,7 +5,9 @@
 // last 7 days including today; "month", from the 1st; "year", the financial
 // year from 1 April. Sales, purchases and expenses of the period, and the
 // daily sales of the trend, are the figures the profit and loss shows
-// (store/figures.h: net sales, net purchases, expenses). The balances stand
+// (store/figures.h: net sales, net purchases, expenses). The profit is what
+// the sales earned over the cost of the goods sold, less the expenses: stock
+// bought in the period and not yet sold is no loss. The balances stand
 // whatever the period: cash and bank as of today, receivable and payable as
 // what customers owe and what is owed to vendors (their balances, as the
 // party lists and the outstanding report show them).
@@ -201,7 +203,7 @@ Reply summary(ActionContext& ctx) {
         {QStringLiteral("period_sales"), rupees(sales)},
         {QStringLiteral("period_purchase"), rupees(purchases)},
         {QStringLiteral("period_expenses"), rupees(expenses)},
-        {QStringLiteral("period_profit"), rupees(sales - purchases - expenses)},
+        {QStringLiteral("period_profit"), rupees(figures.profit())},
         {QStringLiteral("cash_balance"), rupees(books.cash)},
         {QStringLiteral("bank_balance"), rupees(books.bank)},
         {QStringLiteral("receivable"), rupees(receivable)},

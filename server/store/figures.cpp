@@ -46,14 +46,16 @@ Figures::Period Figures::period(SqliteDb& db, qint64 businessId, const QString& 
                                 const QString& to) {
     const QVariantList params{businessId, from, to};
     Period p;
-    const auto rows = db.query(
-        QStringLiteral("SELECT COALESCE(SUM(net_sales_paise), 0) AS sales, "
-                       "COALESCE(SUM(net_purchase_paise), 0) AS purchases FROM day_figures "
-                       "WHERE business_id = ? AND day BETWEEN ? AND ?"),
-        params);
+    const auto rows =
+        db.query(QStringLiteral("SELECT COALESCE(SUM(net_sales_paise), 0) AS sales, "
+                                "COALESCE(SUM(net_purchase_paise), 0) AS purchases, "
+                                "COALESCE(SUM(sales_margin_paise), 0) AS margin FROM day_figures "
+                                "WHERE business_id = ? AND day BETWEEN ? AND ?"),
+                 params);
     if (!rows.isEmpty()) {
         p.netSales = rows.first().value(QStringLiteral("sales")).toLongLong();
         p.netPurchases = rows.first().value(QStringLiteral("purchases")).toLongLong();
+        p.salesMargin = rows.first().value(QStringLiteral("margin")).toLongLong();
     }
     p.expenses = db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM "
                                           "expense_day_figures WHERE business_id = ? "

@@ -53,6 +53,16 @@ public:
         qint64 netPurchases = 0;
         // The live expenses.
         qint64 expenses = 0;
+        // The margin on sales: the sale value of the live invoices that ask
+        // for payment (the subtotal less the share of the flat discount that
+        // falls on it; no GST, no TCS) less what their goods cost (each
+        // line's purchase price as saved × its quantity in primary units),
+        // less what credit notes took back (a note against an invoice: the
+        // invoice's margin, as its goods came back; a standalone note: its
+        // taxable value). Kept per day by the triggers of migrations.cpp.
+        qint64 salesMargin = 0;
+        // What the period earned: the margin on sales less the expenses.
+        qint64 profit() const { return salesMargin - expenses; }
     };
     static Period period(SqliteDb& db, qint64 businessId, const QString& from, const QString& to);
     // Net sales per day of the period, in date order; days without any are missing.

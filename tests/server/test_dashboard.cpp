@@ -251,7 +251,9 @@ private slots:
         QCOMPARE(num(d, "period_sales"), sales);
         QCOMPARE(num(d, "period_purchase"), purchase);
         QCOMPARE(num(d, "period_expenses"), expenses);
-        QCOMPARE(num(d, "period_profit"), sales - purchase - expenses);
+        // The product has no purchase price: its goods cost nothing, and the
+        // bills bought stock, which is no loss until it is sold.
+        QCOMPARE(num(d, "period_profit"), sales - expenses);
 
         // The trend is the last 7 days whatever the period, oldest first.
         const QJsonArray trend = d.value(QStringLiteral("revenue_trend")).toArray();
@@ -335,7 +337,7 @@ private slots:
         QCOMPARE(num(d, "period_sales"), 3500.0);
         QCOMPARE(num(d, "period_purchase"), 700.0);
         QCOMPARE(num(d, "period_expenses"), 50.0);
-        QCOMPARE(num(d, "period_profit"), 2750.0);
+        QCOMPARE(num(d, "period_profit"), 3500.0 - 50.0);
         QCOMPARE(num(d, "cash_balance"), 1000.0 - 300.0);
         QCOMPARE(num(d, "bank_balance"), 200.0 - 40.0 - 50.0);
         QCOMPARE(num(d, "receivable"), 300.0 + 2000.0);
@@ -438,6 +440,120 @@ private slots:
             QVERIFY2(num(d, "period_sales") == expected, period);
             QVERIFY2(num(d, "period_profit") == expected, period);
         }
+    }
+
+    // The profit is what sales earned over what their goods cost (the
+    // purchase price each line was saved with, per primary unit), less the
+    // expenses: a bill that buys stock is no loss, GST is no income. Each
+    // step changes the day's profit through the server's own handlers.
+    void profitFromTheCostOfEachLine() {
+        const QDate today(2027, 7, 5);
+        setToday(today);
+        const QString day = today.toString(Qt::ISODate);
+        Shop shop = newShop(QStringLiteral("margin"));
+        qint64 bolt = 0;
+        withDb([&](SqliteDb& db) {
+            // Bought at 60 a piece, sold by the piece or by the box of 10.
+            db.execute(QStringLiteral("INSERT INTO products (business_id, name, unit, alt_unit,"
+                                      " alt_unit_conversion_micro, purchase_price_paise,"
+                                      " stock_micro, track_stock) VALUES (?, 'Bolt', 'Pcs',"
+                                      " 'Box', 10000000, 6000, 100000000, 1)"),
+                       {shop.businessId});
+            bolt = db.lastInsertRowId();
+        });
+        const auto line = [&](const char* quantity, const char* shown, const char* unit) {
+            return QJsonObject{{"product_id", QString::number(bolt)},
+                               {"quantity", QLatin1String(quantity)},
+                               {"qty_display", QLatin1String(shown)},
+                               {"unit_used", QLatin1String(unit)},
+                               {"price", "100"},
+                               {"gst_rate", "18"}};
+        };
+        const auto invoiceBody = [&](const QJsonObject& item, const char* flatDiscount) {
+            return QJsonObject{{"customer_id", QString::number(shop.customerId)},
+                               {"date", day},
+                               {"payment_mode", "Credit"},
+                               {"flat_discount", QLatin1String(flatDiscount)},
+                               {"items", QJsonArray{item}}};
+        };
+        const auto create = [&](const QJsonObject& body) {
+            const HttpResult r =
+                m_server.post(QStringLiteral("/sales.php?action=create_invoice"), body, shop.token);
+            if (r.status != 200)
+                qWarning() << "create_invoice failed:" << r.body;
+            return r.json.value("invoice").toObject().value("id").toInteger();
+        };
+        const auto profit = [&] {
+            return num(dashboard(shop, QStringLiteral("today")), "period_profit");
+        };
+
+        // 2 × 100 less 2 × 60; the 36 of GST is not profit.
+        const qint64 first = create(invoiceBody(line("2", "2", "Pcs"), "0"));
+        QVERIFY(first > 0);
+        QCOMPARE(profit(), 80.0);
+
+        // Edited to 3 pieces: 300 − 180.
+        QJsonObject edited = invoiceBody(line("3", "3", "Pcs"), "0");
+        edited.insert("id", first);
+        QCOMPARE(
+            m_server.post(QStringLiteral("/sales.php?action=update_invoice"), edited, shop.token)
+                .status,
+            200);
+        QCOMPARE(profit(), 120.0);
+
+        // A box at 100 holds 10 pieces at 60: a loss of 500. The flat
+        // discount of 11.80 falls 10 on the value, 1.80 on the GST.
+        const qint64 box = create(invoiceBody(line("10", "1", "Box"), "11.80"));
+        QVERIFY(box > 0);
+        QCOMPARE(profit(), 120.0 + (100.0 - 10.0 - 600.0));
+
+        // What a purchase price changed since costs is not what was sold.
+        withDb([&](SqliteDb& db) {
+            db.execute(
+                QStringLiteral("UPDATE products SET purchase_price_paise = 9000 WHERE id = ?"),
+                {bolt});
+        });
+        QCOMPARE(profit(), -390.0);
+
+        // Deleted, the box's loss goes with it.
+        const auto remove = [&](const QString& path) {
+            QCOMPARE(m_server.request(QStringLiteral("DELETE"), path, {}, shop.token).status, 200);
+        };
+        remove(QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(box));
+        QCOMPARE(profit(), 120.0);
+
+        // The goods of the first invoice come back: its margin goes, its cost
+        // with it. A standalone note returns no goods: its whole amount goes.
+        const HttpResult returned =
+            m_server.post(QStringLiteral("/sales.php?action=create_credit_note"),
+                          {{"invoice_id", first}}, shop.token);
+        QCOMPARE(returned.status, 200);
+        QCOMPARE(profit(), 0.0);
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/sales.php?action=create_credit_note"),
+                           {{"customer_id", QString::number(shop.customerId)},
+                            {"date", day},
+                            {"amount", "15"}},
+                           shop.token)
+                     .status,
+                 200);
+        QCOMPARE(profit(), -15.0);
+
+        // Deleting the return sells the goods again; an expense is spent.
+        const QJsonArray notes =
+            m_server.get(QStringLiteral("/sales.php?action=credit_notes"), shop.token)
+                .json.value("data")
+                .toArray();
+        for (const QJsonValue& n : notes) {
+            if (n.toObject().value("invoice_id").toInteger() == first)
+                remove(QStringLiteral("/sales.php?action=delete_credit_note&id=%1")
+                           .arg(n.toObject().value("id").toInteger()));
+        }
+        withDb([&](SqliteDb& db) { addExpense(db, shop, day, 25); });
+        const QJsonObject d = dashboard(shop, QStringLiteral("today"));
+        QCOMPARE(num(d, "period_profit"), 120.0 - 15.0 - 25.0);
+        // The sales tile is unchanged by costs: 300 less the 15 credited.
+        QCOMPARE(num(d, "period_sales"), 285.0);
     }
 
     void refusals() {

@@ -263,7 +263,8 @@ private slots:
         QCOMPARE(num(p, "sales"), expected[2]);
         QCOMPARE(num(d, "period_purchase"), expected[3]);
         QCOMPARE(num(p, "purchase"), expected[3]);
-        QCOMPARE(num(d, "period_profit"), num(p, "net_profit"));
+        // The goods have no purchase price: the margin is the net sales.
+        QCOMPARE(num(d, "period_profit"), num(p, "sales") - num(p, "expenses"));
     }
 
     // A database from before the running figures upgrades with them filled in
@@ -301,6 +302,11 @@ private slots:
                 "(3, 1, 'PRO-0001', 'PROFORMA', 1, '2025-05-02', '', 30000, 30000, 0, NULL), "
                 "(4, 1, 'INV-0003', 'TAX_INVOICE', 1, '2025-05-03', '', 70000, 70000, 0, "
                 "'2025-05-04')");
+            // INV-0001 sold 2 bought at 300: its goods cost 600.
+            exec(
+                "INSERT INTO sales_invoice_items (invoice_id, position, product_id, "
+                "quantity_micro, qty_display_micro, price_micro, purchase_price_paise) VALUES "
+                "(1, 0, 7, 2000000, 2000000, 500000000, 30000)");
             // INV-0002 was returned in full: the note carries its total only.
             exec(
                 "INSERT INTO credit_notes (business_id, credit_number, customer_id, date, "
@@ -334,6 +340,9 @@ private slots:
             QCOMPARE(period().netSales, 100000);
             QCOMPARE(period().netPurchases, 50000 - 1000);
             QCOMPARE(period().expenses, 50500);
+            // The margin: INV-0001's 1000 less its 600 of goods; INV-0002 and
+            // its note cancel out.
+            QCOMPARE(period().salesMargin, 100000 - 60000);
             QCOMPARE(srv::Figures::expensesByCategory(db, 1, QStringLiteral("2025-05-01"),
                                                       QStringLiteral("2025-05-02")),
                      (QList<QPair<QString, qint64>>{{"Rent", 50000}, {"Tea", 500}}));

@@ -5,8 +5,7 @@
 #include "core/models/bulk_edit_model.h"
 #include "core/providers/products_provider.h"
 #include "core/services/auth_service.h"
-#include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/message_bar.h"
+#include "core/transport/connectivity_service.h"
 #include "features/inventory/bulk_update_products_screen.h"
 #include "features/inventory/categories_screen.h"
 #include "features/inventory/inventory_dialogs.h"
@@ -18,6 +17,8 @@
 #include "support/coro.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -379,6 +380,29 @@ private slots:
         QCOMPARE(screen->findChild<EmptyState*>()->titleLabel()->text(),
                  QStringLiteral("No products found"));
         QCOMPARE(screen->tileText(0), QStringLiteral("62"));  // the whole stock still
+    }
+
+    // Read from this computer's copy while the server is down, the product
+    // list says so over its rows; once the queued writes have gone out it
+    // loads again from the server and the note goes.
+    void productListSaysItsOfflineCopyAndReloadsAfterAReplay() {
+        signIn(QStringLiteral("prod-offline"));
+        seed(QStringLiteral("Stapler"), 4, 0);
+        auto* screen = push<ProductsScreen>("/products");
+        QVERIFY(test::waitUntil([&] { return screen->shownProducts().size() == 1; }, kWaitMs));
+        QLabel* note = screen->pane()->offlineNote();
+        QVERIFY(!note->isVisibleTo(screen));
+
+        m_server->stop();
+        test::run(screen->reload());
+        QCOMPARE(namesOf(screen->shownProducts()), QStringList{"Stapler"});
+        QVERIFY(note->isVisibleTo(screen));
+
+        m_server->start();
+        seed(QStringLiteral("Stapler pins"), 10, 0);
+        emit ConnectivityService::instance().replayed(1);
+        QVERIFY(test::waitUntil([&] { return screen->shownProducts().size() == 2; }, kWaitMs));
+        QVERIFY(!note->isVisibleTo(screen));
     }
 
     void bulkSendsEveryChangedRowAndRefusesTheOfflineCopy() {

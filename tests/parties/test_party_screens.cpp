@@ -36,6 +36,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -229,6 +230,30 @@ private slots:
         QVERIFY(!screen->bodyWidget()->findChild<EmptyState*>()->actionButton());
         screen->searchField()->clear();
         QVERIFY(loaded(screen, 1));
+    }
+
+    // The keyboard alone: Ctrl+F from the rows reaches the search, Down goes
+    // from it into the rows, Enter opens the party on the current row.
+    void keyboardReachesSearchRowsAndOpens() {
+        signIn(QStringLiteral("owner"));
+        seed("customer", "Asha", 0);
+        seed("customer", "Bina", 0);
+        auto* screen = open<CustomersScreen>(QStringLiteral("/customers"));
+        QVERIFY(loaded(screen, 2));
+        m_stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_stack.get()));
+        screen->listView()->setFocus();
+        QTest::keyClick(screen->listView(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(screen->searchField()->hasFocus());
+        QTest::keyClick(screen->searchField(), Qt::Key_Down);
+        QVERIFY(screen->listView()->hasFocus());
+        QCOMPARE(screen->listView()->currentIndex().row(), 0);
+        QTest::keyClick(screen->listView(), Qt::Key_Down);
+        const QString second = screen->model()->rows().at(1).name;
+        QTest::keyClick(screen->listView(), Qt::Key_Return);
+        QVERIFY(test::waitUntil(
+            [&] { return m_nav->currentRoute().name == QLatin1String("/ledger"); }));
+        QCOMPARE(m_nav->currentRoute().arguments.toMap().value("party_name").toString(), second);
     }
 
     void deleteAsksAndIsRefusedForAPartyWithDocuments() {

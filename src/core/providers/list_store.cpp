@@ -28,6 +28,7 @@ void ListStore::reset() {
     m_error.clear();
     m_currentPage = 1;
     m_hasMore = true;
+    m_fromCache = false;
 }
 
 bool ListStore::stillCurrent(int ticket) {

@@ -31,6 +31,9 @@ public:
     QString error() const { return m_error; }
     int currentPage() const { return m_currentPage; }
     bool hasMore() const { return m_hasMore; }
+    // Whether the rows held were read from this computer's copy because the
+    // server did not answer.
+    bool fromCache() const { return m_fromCache; }
 
     // Rows per page of the paged reads.
     static constexpr int kPageSize = 50;
@@ -72,6 +75,7 @@ protected:
     QString m_error;
     int m_currentPage = 1;
     bool m_hasMore = true;
+    bool m_fromCache = false;
 
 private:
     int m_listGeneration = 0;

@@ -68,6 +68,7 @@ public:
             m_rows = page.data;
             m_currentPage = page.page;
             m_hasMore = page.hasMore();
+            m_fromCache = page.fromCache;
             m_error.clear();
         }
         m_isLoading = false;
@@ -100,6 +101,7 @@ public:
             m_rows = rows;
             m_currentPage = 1;
             m_hasMore = false;
+            m_fromCache = false;
             m_query.clear();
             m_error.clear();
         }

@@ -95,6 +95,7 @@ QCoro::Task<> ProductsProvider::loadAll(bool refreshCategories) {
             m_categories = categories;
         m_currentPage = 1;
         m_hasMore = false;
+        m_fromCache = false;
         m_query.clear();
         m_error.clear();
     }
@@ -146,6 +147,7 @@ QCoro::Task<> ProductsProvider::load(QString query, std::optional<int> categoryI
         m_products = page.data;
         m_currentPage = page.page;
         m_hasMore = page.hasMore();
+        m_fromCache = page.fromCache;
         m_error.clear();
     }
     m_isLoading = false;

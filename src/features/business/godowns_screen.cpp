@@ -11,6 +11,7 @@
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,6 +76,7 @@ GodownsScreen::GodownsScreen(QWidget* parent) : ReportScreen(QStringLiteral("God
     m_search->setClearButtonEnabled(true);
     stockColumn->addWidget(m_search);
     setFindTarget(m_search, [this, stock] { m_tabs->setCurrentWidget(stock); });
+    ListKeys::downIntoRows(m_search, [this]() -> QWidget* { return table()->view(); });
     setBody(m_tabs);
     table()->setObjectName(QStringLiteral("stockTable"));
     placeTable(stockColumn, 1);

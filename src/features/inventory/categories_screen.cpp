@@ -12,6 +12,7 @@
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 
 #include <QAction>
@@ -75,6 +76,9 @@ CategoriesScreen::CategoriesScreen(QWidget* parent) : QWidget(parent) {
     connect(refresh, &QPushButton::clicked, this, [this] { load(); });
     connect(m_fab, &QPushButton::clicked, this, [this] { showAddDialog(); });
     connect(m_pane, &InventoryListPane::nearEnd, this, [this] { loadMore(); });
+    m_pane->watchOfflineCopy([this] { return m_model->fromCache(); }, [this] { load(); });
+    ListKeys::findGoesTo(this, m_search);
+    ListKeys::downIntoRows(m_search, [this] { return m_pane->listView(); });
     connect(m_pane, &InventoryListPane::menuRequested, this, &CategoriesScreen::showRowMenu);
     connect(delegate, &InventoryRowDelegate::menuRequested, this,
             [this](const QModelIndex& index, const QPoint& pos) { showRowMenu(index.row(), pos); });

@@ -1,39 +1,18 @@
 #include "features/inventory/inventory_list_pane.h"
 
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/list_keys.h"
+#include "ui_base/widgets/offline_copy_note.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/theme/app_theme.h"
 
-#include <QKeyEvent>
 #include <QListView>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
-
-// Enter on a row chooses it, as a click does.
-class RowKeys : public QObject {
-public:
-    RowKeys(QListView* view, std::function<void(int)> open) : QObject(view), m_open(open) {
-        view->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            auto* view = static_cast<QListView*>(watched);
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && view->currentIndex().isValid()) {
-                m_open(view->currentIndex().row());
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void(int)> m_open;
-};
 
 void clearHolder(QWidget* holder) {
     qDeleteAll(holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
@@ -44,6 +23,9 @@ void clearHolder(QWidget* holder) {
 InventoryListPane::InventoryListPane(QAbstractItemModel* model, QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_offlineNote = new OfflineCopyNote({}, {}, this);
+    outer->addWidget(m_offlineNote);
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack);
 
@@ -88,7 +70,7 @@ InventoryListPane::InventoryListPane(QAbstractItemModel* model, QWidget* parent)
             &InventoryListPane::scrolled);
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex& index) { emit rowActivated(index.row()); });
-    new RowKeys(m_list, [this](int row) { emit rowActivated(row); });
+    ListKeys::enterOpens(m_list, [this](int row) { emit rowActivated(row); });
     connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
         QModelIndex index = m_list->indexAt(pos);
         if (!index.isValid())
@@ -101,6 +83,18 @@ InventoryListPane::InventoryListPane(QAbstractItemModel* model, QWidget* parent)
 void InventoryListPane::show(View view) {
     m_view = view;
     m_stack->setCurrentIndex(int(view));
+    m_offlineNote->follow(view == View::List);
+}
+
+void InventoryListPane::watchOfflineCopy(std::function<bool()> fromCache,
+                                         std::function<void()> reload) {
+    m_offlineNote->setSource(std::move(fromCache));
+    m_offlineNote->setReload(std::move(reload));
+    m_offlineNote->follow(m_view == View::List);
+}
+
+QLabel* InventoryListPane::offlineNote() const {
+    return m_offlineNote;
 }
 
 void InventoryListPane::showLoading() {

@@ -6,6 +6,8 @@
 #include <functional>
 
 class QAbstractItemModel;
+class OfflineCopyNote;
+class QLabel;
 class QListView;
 class QStackedWidget;
 class SpinnerRing;
@@ -14,6 +16,7 @@ class SpinnerRing;
 // with retry, an empty view, or the rows (with a small progress indicator
 // under them while a further page loads). It reports a scroll that comes
 // within 200 px of the end, a chosen row (click or Enter) and a row's menu.
+// Over the rows, a note says when they are this computer's copy.
 class InventoryListPane : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +36,10 @@ public:
     void showEmpty(const QIcon& icon, const QString& title, const QString& text = {},
                    const QString& action = {}, std::function<void()> onAction = {});
     void setLoadingMore(bool loading);
+    // A note over the rows while they are this computer's copy (`fromCache`),
+    // and `reload` once the server answers again.
+    void watchOfflineCopy(std::function<bool()> fromCache, std::function<void()> reload);
+    QLabel* offlineNote() const;
     bool isLoadingMoreShown() const;
 
 signals:
@@ -50,4 +57,5 @@ private:
     QWidget* m_emptyHolder = nullptr;
     QListView* m_list = nullptr;
     SpinnerRing* m_more = nullptr;
+    OfflineCopyNote* m_offlineNote = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 
 #include <QAction>
@@ -125,6 +126,9 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
     connect(m_fab, &QPushButton::clicked, this, [this] { openForm({}); });
     connect(m_pane, &InventoryListPane::nearEnd, this, &ProductsScreen::scrolledNearEnd);
     connect(m_pane, &InventoryListPane::rowActivated, this, [this](int row) { openRow(row); });
+    m_pane->watchOfflineCopy([this] { return m_store->fromCache(); }, [this] { reload(); });
+    ListKeys::findGoesTo(this, m_search);
+    ListKeys::downIntoRows(m_search, [this] { return m_pane->listView(); });
     connect(m_pane, &InventoryListPane::menuRequested, this, &ProductsScreen::showRowMenu);
     connect(delegate, &InventoryRowDelegate::menuRequested, this,
             [this](const QModelIndex& index, const QPoint& pos) { showRowMenu(index.row(), pos); });

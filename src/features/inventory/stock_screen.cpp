@@ -10,6 +10,7 @@
 #include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 
 #include <QLineEdit>
@@ -72,6 +73,9 @@ StockScreen::StockScreen(QWidget* parent)
                 [this, tab](int row) { adjustRow(tab, row); });
     }
     connect(m_tabs, &QTabBar::currentChanged, m_tabPages, &QStackedWidget::setCurrentIndex);
+    ListKeys::downIntoRows(m_search, [this] {
+        return m_lists[m_tabs->currentIndex() == Low ? Low : All].pane->listView();
+    });
     setBody(content);
 
     m_searchTimer = new QTimer(this);

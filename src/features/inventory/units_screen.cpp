@@ -9,6 +9,7 @@
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/tinted_tile.h"
@@ -92,6 +93,8 @@ UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
     outer->addWidget(m_scaffold);
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
+    ListKeys::findGoesTo(this, m_search);
+    ListKeys::downIntoRows(m_search, [this] { return m_rows; });
     rebuild();
     load();
 }

@@ -14,10 +14,11 @@
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/offline_copy_note.h"
 #include "ui_base/widgets/spinner_ring.h"
 
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -29,28 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Enter on a row opens it, as a click does.
-class RowKeys : public QObject {
-public:
-    RowKeys(QListView* view, std::function<void(int)> open) : QObject(view), m_open(open) {
-        view->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            auto* view = static_cast<QListView*>(watched);
-            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && view->currentIndex().isValid()) {
-                m_open(view->currentIndex().row());
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void(int)> m_open;
-};
 
 // Gone at once, so the holder never shows an old view beside the new one.
 void clearHolder(QWidget* holder) {
@@ -78,6 +57,10 @@ void PartyListScreen::build(const QString& title) {
     searchRow->setContentsMargins(16, 12, 16, 8);
     searchRow->addWidget(m_search);
     column->addLayout(searchRow);
+
+    m_offlineNote = new OfflineCopyNote([this] { return m_access.store->fromCache(); },
+                                        [this] { reload(); }, content);
+    column->addWidget(m_offlineNote);
 
     m_body = new QStackedWidget(content);
     column->addWidget(m_body, 1);
@@ -150,7 +133,8 @@ void PartyListScreen::build(const QString& title) {
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         openParty(QStringLiteral("/ledger"), index.row());
     });
-    new RowKeys(m_list, [this](int row) { openParty(QStringLiteral("/ledger"), row); });
+    ListKeys::install(this, m_search, m_list,
+                      [this](int row) { openParty(QStringLiteral("/ledger"), row); });
     connect(delegate, &PartyRowDelegate::menuRequested, this,
             [this](const QModelIndex& index, const QPoint& pos) { showRowMenu(index.row(), pos); });
     connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -177,6 +161,10 @@ void PartyListScreen::build(const QString& title) {
     storeChanged();
     // Right after the first frame: page 1 without a search.
     QTimer::singleShot(0, this, [this] { m_access.load(QString()); });
+}
+
+QLabel* PartyListScreen::offlineNote() const {
+    return m_offlineNote;
 }
 
 QWidget* PartyListScreen::bodyWidget() const {
@@ -221,6 +209,7 @@ void PartyListScreen::showBody() {
     }
     m_view = view;
     m_body->setCurrentIndex(int(view));
+    m_offlineNote->follow(view == View::List);
     m_moreSpinner->setVisible(store->isLoadingMore());
     m_moreSpinner->setSpinning(store->isLoadingMore());
 }

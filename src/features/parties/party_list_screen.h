@@ -12,6 +12,7 @@
 
 class AppScaffold;
 class ListStore;
+class OfflineCopyNote;
 class PartyListModel;
 class QLabel;
 class QLineEdit;
@@ -84,6 +85,8 @@ public:
     PartyListModel* model() const { return m_model; }
     QTimer* searchTimer() const { return m_searchTimer; }
     QWidget* bodyWidget() const;
+    // Says that the rows are this computer's copy, while they are.
+    QLabel* offlineNote() const;
 
     // The entries of a row's menu, in order (Delete only for a role that
     // manages parties).
@@ -141,5 +144,6 @@ private:
     QListView* m_list = nullptr;
     PartyListModel* m_model = nullptr;
     SpinnerRing* m_moreSpinner = nullptr;
+    OfflineCopyNote* m_offlineNote = nullptr;
     QTimer* m_searchTimer = nullptr;
 };

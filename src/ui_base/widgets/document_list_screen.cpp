@@ -1,17 +1,17 @@
 #include "ui_base/widgets/document_list_screen.h"
 
-#include "core/transport/connectivity_service.h"
 #include "l10n/ui_text.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/offline_copy_note.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,59 +20,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// Enter on a row opens it, as a click does.
-class EnterOpens : public QObject {
-public:
-    EnterOpens(QListView* list, std::function<void(int)> open)
-        : QObject(list), m_list(list), m_open(std::move(open)) {
-        list->installEventFilter(this);
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_list && event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_open(m_list->currentIndex().row());
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QListView* m_list;
-    std::function<void(int)> m_open;
-};
-
-// Down from the search field moves into the results, on the first row.
-class DownIntoList : public QObject {
-public:
-    DownIntoList(QLineEdit* search, QListView* list) : QObject(search), m_list(list) {
-        search->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress ||
-            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Down || !m_list->model() ||
-            m_list->model()->rowCount() == 0 || !m_list->isVisible())
-            return false;
-        m_list->setFocus(Qt::TabFocusReason);
-        if (!m_list->currentIndex().isValid())
-            m_list->setCurrentIndex(m_list->model()->index(0, 0));
-        return true;
-    }
-
-private:
-    QListView* m_list;
-};
-
-}  // namespace
 
 DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
     : QWidget(parent), m_kind(std::move(kind)), m_paging(this, [this] { showBody(); }) {
@@ -111,21 +62,9 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
 
     // Rows read from this computer's copy while the server does not answer:
     // said above them, and loaded again once queued writes have gone out.
-    m_offlineNote = ui::plainLabel(
-        QStringLiteral("Offline copy: these rows were kept on this computer and may be out of "
-                       "date. They load again as soon as the server answers."),
-        content);
-    m_offlineNote->setObjectName(QStringLiteral("offlineCopyNote"));
-    m_offlineNote->setWordWrap(true);
-    m_offlineNote->setContentsMargins(16, 6, 16, 6);
-    AppTheme::setTextStyle(m_offlineNote, AppTheme::TextStyle::BodySmall);
-    AppTheme::setTextTone(m_offlineNote, AppTheme::Tone::Warning);
-    m_offlineNote->hide();
+    m_offlineNote = new OfflineCopyNote(
+        {}, [this] { runShowingErrors(this, [this] { return load(); }); }, content);
     m_column->addWidget(m_offlineNote);
-    connect(&ConnectivityService::instance(), &ConnectivityService::replayed, this, [this] {
-        if (showsOfflineCopy())
-            runShowingErrors(this, [this] { return load(); });
-    });
 
     m_body = new QStackedWidget(content);
     m_loadingPage = new QWidget(m_body);
@@ -158,16 +97,10 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex& index) { openRow(index.row()); });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
-    new EnterOpens(m_list, [this](int row) { openRow(row); });
+    ListKeys::enterOpens(m_list, [this](int row) { openRow(row); });
     if (m_search) {
-        new DownIntoList(m_search, m_list);
-        // Ctrl+F reaches the search from anywhere on the list screen.
-        auto* find = new QShortcut(QKeySequence::Find, this);
-        find->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(find, &QShortcut::activated, this, [this] {
-            m_search->setFocus(Qt::ShortcutFocusReason);
-            m_search->selectAll();
-        });
+        ListKeys::findGoesTo(this, m_search);
+        ListKeys::downIntoRows(m_search, [this] { return m_list; });
     }
     listV->addWidget(m_list, 1);
     m_moreLabel = ui::plainLabel(QStringLiteral("Loading more…"), m_listPage);
@@ -303,12 +236,20 @@ void DocumentListScreen::showBody() {
                     : view == View::Empty ? static_cast<QWidget*>(m_empty)
                                           : m_listPage;
     m_body->setCurrentWidget(page);
-    m_offlineNote->setVisible(view == View::List && showsOfflineCopy());
+    m_offlineNote->follow(view == View::List);
     afterShow(view);
 }
 
+QLabel* DocumentListScreen::offlineNote() const {
+    return m_offlineNote;
+}
+
+void DocumentListScreen::setOfflineCopySource(std::function<bool()> fromCache) {
+    m_offlineNote->setSource(std::move(fromCache));
+}
+
 bool DocumentListScreen::showsOfflineCopy() const {
-    return m_fromCache && m_fromCache();
+    return m_offlineNote->showsOfflineCopy();
 }
 
 void DocumentListScreen::afterShow(View) {}

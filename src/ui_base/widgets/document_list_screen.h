@@ -18,6 +18,7 @@
 class AppScaffold;
 class EmptyState;
 class ErrorView;
+class OfflineCopyNote;
 class QAbstractItemModel;
 class QLabel;
 class QLineEdit;
@@ -85,7 +86,7 @@ public:
     // Whether the rows shown are this computer's copy (the server did not
     // answer); a note says so above them.
     bool showsOfflineCopy() const;
-    QLabel* offlineNote() const { return m_offlineNote; }
+    QLabel* offlineNote() const;
 
     // Page 1 with the current search, replacing the rows.
     QCoro::Task<> load();
@@ -112,9 +113,7 @@ protected:
     ListPaging& paging() { return m_paging; }
     // Where a kind over a store of its own learns that its rows are the
     // offline copy (setPages answers it for a paged server list).
-    void setOfflineCopySource(std::function<bool()> fromCache) {
-        m_fromCache = std::move(fromCache);
-    }
+    void setOfflineCopySource(std::function<bool()> fromCache);
 
     // Pushes `route` and loads page 1 again when it returns.
     QCoro::Task<> pushAndReload(QString route, QVariant argument);
@@ -151,7 +150,6 @@ private:
     std::function<QCoro::Task<>()> m_first;
     std::function<QCoro::Task<>()> m_next;
     std::function<bool()> m_hasMore;
-    std::function<bool()> m_fromCache;
 
     AppScaffold* m_scaffold = nullptr;
     QVBoxLayout* m_column = nullptr;
@@ -167,7 +165,7 @@ private:
     QListView* m_list = nullptr;
     QLabel* m_moreLabel = nullptr;
     QPushButton* m_fab = nullptr;
-    QLabel* m_offlineNote = nullptr;
+    OfflineCopyNote* m_offlineNote = nullptr;
     QAbstractItemModel* m_model = nullptr;
 };
 
@@ -189,9 +187,7 @@ void DocumentListScreen::setPages(PagedListModel<T>* model, PageSource<T> source
     m_hasMore = [model] {
         return model->hasMore();
     };
-    m_fromCache = [model] {
-        return model->fromCache();
-    };
+    setOfflineCopySource([model] { return model->fromCache(); });
 }
 
 // The card every document row is painted on, and the pieces rows share: a

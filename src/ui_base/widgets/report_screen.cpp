@@ -6,6 +6,7 @@
 #include "l10n/ui_text.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -169,6 +171,7 @@ QLineEdit* ReportScreen::enableSearch(const QString& placeholder, SearchRule rul
             m_proxy->setPredicate([this, needle](int row) { return m_searchRule(row, needle); });
         });
         setFindTarget(m_search);
+        ListKeys::downIntoRows(m_search, [this]() -> QWidget* { return m_table->view(); });
     }
     m_searchRule = rule ? std::move(rule) : [this](int row, const QString& needle) {
         const int columns = m_model->columnCount();

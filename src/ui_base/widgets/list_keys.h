@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+
+class QAbstractItemView;
+class QLineEdit;
+class QWidget;
+
+// The keyboard path every searchable list shares, so a list is worked the
+// same way wherever it stands: Ctrl+F anywhere on the screen goes to its
+// search (the text selected, ready to be typed over), Down from the search
+// moves into the rows (on the first when none is current), and Enter on a
+// row opens it as a click does.
+namespace ListKeys {
+
+// The rows a key lands in: an item view, or a widget holding a row of
+// widgets each (Down then lands on its first control). A screen with tabs
+// answers the shown tab's rows.
+using Rows = std::function<QWidget*()>;
+
+// Ctrl+F on `screen` (or any of its children) focuses `search`.
+void findGoesTo(QWidget* screen, QLineEdit* search);
+// Down from `search` moves into the rows when they are shown and hold any.
+void downIntoRows(QLineEdit* search, Rows rows);
+// Enter or Return on a current row of `view` calls `open` with its row.
+void enterOpens(QAbstractItemView* view, std::function<void(int row)> open);
+// All three, for a screen with one search over one view.
+void install(QWidget* screen, QLineEdit* search, QAbstractItemView* view,
+             std::function<void(int row)> open);
+
+}  // namespace ListKeys

@@ -329,6 +329,34 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !note; }));
     }
 
+    // The document actions have keys, said in their tips: Ctrl+R opens the
+    // payment dialog, Ctrl+E the entry form, as their buttons do.
+    void actionKeysAreShownAndWork() {
+        const qint64 id = createInvoice();
+        Shown s = open(int(id));
+        QVERIFY(test::waitUntil([&] { return shows(s, id, QStringLiteral("UNPAID")); }));
+        QCOMPARE(s.screen->action(QStringLiteral("printPdf"))->toolTip(),
+                 QStringLiteral("Print (Ctrl+P)"));
+        QCOMPARE(s.screen->recordPaymentButton()->toolTip(),
+                 QStringLiteral("Record Payment (Ctrl+R)"));
+        QVERIFY(s.screen->action(QStringLiteral("deleteInvoice"))->toolTip().endsWith("(Del)"));
+        s.stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.stack.get()));
+
+        QTest::keyClick(s.stack.get(), Qt::Key_R, Qt::ControlModifier);
+        auto dialog = waitForDialog<PaymentDialog>(s.stack.get(), QStringLiteral("paymentDialog"));
+        QVERIFY(dialog);
+        dialog->reject();
+        QVERIFY(test::waitUntil([&] { return !dialog; }));
+        QCOMPARE(payments(id), 0);
+
+        s.stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.stack.get()));
+        QTest::keyClick(s.stack.get(), Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(test::waitUntil(
+            [&] { return s.nav->currentRoute().name == QStringLiteral("/invoices/add"); }));
+    }
+
     void editFollowsTheLock() {
         const qint64 id = createInvoice();
         {

@@ -9,6 +9,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/document_detail_screen.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
@@ -244,8 +245,18 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(20, 12, 20, 12);
     column->setSpacing(6);
+    // The application's shortcuts, then the keys of a document page's actions.
+    QList<KeyboardShortcutService::Shortcut> shortcuts = KeyboardShortcutService::shortcuts();
+    for (const DocumentDetailScreen::KeyRow& row : DocumentDetailScreen::keyRows()) {
+        KeyboardShortcutService::Shortcut s;
+        s.keys = row.keys.toString(QKeySequence::PortableText)
+                     .replace(QLatin1Char('+'), QStringLiteral(" + "));
+        s.label = QString::fromLatin1(row.label);
+        s.group = QStringLiteral("Document pages");
+        shortcuts << s;
+    }
     QStringList groups;
-    for (const auto& s : KeyboardShortcutService::shortcuts())
+    for (const auto& s : std::as_const(shortcuts))
         if (!groups.contains(s.group))
             groups << s.group;
     for (const QString& group : groups) {
@@ -257,7 +268,7 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
         AppTheme::setTextTone(name, AppTheme::Tone::Brand);
         column->addSpacing(6);
         column->addWidget(name);
-        for (const auto& s : KeyboardShortcutService::shortcuts()) {
+        for (const auto& s : std::as_const(shortcuts)) {
             if (s.group != group)
                 continue;
             auto* row = new QHBoxLayout;

@@ -235,6 +235,7 @@ void InvoiceDetailScreen::buildContent(QVBoxLayout* column) {
         m_payButton = new QPushButton(glyphs::icon(Glyph::Money, Qt::white, 18),
                                       buttonText(QStringLiteral("Record Payment")), content);
         m_payButton->setObjectName(QStringLiteral("recordPayment"));
+        giveKey(m_payButton, DocumentKey::RecordPayment, QStringLiteral("Record Payment"));
         AppTheme::setButtonTone(m_payButton, AppTheme::Tone::Success);
         connect(m_payButton, &QPushButton::clicked, this,
                 [this] { runShowingErrors(this, [this] { return recordPayment(); }); });
@@ -244,6 +245,8 @@ void InvoiceDetailScreen::buildContent(QVBoxLayout* column) {
             new QPushButton(glyphs::icon(Glyph::Swap, AppTheme::tone(AppTheme::Tone::Warning), 18),
                             buttonText(QStringLiteral("Sales Return / Credit Note")), content);
         m_creditButton->setObjectName(QStringLiteral("creditNote"));
+        giveKey(m_creditButton, DocumentKey::CreditNote,
+                QStringLiteral("Sales Return / Credit Note"));
         AppTheme::setButtonVariant(m_creditButton, AppTheme::ButtonVariant::Outlined);
         AppTheme::setButtonTone(m_creditButton, AppTheme::Tone::Warning);
         connect(m_creditButton, &QPushButton::clicked, this,

@@ -138,30 +138,25 @@ void DocumentDetailScreen::rebuildActions() {
     if (!hasDocument())
         return;
     QList<Action> actions{
-        {"previewPdf", "Preview PDF", Glyph::Eye,
-         [this] {
-             return previewPdf();
-         }},
-        {"shareWhatsApp", "Share on WhatsApp", Glyph::Chat,
-         [this] {
-             return shareOnWhatsApp();
-         }},
-        {"sharePdf", "Share PDF", Glyph::Share,
-         [this] {
-             return buildPdf(true);
-         }},
-        {"printPdf", "Print", Glyph::Printer,
-         [this] {
-             return buildPdf(false);
-         }},
+        {"previewPdf", "Preview PDF", Glyph::Eye, [this] { return previewPdf(); }, false,
+         DocumentKey::Preview},
+        {"shareWhatsApp", "Share on WhatsApp", Glyph::Chat, [this] { return shareOnWhatsApp(); },
+         false, DocumentKey::WhatsApp},
+        {"sharePdf", "Share PDF", Glyph::Share, [this] { return buildPdf(true); }, false,
+         DocumentKey::Share},
+        {"printPdf", "Print", Glyph::Printer, [this] { return buildPdf(false); }, false,
+         DocumentKey::Print},
     };
     actions += extraActions();
     const QColor fg = AppTheme::current().appBarForeground;
     for (const Action& a : std::as_const(actions)) {
         auto* b = new QToolButton(m_actions);
         b->setObjectName(QString::fromLatin1(a.name));
-        b->setToolTip(translateUiText(QString::fromLatin1(a.tip)));
-        b->setAccessibleName(b->toolTip());
+        b->setAccessibleName(translateUiText(QString::fromLatin1(a.tip)));
+        if (a.key)
+            giveKey(b, *a.key, QString::fromLatin1(a.tip));
+        else
+            b->setToolTip(b->accessibleName());
         b->setIcon(
             glyphs::icon(a.glyph, a.danger ? AppTheme::tone(AppTheme::Tone::Danger) : fg, 22));
         b->setAutoRaise(true);
@@ -188,12 +183,47 @@ QVBoxLayout* DocumentDetailScreen::addCard(QVBoxLayout* column) {
 void DocumentDetailScreen::addEditAndDelete(QList<Action>& actions, std::optional<Action> edit,
                                             std::optional<Action> remove, Permission editWith,
                                             Permission deleteWith) const {
-    if (edit && Rbac::can(role(), editWith))
+    if (edit && Rbac::can(role(), editWith)) {
+        edit->key = DocumentKey::Edit;
         actions << *edit;
+    }
     if (remove && Rbac::can(role(), deleteWith)) {
         remove->danger = true;
+        remove->key = DocumentKey::Delete;
         actions << *remove;
     }
+}
+
+// Keys the application's own shortcuts leave free (Ctrl+D opens the
+// dashboard, Ctrl+Shift+letter creates): the usual Ctrl+P, Ctrl+E and
+// Delete, Ctrl+R for a receipt, and Ctrl+Alt for the rest.
+const QList<DocumentDetailScreen::KeyRow>& DocumentDetailScreen::keyRows() {
+    static const QList<KeyRow> rows{
+        {DocumentKey::RecordPayment, "Record Payment", QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {DocumentKey::CreditNote, "Sales Return / Credit Note",
+         QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_R)},
+        {DocumentKey::Edit, "Edit", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {DocumentKey::Delete, "Delete (asks first)", QKeySequence(Qt::Key_Delete)},
+        {DocumentKey::Print, "Print", QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {DocumentKey::Preview, "Preview PDF", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_P)},
+        {DocumentKey::Share, "Share PDF", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+        {DocumentKey::WhatsApp, "Share on WhatsApp", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W)},
+    };
+    return rows;
+}
+
+QKeySequence DocumentDetailScreen::keysOf(DocumentKey role) {
+    for (const KeyRow& row : keyRows())
+        if (row.role == role)
+            return row.keys;
+    return {};
+}
+
+void DocumentDetailScreen::giveKey(QAbstractButton* button, DocumentKey role, const QString& tip) {
+    const QKeySequence keys = keysOf(role);
+    button->setShortcut(keys);
+    button->setToolTip(QStringLiteral("%1 (%2)").arg(translateUiText(tip),
+                                                     keys.toString(QKeySequence::NativeText)));
 }
 
 QVBoxLayout* DocumentDetailScreen::addHeadedCard(QVBoxLayout* column, QLabel* heading,

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 #include <QByteArray>
 #include <QJsonObject>
+#include <QKeySequence>
 #include <QLabel>
 #include <QList>
 #include <QPair>
@@ -20,12 +21,17 @@
 #include <optional>
 
 class AppScaffold;
+class QAbstractButton;
 class DetailBody;
 class ErrorView;
 class QFrame;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
+
+// The actions every document page may have, each with one key on every
+// kind of page.
+enum class DocumentKey { RecordPayment, CreditNote, Edit, Delete, Print, Preview, Share, WhatsApp };
 
 // Who is signed in, as the document screens read it. Members left empty are
 // taken from the application's session.
@@ -69,6 +75,19 @@ public:
     QStringList lineTexts() const;
     QStringList totalsTexts() const;
 
+    // The keys of the document actions with their English labels, in the
+    // order the shortcuts help lists them.
+    struct KeyRow {
+        DocumentKey role;
+        const char* label;
+        QKeySequence keys;
+    };
+    static const QList<KeyRow>& keyRows();
+    static QKeySequence keysOf(DocumentKey role);
+    // Gives `button` the key of `role` and says it in its tip after `tip`
+    // (English, shown translated): "Print (Ctrl+P)".
+    static void giveKey(QAbstractButton* button, DocumentKey role, const QString& tip);
+
     // The PDF actions.
     QCoro::Task<> previewPdf();
     QCoro::Task<> buildPdf(bool share);
@@ -84,11 +103,13 @@ protected:
         Glyph glyph;
         std::function<QCoro::Task<>()> run;
         bool danger = false;
+        std::optional<DocumentKey> key;  // its key, when it has one
     };
 
     // Appends `edit` for a role that may edit documents and `remove` (drawn
     // as dangerous) for one that may delete them; an empty one is left out.
     // Sales documents by default; purchase documents pass their permissions.
+    // Both get their keys (Delete asks before it deletes, as a click does).
     void addEditAndDelete(QList<Action>& actions, std::optional<Action> edit,
                           std::optional<Action> remove,
                           Permission editWith = Permission::editInvoice,

@@ -267,6 +267,39 @@ private slots:
             [&] { return MessageBar::currentText(screen) == "Please select a customer"; }));
     }
 
+    // Tab from the customer walks the form top to bottom: the item rows of
+    // the grid, also one added later, come before the save buttons.
+    void tabReachesTheItemsBeforeSave_data() {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("quotation") << "/quotations/add";
+        QTest::newRow("order") << "/sales-orders/add";
+    }
+    void tabReachesTheItemsBeforeSave() {
+        QFETCH(QString, route);
+        Shown s = navigator(1366);
+        AddQuotationScreen* screen = openForm(s, route);
+        QVERIFY(screen);
+        screen->addItem();
+        s.stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.stack.get()));
+        screen->customerField()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> walked;
+        while (walked.size() < 200 && QApplication::focusWidget() != screen->saveButton()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        QVERIFY2(walked.contains(screen->saveButton()), "Tab never reached Save");
+        const auto at = [&](QWidget* w) {
+            return walked.indexOf(w);
+        };
+        for (int line : {0, 1}) {
+            QVERIFY(at(screen->lineEditor(line, "item")) >= 0);
+            QVERIFY(at(screen->lineEditor(line, "qty")) > at(screen->lineEditor(line, "item")));
+        }
+        QVERIFY(at(screen->lineEditor(1, "item")) > at(screen->lineEditor(0, "qty")));
+        QVERIFY(at(screen->lineEditor(1, "qty")) < at(screen->saveButton()));
+    }
+
     void queuedCreateClosesTheFormWithItsMessage() {
         Shown s = navigator(1200);
         AddQuotationScreen* screen = openForm(s, "/proforma-invoices/add");

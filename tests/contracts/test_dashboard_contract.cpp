@@ -147,7 +147,8 @@ private slots:
         QCOMPARE(s.periodSales, Money(200));
         QCOMPARE(s.periodPurchase, Money(50));
         QCOMPARE(s.periodExpenses, Money(20));
-        QCOMPARE(s.periodProfit, Money(130));
+        // The soap sold cost 2 × 50; the bill bought stock, which is no loss.
+        QCOMPARE(s.periodProfit, Money(200 - 100 - 20));
         QCOMPARE(s.cashBalance, Money(100));
         QCOMPARE(s.bankBalance, Money(-20));
         QCOMPARE(s.receivable, Money(136 + 118));

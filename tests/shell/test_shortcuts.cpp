@@ -389,9 +389,12 @@ private slots:
         QStringList labels;
         for (QLabel* l : help->findChildren<QLabel*>(QStringLiteral("shortcutLabel")))
             labels << l->text();
-        QCOMPARE(labels.size(), 23);
+        // The application's 23, then the 8 keys of a document page's actions.
+        QCOMPARE(labels.size(), 23 + 8);
         QCOMPARE(labels.first(), QStringLiteral("Dashboard"));
-        QCOMPARE(labels.last(), QStringLiteral("Back / Close dialog"));
+        QCOMPARE(labels.at(22), QStringLiteral("Back / Close dialog"));
+        QVERIFY(labels.contains(QStringLiteral("Record Payment")));
+        QCOMPARE(labels.last(), QStringLiteral("Share on WhatsApp"));
         QCOMPARE(KeyboardShortcutsDialog::showFor(m_window.get()), help);
     }
 

@@ -285,7 +285,9 @@ private slots:
         screen->customerField()->setFocus(Qt::TabFocusReason);
         QList<QWidget*> walked;
         while (walked.size() < 200 && QApplication::focusWidget() != screen->saveButton()) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
             walked << QApplication::focusWidget();
         }
         QVERIFY2(walked.contains(screen->saveButton()), "Tab never reached Save");

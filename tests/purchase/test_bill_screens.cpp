@@ -140,8 +140,13 @@ class BillScreensTest : public QObject {
                d->statusBadge()->text() == status;
     }
 
-    QPointer<BillPaymentDialog> openPayment(const Shown& s) {
-        detail(s)->recordPaymentButton()->click();
+    // Opens the payment dialog by its button, or by the key its tip names.
+    QPointer<BillPaymentDialog> openPayment(const Shown& s, bool byKey = false) {
+        QPushButton* pay = detail(s)->recordPaymentButton();
+        if (!byKey)
+            pay->click();
+        else if (pay->toolTip() == QStringLiteral("Record Payment (Ctrl+R)"))
+            QTest::keyClick(s.stack.get(), Qt::Key_R, Qt::ControlModifier);
         return waitForDialog<BillPaymentDialog>(s.stack.get(), QStringLiteral("billPaymentDialog"));
     }
 
@@ -284,7 +289,7 @@ private slots:
         auto s = openBill(bill);
         QVERIFY(test::waitUntil([&] { return shown(*s, "UNPAID"); }, kWaitMs));
 
-        QPointer<BillPaymentDialog> dialog = openPayment(*s);
+        QPointer<BillPaymentDialog> dialog = openPayment(*s, true);
         QVERIFY(dialog);
         QCOMPARE(dialog->amountField()->text(), QStringLiteral("1180.00"));
         for (const char* typed : {"0.00", "abc", ""}) {

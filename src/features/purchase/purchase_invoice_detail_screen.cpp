@@ -264,6 +264,7 @@ void PurchaseInvoiceDetailScreen::buildContent(QVBoxLayout* column) {
             new QPushButton(glyphs::icon(Glyph::Money, Qt::white, 18),
                             buttonText(QStringLiteral("Record Payment")), column->parentWidget());
         m_payButton->setObjectName(QStringLiteral("recordPayment"));
+        giveKey(m_payButton, DocumentKey::RecordPayment, QStringLiteral("Record Payment"));
         AppTheme::setButtonTone(m_payButton, AppTheme::Tone::Success);
         connect(m_payButton, &QPushButton::clicked, this,
                 [this] { runShowingErrors(this, [this] { return recordPayment(); }); });

@@ -530,13 +530,17 @@ void payBill(ActionContext& ctx, qint64 billId, qint64 amountPaise, const QStrin
         PartyBalances::move(db, business, vendorId, -amountPaise);
 }
 
+// Advances paid to the vendor, from the vendor's page and the payment form
+// alike, less what bills have taken of them.
 qint64 availableAdvancePaise(SqliteDb& db, qint64 businessId, qint64 vendorId) {
     return db
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(CASE kind WHEN 'advance' THEN amount_paise "
-                               "ELSE -amount_paise END), 0) FROM vendor_payments "
+        .scalar(QStringLiteral("SELECT (SELECT COALESCE(SUM(CASE kind WHEN 'advance' THEN "
+                               "amount_paise ELSE -amount_paise END), 0) FROM vendor_payments "
                                "WHERE business_id = ? AND vendor_id = ? AND deleted_at IS NULL "
-                               "AND kind IN ('advance', 'advance_applied')"),
-                {businessId, vendorId})
+                               "AND kind IN ('advance', 'advance_applied')) + "
+                               "(SELECT COALESCE(SUM(advance_paise), 0) FROM payments "
+                               "WHERE party_id = ? AND business_id = ? AND direction = 'payment')"),
+                {businessId, vendorId, vendorId, businessId})
         .toLongLong();
 }
 

@@ -275,6 +275,23 @@ private slots:
                      "total_out"),
                  1000.0);
         QCOMPARE(num(get(shop, "/accounting.php?action=payments&type=payment"), "total"), 1000.0);
+        // An advance paid here is one the vendor's bills can take.
+        QCOMPARE(post(shop, "/accounting.php?action=add_payment",
+                      {{"type", "payment"},
+                       {"party_id", shop.vendor},
+                       {"party_type", "vendor"},
+                       {"amount", 250},
+                       {"is_advance", 1},
+                       {"payment_mode", "Cash"},
+                       {"date", today()}})
+                     .status,
+                 200);
+        QCOMPARE(
+            num(get(shop, QStringLiteral("/purchase.php?action=invoice_detail&id=%1").arg(bills[1]))
+                    .value("invoice")
+                    .toObject(),
+                "available_advance"),
+            250.0);
         // A receipt never settles a bill.
         QCOMPARE(
             post(shop, "/accounting.php?action=add_payment",

@@ -1,5 +1,6 @@
 #include "core/repositories/purchase_repository.h"
 #include "core/config/preference_keys.h"
+#include "core/export/export_service.h"
 
 #include "core/models/json_fields.h"
 #include "core/utils/app_error.h"
@@ -79,6 +80,16 @@ QCoro::Task<PaginatedResult<Expense>> PurchaseRepository::getExpensesPage(int pa
         cache = typedDocumentCache<Expense>(kExpensesKey, QStringLiteral("expenses"));
     const std::function<Expense(const QJsonObject&)> fromJson = &Expense::fromJson;
     co_return co_await pageRead(request, fromJson, cache);
+}
+
+QCoro::Task<QList<Expense>> PurchaseRepository::getAllExpenses(QString search,
+                                                               QPointer<ExportProgress> progress) {
+    const QList<QJsonObject> found = co_await ExportService::fetchAllPages(
+        QStringLiteral("/purchase.php"), expensesQuery(search), QStringLiteral("data"), progress);
+    QList<Expense> out;
+    out.reserve(found.size());
+    for (const QJsonObject& row : found) out.append(Expense::fromJson(row));
+    co_return out;
 }
 
 QCoro::Task<PaginatedResult<DebitNote>> PurchaseRepository::getDebitNotesPage(int page) {

@@ -12,8 +12,11 @@
 
 #include <qcoro/qcorotask.h>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <optional>
+
+class ExportProgress;
 
 // The client's access to the server module "/purchase.php": bills (purchase
 // invoices), expenses, debit notes and purchase orders, goods receipt and
@@ -93,6 +96,9 @@ public:
                              QString paymentMode, QString date);
     // The export of every expense matching `search`: the list's query without paging.
     static QUrlQuery expensesQuery(const QString& search);
+    // Every expense matching `search`, page after page.
+    static QCoro::Task<QList<Expense>> getAllExpenses(QString search,
+                                                      QPointer<ExportProgress> progress = {});
 
     // The available advance of a reply: its text form as an amount, else 0.
     static Money availableAdvance(const QJsonObject& reply);

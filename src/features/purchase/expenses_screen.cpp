@@ -1,6 +1,5 @@
 #include "features/purchase/expenses_screen.h"
 
-#include "core/export/export_service.h"
 #include "core/models/expense_table.h"
 #include "core/repositories/purchase_repository.h"
 #include "l10n/ui_text.h"
@@ -20,15 +19,8 @@ ExpensesScreen::ExpensesScreen(ExpensesDeps deps, QWidget* parent)
             return PurchaseRepository::instance().getExpensesPage(page, search);
         };
     if (!m_deps.all)
-        m_deps.all = [](QString search,
-                        QPointer<ExportProgress> progress) -> QCoro::Task<QList<Expense>> {
-            const QList<QJsonObject> found = co_await ExportService::fetchAllPages(
-                QStringLiteral("/purchase.php"), PurchaseRepository::expensesQuery(search),
-                QStringLiteral("data"), progress);
-            QList<Expense> out;
-            out.reserve(found.size());
-            for (const QJsonObject& row : found) out.append(Expense::fromJson(row));
-            co_return out;
+        m_deps.all = [](QString search, QPointer<ExportProgress> progress) {
+            return PurchaseRepository::getAllExpenses(std::move(search), std::move(progress));
         };
     setKeepsContentWhileLoading(true);
 

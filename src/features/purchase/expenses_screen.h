@@ -5,17 +5,15 @@
 #include "ui_base/widgets/report_screen.h"
 
 #include <qcoro/qcorotask.h>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <QString>
-#include <QUrlQuery>
 #include <functional>
 
 class QTimer;
 
 // What the register reads through; empty members use the purchase
-// repository and the export service.
+// repository.
 struct ExpensesDeps {
     std::function<QCoro::Task<PaginatedResult<Expense>>(int page, QString search)> page;
     // Every expense matching the search, for the export.

@@ -33,7 +33,11 @@ using display::OrderFormLine;
 
 namespace {
 
-const QColor kAmber = QColor::fromRgba(0xFFF59E0B);
+// The accent of the order's lines and their product buttons.
+QColor amber() {
+    return AppTheme::tone(AppTheme::Tone::Warning);
+}
+
 enum Field { Quantity, Price, Description };
 
 // "Select Product": every product of the lookup in its order; a pick runs
@@ -173,7 +177,7 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
     columns.showDiscount = false;
     columns.showGst = true;
     columns.priceLabel = QStringLiteral("Rate");
-    columns.accent = kAmber;
+    columns.accent = amber();
     m_grid->setContent(
         int(m_lines.size()), [this](int i) { return cardFor(i); },
         [this](int i) { return rowFor(i); }, [this] { addLine(); }, columns);
@@ -304,7 +308,7 @@ DocItemRow PurchaseOrderForm::rowFor(int line) {
     const OrderFormLine& l = m_lines[line];
     DocItemRow row;
     QPushButton* picker = DocItemsSection::pickerCell(
-        l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, kAmber,
+        l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, amber(),
         QStringLiteral("Select product (optional)"));
     picker->setEnabled(!m_saving);
     row.itemCell = picker;
@@ -351,7 +355,7 @@ QWidget* PurchaseOrderForm::cardFor(int line) {
     }
     v->addLayout(head);
     QPushButton* picker = DocItemsSection::pickerCell(
-        l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, kAmber,
+        l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, amber(),
         QStringLiteral("Select Product (optional)"), card);
     v->addWidget(picker);
     QLineEdit* desc = lineField(line, Description, card);

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr QRgb kGrey = AppTheme::toneRgb(AppTheme::Tone::Muted);
-constexpr QRgb kLight = ThemeColours::kPaleText;
 
 QLabel* text(const QString& t, QWidget* parent, double size = 12, int weight = QFont::Normal,
              const QColor& colour = {}) {
@@ -295,7 +294,9 @@ void InvoicePreviewPanel::setTotals(const QList<TotalLine>& lines) {
             }
             auto* row = new QHBoxLayout;
             const QColor lc = line.colour.isValid() ? line.colour : grey;
-            const QColor vc = line.colour.isValid() ? line.colour : QColor::fromRgba(kLight);
+            // Plain values take the page's text colour: the sheet is white in
+            // the light theme, where a pale value could not be read.
+            const QColor vc = line.colour;
             const double size = line.bold ? 14 : 12;
             const int weight = line.bold ? QFont::Bold : QFont::Normal;
             QLabel* l = text(line.label, m_sheet, size, weight, line.bold ? QColor() : lc);

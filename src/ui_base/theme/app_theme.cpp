@@ -417,11 +417,18 @@ QString toneRules(const AppTheme& theme, double scale) {
                    .arg(name, css(c))
                    .arg(px(10));
     }
-    out += QStringLiteral("QPushButton[look=\"tile\"] { text-align: left; padding: 6px 12px; }\n");
+    // Tiles and selectors are outlined fields: their icons wear the accent,
+    // which a filled button would hide.
+    out += QStringLiteral(
+               "QPushButton[look=\"tile\"] { text-align: left; padding: 6px 12px;"
+               " border-radius: 10px; border: 1px solid %1; color: %2;"
+               " background-color: transparent; }\n")
+               .arg(css(QColor::fromRgba(ThemeColours::kNeutralOutline)), css(theme.onSurface));
     out += QStringLiteral("QPushButton[look=\"row\"] { text-align: left; padding: 8px; }\n");
     out += QStringLiteral(
                "QPushButton[look=\"selector\"] { text-align: left; padding: 8px 12px;"
-               " border-radius: 10px; border: 1px solid %1; color: %2; }\n"
+               " border-radius: 10px; border: 1px solid %1; color: %2;"
+               " background-color: transparent; }\n"
                "QPushButton[look=\"selector\"][on=\"true\"] { border-color: %3; color: %4; }\n")
                .arg(css(QColor::fromRgba(ThemeColours::kNeutralOutline)), css(muted), css(accent),
                     css(theme.onSurface));

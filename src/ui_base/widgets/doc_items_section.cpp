@@ -2,9 +2,9 @@
 #include "ui_base/widgets/button_text.h"
 
 #include "core/utils/currency_utils.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/ui_helpers.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -317,7 +317,8 @@ QPushButton* DocItemsSection::pickerCell(const QString& label, std::function<voi
     const QString textColour =
         chosen ? QStringLiteral("palette(text)") : QColor::fromRgba(AppTheme::kMutedText).name();
     button->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 10px 8px; color: %1; %2 }")
+        QStringLiteral("QPushButton { text-align: left; padding: 10px 8px; color: %1;"
+                       " background-color: transparent; %2 }")
             .arg(textColour, outlineSheet(outline)));
     button->setProperty("outlineColour", outline);
     if (onTap)

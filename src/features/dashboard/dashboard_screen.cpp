@@ -136,14 +136,7 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
 
     m_body = new QStackedWidget;
 
-    m_loadingPage = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(m_loadingPage);
-    loadingColumn->addStretch(1);
-    auto* spinner = new SpinnerRing(36, 3.5, tone(Tone::Brand), m_loadingPage);
-    spinner->setSpinning(true);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_body->addWidget(m_loadingPage);
+    m_loadingPage = ui::addLoadingPage(m_body, tone(Tone::Brand));
 
     m_errorHolder = new QWidget(m_body);
     auto* errorColumn = new QVBoxLayout(m_errorHolder);

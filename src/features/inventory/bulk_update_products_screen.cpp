@@ -81,14 +81,7 @@ BulkUpdateProductsScreen::BulkUpdateProductsScreen(QWidget* parent) : QWidget(pa
     m_stack = new QStackedWidget(content);
     column->addWidget(m_stack);
 
-    auto* loading = new QWidget(m_stack);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new SpinnerRing(36, 3.5, AppTheme::tone(AppTheme::Tone::Brand), loading);
-    spinner->setSpinning(true);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_stack->addWidget(loading);
+    ui::addLoadingPage(m_stack, AppTheme::tone(AppTheme::Tone::Brand));
     m_errorHolder = new QWidget(m_stack);
     new QVBoxLayout(m_errorHolder);
     m_stack->addWidget(m_errorHolder);

@@ -6,6 +6,7 @@
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/offline_copy_note.h"
 #include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QListView>
 #include <QScrollBar>
@@ -29,15 +30,7 @@ InventoryListPane::InventoryListPane(QAbstractItemModel* model, QWidget* parent)
     m_stack = new QStackedWidget(this);
     outer->addWidget(m_stack);
 
-    auto* loading = new QWidget(m_stack);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new SpinnerRing(36, 3.5, AppTheme::tone(AppTheme::Tone::Brand), loading);
-    spinner->setObjectName(QStringLiteral("loadingSpinner"));
-    spinner->setSpinning(true);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_stack->addWidget(loading);
+    ui::addLoadingPage(m_stack, AppTheme::tone(AppTheme::Tone::Brand));
 
     m_errorHolder = new QWidget(m_stack);
     new QVBoxLayout(m_errorHolder);

@@ -69,14 +69,7 @@ CombineInvoiceScreen::CombineInvoiceScreen(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
 
     m_body = new QStackedWidget;
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new SpinnerRing(36, 3.5, AppTheme::tone(AppTheme::Tone::Brand), loading);
-    spinner->setSpinning(true);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_body->addWidget(loading);
+    ui::addLoadingPage(m_body, AppTheme::tone(AppTheme::Tone::Brand));
     m_errorHolder = new QWidget(m_body);
     new QVBoxLayout(m_errorHolder);
     m_body->addWidget(m_errorHolder);

@@ -14,6 +14,7 @@
 #include "ui_base/widgets/pill.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/toggle_switch.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -194,14 +195,7 @@ RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent) : QWidget(pare
     m_body = new QStackedWidget(content);
     column->addWidget(m_body, 1);
 
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new SpinnerRing(36, 3.5, AppTheme::tone(AppTheme::Tone::Brand), loading);
-    spinner->setSpinning(true);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_body->addWidget(loading);
+    ui::addLoadingPage(m_body, AppTheme::tone(AppTheme::Tone::Brand));
 
     m_errorHolder = new QWidget(m_body);
     new QVBoxLayout(m_errorHolder);

@@ -1,13 +1,29 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/spinner_ring.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace ui {
+
+QWidget* addLoadingPage(QStackedWidget* stack, const QColor& colour) {
+    auto* page = new QWidget(stack);
+    auto* column = new QVBoxLayout(page);
+    auto* spinner = new SpinnerRing(36, 3.5, colour, page);
+    spinner->setObjectName(QStringLiteral("loadingSpinner"));
+    spinner->setSpinning(true);
+    column->addStretch(1);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    stack->addWidget(page);
+    return page;
+}
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

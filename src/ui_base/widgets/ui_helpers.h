@@ -9,11 +9,16 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QWidget;
 
 // Small builders the screens share, so a heading or a card looks the same
 // everywhere.
 namespace ui {
+
+// Adds to `stack` a page with a turning ring in its middle (named
+// "loadingSpinner"), the page a list shows while it loads; answers the page.
+QWidget* addLoadingPage(QStackedWidget* stack, const QColor& colour);
 
 // A label that shows its text as plain text, never markup.
 QLabel* plainLabel(const QString& text, QWidget* parent);

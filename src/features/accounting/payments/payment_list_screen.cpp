@@ -10,6 +10,7 @@
 #include "ui_base/widgets/outline_card.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/tinted_tile.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -85,14 +86,7 @@ PaymentListScreen::PaymentListScreen(bool receipt, QWidget* parent)
     m_body = new QStackedWidget(content);
     column->addWidget(m_body, 1);
 
-    auto* loading = new QWidget(m_body);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new SpinnerRing(36, 3.5, accentColour, loading);
-    spinner->setSpinning(true);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(1);
-    m_body->addWidget(loading);
+    ui::addLoadingPage(m_body, accentColour);
 
     m_errorHolder = new QWidget(m_body);
     new QVBoxLayout(m_errorHolder);

@@ -109,6 +109,18 @@ public:
     QJsonObject body(const QString& partyName, std::optional<qint64> partyId,
                      const QString& paymentMode, const QDate& date, const QString& reference,
                      const QString& notes) const;
+    // The form's fields beside the allocation, as the body takes them.
+    struct Details {
+        QString partyName;
+        std::optional<qint64> partyId;
+        QString paymentMode;
+        QDate date;
+        QString reference;
+        QString notes;
+    };
+    QJsonObject body(const Details& d) const {
+        return body(d.partyName, d.partyId, d.paymentMode, d.date, d.reference, d.notes);
+    }
 
 private:
     static Money parsed(const QString& text);

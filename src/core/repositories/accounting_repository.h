@@ -44,6 +44,11 @@ public:
         QString message;
     };
     QCoro::Task<Saved> addPayment(QJsonObject body);
+    // The payment `entry` holds with the form's `details`; the body is built
+    // before this returns.
+    QCoro::Task<Saved> addPayment(const PaymentEntry& entry, const PaymentEntry::Details& details) {
+        return addPayment(entry.body(details));
+    }
 
     // Parties whose name holds `text` (10 at most), of "customer" or "vendor".
     QCoro::Task<QList<PaymentParty>> searchParties(QString partyType, QString text);

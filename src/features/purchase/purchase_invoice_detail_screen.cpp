@@ -19,7 +19,6 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
-#include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -665,10 +665,11 @@ QCoro::Task<> AddPaymentScreen::save(bool andNew) {
     m_saving = true;
     refresh();
     try {
-        const QJsonObject body = m_entry.body(m_party->text(), m_partyId, m_paymentMode, m_date,
-                                              m_reference->text(), m_notes->toPlainText());
+        const PaymentEntry::Details details{m_party->text(),     m_partyId,
+                                            m_paymentMode,       m_date,
+                                            m_reference->text(), m_notes->toPlainText()};
         const AccountingRepository::Saved saved =
-            co_await AccountingRepository::instance().addPayment(body);
+            co_await AccountingRepository::instance().addPayment(m_entry, details);
         if (!self)
             co_return;
         if (saved.success) {

@@ -145,8 +145,13 @@ class BillScreensTest : public QObject {
         QPushButton* pay = detail(s)->recordPaymentButton();
         if (!byKey)
             pay->click();
-        else if (pay->toolTip() == QStringLiteral("Record Payment (Ctrl+R)"))
+        else if (pay->toolTip() == QStringLiteral("Record Payment (Ctrl+R)")) {
+            // A window shortcut needs its window active.
+            s.stack->activateWindow();
+            if (!QTest::qWaitForWindowActive(s.stack.get()))
+                return nullptr;
             QTest::keyClick(s.stack.get(), Qt::Key_R, Qt::ControlModifier);
+        }
         return waitForDialog<BillPaymentDialog>(s.stack.get(), QStringLiteral("billPaymentDialog"));
     }
 

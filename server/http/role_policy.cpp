@@ -172,6 +172,9 @@ const Rule kRules[] = {
     // Checked against the caller's role in the business switched to: a staff
     // member of one business may own another one and must be able to reach it.
     {"auth", "switch_company", Write, P::switchCompany, RoleCheck::TargetBusiness},
+
+    // The application asks before anyone signs in.
+    {"update", "latest", Read, EveryRole},
 };
 
 Kind kindOf(Method method) {

@@ -25,6 +25,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerCombineActions(registry);
     registerGodownActions(registry);
     registerSerialNumberActions(registry);
+    registerUpdateActions(registry);
 }
 
 }  // namespace srv

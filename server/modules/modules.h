@@ -49,6 +49,8 @@ void registerCombineActions(ActionRegistry& registry);  // /business_plus.php co
 // /business_tools.php godowns, transfers and the batch expiry report
 void registerGodownActions(ActionRegistry& registry);
 void registerSerialNumberActions(ActionRegistry& registry);  // /business_plus.php serials
+// /update.php: the latest desktop release, from the operator's manifest
+void registerUpdateActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

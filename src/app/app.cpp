@@ -20,6 +20,7 @@
 #include "features/auth/login_screen.h"
 #include "features/auth/passcode_screen.h"
 #include "features/onboarding/onboarding_screen.h"
+#include "features/settings/update_check_flow.h"
 #include "features/setup/server_setup_screen.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/leave_guard.h"
@@ -207,6 +208,7 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
 
     m_stack = new QStackedWidget;
     m_stack->setObjectName(QStringLiteral("navigatorStack"));
+    installUpdatePrompt();
     m_prompt = new UpdatePrompt(m_stack, this);
     setCentralWidget(m_prompt);
     installAppShell();

@@ -2,10 +2,12 @@
 // network state. Opened on the first request, which comes after the first
 // page has painted.
 #include "core/platform/module_entry.h"
+#include "core/transport/file_download.h"
 #include "core/transport/http_transport.h"
 
 #include <qcoro/qcoronetworkreply.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkInformation>
 #include <QNetworkReply>
@@ -51,8 +53,8 @@ bool isNetworkFailure(QNetworkReply::NetworkError error) {
 }
 
 // Awaits `r` with two time-outs that QNetworkReply alone cannot tell apart:
-// `connectMs` until the peer is seen to take the request, then `receiveMs`
-// (0: no limit) while the answer is awaited, restarted on every sign of
+// `connectMs` (0: no limit) until the peer is seen to take the request, then
+// `receiveMs` (0: no limit) while the answer is awaited, restarted on every sign of
 // data. A reply that went over either is aborted. The reply stays the
 // caller's.
 QCoro::Task<HttpResult> awaitWithTimeouts(QNetworkReply* r, int connectMs, int receiveMs) {
@@ -109,7 +111,8 @@ QCoro::Task<HttpResult> awaitWithTimeouts(QNetworkReply* r, int connectMs, int r
     QObject::connect(r, &QNetworkReply::readyRead, &receiveTimer, markActivity);
     QObject::connect(r, &QNetworkReply::downloadProgress, &receiveTimer, markActivity);
     if (!r->isFinished()) {
-        connectTimer.start(connectMs);
+        if (connectMs > 0)
+            connectTimer.start(connectMs);
         co_await r;
     }
     connectTimer.stop();
@@ -217,17 +220,72 @@ private:
     QPointer<QNetworkAccessManager> m_shared;
 };
 
+// Writes the body as it arrives, so a large file never sits in memory.
+class QtFileDownload final : public FileDownload {
+public:
+    QCoro::Task<bool> download(DownloadRequest call) override {
+        if (!QCoreApplication::instance())
+            co_return false;
+        QFile file(call.path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            co_return false;
+        // A client of its own: nothing of the business server's session goes along.
+        std::unique_ptr<QNetworkAccessManager, DeleteLater> nam(new QNetworkAccessManager);
+        QNetworkRequest request(call.url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        std::unique_ptr<QNetworkReply, DeleteLater> reply(nam->get(request));
+        QNetworkReply* raw = reply.get();
+        bool written = true;
+        // Reported from the bytes as they are read, each time: Qt's own
+        // progress signal skips reports that come close together, and gives a
+        // size at the end even when the server announced none.
+        const auto onData = [raw, &file, &written, received = qint64(0),
+                             progress = call.progress]() mutable {
+            const QByteArray chunk = raw->readAll();
+            if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200 || !written)
+                return;
+            if (file.write(chunk) != chunk.size()) {
+                written = false;
+                raw->abort();
+                return;
+            }
+            received += chunk.size();
+            if (progress && !chunk.isEmpty()) {
+                const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+                const bool sized = length.isValid() && !raw->hasRawHeader("Content-Encoding");
+                progress(received, sized ? length.toLongLong() : -1);
+            }
+        };
+        QObject::connect(raw, &QNetworkReply::readyRead, raw, onData);
+        QCoro::Task<HttpResult> answer = awaitWithTimeouts(raw, 0, call.receiveMs);
+        const HttpResult result = co_await std::move(answer);
+        raw->disconnect();  // the handlers above hold this frame's locals
+        if (!written || result.outcome != Outcome::Ok || result.status != 200 ||
+            raw->error() != QNetworkReply::NoError)
+            co_return false;
+        if (!result.body.isEmpty() && file.write(result.body) != result.body.size())
+            co_return false;
+        co_return file.flush();
+    }
+};
+
 QStringList kindsOf(QNetworkInformation* info) {
     if (!info)
         return {QStringLiteral("other")};
     if (info->reachability() == QNetworkInformation::Reachability::Disconnected)
         return {QStringLiteral("none")};
     switch (info->transportMedium()) {
-        case QNetworkInformation::TransportMedium::Ethernet: return {QStringLiteral("ethernet")};
-        case QNetworkInformation::TransportMedium::WiFi: return {QStringLiteral("wifi")};
-        case QNetworkInformation::TransportMedium::Cellular: return {QStringLiteral("mobile")};
-        case QNetworkInformation::TransportMedium::Bluetooth: return {QStringLiteral("bluetooth")};
-        default: return {QStringLiteral("other")};
+        case QNetworkInformation::TransportMedium::Ethernet:
+            return {QStringLiteral("ethernet")};
+        case QNetworkInformation::TransportMedium::WiFi:
+            return {QStringLiteral("wifi")};
+        case QNetworkInformation::TransportMedium::Cellular:
+            return {QStringLiteral("mobile")};
+        case QNetworkInformation::TransportMedium::Bluetooth:
+            return {QStringLiteral("bluetooth")};
+        default:
+            return {QStringLiteral("other")};
     }
 }
 
@@ -264,9 +322,12 @@ private:
 extern "C" VELTRONA_MODULE_EXPORT void* veltrona_module_entry(const char* interfaceId) {
     static QtHttpTransport transport;
     static QtNetworkState state;
+    static QtFileDownload download;
     if (std::strcmp(interfaceId, HttpTransport::kInterfaceId) == 0)
         return static_cast<HttpTransport*>(&transport);
     if (std::strcmp(interfaceId, NetworkState::kInterfaceId) == 0)
         return static_cast<NetworkState*>(&state);
+    if (std::strcmp(interfaceId, FileDownload::kInterfaceId) == 0)
+        return static_cast<FileDownload*>(&download);
     return nullptr;
 }

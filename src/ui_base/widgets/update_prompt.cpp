@@ -91,11 +91,15 @@ QCoro::Task<> UpdatePrompt::runCheck() {
         co_return;
     m_checking = false;
     const DialogFactory factory = dialogFactory();
-    if (!update || !factory || m_dialog)
+    if (!update || !factory || m_dialog) {
+        emit checkFinished();
         co_return;
+    }
     QDialog* dialog = factory(window(), *update);
-    if (!dialog)
+    if (!dialog) {
+        emit checkFinished();
         co_return;
+    }
     m_dialog = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
@@ -103,4 +107,5 @@ QCoro::Task<> UpdatePrompt::runCheck() {
         dialog->installEventFilter(new MandatoryGuard(dialog));
     connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     dialog->open();
+    emit checkFinished();
 }

@@ -27,6 +27,8 @@ public:
         bool mandatory = false;
         QString notes;
         QString downloadUrl;
+        QString releasedAt;
+        QString sha256;
     };
     // Answers the available update, or nothing. May throw: a failed check
     // is silent and the next one runs on schedule.
@@ -47,6 +49,10 @@ public:
     QDialog* openDialog() const { return m_dialog; }
     // Tests: shorter intervals, applied to the running timers.
     void setIntervalsForTesting(int firstMs, int repeatMs);
+
+signals:
+    // A check that ran has ended, whatever it found.
+    void checkFinished();
 
 private:
     QCoro::Task<> runCheck();

@@ -37,9 +37,10 @@ QString manifestPath(const ServerConfig& config) {
     return QFileInfo(db).absoluteDir().filePath(QStringLiteral("update_manifest.json"));
 }
 
-ApiError brokenManifest(const QString& path, const char* why) {
+ApiError brokenManifest(const QString& path, const QString& why) {
     // The operator reads the reason in the log; the caller gets no detail.
-    std::fprintf(stderr, "veltrona-server: update manifest %s: %s\n", qPrintable(path), why);
+    std::fprintf(stderr, "veltrona-server: update manifest %s: %s\n", qPrintable(path),
+                 qPrintable(why));
     return ApiError(500, QStringLiteral("The update manifest is not valid."));
 }
 
@@ -56,13 +57,13 @@ Reply latestRelease(ActionContext& ctx) {
     if (path.isEmpty() || !file.exists())
         throw ApiError(404, QStringLiteral("No update is published."));
     if (!file.open(QIODevice::ReadOnly))
-        throw brokenManifest(path, "cannot be read");
+        throw brokenManifest(path, QStringLiteral("cannot be read"));
     if (file.size() > kMaxManifestBytes)
-        throw brokenManifest(path, "is too large");
+        throw brokenManifest(path, QStringLiteral("is too large"));
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(file.read(kMaxManifestBytes + 1), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw brokenManifest(path, "is not a JSON object");
+        throw brokenManifest(path, QStringLiteral("is not a JSON object"));
 
     const QJsonObject manifest = doc.object();
     QJsonObject release;
@@ -72,7 +73,7 @@ Reply latestRelease(ActionContext& ctx) {
             continue;
         const QJsonValue value = manifest.value(name);
         if (value.type() != key.type)
-            throw brokenManifest(path, "a key has the wrong JSON type");
+            throw brokenManifest(path, name + QStringLiteral(" has the wrong JSON type"));
         release.insert(name, value);
     }
     return Reply::ok(QStringLiteral("OK"), release);

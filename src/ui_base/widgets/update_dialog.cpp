@@ -11,11 +11,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 constexpr int kContentWidth = 360;
 constexpr int kBarSteps = 1000;
+constexpr int kChangelogMaxHeight = 220;
 
 QLabel* textLabel(const QString& text, QWidget* parent, const QString& name) {
     auto* label = new QLabel(text, parent);
@@ -92,8 +94,11 @@ UpdateDialog::UpdateDialog(UpdateInfo info, QWidget* parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(notes);
-    scroll->setMaximumHeight(220);
-    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setMaximumHeight(kChangelogMaxHeight);
+    // As tall as the text up to that height, whatever else the dialog shows.
+    scroll->setMinimumHeight(
+        std::min(notes->heightForWidth(kContentWidth) + 4, kChangelogMaxHeight));
+    scroll->setFocusPolicy(Qt::StrongFocus);  // arrow keys scroll a long list
     body->addWidget(scroll);
 
     m_progressBox = new QFrame(content);

@@ -78,7 +78,7 @@ private slots:
         QTest::newRow("58: update") << i57 << 200 << json(release()) << 2;
         QTest::newRow("57: up to date") << i57 << 200 << json(release({{"build_number", 57}})) << 1;
         QTest::newRow("56: up to date") << i57 << 200 << json(release({{"build_number", 56}})) << 1;
-        QTest::newRow("58.9 cut to 58")
+        QTest::newRow("57.9 cut to 57")
             << i57 << 200 << json(release({{"build_number", 57.9}})) << 1;
         QTest::newRow("no build number: 1") << i57 << 200 << json(release({}, "build_number")) << 1;
         QTest::newRow("build number as text")

@@ -156,6 +156,10 @@ const Rule kRules[] = {
     {"settings", "save_general_settings", Write, P::manageSettings},
     {"settings", "backup", Read, P::backupData},
     {"settings", "export_settings", Read, P::backupData},
+    // A user changes their own password whatever their role.
+    {"settings", "change_password", Write, EveryRole},
+    {"settings", "list_branches", Read, EveryRole},
+    {"settings", "save_branch", Write, P::manageSettings},
     // Creating a first business needs no role; updating the current one is
     // checked by the handler (manageSettings).
     {"settings", "setup_business", Write, EveryRole},

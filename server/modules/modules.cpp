@@ -26,6 +26,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerGodownActions(registry);
     registerSerialNumberActions(registry);
     registerUpdateActions(registry);
+    registerSettingsAccountActions(registry);
 }
 
 }  // namespace srv

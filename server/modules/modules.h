@@ -51,6 +51,8 @@ void registerGodownActions(ActionRegistry& registry);
 void registerSerialNumberActions(ActionRegistry& registry);  // /business_plus.php serials
 // /update.php: the latest desktop release, from the operator's manifest
 void registerUpdateActions(ActionRegistry& registry);
+// /settings.php change_password, list_branches and save_branch
+void registerSettingsAccountActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -1907,6 +1907,16 @@ AFTER UPDATE OF business_id, date, amount_paise, taxable_paise, invoice_id ON cr
         SET sales_margin_paise = sales_margin_paise + excluded.sales_margin_paise;
 END;
 )SQL"},
+        {"branches of a business", R"SQL(
+CREATE TABLE branches (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    address TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))
+);
+CREATE INDEX branches_list ON branches(business_id, id);
+)SQL"},
         // Next step goes here.
     };
     return steps;

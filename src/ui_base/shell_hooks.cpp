@@ -7,6 +7,11 @@ struct Hooks {
     QuickCreate quickCreate;
 };
 
+QuickCreate& shortcutsDialog() {
+    static QuickCreate open;
+    return open;
+}
+
 Hooks& hooks() {
     static Hooks h;
     return h;
@@ -24,6 +29,15 @@ SideMenu* makeMenu(bool permanent, QWidget* parent) {
 void openQuickCreate(QWidget* context) {
     if (hooks().quickCreate)
         hooks().quickCreate(context);
+}
+
+void installShortcutsDialog(QuickCreate open) {
+    shortcutsDialog() = std::move(open);
+}
+
+void openShortcutsDialog(QWidget* context) {
+    if (shortcutsDialog())
+        shortcutsDialog()(context);
 }
 
 }  // namespace shell_hooks

@@ -30,4 +30,9 @@ SideMenu* makeMenu(bool permanent, QWidget* parent);
 // Opens the quick-create sheet over `context`'s window; nothing without a shell.
 void openQuickCreate(QWidget* context);
 
+// The keyboard-shortcuts dialog (the F1 key's) belongs to the shell too.
+void installShortcutsDialog(QuickCreate open);
+// Opens it over `context`'s window; nothing without a shell.
+void openShortcutsDialog(QWidget* context);
+
 }  // namespace shell_hooks

@@ -1,62 +1,63 @@
 #include "app/routes/app_routes.h"
 
 #include "app/placeholder_screen.h"
-#include "ui_base/routes/route_arguments.h"
 #include "core/models/customer.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
 #include "features/accounting/gst_reports_screen.h"
-#include "features/accounting/reports_screen.h"
 #include "features/accounting/payments/add_payment_screen.h"
 #include "features/accounting/payments/payment_in_screen.h"
 #include "features/accounting/payments/payment_out_screen.h"
 #include "features/accounting/payments/payment_reminders_screen.h"
+#include "features/accounting/reports_screen.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
-#include "features/onboarding/onboarding_screen.h"
-#include "features/setup/business_setup_screen.h"
-#include "features/dashboard/dashboard_screen.h"
-#include "features/business/fixed_assets_screen.h"
-#include "features/business/salesmen_screen.h"
 #include "features/business/barcode_labels_screen.h"
 #include "features/business/expiry_report_screen.h"
+#include "features/business/fixed_assets_screen.h"
 #include "features/business/godowns_screen.h"
+#include "features/business/salesmen_screen.h"
 #include "features/business_plus/serial_numbers_screen.h"
-#include "features/parties/add_customer_screen.h"
-#include "features/parties/add_vendor_screen.h"
-#include "features/purchase/add_purchase_invoice_screen.h"
-#include "features/parties/customers_screen.h"
-#include "features/parties/party_rates_screen.h"
-#include "features/parties/vendors_screen.h"
+#include "features/challans/note_detail_screen.h"
+#include "features/challans/note_list_screen.h"
+#include "features/dashboard/dashboard_screen.h"
 #include "features/inventory/add_product_screen.h"
 #include "features/inventory/bulk_update_products_screen.h"
 #include "features/inventory/categories_screen.h"
+#include "features/inventory/item_fields_screen.h"
 #include "features/inventory/products_screen.h"
 #include "features/inventory/stock_screen.h"
 #include "features/inventory/stock_summary_screen.h"
-#include "features/inventory/item_fields_screen.h"
 #include "features/inventory/units_screen.h"
 #include "features/invoices/add_invoice_screen.h"
 #include "features/invoices/combine_invoice_screen.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/invoices/invoices_screen.h"
+#include "features/onboarding/onboarding_screen.h"
+#include "features/parties/add_customer_screen.h"
+#include "features/parties/add_vendor_screen.h"
+#include "features/parties/customers_screen.h"
+#include "features/parties/party_rates_screen.h"
+#include "features/parties/vendors_screen.h"
+#include "features/purchase/add_expense_screen.h"
+#include "features/purchase/add_purchase_invoice_screen.h"
+#include "features/purchase/expenses_screen.h"
+#include "features/purchase/purchase_invoice_detail_screen.h"
+#include "features/purchase/purchase_invoices_screen.h"
+#include "features/purchase/purchase_orders_screen.h"
 #include "features/quotations/add_order_screen.h"
 #include "features/quotations/add_quotation_screen.h"
 #include "features/quotations/orders_screen.h"
 #include "features/quotations/quotations_screen.h"
 #include "features/quotations/sales_doc_detail_screen.h"
-#include "features/challans/note_detail_screen.h"
-#include "features/challans/note_list_screen.h"
-#include "features/purchase/add_expense_screen.h"
-#include "features/purchase/expenses_screen.h"
-#include "features/purchase/purchase_invoice_detail_screen.h"
-#include "features/purchase/purchase_invoices_screen.h"
-#include "features/purchase/purchase_orders_screen.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
+#include "features/settings/settings_screen.h"
+#include "features/setup/business_setup_screen.h"
 #include "features/tools/import_excel_screen.h"
+#include "ui_base/routes/route_arguments.h"
 
 #include <QJsonDocument>
 #include <QPointer>
@@ -128,17 +129,25 @@ QList<AppRoutes::Route> AppRoutes::table() {
         r.permission = permission;
         return r;
     };
-    const auto reports = [gated](Route r) { return gated(std::move(r), Permission::viewReports); };
+    const auto reports = [gated](Route r) {
+        return gated(std::move(r), Permission::viewReports);
+    };
 
     return {
         Route{QStringLiteral("/login"), QStringLiteral("LoginScreen"), QStringLiteral("Sign In"),
-              [](const RouteSettings&) -> QWidget* { return new LoginScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new LoginScreen;
+              }},
         Route{QStringLiteral("/register"), QStringLiteral("RegisterScreen"),
               QStringLiteral("Register"),
-              [](const RouteSettings&) -> QWidget* { return new RegisterScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new RegisterScreen;
+              }},
         Route{QStringLiteral("/forgot-password"), QStringLiteral("ForgotPasswordScreen"),
               QStringLiteral("Reset Password"),
-              [](const RouteSettings&) -> QWidget* { return new ForgotPasswordScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new ForgotPasswordScreen;
+              }},
         Route{QStringLiteral("/business-setup"), QStringLiteral("BusinessSetupScreen"),
               QStringLiteral("Business Setup"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -146,25 +155,39 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/dashboard"), QStringLiteral("DashboardScreen"),
               QStringLiteral("Dashboard"),
-              [](const RouteSettings&) -> QWidget* { return new DashboardScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new DashboardScreen;
+              }},
         Route{QStringLiteral("/onboarding"), QStringLiteral("OnboardingScreen"),
               QStringLiteral("Onboarding"),
-              [](const RouteSettings&) -> QWidget* { return new OnboardingScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new OnboardingScreen;
+              }},
         Route{QStringLiteral("/customers"), QStringLiteral("CustomersScreen"),
               QStringLiteral("Customers"),
-              [](const RouteSettings&) -> QWidget* { return new CustomersScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new CustomersScreen;
+              }},
         Route{QStringLiteral("/customers/add"), QStringLiteral("AddCustomerScreen"),
               QStringLiteral("Add Customer"),
-              [](const RouteSettings& s) -> QWidget* { return new AddCustomerScreen(s.arguments); }},
+              [](const RouteSettings& s) -> QWidget* {
+                  return new AddCustomerScreen(s.arguments);
+              }},
         Route{QStringLiteral("/vendors"), QStringLiteral("VendorsScreen"),
               QStringLiteral("Vendors"),
-              [](const RouteSettings&) -> QWidget* { return new VendorsScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new VendorsScreen;
+              }},
         Route{QStringLiteral("/vendors/add"), QStringLiteral("AddVendorScreen"),
               QStringLiteral("Add Vendor"),
-              [](const RouteSettings& s) -> QWidget* { return new AddVendorScreen(s.arguments); }},
+              [](const RouteSettings& s) -> QWidget* {
+                  return new AddVendorScreen(s.arguments);
+              }},
         Route{QStringLiteral("/products"), QStringLiteral("ProductsScreen"),
               QStringLiteral("Products"),
-              [](const RouteSettings&) -> QWidget* { return new ProductsScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new ProductsScreen;
+              }},
         Route{QStringLiteral("/products/add"), QStringLiteral("AddProductScreen"),
               QStringLiteral("Add Product"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -172,28 +195,47 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/categories"), QStringLiteral("CategoriesScreen"),
               QStringLiteral("Categories"),
-              [](const RouteSettings&) -> QWidget* { return new CategoriesScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new CategoriesScreen;
+              }},
         Route{QStringLiteral("/stock"), QStringLiteral("StockScreen"), QStringLiteral("Stock"),
-              [](const RouteSettings&) -> QWidget* { return new StockScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new StockScreen;
+              }},
         Route{QStringLiteral("/stock-summary"), QStringLiteral("StockSummaryScreen"),
               QStringLiteral("Stock Summary"),
-              [](const RouteSettings&) -> QWidget* { return new StockSummaryScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new StockSummaryScreen;
+              }},
         Route{QStringLiteral("/products/bulk-update"), QStringLiteral("BulkUpdateProductsScreen"),
               QStringLiteral("Bulk Update Products"),
-              [](const RouteSettings&) -> QWidget* { return new BulkUpdateProductsScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new BulkUpdateProductsScreen;
+              }},
         Route{QStringLiteral("/units"), QStringLiteral("UnitsScreen"), QStringLiteral("Units"),
-              [](const RouteSettings&) -> QWidget* { return new UnitsScreen; }},
-        Route{QStringLiteral("/godowns"), QStringLiteral("GodownsScreen"), QStringLiteral("Godowns"),
-              [](const RouteSettings&) -> QWidget* { return new GodownsScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new UnitsScreen;
+              }},
+        Route{QStringLiteral("/godowns"), QStringLiteral("GodownsScreen"),
+              QStringLiteral("Godowns"),
+              [](const RouteSettings&) -> QWidget* {
+                  return new GodownsScreen;
+              }},
         Route{QStringLiteral("/barcode-labels"), QStringLiteral("BarcodeLabelsScreen"),
               QStringLiteral("Barcode Labels"),
-              [](const RouteSettings&) -> QWidget* { return new BarcodeLabelsScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new BarcodeLabelsScreen;
+              }},
         Route{QStringLiteral("/expiry-report"), QStringLiteral("ExpiryReportScreen"),
               QStringLiteral("Expiry Report"),
-              [](const RouteSettings&) -> QWidget* { return new ExpiryReportScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new ExpiryReportScreen;
+              }},
         Route{QStringLiteral("/salesmen"), QStringLiteral("SalesmenScreen"),
               QStringLiteral("Salesmen"),
-              [](const RouteSettings&) -> QWidget* { return new SalesmenScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new SalesmenScreen;
+              }},
         reports(route(
             "/gst-tools", "GstToolsScreen", "GST Tools",
             [](const QVariant& arg) -> Reading {
@@ -208,16 +250,24 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/item-fields"), QStringLiteral("ItemFieldsScreen"),
               QStringLiteral("Item Fields"),
-              [](const RouteSettings&) -> QWidget* { return new ItemFieldsScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new ItemFieldsScreen;
+              }},
         Route{QStringLiteral("/party-rates"), QStringLiteral("PartyRatesScreen"),
               QStringLiteral("Party Rates"),
-              [](const RouteSettings&) -> QWidget* { return new PartyRatesScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new PartyRatesScreen;
+              }},
         Route{QStringLiteral("/invoices/combine"), QStringLiteral("CombineInvoiceScreen"),
               QStringLiteral("Combine Invoice"),
-              [](const RouteSettings&) -> QWidget* { return new CombineInvoiceScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new CombineInvoiceScreen;
+              }},
         Route{QStringLiteral("/invoices"), QStringLiteral("InvoicesScreen"),
               QStringLiteral("Sales Invoices"),
-              [](const RouteSettings&) -> QWidget* { return new InvoicesScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new InvoicesScreen;
+              }},
         Route{QStringLiteral("/invoices/add"), QStringLiteral("AddInvoiceScreen"),
               QStringLiteral("New Invoice"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -230,7 +280,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/quotations"), QStringLiteral("QuotationsScreen"),
               QStringLiteral("Quotations"),
-              [](const RouteSettings&) -> QWidget* { return new QuotationsScreen(false); }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new QuotationsScreen(false);
+              }},
         Route{QStringLiteral("/quotations/add"), QStringLiteral("AddQuotationScreen"),
               QStringLiteral("New Quotation"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -243,7 +295,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/proforma-invoices"), QStringLiteral("QuotationsScreen"),
               QStringLiteral("Proforma Invoice"),
-              [](const RouteSettings&) -> QWidget* { return new QuotationsScreen(true); }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new QuotationsScreen(true);
+              }},
         Route{QStringLiteral("/proforma-invoices/add"), QStringLiteral("AddQuotationScreen"),
               QStringLiteral("New Proforma Invoice"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -251,7 +305,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/sales-orders"), QStringLiteral("OrdersScreen"),
               QStringLiteral("Sales Orders"),
-              [](const RouteSettings&) -> QWidget* { return new OrdersScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new OrdersScreen;
+              }},
         Route{QStringLiteral("/sales-orders/add"), QStringLiteral("AddOrderScreen"),
               QStringLiteral("New Sales Order"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -285,20 +341,27 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/recurring-invoices"), QStringLiteral("RecurringInvoicesScreen"),
               QStringLiteral("Recurring Invoices"),
-              [](const RouteSettings&) -> QWidget* { return new RecurringInvoicesScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new RecurringInvoicesScreen;
+              }},
         Route{QStringLiteral("/recurring-invoices/add"),
               QStringLiteral("AddRecurringInvoiceScreen"), QStringLiteral("New Recurring Invoice"),
-              [](const RouteSettings&) -> QWidget* { return new AddRecurringInvoiceScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new AddRecurringInvoiceScreen;
+              }},
         Route{QStringLiteral("/purchase-invoices"), QStringLiteral("PurchaseInvoicesScreen"),
               QStringLiteral("Purchase Invoices"),
-              [](const RouteSettings&) -> QWidget* { return new PurchaseInvoicesScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new PurchaseInvoicesScreen;
+              }},
         Route{QStringLiteral("/purchase-invoices/add"), QStringLiteral("AddPurchaseInvoiceScreen"),
               QStringLiteral("New Purchase Invoice"),
               [](const RouteSettings& settings) -> QWidget* {
                   return new AddPurchaseInvoiceScreen(settings.arguments);
               }},
         Route{QStringLiteral("/purchase-invoices/detail"),
-              QStringLiteral("PurchaseInvoiceDetailScreen"), QStringLiteral("Purchase Invoice Details"),
+              QStringLiteral("PurchaseInvoiceDetailScreen"),
+              QStringLiteral("Purchase Invoice Details"),
               [](const RouteSettings& settings) -> QWidget* {
                   return new PurchaseInvoiceDetailScreen(settings.arguments);
               }},
@@ -309,7 +372,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/expenses"), QStringLiteral("ExpensesScreen"),
               QStringLiteral("Expenses"),
-              [](const RouteSettings&) -> QWidget* { return new ExpensesScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new ExpensesScreen;
+              }},
         Route{QStringLiteral("/expenses/add"), QStringLiteral("AddExpenseScreen"),
               QStringLiteral("Add Expense"),
               [](const RouteSettings& settings) -> QWidget* {
@@ -326,19 +391,21 @@ QList<AppRoutes::Route> AppRoutes::table() {
                   return new NoteDetailScreen(NoteKind::DebitNote, settings.arguments);
               }},
         reports(route("/ledger", "LedgerScreen", "Ledger",
-              [](const QVariant& arg) -> Reading {
-                  if (const auto p = route_args::party(arg))
-                      return partyReading(p);
-                  return {QStringLiteral("Accounting"), {{QStringLiteral("hub"), true}}};
-              })),
+                      [](const QVariant& arg) -> Reading {
+                          if (const auto p = route_args::party(arg))
+                              return partyReading(p);
+                          return {QStringLiteral("Accounting"), {{QStringLiteral("hub"), true}}};
+                      })),
         route("/day-book", "DayBookScreen", "Day Book"),
         route("/cash-book", "CashBookScreen", "Cash Book"),
         reports(route("/chart-of-accounts", "ChartOfAccountsScreen", "Chart of Accounts")),
         reports(route("/journal-entries", "JournalEntriesScreen", "Journal Entries")),
         route("/outstanding", "OutstandingScreen", "Outstanding"),
-        reports(Route{QStringLiteral("/payment-reminders"), QStringLiteral("PaymentRemindersScreen"),
-                      QStringLiteral("Payment Reminders"),
-                      [](const RouteSettings&) -> QWidget* { return new PaymentRemindersScreen; }}),
+        reports(Route{QStringLiteral("/payment-reminders"),
+                      QStringLiteral("PaymentRemindersScreen"), QStringLiteral("Payment Reminders"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new PaymentRemindersScreen;
+                      }}),
         route("/profit-loss", "ProfitLossScreen", "Profit & Loss"),
         route("/sales-summary", "SalesSummaryScreen", "Sales Summary"),
         route("/purchase-summary", "PurchaseSummaryScreen", "Purchase Summary"),
@@ -347,10 +414,14 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/cash-flow", "CashFlowScreen", "Cash Flow"),
         reports(Route{QStringLiteral("/reports"), QStringLiteral("ReportsScreen"),
                       QStringLiteral("Reports"),
-                      [](const RouteSettings&) -> QWidget* { return new ReportsScreen; }}),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new ReportsScreen;
+                      }}),
         reports(Route{QStringLiteral("/gst-reports"), QStringLiteral("GstReportsScreen"),
                       QStringLiteral("GST Reports"),
-                      [](const RouteSettings&) -> QWidget* { return new GstReportsScreen; }}),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new GstReportsScreen;
+                      }}),
         route("/party-soa", "PartySoaScreen", "Statement of Account",
               [](const QVariant& arg) -> Reading {
                   if (const auto p = route_args::party(arg, QStringLiteral("Party")))
@@ -362,13 +433,19 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/tcs-register", "TcsRegisterScreen", "TCS Register"),
         reports(Route{QStringLiteral("/fixed-assets"), QStringLiteral("FixedAssetsScreen"),
                       QStringLiteral("Fixed Assets"),
-                      [](const RouteSettings&) -> QWidget* { return new FixedAssetsScreen; }}),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new FixedAssetsScreen;
+                      }}),
         reports(Route{QStringLiteral("/payment-in"), QStringLiteral("PaymentInScreen"),
                       QStringLiteral("Payment In"),
-                      [](const RouteSettings&) -> QWidget* { return new PaymentInScreen; }}),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new PaymentInScreen;
+                      }}),
         reports(Route{QStringLiteral("/payment-out"), QStringLiteral("PaymentOutScreen"),
                       QStringLiteral("Payment Out"),
-                      [](const RouteSettings&) -> QWidget* { return new PaymentOutScreen; }}),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new PaymentOutScreen;
+                      }}),
         // The payment form opens for every role, from the lists and the
         // quick-create sheet; the server decides who may record a payment.
         Route{QStringLiteral("/payment-in/add"), QStringLiteral("AddPaymentScreen"),
@@ -386,8 +463,15 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/tally", "TallyScreen", "Tally"),
         Route{QStringLiteral("/tools/import-excel"), QStringLiteral("ImportExcelScreen"),
               QStringLiteral("Import Excel"),
-              [](const RouteSettings&) -> QWidget* { return new ImportExcelScreen; }},
-        gated(route("/settings", "SettingsScreen", "Settings"), Permission::manageSettings),
+              [](const RouteSettings&) -> QWidget* {
+                  return new ImportExcelScreen;
+              }},
+        gated(Route{QStringLiteral("/settings"), QStringLiteral("SettingsScreen"),
+                    QStringLiteral("Settings"),
+                    [](const RouteSettings&) -> QWidget* {
+                        return new SettingsScreen;
+                    }},
+              Permission::manageSettings),
         route("/settings/invoice", "InvoiceSettingsScreen", "Invoice Settings"),
         route("/settings/users", "ManageUsersScreen", "Manage Users"),
         route("/settings/audit-log", "AuditLogScreen", "Audit Log"),

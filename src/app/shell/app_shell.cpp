@@ -2,6 +2,7 @@
 
 #include "app/routes/app_routes.h"
 #include "app/shell/erp_drawer.h"
+#include "app/shell/keyboard_shortcuts_dialog.h"
 #include "app/shell/quick_create_sheet.h"
 #include "core/services/auth_service.h"
 #include "ui_base/routes/navigator.h"
@@ -15,6 +16,8 @@ void installAppShell() {
             return new ErpDrawer(permanent, parent);
         },
         [](QWidget* context) { showQuickCreateSheet(context); });
+    shell_hooks::installShortcutsDialog(
+        [](QWidget* context) { KeyboardShortcutsDialog::showFor(context); });
 }
 
 void guardRoutes(Navigator& navigator, const AuthService* auth) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -24,6 +25,13 @@ public:
     bool showPurchaseOrders() const { return m_purchaseOrders; }
     bool showDebitNotes() const { return m_debitNotes; }
     bool showAccounting() const { return m_accounting; }
+    // The nine preference keys, in the order the settings list their switches.
+    static const QList<QLatin1String>& keys();
+    // The flag stored under `key` (true when it is not one of the nine).
+    bool flag(QLatin1String key) const;
+    // Sets the flag at once, stores it, then emits changed(). Keys other than
+    // the nine change nothing.
+    void setFlag(QLatin1String key, bool value);
     // True once the stored values have been read.
     bool isLoaded() const { return m_loaded; }
 
@@ -32,6 +40,7 @@ signals:
 
 private:
     void load();
+    bool* slot(QLatin1String key);
 
     bool m_quotations = true;
     bool m_proforma = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/business_profile.h"
+#include "core/models/settings_hub.h"
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +23,15 @@ public:
 
     static QJsonObject setupBusinessBody(const BusinessSetupFields& fields,
                                          const QString& logoBase64, const QString& signatureBase64);
+
+    // --- Settings hub: the user's password and the business's branches ---
+    // POST change_password with both texts as typed. A reply is answered
+    // (success or the server's message); a failed request raises.
+    QCoro::Task<PasswordChangeResult> changePassword(QString currentPassword, QString newPassword);
+    // Every branch, page after page; a missing `data` is none.
+    QCoro::Task<QList<Branch>> listBranches();
+    // POST save_branch with the trimmed name and address; raises on failure.
+    QCoro::Task<> saveBranch(QString name, QString address);
 
 private:
     explicit SettingsRepository(ApiService& api) : RepositoryBase(api) {}

@@ -54,6 +54,9 @@ public:
     // A failed request or a reply with `success` false raises AppError and
     // mirrors nothing.
     QCoro::Task<> saveRemote(QJsonObject values);
+    // The general settings for a settings dialog: loadRemote, or the local
+    // mirror (snapshot) when the server cannot be asked. Never throws.
+    QCoro::Task<QJsonObject> loadGeneral();
     // Mirrors the keys given (map and preferences); other keys stay.
     QCoro::Task<> saveLocal(QJsonObject values);
 

@@ -1,0 +1,364 @@
+#include "features/settings/general_settings_dialogs.h"
+
+#include "core/repositories/settings_repository.h"
+#include "core/utils/error_utils.h"
+#include "features/settings/settings_ui.h"
+#include "ui_base/routes/leave_guard.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/clickable_card.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/toggle_switch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using settings_hub::settingText;
+
+namespace {
+
+QString titleOf(GeneralSettingsDialog::Kind kind) {
+    using K = GeneralSettingsDialog::Kind;
+    switch (kind) {
+        case K::TaxRates:
+            return QStringLiteral("Tax Rates");
+        case K::FinancialYear:
+            return QStringLiteral("Financial Year");
+        case K::Currency:
+            return QStringLiteral("Currency Settings");
+        case K::PaymentModes:
+            return QStringLiteral("Payment Modes");
+        case K::Notifications:
+            return QStringLiteral("Notification Settings");
+    }
+    return {};
+}
+
+}  // namespace
+
+GeneralSettingsDialog::GeneralSettingsDialog(Kind kind, const QJsonObject& loaded,
+                                             const QList<double>& gstRates,
+                                             const QString& fallbackCode,
+                                             const QString& fallbackSymbol,
+                                             const QString& fallbackLocale, QWidget* parent)
+    : QDialog(parent), m_kind(kind) {
+    setObjectName(QStringLiteral("generalSettingsDialog"));
+    QVBoxLayout* column = settings_ui::dialogColumn(this, titleOf(kind));
+    switch (kind) {
+        case Kind::TaxRates:
+            addField(column, QStringLiteral("GST Rates"), "gstRatesField",
+                     settings_hub::taxRatesFieldText(loaded.value(QStringLiteral("tax_rates")),
+                                                     gstRates));
+            column->addWidget(settings_ui::mutedLine(
+                QStringLiteral("Enter comma-separated GST slabs, e.g. 0, 5, 12, 18, 28"), this,
+                12));
+            break;
+        case Kind::FinancialYear:
+            addField(column, QStringLiteral("FY Start"), "fyStartField",
+                     settingText(loaded, QStringLiteral("financial_year_start"),
+                                 QStringLiteral("April 1")));
+            addField(column, QStringLiteral("FY End"), "fyEndField",
+                     settingText(loaded, QStringLiteral("financial_year_end"),
+                                 QStringLiteral("March 31")));
+            break;
+        case Kind::Currency:
+            addField(column, QStringLiteral("Currency Code"), "currencyCodeField",
+                     settingText(loaded, QStringLiteral("currency_code"), fallbackCode));
+            addField(column, QStringLiteral("Currency Symbol"), "currencySymbolField",
+                     settingText(loaded, QStringLiteral("currency_symbol"), fallbackSymbol));
+            addField(column, QStringLiteral("Locale"), "currencyLocaleField",
+                     settingText(loaded, QStringLiteral("currency_locale"), fallbackLocale));
+            break;
+        case Kind::PaymentModes: {
+            column->addWidget(settings_ui::mutedLine(
+                QStringLiteral("UPI is already available as an invoice payment option. Add your "
+                               "business UPI ID here to complete the setup."),
+                this));
+            QLineEdit* upi = addField(column, QStringLiteral("UPI ID"), "upiField",
+                                      settingText(loaded, QStringLiteral("upi_id"), QString()));
+            upi->setPlaceholderText(QStringLiteral("yourbusiness@upi"));
+            upi->addAction(glyphs::icon(Glyph::Barcode, AppTheme::tone(AppTheme::Tone::Muted), 18),
+                           QLineEdit::LeadingPosition);
+            break;
+        }
+        case Kind::Notifications:
+            addSwitch(column, QStringLiteral("Low Stock Alert"), "lowStockSwitch",
+                      settings_hub::notificationOn(
+                          loaded.value(QStringLiteral("notification_low_stock"))));
+            addSwitch(column, QStringLiteral("Payment Due Alert"), "paymentDueSwitch",
+                      settings_hub::notificationOn(
+                          loaded.value(QStringLiteral("notification_payment_due"))));
+            break;
+    }
+
+    QHBoxLayout* actions = settings_ui::actionRow();
+    QPushButton* cancel =
+        settings_ui::button(actions, this, QStringLiteral("Cancel"), "cancelButton");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = settings_ui::button(actions, this, QStringLiteral("Save"), "saveButton", true);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_save->isEnabled())
+            emit saveRequested();
+    });
+    column->addLayout(actions);
+
+    QList<QWidget*> chain(m_fields.begin(), m_fields.end());
+    if (!chain.isEmpty()) {
+        FormKeys::chain(chain, [this] { m_save->click(); });
+        chain.first()->setFocus();
+    }
+    LeaveGuard::guardDialog(this);
+}
+
+QLineEdit* GeneralSettingsDialog::addField(QVBoxLayout* column, const QString& label,
+                                           const char* name, const QString& text) {
+    auto* edit = new QLineEdit(text, this);
+    edit->setObjectName(QLatin1String(name));
+    column->addLayout(FormLabels::labelled(label, edit, this));
+    m_fields << edit;
+    return edit;
+}
+
+void GeneralSettingsDialog::addSwitch(QVBoxLayout* column, const QString& label, const char* name,
+                                      bool on) {
+    auto* toggle = new ToggleSwitch(this);
+    toggle->setObjectName(QLatin1String(name));
+    toggle->setChecked(on);
+    toggle->setAccessibleName(label);
+    auto* row = new QHBoxLayout;
+    auto* text = new QLabel(label, this);
+    text->setTextFormat(Qt::PlainText);
+    text->setBuddy(toggle);
+    row->addWidget(text, 1);
+    row->addWidget(toggle);
+    column->addLayout(row);
+    m_switches << toggle;
+}
+
+QJsonObject GeneralSettingsDialog::values() const {
+    const auto text = [this](int i) {
+        return m_fields.at(i)->text().trimmed();
+    };
+    switch (m_kind) {
+        case Kind::TaxRates:
+            return {
+                {QStringLiteral("tax_rates"),
+                 settings_hub::taxRatesValue(settings_hub::parseTaxRates(m_fields.at(0)->text()))}};
+        case Kind::FinancialYear:
+            return {{QStringLiteral("financial_year_start"), text(0)},
+                    {QStringLiteral("financial_year_end"), text(1)}};
+        case Kind::Currency:
+            return {{QStringLiteral("currency_code"), text(0)},
+                    {QStringLiteral("currency_symbol"), text(1)},
+                    {QStringLiteral("currency_locale"), text(2)}};
+        case Kind::PaymentModes:
+            return {{QStringLiteral("upi_id"), text(0)}};
+        case Kind::Notifications: {
+            const auto flag = [this](int i) {
+                return m_switches.at(i)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+            };
+            return {{QStringLiteral("notification_low_stock"), flag(0)},
+                    {QStringLiteral("notification_payment_due"), flag(1)}};
+        }
+    }
+    return {};
+}
+
+QString GeneralSettingsDialog::successText() const {
+    switch (m_kind) {
+        case Kind::TaxRates:
+            return QStringLiteral("Tax rates saved");
+        case Kind::FinancialYear:
+            return QStringLiteral("Financial year saved");
+        case Kind::Currency:
+            return QStringLiteral("Currency settings saved");
+        case Kind::PaymentModes:
+            return QStringLiteral("UPI settings saved");
+        case Kind::Notifications:
+            return QStringLiteral("Notification settings saved");
+    }
+    return {};
+}
+
+void GeneralSettingsDialog::setSaving(bool saving) {
+    m_save->setEnabled(!saving);
+}
+
+AddBranchDialog::AddBranchDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("addBranchDialog"));
+    QVBoxLayout* column = settings_ui::dialogColumn(this, QStringLiteral("Add Branch"));
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("branchNameField"));
+    column->addLayout(FormLabels::labelled(QStringLiteral("Branch Name"), m_name, this));
+    m_address = new QLineEdit(this);
+    m_address->setObjectName(QStringLiteral("branchAddressField"));
+    column->addLayout(FormLabels::labelled(QStringLiteral("Address"), m_address, this));
+    QHBoxLayout* actions = settings_ui::actionRow();
+    QPushButton* cancel =
+        settings_ui::button(actions, this, QStringLiteral("Cancel"), "cancelButton");
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = settings_ui::button(actions, this, QStringLiteral("Save"), "saveButton", true);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    column->addLayout(actions);
+    FormKeys::chain({m_name, m_address}, [this] { save(); });
+    LeaveGuard::guardDialog(this);
+    m_name->setFocus();
+}
+
+QCoro::Task<> AddBranchDialog::save() {
+    if (m_saving)
+        co_return;
+    QPointer<AddBranchDialog> self(this);
+    QPointer<QWidget> owner = parentWidget();
+    m_saving = true;
+    m_save->setEnabled(false);
+    QString failure;
+    try {
+        co_await SettingsRepository::instance().saveBranch(m_name->text(), m_address->text());
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    m_save->setEnabled(true);
+    emit saveFinished();
+    if (failure.isEmpty()) {
+        accept();
+    } else if (owner) {
+        MessageBar::show(owner, failure, QColor::fromRgba(MessageBar::kRed));
+    }
+}
+
+BranchesDialog::BranchesDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("branchesDialog"));
+    QVBoxLayout* column = settings_ui::dialogColumn(this, QStringLiteral("Branches"), 540);
+    m_stack = new QStackedWidget(this);
+    m_stack->setMinimumHeight(160);
+
+    auto* loading = new QWidget(m_stack);
+    auto* spin = new QVBoxLayout(loading);
+    auto* ring = new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading);
+    ring->setObjectName(QStringLiteral("loadingSpinner"));
+    ring->setSpinning(true);
+    spin->addWidget(ring, 0, Qt::AlignCenter);
+    m_stack->addWidget(loading);
+
+    m_listPage = new QWidget(m_stack);
+    auto* page = new QVBoxLayout(m_listPage);
+    page->setContentsMargins(0, 0, 0, 0);
+    auto* list = new QWidget;
+    m_rows = new QVBoxLayout(list);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(6);
+    auto* scroll = new QScrollArea(m_listPage);
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(380);
+    page->addWidget(scroll);
+    m_add = new QPushButton(QStringLiteral("Add Branch"), m_listPage);
+    m_add->setObjectName(QStringLiteral("addBranchButton"));
+    m_add->setIcon(glyphs::icon(Glyph::Plus, AppTheme::tone(AppTheme::Tone::Brand), 18));
+    m_add->setFlat(true);
+    m_add->setAutoDefault(false);
+    connect(m_add, &QPushButton::clicked, this, [this] { addBranch(); });
+    page->addWidget(m_add, 0, Qt::AlignLeft);
+    m_stack->addWidget(m_listPage);
+
+    m_errorPage = new QWidget(m_stack);
+    new QVBoxLayout(m_errorPage);
+    m_stack->addWidget(m_errorPage);
+    column->addWidget(m_stack);
+
+    QHBoxLayout* actions = settings_ui::actionRow();
+    QPushButton* close = settings_ui::button(actions, this, QStringLiteral("Close"), "closeButton");
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    column->addLayout(actions);
+    load();
+}
+
+QCoro::Task<> BranchesDialog::load() {
+    QPointer<BranchesDialog> self(this);
+    const int serial = ++m_loadSerial;
+    m_loading = true;
+    m_stack->setCurrentIndex(0);
+    QList<Branch> branches;
+    QString failure;
+    try {
+        branches = co_await SettingsRepository::instance().listBranches();
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    // Only the latest load may show its outcome.
+    if (!self || serial != m_loadSerial)
+        co_return;
+    m_loading = false;
+    if (failure.isEmpty()) {
+        m_branches = branches;
+        showList();
+    } else {
+        QLayout* box = m_errorPage->layout();
+        while (QLayoutItem* item = box->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        box->addWidget(new ErrorView(
+            failure, [this] { load(); }, m_errorPage));
+        m_stack->setCurrentWidget(m_errorPage);
+    }
+    emit loadFinished();
+}
+
+void BranchesDialog::showList() {
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (m_branches.isEmpty()) {
+        QLabel* none = settings_ui::mutedLine(QStringLiteral("No branches yet"), m_listPage, 14);
+        none->setObjectName(QStringLiteral("noBranches"));
+        m_rows->addWidget(none);
+    }
+    for (const Branch& b : std::as_const(m_branches)) {
+        auto* row = new QFrame;
+        row->setObjectName(QStringLiteral("branchRow"));
+        AppTheme::setSurfaceRole(row, AppTheme::SurfaceRole::Card);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(10, 8, 10, 8);
+        auto* icon = new QLabel(row);
+        icon->setPixmap(
+            glyphs::pixmap(Glyph::Storefront, AppTheme::tone(AppTheme::Tone::Brand), 20));
+        line->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        auto* name = new QLabel(b.name, row);
+        name->setTextFormat(Qt::PlainText);
+        AppTheme::setFontSize(name, 14, QFont::DemiBold);
+        texts->addWidget(name);
+        texts->addWidget(settings_ui::mutedLine(b.address, row, 12));
+        line->addLayout(texts, 1);
+        m_rows->addWidget(row);
+    }
+    m_rows->addStretch();
+    m_stack->setCurrentWidget(m_listPage);
+}
+
+QCoro::Task<> BranchesDialog::addBranch() {
+    QPointer<BranchesDialog> self(this);
+    QPointer<AddBranchDialog> dialog(new AddBranchDialog(this));
+    co_await awaitDialog(dialog);
+    delete dialog.data();
+    if (self)
+        co_await load();
+}

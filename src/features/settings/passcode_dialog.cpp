@@ -52,7 +52,8 @@ PasscodeSettingsDialog::PasscodeSettingsDialog(QWidget* parent) : QDialog(parent
         auto* edit = new QLineEdit(form);
         edit->setObjectName(QLatin1String(name));
         edit->setEchoMode(QLineEdit::Password);
-        edit->setMaxLength(4);
+        // Room for blanks around the four digits, which are trimmed.
+        edit->setMaxLength(8);
         edit->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhHiddenText);
         edit->addAction(glyphs::icon(Glyph::Hash, AppTheme::tone(AppTheme::Tone::Muted), 18),
                         QLineEdit::LeadingPosition);

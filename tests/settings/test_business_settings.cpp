@@ -3,12 +3,12 @@
 
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/currency_utils.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 

@@ -20,6 +20,7 @@
 #include "features/settings/settings_screen.h"
 #include "l10n/app_localizations.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
@@ -234,6 +235,16 @@ private slots:
         QCOMPARE(d->rows().first()->property("current").toBool(), true);
         QVERIFY(!qobject_cast<ClickableCard*>(d->rows().first()));
         d->reject();
+
+        // No business at all: said in the bar, no dialog.
+        test::FakeHttpServer fake;
+        fake.reply(200, R"({"success":true,"data":[]})");
+        ApiService::instance().updateBaseUrl(fake.baseUrl());
+        QSignalSpy ended(s->screen, &SettingsScreen::handlerFinished);
+        const QCoro::Task<> again = s->screen->showSwitchBusinessDialog();
+        QVERIFY(ended.count() > 0 || ended.wait(5000));
+        QCOMPARE(bar(s->screen),
+                 QStringLiteral("No other businesses found. Create one via \"Add New Business\"."));
     }
 
     void taxRatesSaveWhatReads() {
@@ -324,6 +335,25 @@ private slots:
         QCOMPARE(bar(s->screen),
                  QStringLiteral("Use https:// for public servers. http:// is allowed only for "
                                 "localhost or private LAN servers."));
+
+        // A server that answers but does not pass: its words in red, nothing kept.
+        test::FakeHttpServer fake;
+        for (const auto& [status, body, text] :
+             {std::tuple{200, R"({"success":false,"message":"Maintenance"})", "Maintenance"},
+              std::tuple{404, "not here", "Server responded with 404."},
+              std::tuple{0, "", "Cannot reach server."}}) {
+            if (status)
+                fake.reply(status, body);
+            ended.clear();
+            // Status 0: a port nobody listens on.
+            d->urlField()->setText(status ? fake.baseUrl()
+                                          : QStringLiteral("http://127.0.0.1:1/erp/api"));
+            d->saveButton()->click();
+            QVERIFY(ended.count() > 0 || ended.wait(15000));
+            QCOMPARE(bar(s->screen), QLatin1String(text));
+            QVERIFY(d->isVisible());
+            QCOMPARE(ApiService::instance().baseUrl(), m_server->baseUrl());
+        }
 
         // A second server: tested, then every request goes there.
         test::TestServer other;

@@ -85,24 +85,29 @@ QCoro::Task<ServerAddress::TestResult> ServerAddress::testConnection(QString nor
         QCoro::Task<api_reply::HttpResult> answer = HttpTransport::perform(std::move(request));
         r = co_await std::move(answer);
     } catch (...) {
-        result.errorText = QStringLiteral("Error: ") + friendlyError(std::current_exception());
+        result.failure = TestResult::Failure::Other;
+        result.reason = friendlyError(std::current_exception());
+        result.errorText = QStringLiteral("Error: ") + result.reason;
     }
     if (!result.errorText.isEmpty())
         co_return result;
 
     if (!r.status) {
-        result.errorText = r.networkFailure
-                               ? kCannotReach
-                               : QStringLiteral("Error: ") +
-                                     friendlyError(HttpClientError(HttpFailureKind::Unknown));
+        result.failure =
+            r.networkFailure ? TestResult::Failure::NoReply : TestResult::Failure::Other;
+        result.reason = friendlyError(HttpClientError(HttpFailureKind::Unknown));
+        result.errorText =
+            r.networkFailure ? kCannotReach : QStringLiteral("Error: ") + result.reason;
         co_return result;
     }
 
     const int code = *r.status;
     const std::optional<QJsonObject> object = jsonObjectOf(r);
     if (code < 200 || code > 299) {
-        result.errorText =
+        result.failure = TestResult::Failure::Status;
+        result.reason =
             messageOf(object).value_or(QStringLiteral("Server responded with %1.").arg(code));
+        result.errorText = result.reason;
         co_return result;
     }
     // Only the boolean true passes: "true" or 1 is not an answer of this server.
@@ -112,7 +117,9 @@ QCoro::Task<ServerAddress::TestResult> ServerAddress::testConnection(QString nor
     }
     const QString failure =
         messageOf(object).value_or(QStringLiteral("Server did not pass the connection test."));
-    result.errorText = QStringLiteral("Error: ") + friendlyError(failure);
+    result.failure = TestResult::Failure::Other;
+    result.reason = friendlyError(failure);
+    result.errorText = QStringLiteral("Error: ") + result.reason;
     co_return result;
 }
 

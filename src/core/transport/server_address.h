@@ -13,6 +13,13 @@ public:
     struct TestResult {
         bool passed = false;
         QString errorText;
+        // How it failed, for callers with texts of their own: a reply with a
+        // status outside 200-299, no reply at all (time-out, refused, unknown
+        // host), or anything else; `reason` is the server's message or the
+        // plain sentence, without errorText's lead-in.
+        enum class Failure { None, Status, NoReply, Other };
+        Failure failure = Failure::None;
+        QString reason;
     };
     // GET <url>/auth.php?action=test with a client of its own (no token, no
     // hooks), 10 s to connect and 10 s to receive. Never throws.

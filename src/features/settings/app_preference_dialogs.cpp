@@ -92,8 +92,10 @@ QCoro::Task<> ServerUrlDialog::save() {
         const ServerAddress::TestResult result = co_await ServerAddress::testConnection(url);
         if (result.passed)
             co_await ServerAddress::applyBaseUrl(url);
+        else if (result.failure == ServerAddress::TestResult::Failure::NoReply)
+            failure = QStringLiteral("Cannot reach server.");
         else
-            failure = result.errorText;
+            failure = result.reason;
     } catch (...) {
         failure = friendlyError(std::current_exception());
     }

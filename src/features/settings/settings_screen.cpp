@@ -429,8 +429,12 @@ QWidget* SettingsScreen::darkModeRow() {
             if (m_theme)
                 m_theme->toggle();
         });
-    card->findChild<QLabel*>(QStringLiteral("icon"))
-        ->setText(dark ? QStringLiteral("☾") : QStringLiteral("☀"));
+    QLabel* icon = card->findChild<QLabel*>(QStringLiteral("icon"));
+    icon->setText(dark ? QStringLiteral("☾") : QStringLiteral("☀"));
+    icon->setFixedWidth(22);
+    icon->setAlignment(Qt::AlignCenter);
+    AppTheme::setFontSize(icon, 20);
+    AppTheme::setTextTone(icon, Tone::Brand);
     QLayoutItem* arrow = card->layout()->itemAt(card->layout()->count() - 1);
     delete arrow->widget();
     toggle->setParent(card);

@@ -48,6 +48,10 @@ static int shotPage(int argc, char** argv) {
     if (!shop.signIn())
         return 1;
     shop.stores().add(new FeatureFlagsProvider);
+    // The hub reads the theme from the stores, as the app keeps it there.
+    ThemeProvider* theme = shop.stores().add(new ThemeProvider);
+    AppTheme::follow(*theme);
+    shots::waitFor([&] { return theme->isLoaded(); });
 
     int failures = 0;
     const auto save = [&](QWidget* page, const QString& name) {
@@ -56,8 +60,8 @@ static int shotPage(int argc, char** argv) {
     };
 
     for (const bool dark : {true, false}) {
-        if (shop.theme().isDark() != dark)
-            shop.theme().toggle();
+        if (theme->isDark() != dark)
+            theme->toggle();
         shots::settle();
         const QString tone = QLatin1String(dark ? "dark" : "light");
         QStackedWidget stack;

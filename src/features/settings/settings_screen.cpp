@@ -13,6 +13,7 @@
 #include "features/settings/app_preference_dialogs.h"
 #include "features/settings/feature_toggles_section.h"
 #include "features/settings/passcode_dialog.h"
+#include "features/settings/update_check_flow.h"
 #include "features/setup/server_setup_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
@@ -735,7 +736,9 @@ void SettingsScreen::showInfo(QDialog* dialog) {
     dialog->open();
 }
 
-void SettingsScreen::checkForUpdates() {}
+void SettingsScreen::checkForUpdates() {
+    runCheckForUpdates(this);
+}
 
 QCoro::Task<> SettingsScreen::logout() {
     QPointer<SettingsScreen> self(this);

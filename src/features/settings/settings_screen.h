@@ -78,7 +78,7 @@ private:
     void refreshSyncRow();
     void open(const QString& route, const QVariant& argument = {});
     QCoro::Task<> saveFromDialog(QPointer<GeneralSettingsDialog> dialog);
-    // The "Check for Updates" row: the update check connects here.
+    // The "Check for Updates" row: the update check over this screen.
     void checkForUpdates();
     void showInfo(QDialog* dialog);
 

@@ -26,6 +26,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerGodownActions(registry);
     registerSerialNumberActions(registry);
     registerUpdateActions(registry);
+    registerGstToolsActions(registry);
 }
 
 }  // namespace srv

@@ -51,6 +51,8 @@ void registerGodownActions(ActionRegistry& registry);
 void registerSerialNumberActions(ActionRegistry& registry);  // /business_plus.php serials
 // /update.php: the latest desktop release, from the operator's manifest
 void registerUpdateActions(ActionRegistry& registry);
+// /business_tools.php gstr2b_reconcile, gstr9, tds_register and tds_receivable
+void registerGstToolsActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

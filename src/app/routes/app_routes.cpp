@@ -18,6 +18,7 @@
 #include "features/onboarding/onboarding_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/gst_tools/gst_tools_screen.h"
 #include "features/business/fixed_assets_screen.h"
 #include "features/business/salesmen_screen.h"
 #include "features/business/barcode_labels_screen.h"
@@ -194,12 +195,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
         Route{QStringLiteral("/salesmen"), QStringLiteral("SalesmenScreen"),
               QStringLiteral("Salesmen"),
               [](const RouteSettings&) -> QWidget* { return new SalesmenScreen; }},
-        reports(route(
-            "/gst-tools", "GstToolsScreen", "GST Tools",
-            [](const QVariant& arg) -> Reading {
-                const int tab = route_args::initialTab(arg, 5);
-                return {QStringLiteral("Tab %1 of 5").arg(tab + 1), {{QStringLiteral("tab"), tab}}};
-            })),
+        reports(Route{QStringLiteral("/gst-tools"), QStringLiteral("GstToolsScreen"),
+                      QStringLiteral("GST Tools"),
+                      [](const RouteSettings& s) -> QWidget* {
+                          return new GstToolsScreen(
+                              route_args::initialTab(s.arguments, GstToolsScreen::kTabCount));
+                      }}),
         Route{QStringLiteral("/serial-numbers"), QStringLiteral("SerialNumbersScreen"),
               QStringLiteral("Serial Numbers"),
               [](const RouteSettings& s) -> QWidget* {

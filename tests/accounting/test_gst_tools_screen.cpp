@@ -14,6 +14,7 @@
 #include "support/fake_http_server.h"
 #include "support/table_text.h"
 #include "support/test_env.h"
+#include "ui_base/widgets/figure_card.h"
 #include "ui_base/widgets/message_bar.h"
 
 #include <QComboBox>
@@ -169,10 +170,13 @@ private slots:
         answer(QStringLiteral("gstr2b_reconcile"), kMatchReply);
         m_dialogs->answerNext(writeFile(R"([{"data": {"rtnprd": "062025"}}, 7])"));
         test::run(tab->pickAndMatch());
-        const auto requests = m_fake->requests();
-        QCOMPARE(requests.size(), size_t(1));
+        QCOMPARE(targets(QStringLiteral("gstr2b_reconcile")).size(), 1);
+        QJsonObject sent;
+        for (const auto& r : m_fake->requests())
+            if (r.targetText().contains(QStringLiteral("gstr2b_reconcile")))
+                sent = r.json();
         QCOMPARE(
-            requests[0].json().value("data"),
+            sent.value("data"),
             QJsonValue(QJsonArray{QJsonObject{{"data", QJsonObject{{"rtnprd", "062025"}}}}, 7}));
         QCOMPARE(tab->periodLabel()->text(), QStringLiteral("Period 06-2025"));
         QCOMPARE(tileTexts(tab->statusTiles()),
@@ -207,7 +211,7 @@ private slots:
         test::run(tab->pickAndMatch());
         QCOMPARE(tileTexts(tab->statusTiles()),
                  (QStringList{"Matched=0", "Amount differs=0", "Not in your books=0",
-                              "Not in 2B (ITC at risk)=0"}));
+                              "Not in 2B (ITC at risk) ✓=0"}));
         QCOMPARE(tab->filter(), QStringLiteral("missing_in_2b"));
         QCOMPARE(tab->model()->rowCount(), 0);
         QVERIFY(tab->table()->showsEmptyText());

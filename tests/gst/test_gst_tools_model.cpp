@@ -6,6 +6,7 @@
 #include "core/models/gst_tools.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
+#include "core/utils/error_utils.h"
 #include "support/table_text.h"
 
 #include <QJsonArray>

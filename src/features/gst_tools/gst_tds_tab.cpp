@@ -27,6 +27,7 @@ GstTdsTab::GstTdsTab(Kind kind, QWidget* parent)
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
+    setBody(body);  // first: the table it takes below stays shown
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_tileGrid = new QGridLayout;
@@ -34,7 +35,6 @@ GstTdsTab::GstTdsTab(Kind kind, QWidget* parent)
     for (int c = 0; c < kTilesPerRow; ++c) m_tileGrid->setColumnStretch(c, 1);
     column->addLayout(m_tileGrid);
     placeTable(column, 1);
-    setBody(body);
     setEmptyText(reg ? QStringLiteral("No bills with TDS in this period.")
                      : QStringLiteral("No payments with TDS in this period."));
     addNote(reg ? QStringLiteral("Deduct TDS on a purchase bill (TDS section field). Deposit it by "

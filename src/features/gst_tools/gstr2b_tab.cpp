@@ -58,6 +58,7 @@ Gstr2bTab::Gstr2bTab(QWidget* parent) : ReportScreen(QStringLiteral("GSTR-2B Mat
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
+    setBody(body);  // first: the table it takes below stays shown
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* hint = ui::plainLabel(
@@ -103,7 +104,6 @@ Gstr2bTab::Gstr2bTab(QWidget* parent) : ReportScreen(QStringLiteral("GSTR-2B Mat
     placeTable(result, 1);
     setEmptyText(QStringLiteral("No invoices with this status."));
     m_resultPart->hide();
-    setBody(body);
     reload();  // no loader: shows the page at once
 }
 

@@ -44,6 +44,7 @@ Gstr9Tab::Gstr9Tab(QWidget* parent) : ReportScreen(QStringLiteral("GSTR-9 Annual
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
+    setBody(body);  // first: the table it takes below stays shown
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_cardColumn = new QVBoxLayout;
@@ -58,7 +59,6 @@ Gstr9Tab::Gstr9Tab(QWidget* parent) : ReportScreen(QStringLiteral("GSTR-9 Annual
     m_inwardTable->setEmptyText(QStringLiteral("No HSN rows for this year."));
     column->addWidget(m_inwardTable);
     setEmptyText(QStringLiteral("No HSN rows for this year."));
-    setBody(body);
     addNote(
         QStringLiteral("Figures come from your books for April–March. Compare with filed "
                        "GSTR-1/3B before filing GSTR-9 on the portal."));

@@ -293,43 +293,36 @@ Reply gstr9(ActionContext& ctx) {
     const qint64 itcCgst = bills.cgst - debits.cgst;
     const qint64 itcSgst = bills.sgst - debits.sgst;
 
-    // HSN summaries: the year's lines by HSN, unit code and rate. Outward
-    // lines carry their own tax heads; a bill's line splits its GST as the
-    // bill does (IGST between states, else CGST half rounded, SGST the rest).
+    // HSN summaries: the year's lines by HSN, unit code and rate, from the
+    // running HSN figures. Invoice lines carry their own tax heads; bill
+    // lines split their GST as the bill does (IGST between states, else
+    // CGST half rounded and SGST the rest).
     std::map<HsnKey, HsnSums> outward, inward;
     for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT it.hsn_code, it.unit, it.gst_rate_micro, "
-                                 "SUM(it.quantity_micro) AS qty, SUM(it.taxable_paise) AS taxable, "
-                                 "SUM(it.igst_paise) AS igst, SUM(it.cgst_paise) AS cgst, "
-                                 "SUM(it.sgst_paise) AS sgst FROM sales_invoices i "
-                                 "JOIN sales_invoice_items it ON it.invoice_id = i.id "
-                                 "WHERE i.business_id = ? AND i.deleted_at IS NULL "
-                                 "AND i.invoice_type <> 'PROFORMA' AND i.date BETWEEN ? AND ? "
-                                 "GROUP BY it.hsn_code, it.unit, it.gst_rate_micro"),
-                  {business, from, to})) {
-        HsnSums& s = outward[{text(r, "hsn_code").trimmed(), gst_books::uqcOf(text(r, "unit")),
-                              number(r, "gst_rate_micro")}];
-        s.qtyMicro += number(r, "qty");
-        s.taxable += number(r, "taxable");
-        s.igst += number(r, "igst");
-        s.cgst += number(r, "cgst");
-        s.sgst += number(r, "sgst");
-    }
-    for (const QVariantMap& r : db.query(
-             QStringLiteral("SELECT it.hsn_code, it.unit, it.gst_rate_micro, b.is_inter_state, "
-                            "SUM(it.quantity_micro) AS qty, SUM(it.taxable_paise) AS taxable, "
-                            "SUM(it.gst_paise) AS gst FROM purchase_bills b "
-                            "JOIN purchase_bill_items it ON it.bill_id = b.id "
-                            "WHERE b.business_id = ? AND b.deleted_at IS NULL "
-                            "AND b.date BETWEEN ? AND ? "
-                            "GROUP BY it.hsn_code, it.unit, it.gst_rate_micro, b.is_inter_state"),
-             {business, from, to})) {
-        HsnSums& s = inward[{text(r, "hsn_code").trimmed(), gst_books::uqcOf(text(r, "unit")),
-                             number(r, "gst_rate_micro")}];
+         db.query(QStringLiteral(
+                      "SELECT direction, hsn, unit, rate_micro, inter, SUM(qty_micro) AS qty, "
+                      "SUM(taxable_paise) AS taxable, SUM(igst_paise) AS igst, "
+                      "SUM(cgst_paise) AS cgst, SUM(sgst_paise) AS sgst, "
+                      "SUM(gst_paise) AS gst FROM hsn_month_figures "
+                      "WHERE business_id = ? AND month BETWEEN ? AND ? "
+                      "GROUP BY direction, hsn, unit, rate_micro, inter"),
+                  {business, first.toString(QStringLiteral("yyyy-MM")),
+                   QDate(fy + 1, 3, 1).toString(QStringLiteral("yyyy-MM"))})) {
+        const qint64 qty = number(r, "qty");
+        const qint64 taxable = number(r, "taxable");
         const qint64 gst = number(r, "gst");
-        s.qtyMicro += number(r, "qty");
-        s.taxable += number(r, "taxable");
-        if (number(r, "is_inter_state") != 0) {
+        if (qty == 0 && taxable == 0 && gst == 0)
+            continue;  // every line of it left again
+        const bool out = text(r, "direction") == QLatin1String("out");
+        HsnSums& s = (out ? outward : inward)[{text(r, "hsn"), gst_books::uqcOf(text(r, "unit")),
+                                               number(r, "rate_micro")}];
+        s.qtyMicro += qty;
+        s.taxable += taxable;
+        if (out) {
+            s.igst += number(r, "igst");
+            s.cgst += number(r, "cgst");
+            s.sgst += number(r, "sgst");
+        } else if (number(r, "inter") != 0) {
             s.igst += gst;
         } else {
             const qint64 cgst = (gst >= 0 ? gst + 1 : gst - 1) / 2;

@@ -271,7 +271,7 @@ private slots:
                                    {"date", date},
                                    {"due_date", ""},
                                    {"invoice_type", "TAX_INVOICE"},
-                                   {"payment_mode", "Cash"},
+                                   {"payment_mode", "Credit"},
                                    {"is_inter_state", "0"},
                                    {"is_inter_state_manual", "0"},
                                    {"round_off", "0"},
@@ -280,14 +280,33 @@ private slots:
                                    {"tcs_section", ""},
                                    {"tcs_rate", "0"},
                                    {"items", QJsonArray{line}}};
-            QCOMPARE(m_server.post("/sales.php?action=create_invoice", body, shop.token).status,
-                     200);
+            const HttpResult r =
+                m_server.post("/sales.php?action=create_invoice", body, shop.token);
+            [&] {
+                QCOMPARE(r.status, 200);
+            }();
+            return r.json.value("invoice").toObject().value("id").toInteger();
         };
         sell("2025-04-15", "500", "18");
-        sell("2025-11-15", "250", "18");
+        const qint64 november = sell("2025-11-15", "250", "18");
         sell("2026-02-01", "100", "0");
         sell("2026-04-01", "999", "18");  // next year
         addBill(shop, "B-1", "2025-06-03", 100000, 0, 9000);
+        const QJsonObject line{{"product_id", QString::number(shop.productId)},
+                               {"quantity", "3"},
+                               {"qty_display", "3"},
+                               {"unit_used", "Bag"},
+                               {"price", "100"},
+                               {"gst_rate", "18"}};
+        const QJsonObject bill{{"vendor_id", QString::number(shop.vendorId)},
+                               {"date", "2025-07-01"},
+                               {"vendor_invoice", "H-1"},
+                               {"payment_mode", "Credit"},
+                               {"is_inter_state", "1"},
+                               {"round_off", "0"},
+                               {"items", QJsonArray{line}}};
+        QCOMPARE(m_server.post("/purchase.php?action=create_invoice", bill, shop.token).status,
+                 200);
 
         const HttpResult r = m_server.get("/business_tools.php?action=gstr9&fy=2025", shop.token);
         QCOMPARE(r.status, 200);
@@ -323,6 +342,28 @@ private slots:
         QCOMPARE(num(at18, "qty"), 4.0);
         QCOMPARE(num(at18, "rate"), 18.0);
         QCOMPARE(num(at18, "taxable"), 1500.0);
+        const QJsonArray inward = data.value("table18").toArray();
+        QCOMPARE(inward.size(), 1);
+        QCOMPARE(num(inward[0].toObject(), "qty"), 3.0);
+        QCOMPARE(num(inward[0].toObject(), "igst"), 54.0);
+        QCOMPARE(num(inward[0].toObject(), "cgst"), 0.0);
+
+        // A deleted invoice leaves the year's HSN summary with its lines.
+        QCOMPARE(
+            m_server
+                .request("DELETE",
+                         QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(november), {},
+                         shop.token)
+                .status,
+            200);
+        const QJsonObject after =
+            m_server.get("/business_tools.php?action=gstr9&fy=2025", shop.token)
+                .json.value("data")
+                .toObject();
+        const QJsonObject left = after.value("table17").toArray()[1].toObject();
+        QCOMPARE(num(left, "qty"), 2.0);
+        QCOMPARE(num(left, "taxable"), 1000.0);
+        QCOMPARE(num(left, "cgst"), 90.0);
 
         for (const char* fy : {"", "25", "abcd", "3000"})
             QCOMPARE(

@@ -4,7 +4,8 @@
 #
 #   scripts/fuzz.sh TARGET [RUNS] [extra libFuzzer flags…]
 #
-# TARGET: server_requests, client_records or xlsx_reader (or the full fuzz_… name).
+# TARGET: server_requests, client_records, xlsx_reader or gstr2b_reader (or the full
+# fuzz_… name).
 # RUNS: inputs to run (default 1000000). The seeds come from
 # fuzz/corpus/<target>/; new inputs the fuzzer keeps go to
 # build-fuzz/corpus/<target>/, findings (crash-…, leak-…) to
@@ -16,7 +17,7 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 if [ $# -lt 1 ]; then
-  sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 name=${1#fuzz_}
@@ -24,8 +25,8 @@ runs=${2:-1000000}
 shift $(($# < 2 ? $# : 2))
 target=fuzz_${name}
 case "$name" in
-  server_requests|client_records|xlsx_reader) ;;
-  *) echo "fuzz.sh: unknown target '$1' (server_requests, client_records or xlsx_reader)" >&2; exit 2 ;;
+  server_requests|client_records|xlsx_reader|gstr2b_reader) ;;
+  *) echo "fuzz.sh: unknown target '$1' (server_requests, client_records, xlsx_reader or gstr2b_reader)" >&2; exit 2 ;;
 esac
 
 # Only this script needs them: the normal build and CI use g++.

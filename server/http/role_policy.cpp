@@ -148,6 +148,11 @@ const Rule kRules[] = {
     {"business_tools", "save_salesman", Write, P::manageParties},
     {"business_tools", "delete_salesman", Write, P::manageParties},
     {"business_tools", "salesman_commission", Read, P::viewReports},
+    // GST tools: the 2B file is posted, but only read against the books.
+    {"business_tools", "gstr2b_reconcile", Write, P::viewGstReports},
+    {"business_tools", "gstr9", Read, P::viewGstReports},
+    {"business_tools", "tds_register", Read, P::viewReports},
+    {"business_tools", "tds_receivable", Read, P::viewReports},
     {"business_tools", "save_godown", Write, P::manageInventory},
     {"business_tools", "delete_godown", Write, P::manageInventory},
     {"business_tools", "transfer_stock", Write, P::manageInventory},

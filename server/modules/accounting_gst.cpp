@@ -8,6 +8,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "modules/gst_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
@@ -690,6 +691,20 @@ Reply gstr1Json(ActionContext& ctx) {
 }
 
 }  // namespace
+
+namespace gst_books {
+
+Figures::GstSums debitNotes(SqliteDb& db, qint64 businessId, const QString& from,
+                            const QString& to) {
+    const Month span{QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate)};
+    return srv::debitNotes(db, businessId, span, supplierOf(db, businessId));
+}
+
+QString uqcOf(const QString& unit) {
+    return srv::uqcOf(unit);
+}
+
+}  // namespace gst_books
 
 void registerAccountingGstActions(ActionRegistry& registry) {
     registry.add("accounting", {

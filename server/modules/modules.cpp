@@ -27,6 +27,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerSerialNumberActions(registry);
     registerUpdateActions(registry);
     registerSettingsAccountActions(registry);
+    registerGstToolsActions(registry);
 }
 
 }  // namespace srv

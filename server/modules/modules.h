@@ -53,6 +53,8 @@ void registerSerialNumberActions(ActionRegistry& registry);  // /business_plus.p
 void registerUpdateActions(ActionRegistry& registry);
 // /settings.php change_password, list_branches and save_branch
 void registerSettingsAccountActions(ActionRegistry& registry);
+// /business_tools.php gstr2b_reconcile, gstr9, tds_register and tds_receivable
+void registerGstToolsActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -6,6 +6,7 @@
 #include "core/models/vendor.h"
 #include "features/business_plus/serial_numbers_screen.h"
 #include "features/challans/note_list_screen.h"
+#include "features/gst_tools/gst_tools_screen.h"
 #include "features/inventory/add_product_screen.h"
 #include "features/invoices/invoice_detail_screen.h"
 #include "features/quotations/add_quotation_screen.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -210,6 +212,8 @@ void TestRoutes::argumentRules() {
             reading.insert(QStringLiteral("product_id"), *id);
     } else if (auto* notes = qobject_cast<NoteListScreen*>(nav.currentPage())) {
         reading.insert(QStringLiteral("open_create_form"), notes->opensCreateForm());
+    } else if (auto* tools = qobject_cast<GstToolsScreen*>(nav.currentPage())) {
+        reading.insert(QStringLiteral("tab"), tools->tabs()->currentIndex());
     } else if (auto* detail = qobject_cast<InvoiceDetailScreen*>(nav.currentPage())) {
         if (const auto id = detail->invoiceId())
             reading.insert(QStringLiteral("invoice_id"), *id);

@@ -23,6 +23,7 @@
 #include "features/challans/note_detail_screen.h"
 #include "features/challans/note_list_screen.h"
 #include "features/dashboard/dashboard_screen.h"
+#include "features/gst_tools/gst_tools_screen.h"
 #include "features/inventory/add_product_screen.h"
 #include "features/inventory/bulk_update_products_screen.h"
 #include "features/inventory/categories_screen.h"
@@ -233,15 +234,13 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/salesmen"), QStringLiteral("SalesmenScreen"),
               QStringLiteral("Salesmen"),
-              [](const RouteSettings&) -> QWidget* {
-                  return new SalesmenScreen;
-              }},
-        reports(route(
-            "/gst-tools", "GstToolsScreen", "GST Tools",
-            [](const QVariant& arg) -> Reading {
-                const int tab = route_args::initialTab(arg, 5);
-                return {QStringLiteral("Tab %1 of 5").arg(tab + 1), {{QStringLiteral("tab"), tab}}};
-            })),
+              [](const RouteSettings&) -> QWidget* { return new SalesmenScreen; }},
+        reports(Route{QStringLiteral("/gst-tools"), QStringLiteral("GstToolsScreen"),
+                      QStringLiteral("GST Tools"),
+                      [](const RouteSettings& s) -> QWidget* {
+                          return new GstToolsScreen(
+                              route_args::initialTab(s.arguments, GstToolsScreen::kTabCount));
+                      }}),
         Route{QStringLiteral("/serial-numbers"), QStringLiteral("SerialNumbersScreen"),
               QStringLiteral("Serial Numbers"),
               [](const RouteSettings& s) -> QWidget* {

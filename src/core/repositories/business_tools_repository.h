@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/customer_prices.h"
+#include "core/models/gst_tools.h"
 #include "core/models/salesman.h"
 #include "core/models/salesman_commission.h"
 #include "core/repositories/repository_base.h"
@@ -44,6 +45,19 @@ public:
     // `total_commission` (0 when missing or unreadable).
     QCoro::Task<CommissionReport> getSalesmanCommission(QDate from, QDate to,
                                                         CommissionBasis basis);
+
+    // --- GST tools: GSTR-2B matching, GSTR-9 and the TDS registers
+    // POST /business_tools.php?action=gstr2b_reconcile with {data: the file's
+    // JSON value, unchanged}; the whole reply, whatever its `success`. Never
+    // queued offline.
+    QCoro::Task<gst_tools::MatchResult> matchGstr2b(QJsonValue file);
+    // GET /business_tools.php?action=gstr9&fy=…: the reply's `data` (missing:
+    // empty); a `data` that is not an object raises ParseError.
+    QCoro::Task<gst_tools::AnnualSummary> getGstr9(int fyStartYear);
+    // GET /business_tools.php?action=tds_register|tds_receivable&from=…&to=…
+    // (ISO dates).
+    QCoro::Task<gst_tools::TdsReport> getTdsRegister(QDate from, QDate to);
+    QCoro::Task<gst_tools::TdsReport> getTdsReceivable(QDate from, QDate to);
 
 private:
     explicit BusinessToolsRepository(ApiService& api) : RepositoryBase(api) {}

@@ -46,6 +46,10 @@ public:
     // period) and the columns the screen shows.
     QCoro::Task<> exportPdf();
     void setSubtitle(std::function<QString()> subtitle) { m_subtitle = std::move(subtitle); }
+    // The title files are named after, when it follows what is shown (a
+    // period, a year).
+    void setTitle(const QString& title) { m_title = title; }
+    const QString& title() const { return m_title; }
 
 private:
     enum class Format { Xlsx, Csv, Pdf };

@@ -92,8 +92,19 @@ ReportScreen::ReportScreen(const QString& title, QWidget* parent)
 }
 
 void ReportScreen::ensureAppBar() {
-    if (m_scaffold)
+    if (m_scaffold || m_outer->count() > 0)
         return;
+    if (m_embedded) {
+        m_refresh->setParent(this);
+        m_refresh->hide();
+        if (m_export) {
+            m_controls->addStretch(1);
+            m_export->setParent(m_content);
+            m_controls->addWidget(m_export);
+        }
+        m_outer->addWidget(m_pages);
+        return;
+    }
     QList<QWidget*> actions;
     if (m_export)
         actions << m_export;
@@ -218,6 +229,11 @@ QPushButton* ReportScreen::setAddAction(const QString& label, Glyph glyph,
         connect(m_add, &QPushButton::clicked, this, [onAdd = std::move(onAdd)] { onAdd(); });
     }
     return m_add;
+}
+
+void ReportScreen::setEmbedded() {
+    m_embedded = true;
+    m_column->setContentsMargins(16, 12, 16, 12);
 }
 
 void ReportScreen::addAppBarAction(QWidget* action) {

@@ -91,6 +91,9 @@ public:
     // The floating add button, shown while `visible` says so.
     QPushButton* setAddAction(const QString& label, Glyph glyph, std::function<void()> onAdd);
     void addAppBarAction(QWidget* action);
+    // A tab of a page that has its own app bar: no app bar here, and the
+    // export menu at the right end of the controls row.
+    void setEmbedded();
     // Replaces the table by the screen's own body. The table leaves the
     // page (hidden) unless the body takes it with placeTable().
     void setBody(QWidget* body);
@@ -163,6 +166,7 @@ private:
     bool m_loadingMore = false;
     bool m_keepContent = false;
     bool m_shownOnce = false;
+    bool m_embedded = false;
 
     TableModel* m_model = nullptr;
     RowFilterProxy* m_proxy = nullptr;

@@ -1,0 +1,482 @@
+// /business_tools.php GST and TDS tools:
+// - gstr2b_reconcile: the GST portal's GSTR-2B file matched with the live
+//   purchase bills, by supplier GSTIN and supplier invoice number;
+// - gstr9: the annual return's figures for one financial year, each the sum
+//   of that year's monthly figures (gst_reports);
+// - tds_register: the purchase bills of a period that withheld TDS;
+// - tds_receivable: the payments in of a period whose customer withheld TDS.
+
+#include "core/database/sqlite_db.h"
+#include "core/utils/gst_utils.h"
+#include "http/action_registry.h"
+#include "http/request_values.h"
+#include "modules/gst_books.h"
+#include "modules/gstr2b_reader.h"
+#include "modules/modules.h"
+#include "modules/sales_common.h"
+#include "store/figures.h"
+
+#include <QDate>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <map>
+#include <tuple>
+
+namespace srv {
+
+namespace {
+
+constexpr qint64 kToleratedPaise = 100;  // ₹1 either way still matches
+
+qint64 number(const QVariantMap& r, const char* column) {
+    return r.value(QLatin1String(column)).toLongLong();
+}
+QString text(const QVariantMap& r, const char* column) {
+    return r.value(QLatin1String(column)).toString();
+}
+
+// A rate or percentage kept in millionths, as the JSON number sent back.
+double rateNumber(qint64 micro) {
+    return double(micro) / 1'000'000.0;
+}
+
+QString portalDate(const QString& iso) {
+    const QDate d = QDate::fromString(iso, Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : iso;
+}
+
+// The PAN inside a valid GSTIN (its characters 3 to 12); empty otherwise.
+QString panOf(const QString& gstin) {
+    const QString g = GstUtils::normalizeGstin(gstin);
+    return GstUtils::isValidGstin(g) ? g.mid(2, 10) : QString();
+}
+
+// --- gstr2b_reconcile ------------------------------------------------------------
+
+struct Bill {
+    qint64 id = 0;
+    QString number;
+    QString vendorInvoice;
+    QString vendor;
+    QString gstin;
+    QString date;
+    qint64 taxable = 0;
+    qint64 tax = 0;
+};
+
+Bill billOf(const QVariantMap& r) {
+    return {number(r, "id"),
+            text(r, "bill_number"),
+            text(r, "vendor_invoice"),
+            text(r, "party_name"),
+            text(r, "party_gstin"),
+            text(r, "date"),
+            number(r, "subtotal_paise"),
+            number(r, "tax_paise")};
+}
+
+const QString kBillColumns = QStringLiteral(
+    "SELECT id, bill_number, vendor_invoice, party_name, party_gstin, date, subtotal_paise, "
+    "igst_paise + cgst_paise + sgst_paise AS tax_paise FROM purchase_bills ");
+
+QString rupeeText(qint64 paise) {
+    const qint64 whole = (paise < 0 ? -paise : paise);
+    return QStringLiteral("₹%1.%2").arg(whole / 100).arg(whole % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString mismatchNote(qint64 taxableDiff, qint64 taxDiff) {
+    QStringList parts;
+    if (taxableDiff > kToleratedPaise || taxableDiff < -kToleratedPaise)
+        parts << QStringLiteral("Taxable differs by ") + rupeeText(taxableDiff);
+    if (taxDiff > kToleratedPaise || taxDiff < -kToleratedPaise)
+        parts << QStringLiteral("Tax differs by ") + rupeeText(taxDiff);
+    return parts.join(QStringLiteral("; "));
+}
+
+Reply gstr2bReconcile(ActionContext& ctx) {
+    if (!ctx.body.contains(QLatin1String("data")))
+        throw ApiError(422, QStringLiteral("Send the GSTR-2B file as data"));
+    const gstr2b::PortalFile file = gstr2b::read(ctx.body.value(QLatin1String("data")));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+
+    // The live bills of every supplier the file names, by invoice key; a
+    // number used twice by one supplier matches its first bill first.
+    QHash<QString, QList<Bill>> bills;  // gstin + '|' + key → bills
+    QSet<QString> suppliers;
+    for (const gstr2b::PortalInvoice& p : file.invoices) suppliers.insert(p.supplierGstin);
+    for (const QString& gstin : suppliers) {
+        if (gstin.isEmpty())
+            continue;
+        for (const QVariantMap& r :
+             db.query(kBillColumns + QStringLiteral("INDEXED BY purchase_bills_gstin "
+                                                    "WHERE business_id = ? AND party_gstin = ? "
+                                                    "AND deleted_at IS NULL ORDER BY date, id"),
+                      {business, gstin})) {
+            Bill b = billOf(r);
+            bills[gstin + QLatin1Char('|') + gstr2b::invoiceKey(b.vendorInvoice)].append(b);
+        }
+    }
+
+    QSet<qint64> matchedBills;
+    QJsonArray rows;
+    qint64 counts[4] = {0, 0, 0, 0};  // matched, mismatch, missing_in_books, missing_in_2b
+    for (const gstr2b::PortalInvoice& p : file.invoices) {
+        QJsonObject row{
+            {QStringLiteral("supplier"), p.supplierName},
+            {QStringLiteral("gstin"), p.supplierGstin},
+            {QStringLiteral("invoice_no"), p.number},
+            {QStringLiteral("date"), p.date},
+            {QStringLiteral("taxable"), rupees(p.taxablePaise)},
+            {QStringLiteral("tax"), rupees(p.taxPaise)},
+        };
+        const Bill* bill = nullptr;
+        if (!p.key.isEmpty()) {
+            const auto found = bills.constFind(p.supplierGstin + QLatin1Char('|') + p.key);
+            if (found != bills.cend()) {
+                for (const Bill& b : *found) {
+                    if (!matchedBills.contains(b.id)) {
+                        bill = &b;
+                        break;
+                    }
+                }
+                if (!bill)
+                    bill = &found->first();  // the portal lists it twice
+            }
+        }
+        if (!bill) {
+            ++counts[2];
+            row.insert(QStringLiteral("status"), QStringLiteral("missing_in_books"));
+            row.insert(QStringLiteral("difference"), rupees(p.taxPaise));
+            row.insert(QStringLiteral("note"), QStringLiteral("No purchase bill with this "
+                                                              "supplier GSTIN and invoice number"));
+        } else {
+            matchedBills.insert(bill->id);
+            const qint64 taxableDiff = p.taxablePaise - bill->taxable;
+            const qint64 taxDiff = p.taxPaise - bill->tax;
+            const QString note = mismatchNote(taxableDiff, taxDiff);
+            ++counts[note.isEmpty() ? 0 : 1];
+            if (p.supplierName.isEmpty())
+                row.insert(QStringLiteral("supplier"), bill->vendor);
+            row.insert(QStringLiteral("status"),
+                       note.isEmpty() ? QStringLiteral("matched") : QStringLiteral("mismatch"));
+            row.insert(QStringLiteral("bill_no"), bill->number);
+            row.insert(QStringLiteral("book_taxable"), rupees(bill->taxable));
+            row.insert(QStringLiteral("book_tax"), rupees(bill->tax));
+            row.insert(QStringLiteral("difference"), rupees(taxDiff));
+            row.insert(QStringLiteral("note"), note);
+        }
+        rows.append(row);
+    }
+
+    // The bills of the return's month that no portal invoice matched: the
+    // supplier has not reported them, so their input tax credit is at risk.
+    qint64 atRisk = 0;
+    if (file.month != 0) {
+        const QDate first(file.year, file.month, 1);
+        for (const QVariantMap& r :
+             db.query(kBillColumns + QStringLiteral("WHERE business_id = ? AND deleted_at IS NULL "
+                                                    "AND date BETWEEN ? AND ? ORDER BY date, id"),
+                      {business, first.toString(Qt::ISODate),
+                       first.addMonths(1).addDays(-1).toString(Qt::ISODate)})) {
+            const Bill b = billOf(r);
+            if (matchedBills.contains(b.id))
+                continue;
+            ++counts[3];
+            atRisk += b.tax;
+            rows.append(QJsonObject{
+                {QStringLiteral("status"), QStringLiteral("missing_in_2b")},
+                {QStringLiteral("supplier"), b.vendor},
+                {QStringLiteral("gstin"), b.gstin},
+                {QStringLiteral("invoice_no"), b.vendorInvoice},
+                {QStringLiteral("bill_no"), b.number},
+                {QStringLiteral("date"), portalDate(b.date)},
+                {QStringLiteral("book_taxable"), rupees(b.taxable)},
+                {QStringLiteral("book_tax"), rupees(b.tax)},
+                {QStringLiteral("difference"), rupees(-b.tax)},
+                {QStringLiteral("note"), QStringLiteral("Not in the supplier's GSTR-1 for this "
+                                                        "period")},
+            });
+        }
+    }
+    return Reply::ok(
+        QStringLiteral("OK"),
+        {{QStringLiteral("period"), file.period()},
+         {QStringLiteral("gstin"), file.gstin},
+         {QStringLiteral("summary"), QJsonObject{{QStringLiteral("matched"), counts[0]},
+                                                 {QStringLiteral("mismatch"), counts[1]},
+                                                 {QStringLiteral("missing_in_books"), counts[2]},
+                                                 {QStringLiteral("missing_in_2b"), counts[3]},
+                                                 {QStringLiteral("itc_at_risk"), rupees(atRisk)}}},
+         {QStringLiteral("data"), rows}});
+}
+
+// --- gstr9 ---------------------------------------------------------------------
+
+QJsonObject taxes(qint64 taxable, qint64 igst, qint64 cgst, qint64 sgst) {
+    return {{QStringLiteral("taxable"), rupees(taxable)},
+            {QStringLiteral("igst"), rupees(igst)},
+            {QStringLiteral("cgst"), rupees(cgst)},
+            {QStringLiteral("sgst"), rupees(sgst)}};
+}
+
+struct HsnSums {
+    qint64 qtyMicro = 0;
+    qint64 taxable = 0;
+    qint64 igst = 0;
+    qint64 cgst = 0;
+    qint64 sgst = 0;
+};
+using HsnKey = std::tuple<QString, QString, qint64>;  // hsn, uqc, rate
+
+QJsonArray hsnRows(const std::map<HsnKey, HsnSums>& sums) {
+    QJsonArray out;
+    for (const auto& [key, s] : sums) {
+        out.append(QJsonObject{
+            {QStringLiteral("hsn"), std::get<0>(key)},
+            {QStringLiteral("uqc"), std::get<1>(key)},
+            {QStringLiteral("qty"), rateNumber(s.qtyMicro)},
+            {QStringLiteral("rate"), rateNumber(std::get<2>(key))},
+            {QStringLiteral("taxable"), rupees(s.taxable)},
+            {QStringLiteral("igst"), rupees(s.igst)},
+            {QStringLiteral("cgst"), rupees(s.cgst)},
+            {QStringLiteral("sgst"), rupees(s.sgst)},
+        });
+    }
+    return out;
+}
+
+Reply gstr9(ActionContext& ctx) {
+    bool ok = false;
+    const int fy = ctx.param(QStringLiteral("fy")).toInt(&ok);
+    if (!ok || fy < 2000 || fy > 2998)
+        throw ApiError(422, QStringLiteral("fy must be the four-digit year the financial year "
+                                           "starts in"));
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QDate first(fy, 4, 1);
+    const QString from = first.toString(Qt::ISODate);
+    const QString to = QDate(fy + 1, 3, 31).toString(Qt::ISODate);
+
+    Figures::GstSums b2b, b2c, bills;
+    qint64 nil = 0;
+    for (int m = 0; m < 12; ++m) {
+        const Figures::GstMonth g =
+            Figures::gstMonth(db, business, first.addMonths(m).toString(QStringLiteral("yyyy-MM")));
+        const std::pair<Figures::GstSums*, const Figures::GstSums*> parts[] = {
+            {&b2b, &g.b2b}, {&b2c, &g.b2c}, {&b2c, &g.b2cl}, {&bills, &g.bills}};
+        for (const auto& [into, part] : parts) {
+            into->documents += part->documents;
+            into->taxable += part->taxable;
+            into->igst += part->igst;
+            into->cgst += part->cgst;
+            into->sgst += part->sgst;
+        }
+        for (const auto& [rate, taxable] : g.rates) {
+            if (rate == 0)
+                nil += taxable;
+        }
+    }
+    const Figures::GstSums debits = gst_books::debitNotes(db, business, from, to);
+    const QVariantMap credits =
+        db.query(QStringLiteral("SELECT COUNT(*) AS notes, COALESCE(SUM(amount_paise), 0) AS value "
+                                "FROM credit_notes WHERE business_id = ? AND date BETWEEN ? AND ?"),
+                 {business, from, to})
+            .first();
+
+    const qint64 payIgst = b2b.igst + b2c.igst;
+    const qint64 payCgst = b2b.cgst + b2c.cgst;
+    const qint64 paySgst = b2b.sgst + b2c.sgst;
+    const qint64 itcIgst = bills.igst - debits.igst;
+    const qint64 itcCgst = bills.cgst - debits.cgst;
+    const qint64 itcSgst = bills.sgst - debits.sgst;
+
+    // HSN summaries: the year's lines by HSN, unit code and rate, from the
+    // running HSN figures. Invoice lines carry their own tax heads; bill
+    // lines split their GST as the bill does (IGST between states, else
+    // CGST half rounded and SGST the rest).
+    std::map<HsnKey, HsnSums> outward, inward;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral(
+                      "SELECT direction, hsn, unit, rate_micro, inter, SUM(qty_micro) AS qty, "
+                      "SUM(taxable_paise) AS taxable, SUM(igst_paise) AS igst, "
+                      "SUM(cgst_paise) AS cgst, SUM(sgst_paise) AS sgst, "
+                      "SUM(gst_paise) AS gst FROM hsn_month_figures "
+                      "WHERE business_id = ? AND month BETWEEN ? AND ? "
+                      "GROUP BY direction, hsn, unit, rate_micro, inter"),
+                  {business, first.toString(QStringLiteral("yyyy-MM")),
+                   QDate(fy + 1, 3, 1).toString(QStringLiteral("yyyy-MM"))})) {
+        const qint64 qty = number(r, "qty");
+        const qint64 taxable = number(r, "taxable");
+        const qint64 gst = number(r, "gst");
+        if (qty == 0 && taxable == 0 && gst == 0)
+            continue;  // every line of it left again
+        const bool out = text(r, "direction") == QLatin1String("out");
+        HsnSums& s = (out ? outward : inward)[{text(r, "hsn"), gst_books::uqcOf(text(r, "unit")),
+                                               number(r, "rate_micro")}];
+        s.qtyMicro += qty;
+        s.taxable += taxable;
+        if (out) {
+            s.igst += number(r, "igst");
+            s.cgst += number(r, "cgst");
+            s.sgst += number(r, "sgst");
+        } else if (number(r, "inter") != 0) {
+            s.igst += gst;
+        } else {
+            const qint64 cgst = (gst >= 0 ? gst + 1 : gst - 1) / 2;
+            s.cgst += cgst;
+            s.sgst += gst - cgst;
+        }
+    }
+
+    const QJsonObject data{
+        {QStringLiteral("fy"), fy},
+        {QStringLiteral("from"), from},
+        {QStringLiteral("to"), to},
+        {QStringLiteral("table4"),
+         QJsonObject{{QStringLiteral("b2b"), taxes(b2b.taxable, b2b.igst, b2b.cgst, b2b.sgst)},
+                     {QStringLiteral("b2c"), taxes(b2c.taxable, b2c.igst, b2c.cgst, b2c.sgst)},
+                     {QStringLiteral("total_taxable"), rupees(b2b.taxable + b2c.taxable)}}},
+        {QStringLiteral("table5"), QJsonObject{{QStringLiteral("nil_rated"), rupees(nil)}}},
+        {QStringLiteral("credit_notes"),
+         QJsonObject{{QStringLiteral("count"), number(credits, "notes")},
+                     {QStringLiteral("amount"), rupees(number(credits, "value"))}}},
+        {QStringLiteral("debit_notes"),
+         QJsonObject{{QStringLiteral("count"), debits.documents},
+                     {QStringLiteral("amount"), rupees(debits.taxable + debits.tax())}}},
+        {QStringLiteral("table6"),
+         taxes(bills.taxable - debits.taxable, itcIgst, itcCgst, itcSgst)},
+        {QStringLiteral("table9"),
+         QJsonObject{
+             {QStringLiteral("payable"), QJsonObject{{QStringLiteral("igst"), rupees(payIgst)},
+                                                     {QStringLiteral("cgst"), rupees(payCgst)},
+                                                     {QStringLiteral("sgst"), rupees(paySgst)}}},
+             {QStringLiteral("net"),
+              QJsonObject{{QStringLiteral("igst"), rupees(payIgst - itcIgst)},
+                          {QStringLiteral("cgst"), rupees(payCgst - itcCgst)},
+                          {QStringLiteral("sgst"), rupees(paySgst - itcSgst)}}}}},
+        {QStringLiteral("table17"), hsnRows(outward)},
+        {QStringLiteral("table18"), hsnRows(inward)},
+    };
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data}});
+}
+
+// --- TDS ---------------------------------------------------------------------------
+
+struct Span {
+    QString from;
+    QString to;
+};
+
+Span spanOf(const ActionContext& ctx) {
+    const QString today = sales::today(ctx);
+    const QString to = sales::isoDate(QJsonValue(ctx.param(QStringLiteral("to"))), today,
+                                      QStringLiteral("Invalid to date"));
+    const QString fyStart =
+        QDate::fromString(to, Qt::ISODate).month() >= 4
+            ? QStringLiteral("%1-04-01").arg(QDate::fromString(to, Qt::ISODate).year())
+            : QStringLiteral("%1-04-01").arg(QDate::fromString(to, Qt::ISODate).year() - 1);
+    const QString from = sales::isoDate(QJsonValue(ctx.param(QStringLiteral("from"))), fyStart,
+                                        QStringLiteral("Invalid from date"));
+    if (from > to)
+        throw ApiError(422, QStringLiteral("From date cannot be after the to date"));
+    return {from, to};
+}
+
+// The TDS of a period per section, in section order, and its total.
+struct BySection {
+    std::map<QString, qint64> sums;
+    qint64 total = 0;
+    void add(const QString& section, qint64 paise) {
+        sums[section] += paise;
+        total += paise;
+    }
+    QJsonObject json() const {
+        QJsonObject o;
+        for (const auto& [section, paise] : sums) o.insert(section, rupees(paise));
+        return o;
+    }
+};
+
+Reply tdsRegister(ActionContext& ctx) {
+    const Span span = spanOf(ctx);
+    QJsonArray rows;
+    BySection sections;
+    for (const QVariantMap& r : ctx.db().query(
+             QStringLiteral("SELECT date, bill_number, vendor_invoice, party_name, party_gstin, "
+                            "tds_section, tds_rate_micro, subtotal_paise, tds_amount_paise "
+                            "FROM purchase_bills INDEXED BY purchase_bills_tds "
+                            "WHERE business_id = ? AND deleted_at IS NULL AND tds_section <> '' "
+                            "AND date BETWEEN ? AND ? ORDER BY date, id"),
+             {ctx.caller.businessId, span.from, span.to})) {
+        const qint64 tds = number(r, "tds_amount_paise");
+        sections.add(text(r, "tds_section"), tds);
+        rows.append(QJsonObject{
+            {QStringLiteral("date"), text(r, "date")},
+            {QStringLiteral("invoice_number"), text(r, "bill_number")},
+            {QStringLiteral("vendor_invoice"), text(r, "vendor_invoice")},
+            {QStringLiteral("vendor"), text(r, "party_name")},
+            {QStringLiteral("pan"), panOf(text(r, "party_gstin"))},
+            {QStringLiteral("tds_section"), text(r, "tds_section")},
+            {QStringLiteral("tds_rate"), rateNumber(number(r, "tds_rate_micro"))},
+            {QStringLiteral("subtotal"), rupees(number(r, "subtotal_paise"))},
+            {QStringLiteral("tds_amount"), rupees(tds)},
+        });
+    }
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("from"), span.from},
+                                            {QStringLiteral("to"), span.to},
+                                            {QStringLiteral("data"), rows},
+                                            {QStringLiteral("by_section"), sections.json()},
+                                            {QStringLiteral("total"), rupees(sections.total)}});
+}
+
+Reply tdsReceivable(ActionContext& ctx) {
+    const Span span = spanOf(ctx);
+    QJsonArray rows;
+    BySection sections;
+    for (const QVariantMap& r : ctx.db().query(
+             QStringLiteral("SELECT p.date, p.party_name, COALESCE(c.gstin, '') AS gstin, "
+                            "p.reference, p.tds_section, p.tds_rate_micro, p.amount_paise, "
+                            "p.tds_amount_paise FROM payments p INDEXED BY payments_tds "
+                            "LEFT JOIN parties c ON c.id = p.party_id "
+                            "WHERE p.business_id = ? AND p.direction = 'receipt' "
+                            "AND p.tds_amount_paise <> 0 AND p.date BETWEEN ? AND ? "
+                            "ORDER BY p.date, p.id"),
+             {ctx.caller.businessId, span.from, span.to})) {
+        const qint64 amount = number(r, "amount_paise");
+        const qint64 tds = number(r, "tds_amount_paise");
+        const QString section = text(r, "tds_section");
+        sections.add(section.isEmpty() ? QStringLiteral("Other") : section, tds);
+        rows.append(QJsonObject{
+            {QStringLiteral("date"), text(r, "date")},
+            {QStringLiteral("customer"), text(r, "party_name")},
+            {QStringLiteral("pan"), panOf(text(r, "gstin"))},
+            {QStringLiteral("reference"), text(r, "reference")},
+            {QStringLiteral("tds_section"), section},
+            {QStringLiteral("tds_rate"), rateNumber(number(r, "tds_rate_micro"))},
+            {QStringLiteral("amount"), rupees(amount)},
+            {QStringLiteral("tds_amount"), rupees(tds)},
+            {QStringLiteral("gross"), rupees(amount + tds)},
+        });
+    }
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("from"), span.from},
+                                            {QStringLiteral("to"), span.to},
+                                            {QStringLiteral("data"), rows},
+                                            {QStringLiteral("by_section"), sections.json()},
+                                            {QStringLiteral("total"), rupees(sections.total)}});
+}
+
+}  // namespace
+
+void registerGstToolsActions(ActionRegistry& registry) {
+    registry.add("business_tools", {
+                                       {"gstr2b_reconcile", Method::Post, gstr2bReconcile},
+                                       {"gstr9", Method::Get, gstr9},
+                                       {"tds_register", Method::Get, tdsRegister},
+                                       {"tds_receivable", Method::Get, tdsReceivable},
+                                   });
+}
+
+}  // namespace srv

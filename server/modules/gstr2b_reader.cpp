@@ -1,0 +1,118 @@
+#include "modules/gstr2b_reader.h"
+
+#include "core/utils/gst_utils.h"
+#include "http/reply.h"
+#include "http/request_values.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <limits>
+
+namespace srv::gstr2b {
+
+namespace {
+
+// An amount of the file in paise; anything unreadable or out of range is 0,
+// since the file is the portal's and one odd figure must not lose the rest.
+qint64 paiseOf(const QJsonValue& value) {
+    try {
+        return RequestValues::paise(value, QString()).value_or(0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+QString textOf(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString().trimmed();
+    if (value.isDouble())
+        return QString::number(value.toDouble(), 'g', 15);
+    return {};
+}
+
+// Sums of a section with a few hundred thousand invoices stay far below the
+// 64-bit range; each addition still saturates so a hostile file cannot wrap.
+qint64 add(qint64 a, qint64 b) {
+    qint64 out = 0;
+    if (__builtin_add_overflow(a, b, &out))
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return out;
+}
+
+void readSupplier(const QJsonObject& supplier, QList<PortalInvoice>& out) {
+    const QString gstin = GstUtils::normalizeGstin(textOf(supplier.value(QLatin1String("ctin"))));
+    const QString name = textOf(supplier.value(QLatin1String("trdnm")));
+    for (const QJsonValue& iv : supplier.value(QLatin1String("inv")).toArray()) {
+        const QJsonObject inv = iv.toObject();
+        PortalInvoice p;
+        p.supplierGstin = gstin;
+        p.supplierName = name;
+        p.number = textOf(inv.value(QLatin1String("inum")));
+        p.key = invoiceKey(p.number);
+        p.date = textOf(inv.value(QLatin1String("dt")));
+        p.valuePaise = paiseOf(inv.value(QLatin1String("val")));
+        for (const QJsonValue& itv : inv.value(QLatin1String("items")).toArray()) {
+            const QJsonObject item = itv.toObject();
+            p.taxablePaise = add(p.taxablePaise, paiseOf(item.value(QLatin1String("txval"))));
+            for (const char* head : {"igst", "cgst", "sgst", "cess"})
+                p.taxPaise = add(p.taxPaise, paiseOf(item.value(QLatin1String(head))));
+        }
+        out.append(std::move(p));
+    }
+}
+
+void readOne(const QJsonObject& outer, PortalFile& file) {
+    // The portal wraps the return in {"chksum": …, "data": {…}}.
+    const QJsonValue inner = outer.value(QLatin1String("data"));
+    const QJsonObject data = inner.isObject() ? inner.toObject() : outer;
+    if (file.gstin.isEmpty())
+        file.gstin = GstUtils::normalizeGstin(textOf(data.value(QLatin1String("gstin"))));
+    if (file.month == 0) {
+        const QString period = textOf(data.value(QLatin1String("rtnprd")));
+        bool okMonth = false, okYear = false;
+        const int month = period.left(2).toInt(&okMonth);
+        const int year = period.mid(2).toInt(&okYear);
+        if (period.size() == 6 && okMonth && okYear && month >= 1 && month <= 12 && year >= 2000 &&
+            year <= 2999) {
+            file.month = month;
+            file.year = year;
+        }
+    }
+    const QJsonObject docs = data.value(QLatin1String("docdata")).toObject();
+    for (const QJsonValue& supplier : docs.value(QLatin1String("b2b")).toArray())
+        readSupplier(supplier.toObject(), file.invoices);
+}
+
+}  // namespace
+
+QString PortalFile::period() const {
+    if (month == 0)
+        return {};
+    return QStringLiteral("%1-%2").arg(month, 2, 10, QLatin1Char('0')).arg(year);
+}
+
+QString invoiceKey(const QString& number) {
+    QString key;
+    key.reserve(number.size());
+    for (const QChar c : number.trimmed()) {
+        if (c.isSpace() || c == u'-' || c == u'/')
+            continue;
+        key.append(c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c);
+    }
+    return key;
+}
+
+PortalFile read(const QJsonValue& data) {
+    PortalFile file;
+    if (data.isObject()) {
+        readOne(data.toObject(), file);
+    } else if (data.isArray()) {
+        for (const QJsonValue& part : data.toArray()) readOne(part.toObject(), file);
+    } else {
+        throw ApiError(422, QStringLiteral("The GSTR-2B file must be a JSON object or list"));
+    }
+    return file;
+}
+
+}  // namespace srv::gstr2b

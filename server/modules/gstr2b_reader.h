@@ -1,0 +1,46 @@
+#pragma once
+
+// The GSTR-2B file a business downloads from the GST portal, read for the
+// match with its purchase bills. Only the supplier invoices of the B2B
+// section are read: `data` (inside an outer object that also holds
+// `chksum`, or alone) with `gstin`, `rtnprd` (MMYYYY) and `docdata.b2b`
+// [{ctin, trdnm, inv [{inum, dt, val, items [{rt, txval, igst, cgst, sgst,
+// cess}]}]}]. Every other key is ignored; a missing or odd one reads as
+// empty or 0, never as an error.
+
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+namespace srv::gstr2b {
+
+struct PortalInvoice {
+    QString supplierGstin;  // normalised (trimmed, upper-case)
+    QString supplierName;
+    QString number;  // as the portal gave it
+    QString key;     // invoiceKey(number)
+    QString date;    // as the portal gave it (DD-MM-YYYY)
+    qint64 valuePaise = 0;
+    qint64 taxablePaise = 0;
+    qint64 taxPaise = 0;  // IGST + CGST + SGST + cess
+};
+
+struct PortalFile {
+    QString gstin;
+    int month = 0;  // 1-12 from rtnprd; 0 when it did not say
+    int year = 0;
+    QList<PortalInvoice> invoices;
+    // "MM-YYYY", or empty without a readable rtnprd.
+    QString period() const;
+};
+
+// An invoice number as the match compares it: trimmed, upper-cased, without
+// spaces, "-" or "/" (VB-101, vb 101 and VB/101 are one number).
+QString invoiceKey(const QString& number);
+
+// Reads the value sent as `data`: a portal file object, or a list of them
+// (their invoices together; the first readable rtnprd and gstin count).
+// Anything else raises ApiError 422. Never throws for odd content.
+PortalFile read(const QJsonValue& data);
+
+}  // namespace srv::gstr2b

@@ -1,0 +1,381 @@
+// Through real HTTP: the GST portal's GSTR-2B file matched with the bills,
+// the annual GSTR-9 figures and the two TDS registers.
+
+#include "core/database/sqlite_db.h"
+#include "support/test_server.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace test_gst_tools {
+
+namespace {
+
+const QString kVendorGstin = QStringLiteral("27AAPFU0939F1ZV");
+
+struct Shop {
+    QString token;
+    qint64 businessId = 0;
+    qint64 vendorId = 0;
+    qint64 customerId = 0;
+    qint64 productId = 0;
+};
+
+double num(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toDouble();
+}
+
+QJsonObject portalInvoice(const QString& number, double taxable, const char* head, double tax) {
+    QJsonObject item{{"rt", 18}, {"txval", taxable}};
+    if (QLatin1String(head) == QLatin1String("cgst")) {
+        item.insert("cgst", tax / 2);
+        item.insert("sgst", tax / 2);
+    } else {
+        item.insert(QLatin1String(head), tax);
+    }
+    return {{"inum", number},
+            {"dt", "10-06-2025"},
+            {"val", taxable + tax},
+            {"items", QJsonArray{item}}};
+}
+
+}  // namespace
+
+class GstToolsTest : public QObject {
+    Q_OBJECT
+
+    TestServer m_server;
+
+    Shop newShop(const QString& tag) {
+        Shop shop;
+        const QString business = tag + QStringLiteral(" Traders");
+        shop.token = m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),
+                                               QStringLiteral("secret1"), business);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        shop.businessId =
+            db.scalar("SELECT id FROM businesses WHERE name = ? ORDER BY id DESC LIMIT 1",
+                      {business})
+                .toLongLong();
+        db.execute(
+            "INSERT INTO products (business_id, name, unit, hsn_code, sale_price_paise, "
+            "stock_micro) VALUES (?, 'Cement', 'Bag', '2523', 1000, 1000000000)",
+            {shop.businessId});
+        shop.productId = db.lastInsertRowId();
+        shop.vendorId =
+            m_server
+                .post("/parties.php?action=add",
+                      {{"type", "vendor"}, {"name", tag + " Supplies"}, {"gstin", kVendorGstin}},
+                      shop.token)
+                .json.value("vendor")
+                .toObject()
+                .value("id")
+                .toInteger();
+        shop.customerId = m_server
+                              .post("/parties.php?action=add",
+                                    {{"type", "customer"}, {"name", tag + " Buyer"}}, shop.token)
+                              .json.value("customer")
+                              .toObject()
+                              .value("id")
+                              .toInteger();
+        return shop;
+    }
+
+    // A bill stored as the purchase form would leave it.
+    void addBill(const Shop& shop, const QString& vendorInvoice, const QString& date,
+                 qint64 taxablePaise, qint64 igstPaise, qint64 cgstPaise, bool deleted = false) {
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const qint64 tax = igstPaise + 2 * cgstPaise;
+        db.execute(
+            "INSERT INTO purchase_bills (business_id, bill_number, vendor_invoice, "
+            "vendor_id, party_name, party_gstin, date, subtotal_paise, total_tax_paise, "
+            "cgst_paise, sgst_paise, igst_paise, total_paise, deleted_at) "
+            "VALUES (?, ?, ?, ?, 'Acme Supplies', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {shop.businessId, QStringLiteral("PB-") + vendorInvoice, vendorInvoice, shop.vendorId,
+             kVendorGstin, date, taxablePaise, tax, cgstPaise, cgstPaise, igstPaise,
+             taxablePaise + tax, deleted ? QVariant(QStringLiteral("2025-06-30")) : QVariant()});
+    }
+
+    QJsonObject portalFile(const QJsonArray& invoices) const {
+        return {{"chksum", "abc"},
+                {"data",
+                 QJsonObject{{"gstin", "27AAACB1234C1Z5"},
+                             {"rtnprd", "062025"},
+                             {"docdata", QJsonObject{{"b2b", QJsonArray{QJsonObject{
+                                                                 {"ctin", kVendorGstin.toLower()},
+                                                                 {"trdnm", "Acme Supplies"},
+                                                                 {"inv", invoices}}}}}}}}};
+    }
+
+private slots:
+    // VB-101 agrees, X/9 is short by ₹10 of tax, VB-102 is in no bill and Z-1
+    // is in no 2B; a deleted bill with the same number as VB-102 matches
+    // nothing. The file arrives whole, as a list, and refused when it is
+    // neither.
+    void matchesThePortalFileWithTheBills() {
+        const Shop shop = newShop(QStringLiteral("twob"));
+        addBill(shop, "VB-101", "2025-06-03", 100000, 0, 9000);
+        addBill(shop, "X/9", "2025-06-12", 200000, 36000, 0);
+        addBill(shop, "Z-1", "2025-06-20", 50000, 9000, 0);
+        addBill(shop, "VB-102", "2025-06-21", 50000, 9000, 0, true);
+        addBill(shop, "Z-2", "2025-07-01", 50000, 9000, 0);  // another month
+        const QJsonObject file = portalFile({portalInvoice("vb101", 1000, "cgst", 180),
+                                             portalInvoice("VB-102", 500, "igst", 90),
+                                             portalInvoice("X-9", 2000, "igst", 350)});
+
+        for (const QJsonValue& data : {QJsonValue(file), QJsonValue(QJsonArray{file})}) {
+            const HttpResult r = m_server.post("/business_tools.php?action=gstr2b_reconcile",
+                                               {{"data", data}}, shop.token);
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.json.value("period").toString(), QStringLiteral("06-2025"));
+            const QJsonObject summary = r.json.value("summary").toObject();
+            for (const char* key : {"matched", "mismatch", "missing_in_books", "missing_in_2b"})
+                QCOMPARE(summary.value(QLatin1String(key)).toInt(), 1);
+            QCOMPARE(num(summary, "itc_at_risk"), 90.0);
+            const QJsonArray rows = r.json.value("data").toArray();
+            QCOMPARE(rows.size(), 4);
+            struct Want {
+                const char* status;
+                const char* invoice;
+                const char* bill;  // "" when none
+                double difference;
+            };
+            const Want want[] = {{"matched", "vb101", "PB-VB-101", 0},
+                                 {"missing_in_books", "VB-102", "", 90},
+                                 {"mismatch", "X-9", "PB-X/9", -10},
+                                 {"missing_in_2b", "Z-1", "PB-Z-1", -90}};
+            for (int i = 0; i < 4; ++i) {
+                const QJsonObject row = rows[i].toObject();
+                QCOMPARE(row.value("status").toString(), QLatin1String(want[i].status));
+                QCOMPARE(row.value("invoice_no").toString(), QLatin1String(want[i].invoice));
+                QCOMPARE(row.value("bill_no").toString(), QLatin1String(want[i].bill));
+                QCOMPARE(num(row, "difference"), want[i].difference);
+                QCOMPARE(row.value("gstin").toString(), kVendorGstin);
+            }
+            QCOMPARE(num(rows[2].toObject(), "book_tax"), 360.0);
+            QCOMPARE(num(rows[2].toObject(), "tax"), 350.0);
+            QVERIFY(!rows[1].toObject().contains("book_tax"));
+            QVERIFY(!rows[3].toObject().contains("tax"));
+        }
+
+        for (const QJsonValue& bad : {QJsonValue("text"), QJsonValue(12), QJsonValue()}) {
+            const HttpResult r = m_server.post("/business_tools.php?action=gstr2b_reconcile",
+                                               {{"data", bad}}, shop.token);
+            QCOMPARE(r.status, 422);
+        }
+        QCOMPARE(
+            m_server.post("/business_tools.php?action=gstr2b_reconcile", {}, shop.token).status,
+            422);
+        // Odd content inside an object is read as empty, never refused.
+        const HttpResult odd = m_server.post(
+            "/business_tools.php?action=gstr2b_reconcile",
+            {{"data", QJsonObject{{"rtnprd", 7}, {"docdata", QJsonObject{{"b2b", "x"}}}}}},
+            shop.token);
+        QCOMPARE(odd.status, 200);
+        QCOMPARE(odd.json.value("data").toArray().size(), 0);
+        QCOMPARE(odd.json.value("period").toString(), QString());
+    }
+
+    // A bill of 10,000 with 194C at 1 % withholds 100; a payment in with TDS
+    // under 194J shows its gross; figures outside the period stay out.
+    void listsTdsWithheldAndReceivable() {
+        const Shop shop = newShop(QStringLiteral("tds"));
+        const QJsonObject line{{"product_id", QString::number(shop.productId)},
+                               {"quantity", "1"},
+                               {"qty_display", "1"},
+                               {"unit_used", "Bag"},
+                               {"price", "10000"},
+                               {"gst_rate", "0"}};
+        QJsonObject bill{{"vendor_id", QString::number(shop.vendorId)},
+                         {"date", "2025-05-10"},
+                         {"vendor_invoice", "T-1"},
+                         {"payment_mode", "Credit"},
+                         {"is_inter_state", "0"},
+                         {"round_off", "0"},
+                         {"tds_section", "194C"},
+                         {"tds_rate", "1"},
+                         {"items", QJsonArray{line}}};
+        QCOMPARE(m_server.post("/purchase.php?action=create_invoice", bill, shop.token).status,
+                 200);
+        bill.insert("date", "2025-03-31");  // the year before
+        QCOMPARE(m_server.post("/purchase.php?action=create_invoice", bill, shop.token).status,
+                 200);
+        bill.remove("tds_section");
+        bill.insert("date", "2025-05-11");
+        QCOMPARE(m_server.post("/purchase.php?action=create_invoice", bill, shop.token).status,
+                 200);
+
+        const HttpResult r = m_server.get(
+            "/business_tools.php?action=tds_register&from=2025-04-01&to=2026-03-31", shop.token);
+        QCOMPARE(r.status, 200);
+        const QJsonArray rows = r.json.value("data").toArray();
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject row = rows[0].toObject();
+        QCOMPARE(num(row, "tds_amount"), 100.0);
+        QCOMPARE(num(row, "subtotal"), 10000.0);
+        QCOMPARE(num(row, "tds_rate"), 1.0);
+        QCOMPARE(row.value("tds_section").toString(), QStringLiteral("194C"));
+        QCOMPARE(row.value("vendor_invoice").toString(), QStringLiteral("T-1"));
+        QCOMPARE(row.value("pan").toString(), QStringLiteral("AAPFU0939F"));
+        QCOMPARE(r.json.value("by_section").toObject(), (QJsonObject{{"194C", 100}}));
+        QCOMPARE(num(r.json, "total"), 100.0);
+
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const std::pair<const char*, int> payments[] = {
+            {"2025-06-01", 2000}, {"2025-06-02", 0}, {"2026-04-01", 500}};
+        for (const auto& [date, tds] : payments)
+            db.execute(
+                "INSERT INTO payments (business_id, direction, party_id, party_name, date, "
+                "amount_paise, reference, tds_section, tds_rate_micro, tds_amount_paise) "
+                "VALUES (?, 'receipt', ?, 'Ravi Buyer', ?, 98000, 'UTR9', '194J', "
+                "2000000, ?)",
+                {shop.businessId, shop.customerId, date, tds});
+        const HttpResult in = m_server.get(
+            "/business_tools.php?action=tds_receivable&from=2025-04-01&to=2026-03-31", shop.token);
+        QCOMPARE(in.status, 200);
+        const QJsonArray received = in.json.value("data").toArray();
+        QCOMPARE(received.size(), 1);
+        const QJsonObject got = received[0].toObject();
+        QCOMPARE(num(got, "amount"), 980.0);
+        QCOMPARE(num(got, "tds_amount"), 20.0);
+        QCOMPARE(num(got, "gross"), 1000.0);
+        QCOMPARE(got.value("pan").toString(), QString());  // the buyer has no GSTIN
+        QCOMPARE(got.value("reference").toString(), QStringLiteral("UTR9"));
+        QCOMPARE(in.json.value("by_section").toObject(), (QJsonObject{{"194J", 20}}));
+
+        QCOMPARE(m_server
+                     .get("/business_tools.php?action=tds_register&from=2025-05-01&to=2025-04-01",
+                          shop.token)
+                     .status,
+                 422);
+    }
+
+    // The year's figures are the sums of its months as the GST reports give
+    // them; the HSN rows group the lines by HSN, unit code and rate.
+    void annualReturnAddsUpItsMonths() {
+        const Shop shop = newShop(QStringLiteral("nine"));
+        auto sell = [&](const QString& date, const QString& price, const QString& rate) {
+            const QJsonObject line{{"product_id", QString::number(shop.productId)},
+                                   {"quantity", "2"},
+                                   {"qty_display", "2"},
+                                   {"unit_used", "Bag"},
+                                   {"price", price},
+                                   {"discount", "0"},
+                                   {"gst_rate", rate}};
+            const QJsonObject body{{"customer_id", QString::number(shop.customerId)},
+                                   {"date", date},
+                                   {"due_date", ""},
+                                   {"invoice_type", "TAX_INVOICE"},
+                                   {"payment_mode", "Credit"},
+                                   {"is_inter_state", "0"},
+                                   {"is_inter_state_manual", "0"},
+                                   {"round_off", "0"},
+                                   {"notes", ""},
+                                   {"flat_discount", "0"},
+                                   {"tcs_section", ""},
+                                   {"tcs_rate", "0"},
+                                   {"items", QJsonArray{line}}};
+            const HttpResult r =
+                m_server.post("/sales.php?action=create_invoice", body, shop.token);
+            [&] {
+                QCOMPARE(r.status, 200);
+            }();
+            return r.json.value("invoice").toObject().value("id").toInteger();
+        };
+        sell("2025-04-15", "500", "18");
+        const qint64 november = sell("2025-11-15", "250", "18");
+        sell("2026-02-01", "100", "0");
+        sell("2026-04-01", "999", "18");  // next year
+        addBill(shop, "B-1", "2025-06-03", 100000, 0, 9000);
+        const QJsonObject line{{"product_id", QString::number(shop.productId)},
+                               {"quantity", "3"},
+                               {"qty_display", "3"},
+                               {"unit_used", "Bag"},
+                               {"price", "100"},
+                               {"gst_rate", "18"}};
+        const QJsonObject bill{{"vendor_id", QString::number(shop.vendorId)},
+                               {"date", "2025-07-01"},
+                               {"vendor_invoice", "H-1"},
+                               {"payment_mode", "Credit"},
+                               {"is_inter_state", "1"},
+                               {"round_off", "0"},
+                               {"items", QJsonArray{line}}};
+        QCOMPARE(m_server.post("/purchase.php?action=create_invoice", bill, shop.token).status,
+                 200);
+
+        const HttpResult r = m_server.get("/business_tools.php?action=gstr9&fy=2025", shop.token);
+        QCOMPARE(r.status, 200);
+        const QJsonObject data = r.json.value("data").toObject();
+        double taxable = 0, cgst = 0, itc = 0, nil = 0;
+        for (int m = 0; m < 12; ++m) {
+            const QDate month = QDate(2025, 4, 1).addMonths(m);
+            const HttpResult g =
+                m_server.get(QStringLiteral("/accounting.php?action=gst_reports&month=%1&year=%2")
+                                 .arg(month.month())
+                                 .arg(month.year()),
+                             shop.token);
+            const QJsonObject b = g.json.value("gstr3b").toObject();
+            taxable += num(b, "outward_taxable");
+            cgst += num(b, "outward_cgst");
+            itc += num(b, "itc_cgst");
+            nil += num(g.json.value("gstr1").toObject(), "nil");
+        }
+        const QJsonObject t4 = data.value("table4").toObject();
+        QCOMPARE(num(t4, "total_taxable"), taxable);
+        QCOMPARE(taxable, 1700.0);
+        QCOMPARE(num(t4.value("b2c").toObject(), "cgst"), cgst);
+        QCOMPARE(num(data.value("table5").toObject(), "nil_rated"), nil);
+        QCOMPARE(nil, 200.0);
+        QCOMPARE(num(data.value("table6").toObject(), "cgst"), itc);
+        const QJsonObject t9 = data.value("table9").toObject();
+        QCOMPARE(num(t9.value("net").toObject(), "cgst"), cgst - itc);
+        const QJsonArray hsn = data.value("table17").toArray();
+        QCOMPARE(hsn.size(), 2);
+        const QJsonObject at18 = hsn[1].toObject();
+        QCOMPARE(at18.value("hsn").toString(), QStringLiteral("2523"));
+        QCOMPARE(at18.value("uqc").toString(), QStringLiteral("BAG"));
+        QCOMPARE(num(at18, "qty"), 4.0);
+        QCOMPARE(num(at18, "rate"), 18.0);
+        QCOMPARE(num(at18, "taxable"), 1500.0);
+        const QJsonArray inward = data.value("table18").toArray();
+        QCOMPARE(inward.size(), 1);
+        QCOMPARE(num(inward[0].toObject(), "qty"), 3.0);
+        QCOMPARE(num(inward[0].toObject(), "igst"), 54.0);
+        QCOMPARE(num(inward[0].toObject(), "cgst"), 0.0);
+
+        // A deleted invoice leaves the year's HSN summary with its lines.
+        QCOMPARE(
+            m_server
+                .request("DELETE",
+                         QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(november), {},
+                         shop.token)
+                .status,
+            200);
+        const QJsonObject after =
+            m_server.get("/business_tools.php?action=gstr9&fy=2025", shop.token)
+                .json.value("data")
+                .toObject();
+        const QJsonObject left = after.value("table17").toArray()[1].toObject();
+        QCOMPARE(num(left, "qty"), 2.0);
+        QCOMPARE(num(left, "taxable"), 1000.0);
+        QCOMPARE(num(left, "cgst"), 90.0);
+
+        for (const char* fy : {"", "25", "abcd", "3000"})
+            QCOMPARE(
+                m_server
+                    .get(QStringLiteral("/business_tools.php?action=gstr9&fy=") + fy, shop.token)
+                    .status,
+                422);
+    }
+};
+
+QTEST_GUILESS_MAIN(GstToolsTest)
+
+}  // namespace test_gst_tools
+
+#include "test_gst_tools.moc"

@@ -1907,6 +1907,13 @@ AFTER UPDATE OF business_id, date, amount_paise, taxable_paise, invoice_id ON cr
         SET sales_margin_paise = sales_margin_paise + excluded.sales_margin_paise;
 END;
 )SQL"},
+        // A party's ledger reads its documents by party and date.
+        {"party ledger indexes", R"SQL(
+CREATE INDEX credit_notes_customer ON credit_notes(customer_id, date);
+CREATE INDEX debit_notes_vendor ON debit_notes(vendor_id, date);
+CREATE INDEX purchase_bills_vendor_dates ON purchase_bills(vendor_id, date)
+    WHERE deleted_at IS NULL;
+)SQL"},
         // Next step goes here.
     };
     return steps;

@@ -33,8 +33,6 @@ OutstandingScreen::OutstandingScreen(LedgerDeps deps, QWidget* parent)
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("outstandingSearch"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(glyphs::icon(Glyph::Hash, AppTheme::tone(AppTheme::Tone::Muted), 16),
-                        QLineEdit::LeadingPosition);
     bindUiTexts(m_search, [this] {
         m_search->setPlaceholderText(translateUiText(QStringLiteral("Search parties...")));
     });

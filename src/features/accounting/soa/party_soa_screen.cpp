@@ -89,6 +89,7 @@ PartySoaScreen::PartySoaScreen(QVariant arguments, LedgerDeps deps, QWidget* par
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
+    setBody(body);
     placeTable(column, 1);
     m_footer = new QFrame(body);
     m_footer->setObjectName(QStringLiteral("soaFooter"));
@@ -114,7 +115,6 @@ PartySoaScreen::PartySoaScreen(QVariant arguments, LedgerDeps deps, QWidget* par
     }
     row->addLayout(right);
     column->addWidget(m_footer);
-    setBody(body);
 
     m_change = barButton("changePeriod", QStringLiteral("Change period"), Glyph::Clock);
     connect(m_change, &QToolButton::clicked, this,

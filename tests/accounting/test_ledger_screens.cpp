@@ -14,6 +14,7 @@
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -183,6 +184,8 @@ private slots:
         QVERIFY(settled(&more));
         test::run(more.loadMore());
         QCOMPARE(more.entries().size(), 50);
+        QVERIFY(MessageBar::currentText(&more).startsWith(
+            QStringLiteral("Failed to load more ledger entries: ")));
         test::run(more.loadMore());
         test::run(more.loadMore());
         QList<int> pages;

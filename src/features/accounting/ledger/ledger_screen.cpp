@@ -284,6 +284,7 @@ void LedgerScreen::buildLedger() {
             };
         },
         [this] { return m_entries.size() < m_total; });
+    setMoreFailureText(QStringLiteral("Failed to load more ledger entries: "));
     connect(table()->view()->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) {
                 const QScrollBar* bar = table()->view()->verticalScrollBar();

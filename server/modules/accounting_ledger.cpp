@@ -21,7 +21,6 @@
 #include "http/request_values.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
-#include "store/figures.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -30,79 +29,188 @@ namespace srv {
 
 namespace {
 
-// Every movement of one party, as (date, created_at, ord, id, debit, credit,
-// kind, ref, doc_id, descr). ?1 the party, ?2 the first date, ?3 the last
-// (ISO texts; "" and "9999-12-31" leave a side open). `ord` keeps a
-// document before what settled it on the same day and second.
+// Every movement of one party as (date, created_at, ord, id, debit, credit):
+// ?1 the party, ?2 the first date, ?3 the last (ISO texts; "" and
+// "9999-12-31" leave a side open). `ord` names the document kind and keeps a
+// document before what settled it on the same day and second. Each part reads
+// one covering index on (party, date), so a party's whole history costs index
+// entries only; the texts of the rows shown are read afterwards, row by row.
+enum CustomerMove { Invoice = 1, Receipt, CustomerPayment, CustomerTds, CreditNote };
+enum VendorMove { Bill = 1, BillTds, BillPayment, VendorPayment, VendorTds, DebitNote };
+
 QString customerMoves() {
+    // A proforma asks for no payment (Figures::asksPayment): neither it nor
+    // money taken on it moves the balance.
     return QStringLiteral(
-               "SELECT date, created_at, 1 AS ord, id, total_paise AS debit, 0 AS credit, "
-               "'sales_invoice' AS kind, invoice_number AS ref, id AS doc_id, "
-               "'Sales Invoice ' || invoice_number AS descr "
-               "FROM sales_invoices WHERE customer_id = ?1 AND deleted_at IS NULL AND %1 "
-               "AND date >= ?2 AND date <= ?3 "
-               "UNION ALL "
-               "SELECT ip.date, ip.created_at, 2, ip.id, 0, ip.amount_paise, 'receipt', "
-               "i.invoice_number, i.id, 'Payment received for ' || i.invoice_number "
-               "FROM invoice_payments ip JOIN sales_invoices i ON i.id = ip.invoice_id "
-               "WHERE ip.customer_id = ?1 AND ip.deleted_at IS NULL AND %2 "
-               "AND ip.date >= ?2 AND ip.date <= ?3 "
-               "UNION ALL "
-               "SELECT date, created_at, 3, id, 0, amount_paise, "
-               "CASE direction WHEN 'receipt' THEN 'payment_in' ELSE 'payment_out' END, "
-               "reference, id, CASE direction WHEN 'receipt' THEN 'Payment received' "
-               "ELSE 'Payment made' END "
-               "FROM payments WHERE party_id = ?1 AND date >= ?2 AND date <= ?3 "
-               "UNION ALL "
-               "SELECT date, created_at, 4, id, 0, tds_amount_paise, 'tds', reference, id, "
-               "'TDS deducted' || CASE WHEN tds_section <> '' THEN ' (' || tds_section || ')' "
-               "ELSE '' END "
-               "FROM payments WHERE party_id = ?1 AND tds_amount_paise <> 0 "
-               "AND date >= ?2 AND date <= ?3 "
-               "UNION ALL "
-               "SELECT date, created_at, 5, id, 0, amount_paise, 'credit_note', credit_number, "
-               "id, 'Credit Note ' || credit_number "
-               "FROM credit_notes WHERE customer_id = ?1 AND date >= ?2 AND date <= ?3")
-        .arg(Figures::asksPaymentSql(), Figures::asksPaymentSql(QStringLiteral("i")));
+        "SELECT date, created_at, 1 AS ord, id, total_paise AS debit, 0 AS credit "
+        "FROM sales_invoices WHERE customer_id = ?1 AND deleted_at IS NULL "
+        "AND invoice_type <> 'PROFORMA' AND date >= ?2 AND date <= ?3 "
+        "UNION ALL "
+        "SELECT date, created_at, 2, id, 0, amount_paise FROM invoice_payments "
+        "WHERE customer_id = ?1 AND deleted_at IS NULL AND date >= ?2 AND date <= ?3 "
+        "AND invoice_id NOT IN (SELECT id FROM sales_invoices WHERE customer_id = ?1 "
+        "AND invoice_type = 'PROFORMA') "
+        "UNION ALL "
+        "SELECT date, created_at, 3, id, 0, amount_paise FROM payments "
+        "WHERE party_id = ?1 AND date >= ?2 AND date <= ?3 "
+        "UNION ALL "
+        "SELECT date, created_at, 4, id, 0, tds_amount_paise FROM payments "
+        "WHERE party_id = ?1 AND tds_amount_paise <> 0 AND date >= ?2 AND date <= ?3 "
+        "UNION ALL "
+        "SELECT date, created_at, 5, id, 0, amount_paise FROM credit_notes "
+        "WHERE customer_id = ?1 AND date >= ?2 AND date <= ?3");
 }
 
 QString vendorMoves() {
     return QStringLiteral(
-        "SELECT date, created_at, 1 AS ord, id, 0 AS debit, total_paise AS credit, "
-        "'purchase_bill' AS kind, bill_number AS ref, id AS doc_id, "
-        "'Purchase Bill ' || bill_number AS descr "
+        "SELECT date, created_at, 1 AS ord, id, 0 AS debit, total_paise AS credit "
         "FROM purchase_bills WHERE vendor_id = ?1 AND deleted_at IS NULL "
         "AND date >= ?2 AND date <= ?3 "
         "UNION ALL "
-        "SELECT date, created_at, 2, id, tds_amount_paise, 0, 'tds', bill_number, id, "
-        "'TDS withheld on ' || bill_number "
-        "FROM purchase_bills WHERE vendor_id = ?1 AND deleted_at IS NULL "
-        "AND tds_amount_paise <> 0 AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT vp.date, vp.created_at, 3, vp.id, vp.amount_paise, 0, "
-        "CASE vp.kind WHEN 'advance' THEN 'vendor_advance' ELSE 'bill_payment' END, "
-        "COALESCE(b.bill_number, ''), COALESCE(vp.bill_id, vp.id), "
-        "CASE vp.kind WHEN 'advance' THEN 'Advance paid' "
-        "ELSE 'Payment made for ' || COALESCE(b.bill_number, '') END "
-        "FROM vendor_payments vp LEFT JOIN purchase_bills b ON b.id = vp.bill_id "
-        "WHERE vp.vendor_id = ?1 AND vp.deleted_at IS NULL AND vp.kind IN ('bill', 'advance') "
-        "AND vp.date >= ?2 AND vp.date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 4, id, amount_paise, 0, "
-        "CASE direction WHEN 'payment' THEN 'payment_out' ELSE 'payment_in' END, "
-        "reference, id, CASE direction WHEN 'payment' THEN 'Payment made' "
-        "ELSE 'Payment received' END "
-        "FROM payments WHERE party_id = ?1 AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 5, id, tds_amount_paise, 0, 'tds', reference, id, "
-        "'TDS deducted' "
-        "FROM payments WHERE party_id = ?1 AND tds_amount_paise <> 0 "
+        "SELECT date, created_at, 2, id, tds_amount_paise, 0 FROM purchase_bills "
+        "WHERE vendor_id = ?1 AND deleted_at IS NULL AND tds_amount_paise <> 0 "
         "AND date >= ?2 AND date <= ?3 "
         "UNION ALL "
-        "SELECT date, created_at, 6, id, amount_paise, 0, 'debit_note', debit_number, id, "
-        "CASE WHEN purchase_order_id IS NOT NULL THEN 'Purchase Return ' || debit_number "
-        "ELSE 'Debit Note ' || debit_number END "
-        "FROM debit_notes WHERE vendor_id = ?1 AND date >= ?2 AND date <= ?3");
+        "SELECT date, created_at, 3, id, amount_paise, 0 FROM vendor_payments "
+        "WHERE vendor_id = ?1 AND deleted_at IS NULL AND kind IN ('bill', 'advance') "
+        "AND date >= ?2 AND date <= ?3 "
+        "UNION ALL "
+        "SELECT date, created_at, 4, id, amount_paise, 0 FROM payments "
+        "WHERE party_id = ?1 AND date >= ?2 AND date <= ?3 "
+        "UNION ALL "
+        "SELECT date, created_at, 5, id, tds_amount_paise, 0 FROM payments "
+        "WHERE party_id = ?1 AND tds_amount_paise <> 0 AND date >= ?2 AND date <= ?3 "
+        "UNION ALL "
+        "SELECT date, created_at, 6, id, amount_paise, 0 FROM debit_notes "
+        "WHERE vendor_id = ?1 AND date >= ?2 AND date <= ?3");
+}
+
+// What a row shows: its kind, document number, the document it points to and
+// its description.
+struct RowText {
+    QString kind;
+    QString reference;
+    qint64 documentId = 0;
+    QString description;
+};
+
+RowText customerText(SqliteDb& db, int ord, qint64 id) {
+    const auto one = [&](const char* sql) {
+        const auto rows = db.query(QString::fromLatin1(sql), {id});
+        return rows.isEmpty() ? QVariantMap() : rows.first();
+    };
+    RowText t;
+    t.documentId = id;
+    switch (ord) {
+        case Invoice: {
+            const QVariantMap r = one("SELECT invoice_number FROM sales_invoices WHERE id = ?");
+            t.kind = QStringLiteral("sales_invoice");
+            t.reference = r.value(QStringLiteral("invoice_number")).toString();
+            t.description = QStringLiteral("Sales Invoice ") + t.reference;
+            break;
+        }
+        case Receipt: {
+            const QVariantMap r =
+                one("SELECT i.id, i.invoice_number FROM invoice_payments ip "
+                    "JOIN sales_invoices i ON i.id = ip.invoice_id WHERE ip.id = ?");
+            t.kind = QStringLiteral("receipt");
+            t.reference = r.value(QStringLiteral("invoice_number")).toString();
+            t.documentId = r.value(QStringLiteral("id")).toLongLong();
+            t.description = QStringLiteral("Payment received for ") + t.reference;
+            break;
+        }
+        case CustomerPayment:
+        case CustomerTds: {
+            const QVariantMap r =
+                one("SELECT direction, reference, tds_section FROM payments WHERE id = ?");
+            const bool received =
+                r.value(QStringLiteral("direction")).toString() == QLatin1String("receipt");
+            const QString section = r.value(QStringLiteral("tds_section")).toString();
+            t.reference = r.value(QStringLiteral("reference")).toString();
+            if (ord == CustomerTds) {
+                t.kind = QStringLiteral("tds");
+                t.description =
+                    QStringLiteral("TDS deducted") +
+                    (section.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(section));
+            } else {
+                t.kind = received ? QStringLiteral("payment_in") : QStringLiteral("payment_out");
+                t.description =
+                    received ? QStringLiteral("Payment received") : QStringLiteral("Payment made");
+            }
+            break;
+        }
+        default: {
+            const QVariantMap r = one("SELECT credit_number FROM credit_notes WHERE id = ?");
+            t.kind = QStringLiteral("credit_note");
+            t.reference = r.value(QStringLiteral("credit_number")).toString();
+            t.description = QStringLiteral("Credit Note ") + t.reference;
+            break;
+        }
+    }
+    return t;
+}
+
+RowText vendorText(SqliteDb& db, int ord, qint64 id) {
+    const auto one = [&](const char* sql) {
+        const auto rows = db.query(QString::fromLatin1(sql), {id});
+        return rows.isEmpty() ? QVariantMap() : rows.first();
+    };
+    RowText t;
+    t.documentId = id;
+    switch (ord) {
+        case Bill:
+        case BillTds: {
+            const QVariantMap r = one("SELECT bill_number FROM purchase_bills WHERE id = ?");
+            t.reference = r.value(QStringLiteral("bill_number")).toString();
+            t.kind = ord == Bill ? QStringLiteral("purchase_bill") : QStringLiteral("tds");
+            t.description = (ord == Bill ? QStringLiteral("Purchase Bill ")
+                                         : QStringLiteral("TDS withheld on ")) +
+                            t.reference;
+            break;
+        }
+        case BillPayment: {
+            const QVariantMap r =
+                one("SELECT vp.kind, vp.bill_id, b.bill_number FROM vendor_payments vp "
+                    "LEFT JOIN purchase_bills b ON b.id = vp.bill_id WHERE vp.id = ?");
+            const bool advance =
+                r.value(QStringLiteral("kind")).toString() == QLatin1String("advance");
+            t.reference = r.value(QStringLiteral("bill_number")).toString();
+            if (!advance)
+                t.documentId = r.value(QStringLiteral("bill_id")).toLongLong();
+            t.kind = advance ? QStringLiteral("vendor_advance") : QStringLiteral("bill_payment");
+            t.description = advance ? QStringLiteral("Advance paid")
+                                    : QStringLiteral("Payment made for ") + t.reference;
+            break;
+        }
+        case VendorPayment:
+        case VendorTds: {
+            const QVariantMap r = one("SELECT direction, reference FROM payments WHERE id = ?");
+            const bool paid =
+                r.value(QStringLiteral("direction")).toString() == QLatin1String("payment");
+            t.reference = r.value(QStringLiteral("reference")).toString();
+            if (ord == VendorTds) {
+                t.kind = QStringLiteral("tds");
+                t.description = QStringLiteral("TDS deducted");
+            } else {
+                t.kind = paid ? QStringLiteral("payment_out") : QStringLiteral("payment_in");
+                t.description =
+                    paid ? QStringLiteral("Payment made") : QStringLiteral("Payment received");
+            }
+            break;
+        }
+        default: {
+            const QVariantMap r =
+                one("SELECT debit_number, purchase_order_id FROM debit_notes WHERE id = ?");
+            t.kind = QStringLiteral("debit_note");
+            t.reference = r.value(QStringLiteral("debit_number")).toString();
+            t.description = (r.value(QStringLiteral("purchase_order_id")).isNull()
+                                 ? QStringLiteral("Debit Note ")
+                                 : QStringLiteral("Purchase Return ")) +
+                            t.reference;
+            break;
+        }
+    }
+    return t;
 }
 
 const QString kOrder = QStringLiteral("date, created_at, ord, id");
@@ -170,15 +278,29 @@ Reply ledger(ActionContext& ctx) {
     const qint64 offset = (pageNo - 1) * rows;
     if (offset < total) {
         const auto page = db.query(
-            QStringLiteral("SELECT *, SUM(debit - credit) OVER (ORDER BY %2 ROWS UNBOUNDED "
-                           "PRECEDING) AS run FROM (%1) ORDER BY %2 LIMIT ?4 OFFSET ?5")
-                .arg(moves, kOrder),
+            QStringLiteral("SELECT * FROM (%1) ORDER BY %2 LIMIT ?4 OFFSET ?5").arg(moves, kOrder),
             {partyId, from, last, rows, offset});
+        // The balance before the page: the period's opening moved by every
+        // row ahead of the page's first.
+        qint64 run = 0;
+        if (!page.isEmpty() && offset > 0) {
+            const QVariantMap& first = page.first();
+            run = db.scalar(QStringLiteral("SELECT COALESCE(SUM(debit - credit), 0) FROM (%1) "
+                                           "WHERE (date, created_at, ord, id) < (?4, ?5, ?6, ?7)")
+                                .arg(moves),
+                            {partyId, from, last, first.value(QStringLiteral("date")),
+                             first.value(QStringLiteral("created_at")),
+                             first.value(QStringLiteral("ord")), first.value(QStringLiteral("id"))})
+                      .toLongLong();
+        }
         for (const QVariantMap& r : page) {
             const qint64 d = r.value(QStringLiteral("debit")).toLongLong();
             const qint64 c = r.value(QStringLiteral("credit")).toLongLong();
+            run += d - c;
             const bool isDebit = d != 0;
-            const qint64 balance = opening + sign * r.value(QStringLiteral("run")).toLongLong();
+            const int ord = r.value(QStringLiteral("ord")).toInt();
+            const qint64 id = r.value(QStringLiteral("id")).toLongLong();
+            const RowText t = vendor ? vendorText(db, ord, id) : customerText(db, ord, id);
             entries.append(QJsonObject{
                 {QStringLiteral("date"), r.value(QStringLiteral("date")).toString()},
                 {QStringLiteral("type"),
@@ -186,11 +308,11 @@ Reply ledger(ActionContext& ctx) {
                 {QStringLiteral("amount"), rupees(isDebit ? d : c)},
                 {QStringLiteral("debit"), rupees(d)},
                 {QStringLiteral("credit"), rupees(c)},
-                {QStringLiteral("reference"), r.value(QStringLiteral("ref")).toString()},
-                {QStringLiteral("reference_type"), r.value(QStringLiteral("kind")).toString()},
-                {QStringLiteral("reference_id"), r.value(QStringLiteral("doc_id")).toLongLong()},
-                {QStringLiteral("description"), r.value(QStringLiteral("descr")).toString()},
-                {QStringLiteral("balance"), rupees(balance)},
+                {QStringLiteral("reference"), t.reference},
+                {QStringLiteral("reference_type"), t.kind},
+                {QStringLiteral("reference_id"), t.documentId},
+                {QStringLiteral("description"), t.description},
+                {QStringLiteral("balance"), rupees(opening + sign * run)},
             });
         }
     }

@@ -1907,12 +1907,24 @@ AFTER UPDATE OF business_id, date, amount_paise, taxable_paise, invoice_id ON cr
         SET sales_margin_paise = sales_margin_paise + excluded.sales_margin_paise;
 END;
 )SQL"},
-        // A party's ledger reads its documents by party and date.
+        // A party's ledger reads its documents by party and date, from the
+        // index alone: what the ledger sums and orders is in each index.
         {"party ledger indexes", R"SQL(
-CREATE INDEX credit_notes_customer ON credit_notes(customer_id, date);
-CREATE INDEX debit_notes_vendor ON debit_notes(vendor_id, date);
-CREATE INDEX purchase_bills_vendor_dates ON purchase_bills(vendor_id, date)
-    WHERE deleted_at IS NULL;
+CREATE INDEX sales_invoices_ledger ON sales_invoices(customer_id, date, created_at, id,
+    total_paise, invoice_type, deleted_at) WHERE deleted_at IS NULL;
+CREATE INDEX sales_invoices_proforma ON sales_invoices(customer_id, id)
+    WHERE invoice_type = 'PROFORMA';
+CREATE INDEX invoice_payments_ledger ON invoice_payments(customer_id, date, created_at, id,
+    amount_paise, invoice_id, deleted_at) WHERE deleted_at IS NULL;
+CREATE INDEX credit_notes_customer ON credit_notes(customer_id, date, created_at, id,
+    amount_paise);
+CREATE INDEX payments_ledger ON payments(party_id, date, created_at, id, amount_paise,
+    tds_amount_paise);
+CREATE INDEX purchase_bills_ledger ON purchase_bills(vendor_id, date, created_at, id,
+    total_paise, tds_amount_paise, deleted_at) WHERE deleted_at IS NULL;
+CREATE INDEX vendor_payments_ledger ON vendor_payments(vendor_id, date, created_at, id,
+    amount_paise, kind, deleted_at) WHERE deleted_at IS NULL;
+CREATE INDEX debit_notes_vendor ON debit_notes(vendor_id, date, created_at, id, amount_paise);
 )SQL"},
         // Next step goes here.
     };

@@ -5,7 +5,7 @@
 // period, the overdue list, the outstanding report, the bill list and detail,
 // the expenses and debit notes, the profit and loss and the purchase reports
 // of a financial year, the salesman commission, the payment lists and a
-// party's open invoices and bills. Each
+// party's open invoices and bills, and a party's ledger. Each
 // call goes through the dispatcher (token, routing, queries, reply object),
 // without HTTP. The figures to compare are medians:
 //     build-rel/bench/bench_server_scale --benchmark_repetitions=11
@@ -120,6 +120,13 @@ void BM_OutstandingInvoices(benchmark::State& state, const char* party) {
         QStringLiteral("/accounting.php?action=outstanding_invoices&%1").arg(QLatin1String(party)));
 }
 
+// A party's ledger: the first and the last page of its whole history (the
+// running balance of the last counts every row before it), a financial year,
+// and a page of 500 as the statement of account reads it.
+void BM_Ledger(benchmark::State& state, const char* query) {
+    call(state, QStringLiteral("/accounting.php?action=ledger&%1").arg(QLatin1String(query)));
+}
+
 // Registered when this page runs, not at start: the benchmark programs of a
 // group share one binary (support/program_pages.h).
 void registerBenchmarks() {
@@ -187,6 +194,17 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark("BM_OutstandingInvoices/vendor", BM_OutstandingInvoices,
                                  "party_id=501&party_type=vendor&page=1&limit=200")
         ->Unit(benchmark::kMillisecond);
+    for (const auto& [name, query] : {
+             std::pair{"BM_Ledger/customer_first", "party_id=1&type=customer&page=1&limit=50"},
+             std::pair{"BM_Ledger/customer_last", "party_id=1&type=customer&page=75&limit=50"},
+             std::pair{"BM_Ledger/customer_year",
+                       "party_id=1&type=customer&page=1&limit=50&from=2025-04-01&to=2026-03-31"},
+             std::pair{"BM_Ledger/customer_statement",
+                       "party_id=1&type=customer&page=1&limit=500&from=2025-04-01"},
+             std::pair{"BM_Ledger/vendor_first", "party_id=501&type=vendor&page=1&limit=50"},
+             std::pair{"BM_Ledger/vendor_last", "party_id=501&type=vendor&page=60&limit=50"},
+         })
+        benchmark::RegisterBenchmark(name, BM_Ledger, query)->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

@@ -116,6 +116,7 @@ const Rule kRules[] = {
     {"accounting", "outstanding", Read, P::viewReports},
     {"accounting", "day_book", Read, P::viewReports},
     {"accounting", "profit_loss", Read, P::viewReports},
+    {"accounting", "ledger", Read, P::viewReports},
     {"accounting", "summary", Read, P::viewReports},
     {"accounting", "gst_reports", Read, P::viewGstReports},
     {"accounting", "gstr1_json", Read, P::viewGstReports},

@@ -16,6 +16,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerAccountingReadActions(registry);
     registerAccountingGstActions(registry);
     registerAccountingPaymentActions(registry);
+    registerAccountingLedgerActions(registry);
     registerItemFieldActions(registry);
     registerRecurringModule(registry);
     registerSalesmanCommissionActions(registry);

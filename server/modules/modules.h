@@ -35,6 +35,8 @@ void registerAccountingReadActions(ActionRegistry& registry);
 void registerAccountingGstActions(ActionRegistry& registry);
 // /accounting.php outstanding_invoices, add_payment, payments
 void registerAccountingPaymentActions(ActionRegistry& registry);
+// /accounting.php ledger
+void registerAccountingLedgerActions(ActionRegistry& registry);
 void registerItemFieldActions(ActionRegistry& registry);  // /business_plus.php item fields
 void registerRecurringModule(ActionRegistry& registry);   // /recurring.php
 // /business_tools.php salesman_commission

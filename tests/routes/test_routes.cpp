@@ -4,6 +4,8 @@
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
+#include "features/accounting/ledger/ledger_screen.h"
+#include "features/accounting/soa/party_soa_screen.h"
 #include "features/business_plus/serial_numbers_screen.h"
 #include "features/challans/note_list_screen.h"
 #include "features/gst_tools/gst_tools_screen.h"
@@ -217,6 +219,17 @@ void TestRoutes::argumentRules() {
     } else if (auto* detail = qobject_cast<InvoiceDetailScreen*>(nav.currentPage())) {
         if (const auto id = detail->invoiceId())
             reading.insert(QStringLiteral("invoice_id"), *id);
+    } else if (auto* ledger = qobject_cast<LedgerScreen*>(nav.currentPage())) {
+        if (ledger->isHub())
+            reading.insert(QStringLiteral("hub"), true);
+        else
+            reading.insert({{QStringLiteral("party_id"), ledger->partyId().value_or(0)},
+                            {QStringLiteral("party_name"), ledger->partyName()},
+                            {QStringLiteral("type"), ledger->partyType()}});
+    } else if (auto* soa = qobject_cast<PartySoaScreen*>(nav.currentPage())) {
+        reading.insert({{QStringLiteral("party_id"), soa->partyId().value_or(0)},
+                        {QStringLiteral("party_name"), soa->partyName()},
+                        {QStringLiteral("type"), soa->partyType()}});
     } else {
         auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
         QVERIFY(screen);

@@ -86,7 +86,7 @@ private slots:
         row("accounting", "profit_loss", false, int(Permission::viewReports));
         row("accounting", "summary", false, int(Permission::viewReports));
         row("accounting", "gst_reports", false, int(Permission::viewGstReports));
-        row("accounting", "ledger", false, kNoRow);
+        row("accounting", "ledger", false, int(Permission::viewReports));
         row("business_plus", "pricing", false, kAnyone);
         row("business_plus", "save_party_rate", true, int(Permission::manageParties));
         row("business_plus", "save_item_fields", true, int(Permission::manageInventory));

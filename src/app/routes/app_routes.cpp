@@ -6,11 +6,14 @@
 #include "core/models/product.h"
 #include "core/models/vendor.h"
 #include "features/accounting/gst_reports_screen.h"
+#include "features/accounting/ledger/ledger_screen.h"
+#include "features/accounting/outstanding/outstanding_screen.h"
 #include "features/accounting/payments/add_payment_screen.h"
 #include "features/accounting/payments/payment_in_screen.h"
 #include "features/accounting/payments/payment_out_screen.h"
 #include "features/accounting/payments/payment_reminders_screen.h"
 #include "features/accounting/reports_screen.h"
+#include "features/accounting/soa/party_soa_screen.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
@@ -106,13 +109,6 @@ ArgumentReader recordForm() {
         r = editing(idText(*id));
     r.second.insert(extra);
     return r;
-}
-
-Reading partyReading(const std::optional<route_args::PartyArgument>& p) {
-    return {p->partyName + QStringLiteral(" (") + p->type + QStringLiteral(")"),
-            {{QStringLiteral("party_id"), p->partyId.toVariant()},
-             {QStringLiteral("party_name"), p->partyName},
-             {QStringLiteral("type"), p->type}}};
 }
 
 }  // namespace
@@ -234,7 +230,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         Route{QStringLiteral("/salesmen"), QStringLiteral("SalesmenScreen"),
               QStringLiteral("Salesmen"),
-              [](const RouteSettings&) -> QWidget* { return new SalesmenScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new SalesmenScreen;
+              }},
         reports(Route{QStringLiteral("/gst-tools"), QStringLiteral("GstToolsScreen"),
                       QStringLiteral("GST Tools"),
                       [](const RouteSettings& s) -> QWidget* {
@@ -389,17 +387,20 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings& settings) -> QWidget* {
                   return new NoteDetailScreen(NoteKind::DebitNote, settings.arguments);
               }},
-        reports(route("/ledger", "LedgerScreen", "Ledger",
-                      [](const QVariant& arg) -> Reading {
-                          if (const auto p = route_args::party(arg))
-                              return partyReading(p);
-                          return {QStringLiteral("Accounting"), {{QStringLiteral("hub"), true}}};
-                      })),
+        reports(Route{QStringLiteral("/ledger"), QStringLiteral("LedgerScreen"),
+                      QStringLiteral("Ledger"),
+                      [](const RouteSettings& settings) -> QWidget* {
+                          return new LedgerScreen(settings.arguments);
+                      }}),
         route("/day-book", "DayBookScreen", "Day Book"),
         route("/cash-book", "CashBookScreen", "Cash Book"),
         reports(route("/chart-of-accounts", "ChartOfAccountsScreen", "Chart of Accounts")),
         reports(route("/journal-entries", "JournalEntriesScreen", "Journal Entries")),
-        route("/outstanding", "OutstandingScreen", "Outstanding"),
+        Route{QStringLiteral("/outstanding"), QStringLiteral("OutstandingScreen"),
+              QStringLiteral("Outstanding"),
+              [](const RouteSettings&) -> QWidget* {
+                  return new OutstandingScreen;
+              }},
         reports(Route{QStringLiteral("/payment-reminders"),
                       QStringLiteral("PaymentRemindersScreen"), QStringLiteral("Payment Reminders"),
                       [](const RouteSettings&) -> QWidget* {
@@ -421,12 +422,11 @@ QList<AppRoutes::Route> AppRoutes::table() {
                       [](const RouteSettings&) -> QWidget* {
                           return new GstReportsScreen;
                       }}),
-        route("/party-soa", "PartySoaScreen", "Statement of Account",
-              [](const QVariant& arg) -> Reading {
-                  if (const auto p = route_args::party(arg, QStringLiteral("Party")))
-                      return partyReading(p);
-                  return {QStringLiteral("Party details missing."), {}};
-              }),
+        Route{QStringLiteral("/party-soa"), QStringLiteral("PartySoaScreen"),
+              QStringLiteral("Statement of Account"),
+              [](const RouteSettings& settings) -> QWidget* {
+                  return new PartySoaScreen(settings.arguments);
+              }},
         route("/bill-wise-pl", "BillWisePlScreen", "Bill-wise Profit"),
         route("/party-wise-pl", "PartyWisePlScreen", "Party-wise Profit"),
         route("/tcs-register", "TcsRegisterScreen", "TCS Register"),

@@ -1,5 +1,8 @@
 #include "core/platform/clock.h"
 
+#include "core/models/report_period.h"
+#include "core/utils/date_utils.h"
+
 #include <chrono>
 
 namespace {
@@ -24,6 +27,17 @@ qint64 Clock::nowMicros() {
         return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     }
     return now().toMSecsSinceEpoch() * 1000;
+}
+
+QDate Clock::financialYearStart() {
+    return QDate(fyStartYear(today()), 4, 1);
+}
+
+Clock::Period Clock::quickPeriod(QStringView key) {
+    for (const ReportPeriodPreset& preset : ReportPeriodPreset::all(today()))
+        if (preset.key == key)
+            return {preset.period.from, preset.period.to};
+    return {};
 }
 
 qint64 Clock::monotonicMs() {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QStringView>
 #include <QTime>
 #include <functional>
 
@@ -15,6 +16,19 @@ public:
     static QDate today() { return now().date(); }
     static QTime timeNow() { return now().time(); }
     static qint64 nowMicros();  // microseconds since the epoch, from now()
+
+    // 1 April of the financial year holding today (of last year in January
+    // to March).
+    static QDate financialYearStart();
+    // A quick period worked out from today, as the period chips offer it:
+    // "this_month", "last_month", "this_quarter" (its calendar quarter) and
+    // "this_fy" give their first and last day; "all" and any other key give
+    // two null dates (no period).
+    struct Period {
+        QDate from;
+        QDate to;
+    };
+    static Period quickPeriod(QStringView key);
 
     // Milliseconds of a clock that never steps back; for intervals only.
     static qint64 monotonicMs();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/gst_returns.h"
+#include "core/models/party_ledger.h"
 #include "core/models/payment_entry.h"
 #include "core/models/payment_record.h"
 #include "core/repositories/repository_base.h"
@@ -9,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The client's access to "/accounting.php": the overview and GST returns
 // (nothing cached: these screens read fresh figures each time they load),
@@ -52,6 +54,27 @@ public:
 
     // Parties whose name holds `text` (10 at most), of "customer" or "vendor".
     QCoro::Task<QList<PaymentParty>> searchParties(QString partyType, QString text);
+
+    // --- Party ledger, statement of account and outstanding
+    static constexpr int kLedgerPerPage = 50;
+    static constexpr int kStatementPerPage = 200;
+    static constexpr int kStatementOfAccountPerPage = 500;
+    static constexpr int kOutstandingPerPage = 50;
+    // GET /accounting.php?action=ledger&party_id=<id>&type=<type>&page=<n>
+    // &limit=<size>, then from and to when set (ISO dates).
+    QCoro::Task<LedgerPage> ledger(qint64 partyId, QString partyType, int page, int limit,
+                                   QDate from, QDate to);
+    // Every entry of the period, `pageSize` a request: pages 1, 2, … until a
+    // page brings none or the entries reach the reply's total (a reply
+    // without a total ends it). The summary and total are the first reply's.
+    QCoro::Task<LedgerPage> wholeLedger(qint64 partyId, QString partyType, QDate from, QDate to,
+                                        int pageSize);
+    // The same walk over any reader of page n.
+    static QCoro::Task<LedgerPage> readWholeLedger(
+        std::function<QCoro::Task<LedgerPage>(int page)> readPage);
+    // GET /accounting.php?action=outstanding&type=<type>&page=<n>&limit=50
+    // &query=<q> (a query of blanks sends none).
+    QCoro::Task<OutstandingPage> outstanding(QString partyType, int page, QString query);
 
 private:
     explicit AccountingRepository(ApiService& api) : RepositoryBase(api) {}

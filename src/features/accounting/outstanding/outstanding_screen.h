@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/models/party_ledger.h"
+#include "features/accounting/ledger/ledger_deps.h"
+#include "ui_base/widgets/report_screen.h"
+
+#include <qcoro/qcorotask.h>
+#include <QList>
+#include <QString>
+
+class QTabWidget;
+class QTimer;
+
+// "/outstanding": what customers owe (receivables) and what the business
+// owes vendors (payables), party by party, 50 a page on each tab, with each
+// side's total and count as the server reports them. The search asks the
+// server 300 ms after the last keystroke (trimmed; clearing it asks at once);
+// a party opens its ledger.
+class OutstandingScreen : public ReportScreen {
+    Q_OBJECT
+public:
+    static constexpr int kSearchDelayMs = 300;
+    static constexpr int kLoadMoreWithinPx = 200;
+
+    // One tab's rows and the server's figures for them.
+    struct Side {
+        QString type;  // "customer" or "vendor"
+        QList<OutstandingParty> rows;
+        int page = 1;
+        int total = 0;
+        Money amount;
+        bool loadingMore = false;
+        TableModel* model = nullptr;
+        ReportTable* table = nullptr;
+        SummaryTile* tile = nullptr;
+    };
+
+    explicit OutstandingScreen(LedgerDeps deps = {}, QWidget* parent = nullptr);
+
+    const Side& receivables() const { return m_sides[0]; }
+    const Side& payables() const { return m_sides[1]; }
+    QLineEdit* partySearch() const { return m_search; }
+    QTimer* searchTimer() const { return m_timer; }
+    QTabWidget* tabs() const { return m_tabs; }
+    QString appliedSearch() const { return m_applied; }
+
+    // A further page of one side (0 receivables, 1 payables).
+    QCoro::Task<> loadMoreOf(int side);
+    // Opens the ledger of row `row` of a side.
+    void openParty(int side, int row);
+
+private:
+    void applyFirst(Side& side, const OutstandingPage& page);
+    void showSides();
+
+    LedgerDeps m_deps;
+    Side m_sides[2];
+    QString m_applied;
+    QLineEdit* m_search = nullptr;
+    QTimer* m_timer = nullptr;
+    QTabWidget* m_tabs = nullptr;
+};

@@ -35,14 +35,16 @@ QString stockItem(const QString& inner) {
 }
 
 QString taxDetail(const QString& type, const QString& value) {
-    return QStringLiteral("<GSTTAXDETAILS.LIST><TAXTYPE>%1</TAXTYPE><TAXVALUE>%2</TAXVALUE>"
-                          "</GSTTAXDETAILS.LIST>")
+    return QStringLiteral(
+               "<GSTTAXDETAILS.LIST><TAXTYPE>%1</TAXTYPE><TAXVALUE>%2</TAXVALUE>"
+               "</GSTTAXDETAILS.LIST>")
         .arg(type, value);
 }
 
 QString entry(const QString& ledgerName, const QString& amount, const QString& deemed = {}) {
-    return QStringLiteral("<ALLLEDGERENTRIES.LIST><LEDGERNAME>%1</LEDGERNAME>%3<AMOUNT>%2</AMOUNT>"
-                          "</ALLLEDGERENTRIES.LIST>")
+    return QStringLiteral(
+               "<ALLLEDGERENTRIES.LIST><LEDGERNAME>%1</LEDGERNAME>%3<AMOUNT>%2</AMOUNT>"
+               "</ALLLEDGERENTRIES.LIST>")
         .arg(ledgerName, amount,
              deemed.isEmpty()
                  ? QString()
@@ -50,9 +52,10 @@ QString entry(const QString& ledgerName, const QString& amount, const QString& d
 }
 
 QString voucher(const QString& type, const QString& party, const QString& inner) {
-    return QStringLiteral("<VOUCHER><VOUCHERTYPENAME>%1</VOUCHERTYPENAME><DATE>20240405</DATE>"
-                          "<PARTYLEDGERNAME>%2</PARTYLEDGERNAME><VOUCHERNUMBER>7</VOUCHERNUMBER>%3"
-                          "</VOUCHER>")
+    return QStringLiteral(
+               "<VOUCHER><VOUCHERTYPENAME>%1</VOUCHERTYPENAME><DATE>20240405</DATE>"
+               "<PARTYLEDGERNAME>%2</PARTYLEDGERNAME><VOUCHERNUMBER>7</VOUCHERNUMBER>%3"
+               "</VOUCHER>")
         .arg(type, party, inner);
 }
 
@@ -100,8 +103,8 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QStringList party{QStringLiteral("name"), QStringLiteral("type"),
                                 QStringLiteral("opening_balance")};
-        const QStringList product{QStringLiteral("unit"), QStringLiteral("hsn_code"),
-                                  QStringLiteral("gst_rate"), QStringLiteral("opening_stock"),
+        const QStringList product{QStringLiteral("unit"),           QStringLiteral("hsn_code"),
+                                  QStringLiteral("gst_rate"),       QStringLiteral("opening_stock"),
                                   QStringLiteral("purchase_price"), QStringLiteral("sale_price")};
 
         QTest::newRow("debtors are customers")
@@ -125,9 +128,8 @@ private slots:
         QTest::newRow("empty attribute skips")
             << "ledgers" << ledger(" NAME=\"\"", "<NAME>XYZ</NAME>") << party << "";
         QTest::newRow("opening with Dr")
-            << "ledgers"
-            << ledger(" NAME=\"A\"", "<OPENINGBALANCE>1,250.00 Dr</OPENINGBALANCE>") << party
-            << "name=A type=other opening_balance=1250";
+            << "ledgers" << ledger(" NAME=\"A\"", "<OPENINGBALANCE>1,250.00 Dr</OPENINGBALANCE>")
+            << party << "name=A type=other opening_balance=1250";
         QTest::newRow("negative opening")
             << "ledgers" << ledger(" NAME=\"A\"", "<OPENINGBALANCE>-1250.00</OPENINGBALANCE>")
             << party << "name=A type=other opening_balance=-1250";
@@ -153,9 +155,10 @@ private slots:
             << "unit=Pcs hsn_code= gst_rate=18 opening_stock=0 purchase_price=0 sale_price=0";
         QTest::newRow("state-wise rate details")
             << "items"
-            << stockItem("<GSTDETAILS.LIST><STATEWISEDETAILS.LIST><RATEDETAILS.LIST>"
-                         "<GSTRATEDUTYHEAD>Integrated Tax</GSTRATEDUTYHEAD><GSTRATE> 12 </GSTRATE>"
-                         "</RATEDETAILS.LIST></STATEWISEDETAILS.LIST></GSTDETAILS.LIST>")
+            << stockItem(
+                   "<GSTDETAILS.LIST><STATEWISEDETAILS.LIST><RATEDETAILS.LIST>"
+                   "<GSTRATEDUTYHEAD>Integrated Tax</GSTRATEDUTYHEAD><GSTRATE> 12 </GSTRATE>"
+                   "</RATEDETAILS.LIST></STATEWISEDETAILS.LIST></GSTDETAILS.LIST>")
             << product
             << "unit=Pcs hsn_code= gst_rate=12 opening_stock=0 purchase_price=0 sale_price=0";
         QTest::newRow("rate per unit, base units")
@@ -182,10 +185,11 @@ private slots:
                                   QStringLiteral("voucher_no"), QStringLiteral("total")};
         QTest::newRow("file voucher from items")
             << "vouchers"
-            << voucher("Sales", "Ravi",
-                       "<INVENTORYENTRIES.LIST><STOCKITEMNAME>Rice</STOCKITEMNAME>"
-                       "<ACTUALQTY> -2 Nos</ACTUALQTY><RATE>50.00/Nos</RATE><AMOUNT>-100.00</AMOUNT>"
-                       "</INVENTORYENTRIES.LIST>")
+            << voucher(
+                   "Sales", "Ravi",
+                   "<INVENTORYENTRIES.LIST><STOCKITEMNAME>Rice</STOCKITEMNAME>"
+                   "<ACTUALQTY> -2 Nos</ACTUALQTY><RATE>50.00/Nos</RATE><AMOUNT>-100.00</AMOUNT>"
+                   "</INVENTORYENTRIES.LIST>")
             << invoice << "type=Sales date=2024-04-05 voucher_no=7 total=100";
         QTest::newRow("file voucher from ledger entries")
             << "vouchers"
@@ -278,10 +282,10 @@ private slots:
     void decodingFollowsTheBytes_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("UTF-16 LE") << QByteArray("\xFF\xFE<\0a\0/\0>\0\x01", 11)
-                                   << QStringLiteral("<a/>");
-        QTest::newRow("UTF-16 BE") << QByteArray("\xFE\xFF\0<\0a\0/\0>", 10)
-                                   << QStringLiteral("<a/>");
+        QTest::newRow("UTF-16 LE")
+            << QByteArray("\xFF\xFE<\0a\0/\0>\0\x01", 11) << QStringLiteral("<a/>");
+        QTest::newRow("UTF-16 BE")
+            << QByteArray("\xFE\xFF\0<\0a\0/\0>", 10) << QStringLiteral("<a/>");
         QTest::newRow("one byte") << QByteArray("x") << QStringLiteral("x");
         QTest::newRow("UTF-8") << QByteArray("\xE2\x82\xB9") << QString(QChar(0x20B9));
         QTest::newRow("Latin-1") << QByteArray("caf\xE9") << QString::fromLatin1("caf\xE9");
@@ -296,11 +300,13 @@ private slots:
     void badDocumentsFail_data() {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QString>("why");
-        QTest::newRow("unclosed") << "<a>" << "";
+        QTest::newRow("unclosed") << "<a>"
+                                  << "";
         QTest::newRow("doctype")
             << "<!DOCTYPE a [<!ENTITY x \"boom\">]><ENVELOPE><LEDGER NAME=\"&x;\"/></ENVELOPE>"
             << "DOCTYPE";
-        QTest::newRow("undeclared entity") << "<a>&x;</a>" << "";
+        QTest::newRow("undeclared entity") << "<a>&x;</a>"
+                                           << "";
         QTest::newRow("raw control character") << QStringLiteral("<a>\x04</a>") << "";
         QTest::newRow("deep nesting")
             << QString(QStringLiteral("<a>")).repeated(tally_xml::kMaxDepth + 1) << "deeply";
@@ -322,9 +328,9 @@ private slots:
     // Tally writes "&#4;" before reserved names: such references go, and the
     // record reads; allowed references stay as they are.
     void forbiddenReferencesAreRemoved() {
-        const QString xml = envelope(
-            QStringLiteral("<LEDGER NAME=\"&#4; Primary\"><PARENT>&#x4;Sundry &#38; "
-                           "Debtors&#65;</PARENT></LEDGER>"));
+        const QString xml =
+            envelope(QStringLiteral("<LEDGER NAME=\"&#4; Primary\"><PARENT>&#x4;Sundry &#38; "
+                                    "Debtors&#65;</PARENT></LEDGER>"));
         const QList<QJsonObject> r = tally_xml::ledgers(xml);
         QCOMPARE(r.size(), 1);
         QCOMPARE(r[0].value(QStringLiteral("name")).toString(), QStringLiteral(" Primary"));

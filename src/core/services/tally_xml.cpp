@@ -22,7 +22,7 @@ namespace {
 // follows the largest record, not the file.
 struct Node {
     QString name;
-    QString text;                    // text nodes only
+    QString text;                     // text nodes only
     std::optional<QString> nameAttr;  // the NAME attribute, when present
     std::vector<Node> kids;
     int slot = -1;  // where the record stands in its lists
@@ -127,7 +127,8 @@ std::optional<QJsonObject> ledgerRecord(const Node& n) {
         {QStringLiteral("phone"), child(n, QLatin1String("LEDGERPHONE"))},
         {QStringLiteral("email"), child(n, QLatin1String("EMAIL"))},
         {QStringLiteral("address"), child(n, QLatin1String("ADDRESS"))},
-        {QStringLiteral("opening_balance"), cleaned(child(n, QLatin1String("OPENINGBALANCE")), 0, true)},
+        {QStringLiteral("opening_balance"),
+         cleaned(child(n, QLatin1String("OPENINGBALANCE")), 0, true)},
     };
 }
 
@@ -484,15 +485,17 @@ Records readSome(const QString& text, unsigned which,
 bool forbiddenCodePoint(char32_t c) {
     if (c == 0x9 || c == 0xA || c == 0xD)
         return false;
-    return c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF ||
-           c > 0x10FFFF;
+    return c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF;
 }
 
 }  // namespace
 
 QString decode(const QByteArray& bytes) {
-    const auto at = [&](qsizetype i) { return uchar(bytes[i]); };
-    if (bytes.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) {
+    const auto at = [&](qsizetype i) {
+        return uchar(bytes[i]);
+    };
+    if (bytes.size() >= 2 &&
+        ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF))) {
         const bool little = at(0) == 0xFF;
         const qsizetype units = (bytes.size() - 2) / 2;
         QString out(units, Qt::Uninitialized);
@@ -588,7 +591,9 @@ QList<QJsonObject> stockSummary(const QString& text) {
     const auto isRecord = [](QStringView name, int depth) {
         return depth == 0 && name == QLatin1String("ENVELOPE");
     };
-    const auto onStart = [](const QString&) { return 0; };
+    const auto onStart = [](const QString&) {
+        return 0;
+    };
     static const QRegularExpression unitPattern(QStringLiteral("\\d+\\s+(.+)"),
                                                 QRegularExpression::DotMatchesEverythingOption);
     const auto onEnd = [&](const Node& root) {
@@ -631,8 +636,12 @@ QList<QJsonObject> stockSummary(const QString& text) {
 
 QList<QJsonObject> liveVouchers(const QString& text, const QString& typeName) {
     SlotList list;
-    const auto isRecord = [](QStringView name, int) { return name == QLatin1String("VOUCHER"); };
-    const auto onStart = [&](const QString&) { return list.reserve(); };
+    const auto isRecord = [](QStringView name, int) {
+        return name == QLatin1String("VOUCHER");
+    };
+    const auto onStart = [&](const QString&) {
+        return list.reserve();
+    };
     const auto onEnd = [&](const Node& n) {
         list.entries[std::size_t(n.slot)] = liveVoucherRecord(n, typeName);
     };

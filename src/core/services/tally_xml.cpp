@@ -22,19 +22,17 @@ namespace {
 // follows the largest record, not the file.
 struct Node {
     QString name;
-    QString text;                     // text nodes only
+    QString text;  // a text node's text; an element's own text before its first child
     std::optional<QString> nameAttr;  // the NAME attribute, when present
     std::vector<Node> kids;
     int slot = -1;  // where the record stands in its lists
 };
 
+// The node's own text, then its children's in order (a text node holds
+// only its own).
 void appendText(const Node& node, QString& out) {
-    for (const Node& k : node.kids) {
-        if (k.name.isEmpty())
-            out += k.text;
-        else
-            appendText(k, out);
-    }
+    out += node.text;
+    for (const Node& k : node.kids) appendText(k, out);
 }
 
 // All the text beneath, joined, trimmed.
@@ -347,20 +345,117 @@ std::optional<QJsonObject> liveVoucherRecord(const Node& n, const QString& typeN
                        .arg(why));
 }
 
-// Reads `text` once. Every element for which `isRecord`(name, depth) holds
+bool forbiddenCodePoint(char32_t c) {
+    if (c == 0x9 || c == 0xA || c == 0xD)
+        return false;
+    return c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF;
+}
+
+// Removes, in place, every "&#N;" or "&#xH;" naming a character XML 1.0
+// forbids. The pattern is ASCII, so UTF-8 text is scanned as bytes.
+void removeForbiddenReferences(QByteArray& text) {
+    const qsizetype first = text.indexOf("&#");
+    if (first < 0)
+        return;
+    char* d = text.data();  // detaches once, when shared
+    const qsizetype n = text.size();
+    qsizetype out = first;
+    qsizetype i = first;
+    while (i < n) {
+        if (d[i] != '&' || i + 1 >= n || d[i + 1] != '#') {
+            d[out++] = d[i++];
+            continue;
+        }
+        qsizetype j = i + 2;
+        const bool hex = j < n && d[j] == 'x';
+        if (hex)
+            ++j;
+        const qsizetype digits = j;
+        char32_t value = 0;
+        while (j < n) {
+            const char c = d[j];
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                break;
+            value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(digit), 0x110000);
+            ++j;
+        }
+        if (j > digits && j < n && d[j] == ';' && forbiddenCodePoint(value)) {
+            i = j + 1;  // the reference is dropped
+            continue;
+        }
+        d[out++] = d[i++];
+    }
+    text.truncate(out);
+}
+
+// The XML declaration loses its encoding: the bytes handed to the parser are
+// UTF-8 whatever the file says. Blanked in place with spaces.
+void dropDeclaredEncoding(QByteArray& utf8) {
+    const qsizetype start = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (utf8.mid(start, 5) != "<?xml")
+        return;
+    const qsizetype end = utf8.indexOf("?>", start);
+    if (end < 0 || end - start > 512)
+        return;
+    const qsizetype at = utf8.indexOf("encoding", start);
+    if (at < 0 || at > end)
+        return;
+    qsizetype i = at + 8;
+    while (i < end && utf8[i] != '"' && utf8[i] != '\'') ++i;
+    if (i >= end)
+        return;
+    const qsizetype close = utf8.indexOf(utf8[i], i + 1);
+    if (close < 0 || close > end)
+        return;
+    for (qsizetype k = at; k <= close; ++k) utf8[k] = ' ';
+}
+
+// The file's bytes as UTF-8, by the rules of decode().
+QByteArray utf8Of(QByteArray bytes) {
+    QByteArray utf8;
+    const auto at = [&](qsizetype i) {
+        return uchar(bytes[i]);
+    };
+    if (bytes.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)))
+        utf8 = decode(bytes).toUtf8();
+    else if (QByteArrayView(bytes).isValidUtf8())
+        utf8 = std::move(bytes);
+    else
+        utf8 = QString::fromLatin1(bytes).toUtf8();
+    dropDeclaredEncoding(utf8);
+    return utf8;
+}
+
+// Reads `utf8` once. Every element for which `isRecord`(name, depth) holds
 // is built as a tree and handed to `onStart` (when it opens: it answers the
 // record's slot) and `onEnd` (when it closes, with the slot). Elements inside
 // a record are kept with it; nothing else is kept.
 template <typename IsRecord, typename OnStart, typename OnEnd>
-void walk(const QString& source, IsRecord&& isRecord, OnStart&& onStart, OnEnd&& onEnd,
+void walk(QByteArray utf8, IsRecord&& isRecord, OnStart&& onStart, OnEnd&& onEnd,
           const std::function<void(double)>& progress) {
-    const QString text = withoutForbiddenReferences(source);
-    QXmlStreamReader r(text);
+    removeForbiddenReferences(utf8);
+    QXmlStreamReader r(utf8);
     r.setNamespaceProcessing(false);
     std::vector<Node> open;  // the record being read, outermost first
+    // Element names, each held once: a file repeats a few dozen of them.
+    std::vector<QString> names;
+    const auto intern = [&names](QStringView name) {
+        for (const QString& known : names)
+            if (known == name)
+                return known;
+        names.push_back(name.toString());
+        return names.back();
+    };
     int depth = 0;
     qint64 tokens = 0;
-    const double size = std::max<qsizetype>(text.size(), 1);
+    const double size = double(std::max<qsizetype>(utf8.size(), 1));
     while (!r.atEnd()) {
         const QXmlStreamReader::TokenType token = r.readNext();
         if (progress && (++tokens & 0x3fff) == 0)
@@ -377,12 +472,14 @@ void walk(const QString& source, IsRecord&& isRecord, OnStart&& onStart, OnEnd&&
                 const bool record = isRecord(name, depth - 1);
                 if (!open.empty() || record) {
                     Node node;
-                    node.name = name.toString();
-                    const QXmlStreamAttributes attrs = r.attributes();
-                    if (attrs.hasAttribute(QLatin1String("NAME")))
-                        node.nameAttr = attrs.value(QLatin1String("NAME")).toString();
-                    if (record)
+                    node.name = intern(name);
+                    // Only a record is known by its NAME attribute.
+                    if (record) {
+                        const QXmlStreamAttributes attrs = r.attributes();
+                        if (attrs.hasAttribute(QLatin1String("NAME")))
+                            node.nameAttr = attrs.value(QLatin1String("NAME")).toString();
                         node.slot = onStart(node.name);
+                    }
                     open.push_back(std::move(node));
                 }
                 break;
@@ -402,7 +499,10 @@ void walk(const QString& source, IsRecord&& isRecord, OnStart&& onStart, OnEnd&&
             case QXmlStreamReader::Characters:
                 if (!open.empty()) {
                     std::vector<Node>& kids = open.back().kids;
-                    if (!kids.empty() && kids.back().name.isEmpty()) {
+                    if (kids.empty()) {
+                        // Text before any child element is the element's own.
+                        open.back().text += r.text();
+                    } else if (kids.back().name.isEmpty()) {
                         kids.back().text += r.text();
                     } else {
                         Node t;
@@ -442,7 +542,7 @@ struct SlotList {
 
 enum Which : unsigned { Ledgers = 1, StockItems = 2, Vouchers = 4, Payments = 8, All = 15 };
 
-Records readSome(const QString& text, unsigned which,
+Records readSome(QByteArray utf8, unsigned which,
                  const std::function<void(double)>& progress = {}) {
     SlotList ledgerSlots, itemSlots, voucherSlots, paymentSlots;
     // A voucher reserves one slot in each of its two lists; the second is
@@ -473,19 +573,13 @@ Records readSome(const QString& text, unsigned which,
                 paymentSlots.entries[at] = paymentRecord(n);
         }
     };
-    walk(text, isRecord, onStart, onEnd, progress);
+    walk(std::move(utf8), isRecord, onStart, onEnd, progress);
     Records out;
     out.ledgers = ledgerSlots.take();
     out.stockItems = itemSlots.take();
     out.vouchers = voucherSlots.take();
     out.payments = paymentSlots.take();
     return out;
-}
-
-bool forbiddenCodePoint(char32_t c) {
-    if (c == 0x9 || c == 0xA || c == 0xD)
-        return false;
-    return c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF;
 }
 
 }  // namespace
@@ -514,76 +608,37 @@ QString decode(const QByteArray& bytes) {
 }
 
 QString withoutForbiddenReferences(const QString& text) {
-    static const QLatin1String kRef("&#");
-    qsizetype at = text.indexOf(kRef);
-    if (at < 0)
-        return text;
-    QString out;
-    out.reserve(text.size());
-    qsizetype copied = 0;
-    while (at >= 0) {
-        qsizetype i = at + 2;
-        const bool hex = i < text.size() && (text[i] == QLatin1Char('x'));
-        if (hex)
-            ++i;
-        const qsizetype digitsStart = i;
-        char32_t value = 0;
-        bool overflow = false;
-        while (i < text.size()) {
-            const QChar c = text[i];
-            int digit = -1;
-            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                digit = c.unicode() - '0';
-            else if (hex && c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                digit = c.unicode() - 'a' + 10;
-            else if (hex && c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-                digit = c.unicode() - 'A' + 10;
-            if (digit < 0)
-                break;
-            value = value * (hex ? 16 : 10) + char32_t(digit);
-            if (value > 0x10FFFF)
-                overflow = true, value = 0x110000;
-            ++i;
-        }
-        const bool reference = i > digitsStart && i < text.size() && text[i] == QLatin1Char(';');
-        if (reference && (overflow || forbiddenCodePoint(value))) {
-            out.append(QStringView(text).mid(copied, at - copied));
-            copied = i + 1;
-        }
-        at = text.indexOf(kRef, reference ? i + 1 : at + 2);
-    }
-    if (copied == 0)
-        return text;
-    out.append(QStringView(text).mid(copied));
-    return out;
+    QByteArray utf8 = text.toUtf8();
+    removeForbiddenReferences(utf8);
+    return QString::fromUtf8(utf8);
 }
 
 Records readAll(const QString& text, const std::function<void(double)>& progress) {
-    return readSome(text, All, progress);
+    return readSome(text.toUtf8(), All, progress);
 }
 
-Records readFile(const QByteArray& bytes, const std::function<void(double)>& progress) {
+Records readFile(QByteArray bytes, const std::function<void(double)>& progress) {
     if (bytes.size() > kMaxFileBytes)
         throw AppError(QStringLiteral("The file is larger than %1 MB; export a shorter period "
                                       "from Tally.")
                            .arg(kMaxFileBytes / (1024 * 1024)));
-    return readAll(decode(bytes), progress);
+    return readSome(utf8Of(std::move(bytes)), All, progress);
 }
 
 QList<QJsonObject> ledgers(const QString& text) {
-    return readSome(text, Ledgers).ledgers;
+    return readSome(text.toUtf8(), Ledgers).ledgers;
 }
 
 QList<QJsonObject> stockItems(const QString& text) {
-    return readSome(text, StockItems).stockItems;
+    return readSome(text.toUtf8(), StockItems).stockItems;
 }
 
 QList<QJsonObject> fileVouchers(const QString& text) {
-    return readSome(text, Vouchers).vouchers;
+    return readSome(text.toUtf8(), Vouchers).vouchers;
 }
 
 QList<QJsonObject> payments(const QString& text) {
-    return readSome(text, Payments).payments;
+    return readSome(text.toUtf8(), Payments).payments;
 }
 
 QList<QJsonObject> stockSummary(const QString& text) {
@@ -630,7 +685,7 @@ QList<QJsonObject> stockSummary(const QString& text) {
             });
         }
     };
-    walk(text, isRecord, onStart, onEnd, {});
+    walk(text.toUtf8(), isRecord, onStart, onEnd, {});
     return out;
 }
 
@@ -645,7 +700,7 @@ QList<QJsonObject> liveVouchers(const QString& text, const QString& typeName) {
     const auto onEnd = [&](const Node& n) {
         list.entries[std::size_t(n.slot)] = liveVoucherRecord(n, typeName);
     };
-    walk(text, isRecord, onStart, onEnd, {});
+    walk(text.toUtf8(), isRecord, onStart, onEnd, {});
     return list.take();
 }
 

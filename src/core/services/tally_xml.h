@@ -52,7 +52,7 @@ QString withoutForbiddenReferences(const QString& text);
 Records readAll(const QString& text, const std::function<void(double)>& progress = {});
 
 // Decodes and reads a whole file's bytes.
-Records readFile(const QByteArray& bytes, const std::function<void(double)>& progress = {});
+Records readFile(QByteArray bytes, const std::function<void(double)>& progress = {});
 
 // The single readings, each over the whole text.
 QList<QJsonObject> ledgers(const QString& text);

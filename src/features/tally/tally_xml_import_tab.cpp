@@ -52,8 +52,7 @@ QCoro::Task<tally_xml::Records> readRecords(QString path, QObject* context,
             throw AppError(QStringLiteral("The file is larger than %1 MB; export a shorter "
                                           "period from Tally.")
                                .arg(tally_xml::kMaxFileBytes / (1024 * 1024)));
-        const QByteArray bytes = file.readAll();
-        return tally_xml::readFile(bytes, [relayPtr, receiver, onProgress](double share) {
+        return tally_xml::readFile(file.readAll(), [relayPtr, receiver, onProgress](double share) {
             QMetaObject::invokeMethod(
                 relayPtr,
                 [receiver, onProgress, share] {

@@ -297,6 +297,35 @@ private slots:
         QCOMPARE(tally_xml::decode(bytes), text);
     }
 
+    // A whole file's bytes in each encoding, its declaration saying
+    // whatever it says, read to the same party.
+    void filesReadInEveryEncoding_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QString doc = QString::fromUtf8(
+            "<ENVELOPE><LEDGER NAME=\"Caf\u00e9 &#4;Ltd\"><PARENT>Sundry Debtors</PARENT>"
+            "</LEDGER></ENVELOPE>");
+        const QString declared = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+        QByteArray le("\xFF\xFE");
+        QByteArray be("\xFE\xFF");
+        for (QChar c : declared + doc) {
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("UTF-16 LE") << le;
+        QTest::newRow("UTF-16 BE") << be;
+        QTest::newRow("UTF-8 declared otherwise") << (declared + doc).toUtf8();
+        QTest::newRow("Latin-1") << (QByteArray("<?xml version='1.0' encoding='windows-1252'?>") +
+                                     doc.toLatin1());
+    }
+
+    void filesReadInEveryEncoding() {
+        QFETCH(QByteArray, bytes);
+        const tally_xml::Records r = tally_xml::readFile(bytes);
+        QCOMPARE(r.ledgers.size(), 1);
+        QCOMPARE(r.ledgers[0].value(QStringLiteral("name")).toString(),
+                 QString::fromUtf8("Caf\u00e9 Ltd"));
+    }
+
     void badDocumentsFail_data() {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<QString>("why");

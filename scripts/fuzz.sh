@@ -4,8 +4,8 @@
 #
 #   scripts/fuzz.sh TARGET [RUNS] [extra libFuzzer flags…]
 #
-# TARGET: server_requests, client_records, xlsx_reader or gstr2b_reader (or the full
-# fuzz_… name).
+# TARGET: server_requests, client_records, xlsx_reader, gstr2b_reader or
+# tally_xml (or the full fuzz_… name).
 # RUNS: inputs to run (default 1000000). The seeds come from
 # fuzz/corpus/<target>/; new inputs the fuzzer keeps go to
 # build-fuzz/corpus/<target>/, findings (crash-…, leak-…) to
@@ -25,8 +25,8 @@ runs=${2:-1000000}
 shift $(($# < 2 ? $# : 2))
 target=fuzz_${name}
 case "$name" in
-  server_requests|client_records|xlsx_reader|gstr2b_reader) ;;
-  *) echo "fuzz.sh: unknown target '$1' (server_requests, client_records, xlsx_reader or gstr2b_reader)" >&2; exit 2 ;;
+  server_requests|client_records|xlsx_reader|gstr2b_reader|tally_xml) ;;
+  *) echo "fuzz.sh: unknown target '$1' (server_requests, client_records, xlsx_reader, gstr2b_reader or tally_xml)" >&2; exit 2 ;;
 esac
 
 # Only this script needs them: the normal build and CI use g++.

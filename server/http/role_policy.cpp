@@ -111,6 +111,13 @@ const Rule kRules[] = {
     {"parties", "delete", Write, P::manageParties},
     {"parties", "import_parties", Write, P::manageParties},
 
+    // Records of a Tally export, as the screen and form of each kind allow;
+    // a purchase voucher also needs createPurchase (checked by the action).
+    {"parties", "upsert_from_tally", Write, P::manageParties},
+    {"inventory", "upsert_from_tally", Write, P::manageInventory},
+    {"sales", "upsert_from_tally", Write, P::createInvoice},
+    {"accounting", "import_payment_from_tally", Write, P::viewReports},
+
     {"dashboard", "summary", Read, EveryRole},
 
     {"accounting", "outstanding", Read, P::viewReports},

@@ -2204,6 +2204,17 @@ CREATE INDEX vendor_payments_ledger ON vendor_payments(vendor_id, date, created_
     amount_paise, kind, deleted_at) WHERE deleted_at IS NULL;
 CREATE INDEX debit_notes_vendor ON debit_notes(vendor_id, date, created_at, id, amount_paise);
 )SQL"},
+        // Vouchers and payments imported from Tally, by the identity that
+        // makes a second import of the same file change nothing.
+        {"tally import identities", R"SQL(
+CREATE TABLE tally_imports (
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,      -- sales_invoice, credit_note, debit_note, purchase_bill, receipt, payment
+    identity TEXT NOT NULL,  -- the record's key fields joined by U+001F
+    doc_id INTEGER NOT NULL,
+    PRIMARY KEY (business_id, kind, identity)
+) WITHOUT ROWID;
+)SQL"},
         // Next step goes here.
     };
     return steps;

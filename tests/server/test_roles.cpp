@@ -81,7 +81,7 @@ private slots:
         row("inventory", "units", true, int(Permission::manageInventory));
         row("inventory", "adjust_stock", true, int(Permission::manageInventory));
         row("parties", "list", false, kAnyone);
-        row("parties", "upsert_from_tally", true, kNoRow);
+        row("parties", "upsert_from_tally", true, int(Permission::manageParties));
         row("accounting", "outstanding", false, int(Permission::viewReports));
         row("accounting", "profit_loss", false, int(Permission::viewReports));
         row("accounting", "summary", false, int(Permission::viewReports));

@@ -60,6 +60,7 @@
 #include "features/recurring/recurring_invoices_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/setup/business_setup_screen.h"
+#include "features/tally/tally_screen.h"
 #include "features/tools/import_excel_screen.h"
 #include "ui_base/routes/route_arguments.h"
 
@@ -459,7 +460,9 @@ QList<AppRoutes::Route> AppRoutes::table() {
               }},
         reports(route("/banks", "BanksScreen", "Banks")),
         reports(route("/cheques", "ChequesScreen", "Cheques")),
-        route("/tally", "TallyScreen", "Tally"),
+        Route{QStringLiteral("/tally"), QStringLiteral("TallyScreen"),
+              QStringLiteral("Tally Integration"),
+              [](const RouteSettings&) -> QWidget* { return new TallyScreen; }},
         Route{QStringLiteral("/tools/import-excel"), QStringLiteral("ImportExcelScreen"),
               QStringLiteral("Import Excel"),
               [](const RouteSettings&) -> QWidget* {

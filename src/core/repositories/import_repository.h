@@ -4,6 +4,7 @@
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
+#include <QJsonObject>
 #include <QList>
 #include <QStringList>
 
@@ -28,6 +29,19 @@ public:
     // Reads `inserted`, `updated`, `skipped` (missing: 0) and `errors`
     // (missing: none; each element by its text).
     static spreadsheet_import::Result readResult(const QJsonObject& reply);
+
+    // --- Tally XML import (definitions in import_repository_tally.cpp) ---
+    // One record as the Tally readers made it, posted unchanged to its
+    // module's upsert. Raises what ApiService.post raises.
+    enum class TallyKind { Party, Product, Voucher, Payment };
+    enum class TallyOutcome { Imported, Skipped, Queued };
+    QCoro::Task<TallyOutcome> postTallyRecord(TallyKind kind, QJsonObject record);
+    // Skipped: the reply's `skipped` is the boolean true; queued: the write
+    // waits in the offline queue; otherwise imported.
+    static TallyOutcome readTallyOutcome(const QJsonObject& reply);
+    static QString tallyPath(TallyKind kind);
+    // After an import: the cached lists the records may have changed.
+    QCoro::Task<> dropTallySnapshots();
 
 private:
     explicit ImportRepository(ApiService& api) : RepositoryBase(api) {}

@@ -1,5 +1,7 @@
 #include "core/services/tally_service.h"
 
+#include "core/services/tally_xml.h"
+
 #include "core/config/preference_keys.h"
 #include "core/platform/preferences.h"
 #include "core/transport/http_transport.h"
@@ -398,4 +400,20 @@ QCoro::Task<> TallyService::exportPaymentVoucher(QString cashOrBankLedger, QStri
     const QString xml = voucherEnvelope(TallyVoucher::paymentVoucher(
         cashOrBankLedger, isoDate, isReceipt, narration, party, amount));
     co_await post(xml);
+}
+
+QList<QJsonObject> TallyService::parseLedgersFromXml(const QString& xml) {
+    return tally_xml::ledgers(xml);
+}
+
+QList<QJsonObject> TallyService::parseStockItemsFromXml(const QString& xml) {
+    return tally_xml::stockItems(xml);
+}
+
+QList<QJsonObject> TallyService::parseVouchersFromXml(const QString& xml) {
+    return tally_xml::fileVouchers(xml);
+}
+
+QList<QJsonObject> TallyService::parsePaymentsFromXml(const QString& xml) {
+    return tally_xml::payments(xml);
 }

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 // The client of Tally's XML server: the connection settings, the one
@@ -85,6 +86,13 @@ public:
     static QString stockItemEnvelope(const TallyStockItem& item);
     static QString voucherEnvelope(const TallyVoucher& voucher);
     static QString companyListRequest();
+
+    // Readers of Tally's XML (see tally_xml.h): each reads the whole text and
+    // raises AppError when it is not well-formed XML.
+    static QList<QJsonObject> parseLedgersFromXml(const QString& xml);
+    static QList<QJsonObject> parseStockItemsFromXml(const QString& xml);
+    static QList<QJsonObject> parseVouchersFromXml(const QString& xml);
+    static QList<QJsonObject> parsePaymentsFromXml(const QString& xml);
 
     // Tests: shorter time-outs than 30 s connect, 60 s receive and the
     // connection test's 5 s and 10 s; 0 or less restores the real one.

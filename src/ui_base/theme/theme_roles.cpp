@@ -216,7 +216,9 @@ QString AppTheme::roleRules() const {
                "QWidget[role=\"bannerPanel\"] { background-color: %5; border-radius: 10px; }\n"
                "QWidget[role=\"darkSheet\"] { background-color: %6; border-top-left-radius: 16px;"
                " border-top-right-radius: 16px; }\n"
-               "QWidget[role=\"darkSheet\"] QLabel { color: %7; }\n")
+               "QWidget[role=\"darkSheet\"] QLabel { color: %7; }\n"
+               "QWidget[role=\"darkSheet\"] QPlainTextEdit { background-color: transparent;"
+               " color: %7; border: none; }\n")
                .arg(css(card), css(withAlpha(outline, 0.2)), brand, css(banner.background),
                     css(banner.panel), css(always.surface), css(always.onSurface));
     // The side menu: its own surface and a slim scroll bar, so the list keeps

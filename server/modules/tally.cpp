@@ -1,0 +1,611 @@
+// Records read from Tally's XML, one per request: /parties.php and
+// /inventory.php upsert_from_tally, /sales.php upsert_from_tally (vouchers)
+// and /accounting.php import_payment_from_tally.
+//
+// Each request is one transaction (the dispatcher's) in the caller's
+// business. Importing the same file twice changes nothing the second time:
+// parties and products are matched by name and never gain their opening
+// balance or stock again, and vouchers and payments are remembered by their
+// identity in tally_imports, so a repeat answers `skipped` true.
+//
+// Tally's ledgers are signed debit-negative: a customer's opening of -1250
+// (1250 Dr) is 1250 owed to us, a vendor's 5000 (Cr) 5000 we owe.
+
+#include "core/database/sqlite_db.h"
+#include "http/action_registry.h"
+#include "http/request_values.h"
+#include "modules/modules.h"
+#include "modules/sales_common.h"
+#include "store/batch_stock.h"
+#include "store/party_balances.h"
+#include "store/stock_moves.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QLocale>
+
+#include <optional>
+
+namespace srv {
+
+namespace {
+
+using sales::moneyText;
+using sales::trimmed;
+
+// --- request values -----------------------------------------------------------
+
+QString requiredName(const QJsonObject& body, const QString& key, const QString& missing) {
+    const QString name = RequestValues::text(body, key).trimmed();
+    if (name.isEmpty())
+        throw ApiError(422, missing);
+    return name;
+}
+
+// An amount in paise that may not be negative; missing → 0.
+qint64 amountPaise(const QJsonObject& body, const QString& key, const QString& label) {
+    const auto paise =
+        RequestValues::paise(body.value(key), QStringLiteral("%1 must be a number").arg(label));
+    if (paise && *paise < 0)
+        throw ApiError(422, QStringLiteral("%1 cannot be negative").arg(label));
+    return paise.value_or(0);
+}
+
+qint64 quantityMicro(const QJsonValue& value, const QString& label) {
+    const auto m = RequestValues::money(value, QStringLiteral("%1 must be a number").arg(label));
+    if (m && m->isNegative())
+        throw ApiError(422, QStringLiteral("%1 cannot be negative").arg(label));
+    return m ? m->units() : 0;
+}
+
+// Tally's dates arrive as year-month-day, or as Tally shows them
+// ("5-Apr-2024", "5-Apr-24"); anything else is refused.
+QString voucherDate(const QJsonObject& body) {
+    const QString text = RequestValues::text(body, QStringLiteral("date")).trimmed();
+    if (text.isEmpty())
+        throw ApiError(422, QStringLiteral("Date is missing"));
+    QDate date = QDate::fromString(text, Qt::ISODate);
+    const QLocale c = QLocale::c();
+    for (const char* format : {"d-MMM-yyyy", "d-MMM-yy"}) {
+        if (date.isValid())
+            break;
+        date = c.toDate(text, QLatin1String(format));
+        if (date.isValid() && date.year() < 1970)
+            date = date.addYears(100);
+    }
+    if (!date.isValid() || date.year() < 1900 || date.year() > 9999)
+        throw ApiError(422, QStringLiteral("Date \"%1\" is not a date").arg(text));
+    return date.toString(Qt::ISODate);
+}
+
+Reply skipped(const QString& reason) {
+    return Reply::ok(reason,
+                     {{QStringLiteral("skipped"), true}, {QStringLiteral("reason"), reason}});
+}
+
+// --- parties and products -------------------------------------------------------
+
+struct PartyRef {
+    qint64 id = 0;
+    QString name, phone, gstin, address, state;
+};
+
+std::optional<PartyRef> findParty(SqliteDb& db, qint64 business, const QString& type,
+                                  const QString& name) {
+    const auto rows =
+        db.query(QStringLiteral("SELECT id, name, phone, gstin, address, state FROM parties "
+                                "WHERE business_id = ? AND type = ? AND name = ? COLLATE NOCASE "
+                                "ORDER BY id LIMIT 1"),
+                 {business, type, name});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantMap& r = rows.first();
+    PartyRef p;
+    p.id = r.value(QStringLiteral("id")).toLongLong();
+    p.name = r.value(QStringLiteral("name")).toString();
+    p.phone = r.value(QStringLiteral("phone")).toString();
+    p.gstin = r.value(QStringLiteral("gstin")).toString();
+    p.address = r.value(QStringLiteral("address")).toString();
+    p.state = r.value(QStringLiteral("state")).toString();
+    return p;
+}
+
+// The party of that name and type, made with the name alone when missing.
+PartyRef partyNamed(SqliteDb& db, qint64 business, const QString& type, const QString& name) {
+    if (const auto found = findParty(db, business, type, name))
+        return *found;
+    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name) VALUES (?, ?, ?)"),
+               {business, type, name});
+    PartyRef p;
+    p.id = db.lastInsertRowId();
+    p.name = name;
+    return p;
+}
+
+struct ProductRef {
+    qint64 id = 0;
+    QString name, hsnCode, unit;
+    qint64 purchasePricePaise = 0;
+};
+
+std::optional<ProductRef> findProduct(SqliteDb& db, qint64 business, const QString& name) {
+    const auto rows = db.query(
+        QStringLiteral("SELECT id, name, hsn_code, unit, purchase_price_paise FROM products "
+                       "WHERE business_id = ? AND name = ? COLLATE NOCASE ORDER BY id LIMIT 1"),
+        {business, name});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QVariantMap& r = rows.first();
+    return ProductRef{
+        r.value(QStringLiteral("id")).toLongLong(), r.value(QStringLiteral("name")).toString(),
+        r.value(QStringLiteral("hsn_code")).toString(), r.value(QStringLiteral("unit")).toString(),
+        r.value(QStringLiteral("purchase_price_paise")).toLongLong()};
+}
+
+qint64 categoryNamed(SqliteDb& db, qint64 business, const QString& name) {
+    const QVariant found = db.scalar(
+        QStringLiteral("SELECT id FROM categories WHERE business_id = ? AND name = ? COLLATE "
+                       "NOCASE"),
+        {business, name});
+    if (!found.isNull())
+        return found.toLongLong();
+    db.execute(QStringLiteral("INSERT INTO categories (business_id, name) VALUES (?, ?)"),
+               {business, name});
+    return db.lastInsertRowId();
+}
+
+Reply upsertParty(ActionContext& ctx) {
+    ctx.requireOwnCompany();
+    const QJsonObject& body = ctx.body;
+    const QString name =
+        requiredName(body, QStringLiteral("name"), QStringLiteral("Party name is missing"));
+    const QString type = RequestValues::text(body, QStringLiteral("type")).trimmed().toLower();
+    if (type == QLatin1String("other"))
+        return skipped(QStringLiteral("%1 is not a customer or vendor ledger").arg(name));
+    if (type != QLatin1String("customer") && type != QLatin1String("vendor"))
+        throw ApiError(422, QStringLiteral("Type must be customer, vendor or other"));
+    const QString phone = trimmed(body, QStringLiteral("phone"));
+    const QString email = trimmed(body, QStringLiteral("email"));
+    const QString gstin = trimmed(body, QStringLiteral("gstin")).toUpper();
+    const QString address = trimmed(body, QStringLiteral("address"));
+    const qint64 opening = RequestValues::paise(body.value(QStringLiteral("opening_balance")),
+                                                QStringLiteral("Opening balance must be a number"))
+                               .value_or(0);
+
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    if (const auto found = findParty(db, business, type, name)) {
+        // Details fill in or change; what the books say of the balance stays.
+        const auto orNull = [](const QString& t) {
+            return t.isEmpty() ? QVariant() : QVariant(t);
+        };
+        db.execute(QStringLiteral("UPDATE parties SET phone = COALESCE(?, phone), "
+                                  "email = COALESCE(?, email), gstin = COALESCE(?, gstin), "
+                                  "address = COALESCE(?, address), "
+                                  "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
+                                  "WHERE id = ?"),
+                   {orNull(phone), orNull(email), orNull(gstin), orNull(address), found->id});
+        return Reply::ok(QStringLiteral("Party %1 updated").arg(found->name),
+                         {{QStringLiteral("skipped"), false},
+                          {QStringLiteral("created"), false},
+                          {QStringLiteral("party_id"), found->id}});
+    }
+    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, gstin, "
+                              "address) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {business, type, name, phone, email, gstin, address});
+    const qint64 id = db.lastInsertRowId();
+    const qint64 balance = type == QLatin1String("customer") ? -opening : opening;
+    PartyBalances::move(db, business, id, balance, PartyBalances::Cause::Opening);
+    return Reply::ok(QStringLiteral("Party %1 created").arg(name),
+                     {{QStringLiteral("skipped"), false},
+                      {QStringLiteral("created"), true},
+                      {QStringLiteral("party_id"), id}});
+}
+
+Reply upsertProduct(ActionContext& ctx) {
+    ctx.requireOwnCompany();
+    const QJsonObject& body = ctx.body;
+    const QString name =
+        requiredName(body, QStringLiteral("name"), QStringLiteral("Product name is missing"));
+    QString unit = trimmed(body, QStringLiteral("unit"));
+    const QString hsn = trimmed(body, QStringLiteral("hsn_code"));
+    const QString category = trimmed(body, QStringLiteral("category"));
+    const qint64 gstMicro =
+        quantityMicro(body.value(QStringLiteral("gst_rate")), QStringLiteral("GST rate"));
+    if (gstMicro > 100 * Money::kScale)
+        throw ApiError(422, QStringLiteral("GST rate must be from 0 to 100 %"));
+    const qint64 stockMicro =
+        quantityMicro(body.value(QStringLiteral("opening_stock")), QStringLiteral("Opening stock"));
+    const qint64 purchase =
+        amountPaise(body, QStringLiteral("purchase_price"), QStringLiteral("Purchase price"));
+    const qint64 sale =
+        amountPaise(body, QStringLiteral("sale_price"), QStringLiteral("Sale price"));
+
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QVariant categoryId =
+        category.isEmpty() ? QVariant() : QVariant(categoryNamed(db, business, category));
+    if (const auto found = findProduct(db, business, name)) {
+        // Its stock belongs to its moves: the opening stock came once.
+        const auto textOrNull = [](const QString& t) {
+            return t.isEmpty() ? QVariant() : QVariant(t);
+        };
+        const auto positiveOrNull = [](qint64 v) {
+            return v > 0 ? QVariant(v) : QVariant();
+        };
+        db.execute(QStringLiteral("UPDATE products SET unit = COALESCE(?, unit), "
+                                  "hsn_code = COALESCE(?, hsn_code), "
+                                  "category_id = COALESCE(?, category_id), "
+                                  "gst_rate_micro = COALESCE(?, gst_rate_micro), "
+                                  "purchase_price_paise = COALESCE(?, purchase_price_paise), "
+                                  "sale_price_paise = COALESCE(?, sale_price_paise), "
+                                  "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
+                                  "WHERE id = ?"),
+                   {textOrNull(unit), textOrNull(hsn), categoryId, positiveOrNull(gstMicro),
+                    positiveOrNull(purchase), positiveOrNull(sale), found->id});
+        return Reply::ok(QStringLiteral("Product %1 updated").arg(found->name),
+                         {{QStringLiteral("skipped"), false},
+                          {QStringLiteral("created"), false},
+                          {QStringLiteral("product_id"), found->id}});
+    }
+    if (unit.isEmpty())
+        unit = QStringLiteral("Pcs");
+    db.execute(QStringLiteral("INSERT INTO products (business_id, name, unit, hsn_code, "
+                              "category_id, gst_rate_micro, purchase_price_paise, "
+                              "sale_price_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, name, unit, hsn, categoryId, gstMicro, purchase, sale});
+    const qint64 id = db.lastInsertRowId();
+    if (stockMicro > 0)
+        StockMoves::move(db, business, id, stockMicro, QStringLiteral("opening"),
+                         StockMoves::Source::Manual, 0, sales::today(ctx),
+                         QStringLiteral("Opening stock"));
+    return Reply::ok(QStringLiteral("Product %1 created").arg(name),
+                     {{QStringLiteral("skipped"), false},
+                      {QStringLiteral("created"), true},
+                      {QStringLiteral("product_id"), id}});
+}
+
+// --- identities of imported documents ------------------------------------------
+
+bool known(SqliteDb& db, qint64 business, const QString& kind, const QString& identity) {
+    return !db.scalar(QStringLiteral("SELECT doc_id FROM tally_imports WHERE business_id = ? AND "
+                                     "kind = ? AND identity = ?"),
+                      {business, kind, identity})
+                .isNull();
+}
+
+void remember(SqliteDb& db, qint64 business, const QString& kind, const QString& identity,
+              qint64 docId) {
+    db.execute(QStringLiteral("INSERT INTO tally_imports (business_id, kind, identity, doc_id) "
+                              "VALUES (?, ?, ?, ?)"),
+               {business, kind, identity, docId});
+}
+
+QString identityOf(const QStringList& parts) {
+    return parts.join(QChar(0x1f));
+}
+
+// --- vouchers -------------------------------------------------------------------
+
+enum class Kind { SalesInvoice, CreditNote, DebitNote, Bill };
+
+QString kindName(Kind k) {
+    switch (k) {
+        case Kind::SalesInvoice:
+            return QStringLiteral("sales_invoice");
+        case Kind::CreditNote:
+            return QStringLiteral("credit_note");
+        case Kind::DebitNote:
+            return QStringLiteral("debit_note");
+        case Kind::Bill:
+            return QStringLiteral("purchase_bill");
+    }
+    return {};
+}
+
+// What a voucher type becomes; none: nothing is stored for it.
+std::optional<Kind> kindOf(const QString& type) {
+    const QString t = type.toLower();
+    if (t.contains(QLatin1String("order")))
+        return std::nullopt;
+    if (t.contains(QLatin1String("credit note")))
+        return Kind::CreditNote;
+    if (t.contains(QLatin1String("debit note")))
+        return Kind::DebitNote;
+    if (t.contains(QLatin1String("sales")))
+        return Kind::SalesInvoice;
+    if (t.contains(QLatin1String("purchase")))
+        return Kind::Bill;
+    return std::nullopt;
+}
+
+struct VoucherLine {
+    QString name;
+    qint64 quantityMicro = 0;
+    qint64 rateMicro = 0;
+    qint64 amountPaise = 0;
+};
+
+struct Voucher {
+    Kind kind = Kind::SalesInvoice;
+    QString party, date, number, narration;
+    QList<VoucherLine> lines;  // named lines with a quantity: they move stock
+    qint64 subtotal = 0, cgst = 0, sgst = 0, igst = 0, total = 0;
+};
+
+constexpr qsizetype kMaxLines = 5000;
+
+QList<VoucherLine> voucherLines(const QJsonObject& body) {
+    const QJsonValue items = body.value(QStringLiteral("items"));
+    if (items.isUndefined() || items.isNull())
+        return {};
+    if (!items.isArray())
+        throw ApiError(422, QStringLiteral("Items must be a list"));
+    if (items.toArray().size() > kMaxLines)
+        throw ApiError(422, QStringLiteral("A voucher can hold at most %1 items").arg(kMaxLines));
+    QList<VoucherLine> out;
+    for (const QJsonValue& v : items.toArray()) {
+        if (!v.isObject())
+            throw ApiError(422, QStringLiteral("Each item must be an object"));
+        const QJsonObject o = v.toObject();
+        VoucherLine l;
+        l.name = RequestValues::text(o, QStringLiteral("name")).trimmed();
+        l.quantityMicro = quantityMicro(o.value(QStringLiteral("qty")), QStringLiteral("Quantity"));
+        l.rateMicro = quantityMicro(o.value(QStringLiteral("rate")), QStringLiteral("Rate"));
+        l.amountPaise = amountPaise(o, QStringLiteral("amount"), QStringLiteral("Amount"));
+        // A line without a stock item or a quantity only adds to the total.
+        if (!l.name.isEmpty() && l.quantityMicro > 0)
+            out << l;
+    }
+    return out;
+}
+
+Voucher readVoucher(const QJsonObject& body, Kind kind) {
+    Voucher v;
+    v.kind = kind;
+    v.party = requiredName(body, QStringLiteral("party"), QStringLiteral("Party name is missing"));
+    v.date = voucherDate(body);
+    v.number = trimmed(body, QStringLiteral("voucher_no"));
+    v.narration = trimmed(body, QStringLiteral("narration"));
+    v.lines = voucherLines(body);
+    v.total = amountPaise(body, QStringLiteral("total"), QStringLiteral("Total"));
+    const bool live =
+        body.contains(QStringLiteral("subtotal")) || body.contains(QStringLiteral("cgst")) ||
+        body.contains(QStringLiteral("sgst")) || body.contains(QStringLiteral("igst"));
+    if (live) {
+        v.subtotal = amountPaise(body, QStringLiteral("subtotal"), QStringLiteral("Subtotal"));
+        v.cgst = amountPaise(body, QStringLiteral("cgst"), QStringLiteral("CGST"));
+        v.sgst = amountPaise(body, QStringLiteral("sgst"), QStringLiteral("SGST"));
+        v.igst = amountPaise(body, QStringLiteral("igst"), QStringLiteral("IGST"));
+        const qint64 sum = v.subtotal + v.cgst + v.sgst + v.igst;
+        if (sum != v.total)
+            throw ApiError(422, QStringLiteral("The subtotal and taxes (₹%1) do not add up to the "
+                                               "total (₹%2)")
+                                    .arg(moneyText(sum), moneyText(v.total)));
+    } else {
+        // An export file carries no tax split: the whole total is stored
+        // untaxed.
+        v.subtotal = v.total;
+    }
+    if (v.total <= 0)
+        throw ApiError(422, QStringLiteral("The voucher has no amount"));
+    return v;
+}
+
+QString voucherIdentity(const Voucher& v) {
+    if (!v.number.isEmpty())
+        return identityOf({kindName(v.kind), v.number, v.date});
+    return identityOf(
+        {kindName(v.kind), QString(), v.date, v.party.toCaseFolded(), QString::number(v.total)});
+}
+
+ProductRef productFor(SqliteDb& db, qint64 business, const VoucherLine& l) {
+    if (const auto found = findProduct(db, business, l.name))
+        return *found;
+    const qint64 pricePaise = toPaise(Money::fromUnits(l.rateMicro));
+    db.execute(QStringLiteral("INSERT INTO products (business_id, name, gst_rate_micro, "
+                              "sale_price_paise, purchase_price_paise) VALUES (?, ?, 0, ?, ?)"),
+               {business, l.name, pricePaise, pricePaise});
+    return ProductRef{db.lastInsertRowId(), l.name, QString(), QStringLiteral("Pcs"), pricePaise};
+}
+
+qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const PartyRef c = partyNamed(db, business, QStringLiteral("customer"), v.party);
+    const QString number =
+        v.number.isEmpty() ? sales::nextNumber(db, business, QStringLiteral("invoice"),
+                                               sales::settingsPrefix(
+                                                   db, business, QStringLiteral("invoice_prefix"),
+                                                   QStringLiteral("INV")))
+                           : v.number;
+    const qint64 tax = v.cgst + v.sgst + v.igst;
+    // On credit: the customer owes the whole total until a receipt comes.
+    db.execute(QStringLiteral("INSERT INTO sales_invoices (business_id, invoice_number, "
+                              "customer_id, party_name, party_phone, party_gstin, party_address, "
+                              "party_state, date, payment_mode, is_inter_state, notes, "
+                              "gross_paise, subtotal_paise, total_tax_paise, cgst_paise, "
+                              "sgst_paise, igst_paise, total_paise) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Credit', ?, ?, ?, ?, ?, ?, ?, "
+                              "?, ?)"),
+               {business, number, c.id, c.name, c.phone, c.gstin, c.address, c.state, v.date,
+                int(v.igst > 0), v.narration, v.subtotal, v.subtotal, tax, v.cgst, v.sgst, v.igst,
+                v.total});
+    const qint64 id = db.lastInsertRowId();
+    for (qsizetype i = 0; i < v.lines.size(); ++i) {
+        const VoucherLine& l = v.lines[i];
+        const ProductRef p = productFor(db, business, l);
+        db.execute(
+            QStringLiteral("INSERT INTO sales_invoice_items (invoice_id, position, "
+                           "product_id, product_name, hsn_code, unit, quantity_micro, "
+                           "qty_display_micro, unit_used, price_micro, taxable_paise, "
+                           "total_paise, purchase_price_paise) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
+             p.unit, l.rateMicro, l.amountPaise, l.amountPaise, p.purchasePricePaise});
+        sales::moveStock(db, business, p.id, -l.quantityMicro);
+    }
+    BatchStock::allocateSale(db, business, id);
+    PartyBalances::move(db, business, c.id, v.total);
+    return id;
+}
+
+qint64 storeBill(ActionContext& ctx, const Voucher& v) {
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const PartyRef s = partyNamed(db, business, QStringLiteral("vendor"), v.party);
+    const QString number =
+        sales::nextNumber(db, business, QStringLiteral("purchase_bill"), QStringLiteral("PB"));
+    db.execute(
+        QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, "
+                       "vendor_invoice, vendor_id, party_name, party_phone, party_gstin, "
+                       "date, payment_mode, is_inter_state, notes, subtotal_paise, "
+                       "total_tax_paise, cgst_paise, sgst_paise, igst_paise, total_paise) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Credit', ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {business, number, v.number, s.id, s.name, s.phone, s.gstin, v.date, int(v.igst > 0),
+         v.narration, v.subtotal, v.cgst + v.sgst + v.igst, v.cgst, v.sgst, v.igst, v.total});
+    const qint64 id = db.lastInsertRowId();
+    for (qsizetype i = 0; i < v.lines.size(); ++i) {
+        const VoucherLine& l = v.lines[i];
+        const ProductRef p = productFor(db, business, l);
+        db.execute(QStringLiteral("INSERT INTO purchase_bill_items (bill_id, position, product_id, "
+                                  "product_name, hsn_code, unit, quantity_micro, "
+                                  "qty_display_micro, unit_used, price_micro, taxable_paise, "
+                                  "total_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro,
+                    l.quantityMicro, p.unit, l.rateMicro, l.amountPaise, l.amountPaise});
+        StockMoves::move(db, business, p.id, l.quantityMicro, QStringLiteral("purchase"),
+                         StockMoves::Source::Document, id, v.date);
+    }
+    PartyBalances::move(db, business, s.id, v.total);
+    return id;
+}
+
+// Notes are stored as amounts against the party, as a note made here
+// without an invoice is: they move no stock.
+qint64 storeCreditNote(ActionContext& ctx, const Voucher& v) {
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const PartyRef c = partyNamed(db, business, QStringLiteral("customer"), v.party);
+    const QString number =
+        v.number.isEmpty()
+            ? sales::nextNumber(db, business, QStringLiteral("credit_note"), QStringLiteral("CN"))
+            : v.number;
+    db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
+                              "customer_name, date, amount_paise, taxable_paise, reason) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, number, c.id, c.name, v.date, v.total, v.subtotal, v.narration});
+    const qint64 id = db.lastInsertRowId();
+    PartyBalances::move(db, business, c.id, -v.total);
+    return id;
+}
+
+qint64 storeDebitNote(ActionContext& ctx, const Voucher& v) {
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const PartyRef s = partyNamed(db, business, QStringLiteral("vendor"), v.party);
+    const QString number =
+        v.number.isEmpty()
+            ? sales::nextNumber(db, business, QStringLiteral("debit_note"), QStringLiteral("DN"))
+            : v.number;
+    db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
+                              "vendor_name, date, amount_paise, taxable_paise, reason) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, number, s.id, s.name, v.date, v.total, v.subtotal, v.narration});
+    const qint64 id = db.lastInsertRowId();
+    PartyBalances::move(db, business, s.id, -v.total);
+    return id;
+}
+
+Reply upsertVoucher(ActionContext& ctx) {
+    ctx.requireOwnCompany();
+    const QString type = RequestValues::text(ctx.body, QStringLiteral("type")).trimmed();
+    const std::optional<Kind> kind = kindOf(type);
+    if (!kind) {
+        const QString shown = type.isEmpty() ? QStringLiteral("(none)") : type;
+        return skipped(type.toLower().contains(QLatin1String("order"))
+                           ? QStringLiteral("Orders are not imported (%1)").arg(shown)
+                           : QStringLiteral("Voucher type %1 is not imported").arg(shown));
+    }
+    if (*kind == Kind::Bill || *kind == Kind::DebitNote)
+        ctx.require(Permission::createPurchase);
+    const Voucher v = readVoucher(ctx.body, *kind);
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString identity = voucherIdentity(v);
+    if (known(db, business, kindName(v.kind), identity))
+        return skipped(QStringLiteral("Already imported"));
+    qint64 id = 0;
+    switch (v.kind) {
+        case Kind::SalesInvoice:
+            id = storeSalesInvoice(ctx, v);
+            break;
+        case Kind::Bill:
+            id = storeBill(ctx, v);
+            break;
+        case Kind::CreditNote:
+            id = storeCreditNote(ctx, v);
+            break;
+        case Kind::DebitNote:
+            id = storeDebitNote(ctx, v);
+            break;
+    }
+    remember(db, business, kindName(v.kind), identity, id);
+    return Reply::ok(QStringLiteral("Voucher imported"),
+                     {{QStringLiteral("skipped"), false},
+                      {QStringLiteral("kind"), kindName(v.kind)},
+                      {QStringLiteral("id"), id}});
+}
+
+// --- payments -------------------------------------------------------------------
+
+Reply importPayment(ActionContext& ctx) {
+    ctx.requireOwnCompany();
+    const QJsonObject& body = ctx.body;
+    const QString direction = RequestValues::text(body, QStringLiteral("type")).trimmed().toLower();
+    if (direction != QLatin1String("receipt") && direction != QLatin1String("payment"))
+        throw ApiError(422, QStringLiteral("Type must be receipt or payment"));
+    const QString partyName =
+        requiredName(body, QStringLiteral("party_name"), QStringLiteral("Party name is missing"));
+    const qint64 amount = amountPaise(body, QStringLiteral("amount"), QStringLiteral("Amount"));
+    if (amount <= 0)
+        throw ApiError(422, QStringLiteral("Amount must be greater than zero"));
+    const QString date = voucherDate(body);
+    QString mode = trimmed(body, QStringLiteral("payment_mode"));
+    if (mode.isEmpty())
+        mode = QStringLiteral("Cash");
+    const QString reference = trimmed(body, QStringLiteral("reference"));
+
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString identity =
+        identityOf({partyName.toCaseFolded(), date, reference, QString::number(amount)});
+    if (known(db, business, direction, identity))
+        return skipped(QStringLiteral("Already imported"));
+    const bool receipt = direction == QLatin1String("receipt");
+    const PartyRef p = partyNamed(
+        db, business, receipt ? QStringLiteral("customer") : QStringLiteral("vendor"), partyName);
+    // On account: no invoice is settled; the whole amount is the party's
+    // advance, and lowers what the party owes or is owed.
+    db.execute(QStringLiteral("INSERT INTO payments (business_id, direction, party_id, party_name, "
+                              "date, amount_paise, mode, reference, notes, advance_paise) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, direction, p.id, p.name, date, amount, mode, reference,
+                trimmed(body, QStringLiteral("narration")), amount});
+    const qint64 id = db.lastInsertRowId();
+    PartyBalances::move(db, business, p.id, -amount);
+    remember(db, business, direction, identity, id);
+    return Reply::ok(receipt ? QStringLiteral("Payment received") : QStringLiteral("Payment made"),
+                     {{QStringLiteral("skipped"), false}, {QStringLiteral("payment_id"), id}});
+}
+
+}  // namespace
+
+void registerTallyActions(ActionRegistry& registry) {
+    registry.add("parties", {{"upsert_from_tally", Method::Post, upsertParty}});
+    registry.add("inventory", {{"upsert_from_tally", Method::Post, upsertProduct}});
+    registry.add("sales", {{"upsert_from_tally", Method::Post, upsertVoucher}});
+    registry.add("accounting", {{"import_payment_from_tally", Method::Post, importPayment}});
+}
+
+}  // namespace srv

@@ -1,0 +1,42 @@
+#include "core/config/preference_keys.h"
+#include "core/models/json_fields.h"
+#include "core/repositories/import_repository.h"
+
+QString ImportRepository::tallyPath(TallyKind kind) {
+    switch (kind) {
+        case TallyKind::Party:
+            return actionPath(QStringLiteral("/parties.php"), QStringLiteral("upsert_from_tally"));
+        case TallyKind::Product:
+            return actionPath(QStringLiteral("/inventory.php"),
+                              QStringLiteral("upsert_from_tally"));
+        case TallyKind::Voucher:
+            return actionPath(QStringLiteral("/sales.php"), QStringLiteral("upsert_from_tally"));
+        case TallyKind::Payment:
+            return actionPath(QStringLiteral("/accounting.php"),
+                              QStringLiteral("import_payment_from_tally"));
+    }
+    return {};
+}
+
+ImportRepository::TallyOutcome ImportRepository::readTallyOutcome(const QJsonObject& reply) {
+    if (jsonfields::flagOn(reply.value(QStringLiteral("queued"))))
+        return TallyOutcome::Queued;
+    // Only the boolean true: 1 or "true" from a lenient server are not a skip.
+    const QJsonValue skipped = reply.value(QStringLiteral("skipped"));
+    return skipped.isBool() && skipped.toBool() ? TallyOutcome::Skipped : TallyOutcome::Imported;
+}
+
+QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(TallyKind kind,
+                                                                              QJsonObject record) {
+    const QJsonObject reply = co_await api().post(tallyPath(kind), record);
+    co_return readTallyOutcome(reply);
+}
+
+QCoro::Task<> ImportRepository::dropTallySnapshots() {
+    const QStringList keys{
+        QString(PreferenceKeys::cacheCustomers),        QString(PreferenceKeys::cacheVendors),
+        QString(PreferenceKeys::cacheProducts),         QString(PreferenceKeys::cacheCategories),
+        QString(PreferenceKeys::cacheSalesInvoices),    QString(PreferenceKeys::cacheCreditNotes),
+        QString(PreferenceKeys::cachePurchaseInvoices), QString(PreferenceKeys::cacheDebitNotes)};
+    co_await dropSnapshots(keys);
+}

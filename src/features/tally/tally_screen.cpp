@@ -1,0 +1,51 @@
+#include "features/tally/tally_screen.h"
+
+#include "features/tally/tally_xml_import_tab.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TallyScreen::TallyScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TallyScreen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* bar = new QFrame(this);
+    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(8, 6, 16, 6);
+    auto* back = new QPushButton(QStringLiteral("←"), bar);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setToolTip(QStringLiteral("Back"));
+    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
+    auto* title = ui::plainLabel(QStringLiteral("Tally Integration"), bar);
+    title->setObjectName(QStringLiteral("title"));
+    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
+    barRow->addWidget(back);
+    barRow->addWidget(title, 1);
+    outer->addWidget(bar);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator* nav = Navigator::of(this))
+            nav->leave(this);
+    });
+
+    // One tab per way in; the live pull from a running Tally joins as a
+    // second tab.
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tallyTabs"));
+    m_tabs->setDocumentMode(true);
+    m_xmlImport = new TallyXmlImportTab(m_tabs);
+    m_tabs->addTab(m_xmlImport,
+                   glyphs::icon(Glyph::Upload, AppTheme::tone(AppTheme::Tone::Brand), 18),
+                   QStringLiteral("XML Import"));
+    outer->addWidget(m_tabs, 1);
+}

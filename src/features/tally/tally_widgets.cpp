@@ -1,0 +1,120 @@
+#include "features/tally/tally_widgets.h"
+
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/ui_helpers.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+TallyInfoCard::TallyInfoCard(const QPixmap& icon, const QString& title, const QString& body,
+                             QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("tallyInfoCard"));
+    AppTheme::setTint(this, AppTheme::Tone::Brand, AppTheme::TintShape::Notice);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(12);
+    auto* iconLabel = new QLabel(this);
+    iconLabel->setPixmap(icon);
+    iconLabel->setAlignment(Qt::AlignTop);
+    row->addWidget(iconLabel, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    m_title = ui::plainLabel(title, this);
+    m_title->setObjectName(QStringLiteral("infoTitle"));
+    AppTheme::setFontSize(m_title, 15, QFont::Bold);
+    m_body = ui::plainLabel(QString(), this);
+    m_body->setObjectName(QStringLiteral("infoBody"));
+    m_body->setWordWrap(true);
+    AppTheme::setFontSize(m_body, 13);
+    AppTheme::setTextRole(m_body, AppTheme::TextRole::Soft);
+    // Rich text only for the line height; the body is escaped.
+    m_body->setTextFormat(Qt::RichText);
+    m_body->setText(QStringLiteral("<div style=\"line-height:150%\">") +
+                    body.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                    QStringLiteral("</div>"));
+    m_body->setProperty("plainBody", body);
+    column->addWidget(m_title);
+    column->addWidget(m_body);
+    row->addLayout(column, 1);
+}
+
+QString TallyInfoCard::title() const {
+    return m_title->text();
+}
+
+QString TallyInfoCard::body() const {
+    return m_body->property("plainBody").toString();
+}
+
+TallyCountChip::TallyCountChip(const QString& label, AppTheme::Tone tone, QWidget* parent)
+    : TallyCountChip(label, parent) {
+    AppTheme::setTextTone(m_count, tone);
+}
+
+TallyCountChip::TallyCountChip(const QString& label, AppTheme::Named colour, QWidget* parent)
+    : TallyCountChip(label, parent) {
+    AppTheme::setTextTone(m_count, colour);
+}
+
+TallyCountChip::TallyCountChip(const QString& label, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("countChip"));
+    AppTheme::setSurfaceRole(this, AppTheme::SurfaceRole::SoftCard);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(2);
+    m_count = ui::plainLabel(QStringLiteral("0"), this);
+    m_count->setObjectName(QStringLiteral("chipCount"));
+    m_count->setAlignment(Qt::AlignCenter);
+    AppTheme::setFontSize(m_count, 24, QFont::Bold);
+    m_label = ui::plainLabel(label, this);
+    m_label->setObjectName(QStringLiteral("chipLabel"));
+    m_label->setAlignment(Qt::AlignCenter);
+    AppTheme::setFontSize(m_label, 12);
+    AppTheme::setTextTone(m_label, AppTheme::Tone::Muted);
+    column->addWidget(m_count);
+    column->addWidget(m_label);
+}
+
+void TallyCountChip::setCount(int count) {
+    m_count->setText(QString::number(count));
+}
+
+QString TallyCountChip::label() const {
+    return m_label->text();
+}
+
+QString TallyCountChip::countText() const {
+    return m_count->text();
+}
+
+TallyLogBox::TallyLogBox(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("logBox"));
+    AppTheme::setSurfaceRole(this, AppTheme::SurfaceRole::DarkSheet);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    m_text = new QPlainTextEdit(this);
+    m_text->setObjectName(QStringLiteral("logText"));
+    m_text->setReadOnly(true);
+    m_text->setFrameShape(QFrame::NoFrame);
+    m_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_text->setMinimumHeight(180);
+    column->addWidget(m_text);
+}
+
+void TallyLogBox::setLines(const QStringList& lines) {
+    m_lines = lines;
+    m_text->setPlainText(lines.join(QLatin1Char('\n')));
+    m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
+}
+
+void TallyLogBox::appendLine(const QString& line) {
+    m_lines.append(line);
+    m_text->appendPlainText(line);
+    m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
+}

@@ -1,0 +1,295 @@
+// Records of a Tally export through real HTTP: parties, products, vouchers
+// and payments upserted once, a second import of the same records changing
+// nothing, what is skipped and what is refused, and the role table.
+
+#include "support/test_server.h"
+
+#include <QJsonArray>
+#include <QtTest>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace test_tally_import {
+
+namespace {
+
+const QString kParty = QStringLiteral("/parties.php?action=upsert_from_tally");
+const QString kProduct = QStringLiteral("/inventory.php?action=upsert_from_tally");
+const QString kVoucher = QStringLiteral("/sales.php?action=upsert_from_tally");
+const QString kPayment = QStringLiteral("/accounting.php?action=import_payment_from_tally");
+
+// Records as the readers make them.
+QJsonObject party(const QString& name, const QString& type, double opening) {
+    return {{QStringLiteral("name"), name},         {QStringLiteral("type"), type},
+            {QStringLiteral("parent"), QString()},  {QStringLiteral("gstin"), QString()},
+            {QStringLiteral("phone"), "98200"},     {QStringLiteral("email"), QString()},
+            {QStringLiteral("address"), QString()}, {QStringLiteral("opening_balance"), opening}};
+}
+
+QJsonObject product(const QString& name, double opening) {
+    return {{QStringLiteral("name"), name},         {QStringLiteral("category"), "Grains"},
+            {QStringLiteral("unit"), "Kg"},         {QStringLiteral("hsn_code"), "1006"},
+            {QStringLiteral("gst_rate"), 5},        {QStringLiteral("opening_stock"), opening},
+            {QStringLiteral("purchase_price"), 40}, {QStringLiteral("sale_price"), 40}};
+}
+
+QJsonObject item(const QString& name, double qty, double rate) {
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("qty"), qty},
+            {QStringLiteral("rate"), rate},
+            {QStringLiteral("amount"), qty * rate}};
+}
+
+QJsonObject fileVoucher(const QString& type, const QString& partyName, const QString& number,
+                        const QJsonArray& items, double total) {
+    return {{QStringLiteral("type"), type},
+            {QStringLiteral("party"), partyName},
+            {QStringLiteral("date"), "2024-04-05"},
+            {QStringLiteral("voucher_no"), number},
+            {QStringLiteral("narration"), "From Tally"},
+            {QStringLiteral("items"), items},
+            {QStringLiteral("total"), total}};
+}
+
+QJsonObject payment(const QString& type, const QString& partyName, double amount) {
+    return {{QStringLiteral("type"), type},          {QStringLiteral("party_name"), partyName},
+            {QStringLiteral("amount"), amount},      {QStringLiteral("payment_mode"), "Bank"},
+            {QStringLiteral("date"), "2024-04-06"},  {QStringLiteral("reference"), "R-1"},
+            {QStringLiteral("narration"), QString()}};
+}
+
+QJsonValue skippedOf(const HttpResult& r) {
+    return r.json.value(QStringLiteral("skipped"));
+}
+
+QHash<QString, QJsonObject> byName(const HttpResult& list, const QString& key = "name") {
+    QHash<QString, QJsonObject> out;
+    for (const QJsonValue& v : list.json.value(QStringLiteral("data")).toArray())
+        out.insert(v.toObject().value(key).toString(), v.toObject());
+    return out;
+}
+
+}  // namespace
+
+class TallyImportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The table of the issue: the same party, product, Sales voucher and
+    // payment posted twice leave one of each with unchanged balances and
+    // stock; the second voucher and payment answer skipped.
+    void aSecondImportChangesNothing() {
+        const QString token = freshBusiness(QStringLiteral("tally-twice"));
+        struct Post {
+            QString path;
+            QJsonObject body;
+        };
+        const QList<Post> posts = {
+            {kParty, party(QStringLiteral("Ravi Traders"), "customer", -1250)},
+            {kParty, party(QStringLiteral("Sharma Supplies"), "vendor", 5000)},
+            {kProduct, product(QStringLiteral("Basmati Rice"), 100)},
+            {kVoucher, fileVoucher("Sales", QStringLiteral("  ravi traders "), "S-1",
+                                   {item(QStringLiteral("basmati rice"), 10, 50)}, 500)},
+            {kVoucher, fileVoucher("Purchase", QStringLiteral("Sharma Supplies"), "P-9",
+                                   {item(QStringLiteral("Basmati Rice"), 20, 40)}, 800)},
+            {kPayment, payment("receipt", QStringLiteral("Ravi Traders"), 300)},
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (const Post& p : posts) {
+                const HttpResult r = m_server.post(p.path, p.body, token);
+                QVERIFY2(r.status == 200, r.body.constData());
+                const bool second = round == 1 && (p.path == kVoucher || p.path == kPayment);
+                QCOMPARE(skippedOf(r), QJsonValue(second));
+            }
+            const auto customers =
+                byName(m_server.get(QStringLiteral("/parties.php?type=customer"), token));
+            const auto vendors =
+                byName(m_server.get(QStringLiteral("/parties.php?type=vendor"), token));
+            QCOMPARE(customers.size(), 1);
+            QCOMPARE(vendors.size(), 1);
+            // 1250 owed at the opening, 500 billed, 300 received.
+            QCOMPARE(customers.value(QStringLiteral("Ravi Traders"))
+                         .value(QStringLiteral("balance"))
+                         .toDouble(),
+                     1450.0);
+            QCOMPARE(vendors.value(QStringLiteral("Sharma Supplies"))
+                         .value(QStringLiteral("balance"))
+                         .toDouble(),
+                     5800.0);
+            const auto products =
+                byName(m_server.get(QStringLiteral("/inventory.php?action=products"), token));
+            QCOMPARE(products.size(), 1);
+            QCOMPARE(products.value(QStringLiteral("Basmati Rice"))
+                         .value(QStringLiteral("stock"))
+                         .toDouble(),
+                     110.0);
+            const HttpResult invoices =
+                m_server.get(QStringLiteral("/sales.php?action=invoices"), token);
+            const auto sold = byName(invoices, QStringLiteral("invoice_number"));
+            QCOMPARE(sold.size(), 1);
+            // The file form carries no tax split: the total is stored untaxed.
+            const QJsonObject s1 = sold.value(QStringLiteral("S-1"));
+            QCOMPARE(s1.value(QStringLiteral("total_amount")).toDouble(), 500.0);
+            QCOMPARE(s1.value(QStringLiteral("total_tax")).toDouble(), 0.0);
+        }
+    }
+
+    void voucherTypesDecideWhatIsStored_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("skipped");
+        QTest::addColumn<QString>("list");  // where a stored one shows; empty: none
+        QTest::newRow("sales order") << "Sales Order" << true << "";
+        QTest::newRow("purchase order") << "Purchase Order" << true << "";
+        QTest::newRow("receipt") << "Receipt" << true << "";
+        QTest::newRow("journal") << "Journal" << true << "";
+        QTest::newRow("credit note") << "Credit Note" << false << "/sales.php?action=credit_notes";
+        QTest::newRow("debit note") << "Debit Note" << false << "/purchase.php?action=debit_notes";
+        QTest::newRow("sales gst") << "Sales GST" << false << "/sales.php?action=invoices";
+        QTest::newRow("purchase") << "Purchase" << false << "/purchase.php?action=invoices";
+    }
+
+    void voucherTypesDecideWhatIsStored() {
+        QFETCH(QString, type);
+        QFETCH(bool, skipped);
+        QFETCH(QString, list);
+        const QString token = freshBusiness(QStringLiteral("tally-type"));
+        const HttpResult r =
+            m_server.post(kVoucher, fileVoucher(type, QStringLiteral("Ravi"), "7", {}, 250), token);
+        QVERIFY2(r.status == 200, r.body.constData());
+        QCOMPARE(skippedOf(r), QJsonValue(skipped));
+        if (skipped) {
+            QVERIFY(!r.json.value(QStringLiteral("reason")).toString().isEmpty());
+            // Nothing stored: not even the party.
+            QVERIFY(byName(m_server.get(QStringLiteral("/parties.php?type=customer"), token))
+                        .isEmpty());
+            QVERIFY(
+                byName(m_server.get(QStringLiteral("/parties.php?type=vendor"), token)).isEmpty());
+        } else {
+            const HttpResult stored = m_server.get(list, token);
+            QCOMPARE(stored.status, 200);
+            QCOMPARE(stored.json.value(QStringLiteral("data")).toArray().size(), 1);
+        }
+    }
+
+    // The live form stores its subtotal and taxes; one whose figures do not
+    // add up is refused and stores nothing.
+    void liveVoucherTaxesMustAddUp() {
+        const QString token = freshBusiness(QStringLiteral("tally-live"));
+        QJsonObject v = fileVoucher("Sales", QStringLiteral("Ravi"), QString(), {}, 1180);
+        v.insert(QStringLiteral("subtotal"), 1000);
+        v.insert(QStringLiteral("cgst"), 90);
+        v.insert(QStringLiteral("sgst"), 80);
+        v.insert(QStringLiteral("igst"), 0);
+        const HttpResult bad = m_server.post(kVoucher, v, token);
+        QCOMPARE(bad.status, 422);
+        QVERIFY(
+            byName(m_server.get(QStringLiteral("/parties.php?type=customer"), token)).isEmpty());
+
+        v.insert(QStringLiteral("sgst"), 90);
+        const HttpResult good = m_server.post(kVoucher, v, token);
+        QVERIFY2(good.status == 200, good.body.constData());
+        QCOMPARE(skippedOf(good), QJsonValue(false));
+        // Without a number the identity is kind, date, party and total.
+        QCOMPARE(skippedOf(m_server.post(kVoucher, v, token)), QJsonValue(true));
+        const QJsonArray invoices =
+            m_server.get(QStringLiteral("/sales.php?action=invoices"), token)
+                .json.value(QStringLiteral("data"))
+                .toArray();
+        QCOMPARE(invoices.size(), 1);
+        const QJsonObject inv = invoices.first().toObject();
+        QCOMPARE(inv.value(QStringLiteral("subtotal")).toDouble(), 1000.0);
+        QCOMPARE(inv.value(QStringLiteral("total_tax")).toDouble(), 180.0);
+        QCOMPARE(inv.value(QStringLiteral("total_amount")).toDouble(), 1180.0);
+    }
+
+    void badRecordsAreRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("party without name") << kParty << party(QStringLiteral(" "), "customer", 0);
+        QTest::newRow("party of unknown type") << kParty << party(QStringLiteral("A"), "x", 0);
+        QTest::newRow("negative stock") << kProduct << product(QStringLiteral("A"), -1);
+        QTest::newRow("voucher without party")
+            << kVoucher << fileVoucher("Sales", QString(), "1", {}, 10);
+        QTest::newRow("voucher without amount")
+            << kVoucher << fileVoucher("Sales", QStringLiteral("A"), "1", {}, 0);
+        QJsonObject badDate = fileVoucher("Sales", QStringLiteral("A"), "1", {}, 10);
+        badDate.insert(QStringLiteral("date"), QStringLiteral("someday"));
+        QTest::newRow("voucher with a bad date") << kVoucher << badDate;
+        QTest::newRow("payment of nothing")
+            << kPayment << payment("payment", QStringLiteral("A"), 0);
+        QTest::newRow("payment of unknown type")
+            << kPayment << payment("contra", QStringLiteral("A"), 10);
+    }
+
+    void badRecordsAreRefused() {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, body);
+        const QString token = freshBusiness(QStringLiteral("tally-bad"));
+        const HttpResult r = m_server.post(path, body, token);
+        QCOMPARE(r.status, 422);
+        QCOMPARE(r.json.value(QStringLiteral("success")).toBool(true), false);
+    }
+
+    // "Other" ledgers are no parties; Tally's own date form is read; a
+    // payment goes out to a vendor on account.
+    void otherLedgersAndTallyDates() {
+        const QString token = freshBusiness(QStringLiteral("tally-other"));
+        const HttpResult bank =
+            m_server.post(kParty, party(QStringLiteral("HDFC Bank"), "other", 0), token);
+        QCOMPARE(bank.status, 200);
+        QCOMPARE(skippedOf(bank), QJsonValue(true));
+        QJsonObject out = payment("payment", QStringLiteral("Sharma"), 700);
+        out.insert(QStringLiteral("date"), QStringLiteral("5-Apr-2024"));
+        const HttpResult paid = m_server.post(kPayment, out, token);
+        QVERIFY2(paid.status == 200, paid.body.constData());
+        const auto vendors =
+            byName(m_server.get(QStringLiteral("/parties.php?type=vendor"), token));
+        QCOMPARE(vendors.size(), 1);
+        QCOMPARE(
+            vendors.value(QStringLiteral("Sharma")).value(QStringLiteral("balance")).toDouble(),
+            -700.0);
+        const QJsonArray payments =
+            m_server.get(QStringLiteral("/accounting.php?action=payments&type=payment"), token)
+                .json.value(QStringLiteral("data"))
+                .toArray();
+        QCOMPARE(payments.size(), 1);
+        QCOMPARE(payments.first().toObject().value(QStringLiteral("date")).toString(),
+                 QStringLiteral("2024-04-05"));
+    }
+
+    // Staff may bring in vouchers but not parties, products or payments.
+    void rolesAreChecked() {
+        const QString staff = m_server.registerAndLogin(
+            QStringLiteral("tally-staff"), QStringLiteral("tally-staff@example.in"),
+            QStringLiteral("secret1"), QStringLiteral("Staff Business"), QStringLiteral("staff"));
+        QCOMPARE(m_server.post(kParty, party(QStringLiteral("A"), "customer", 0), staff).status,
+                 403);
+        QCOMPARE(m_server.post(kProduct, product(QStringLiteral("A"), 0), staff).status, 403);
+        QCOMPARE(m_server.post(kPayment, payment("receipt", QStringLiteral("A"), 5), staff).status,
+                 403);
+        QCOMPARE(
+            m_server.post(kVoucher, fileVoucher("Sales", QStringLiteral("C"), "1", {}, 10), staff)
+                .status,
+            200);
+    }
+
+private:
+    // A new owner and business; the tag is numbered, so rows of a data
+    // table each get their own.
+    QString freshBusiness(const QString& tag) {
+        const QString name = tag + QString::number(++m_businesses);
+        return m_server.registerAndLogin(name, name + QStringLiteral("@example.in"),
+                                         QStringLiteral("secret1"),
+                                         name + QStringLiteral(" Business"));
+    }
+
+    TestServer m_server;
+    int m_businesses = 0;
+};
+
+QTEST_GUILESS_MAIN(TallyImportTest)
+
+}  // namespace test_tally_import
+
+#include "test_tally_import.moc"

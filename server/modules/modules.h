@@ -57,6 +57,8 @@ void registerUpdateActions(ActionRegistry& registry);
 void registerSettingsAccountActions(ActionRegistry& registry);
 // /business_tools.php gstr2b_reconcile, gstr9, tds_register and tds_receivable
 void registerGstToolsActions(ActionRegistry& registry);
+// /settings.php list_users, invite_user, update_user_role, remove_user and audit_log
+void registerSettingsUserActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

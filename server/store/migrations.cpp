@@ -2204,6 +2204,26 @@ CREATE INDEX vendor_payments_ledger ON vendor_payments(vendor_id, date, created_
     amount_paise, kind, deleted_at) WHERE deleted_at IS NULL;
 CREATE INDEX debit_notes_vendor ON debit_notes(vendor_id, date, created_at, id, amount_paise);
 )SQL"},
+        {"audit log of accepted writes", R"SQL(
+-- One row per accepted write: who, what kind of change, to which record, and
+-- a description made from the saved record. Never a request body or secret.
+CREATE TABLE audit_log (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    user_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+    action_type TEXT NOT NULL DEFAULT '',
+    entity_type TEXT NOT NULL DEFAULT '',
+    entity_id INTEGER,
+    description TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL
+);
+CREATE INDEX audit_log_business ON audit_log(business_id, id);
+-- The number of events per business, kept by the writer, so a page needs no count.
+CREATE TABLE audit_log_counts (
+    business_id INTEGER PRIMARY KEY REFERENCES businesses(id) ON DELETE CASCADE,
+    events INTEGER NOT NULL DEFAULT 0
+);
+)SQL"},
         // Next step goes here.
     };
     return steps;

@@ -1,4 +1,4 @@
-// Draws the users of a seeded business and its audit log (an invoice made,
+// Draws the users of a seeded business, the add-user dialog and its audit log (an invoice made,
 // changed and deleted, a setting saved, users added and given roles), in the
 // dark and the light theme at 1366 × 768, and saves each as a PNG into the
 // folder given on the command line.
@@ -7,6 +7,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "core/providers/theme_provider.h"
+#include "features/settings/add_user_dialog.h"
 #include "features/settings/audit_log_screen.h"
 #include "features/settings/manage_users_screen.h"
 #include "shot_support.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QStackedWidget>
 
 namespace {
@@ -107,6 +109,20 @@ static int shotPage(int argc, char** argv) {
             settle(200);
             if (!shots::save(&stack, out, QStringLiteral("users_%1.png").arg(theme)))
                 ++failures;
+            // The add dialog, refusing an empty e-mail.
+            users->openAddUser();
+            AddUserDialog* dialog = nullptr;
+            waitFor([&] { return (dialog = users->findChild<AddUserDialog*>()) != nullptr; });
+            if (dialog) {
+                dialog->nameField()->setText(QStringLiteral("Kavita Rao"));
+                dialog->passwordField()->setText(QStringLiteral("welcome 123"));
+                dialog->submit();
+                settle(200);
+                if (!shots::save(dialog, out, QStringLiteral("add_user_%1.png").arg(theme)))
+                    ++failures;
+                dialog->reject();
+                settle();
+            }
         }
         {
             QStackedWidget stack;

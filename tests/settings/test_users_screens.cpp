@@ -125,7 +125,8 @@ class UsersScreensTest : public QObject {
     // Rows of a menu as a person reads them ("" for the divider).
     static QStringList menuTexts(QToolButton* button) {
         QStringList out;
-        for (QAction* a : button->menu()->actions()) out << (a->isSeparator() ? "" : a->text());
+        for (QAction* a : button->findChild<QMenu*>()->actions())
+            out << (a->isSeparator() ? "" : a->text());
         return out;
     }
 
@@ -345,7 +346,7 @@ private slots:
         }
         ManageUsersScreen* screen = openUsers();
         const int lists = targets("list_users").size();
-        screen->menuButton(1)->menu()->actions().first()->trigger();
+        screen->menuButton(1)->findChild<QMenu*>()->actions().first()->trigger();
         QVERIFY(
             test::waitUntil([&] { return !MessageBar::currentText(screen).isEmpty(); }, kWaitMs));
         QCOMPARE(MessageBar::currentText(screen),

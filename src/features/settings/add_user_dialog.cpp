@@ -20,7 +20,8 @@ AddUserDialog::AddUserDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Add User"));
     setMinimumWidth(420);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
+    // Room under the buttons for the message bar, so it never hides them.
+    column->setContentsMargins(24, 20, 24, 64);
     column->setSpacing(10);
     auto* title = new QLabel(QStringLiteral("Add User"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));

@@ -298,7 +298,6 @@ QWidget* ManageUsersScreen::makeCard(const BusinessUser& user) {
         more->setText(QStringLiteral("⋮"));
         more->setToolTip(QStringLiteral("Actions for %1").arg(user.name));
         more->setAutoRaise(true);
-        more->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(more);
         menu->setObjectName(QStringLiteral("userMenu"));
         const QString id = user.id;
@@ -327,7 +326,10 @@ QWidget* ManageUsersScreen::makeCard(const BusinessUser& user) {
                 }
             }
         });
-        more->setMenu(menu);
+        // Opened by hand rather than as the button's menu, which would draw
+        // an arrow beside the dots.
+        connect(more, &QToolButton::clicked, menu,
+                [more, menu] { menu->popup(more->mapToGlobal(QPoint(0, more->height()))); });
         layout->addWidget(more, 0, Qt::AlignVCenter);
     }
     return card;

@@ -51,7 +51,8 @@ public:
     QPushButton* emptyButton() const { return m_emptyButton; }
     QWidget* infoBand() const { return m_infoBand; }
     QList<QWidget*> cards() const { return m_cards; }
-    // The row's menu button; null for the owner's row.
+    // The row's menu button (its QMenu is a child of it); null for the
+    // owner's row.
     QToolButton* menuButton(int row) const;
 
 private:

@@ -290,8 +290,9 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     }
     if (action->ownLocking) {
         ActionContext ctx(m_store, m_config, *method, request.query, body, caller, nullptr);
+        ctx.setAction(action);
         Reply reply = action->handler(ctx);
-        if (!action->isRead() && isSuccess(reply.status))
+        if (!action->isRead() && isSuccess(reply.status) && !ctx.auditRecorded())
             auditOwnLocking(*action, caller, reply);
         return reply;
     }
@@ -406,9 +407,9 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
     });
 }
 
-// Actions that take the lock themselves (sign-in, switching business) have
-// no transaction of the dispatcher's: their row is written right after, in
-// the business the caller is in, or the one the token handed out is for.
+// Actions that take the lock themselves and wrote no row in their own
+// transaction (sign-in, switching business) get theirs right after, in the
+// business the caller is in, or the one the token handed out is for.
 void Dispatcher::auditOwnLocking(const Action& action, const Caller& caller, const Reply& reply) {
     const QJsonValue token = reply.body.value(QStringLiteral("token"));
     const qint64 now = m_config.now();

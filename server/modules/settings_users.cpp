@@ -76,7 +76,8 @@ Role roleToGive(const ActionContext& ctx) {
 // A new e-mail address gets a login with the password given; an address that
 // already has one is only added to the business: its password stays, since
 // that login may hold other businesses the owner of this one has no say over.
-// The password is hashed before the write lock is taken.
+// The password is hashed before the write lock is taken; the membership and
+// its audit row are written in one transaction.
 Reply inviteUser(ActionContext& ctx) {
     const QString name = RequestValues::text(ctx.body, QStringLiteral("name")).trimmed();
     const QString email = RequestValues::text(ctx.body, QStringLiteral("email")).trimmed();
@@ -119,8 +120,10 @@ Reply inviteUser(ActionContext& ctx) {
             db.execute(QStringLiteral("INSERT INTO memberships (user_id, business_id, role) "
                                       "VALUES (?, ?, ?)"),
                        {userId, business, roleText(role)});
-            return Reply::ok(QStringLiteral("User added"),
-                             {{QStringLiteral("user"), memberOf(db, business, userId)}});
+            Reply added = Reply::ok(QStringLiteral("User added"),
+                                    {{QStringLiteral("user"), memberOf(db, business, userId)}});
+            ctx.recordAudit(db, added);
+            return added;
         });
     });
 }

@@ -147,6 +147,8 @@ private slots:
         const QString boss = owner(email("o"));
         QCOMPARE(m_server.post(kInvite, body, boss).status, status);
         QCOMPARE(rows(m_server.get(kList, boss)).size(), 1);
+        // Only the owner's sign-in is logged.
+        QCOMPARE(rows(m_server.get(kAudit, boss)).size(), 1);
     }
 
     void roleChangesAndRemoval() {
@@ -326,7 +328,7 @@ private slots:
         const QString ownerToken = login(mail, "secret1").json.value("token").toString();
 
         const QByteArray log = m_server.get(kAudit, boss).body;
-        QVERIFY(log.contains("Nita"));
+        QCOMPARE(log.count("User Nita added"), 1);
         for (const QByteArray& secret :
              {QByteArray("pw-Zebra-42"), QByteArray("secret1"), QByteArray("password"),
               QByteArray("token"), memberToken.toUtf8(), ownerToken.toUtf8()})

@@ -2,8 +2,9 @@
 // to a write: a business seeded with 100,000 invoices
 // (VELTRONA_BENCH_INVOICES=1000000 seeds a million) and an audit log of three
 // events per invoice (made, changed, deleted), so the log outgrows the
-// invoices. Reads: the audit log's first page of 200 (what the screen asks)
-// and its middle page, the users list and a search of it. Writes: an invoice
+// invoices (VELTRONA_BENCH_AUDIT_EVENTS=3000000 sets the number: the log's
+// reads depend on its own length, not the invoices'). Reads: the audit log's first page of 200
+// (what the screen asks) and its middle page, the users list and a search of it. Writes: an invoice
 // made through the dispatcher (with its audit row), the same handler alone in
 // a transaction (no dispatcher, no audit row), and the audit row alone (its
 // read-before, description and insert), so the row's share of a write shows.
@@ -128,8 +129,8 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark("BM_AuditRowOfInvoiceCreate", BM_AuditRowOfInvoiceCreate);
 }
 
-// Three events per invoice, with a few staff members among the users.
-void seedAuditLog(bench::SeededServer& server) {
+// `events` audit events, with a few staff members among the users.
+void seedAuditLog(bench::SeededServer& server, qint64 events) {
     server.store().locked([&](SqliteDb& db) {
         businessId = db.scalar(QStringLiteral("SELECT business_id FROM sales_invoices LIMIT 1"))
                          .toLongLong();
@@ -156,20 +157,22 @@ void seedAuditLog(bench::SeededServer& server) {
                                           "VALUES (?, ?, 'staff')"),
                            {db.lastInsertRowId(), businessId});
             }
-            db.execute(QStringLiteral(
-                           "INSERT INTO audit_log (business_id, user_id, action_type, entity_type, "
-                           "entity_id, description, created_at) "
-                           "SELECT i.business_id, ?, a.type, 'invoice', i.id, "
-                           "'Invoice ' || i.invoice_number || ' ' || a.type || 'd', "
-                           "i.date || 'T10:00:00Z' FROM sales_invoices i, "
-                           "(SELECT 'create' AS type UNION ALL SELECT 'update' UNION ALL "
-                           "SELECT 'delete') a WHERE i.business_id = ? ORDER BY i.id"),
-                       {owner, businessId});
+            // Numbered on from the events already there, as record numbers them.
+            const qint64 before = srv::AuditLog::count(db, businessId);
             db.execute(
-                QStringLiteral("INSERT INTO audit_log_counts (business_id, events) "
-                               "SELECT business_id, COUNT(*) FROM audit_log GROUP BY "
-                               "business_id ON CONFLICT (business_id) DO UPDATE SET "
-                               "events = excluded.events"));
+                QStringLiteral("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n "
+                               "WHERE k < ?) "
+                               "INSERT INTO audit_log (business_id, user_id, action_type, "
+                               "entity_type, entity_id, description, created_at, seq) "
+                               "SELECT ?, ?, CASE k % 3 WHEN 1 THEN 'create' WHEN 2 THEN 'update' "
+                               "ELSE 'delete' END, 'invoice', k / 3 + 1, "
+                               "'Invoice INV-' || (k / 3 + 1) || ' saved', '2026-03-15T10:00:00Z', "
+                               "? + k FROM n"),
+                {events, businessId, owner, before});
+            db.execute(QStringLiteral("INSERT INTO audit_log_counts (business_id, events) "
+                                      "VALUES (?, ?) ON CONFLICT (business_id) DO UPDATE SET "
+                                      "events = excluded.events"),
+                       {businessId, before + events});
         });
         auditEvents = srv::AuditLog::count(db, businessId);
     });
@@ -189,7 +192,11 @@ static int benchPage(int argc, char** argv) {
     std::fprintf(stderr, "%s %d invoices in %.1f s\n",
                  server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
                  seconds);
-    seedAuditLog(server);
+    // Three events per invoice (made, changed, deleted) unless told.
+    qint64 events = qEnvironmentVariableIntValue("VELTRONA_BENCH_AUDIT_EVENTS");
+    if (events <= 0)
+        events = 3 * qint64(server.plan().invoices);
+    seedAuditLog(server, events);
     std::fprintf(stderr, "%lld audit events\n", static_cast<long long>(auditEvents));
     seeded = &server;
     benchmark::RunSpecifiedBenchmarks();

@@ -13,7 +13,10 @@
 #include "store/audit_log.h"
 #include "store/server_store.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
+#include <algorithm>
+#include <optional>
 
 namespace srv {
 
@@ -180,18 +183,42 @@ QJsonObject eventJson(const QVariantMap& row) {
     return o;
 }
 
-// Newest first; the count is kept by the writer, so any page is a range of
-// the (business_id, id) index.
+std::optional<qint64> positiveParam(const ActionContext& ctx, const QString& key,
+                                    const QString& invalid) {
+    const auto value = RequestValues::integerFromText(ctx.param(key), invalid);
+    if (value && *value < 1)
+        throw ApiError(422, invalid);
+    return value;
+}
+
+// Newest first, paged as every list is. Events are numbered within the
+// business (seq) and never removed, so any page is a range of the
+// (business_id, seq) index, however long the log: no count, no offset.
 Reply auditLog(ActionContext& ctx) {
-    PageShortcuts shortcuts;
-    shortcuts.total = AuditLog::count(ctx.db(), ctx.caller.businessId);
-    shortcuts.reverseOrderBy = QStringLiteral("a.id");
-    return pagedList(ctx,
-                     QStringLiteral("a.id, a.action_type, a.entity_type, a.entity_id, "
-                                    "a.description, a.created_at, u.name AS user_name"),
-                     QStringLiteral("FROM audit_log a LEFT JOIN users u ON u.id = a.user_id "
-                                    "WHERE a.business_id = ?"),
-                     {ctx.caller.businessId}, QStringLiteral("a.id DESC"), eventJson, shortcuts);
+    const qint64 page = positiveParam(ctx, QStringLiteral("page"),
+                                      QStringLiteral("Page must be a whole number from 1"))
+                            .value_or(1);
+    const qint64 limit =
+        std::min(positiveParam(ctx, QStringLiteral("limit"),
+                               QStringLiteral("Limit must be a whole number from 1"))
+                     .value_or(kMaxPageRows),
+                 kMaxPageRows);
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const qint64 total = AuditLog::count(db, business);
+    QJsonArray data;
+    if (page - 1 <= total / limit) {
+        const qint64 newest = total - (page - 1) * limit;
+        const qint64 oldest = std::max<qint64>(1, newest - limit + 1);
+        const auto rows = db.query(
+            QStringLiteral("SELECT a.id, a.action_type, a.entity_type, a.entity_id, "
+                           "a.description, a.created_at, u.name AS user_name FROM audit_log a "
+                           "LEFT JOIN users u ON u.id = a.user_id WHERE a.business_id = ? "
+                           "AND a.seq BETWEEN ? AND ? ORDER BY a.seq DESC"),
+            {business, oldest, newest});
+        for (const QVariantMap& row : rows) data.append(eventJson(row));
+    }
+    return Reply::list(data, total, page, limit);
 }
 
 }  // namespace

@@ -249,15 +249,17 @@ void AuditLog::record(SqliteDb& db, qint64 businessId, qint64 userId, const Audi
                       qint64 createdAt) {
     const QString at = QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC)
                            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
-    db.execute(
-        QStringLiteral("INSERT INTO audit_log (business_id, user_id, action_type, "
-                       "entity_type, entity_id, description, created_at) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {businessId, userId > 0 ? QVariant(userId) : QVariant(), event.actionType, event.entityType,
-         event.entityId ? QVariant(*event.entityId) : QVariant(), event.description, at});
+    // The count first: the row takes the business's next number.
     db.execute(QStringLiteral("INSERT INTO audit_log_counts (business_id, events) VALUES (?, 1) "
                               "ON CONFLICT (business_id) DO UPDATE SET events = events + 1"),
                {businessId});
+    db.execute(QStringLiteral("INSERT INTO audit_log (business_id, user_id, action_type, "
+                              "entity_type, entity_id, description, created_at, seq) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, (SELECT events FROM audit_log_counts "
+                              "WHERE business_id = ?))"),
+               {businessId, userId > 0 ? QVariant(userId) : QVariant(), event.actionType,
+                event.entityType, event.entityId ? QVariant(*event.entityId) : QVariant(),
+                event.description, at, businessId});
 }
 
 qint64 AuditLog::count(SqliteDb& db, qint64 businessId) {

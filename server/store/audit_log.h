@@ -43,10 +43,12 @@ public:
     static AuditEvent describe(SqliteDb& db, qint64 businessId, const QString& module,
                                const QString& action, const QJsonObject& reply,
                                const AuditTarget& target);
-    // Stores the event; `createdAt` in seconds since the epoch (UTC).
+    // Stores the event as the business's next one (its `seq`); `createdAt`
+    // in seconds since the epoch (UTC).
     static void record(SqliteDb& db, qint64 businessId, qint64 userId, const AuditEvent& event,
                        qint64 createdAt);
-    // The number of events of the business (kept by record, no count).
+    // The number of events of the business, which is also the newest one's
+    // `seq` (kept by record, no count).
     static qint64 count(SqliteDb& db, qint64 businessId);
 };
 

@@ -2215,10 +2215,11 @@ CREATE TABLE audit_log (
     entity_type TEXT NOT NULL DEFAULT '',
     entity_id INTEGER,
     description TEXT NOT NULL DEFAULT '',
-    created_at TEXT NOT NULL
+    created_at TEXT NOT NULL,
+    seq INTEGER NOT NULL              -- 1, 2, … within the business: any page is a range
 );
-CREATE INDEX audit_log_business ON audit_log(business_id, id);
--- The number of events per business, kept by the writer, so a page needs no count.
+CREATE UNIQUE INDEX audit_log_business_seq ON audit_log(business_id, seq);
+-- The number of events per business, kept by the writer: the last seq.
 CREATE TABLE audit_log_counts (
     business_id INTEGER PRIMARY KEY REFERENCES businesses(id) ON DELETE CASCADE,
     events INTEGER NOT NULL DEFAULT 0

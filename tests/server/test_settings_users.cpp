@@ -313,6 +313,15 @@ private slots:
             QVERIFY(!e.value("created_at").toString().isEmpty());
         }
         QCOMPARE(events[1].toObject().value("entity_id").toInteger(), id);
+
+        // Further pages continue in the same order; past the end is empty.
+        const HttpResult second = m_server.get(kAudit + "&page=2&limit=4", token);
+        QCOMPARE(second.json.value("total").toInteger(), expected.size());
+        QCOMPARE(rows(second).size(), 2);
+        QCOMPARE(rows(second)[0].toObject().value("description").toString(),
+                 expected[4].description);
+        QCOMPARE(rows(m_server.get(kAudit + "&page=3&limit=4", token)).size(), 0);
+        QCOMPARE(m_server.get(kAudit + "&page=0", token).status, 422);
     }
 
     void theLogHoldsNoSecretAndStaysInItsBusiness() {

@@ -72,15 +72,18 @@ private slots:
             SqliteDb db;
             db.open(m_server->dbPath());
             db.transaction([&] {
+                const qint64 before =
+                    db.scalar("SELECT events FROM audit_log_counts WHERE business_id = ?",
+                              {m_shop.businessId})
+                        .toLongLong();
                 for (int i = 0; i < 350; ++i)
                     db.execute(
                         "INSERT INTO audit_log (business_id, user_id, action_type, "
-                        "entity_type, description, created_at) VALUES (?, NULL, 'update', "
-                        "'product', ?, '2026-04-01T10:00:00Z')",
-                        {m_shop.businessId, QStringLiteral("Event %1").arg(i)});
-                db.execute(
-                    "UPDATE audit_log_counts SET events = events + 350 WHERE business_id = ?",
-                    {m_shop.businessId});
+                        "entity_type, description, created_at, seq) VALUES (?, NULL, "
+                        "'update', 'product', ?, '2026-04-01T10:00:00Z', ?)",
+                        {m_shop.businessId, QStringLiteral("Event %1").arg(i), before + i + 1});
+                db.execute("UPDATE audit_log_counts SET events = ? WHERE business_id = ?",
+                           {before + 350, m_shop.businessId});
             });
         }
         const QList<AuditEvent> events = test::run(m_repo.auditLog());

@@ -102,6 +102,10 @@ Parsed parse(const QString& module, const QString& action) {
     }
     if (rest.isEmpty())
         rest = moduleNoun(module);
+    // A password change is logged as a change to the account: the log never
+    // names passwords or tokens, not even as a word.
+    if (rest.contains(QLatin1String("password")) || rest.contains(QLatin1String("token")))
+        rest = QStringLiteral("account");
     // A purchase bill and a sales invoice are told apart.
     if (module == QLatin1String("purchase") && rest == QLatin1String("invoice"))
         rest = QStringLiteral("purchase_invoice");

@@ -335,12 +335,20 @@ private slots:
             login(invitedMail, "pw-Zebra-42").json.value("token").toString();
         QVERIFY(!memberToken.isEmpty());
         const QString ownerToken = login(mail, "secret1").json.value("token").toString();
+        QCOMPARE(
+            m_server
+                .post(QStringLiteral("/settings.php?action=change_password"),
+                      {{"current_password", "secret1"}, {"new_password", "secret2"}}, ownerToken)
+                .status,
+            200);
 
-        const QByteArray log = m_server.get(kAudit, boss).body;
+        const QByteArray log = m_server.get(kAudit, ownerToken).body;
         QCOMPARE(log.count("User Nita added"), 1);
+        QVERIFY(log.contains("Account changed"));
         for (const QByteArray& secret :
-             {QByteArray("pw-Zebra-42"), QByteArray("secret1"), QByteArray("password"),
-              QByteArray("token"), memberToken.toUtf8(), ownerToken.toUtf8()})
+             {QByteArray("pw-Zebra-42"), QByteArray("secret1"), QByteArray("secret2"),
+              QByteArray("password"), QByteArray("token"), memberToken.toUtf8(),
+              ownerToken.toUtf8()})
             QVERIFY2(!log.contains(secret), secret.constData());
         withDb([&](SqliteDb& db) {
             for (const QVariantMap& row : db.query("SELECT * FROM audit_log")) {
@@ -362,7 +370,7 @@ private slots:
         QCOMPARE(others.size(), 2);
         QCOMPARE(others[0].toObject().value("description").toString(),
                  QStringLiteral("Party Other Customer added"));
-        QVERIFY(!m_server.get(kAudit, boss).body.contains("Other Customer"));
+        QVERIFY(!m_server.get(kAudit, ownerToken).body.contains("Other Customer"));
     }
 };
 

@@ -151,7 +151,9 @@ srv::Reply SeededServer::runHandler(const QString& module, const QString& action
     const srv::Action* a = m_registry.find(module, action);
     if (!a)
         throw std::runtime_error("unknown action " + action.toStdString());
-    srv::ActionContext ctx(m_store, m_config, a->method, {}, body, m_caller, m_seedDb);
+    // Outside seeding, the write connection the caller has locked.
+    SqliteDb* db = m_seedDb ? m_seedDb : &m_store.connection();
+    srv::ActionContext ctx(m_store, m_config, a->method, {}, body, m_caller, db);
     return a->handler(ctx);
 }
 

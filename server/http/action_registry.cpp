@@ -2,6 +2,8 @@
 
 #include "http/request_values.h"
 #include "http/role_policy.h"
+#include "http/server_config.h"
+#include "store/audit_log.h"
 #include "store/server_store.h"
 
 #include <algorithm>
@@ -28,6 +30,16 @@ SqliteDb& ActionContext::db() {
     if (!m_db)
         throw std::logic_error("this action takes the store lock itself");
     return *m_db;
+}
+
+void ActionContext::recordAudit(SqliteDb& db, const Reply& reply) {
+    if (!m_action || caller.businessId <= 0 || m_auditRecorded)
+        return;
+    AuditLog::record(db, caller.businessId, caller.userId,
+                     AuditLog::describe(db, caller.businessId, m_action->module, m_action->action,
+                                        reply.body, AuditTarget{}),
+                     config.now());
+    m_auditRecorded = true;
 }
 
 void ActionContext::require(Permission permission) const {

@@ -65,6 +65,8 @@ struct Caller {
     Role role = Role::staff;  // the user's role in businessId (Staff when there is none)
 };
 
+struct Action;
+
 class ActionContext {
 public:
     // db: the connection the dispatcher opened for the action; null for
@@ -100,9 +102,20 @@ public:
     // own business; any other business is refused with 403.
     void requireOwnCompany() const;
 
+    // For actions registered with ownLocking: writes the action's audit row
+    // on `db` inside the transaction that holds the action's changes, so both
+    // commit or neither does; the dispatcher then writes none. (For every
+    // other write the dispatcher writes it in its own transaction.)
+    void recordAudit(SqliteDb& db, const Reply& reply);
+    bool auditRecorded() const { return m_auditRecorded; }
+    // The action being run, set by the dispatcher.
+    void setAction(const Action* action) { m_action = action; }
+
 private:
     ServerStore& m_store;
     SqliteDb* m_db;
+    const Action* m_action = nullptr;
+    bool m_auditRecorded = false;
 };
 
 using Handler = std::function<Reply(ActionContext&)>;

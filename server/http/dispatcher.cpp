@@ -4,6 +4,7 @@
 #include "core/utils/money.h"
 #include "http/server_config.h"
 #include "store/accounts.h"
+#include "store/audit_log.h"
 #include "store/idempotency_records.h"
 #include "store/server_store.h"
 
@@ -281,11 +282,19 @@ Reply Dispatcher::route(const IncomingRequest& request) {
             body = bodyObject(bytes, lease);
     }
 
-    if (SignInThrottle::guards(action->module, action->action))
-        return signIn(request, *action, body);
+    if (SignInThrottle::guards(action->module, action->action)) {
+        Reply reply = signIn(request, *action, body);
+        if (isSuccess(reply.status))
+            auditOwnLocking(*action, caller, reply);
+        return reply;
+    }
     if (action->ownLocking) {
         ActionContext ctx(m_store, m_config, *method, request.query, body, caller, nullptr);
-        return action->handler(ctx);
+        ctx.setAction(action);
+        Reply reply = action->handler(ctx);
+        if (!action->isRead() && isSuccess(reply.status) && !ctx.auditRecorded())
+            auditOwnLocking(*action, caller, reply);
+        return reply;
     }
 
     std::lock_guard<std::mutex> guard(m_store.mutex());
@@ -369,6 +378,13 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         // A refusal undoes the action's changes and is not recorded: a retry
         // with the same key runs the write again. Only a success is replayed.
         db.exec(QStringLiteral("SAVEPOINT action"));
+        // Every accepted write of a business leaves one audit row, in this
+        // transaction: a refusal rolls it back with the write.
+        const qint64 business = ctx.caller.businessId;
+        const AuditTarget target =
+            business > 0
+                ? AuditLog::before(db, business, action.module, action.action, ctx.body, ctx.query)
+                : AuditTarget{};
         Reply reply;
         try {
             reply = enveloped(action.handler(ctx));
@@ -379,10 +395,41 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         }
         if (!isSuccess(reply.status))
             db.exec(QStringLiteral("ROLLBACK TO action"));
+        else if (business > 0)
+            AuditLog::record(
+                db, business, ctx.caller.userId,
+                AuditLog::describe(db, business, action.module, action.action, reply.body, target),
+                m_config.now());
         db.exec(QStringLiteral("RELEASE action"));
         if (!key.isEmpty() && isSuccess(reply.status))
             IdempotencyRecords::save(db, ctx.caller.userId, ctx.caller.businessId, key, reply);
         return reply;
+    });
+}
+
+// Actions that take the lock themselves and wrote no row in their own
+// transaction (sign-in, switching business) get theirs right after, in the
+// business the caller is in, or the one the token handed out is for.
+void Dispatcher::auditOwnLocking(const Action& action, const Caller& caller, const Reply& reply) {
+    const QJsonValue token = reply.body.value(QStringLiteral("token"));
+    const qint64 now = m_config.now();
+    m_store.locked([&](SqliteDb& db) {
+        qint64 business = caller.businessId;
+        qint64 user = caller.userId;
+        if (token.isString()) {
+            if (const auto session = Accounts::findToken(db, token.toString(), now)) {
+                business = session->businessId;
+                user = session->userId;
+            }
+        }
+        if (business <= 0)
+            return;
+        db.transaction([&] {
+            AuditLog::record(db, business, user,
+                             AuditLog::describe(db, business, action.module, action.action,
+                                                reply.body, AuditTarget{}),
+                             now);
+        });
     });
 }
 

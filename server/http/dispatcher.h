@@ -65,6 +65,7 @@ private:
     Caller authenticate(SqliteDb& db, const IncomingRequest& request, const Action& action,
                         Touch touch);
     Reply runWrite(SqliteDb& db, const Action& action, ActionContext& ctx, const QString& key);
+    void auditOwnLocking(const Action& action, const Caller& caller, const Reply& reply);
 
     const ActionRegistry& m_registry;
     ServerStore& m_store;

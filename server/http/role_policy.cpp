@@ -176,6 +176,12 @@ const Rule kRules[] = {
     // Creating a first business needs no role; updating the current one is
     // checked by the handler (manageSettings).
     {"settings", "setup_business", Write, EveryRole},
+    // Who belongs to the business, and what was done in it: the owner's.
+    {"settings", "list_users", Read, P::manageUsers},
+    {"settings", "invite_user", Write, P::manageUsers},
+    {"settings", "update_user_role", Write, P::manageUsers},
+    {"settings", "remove_user", Write, P::manageUsers},
+    {"settings", "audit_log", Read, P::manageUsers},
 
     // Signing in and out, registering and resetting a password belong to no
     // business role.

@@ -30,6 +30,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerSettingsAccountActions(registry);
     registerGstToolsActions(registry);
     registerTallyActions(registry);
+    registerSettingsUserActions(registry);
 }
 
 }  // namespace srv

@@ -60,6 +60,8 @@ void registerGstToolsActions(ActionRegistry& registry);
 // /parties.php, /inventory.php and /sales.php upsert_from_tally;
 // /accounting.php import_payment_from_tally
 void registerTallyActions(ActionRegistry& registry);
+// /settings.php list_users, invite_user, update_user_role, remove_user and audit_log
+void registerSettingsUserActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -557,6 +557,9 @@ private slots:
     // success clears the account's count.
     void failedSignInsSlowDownTheAccount() {
         TestServer server;
+        // Only advanceClock moves time: the waits are counted in seconds, and
+        // a loaded machine must not let the wall clock end one early.
+        server.holdClock();
         server.registerAndLogin(QStringLiteral("Ravi"), QStringLiteral("ravi@example.in"),
                                 QStringLiteral("secret1"), QString());
         const auto login = [&](const QString& email, const QString& password) {

@@ -58,6 +58,8 @@
 #include "features/quotations/sales_doc_detail_screen.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
+#include "features/settings/audit_log_screen.h"
+#include "features/settings/manage_users_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/setup/business_setup_screen.h"
 #include "features/tally/tally_screen.h"
@@ -475,8 +477,13 @@ QList<AppRoutes::Route> AppRoutes::table() {
                     }},
               Permission::manageSettings),
         route("/settings/invoice", "InvoiceSettingsScreen", "Invoice Settings"),
-        route("/settings/users", "ManageUsersScreen", "Manage Users"),
-        route("/settings/audit-log", "AuditLogScreen", "Audit Log"),
+        gated(Route{QStringLiteral("/settings/users"), QStringLiteral("ManageUsersScreen"),
+                    QStringLiteral("Manage Users"),
+                    [](const RouteSettings&) -> QWidget* { return new ManageUsersScreen; }},
+              Permission::manageUsers),
+        Route{QStringLiteral("/settings/audit-log"), QStringLiteral("AuditLogScreen"),
+              QStringLiteral("Audit Log"),
+              [](const RouteSettings&) -> QWidget* { return new AuditLogScreen; }},
         route("/settings/deleted-transactions", "DeletedTransactionsScreen",
               "Deleted Transactions"),
     };

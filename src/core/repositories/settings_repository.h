@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/models/audit_event.h"
 #include "core/models/business_profile.h"
+#include "core/models/business_user.h"
+#include "core/models/paginated_result.h"
 #include "core/models/settings_hub.h"
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 
 // The client's access to the server module "/settings.php". Its writes need
@@ -33,6 +37,26 @@ public:
     // POST save_branch with the trimmed name and address; raises on failure.
     QCoro::Task<> saveBranch(QString name, QString address);
 
+    // Users of the business and the audit log (settings_repository_users.cpp).
+    static constexpr int kUsersPerPage = 50;
+    static constexpr int kAuditEvents = 200;
+    // GET list_users with page, limit 50 and the query (URL-encoded, empty
+    // when there is no search), all in the path. Page and total fall back to
+    // the page asked and the rows received.
+    QCoro::Task<PaginatedResult<BusinessUser>> listUsers(int page, QString query);
+    static QString listUsersPath(int page, const QString& query);
+    // The three writes answer the server's verdict; a reply that refused
+    // (success false or an error status) is a result, not raised. Only a
+    // request that got no reply raises.
+    QCoro::Task<UserWriteResult> inviteUser(QString name, QString email, QString password,
+                                            QString role);
+    QCoro::Task<UserWriteResult> updateUserRole(QString userId, QString role);
+    QCoro::Task<UserWriteResult> removeUser(QString userId);
+    // The latest 200 events, newest first as the server orders them.
+    QCoro::Task<QList<AuditEvent>> auditLog();
+
 private:
+    QCoro::Task<UserWriteResult> userWrite(QString action, QJsonObject body);
+
     explicit SettingsRepository(ApiService& api) : RepositoryBase(api) {}
 };

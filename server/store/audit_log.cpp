@@ -1,0 +1,276 @@
+#include "store/audit_log.h"
+
+#include "core/database/sqlite_db.h"
+
+#include <QDateTime>
+#include <QJsonValue>
+#include <QStringList>
+
+namespace srv {
+
+namespace {
+
+// The first word of an action's name, as the kind of change it makes, and
+// the word for it in a description.
+struct Verb {
+    const char* word;
+    const char* actionType;
+    const char* past;
+};
+
+const Verb kVerbs[] = {
+    {"create", "create", "created"},
+    {"add", "create", "added"},
+    {"invite", "create", "added"},
+    {"generate", "create", "generated"},
+    {"update", "update", "updated"},
+    {"save", "update", "saved"},
+    {"set", "update", "set"},
+    {"change", "update", "changed"},
+    {"toggle", "update", "switched"},
+    {"adjust", "update", "adjusted"},
+    {"bulk", "update", "updated"},
+    {"setup", "update", "set up"},
+    {"delete", "delete", "deleted"},
+    {"remove", "delete", "removed"},
+    {"restore", "restore", "restored"},
+    {"record", "record", "recorded"},
+    {"import", "import", "imported"},
+    {"upsert", "import", "imported"},
+    {"receive", "receive", "received"},
+    {"transfer", "transfer", "transferred"},
+    {"dispose", "dispose", "disposed of"},
+    {"switch", "switch", "switched"},
+    {"login", "login", "signed in"},
+    {"logout", "logout", "signed out"},
+    {"register", "register", "registered"},
+    {"reset", "update", "reset"},
+    {"close", "update", "closed"},
+};
+
+// What an action of the module is about when its name says no more
+// ("/parties.php?action=add").
+QString moduleNoun(const QString& module) {
+    if (module == QLatin1String("parties"))
+        return QStringLiteral("party");
+    if (module == QLatin1String("inventory"))
+        return QStringLiteral("product");
+    if (module == QLatin1String("recurring"))
+        return QStringLiteral("recurring_invoice");
+    if (module == QLatin1String("auth"))
+        return QStringLiteral("user");
+    if (module == QLatin1String("sales"))
+        return QStringLiteral("invoice");
+    if (module == QLatin1String("purchase"))
+        return QStringLiteral("purchase_invoice");
+    return module;
+}
+
+struct Parsed {
+    QString actionType;
+    QString entityType;
+    QString past;
+};
+
+Parsed parse(const QString& module, const QString& action) {
+    Parsed out;
+    const qsizetype cut = action.indexOf(QLatin1Char('_'));
+    const QString first = cut < 0 ? action : action.left(cut);
+    QString rest = cut < 0 ? QString() : action.mid(cut + 1);
+    // "upsert_from_tally" is about the module's own records.
+    if (const qsizetype from = rest.indexOf(QLatin1String("from_")); from >= 0)
+        rest = rest.left(from).chopped(from > 0 ? 1 : 0);
+    const Verb* verb = nullptr;
+    for (const Verb& v : kVerbs) {
+        if (first == QLatin1String(v.word)) {
+            verb = &v;
+            break;
+        }
+    }
+    if (verb) {
+        out.actionType = QLatin1String(verb->actionType);
+        out.past = QLatin1String(verb->past);
+    } else if (const qsizetype to = action.indexOf(QLatin1String("_to_")); to > 0) {
+        // "quotation_to_invoice": the quotation is converted.
+        out.actionType = QStringLiteral("convert");
+        out.past = QStringLiteral("converted");
+        rest = action.left(to);
+    } else {
+        out.actionType = action;
+        out.past = QStringLiteral("changed");
+        rest.clear();
+    }
+    if (rest.isEmpty())
+        rest = moduleNoun(module);
+    // A password change is logged as a change to the account: the log never
+    // names passwords or tokens, not even as a word.
+    if (rest.contains(QLatin1String("password")) || rest.contains(QLatin1String("token")))
+        rest = QStringLiteral("account");
+    // A purchase bill and a sales invoice are told apart.
+    if (module == QLatin1String("purchase") && rest == QLatin1String("invoice"))
+        rest = QStringLiteral("purchase_invoice");
+    out.entityType = rest;
+    return out;
+}
+
+// Where a record's label is read by its id when the reply does not carry it
+// (a delete answers with a message only). Names are constants, never request
+// data.
+struct LabelSource {
+    const char* module;
+    const char* entity;
+    const char* table;
+    const char* column;
+};
+
+const LabelSource kLabelSources[] = {
+    {"sales", "invoice", "sales_invoices", "invoice_number"},
+    {"sales", "quotation", "quotations", "quotation_number"},
+    {"sales", "order", "sales_orders", "order_number"},
+    {"sales", "delivery_challan", "delivery_challans", "challan_number"},
+    {"sales", "credit_note", "credit_notes", "credit_number"},
+    {"purchase", "purchase_invoice", "purchase_bills", "bill_number"},
+    {"purchase", "purchase_order", "purchase_orders", "order_number"},
+    {"purchase", "debit_note", "debit_notes", "debit_number"},
+    {"parties", "party", "parties", "name"},
+    {"inventory", "product", "products", "name"},
+    {"inventory", "category", "categories", "name"},
+};
+
+QString storedLabel(SqliteDb& db, qint64 businessId, const QString& module, const QString& entity,
+                    qint64 id) {
+    for (const LabelSource& s : kLabelSources) {
+        if (module == QLatin1String(s.module) && entity == QLatin1String(s.entity)) {
+            return db
+                .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = ? AND business_id = ?")
+                            .arg(QLatin1String(s.column), QLatin1String(s.table)),
+                        {id, businessId})
+                .toString();
+        }
+    }
+    return {};
+}
+
+// The keys that name a record for a person, in order of preference. A fixed
+// list: other texts of a record (account numbers, notes) stay out of the log.
+const char* const kLabelKeys[] = {
+    "invoice_number", "bill_number",  "quotation_number", "order_number", "challan_number",
+    "credit_number",  "debit_number", "voucher_number",   "entry_number", "number",
+    "name",           "title",
+};
+
+QString labelOf(const QJsonObject& record) {
+    for (const char* key : kLabelKeys) {
+        const QString text = record.value(QLatin1String(key)).toString().trimmed();
+        if (!text.isEmpty())
+            return text;
+    }
+    return {};
+}
+
+std::optional<qint64> idOf(const QJsonValue& value) {
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (d >= 1 && d == double(qint64(d)))
+            return qint64(d);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 id = value.toString().trimmed().toLongLong(&ok);
+    return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+// The saved record of a reply: the object under the entity's name, else the
+// first object that carries an id.
+QJsonObject savedRecord(const QJsonObject& reply, const QString& entity) {
+    const QJsonValue named = reply.value(entity);
+    if (named.isObject() && named.toObject().contains(QStringLiteral("id")))
+        return named.toObject();
+    for (auto it = reply.begin(); it != reply.end(); ++it) {
+        if (it.value().isObject() && it.value().toObject().contains(QStringLiteral("id")))
+            return it.value().toObject();
+    }
+    return {};
+}
+
+QString sentence(const QString& entity, const QString& label, std::optional<qint64> id,
+                 const QString& past) {
+    QString noun = entity;
+    noun.replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!noun.isEmpty())
+        noun[0] = noun[0].toUpper();
+    QStringList words{noun};
+    if (!label.isEmpty())
+        words << label;
+    else if (id)
+        words << QStringLiteral("#%1").arg(*id);
+    words << past;
+    return words.join(QLatin1Char(' ')).left(300);
+}
+
+}  // namespace
+
+AuditTarget AuditLog::before(SqliteDb& db, qint64 businessId, const QString& module,
+                             const QString& action, const QJsonObject& body,
+                             const QHash<QString, QString>& query) {
+    const Parsed p = parse(module, action);
+    AuditTarget target;
+    const QString idKey = p.entityType + QStringLiteral("_id");
+    for (const QString& key : {QStringLiteral("id"), idKey}) {
+        if (!target.entityId)
+            target.entityId = idOf(body.value(key));
+        if (!target.entityId && query.contains(key))
+            target.entityId = idOf(QJsonValue(query.value(key)));
+    }
+    if (target.entityId && p.actionType == QLatin1String("delete"))
+        target.label = storedLabel(db, businessId, module, p.entityType, *target.entityId);
+    return target;
+}
+
+AuditEvent AuditLog::describe(SqliteDb& db, qint64 businessId, const QString& module,
+                              const QString& action, const QJsonObject& reply,
+                              const AuditTarget& target) {
+    const Parsed p = parse(module, action);
+    AuditEvent event;
+    event.actionType = p.actionType;
+    event.entityType = p.entityType;
+    const QJsonObject record = savedRecord(reply, p.entityType);
+    event.entityId = idOf(record.value(QStringLiteral("id")));
+    if (!event.entityId)
+        event.entityId = idOf(reply.value(QStringLiteral("id")));
+    if (!event.entityId)
+        event.entityId = target.entityId;
+    QString label = labelOf(record);
+    if (label.isEmpty() && event.entityId)
+        label = storedLabel(db, businessId, module, p.entityType, *event.entityId);
+    if (label.isEmpty())
+        label = target.label;
+    event.description = sentence(p.entityType, label, event.entityId, p.past);
+    return event;
+}
+
+void AuditLog::record(SqliteDb& db, qint64 businessId, qint64 userId, const AuditEvent& event,
+                      qint64 createdAt) {
+    const QString at = QDateTime::fromSecsSinceEpoch(createdAt, Qt::UTC)
+                           .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+    // The count first: the row takes the business's next number.
+    db.execute(QStringLiteral("INSERT INTO audit_log_counts (business_id, events) VALUES (?, 1) "
+                              "ON CONFLICT (business_id) DO UPDATE SET events = events + 1"),
+               {businessId});
+    db.execute(QStringLiteral("INSERT INTO audit_log (business_id, user_id, action_type, "
+                              "entity_type, entity_id, description, created_at, seq) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, (SELECT events FROM audit_log_counts "
+                              "WHERE business_id = ?))"),
+               {businessId, userId > 0 ? QVariant(userId) : QVariant(), event.actionType,
+                event.entityType, event.entityId ? QVariant(*event.entityId) : QVariant(),
+                event.description, at, businessId});
+}
+
+qint64 AuditLog::count(SqliteDb& db, qint64 businessId) {
+    return db
+        .scalar(QStringLiteral("SELECT events FROM audit_log_counts WHERE business_id = ?"),
+                {businessId})
+        .toLongLong();
+}
+
+}  // namespace srv

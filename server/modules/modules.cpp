@@ -29,6 +29,8 @@ void registerAllModules(ActionRegistry& registry) {
     registerUpdateActions(registry);
     registerSettingsAccountActions(registry);
     registerGstToolsActions(registry);
+    registerAccountingChartActions(registry);
+    registerAccountingBankActions(registry);
 }
 
 }  // namespace srv

@@ -57,6 +57,11 @@ void registerUpdateActions(ActionRegistry& registry);
 void registerSettingsAccountActions(ActionRegistry& registry);
 // /business_tools.php gstr2b_reconcile, gstr9, tds_register and tds_receivable
 void registerGstToolsActions(ActionRegistry& registry);
+// /accounting.php chart_of_accounts, create_account, journal_entries and
+// create_journal_entry
+void registerAccountingChartActions(ActionRegistry& registry);
+// /accounting.php banks, add_bank, update_bank and delete_bank
+void registerAccountingBankActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -84,7 +84,7 @@ private slots:
         QTest::newRow("zero") << "0"
                               << "0" << true << int(C::Incomplete) << 0.0;
         QTest::newRow("negative") << "-5"
-                                  << "-5" << true << int(C::Incomplete) << 0.0;
+                                  << "-5" << true << int(C::Incomplete) << -5.0;
         QTest::newRow("not a number") << "abc"
                                       << "abc" << true << int(C::Incomplete) << 0.0;
         QTest::newRow("below a paisa") << "0.004"

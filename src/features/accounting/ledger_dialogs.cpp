@@ -124,6 +124,8 @@ JournalEntryDialog::JournalEntryDialog(const QList<LedgerAccount>& accounts, con
     setObjectName(QStringLiteral("journalEntryDialog"));
     setWindowTitle(QStringLiteral("New Journal Entry"));
     setFixedWidth(560);
+    // Room for three lines and the totals, within a laptop's 768 px.
+    setMinimumHeight(620);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(10);
@@ -135,7 +137,9 @@ JournalEntryDialog::JournalEntryDialog(const QList<LedgerAccount>& accounts, con
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
     scroll->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 8, 0);

@@ -302,16 +302,22 @@ void JournalEntryDialog::rebuildLines() {
         }
         rows->addLayout(second);
         connect(w.account, &QComboBox::currentIndexChanged, this, [this, i, box = w.account] {
+            if (i >= m_draft.lines().size())
+                return;
             const QVariant v = box->currentData();
             m_draft.line(i).accountId =
                 v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
         });
         connect(w.type, &QComboBox::currentIndexChanged, this, [this, i, box = w.type] {
+            if (i >= m_draft.lines().size())
+                return;
             const QString type = box->currentData().toString();
             m_draft.line(i).type = type.isEmpty() ? JournalDraft::kDebit : type;
             refreshTotals();
         });
         connect(w.amount, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+            if (i >= m_draft.lines().size())
+                return;
             m_draft.line(i).amountText = text;
             refreshTotals();
         });

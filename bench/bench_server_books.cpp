@@ -1,13 +1,12 @@
 // Server time of the chart of accounts, journal vouchers and bank accounts on
 // a large history: the seeded business of bench_server_scale (100,000 sales
 // invoices, or VELTRONA_BENCH_INVOICES=1000000) with twenty more accounts,
-// one journal voucher per twenty invoices posted through the handler and ten
-// bank accounts (the first carrying the books' bank movements). Measured: the
-// chart with its balances, the journal list's first, a middle and its last
-// page of 200, and the bank list. Each call goes through the dispatcher,
-// without HTTP:
+// 50,000 journal vouchers of two lines and ten bank accounts (the first carrying the books' bank
+// movements). Measured: the chart with its balances, the journal list's first, a middle and its
+// last page of 200, and the bank list. Each call goes through the dispatcher, without HTTP:
 //     build-rel/bench/bench_server_books --benchmark_repetitions=11
 //         --benchmark_report_aggregates_only=true
+#include "core/database/sqlite_db.h"
 #include "support/program_pages.h"
 #include "support/server_seed.h"
 
@@ -20,6 +19,7 @@
 namespace {
 
 bench::SeededServer* seeded = nullptr;
+constexpr int kEntries = 50'000;
 int entries = 0;
 
 void call(benchmark::State& state, const QString& pathAndQuery) {
@@ -46,27 +46,33 @@ void addBooks(bench::SeededServer& server) {
              {"type", i % 2 ? QStringLiteral("EXPENSE") : QStringLiteral("LIABILITY")}});
         accounts << r.body.value(QStringLiteral("id")).toInteger();
     }
+    // The vouchers are written straight to the tables in one transaction
+    // (the posting triggers keep the balances), as many as a busy year's
+    // worth whatever the invoices seeded, so the list pages deep.
     const bench::SeedPlan& plan = server.plan();
-    entries = plan.invoices / 20;
-    for (int i = 0; i < entries; ++i) {
-        const QDate day = plan.today.addDays(-(i % plan.days));
-        const qint64 debit = accounts.at(i % accounts.size());
-        const qint64 credit = accounts.at((i + 1) % accounts.size());
-        const QString amount = QString::number(100 + i % 5000) + QStringLiteral(".25");
-        const srv::Reply r = server.post(
-            QStringLiteral("/accounting.php?action=create_journal_entry"),
-            {{"date", day.toString(Qt::ISODate)},
-             {"narration", QStringLiteral("Voucher %1").arg(i)},
-             {"lines",
-              QJsonArray{
-                  QJsonObject{{"account_id", debit}, {"entry_type", "DEBIT"}, {"amount", amount}},
-                  QJsonObject{
-                      {"account_id", credit}, {"entry_type", "CREDIT"}, {"amount", amount}}}}});
-        if (r.status != 200) {
-            std::fprintf(stderr, "journal entry refused\n");
-            return;
+    entries = kEntries;
+    SqliteDb db;
+    db.open(server.dbPath());
+    const qint64 business =
+        db.scalar(QStringLiteral("SELECT business_id FROM ledger_accounts WHERE id = ?"),
+                  {accounts.first()})
+            .toLongLong();
+    db.transaction([&] {
+        for (int i = 0; i < entries; ++i) {
+            const QDate day = plan.today.addDays(-(i % plan.days));
+            const qint64 paise = (100 + i % 5000) * 100 + 25;
+            db.execute(QStringLiteral("INSERT INTO journal_entries (business_id, entry_number, "
+                                      "date, narration, total_paise) VALUES (?, ?, ?, ?, ?)"),
+                       {business, QStringLiteral("JV-%1").arg(i + 1, 4, 10, QLatin1Char('0')),
+                        day.toString(Qt::ISODate), QStringLiteral("Voucher %1").arg(i), paise});
+            const qint64 entry = db.lastInsertRowId();
+            db.execute(QStringLiteral("INSERT INTO journal_lines (entry_id, account_id, "
+                                      "entry_type, amount_paise) VALUES (?, ?, 'DEBIT', ?), "
+                                      "(?, ?, 'CREDIT', ?)"),
+                       {entry, accounts.at(i % accounts.size()), paise, entry,
+                        accounts.at((i + 1) % accounts.size()), paise});
         }
-    }
+    });
     for (int i = 0; i < 10; ++i)
         server.post(QStringLiteral("/accounting.php?action=add_bank"),
                     {{"name", QStringLiteral("Bank %1").arg(i)},

@@ -131,6 +131,15 @@ const Rule kRules[] = {
     {"accounting", "outstanding_invoices", Read, P::viewReports},
     {"accounting", "payments", Read, P::viewReports},
     {"accounting", "add_payment", Write, P::viewReports},
+    // The chart, journal vouchers and bank accounts are the accountant's too.
+    {"accounting", "chart_of_accounts", Read, P::viewReports},
+    {"accounting", "create_account", Write, P::viewReports},
+    {"accounting", "journal_entries", Read, P::viewReports},
+    {"accounting", "create_journal_entry", Write, P::viewReports},
+    {"accounting", "banks", Read, P::viewReports},
+    {"accounting", "add_bank", Write, P::viewReports},
+    {"accounting", "update_bank", Write, P::viewReports},
+    {"accounting", "delete_bank", Write, P::viewReports},
 
     {"business_plus", "pricing", Read, EveryRole},
     {"business_plus", "combinable", Read, EveryRole},

@@ -205,7 +205,8 @@ Reply summary(ActionContext& ctx) {
         {QStringLiteral("period_expenses"), rupees(expenses)},
         {QStringLiteral("period_profit"), rupees(figures.profit())},
         {QStringLiteral("cash_balance"), rupees(books.cash)},
-        {QStringLiteral("bank_balance"), rupees(books.bank)},
+        // The bank accounts' opening balances with the bank-mode movements.
+        {QStringLiteral("bank_balance"), rupees(books.bank + Figures::bankOpenings(db, business))},
         {QStringLiteral("receivable"), rupees(receivable)},
         {QStringLiteral("payable"), rupees(payable)},
         {QStringLiteral("pending_orders"), pendingOrders},

@@ -31,6 +31,8 @@ void registerAllModules(ActionRegistry& registry) {
     registerGstToolsActions(registry);
     registerTallyActions(registry);
     registerSettingsUserActions(registry);
+    registerAccountingChartActions(registry);
+    registerAccountingBankActions(registry);
 }
 
 }  // namespace srv

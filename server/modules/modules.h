@@ -62,6 +62,11 @@ void registerGstToolsActions(ActionRegistry& registry);
 void registerTallyActions(ActionRegistry& registry);
 // /settings.php list_users, invite_user, update_user_role, remove_user and audit_log
 void registerSettingsUserActions(ActionRegistry& registry);
+// /accounting.php chart_of_accounts, create_account, journal_entries and
+// create_journal_entry
+void registerAccountingChartActions(ActionRegistry& registry);
+// /accounting.php banks, add_bank, update_bank and delete_bank
+void registerAccountingBankActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -69,6 +69,10 @@ Reply backup(ActionContext& ctx) {
     const qint64 now = ctx.config.now();
     return Reply::streamed([&store, businessId, now](const ReplyWriter& out) {
         return store.reading([&](SqliteDb& db) {
+            // The snapshot starts at the first read: taken before the first
+            // byte goes out, so a write made once the reply has begun is
+            // never part of the copy.
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
             return out("{\"backup\":") && BusinessBackup::write(db, businessId, now, out) &&
                    out(",\"message\":\"Backup ready\",\"success\":true}");
         });

@@ -126,6 +126,14 @@ Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& as
     return b;
 }
 
+qint64 Figures::bankOpenings(SqliteDb& db, qint64 businessId) {
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(opening_paise), 0) FROM bank_accounts "
+                               "WHERE business_id = ?"),
+                {businessId})
+        .toLongLong();
+}
+
 QString Figures::gstSegment(const QString& partyGstin, bool interState, qint64 totalPaise) {
     if (!partyGstin.trimmed().isEmpty())
         return QStringLiteral("b2b");

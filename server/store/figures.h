@@ -85,6 +85,8 @@ public:
         qint64 bank = 0;
     };
     static Books books(SqliteDb& db, qint64 businessId, const QString& asOf);
+    // The opening balances of the business's bank accounts, added.
+    static qint64 bankOpenings(SqliteDb& db, qint64 businessId);
 
     // --- GST of a month -------------------------------------------------------
     // An invoice to a customer without a GSTIN, across states, whose total is

@@ -5,6 +5,9 @@
 #include "core/models/invoice.h"
 #include "core/models/product.h"
 #include "core/models/vendor.h"
+#include "features/accounting/books/banks_screen.h"
+#include "features/accounting/books/chart_of_accounts_screen.h"
+#include "features/accounting/books/journal_entries_screen.h"
 #include "features/accounting/gst_reports_screen.h"
 #include "features/accounting/ledger/ledger_screen.h"
 #include "features/accounting/outstanding/outstanding_screen.h"
@@ -397,8 +400,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
                       }}),
         route("/day-book", "DayBookScreen", "Day Book"),
         route("/cash-book", "CashBookScreen", "Cash Book"),
-        reports(route("/chart-of-accounts", "ChartOfAccountsScreen", "Chart of Accounts")),
-        reports(route("/journal-entries", "JournalEntriesScreen", "Journal Entries")),
+        reports(Route{QStringLiteral("/chart-of-accounts"), QStringLiteral("ChartOfAccountsScreen"),
+                      QStringLiteral("Chart of Accounts"),
+                      [](const RouteSettings&) -> QWidget* { return new ChartOfAccountsScreen; }}),
+        reports(Route{QStringLiteral("/journal-entries"), QStringLiteral("JournalEntriesScreen"),
+                      QStringLiteral("Journal Entries"),
+                      [](const RouteSettings&) -> QWidget* { return new JournalEntriesScreen; }}),
         Route{QStringLiteral("/outstanding"), QStringLiteral("OutstandingScreen"),
               QStringLiteral("Outstanding"),
               [](const RouteSettings&) -> QWidget* {
@@ -460,7 +467,8 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings& settings) -> QWidget* {
                   return new AddPaymentScreen(false, settings.arguments);
               }},
-        reports(route("/banks", "BanksScreen", "Banks")),
+        reports(Route{QStringLiteral("/banks"), QStringLiteral("BanksScreen"), QStringLiteral("Banks"),
+                      [](const RouteSettings&) -> QWidget* { return new BanksScreen; }}),
         reports(route("/cheques", "ChequesScreen", "Cheques")),
         Route{QStringLiteral("/tally"), QStringLiteral("TallyScreen"),
               QStringLiteral("Tally Integration"),

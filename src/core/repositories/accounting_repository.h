@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/gst_returns.h"
+#include "core/models/ledger_books.h"
 #include "core/models/party_ledger.h"
 #include "core/models/payment_entry.h"
 #include "core/models/payment_record.h"
@@ -75,6 +76,35 @@ public:
     // GET /accounting.php?action=outstanding&type=<type>&page=<n>&limit=50
     // &query=<q> (a query of blanks sends none).
     QCoro::Task<OutstandingPage> outstanding(QString partyType, int page, QString query);
+
+    // --- chart of accounts, journal vouchers, bank accounts
+    // (accounting_repository_chart.cpp)
+
+    // GET chart_of_accounts: `accounts` in server order (missing: none).
+    QCoro::Task<QList<LedgerAccount>> chartOfAccounts();
+    // POST create_account with the trimmed name and one of the five types.
+    QCoro::Task<Saved> createAccount(QString name, QString type);
+
+    static constexpr int kJournalPerPage = 200;
+    struct JournalPage {
+        QList<JournalEntryRow> rows;
+        bool mayHaveMore = false;  // a full page: a further one may follow
+    };
+    // GET journal_entries&page=<page>&limit=200, newest first.
+    QCoro::Task<JournalPage> journalEntries(int page);
+    struct JournalSaved : Saved {
+        QString entryNumber;  // empty when queued offline
+    };
+    // POST create_journal_entry with the draft's body (checked first: a
+    // draft that is not ready raises its message, nothing sent).
+    QCoro::Task<JournalSaved> createJournalEntry(JournalDraft draft);
+
+    // GET banks: `data` in server order (missing: none).
+    QCoro::Task<QList<BankAccount>> banks();
+    // POST add_bank (no id) or update_bank&id=<id> with the form's body.
+    QCoro::Task<Saved> saveBank(std::optional<qint64> id, BankForm form);
+    // POST delete_bank with the id; a refusal comes back as success false.
+    QCoro::Task<Saved> deleteBank(qint64 id);
 
 private:
     explicit AccountingRepository(ApiService& api) : RepositoryBase(api) {}

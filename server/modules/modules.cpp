@@ -28,6 +28,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerUpdateActions(registry);
     registerSettingsAccountActions(registry);
     registerGstToolsActions(registry);
+    registerRegisterActions(registry);
 }
 
 }  // namespace srv

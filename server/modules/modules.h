@@ -55,6 +55,9 @@ void registerUpdateActions(ActionRegistry& registry);
 void registerSettingsAccountActions(ActionRegistry& registry);
 // /business_tools.php gstr2b_reconcile, gstr9, tds_register and tds_receivable
 void registerGstToolsActions(ActionRegistry& registry);
+// /accounting.php sales_summary, purchase_summary; /business_plus.php bill_wise_pl,
+// party_wise_pl, invoice_profit and tcs_register
+void registerRegisterActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

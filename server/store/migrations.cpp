@@ -2185,6 +2185,27 @@ ON purchase_bill_items BEGIN
             gst_paise = gst_paise + excluded.gst_paise;
 END;
 )SQL"},
+        // The registers and profit reports of a period read the live
+        // invoices and bills of the period from these alone: the page in
+        // date order, the period's sums from covering indexes; the lines
+        // saved without a purchase price (priced at the product's current one)
+        // and the invoices that collected TCS are few, each found by its own
+        // partial index.
+        {"indexes for registers and profit reports", R"SQL(
+CREATE INDEX sales_invoices_register ON sales_invoices(business_id, date DESC, id DESC)
+    WHERE deleted_at IS NULL AND invoice_type <> 'PROFORMA';
+CREATE INDEX sales_invoices_register_sums ON sales_invoices(
+    business_id, date, total_paise, paid_paise, cgst_paise, sgst_paise, igst_paise,
+    subtotal_paise, total_tax_paise, flat_discount_paise, cost_paise, customer_id)
+    WHERE deleted_at IS NULL AND invoice_type <> 'PROFORMA';
+CREATE INDEX sales_invoices_tcs ON sales_invoices(business_id, date, id)
+    WHERE deleted_at IS NULL AND invoice_type <> 'PROFORMA' AND tcs_section <> '';
+CREATE INDEX sales_invoice_items_unpriced ON sales_invoice_items(invoice_id)
+    WHERE purchase_price_paise = 0;
+CREATE INDEX purchase_bills_register_sums ON purchase_bills(
+    business_id, date, total_paise, tds_amount_paise, paid_paise, cgst_paise, sgst_paise,
+    igst_paise) WHERE deleted_at IS NULL;
+)SQL"},
         // Next step goes here.
     };
     return steps;

@@ -32,6 +32,11 @@
 #include "features/inventory/stock_screen.h"
 #include "features/inventory/stock_summary_screen.h"
 #include "features/inventory/units_screen.h"
+#include "features/accounting/purchase_summary_screen.h"
+#include "features/accounting/sales_summary_screen.h"
+#include "features/business_plus/bill_wise_pl_screen.h"
+#include "features/business_plus/party_wise_pl_screen.h"
+#include "features/business_plus/tcs_register_screen.h"
 #include "features/invoices/add_invoice_screen.h"
 #include "features/invoices/combine_invoice_screen.h"
 #include "features/invoices/invoice_detail_screen.h"
@@ -406,8 +411,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
                           return new PaymentRemindersScreen;
                       }}),
         route("/profit-loss", "ProfitLossScreen", "Profit & Loss"),
-        route("/sales-summary", "SalesSummaryScreen", "Sales Summary"),
-        route("/purchase-summary", "PurchaseSummaryScreen", "Purchase Summary"),
+        reports(Route{QStringLiteral("/sales-summary"), QStringLiteral("SalesSummaryScreen"),
+                      QStringLiteral("Sales Summary"),
+                      [](const RouteSettings&) -> QWidget* { return new SalesSummaryScreen; }}),
+        reports(Route{QStringLiteral("/purchase-summary"), QStringLiteral("PurchaseSummaryScreen"),
+                      QStringLiteral("Purchase Summary"),
+                      [](const RouteSettings&) -> QWidget* { return new PurchaseSummaryScreen; }}),
         route("/trial-balance", "TrialBalanceScreen", "Trial Balance"),
         route("/balance-sheet", "BalanceSheetScreen", "Balance Sheet"),
         route("/cash-flow", "CashFlowScreen", "Cash Flow"),
@@ -427,9 +436,15 @@ QList<AppRoutes::Route> AppRoutes::table() {
                       return partyReading(p);
                   return {QStringLiteral("Party details missing."), {}};
               }),
-        route("/bill-wise-pl", "BillWisePlScreen", "Bill-wise Profit"),
-        route("/party-wise-pl", "PartyWisePlScreen", "Party-wise Profit"),
-        route("/tcs-register", "TcsRegisterScreen", "TCS Register"),
+        reports(Route{QStringLiteral("/bill-wise-pl"), QStringLiteral("BillWisePlScreen"),
+                      QStringLiteral("Bill-wise Profit"),
+                      [](const RouteSettings&) -> QWidget* { return new BillWisePlScreen; }}),
+        reports(Route{QStringLiteral("/party-wise-pl"), QStringLiteral("PartyWisePlScreen"),
+                      QStringLiteral("Party-wise Profit"),
+                      [](const RouteSettings&) -> QWidget* { return new PartyWisePlScreen; }}),
+        reports(Route{QStringLiteral("/tcs-register"), QStringLiteral("TcsRegisterScreen"),
+                      QStringLiteral("TCS Register"),
+                      [](const RouteSettings&) -> QWidget* { return new TcsRegisterScreen; }}),
         reports(Route{QStringLiteral("/fixed-assets"), QStringLiteral("FixedAssetsScreen"),
                       QStringLiteral("Fixed Assets"),
                       [](const RouteSettings&) -> QWidget* {

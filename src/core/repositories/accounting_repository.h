@@ -3,11 +3,14 @@
 #include "core/models/gst_returns.h"
 #include "core/models/payment_entry.h"
 #include "core/models/payment_record.h"
+#include "core/models/registers.h"
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 // The client's access to "/accounting.php": the overview and GST returns
@@ -15,6 +18,8 @@
 // and the payments: a party's open invoices or bills, recording a payment in
 // or out, and the payment lists. A payment written without a connection is
 // kept in the offline queue and counts as saved.
+class ExportProgress;
+
 class AccountingRepository : public RepositoryBase {
 public:
     static AccountingRepository& instance();
@@ -52,6 +57,14 @@ public:
 
     // Parties whose name holds `text` (10 at most), of "customer" or "vendor".
     QCoro::Task<QList<PaymentParty>> searchParties(QString partyType, QString text);
+
+    // Sales and purchase registers
+    static constexpr int kRegisterPageRows = 50;
+    // GET /accounting.php?action=sales_summary|purchase_summary&from=&to=&page=&limit=50.
+    QCoro::Task<RegisterPage> getRegisterPage(RegisterKind kind, QDate from, QDate to, int page);
+    // Every row of the period (ExportService::fetchAllPages, list key `invoices`).
+    QCoro::Task<QList<RegisterRow>> getWholeRegister(RegisterKind kind, QDate from, QDate to,
+                                                     QPointer<ExportProgress> progress = {});
 
 private:
     explicit AccountingRepository(ApiService& api) : RepositoryBase(api) {}

@@ -389,6 +389,5 @@ QCoro::Task<> ReportScreen::loadMore() {
         apply();
     showState();
     if (!failure.isEmpty())
-        MessageBar::show(this, QStringLiteral("Failed to load more: ") + failure,
-                         QColor::fromRgba(MessageBar::kRed));
+        MessageBar::show(this, m_moreFailure + failure, QColor::fromRgba(MessageBar::kRed));
 }

@@ -69,6 +69,9 @@ public:
     // "Load more" under the table while `hasMore` holds; its page is applied
     // unless a newer first load began meanwhile.
     void setMoreLoader(Loader loader, std::function<bool()> hasMore);
+    // What the red message bar says before the reason when a further page
+    // fails ("Failed to load more: " unless set).
+    void setMoreFailureText(const QString& prefix) { m_moreFailure = prefix; }
     // A summary tile on the tile row, or in `into` (a tab of the screen's
     // own body).
     SummaryTile* addTile(const QString& label, AppTheme::Tone tone, QBoxLayout* into = nullptr);
@@ -159,6 +162,7 @@ private:
     Loader m_loader;
     Loader m_moreLoader;
     std::function<bool()> m_hasMore;
+    QString m_moreFailure = QStringLiteral("Failed to load more: ");
     State m_state = State::Loading;
     QString m_error;
     int m_generation = 0;

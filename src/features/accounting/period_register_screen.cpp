@@ -57,8 +57,8 @@ PeriodRegisterScreen::PeriodRegisterScreen(RegisterKind kind, QWidget* parent)
         taxRow->setStretchFactor(tile, 1);
     }
     column->addLayout(taxRow);
-    placeTable(column, 1);
     setBody(body);
+    placeTable(column, 1);
 
     // A row opens its document, by a click or by Enter.
     QTableView* view = table()->view();

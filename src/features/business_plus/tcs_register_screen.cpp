@@ -20,8 +20,8 @@ TcsRegisterScreen::TcsRegisterScreen(QWidget* parent)
     addTile(QStringLiteral("Total TCS collected"), AppTheme::Tone::Brand, m_sectionRow);
     m_sectionRow->addStretch(1);
     column->addLayout(m_sectionRow);
-    placeTable(column, 1);
     setBody(body);
+    placeTable(column, 1);
     setLoader([this]() -> QCoro::Task<Apply> {
         const DateRange range = period();
         TcsReport report =

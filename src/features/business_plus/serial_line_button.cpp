@@ -1,7 +1,7 @@
 #include "features/business_plus/serial_line_button.h"
 
-#include "features/business_plus/serial_numbers_screen.h"
 #include "ui_base/widgets/message_bar.h"
+#include "features/business_plus/serial_numbers_screen.h"
 
 #include <QPointer>
 #include <QPushButton>

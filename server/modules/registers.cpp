@@ -65,6 +65,20 @@ QJsonObject profitFigures(QJsonObject o, qint64 salePaise, qint64 costPaise) {
     return o;
 }
 
+// What the goods of the invoice `i` cost. When no product of the business has
+// a purchase price, a line saved without one costs nothing either way, and
+// its lines need not be read.
+QString invoiceCost(ActionContext& ctx) {
+    const bool anyPriced =
+        ctx.db()
+            .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM products WHERE business_id = ? "
+                                   "AND purchase_price_paise <> 0)"),
+                    {ctx.caller.businessId})
+            .toBool();
+    return anyPriced ? Figures::invoiceCostSql(QStringLiteral("i"))
+                     : QStringLiteral("i.cost_paise");
+}
+
 qint64 paise(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toLongLong();
 }
@@ -191,18 +205,21 @@ Reply purchaseSummary(ActionContext& ctx) {
 }
 
 // The profit totals of the period's sales, and how many invoices they are.
-QJsonObject profitTotals(SqliteDb& db, const QVariantList& params, qint64* count) {
+QJsonObject profitTotals(SqliteDb& db, const QString& cost, const QVariantList& params,
+                         qint64* count, qint64* parties = nullptr) {
     const QVariantMap sums =
-        db.query(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(%1) AS sale, TOTAL(%2) AS cost, "
+        db.query(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT i.customer_id) AS parties, "
+                                "TOTAL(%1) AS sale, TOTAL(%2) AS cost, "
                                 "TOTAL(i.total_paise) AS total FROM sales_invoices i "
                                 "INDEXED BY sales_invoices_register_sums WHERE ")
-                         .arg(Figures::saleValueSql(QStringLiteral("i")),
-                              Figures::invoiceCostSql(QStringLiteral("i"))) +
+                         .arg(Figures::saleValueSql(QStringLiteral("i")), cost) +
                      salesOfPeriod(QStringLiteral("i")),
                  params)
             .first();
     if (count)
         *count = sums.value(QStringLiteral("n")).toLongLong();
+    if (parties)
+        *parties = sums.value(QStringLiteral("parties")).toLongLong();
     QJsonObject totals{{QStringLiteral("total"), rupees(paise(sums, "total"))}};
     return profitFigures(totals, paise(sums, "sale"), paise(sums, "cost"));
 }
@@ -210,8 +227,9 @@ QJsonObject profitTotals(SqliteDb& db, const QVariantList& params, qint64* count
 Reply billWise(ActionContext& ctx) {
     const Period p = period(ctx);
     const QVariantList params{ctx.caller.businessId, p.from, p.to};
+    const QString cost = invoiceCost(ctx);
     qint64 count = 0;
-    const QJsonObject totals = profitTotals(ctx.db(), params, &count);
+    const QJsonObject totals = profitTotals(ctx.db(), cost, params, &count);
     PageShortcuts shortcuts;
     shortcuts.total = count;
     shortcuts.reverseOrderBy = QStringLiteral("i.date ASC, i.id ASC");
@@ -219,8 +237,7 @@ Reply billWise(ActionContext& ctx) {
         ctx,
         QStringLiteral("i.id, i.date, i.invoice_number, i.customer_id, i.party_name, "
                        "i.total_paise, %1 AS sale_paise, %2 AS goods_cost_paise")
-            .arg(Figures::saleValueSql(QStringLiteral("i")),
-                 Figures::invoiceCostSql(QStringLiteral("i"))),
+            .arg(Figures::saleValueSql(QStringLiteral("i")), cost),
         QStringLiteral("FROM sales_invoices i INDEXED BY sales_invoices_register WHERE ") +
             salesOfPeriod(QStringLiteral("i")),
         params, QStringLiteral("i.date DESC, i.id DESC"),
@@ -244,7 +261,11 @@ Reply billWise(ActionContext& ctx) {
 Reply partyWise(ActionContext& ctx) {
     const Period p = period(ctx);
     const QVariantList params{ctx.caller.businessId, p.from, p.to};
-    const QJsonObject totals = profitTotals(ctx.db(), params, nullptr);
+    const QString cost = invoiceCost(ctx);
+    qint64 parties = 0;
+    const QJsonObject totals = profitTotals(ctx.db(), cost, params, nullptr, &parties);
+    PageShortcuts shortcuts;
+    shortcuts.total = parties;
     // One row per customer; the name is the customer's as it stands (the
     // invoice's copy when the customer is gone).
     const QString from =
@@ -253,8 +274,8 @@ Reply partyWise(ActionContext& ctx) {
             "TOTAL(%1) AS sale_paise, TOTAL(%2) AS goods_cost_paise, MAX(i.party_name) AS "
             "saved_name FROM sales_invoices i INDEXED BY sales_invoices_register_sums WHERE %3 "
             "GROUP BY i.customer_id) g LEFT JOIN parties c ON c.id = g.customer_id")
-            .arg(Figures::saleValueSql(QStringLiteral("i")),
-                 Figures::invoiceCostSql(QStringLiteral("i")), salesOfPeriod(QStringLiteral("i")));
+            .arg(Figures::saleValueSql(QStringLiteral("i")), cost,
+                 salesOfPeriod(QStringLiteral("i")));
     Reply reply = pagedList(
         ctx,
         QStringLiteral("g.customer_id, COALESCE(c.name, g.saved_name) AS party_name, g.invoices, "
@@ -269,7 +290,8 @@ Reply partyWise(ActionContext& ctx) {
                     {QStringLiteral("total"), rupees(paise(r, "total"))},
                 },
                 paise(r, "sale_paise"), paise(r, "goods_cost_paise"));
-        });
+        },
+        shortcuts);
     reply.body.insert(QStringLiteral("totals"), totals);
     return reply;
 }

@@ -58,13 +58,14 @@ QString Figures::saleValueSql(const QString& alias) {
 }
 
 QString Figures::invoiceCostSql(const QString& alias) {
-    // The lines without a saved price are few: sales_invoice_items_unpriced
-    // finds them.
+    // Few invoices have lines without a saved price (unpriced_lines);
+    // sales_invoice_items_unpriced finds those lines.
     return QStringLiteral(
-               "(%1.cost_paise + COALESCE((SELECT SUM(CAST(ROUND(p.purchase_price_paise "
+               "(%1.cost_paise + CASE WHEN %1.unpriced_lines = 0 THEN 0 ELSE "
+               "COALESCE((SELECT SUM(CAST(ROUND(p.purchase_price_paise "
                "* l.quantity_micro / 1000000.0) AS INTEGER)) FROM sales_invoice_items l "
                "JOIN products p ON p.id = l.product_id "
-               "WHERE l.invoice_id = %1.id AND l.purchase_price_paise = 0), 0))")
+               "WHERE l.invoice_id = %1.id AND l.purchase_price_paise = 0), 0) END)")
         .arg(alias);
 }
 

@@ -76,7 +76,7 @@ InvoiceProfitSheet::InvoiceProfitSheet(qint64 invoiceId, QWidget* parent)
     column->addWidget(note);
     m_report =
         new QPushButton(glyphs::icon(Glyph::Receipt, AppTheme::tone(AppTheme::Tone::Brand), 18),
-                        QStringLiteral("Open Bill-wise P&L report"), content);
+                        QStringLiteral("Open Bill-wise P&&L report"), content);
     m_report->setObjectName(QStringLiteral("openBillWiseReport"));
     AppTheme::setButtonVariant(m_report, AppTheme::ButtonVariant::Text);
     connect(m_report, &QPushButton::clicked, this, [this] {
@@ -122,7 +122,7 @@ QCoro::Task<> InvoiceProfitSheet::load() {
             co_await BusinessPlusRepository::instance().getInvoiceProfit(m_id);
         if (!self)
             co_return;
-        show(profit);
+        showProfit(profit);
     } catch (...) {
         if (!self)
             co_return;
@@ -132,7 +132,7 @@ QCoro::Task<> InvoiceProfitSheet::load() {
     m_spinner->setSpinning(false);
 }
 
-void InvoiceProfitSheet::show(const InvoiceProfit& profit) {
+void InvoiceProfitSheet::showProfit(const InvoiceProfit& profit) {
     const ProfitFigures& f = profit.invoice;
     m_tiles[0]->setValue(money(f.saleValue));
     m_tiles[1]->setValue(money(f.cost));

@@ -38,7 +38,7 @@ public:
     bool wantsReport() const { return m_wantsReport; }
 
 private:
-    void show(const InvoiceProfit& profit);
+    void showProfit(const InvoiceProfit& profit);
 
     qint64 m_id;
     bool m_wantsReport = false;

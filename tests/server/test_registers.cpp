@@ -191,6 +191,28 @@ private slots:
         QCOMPARE(num(items[0].toObject(), "sale_value"), 150.0);
         QCOMPARE(num(items[1].toObject(), "cost"), 60.0);
 
+        // An edit that swaps a priced line for an unpriced one costs it at
+        // the product's current price, and back.
+        QJsonObject edited =
+            invoiceBody(m_shop.otherCustomerId, "2025-02-10", {line(m_shop.ink, "1", "100", "0")});
+        edited.insert("id", discounted);
+        QCOMPARE(m_server.post("/sales.php?action=update_invoice", edited, m_shop.token).status,
+                 200);
+        const QString sheetOf =
+            QStringLiteral("/business_plus.php?action=invoice_profit&id=%1").arg(discounted);
+        QCOMPARE(num(get(sheetOf).value("invoice").toObject(), "cost"), 70.0);
+        const QJsonArray edits =
+            get("/business_plus.php?action=bill_wise_pl&from=2025-02-01&to=2025-02-28")
+                .value("data")
+                .toArray();
+        QCOMPARE(num(rowOf(edits, "id", discounted), "cost"), 70.0);
+        edited.insert("items", QJsonArray{line(m_shop.pen, "10", "100", "18")});
+        edited.insert("flat_discount", "118");
+        edited.insert("date", "2025-02-03");
+        QCOMPARE(m_server.post("/sales.php?action=update_invoice", edited, m_shop.token).status,
+                 200);
+        QCOMPARE(num(get(sheetOf).value("invoice").toObject(), "cost"), 600.0);
+
         const QJsonObject party =
             rowOf(get("/business_plus.php?action=party_wise_pl&from=2025-02-01&to=2025-02-28")
                       .value("data")

@@ -33,6 +33,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerSettingsUserActions(registry);
     registerAccountingChartActions(registry);
     registerAccountingBankActions(registry);
+    registerRegisterActions(registry);
 }
 
 }  // namespace srv

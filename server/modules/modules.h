@@ -67,6 +67,9 @@ void registerSettingsUserActions(ActionRegistry& registry);
 void registerAccountingChartActions(ActionRegistry& registry);
 // /accounting.php banks, add_bank, update_bank and delete_bank
 void registerAccountingBankActions(ActionRegistry& registry);
+// /accounting.php sales_summary, purchase_summary; /business_plus.php bill_wise_pl,
+// party_wise_pl, invoice_profit and tcs_register
+void registerRegisterActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -35,6 +35,49 @@ QString Figures::asksPaymentSql(const QString& alias) {
     return QStringLiteral("%1invoice_type <> 'PROFORMA'").arg(prefixed(alias));
 }
 
+qint64 Figures::saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise) {
+    const qint64 base = subtotalPaise + taxPaise;
+    if (base <= 0)
+        return subtotalPaise;
+    // Half away from zero, as SQLite's ROUND in saleValueSql.
+    const __int128 n = __int128(flatDiscountPaise) * subtotalPaise;
+    __int128 share = n / base;
+    const __int128 rest = n % base;
+    if (rest != 0 && 2 * (rest < 0 ? -rest : rest) >= base)
+        share += n < 0 ? -1 : 1;
+    return subtotalPaise - qint64(share);
+}
+
+QString Figures::saleValueSql(const QString& alias) {
+    const QString t = prefixed(alias);
+    return QStringLiteral(
+               "(%1subtotal_paise - CASE WHEN %1subtotal_paise + %1total_tax_paise > 0 "
+               "THEN CAST(ROUND(1.0 * %1flat_discount_paise * %1subtotal_paise "
+               "/ (%1subtotal_paise + %1total_tax_paise)) AS INTEGER) ELSE 0 END)")
+        .arg(t);
+}
+
+QString Figures::invoiceCostSql(const QString& alias) {
+    // Few invoices have lines without a saved price (unpriced_lines);
+    // sales_invoice_items_unpriced finds those lines.
+    return QStringLiteral(
+               "(%1.cost_paise + CASE WHEN %1.unpriced_lines = 0 THEN 0 ELSE "
+               "COALESCE((SELECT SUM(CAST(ROUND(p.purchase_price_paise "
+               "* l.quantity_micro / 1000000.0) AS INTEGER)) FROM sales_invoice_items l "
+               "JOIN products p ON p.id = l.product_id "
+               "WHERE l.invoice_id = %1.id AND l.purchase_price_paise = 0), 0) END)")
+        .arg(alias);
+}
+
+qint64 Figures::lineCost(qint64 purchasePricePaise, qint64 quantityMicro) {
+    const __int128 n = __int128(purchasePricePaise) * quantityMicro;
+    __int128 whole = n / 1000000;
+    const __int128 rest = n % 1000000;
+    if (2 * (rest < 0 ? -rest : rest) >= 1000000)
+        whole += n < 0 ? -1 : 1;
+    return qint64(whole);
+}
+
 QString Figures::lowStockSql(const QString& alias) {
     const QString t = prefixed(alias);
     return QStringLiteral(

@@ -36,6 +36,23 @@ public:
     // The same in SQL over sales_invoices' columns.
     static QString asksPaymentSql(const QString& alias = {});
 
+    // --- what a sales invoice earned ------------------------------------------
+    // Its sale value: the subtotal less the share of the flat discount that
+    // falls on it (discount × subtotal ÷ (subtotal + GST), rounded), so
+    // neither GST nor TCS enters it. The margin on sales of day_figures
+    // (migrations.cpp) uses the same rule.
+    static qint64 saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise);
+    // The same in SQL over sales_invoices' columns.
+    static QString saleValueSql(const QString& alias = {});
+    // What its goods cost: each line's purchase price as saved times its
+    // quantity in primary units (rounded per line; sales_invoices.cost_paise
+    // keeps their sum), and for a line saved without a purchase price the
+    // product's current one. SQL over sales_invoices' columns; `alias` is
+    // required (the lines are matched on its id).
+    static QString invoiceCostSql(const QString& alias);
+    // One line's cost, as above.
+    static qint64 lineCost(qint64 purchasePricePaise, qint64 quantityMicro);
+
     // --- low stock --------------------------------------------------------------
     // A product with a low-stock level whose stock has fallen to it or below
     // (out of stock included). SQL over products' columns.

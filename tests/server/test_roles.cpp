@@ -85,12 +85,18 @@ private slots:
         row("accounting", "outstanding", false, int(Permission::viewReports));
         row("accounting", "profit_loss", false, int(Permission::viewReports));
         row("accounting", "summary", false, int(Permission::viewReports));
+        row("accounting", "sales_summary", false, int(Permission::viewReports));
+        row("accounting", "purchase_summary", false, int(Permission::viewReports));
         row("accounting", "gst_reports", false, int(Permission::viewGstReports));
         row("accounting", "ledger", false, int(Permission::viewReports));
         row("business_plus", "pricing", false, kAnyone);
         row("business_plus", "save_party_rate", true, int(Permission::manageParties));
         row("business_plus", "save_item_fields", true, int(Permission::manageInventory));
         row("business_plus", "fixed_assets", false, int(Permission::viewReports));
+        row("business_plus", "bill_wise_pl", false, int(Permission::viewReports));
+        row("business_plus", "party_wise_pl", false, int(Permission::viewReports));
+        row("business_plus", "invoice_profit", false, int(Permission::viewReports));
+        row("business_plus", "tcs_register", false, int(Permission::viewReports));
         row("business_tools", "salesmen", false, kAnyone);
         row("business_tools", "delete_salesman", true, int(Permission::manageParties));
         row("business_tools", "transfer_stock", true, int(Permission::manageInventory));

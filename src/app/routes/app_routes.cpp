@@ -15,7 +15,9 @@
 #include "features/accounting/payments/payment_in_screen.h"
 #include "features/accounting/payments/payment_out_screen.h"
 #include "features/accounting/payments/payment_reminders_screen.h"
+#include "features/accounting/purchase_summary_screen.h"
 #include "features/accounting/reports_screen.h"
+#include "features/accounting/sales_summary_screen.h"
 #include "features/accounting/soa/party_soa_screen.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
@@ -25,7 +27,10 @@
 #include "features/business/fixed_assets_screen.h"
 #include "features/business/godowns_screen.h"
 #include "features/business/salesmen_screen.h"
+#include "features/business_plus/bill_wise_pl_screen.h"
+#include "features/business_plus/party_wise_pl_screen.h"
 #include "features/business_plus/serial_numbers_screen.h"
+#include "features/business_plus/tcs_register_screen.h"
 #include "features/challans/note_detail_screen.h"
 #include "features/challans/note_list_screen.h"
 #include "features/dashboard/dashboard_screen.h"
@@ -402,10 +407,14 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/cash-book", "CashBookScreen", "Cash Book"),
         reports(Route{QStringLiteral("/chart-of-accounts"), QStringLiteral("ChartOfAccountsScreen"),
                       QStringLiteral("Chart of Accounts"),
-                      [](const RouteSettings&) -> QWidget* { return new ChartOfAccountsScreen; }}),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new ChartOfAccountsScreen;
+                      }}),
         reports(Route{QStringLiteral("/journal-entries"), QStringLiteral("JournalEntriesScreen"),
                       QStringLiteral("Journal Entries"),
-                      [](const RouteSettings&) -> QWidget* { return new JournalEntriesScreen; }}),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new JournalEntriesScreen;
+                      }}),
         Route{QStringLiteral("/outstanding"), QStringLiteral("OutstandingScreen"),
               QStringLiteral("Outstanding"),
               [](const RouteSettings&) -> QWidget* {
@@ -417,8 +426,16 @@ QList<AppRoutes::Route> AppRoutes::table() {
                           return new PaymentRemindersScreen;
                       }}),
         route("/profit-loss", "ProfitLossScreen", "Profit & Loss"),
-        route("/sales-summary", "SalesSummaryScreen", "Sales Summary"),
-        route("/purchase-summary", "PurchaseSummaryScreen", "Purchase Summary"),
+        reports(Route{QStringLiteral("/sales-summary"), QStringLiteral("SalesSummaryScreen"),
+                      QStringLiteral("Sales Summary"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new SalesSummaryScreen;
+                      }}),
+        reports(Route{QStringLiteral("/purchase-summary"), QStringLiteral("PurchaseSummaryScreen"),
+                      QStringLiteral("Purchase Summary"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new PurchaseSummaryScreen;
+                      }}),
         route("/trial-balance", "TrialBalanceScreen", "Trial Balance"),
         route("/balance-sheet", "BalanceSheetScreen", "Balance Sheet"),
         route("/cash-flow", "CashFlowScreen", "Cash Flow"),
@@ -437,9 +454,21 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings& settings) -> QWidget* {
                   return new PartySoaScreen(settings.arguments);
               }},
-        route("/bill-wise-pl", "BillWisePlScreen", "Bill-wise Profit"),
-        route("/party-wise-pl", "PartyWisePlScreen", "Party-wise Profit"),
-        route("/tcs-register", "TcsRegisterScreen", "TCS Register"),
+        reports(Route{QStringLiteral("/bill-wise-pl"), QStringLiteral("BillWisePlScreen"),
+                      QStringLiteral("Bill-wise Profit"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new BillWisePlScreen;
+                      }}),
+        reports(Route{QStringLiteral("/party-wise-pl"), QStringLiteral("PartyWisePlScreen"),
+                      QStringLiteral("Party-wise Profit"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new PartyWisePlScreen;
+                      }}),
+        reports(Route{QStringLiteral("/tcs-register"), QStringLiteral("TcsRegisterScreen"),
+                      QStringLiteral("TCS Register"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new TcsRegisterScreen;
+                      }}),
         reports(Route{QStringLiteral("/fixed-assets"), QStringLiteral("FixedAssetsScreen"),
                       QStringLiteral("Fixed Assets"),
                       [](const RouteSettings&) -> QWidget* {
@@ -467,12 +496,17 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings& settings) -> QWidget* {
                   return new AddPaymentScreen(false, settings.arguments);
               }},
-        reports(Route{QStringLiteral("/banks"), QStringLiteral("BanksScreen"), QStringLiteral("Banks"),
-                      [](const RouteSettings&) -> QWidget* { return new BanksScreen; }}),
+        reports(Route{QStringLiteral("/banks"), QStringLiteral("BanksScreen"),
+                      QStringLiteral("Banks"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new BanksScreen;
+                      }}),
         reports(route("/cheques", "ChequesScreen", "Cheques")),
         Route{QStringLiteral("/tally"), QStringLiteral("TallyScreen"),
               QStringLiteral("Tally Integration"),
-              [](const RouteSettings&) -> QWidget* { return new TallyScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new TallyScreen;
+              }},
         Route{QStringLiteral("/tools/import-excel"), QStringLiteral("ImportExcelScreen"),
               QStringLiteral("Import Excel"),
               [](const RouteSettings&) -> QWidget* {
@@ -487,11 +521,15 @@ QList<AppRoutes::Route> AppRoutes::table() {
         route("/settings/invoice", "InvoiceSettingsScreen", "Invoice Settings"),
         gated(Route{QStringLiteral("/settings/users"), QStringLiteral("ManageUsersScreen"),
                     QStringLiteral("Manage Users"),
-                    [](const RouteSettings&) -> QWidget* { return new ManageUsersScreen; }},
+                    [](const RouteSettings&) -> QWidget* {
+                        return new ManageUsersScreen;
+                    }},
               Permission::manageUsers),
         Route{QStringLiteral("/settings/audit-log"), QStringLiteral("AuditLogScreen"),
               QStringLiteral("Audit Log"),
-              [](const RouteSettings&) -> QWidget* { return new AuditLogScreen; }},
+              [](const RouteSettings&) -> QWidget* {
+                  return new AuditLogScreen;
+              }},
         route("/settings/deleted-transactions", "DeletedTransactionsScreen",
               "Deleted Transactions"),
     };

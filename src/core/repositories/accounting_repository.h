@@ -5,11 +5,14 @@
 #include "core/models/party_ledger.h"
 #include "core/models/payment_entry.h"
 #include "core/models/payment_record.h"
+#include "core/models/registers.h"
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDate>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -18,6 +21,8 @@
 // and the payments: a party's open invoices or bills, recording a payment in
 // or out, and the payment lists. A payment written without a connection is
 // kept in the offline queue and counts as saved.
+class ExportProgress;
+
 class AccountingRepository : public RepositoryBase {
 public:
     static AccountingRepository& instance();
@@ -105,6 +110,14 @@ public:
     QCoro::Task<Saved> saveBank(std::optional<qint64> id, BankForm form);
     // POST delete_bank with the id; a refusal comes back as success false.
     QCoro::Task<Saved> deleteBank(qint64 id);
+
+    // Sales and purchase registers
+    static constexpr int kRegisterPageRows = 50;
+    // GET /accounting.php?action=sales_summary|purchase_summary&from=&to=&page=&limit=50.
+    QCoro::Task<RegisterPage> getRegisterPage(RegisterKind kind, QDate from, QDate to, int page);
+    // Every row of the period (ExportService::fetchAllPages, list key `invoices`).
+    QCoro::Task<QList<RegisterRow>> getWholeRegister(RegisterKind kind, QDate from, QDate to,
+                                                     QPointer<ExportProgress> progress = {});
 
 private:
     explicit AccountingRepository(ApiService& api) : RepositoryBase(api) {}

@@ -2,10 +2,12 @@
 
 #include "core/models/combinable.h"
 #include "core/models/party_rate.h"
+#include "core/models/profit_reports.h"
 #include "core/repositories/repository_base.h"
 #include "core/utils/money.h"
 
 #include <qcoro/qcorotask.h>
+#include <QDate>
 #include <QList>
 #include <optional>
 
@@ -31,6 +33,18 @@ public:
     // `challans` (missing or null: none; an element that is not an object:
     // ParseError).
     QCoro::Task<CombinableDocuments> getCombinable();
+
+    // Profit reports and the TCS register
+    // GET /business_plus.php?action=bill_wise_pl|party_wise_pl&from=&to=: every
+    // row of the period (read page after page, 500 a reply) and the period's
+    // `totals`.
+    QCoro::Task<ProfitReport> getBillWiseProfit(QDate from, QDate to);
+    QCoro::Task<ProfitReport> getPartyWiseProfit(QDate from, QDate to);
+    // GET tcs_register&from=&to=: `data`, `total` and `by_section` (in the
+    // order `sections` lists them, when it does).
+    QCoro::Task<TcsReport> getTcsRegister(QDate from, QDate to);
+    // GET invoice_profit&id=: `invoice` and `items`.
+    QCoro::Task<InvoiceProfit> getInvoiceProfit(qint64 invoiceId);
 
 private:
     explicit BusinessPlusRepository(ApiService& api) : RepositoryBase(api) {}

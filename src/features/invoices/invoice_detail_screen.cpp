@@ -10,6 +10,8 @@
 #include "core/services/tally_auto_push.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
+#include "core/utils/rbac.h"
+#include "features/business_plus/invoice_profit_sheet.h"
 #include "features/invoices/invoice_detail_dialogs.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
@@ -125,6 +127,11 @@ QList<DocumentDetailScreen::Action> InvoiceDetailScreen::extraActions() {
                      Action{"deleteInvoice", "Delete Invoice", Glyph::Trash, [this] {
                                 return deleteInvoice();
                             }});
+    // What the invoice earned, for those who see the reports.
+    if (m_id && Rbac::can(role(), Permission::viewReports))
+        actions << Action{"invoiceProfit", "Profit on this invoice", Glyph::Chart, [this] {
+                              return showInvoiceProfitSheet(this, *m_id);
+                          }};
     return actions;
 }
 

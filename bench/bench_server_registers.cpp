@@ -1,0 +1,89 @@
+// Server time of the registers and profit reports of a month, on a business
+// with 100,000 sales invoices over two years (VELTRONA_BENCH_INVOICES=1000000
+// seeds a million): page 1 (50 rows) of the sales and purchase registers with
+// the month's totals, page 1 (500 rows) of the bill-wise and party-wise
+// profit with the month's totals, the TCS register and one invoice's profit.
+// Each call goes through the dispatcher, without HTTP.
+//     build/bench/bench_server_registers --benchmark_repetitions=5
+//         --benchmark_report_aggregates_only=true
+#include "support/program_pages.h"
+#include "support/server_seed.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+bench::SeededServer* seeded = nullptr;
+
+const QString kMonth = QStringLiteral("&from=2026-02-01&to=2026-02-28");
+
+void call(benchmark::State& state, const QString& pathAndQuery) {
+    for (auto _ : state) {
+        const srv::Reply reply = seeded->get(pathAndQuery);
+        if (reply.status != 200) {
+            state.SkipWithError("request refused");
+            break;
+        }
+        benchmark::DoNotOptimize(reply.body);
+    }
+}
+
+void BM_SalesRegisterPage1(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=sales_summary&page=1&limit=50") + kMonth);
+}
+
+void BM_PurchaseRegisterPage1(benchmark::State& state) {
+    call(state, QStringLiteral("/accounting.php?action=purchase_summary&page=1&limit=50") + kMonth);
+}
+
+void BM_BillWiseProfitPage1(benchmark::State& state) {
+    call(state, QStringLiteral("/business_plus.php?action=bill_wise_pl&page=1&limit=500") + kMonth);
+}
+
+void BM_PartyWiseProfitPage1(benchmark::State& state) {
+    call(state,
+         QStringLiteral("/business_plus.php?action=party_wise_pl&page=1&limit=500") + kMonth);
+}
+
+void BM_TcsRegister(benchmark::State& state) {
+    call(state, QStringLiteral("/business_plus.php?action=tcs_register") + kMonth);
+}
+
+void BM_InvoiceProfit(benchmark::State& state) {
+    call(state, QStringLiteral("/business_plus.php?action=invoice_profit&id=50000"));
+}
+
+}  // namespace
+
+static int benchPage(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench::SeedPlan plan;
+    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
+        plan.invoices = invoices;
+    bench::SeededServer history(plan);
+    const double seconds = history.seed();
+    std::fprintf(stderr, "%s %d invoices over %d days in %.1f s\n",
+                 history.fromCache() ? "copied the seeded" : "seeded", history.plan().invoices,
+                 history.plan().days, seconds);
+    seeded = &history;
+    using Fn = void (*)(benchmark::State&);
+    const std::pair<const char*, Fn> benchmarks[] = {
+        {"BM_SalesRegisterPage1", BM_SalesRegisterPage1},
+        {"BM_PurchaseRegisterPage1", BM_PurchaseRegisterPage1},
+        {"BM_BillWiseProfitPage1", BM_BillWiseProfitPage1},
+        {"BM_PartyWiseProfitPage1", BM_PartyWiseProfitPage1},
+        {"BM_TcsRegister", BM_TcsRegister},
+        {"BM_InvoiceProfit", BM_InvoiceProfit},
+    };
+    for (const auto& [name, fn] : benchmarks)
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    seeded = nullptr;
+    return 0;
+}
+
+VELTRONA_PROGRAM_PAGE(benchPage)

@@ -1,0 +1,425 @@
+// The registers and profit reports of a period:
+// - /accounting.php `sales_summary`, `purchase_summary`: the live sales
+//   invoices (proformas ask for no payment and are no sale) or purchase bills
+//   of the period, newest first and paged, with the period's totals;
+// - /business_plus.php `bill_wise_pl` (paged), `party_wise_pl` (paged),
+//   `invoice_profit` and `tcs_register`: what the sales earned, by the
+//   sale value and cost rules of store/figures.h, and the TCS collected.
+//
+// Every period is `from`..`to` (ISO dates, both included). Amounts are summed
+// in paise and sent as rupees.
+
+#include "core/database/sqlite_db.h"
+#include "core/utils/money.h"
+#include "http/action_registry.h"
+#include "http/paged_list.h"
+#include "http/request_values.h"
+#include "modules/modules.h"
+#include "modules/sales_common.h"
+#include "store/figures.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace srv {
+
+namespace {
+
+struct Period {
+    QString from;
+    QString to;
+};
+
+Period period(const ActionContext& ctx) {
+    Period p;
+    p.from = sales::isoDate(QJsonValue(ctx.param(QStringLiteral("from"))),
+                            QStringLiteral("0001-01-01"), QStringLiteral("Invalid from date"));
+    p.to = sales::isoDate(QJsonValue(ctx.param(QStringLiteral("to"))), QStringLiteral("9999-12-31"),
+                          QStringLiteral("Invalid to date"));
+    return p;
+}
+
+// The live invoices that count as sales in the period (the condition of the
+// sales_invoices_register* indexes).
+QString salesOfPeriod(const QString& alias) {
+    const QString t = alias + QLatin1Char('.');
+    return QStringLiteral(
+               "%1business_id = ? AND %1deleted_at IS NULL AND %2 "
+               "AND %1date >= ? AND %1date <= ?")
+        .arg(t, Figures::asksPaymentSql(alias));
+}
+
+// Profit ÷ sale value × 100, to two places; 0 without a sale value.
+double margin(qint64 profitPaise, qint64 saleValuePaise) {
+    if (saleValuePaise == 0)
+        return 0;
+    return (fromPaise(profitPaise) * Money(100) / fromPaise(saleValuePaise)).round(2).toDouble();
+}
+
+QJsonObject profitFigures(QJsonObject o, qint64 salePaise, qint64 costPaise) {
+    o.insert(QStringLiteral("sale_value"), rupees(salePaise));
+    o.insert(QStringLiteral("cost"), rupees(costPaise));
+    o.insert(QStringLiteral("profit"), rupees(salePaise - costPaise));
+    o.insert(QStringLiteral("margin"), margin(salePaise - costPaise, salePaise));
+    return o;
+}
+
+// What the goods of the invoice `i` cost. When no product of the business has
+// a purchase price, a line saved without one costs nothing either way, and
+// its lines need not be read.
+QString invoiceCost(ActionContext& ctx) {
+    const bool anyPriced =
+        ctx.db()
+            .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM products WHERE business_id = ? "
+                                   "AND purchase_price_paise <> 0)"),
+                    {ctx.caller.businessId})
+            .toBool();
+    return anyPriced ? Figures::invoiceCostSql(QStringLiteral("i"))
+                     : QStringLiteral("i.cost_paise");
+}
+
+qint64 paise(const QVariantMap& r, const char* column) {
+    return r.value(QLatin1String(column)).toLongLong();
+}
+
+QString text(const QVariantMap& r, const char* column) {
+    return r.value(QLatin1String(column)).toString();
+}
+
+// A list reply whose rows travel under `invoices`, with the period's totals.
+Reply registerReply(Reply reply, const QJsonObject& totals) {
+    reply.body.insert(QStringLiteral("invoices"), reply.body.take(QStringLiteral("data")));
+    reply.body.insert(QStringLiteral("totals"), totals);
+    return reply;
+}
+
+Reply salesSummary(ActionContext& ctx) {
+    const Period p = period(ctx);
+    const QVariantList params{ctx.caller.businessId, p.from, p.to};
+    SqliteDb& db = ctx.db();
+    const QVariantMap sums =
+        db.query(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(total_paise) AS total, "
+                                "TOTAL(paid_paise) AS paid, TOTAL(cgst_paise) AS cgst, "
+                                "TOTAL(sgst_paise) AS sgst, TOTAL(igst_paise) AS igst "
+                                "FROM sales_invoices i INDEXED BY sales_invoices_register_sums "
+                                "WHERE ") +
+                     salesOfPeriod(QStringLiteral("i")),
+                 params)
+            .first();
+    const auto sum = [&](const char* key) {
+        return sums.value(QLatin1String(key)).toLongLong();
+    };
+    const QJsonObject totals{
+        {QStringLiteral("total"), rupees(sum("total"))},
+        {QStringLiteral("paid"), rupees(sum("paid"))},
+        {QStringLiteral("due"), rupees(sum("total") - sum("paid"))},
+        {QStringLiteral("cgst"), rupees(sum("cgst"))},
+        {QStringLiteral("sgst"), rupees(sum("sgst"))},
+        {QStringLiteral("igst"), rupees(sum("igst"))},
+    };
+    PageShortcuts shortcuts;
+    shortcuts.total = sum("n");
+    shortcuts.reverseOrderBy = QStringLiteral("i.date ASC, i.id ASC");
+    Reply reply = pagedList(
+        ctx,
+        QStringLiteral("i.id, i.invoice_number, i.date, i.party_name, i.payment_mode, "
+                       "i.total_paise, i.paid_paise"),
+        QStringLiteral("FROM sales_invoices i INDEXED BY sales_invoices_register WHERE ") +
+            salesOfPeriod(QStringLiteral("i")),
+        params, QStringLiteral("i.date DESC, i.id DESC"),
+        [](const QVariantMap& r) {
+            const qint64 total = paise(r, "total_paise");
+            const qint64 paid = paise(r, "paid_paise");
+            return QJsonObject{
+                {QStringLiteral("id"), paise(r, "id")},
+                {QStringLiteral("invoice_number"), text(r, "invoice_number")},
+                {QStringLiteral("date"), text(r, "date")},
+                {QStringLiteral("customer_name"), text(r, "party_name")},
+                {QStringLiteral("payment_mode"), text(r, "payment_mode")},
+                {QStringLiteral("payment_status"), sales::paymentStatus(total - paid, paid)},
+                {QStringLiteral("total"), rupees(total)},
+                {QStringLiteral("paid_amount"), rupees(paid)},
+                {QStringLiteral("due_amount"), rupees(total - paid)},
+            };
+        },
+        shortcuts);
+    return registerReply(std::move(reply), totals);
+}
+
+Reply purchaseSummary(ActionContext& ctx) {
+    const Period p = period(ctx);
+    const QVariantList params{ctx.caller.businessId, p.from, p.to};
+    const QString where = QStringLiteral(
+        "WHERE b.business_id = ? AND b.deleted_at IS NULL AND b.date >= ? AND b.date <= ?");
+    SqliteDb& db = ctx.db();
+    const QVariantMap sums =
+        db.query(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(total_paise) AS total, "
+                                "TOTAL(paid_paise) AS paid, TOTAL(%1) AS due, "
+                                "TOTAL(cgst_paise) AS cgst, TOTAL(sgst_paise) AS sgst, "
+                                "TOTAL(igst_paise) AS igst FROM purchase_bills b "
+                                "INDEXED BY purchase_bills_register_sums ")
+                         .arg(Figures::billDueSql(QStringLiteral("b"))) +
+                     where,
+                 params)
+            .first();
+    const auto sum = [&](const char* key) {
+        return sums.value(QLatin1String(key)).toLongLong();
+    };
+    // The GST of the period's bills is the input tax the business may claim.
+    const QJsonObject totals{
+        {QStringLiteral("total"), rupees(sum("total"))},
+        {QStringLiteral("paid"), rupees(sum("paid"))},
+        {QStringLiteral("due"), rupees(sum("due"))},
+        {QStringLiteral("cgst"), rupees(sum("cgst"))},
+        {QStringLiteral("sgst"), rupees(sum("sgst"))},
+        {QStringLiteral("igst"), rupees(sum("igst"))},
+    };
+    PageShortcuts shortcuts;
+    shortcuts.total = sum("n");
+    shortcuts.reverseOrderBy = QStringLiteral("b.date ASC, b.id ASC");
+    Reply reply = pagedList(
+        ctx,
+        QStringLiteral("b.id, b.bill_number, b.vendor_invoice, b.date, b.party_name, "
+                       "b.payment_mode, b.total_paise, b.tds_amount_paise, b.paid_paise"),
+        QStringLiteral("FROM purchase_bills b ") + where, params,
+        QStringLiteral("b.date DESC, b.id DESC"),
+        [](const QVariantMap& r) {
+            const qint64 paid = paise(r, "paid_paise");
+            const qint64 due = Figures::billDue(r);
+            return QJsonObject{
+                {QStringLiteral("id"), paise(r, "id")},
+                {QStringLiteral("invoice_number"), text(r, "bill_number")},
+                {QStringLiteral("vendor_invoice"), text(r, "vendor_invoice")},
+                {QStringLiteral("date"), text(r, "date")},
+                {QStringLiteral("vendor_name"), text(r, "party_name")},
+                {QStringLiteral("payment_mode"), text(r, "payment_mode")},
+                {QStringLiteral("payment_status"), sales::paymentStatus(due, paid)},
+                {QStringLiteral("total"), rupees(paise(r, "total_paise"))},
+                {QStringLiteral("paid_amount"), rupees(paid)},
+                {QStringLiteral("due_amount"), rupees(due)},
+            };
+        },
+        shortcuts);
+    return registerReply(std::move(reply), totals);
+}
+
+// The profit totals of the period's sales, and how many invoices they are.
+QJsonObject profitTotals(SqliteDb& db, const QString& cost, const QVariantList& params,
+                         qint64* count, qint64* parties = nullptr) {
+    const QVariantMap sums =
+        db.query(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT i.customer_id) AS parties, "
+                                "TOTAL(%1) AS sale, TOTAL(%2) AS cost, "
+                                "TOTAL(i.total_paise) AS total FROM sales_invoices i "
+                                "INDEXED BY sales_invoices_register_sums WHERE ")
+                         .arg(Figures::saleValueSql(QStringLiteral("i")), cost) +
+                     salesOfPeriod(QStringLiteral("i")),
+                 params)
+            .first();
+    if (count)
+        *count = sums.value(QStringLiteral("n")).toLongLong();
+    if (parties)
+        *parties = sums.value(QStringLiteral("parties")).toLongLong();
+    QJsonObject totals{{QStringLiteral("total"), rupees(paise(sums, "total"))}};
+    return profitFigures(totals, paise(sums, "sale"), paise(sums, "cost"));
+}
+
+Reply billWise(ActionContext& ctx) {
+    const Period p = period(ctx);
+    const QVariantList params{ctx.caller.businessId, p.from, p.to};
+    const QString cost = invoiceCost(ctx);
+    qint64 count = 0;
+    const QJsonObject totals = profitTotals(ctx.db(), cost, params, &count);
+    PageShortcuts shortcuts;
+    shortcuts.total = count;
+    shortcuts.reverseOrderBy = QStringLiteral("i.date ASC, i.id ASC");
+    Reply reply = pagedList(
+        ctx,
+        QStringLiteral("i.id, i.date, i.invoice_number, i.customer_id, i.party_name, "
+                       "i.total_paise, %1 AS sale_paise, %2 AS goods_cost_paise")
+            .arg(Figures::saleValueSql(QStringLiteral("i")), cost),
+        QStringLiteral("FROM sales_invoices i INDEXED BY sales_invoices_register WHERE ") +
+            salesOfPeriod(QStringLiteral("i")),
+        params, QStringLiteral("i.date DESC, i.id DESC"),
+        [](const QVariantMap& r) {
+            return profitFigures(
+                QJsonObject{
+                    {QStringLiteral("id"), paise(r, "id")},
+                    {QStringLiteral("date"), text(r, "date")},
+                    {QStringLiteral("invoice_number"), text(r, "invoice_number")},
+                    {QStringLiteral("party_id"), paise(r, "customer_id")},
+                    {QStringLiteral("party_name"), text(r, "party_name")},
+                    {QStringLiteral("total"), rupees(paise(r, "total_paise"))},
+                },
+                paise(r, "sale_paise"), paise(r, "goods_cost_paise"));
+        },
+        shortcuts);
+    reply.body.insert(QStringLiteral("totals"), totals);
+    return reply;
+}
+
+Reply partyWise(ActionContext& ctx) {
+    const Period p = period(ctx);
+    const QVariantList params{ctx.caller.businessId, p.from, p.to};
+    const QString cost = invoiceCost(ctx);
+    qint64 parties = 0;
+    const QJsonObject totals = profitTotals(ctx.db(), cost, params, nullptr, &parties);
+    PageShortcuts shortcuts;
+    shortcuts.total = parties;
+    // One row per customer; the name is the customer's as it stands (the
+    // invoice's copy when the customer is gone).
+    const QString from =
+        QStringLiteral(
+            "FROM (SELECT i.customer_id, COUNT(*) AS invoices, TOTAL(i.total_paise) AS total, "
+            "TOTAL(%1) AS sale_paise, TOTAL(%2) AS goods_cost_paise, MAX(i.party_name) AS "
+            "saved_name FROM sales_invoices i INDEXED BY sales_invoices_register_sums WHERE %3 "
+            "GROUP BY i.customer_id) g LEFT JOIN parties c ON c.id = g.customer_id")
+            .arg(Figures::saleValueSql(QStringLiteral("i")), cost,
+                 salesOfPeriod(QStringLiteral("i")));
+    Reply reply = pagedList(
+        ctx,
+        QStringLiteral("g.customer_id, COALESCE(c.name, g.saved_name) AS party_name, g.invoices, "
+                       "g.total, g.sale_paise, g.goods_cost_paise"),
+        from, params, QStringLiteral("party_name COLLATE NOCASE, g.customer_id"),
+        [](const QVariantMap& r) {
+            return profitFigures(
+                QJsonObject{
+                    {QStringLiteral("party_id"), paise(r, "customer_id")},
+                    {QStringLiteral("party_name"), text(r, "party_name")},
+                    {QStringLiteral("invoices"), paise(r, "invoices")},
+                    {QStringLiteral("total"), rupees(paise(r, "total"))},
+                },
+                paise(r, "sale_paise"), paise(r, "goods_cost_paise"));
+        },
+        shortcuts);
+    reply.body.insert(QStringLiteral("totals"), totals);
+    return reply;
+}
+
+// `share` of `whole` in proportion `part` ÷ `of`, rounded half away from zero.
+qint64 proportion(qint64 whole, qint64 part, qint64 of) {
+    if (of == 0)
+        return 0;
+    return toPaise(fromPaise(whole) * fromPaise(part) / fromPaise(of));
+}
+
+Reply invoiceProfit(ActionContext& ctx) {
+    const auto id = RequestValues::integerFromText(ctx.param(QStringLiteral("id")),
+                                                   QStringLiteral("Invoice id must be a number"));
+    if (!id)
+        throw ApiError(422, QStringLiteral("Invoice id is required"));
+    const QVariantMap inv = sales::liveInvoice(ctx, *id);
+    const qint64 subtotal = paise(inv, "subtotal_paise");
+    const qint64 sale = Figures::saleValue(subtotal, paise(inv, "total_tax_paise"),
+                                           paise(inv, "flat_discount_paise"));
+    const auto lines = ctx.db().query(
+        QStringLiteral("SELECT l.product_name, l.unit, l.quantity_micro, l.taxable_paise, "
+                       "CASE WHEN l.purchase_price_paise = 0 THEN COALESCE(p.purchase_price_paise, "
+                       "0) ELSE l.purchase_price_paise END AS unit_cost_paise "
+                       "FROM sales_invoice_items l LEFT JOIN products p ON p.id = l.product_id "
+                       "WHERE l.invoice_id = ? ORDER BY l.position, l.id"),
+        {*id});
+    // The invoice's discount falls on its lines in proportion to their
+    // taxable value; the last line takes what rounding left, so the lines add
+    // up to the invoice.
+    const qint64 discount = subtotal - sale;
+    qint64 discountLeft = discount;
+    qint64 cost = 0;
+    QJsonArray items;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QVariantMap& l = lines[n];
+        const qint64 taxable = paise(l, "taxable_paise");
+        const qint64 share =
+            n + 1 == lines.size() ? discountLeft : proportion(discount, taxable, subtotal);
+        discountLeft -= share;
+        const qint64 lineCost =
+            Figures::lineCost(paise(l, "unit_cost_paise"), paise(l, "quantity_micro"));
+        cost += lineCost;
+        items.append(profitFigures(
+            QJsonObject{
+                {QStringLiteral("product_name"), text(l, "product_name")},
+                {QStringLiteral("quantity"), sales::microNumber(paise(l, "quantity_micro"))},
+                {QStringLiteral("unit"), text(l, "unit")},
+            },
+            taxable - share, lineCost));
+    }
+    const QJsonObject invoice = profitFigures(
+        QJsonObject{
+            {QStringLiteral("id"), *id},
+            {QStringLiteral("invoice_number"), text(inv, "invoice_number")},
+            {QStringLiteral("date"), text(inv, "date")},
+            {QStringLiteral("party_name"), text(inv, "party_name")},
+            {QStringLiteral("total"), rupees(paise(inv, "total_paise"))},
+        },
+        sale, cost);
+    return Reply::ok(QStringLiteral("OK"),
+                     {{QStringLiteral("invoice"), invoice}, {QStringLiteral("items"), items}});
+}
+
+// The PAN inside a GSTIN (its 3rd to 12th characters); empty without one.
+QString panOf(const QString& gstin) {
+    return gstin.size() == 15 ? gstin.mid(2, 10).toUpper() : QString();
+}
+
+Reply tcsRegister(ActionContext& ctx) {
+    const Period p = period(ctx);
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT i.id, i.date, i.invoice_number, i.party_name, i.party_gstin, "
+                       "i.tcs_section, i.tcs_rate_micro, i.tcs_amount_paise, i.subtotal_paise, "
+                       "i.total_tax_paise, i.flat_discount_paise FROM sales_invoices i "
+                       "INDEXED BY sales_invoices_tcs WHERE ") +
+            salesOfPeriod(QStringLiteral("i")) +
+            QStringLiteral(" AND i.tcs_section <> '' ORDER BY i.date, i.id"),
+        {ctx.caller.businessId, p.from, p.to});
+    QJsonArray data;
+    qint64 total = 0;
+    QStringList order;
+    QHash<QString, qint64> bySection;
+    for (const QVariantMap& r : rows) {
+        const QString section = text(r, "tcs_section");
+        const qint64 amount = paise(r, "tcs_amount_paise");
+        // TCS is collected on the invoice value after its discount, GST included.
+        const qint64 base =
+            std::max<qint64>(0, paise(r, "subtotal_paise") + paise(r, "total_tax_paise") -
+                                    paise(r, "flat_discount_paise"));
+        total += amount;
+        if (!bySection.contains(section))
+            order << section;
+        bySection[section] += amount;
+        data.append(QJsonObject{
+            {QStringLiteral("id"), paise(r, "id")},
+            {QStringLiteral("date"), text(r, "date")},
+            {QStringLiteral("invoice_number"), text(r, "invoice_number")},
+            {QStringLiteral("customer"), text(r, "party_name")},
+            {QStringLiteral("pan"), panOf(text(r, "party_gstin"))},
+            {QStringLiteral("tcs_section"), section},
+            {QStringLiteral("tcs_rate"), sales::microNumber(paise(r, "tcs_rate_micro"))},
+            {QStringLiteral("collected_on"), rupees(base)},
+            {QStringLiteral("tcs_amount"), rupees(amount)},
+        });
+    }
+    // A JSON object keeps no order: `sections` lists them as first seen.
+    QJsonObject sections;
+    QJsonArray seen;
+    for (const QString& s : order) {
+        sections.insert(s, rupees(bySection.value(s)));
+        seen.append(s);
+    }
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data},
+                                            {QStringLiteral("total"), rupees(total)},
+                                            {QStringLiteral("by_section"), sections},
+                                            {QStringLiteral("sections"), seen}});
+}
+
+}  // namespace
+
+void registerRegisterActions(ActionRegistry& registry) {
+    registry.add("accounting", {{"sales_summary", Method::Get, salesSummary},
+                                {"purchase_summary", Method::Get, purchaseSummary}});
+    registry.add("business_plus", {{"bill_wise_pl", Method::Get, billWise},
+                                   {"party_wise_pl", Method::Get, partyWise},
+                                   {"invoice_profit", Method::Get, invoiceProfit},
+                                   {"tcs_register", Method::Get, tcsRegister}});
+}
+
+}  // namespace srv

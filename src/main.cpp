@@ -296,11 +296,14 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The font thread reads the system's font configuration while the
+    // application object is made; the theme waits for the fonts, and the
+    // start-up until then lays out no text.
+    AppFonts::startBeforeApplication();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Veltrona"));
     QApplication::setApplicationName(QStringLiteral("VeltronaERP"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrona ERP"));
-    // The theme waits for the fonts, and the start-up until then lays out no text.
     AppFonts::loadInBackground();
     FileDialogs::install(std::make_unique<QtFileDialogs>());
 

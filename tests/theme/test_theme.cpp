@@ -220,7 +220,7 @@ private slots:
         // Every text size of the sheet was scaled: one left as written would
         // make the whole rule invalid.
         QVERIFY(!qApp->styleSheet().contains(QStringLiteral("FS(")));
-        QVERIFY(qApp->styleSheet().contains(QStringLiteral("font-size: 20px")));
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("font-size:20px")));
         provider->setScale(0.7);
         QCOMPARE(QFontInfo(plain->font()).pixelSize(), 10);
         QVERIFY(big->font().bold());

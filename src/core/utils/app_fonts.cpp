@@ -3,6 +3,9 @@
 #include <QDebug>
 #include <QFontDatabase>
 #include <QResource>
+#if VELTRONA_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
 #include <future>
 #include <memory>
 #include <mutex>
@@ -56,34 +59,69 @@ bool registerBundledFonts() {
     return ok;
 }
 
+// Reads the system's font configuration, the longest part of a first font
+// lookup, without the toolkit: it needs no QGuiApplication, so the font
+// thread does it while the application object is being made. The toolkit's
+// own initialisation then finds it done.
+void readSystemFontConfiguration() {
+#if VELTRONA_HAVE_FONTCONFIG
+    FcInit();
+#endif
+}
+
 struct Registration {
     std::once_flag started;
     std::shared_future<bool> registered;  // the bundled fonts are in
-    std::future<void> background;         // the thread of loadInBackground()
+    std::future<void> background;         // the font thread
+    // Whether the font thread may register with the toolkit: true once a
+    // QGuiApplication exists, false when the program ends without one.
+    std::promise<bool> appReady;
+    std::once_flag released;
 };
 
 Registration& registration() {
     static Registration r;
     return r;
 }
-}  // namespace
 
-void AppFonts::loadInBackground() {
+void release(bool appExists) {
     Registration& r = registration();
-    std::call_once(r.started, [&r] {
-        auto registered = std::make_shared<std::promise<bool>>();
-        r.registered = registered->get_future().share();
-        r.background = std::async(std::launch::async, [registered] {
+    std::call_once(r.released, [&r, appExists] { r.appReady.set_value(appExists); });
+}
+
+void startThread(Registration& r) {
+    auto registered = std::make_shared<std::promise<bool>>();
+    r.registered = registered->get_future().share();
+    r.background =
+        std::async(std::launch::async, [registered, ready = r.appReady.get_future()]() mutable {
+            readSystemFontConfiguration();
+            if (!ready.get()) {
+                registered->set_value(false);
+                return;
+            }
             registered->set_value(registerBundledFonts());
-            // The toolkit reads the system's font list here rather than at
-            // the first text laid out. Text laid out meanwhile waits on the
-            // font database's lock, the bundled fonts already in.
+            // The toolkit reads the system's font list here
+            // rather than at the first text laid out. Text
+            // laid out meanwhile waits on the font database's
+            // lock, the bundled fonts already in.
             QFontDatabase::families();
         });
-    });
+}
+}  // namespace
+
+void AppFonts::startBeforeApplication() {
+    Registration& r = registration();
+    std::call_once(r.started, [&r] { startThread(r); });
+}
+
+void AppFonts::loadInBackground() {
+    startBeforeApplication();
+    release(true);
 }
 
 void AppFonts::finishBackgroundLoad() {
+    // A thread started for an application that never came stops unregistered.
+    release(false);
     if (registration().background.valid())
         registration().background.wait();
 }
@@ -93,6 +131,9 @@ bool AppFonts::load() {
     std::call_once(r.started, [&r] {
         r.registered = std::async(std::launch::deferred, registerBundledFonts).share();
     });
+    // Called with a QGuiApplication in place: a thread started before it may
+    // go on.
+    release(true);
     const bool ok = r.registered.get();
     // Widgets and painters that ask for the Latin family alone still find
     // Devanagari glyphs and the symbols in the bundled fonts rather than in

@@ -17,10 +17,16 @@ public:
     // system fonts are then used for that script).
     static bool load();
 
-    // Starts the registration on a thread of its own, while the caller goes on
-    // with work that lays out no text; load() then waits for it. The thread
-    // goes on to read the system's fonts; call finishBackgroundLoad() before
-    // the QGuiApplication is destroyed.
+    // Starts the font thread before the QGuiApplication exists: it reads the
+    // system's font configuration meanwhile and registers the bundled fonts
+    // once loadInBackground() or load() says the application is there.
+    static void startBeforeApplication();
+
+    // Starts the registration on a thread of its own (or lets the thread of
+    // startBeforeApplication() go on), while the caller goes on with work that
+    // lays out no text; load() then waits for it. The thread goes on to read
+    // the system's fonts; call finishBackgroundLoad() before the
+    // QGuiApplication is destroyed.
     static void loadInBackground();
     static void finishBackgroundLoad();
 

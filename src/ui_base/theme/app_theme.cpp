@@ -449,6 +449,51 @@ QString toneRules(const AppTheme& theme, double scale) {
 
 }  // namespace
 
+namespace {
+// The sheet without the spaces and line breaks that only make its source
+// readable. The toolkit reads the sheet at the first start and at every theme
+// change, and each run of white space is a token of its own: a quarter fewer
+// tokens to read. Spaces between words (descendant selectors, "1px solid")
+// and anything quoted stay as they are.
+QString compacted(const QString& sheet) {
+    QString out;
+    out.reserve(sheet.size());
+    const auto tight = [](QChar c) {
+        return c == u'{' || c == u'}' || c == u';' || c == u',';
+    };
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sheet.size(); ++i) {
+        const QChar c = sheet.at(i);
+        if (!quote.isNull()) {
+            out += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c.isSpace()) {
+            qsizetype end = i;
+            while (end < sheet.size() && sheet.at(end).isSpace()) ++end;
+            const bool atEdge = out.isEmpty() || end == sheet.size();
+            const QChar before = atEdge ? QChar() : out.back();
+            const QChar after = atEdge ? QChar() : sheet.at(end);
+            if (!atEdge && !tight(before) && !tight(after) && !(depth > 0 && before == u':'))
+                out += u' ';
+            i = end - 1;
+            continue;
+        }
+        if (c == u'"' || c == u'\'')
+            quote = c;
+        else if (c == u'{')
+            ++depth;
+        else if (c == u'}')
+            depth = std::max(0, depth - 1);
+        out += c;
+    }
+    return out;
+}
+}  // namespace
+
 QString AppTheme::styleSheet(double scale) const {
     QString sheet = scaledTextSizes(QString::fromLatin1(kStyleSheet), scale);
 
@@ -493,7 +538,7 @@ QString AppTheme::styleSheet(double scale) const {
                 .arg(style.weight)
                 .arg(css(style.color));
     }
-    return sheet + roleRules();
+    return compacted(sheet + roleRules());
 }
 
 void AppTheme::apply(const AppTheme& theme, double scale) {
@@ -510,13 +555,13 @@ void AppTheme::apply(const AppTheme& theme, double scale) {
     }
     applied() = {&theme, scale};
     QApplication::setPalette(theme.palette());
-    const QString sheet = theme.styleSheet(scale);
-    // The style, the palette and the sheet's text lay out no text, so at the
-    // first start they are made while the bundled fonts finish registering;
-    // the font and the sheet set on widgets that may hold text wait for them.
-    AppFonts::load();
+    // None of this lays out text, so at the first start the sheet is read and
+    // set, with the application's font, while the bundled fonts finish
+    // registering: only the window exists then, and it holds no text yet. What
+    // follows a theme change may measure text, so it waits for them.
     QApplication::setFont(AppFonts::uiFont(std::max(1, qRound(kBaseFontPx * scale))));
-    app->setStyleSheet(sheet);
+    app->setStyleSheet(theme.styleSheet(scale));
+    AppFonts::load();
     for (QWidget* w : QApplication::allWidgets()) {
         if (w->property(kFontPxProperty).isValid())
             applyFontSize(w);

@@ -74,8 +74,9 @@ void GstTdsTab::showReport() {
     total->setObjectName(QStringLiteral("totalTile"));
     m_tiles << total;
     for (const auto& [section, amount] : m_report.bySection) {
-        auto* tile = new SummaryTile(QStringLiteral("Section ") + section,
-                                     CurrencyUtils::format(amount), QColor::fromRgba(0xFF3B82F6));
+        auto* tile =
+            new SummaryTile(QStringLiteral("Section ") + section, CurrencyUtils::format(amount),
+                            AppTheme::tone(AppTheme::Tone::Brand));
         m_tiles << tile;
     }
     for (int i = 0; i < m_tiles.size(); ++i)

@@ -6,6 +6,7 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/in_background.h"
 #include "l10n/ui_text.h"
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-const QRgb kStatusColours[] = {0xFF22C55E, 0xFFF59E0B, 0xFF3B82F6, 0xFFEF4444};
+const AppTheme::Tone kStatusTones[] = {AppTheme::Tone::Success, AppTheme::Tone::Warning,
+                                       AppTheme::Tone::Brand, AppTheme::Tone::Danger};
 
 // The file's bytes, decoded: read and parsed away from the UI thread, as a
 // portal file for a large business runs to megabytes.
@@ -85,7 +87,7 @@ Gstr2bTab::Gstr2bTab(QWidget* parent) : ReportScreen(QStringLiteral("GSTR-2B Mat
     for (int i = 0; i < gst_tools::kMatchStatuses.size(); ++i) {
         const QString& status = gst_tools::kMatchStatuses[i];
         auto* tile = new SummaryTile(gst_tools::statusLabel(status), QStringLiteral("0"),
-                                     QColor::fromRgba(kStatusColours[i]), m_resultPart);
+                                     AppTheme::tone(kStatusTones[i]), m_resultPart);
         tile->setObjectName(QStringLiteral("tile_") + status);
         tile->setProperty("status", status);
         tile->setFocusPolicy(Qt::StrongFocus);
@@ -96,7 +98,7 @@ Gstr2bTab::Gstr2bTab(QWidget* parent) : ReportScreen(QStringLiteral("GSTR-2B Mat
         m_statusTiles << tile;
     }
     m_riskTile = new SummaryTile(QStringLiteral("ITC at risk"), CurrencyUtils::format(0),
-                                 QColor::fromRgba(0xFFEF4444), m_resultPart);
+                                 AppTheme::tone(AppTheme::Tone::Danger), m_resultPart);
     m_riskTile->setObjectName(QStringLiteral("tile_itc_at_risk"));
     tiles->addWidget(m_riskTile, 1);
     result->addLayout(tiles);
@@ -144,7 +146,7 @@ void Gstr2bTab::showResult() {
         m_statusTiles[i]->setValue(r.counts.value(i, QStringLiteral("0")));
         // The chosen tile is outlined in its colour; the others fade back.
         const bool chosen = m_filter == gst_tools::kMatchStatuses[i];
-        m_statusTiles[i]->setColour(QColor::fromRgba(kStatusColours[i]));
+        m_statusTiles[i]->setColour(AppTheme::tone(kStatusTones[i]));
         m_statusTiles[i]->setProperty("chosen", chosen);
         m_statusTiles[i]->setLabel(gst_tools::statusLabel(gst_tools::kMatchStatuses[i]) +
                                    (chosen ? QStringLiteral(" ✓") : QString()));

@@ -93,8 +93,8 @@ static int shotPage(int argc, char** argv) {
             delete dialog;
         };
         dialogShot(new ChangePasswordDialog(screen), QStringLiteral("settings_password.png"));
-        const QJsonObject loaded = BusinessSettingsService::instance().snapshot();
         const BusinessSettingsService& bss = BusinessSettingsService::instance();
+        const GeneralSettings loaded = bss.general();
         for (const auto& [kind, name] :
              {std::pair{GeneralSettingsDialog::Kind::TaxRates, "tax_rates"},
               std::pair{GeneralSettingsDialog::Kind::Currency, "currency"},
@@ -120,13 +120,14 @@ static int shotPage(int argc, char** argv) {
         dialogShot(pin, QStringLiteral("settings_passcode.png"));
         dialogShot(info_dialogs::help(screen), QStringLiteral("settings_help.png"));
         dialogShot(info_dialogs::about(screen), QStringLiteral("settings_about.png"));
-        const QList<QJsonObject> businesses{
-            {{QStringLiteral("id"), 1},
-             {QStringLiteral("name"), QStringLiteral("Iyer Provision Stores")},
-             {QStringLiteral("type"), QStringLiteral("Retail")}},
-            {{QStringLiteral("id"), 2},
-             {QStringLiteral("name"), QStringLiteral("Iyer Wholesale")},
-             {QStringLiteral("type"), QStringLiteral("Wholesale")}}};
+        const QList<BusinessProfile> businesses{
+            BusinessProfile::fromJson(
+                {{QStringLiteral("id"), 1},
+                 {QStringLiteral("name"), QStringLiteral("Iyer Provision Stores")},
+                 {QStringLiteral("type"), QStringLiteral("Retail")}}),
+            BusinessProfile::fromJson({{QStringLiteral("id"), 2},
+                                       {QStringLiteral("name"), QStringLiteral("Iyer Wholesale")},
+                                       {QStringLiteral("type"), QStringLiteral("Wholesale")}})};
         dialogShot(new SwitchBusinessDialog(businesses, 1, screen),
                    QStringLiteral("settings_switch_business.png"));
     }

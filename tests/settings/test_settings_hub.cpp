@@ -83,36 +83,44 @@ private slots:
     void subtitlesFromSettings() {
         QCOMPARE(scaleSubtitle(0.85), QStringLiteral("85% — adjust UI zoom"));
         QCOMPARE(scaleSubtitle(1.0), QStringLiteral("100% — adjust UI zoom"));
-        const QJsonObject none;
-        QCOMPARE(paymentModesSubtitle({{QStringLiteral("upi_id"), QString()}}),
+        const auto read = [](const QJsonObject& o) {
+            return GeneralSettings::fromJson(o);
+        };
+        QCOMPARE(paymentModesSubtitle(read({{QStringLiteral("upi_id"), QString()}})),
                  QStringLiteral("Set up UPI payment details"));
-        QCOMPARE(paymentModesSubtitle({{QStringLiteral("upi_id"), QStringLiteral("a@upi")}}),
+        QCOMPARE(paymentModesSubtitle(read({{QStringLiteral("upi_id"), QStringLiteral("a@upi")}})),
                  QStringLiteral("UPI ID: a@upi"));
         QCOMPARE(financialYearSubtitle(
-                     {{QStringLiteral("financial_year_end"), QStringLiteral("Dec 31")}}),
+                     read({{QStringLiteral("financial_year_end"), QStringLiteral("Dec 31")}})),
                  QStringLiteral("April 1 to Dec 31"));
-        QCOMPARE(currencySubtitle(none, QStringLiteral("INR"), QStringLiteral("₹")),
+        QCOMPARE(currencySubtitle(read({}), QStringLiteral("INR"), QStringLiteral("₹")),
                  QStringLiteral("INR (₹)"));
-        // A key present with an empty text is shown as it is.
-        QCOMPARE(currencySubtitle({{QStringLiteral("currency_symbol"), QString()}},
+        // A key present with an empty text is shown as it is; null reads as never set.
+        QCOMPARE(currencySubtitle(read({{QStringLiteral("currency_symbol"), QString()}}),
                                   QStringLiteral("INR"), QStringLiteral("₹")),
                  QStringLiteral("INR ()"));
+        QCOMPARE(currencySubtitle(read({{QStringLiteral("currency_symbol"), QJsonValue::Null}}),
+                                  QStringLiteral("INR"), QStringLiteral("₹")),
+                 QStringLiteral("INR (₹)"));
     }
 
     void sessionTexts() {
-        const QJsonObject business{{QStringLiteral("id"), 7.0},
-                                   {QStringLiteral("name"), QStringLiteral("Asha Stores")},
-                                   {QStringLiteral("gstin"), QString()}};
+        const BusinessProfile business =
+            BusinessProfile::fromJson({{QStringLiteral("id"), 7.0},
+                                       {QStringLiteral("name"), QStringLiteral("Asha Stores")},
+                                       {QStringLiteral("gstin"), QString()}});
         QCOMPARE(gstinLine(business), QString());
-        QCOMPARE(
-            gstinLine(QJsonObject{{QStringLiteral("gstin"), QStringLiteral("27AAAPL1234C1Z5")}}),
-            QStringLiteral("GSTIN: 27AAAPL1234C1Z5"));
+        QCOMPARE(gstinLine(BusinessProfile::fromJson(
+                     {{QStringLiteral("gstin"), QStringLiteral("27AAAPL1234C1Z5")}})),
+                 QStringLiteral("GSTIN: 27AAAPL1234C1Z5"));
         QCOMPARE(businessName(std::nullopt), QStringLiteral("My Business"));
+        QCOMPARE(businessName(business), QStringLiteral("Asha Stores"));
         QCOMPARE(businessType(business), QString());
-        QCOMPARE(userName(std::nullopt), QStringLiteral("User"));
-        QCOMPARE(recordId(business), 7);
-        QCOMPARE(recordId(QJsonObject{{QStringLiteral("id"), QStringLiteral("7")}}), 7);
-        QCOMPARE(recordId(std::nullopt), 0);
+        QCOMPARE(userName(QString()), QStringLiteral("User"));
+        // The switch dialog marks the current business by a whole-number id.
+        QCOMPARE(business.id, 7);
+        QCOMPARE(BusinessProfile::fromJson({{QStringLiteral("id"), QStringLiteral("7")}}).id, 7);
+        QCOMPARE(BusinessProfile::fromJson({}).id, std::nullopt);
     }
 
     void passwordChecks_data() {
@@ -187,18 +195,35 @@ private slots:
 
     void taxRatesField() {
         const QList<double> builtIn{0, 0.25, 3, 5, 12, 18, 28, 40};
-        QCOMPARE(taxRatesFieldText(QJsonValue(), builtIn),
+        const auto loaded = [](const char* list) {
+            return GeneralSettings::fromJson({{QStringLiteral("tax_rates"), json(list)}}).taxRates;
+        };
+        QCOMPARE(taxRatesFieldText(std::nullopt, builtIn),
                  QStringLiteral("0.0, 0.25, 3.0, 5.0, 12.0, 18.0, 28.0, 40.0"));
-        QCOMPARE(taxRatesFieldText(json("[0, 5, 12.5]"), builtIn), QStringLiteral("0, 5, 12.5"));
-        QCOMPARE(taxRatesValue({5, 12.5}), json("[5, 12.5]"));
+        QCOMPARE(taxRatesFieldText(loaded("[0, 5, 12.5]"), builtIn), QStringLiteral("0, 5, 12.5"));
+        QCOMPARE(taxRatesFieldText(loaded("[]"), builtIn), QString());
+        // Anything but a list reads as never set.
+        QCOMPARE(loaded("\"5, 12\""), std::nullopt);
+        GeneralSettingsChange change;
+        change.taxRates = QList<double>{5, 12.5};
+        QCOMPARE(QJsonValue(change.toJson()), json(R"({"tax_rates": [5, 12.5]})"));
     }
 
     void notificationSwitches() {
-        QVERIFY(notificationOn(QJsonValue(true)));
-        QVERIFY(notificationOn(QJsonValue(QStringLiteral("1"))));
-        QVERIFY(!notificationOn(QJsonValue(1)));
-        QVERIFY(!notificationOn(QJsonValue(QStringLiteral("0"))));
-        QVERIFY(!notificationOn(QJsonValue()));
+        const auto on = [](const QJsonValue& value) {
+            return GeneralSettings::fromJson({{QStringLiteral("notification_low_stock"), value}})
+                .lowStockAlert;
+        };
+        QVERIFY(on(QJsonValue(true)));
+        QVERIFY(on(QJsonValue(QStringLiteral("1"))));
+        QVERIFY(!on(QJsonValue(1)));
+        QVERIFY(!on(QJsonValue(QStringLiteral("0"))));
+        QVERIFY(!on(QJsonValue()));
+        GeneralSettingsChange change;
+        change.lowStockAlert = false;
+        change.paymentDueAlert = true;
+        QCOMPARE(change.toJson(), (QJsonObject{{QStringLiteral("notification_low_stock"), "0"},
+                                               {QStringLiteral("notification_payment_due"), "1"}}));
     }
 
     void replies() {

@@ -282,14 +282,16 @@ private slots:
     void notificationsSaveAsText() {
         signIn();
         // Stored elsewhere as the number 1: not "on" for this dialog.
-        const QJsonObject loaded{{QStringLiteral("notification_low_stock"), 1}};
+        const GeneralSettings loaded =
+            GeneralSettings::fromJson({{QStringLiteral("notification_low_stock"), 1}});
         GeneralSettingsDialog d(GeneralSettingsDialog::Kind::Notifications, loaded, {},
                                 QStringLiteral("INR"), QStringLiteral("₹"),
                                 QStringLiteral("en_IN"));
         QCOMPARE(d.switches().at(0)->isChecked(), false);
         d.switches().at(1)->setChecked(true);
-        QCOMPARE(d.values(), (QJsonObject{{QStringLiteral("notification_low_stock"), "0"},
-                                          {QStringLiteral("notification_payment_due"), "1"}}));
+        QCOMPARE(d.values().toJson(),
+                 (QJsonObject{{QStringLiteral("notification_low_stock"), "0"},
+                              {QStringLiteral("notification_payment_due"), "1"}}));
     }
 
     void branchesListAndAdd() {

@@ -4,7 +4,6 @@
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 
-#include <QJsonArray>
 #include <QStringList>
 #include <cmath>
 
@@ -49,10 +48,6 @@ QString pick(const QString& code, const char* en, const char* hi, const char* mr
             break;
     }
     return QString::fromUtf8(en);
-}
-
-QString field(const std::optional<QJsonObject>& record, const char* key) {
-    return record ? jsonfields::textForm(*record, QLatin1String(key)) : QString();
 }
 
 // 5 → "5.0", 0.25 → "0.25": the shortest exact text with at least one decimal.
@@ -110,54 +105,44 @@ QString scaleSubtitle(double scale) {
     return QString::number(scalePercent(scale)) + QStringLiteral("% — adjust UI zoom");
 }
 
-QString currencySubtitle(const QJsonObject& settings, const QString& fallbackCode,
+QString currencySubtitle(const GeneralSettings& settings, const QString& fallbackCode,
                          const QString& fallbackSymbol) {
-    const QString code = settingText(settings, QStringLiteral("currency_code"), fallbackCode);
-    const QString symbol = settingText(settings, QStringLiteral("currency_symbol"), fallbackSymbol);
-    return code + QStringLiteral(" (") + symbol + QStringLiteral(")");
+    return settings.currencyCode.value_or(fallbackCode) + QStringLiteral(" (") +
+           settings.currencySymbol.value_or(fallbackSymbol) + QStringLiteral(")");
 }
 
-QString financialYearSubtitle(const QJsonObject& settings) {
-    return settingText(settings, QStringLiteral("financial_year_start"),
-                       QStringLiteral("April 1")) +
-           QStringLiteral(" to ") +
-           settingText(settings, QStringLiteral("financial_year_end"), QStringLiteral("March 31"));
+QString financialYearStart(const GeneralSettings& settings) {
+    return settings.financialYearStart.value_or(QStringLiteral("April 1"));
 }
 
-QString paymentModesSubtitle(const QJsonObject& settings) {
-    const QJsonValue upi = settings.value(QStringLiteral("upi_id"));
-    const QString text = jsonfields::isAbsent(upi) ? QString() : jsonTextForm(upi);
-    return text.isEmpty() ? QStringLiteral("Set up UPI payment details")
-                          : QStringLiteral("UPI ID: ") + text;
+QString financialYearEnd(const GeneralSettings& settings) {
+    return settings.financialYearEnd.value_or(QStringLiteral("March 31"));
 }
 
-QString businessName(const std::optional<QJsonObject>& business) {
-    const QString name = field(business, "name");
-    return name.isEmpty() ? QStringLiteral("My Business") : name;
+QString financialYearSubtitle(const GeneralSettings& settings) {
+    return financialYearStart(settings) + QStringLiteral(" to ") + financialYearEnd(settings);
 }
 
-QString businessType(const std::optional<QJsonObject>& business) {
-    return field(business, "type");
+QString paymentModesSubtitle(const GeneralSettings& settings) {
+    return settings.upiId.isEmpty() ? QStringLiteral("Set up UPI payment details")
+                                    : QStringLiteral("UPI ID: ") + settings.upiId;
 }
 
-QString gstinLine(const std::optional<QJsonObject>& business) {
-    const QString gstin = field(business, "gstin");
-    return gstin.isEmpty() ? QString() : QStringLiteral("GSTIN: ") + gstin;
+QString businessName(const std::optional<BusinessProfile>& business) {
+    return business && !business->name.isEmpty() ? business->name : QStringLiteral("My Business");
 }
 
-QString userName(const std::optional<QJsonObject>& user) {
-    const QString name = field(user, "name");
+QString businessType(const std::optional<BusinessProfile>& business) {
+    return business ? business->type : QString();
+}
+
+QString gstinLine(const std::optional<BusinessProfile>& business) {
+    return business && !business->gstin.isEmpty() ? QStringLiteral("GSTIN: ") + business->gstin
+                                                  : QString();
+}
+
+QString userName(const QString& name) {
     return name.isEmpty() ? QStringLiteral("User") : name;
-}
-
-QString userEmail(const std::optional<QJsonObject>& user) {
-    return field(user, "email");
-}
-
-qint64 recordId(const std::optional<QJsonObject>& record) {
-    if (!record)
-        return 0;
-    return parseInt(record->value(QStringLiteral("id")));
 }
 
 QString localeName(const QString& code) {
@@ -209,30 +194,12 @@ QList<double> parseTaxRates(const QString& text) {
     return rates;
 }
 
-QString taxRatesFieldText(const QJsonValue& loaded, const QList<double>& choices) {
+QString taxRatesFieldText(const std::optional<QStringList>& loaded, const QList<double>& choices) {
+    if (loaded)
+        return loaded->join(QStringLiteral(", "));
     QStringList parts;
-    if (loaded.isArray()) {
-        for (const QJsonValue& item : loaded.toArray()) parts << jsonTextForm(item);
-    } else {
-        for (double rate : choices) parts << decimalText(rate);
-    }
+    for (double rate : choices) parts << decimalText(rate);
     return parts.join(QStringLiteral(", "));
-}
-
-QJsonValue taxRatesValue(const QList<double>& rates) {
-    QJsonArray out;
-    for (double rate : rates) out.append(rate);
-    return out;
-}
-
-bool notificationOn(const QJsonValue& value) {
-    return (value.isBool() && value.toBool()) ||
-           (value.isString() && value.toString() == QLatin1String("1"));
-}
-
-QString settingText(const QJsonObject& settings, const QString& key, const QString& fallback) {
-    const QJsonValue v = settings.value(key);
-    return jsonfields::isAbsent(v) ? fallback : jsonTextForm(v);
 }
 
 }  // namespace settings_hub

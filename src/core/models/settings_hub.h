@@ -4,8 +4,10 @@
 // widgets: the texts picked by language, the subtitles built from the
 // general settings and the session, and the checks of the small forms.
 
+#include "core/models/business_profile.h"
+#include "core/models/general_settings.h"
+
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -45,21 +47,21 @@ QString scaleSubtitle(double scale);
 
 // Subtitles built from a snapshot of the general settings; the fallbacks are
 // the money format's and the financial year's defaults.
-QString currencySubtitle(const QJsonObject& settings, const QString& fallbackCode,
+QString currencySubtitle(const GeneralSettings& settings, const QString& fallbackCode,
                          const QString& fallbackSymbol);
-QString financialYearSubtitle(const QJsonObject& settings);
-QString paymentModesSubtitle(const QJsonObject& settings);
+QString financialYearSubtitle(const GeneralSettings& settings);
+QString paymentModesSubtitle(const GeneralSettings& settings);
+// The financial year's fields when the business never set them.
+QString financialYearStart(const GeneralSettings& settings);
+QString financialYearEnd(const GeneralSettings& settings);
 
 // The header card and the account tile, from the session's records.
-QString businessName(const std::optional<QJsonObject>& business);
-QString businessType(const std::optional<QJsonObject>& business);
+QString businessName(const std::optional<BusinessProfile>& business);
+QString businessType(const std::optional<BusinessProfile>& business);
 // "GSTIN: …", or empty when the business has none.
-QString gstinLine(const std::optional<QJsonObject>& business);
-QString userName(const std::optional<QJsonObject>& user);
-QString userEmail(const std::optional<QJsonObject>& user);
-
-// A record's "id" as a whole number (7.0 and "7" are 7); 0 when missing.
-qint64 recordId(const std::optional<QJsonObject>& record);
+QString gstinLine(const std::optional<BusinessProfile>& business);
+// The signed-in user's name, "User" without one.
+QString userName(const QString& name);
 
 // A language's name in its own script: "हिंदी", "मराठी", else "English".
 QString localeName(const QString& languageCode);
@@ -81,15 +83,6 @@ std::optional<QString> pinProblem(const QString& pin, const QString& confirmatio
 QList<double> parseTaxRates(const QString& text);
 // The field's first text: the loaded "tax_rates" list as received, else
 // the rate choices with at least one decimal ("0.0, 0.25, 3.0, …").
-QString taxRatesFieldText(const QJsonValue& loaded, const QList<double>& choices);
-// The JSON list of rates to save.
-QJsonValue taxRatesValue(const QList<double>& rates);
-
-// A notification switch is on only for boolean true or the text "1".
-bool notificationOn(const QJsonValue& value);
-
-// A general setting's text for a dialog field: the value's text when the key
-// is present (also when empty), else the fallback.
-QString settingText(const QJsonObject& settings, const QString& key, const QString& fallback);
+QString taxRatesFieldText(const std::optional<QStringList>& loaded, const QList<double>& choices);
 
 }  // namespace settings_hub

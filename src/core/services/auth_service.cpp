@@ -103,6 +103,10 @@ QString AuthService::userName() const {
     return m_user ? jsonfields::textForm(*m_user, QLatin1String("name")) : QString();
 }
 
+QString AuthService::userEmail() const {
+    return m_user ? jsonfields::textForm(*m_user, QLatin1String("email")) : QString();
+}
+
 std::optional<QString> AuthService::role() const {
     if (!m_user)
         return std::nullopt;
@@ -336,6 +340,15 @@ QCoro::Task<QList<QJsonObject>> AuthService::getCompanies() {
                        friendlyError(std::current_exception()));
     }
     co_return rows;
+}
+
+QCoro::Task<QList<BusinessProfile>> AuthService::listBusinesses() {
+    auto request = getCompanies();
+    const QList<QJsonObject> rows = co_await std::move(request);
+    QList<BusinessProfile> businesses;
+    businesses.reserve(rows.size());
+    for (const QJsonObject& row : rows) businesses.append(BusinessProfile::fromJson(row));
+    co_return businesses;
 }
 
 QCoro::Task<std::optional<QString>> AuthService::switchCompany(qint64 companyId) {

@@ -40,8 +40,9 @@ public:
     const std::optional<QJsonObject>& business() const { return m_business; }
     // The current business read as a profile; none without a business.
     std::optional<BusinessProfile> businessProfile() const;
-    // The user's name as text; empty when signed out or without one.
+    // The user's name and email as text; empty when signed out or without one.
     QString userName() const;
+    QString userEmail() const;
     // The current business's id as text; empty without a business or id.
     QString businessId() const;
     // The `role` entry of user() as text; none without a user record or
@@ -67,6 +68,8 @@ public:
     // The user's businesses (`id`, `name`, `role`, ...). Raises AppError
     // "Unable to load businesses: ..." on failure.
     QCoro::Task<QList<QJsonObject>> getCompanies();
+    // The same list read as profiles.
+    QCoro::Task<QList<BusinessProfile>> listBusinesses();
     QCoro::Task<std::optional<QString>> switchCompany(qint64 companyId);
     // Re-checks the current business and the user's role in it against the
     // server's list. Never fails: any failure leaves everything as it was.

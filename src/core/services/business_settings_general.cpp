@@ -3,10 +3,10 @@
 // A settings dialog opens with the server's values when it can get them and
 // with the local mirror otherwise, without a message: the mirror is what the
 // rest of the application uses meanwhile.
-QCoro::Task<QJsonObject> BusinessSettingsService::loadGeneral() {
+QCoro::Task<GeneralSettings> BusinessSettingsService::loadGeneral() {
     try {
-        co_return co_await loadRemote();
+        co_return GeneralSettings::fromJson(co_await loadRemote());
     } catch (...) {
     }
-    co_return snapshot();
+    co_return general();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models/general_settings.h"
+
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -45,6 +47,8 @@ public:
 
     // A copy of the whole mirror.
     QJsonObject snapshot() const { return m_settings; }
+    // The mirror read as general settings.
+    GeneralSettings general() const { return GeneralSettings::fromJson(m_settings); }
 
     // Fetches the business's settings and makes them the whole mirror. A reply
     // without a `settings` object changes nothing. Raises the REST client's
@@ -55,10 +59,17 @@ public:
     // mirrors nothing.
     QCoro::Task<> saveRemote(QJsonObject values);
     // The general settings for a settings dialog: loadRemote, or the local
-    // mirror (snapshot) when the server cannot be asked. Never throws.
-    QCoro::Task<QJsonObject> loadGeneral();
+    // mirror when the server cannot be asked. Never throws.
+    QCoro::Task<GeneralSettings> loadGeneral();
     // Mirrors the keys given (map and preferences); other keys stay.
     QCoro::Task<> saveLocal(QJsonObject values);
+    // saveRemote and saveLocal of the keys a change names.
+    QCoro::Task<> saveGeneral(const GeneralSettingsChange& change) {
+        return saveRemote(change.toJson());
+    }
+    QCoro::Task<> saveGeneralLocal(const GeneralSettingsChange& change) {
+        return saveLocal(change.toJson());
+    }
 
     // Forgets every setting (map and preferences) and falls back to the
     // default money format. For sign-out and business switch.

@@ -1,6 +1,5 @@
 #include "features/settings/account_dialogs.h"
 
-#include "core/models/json_fields.h"
 #include "core/models/settings_hub.h"
 #include "core/repositories/settings_repository.h"
 #include "core/utils/error_utils.h"
@@ -105,8 +104,8 @@ QCoro::Task<> ChangePasswordDialog::update() {
     }
 }
 
-SwitchBusinessDialog::SwitchBusinessDialog(const QList<QJsonObject>& businesses, qint64 currentId,
-                                           QWidget* parent)
+SwitchBusinessDialog::SwitchBusinessDialog(const QList<BusinessProfile>& businesses,
+                                           qint64 currentId, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("switchBusinessDialog"));
     QVBoxLayout* column = settings_ui::dialogColumn(this, QStringLiteral("Switch Business"), 420);
@@ -115,10 +114,10 @@ SwitchBusinessDialog::SwitchBusinessDialog(const QList<QJsonObject>& businesses,
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
-    for (const QJsonObject& b : businesses) {
-        const qint64 id = settings_hub::recordId(b);
-        const QString name = jsonfields::textForm(b, QLatin1String("name"));
-        const QString type = jsonfields::textForm(b, QLatin1String("type"));
+    for (const BusinessProfile& b : businesses) {
+        const qint64 id = b.id.value_or(0);
+        const QString& name = b.name;
+        const QString& type = b.type;
         const bool current = id == currentId;
 
         QFrame* row = current ? new QFrame : new ClickableCard([this, id, name] {

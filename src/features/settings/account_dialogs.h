@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/models/business_profile.h"
+
 #include <qcoro/qcorotask.h>
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 #include <optional>
@@ -56,7 +57,7 @@ public:
         qint64 id = 0;
         QString name;
     };
-    SwitchBusinessDialog(const QList<QJsonObject>& businesses, qint64 currentId,
+    SwitchBusinessDialog(const QList<BusinessProfile>& businesses, qint64 currentId,
                          QWidget* parent = nullptr);
 
     // The business tapped; none after Cancel.

@@ -23,8 +23,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using settings_hub::settingText;
-
 namespace {
 
 QString titleOf(GeneralSettingsDialog::Kind kind) {
@@ -46,7 +44,7 @@ QString titleOf(GeneralSettingsDialog::Kind kind) {
 
 }  // namespace
 
-GeneralSettingsDialog::GeneralSettingsDialog(Kind kind, const QJsonObject& loaded,
+GeneralSettingsDialog::GeneralSettingsDialog(Kind kind, const GeneralSettings& loaded,
                                              const QList<double>& gstRates,
                                              const QString& fallbackCode,
                                              const QString& fallbackSymbol,
@@ -57,35 +55,31 @@ GeneralSettingsDialog::GeneralSettingsDialog(Kind kind, const QJsonObject& loade
     switch (kind) {
         case Kind::TaxRates:
             addField(column, QStringLiteral("GST Rates"), "gstRatesField",
-                     settings_hub::taxRatesFieldText(loaded.value(QStringLiteral("tax_rates")),
-                                                     gstRates));
+                     settings_hub::taxRatesFieldText(loaded.taxRates, gstRates));
             column->addWidget(settings_ui::mutedLine(
                 QStringLiteral("Enter comma-separated GST slabs, e.g. 0, 5, 12, 18, 28"), this,
                 12));
             break;
         case Kind::FinancialYear:
             addField(column, QStringLiteral("FY Start"), "fyStartField",
-                     settingText(loaded, QStringLiteral("financial_year_start"),
-                                 QStringLiteral("April 1")));
+                     settings_hub::financialYearStart(loaded));
             addField(column, QStringLiteral("FY End"), "fyEndField",
-                     settingText(loaded, QStringLiteral("financial_year_end"),
-                                 QStringLiteral("March 31")));
+                     settings_hub::financialYearEnd(loaded));
             break;
         case Kind::Currency:
             addField(column, QStringLiteral("Currency Code"), "currencyCodeField",
-                     settingText(loaded, QStringLiteral("currency_code"), fallbackCode));
+                     loaded.currencyCode.value_or(fallbackCode));
             addField(column, QStringLiteral("Currency Symbol"), "currencySymbolField",
-                     settingText(loaded, QStringLiteral("currency_symbol"), fallbackSymbol));
+                     loaded.currencySymbol.value_or(fallbackSymbol));
             addField(column, QStringLiteral("Locale"), "currencyLocaleField",
-                     settingText(loaded, QStringLiteral("currency_locale"), fallbackLocale));
+                     loaded.currencyLocale.value_or(fallbackLocale));
             break;
         case Kind::PaymentModes: {
             column->addWidget(settings_ui::mutedLine(
                 QStringLiteral("UPI is already available as an invoice payment option. Add your "
                                "business UPI ID here to complete the setup."),
                 this));
-            QLineEdit* upi = addField(column, QStringLiteral("UPI ID"), "upiField",
-                                      settingText(loaded, QStringLiteral("upi_id"), QString()));
+            QLineEdit* upi = addField(column, QStringLiteral("UPI ID"), "upiField", loaded.upiId);
             upi->setPlaceholderText(QStringLiteral("yourbusiness@upi"));
             upi->addAction(glyphs::icon(Glyph::Barcode, AppTheme::tone(AppTheme::Tone::Muted), 18),
                            QLineEdit::LeadingPosition);
@@ -93,11 +87,9 @@ GeneralSettingsDialog::GeneralSettingsDialog(Kind kind, const QJsonObject& loade
         }
         case Kind::Notifications:
             addSwitch(column, QStringLiteral("Low Stock Alert"), "lowStockSwitch",
-                      settings_hub::notificationOn(
-                          loaded.value(QStringLiteral("notification_low_stock"))));
+                      loaded.lowStockAlert);
             addSwitch(column, QStringLiteral("Payment Due Alert"), "paymentDueSwitch",
-                      settings_hub::notificationOn(
-                          loaded.value(QStringLiteral("notification_payment_due"))));
+                      loaded.paymentDueAlert);
             break;
     }
 
@@ -145,33 +137,33 @@ void GeneralSettingsDialog::addSwitch(QVBoxLayout* column, const QString& label,
     m_switches << toggle;
 }
 
-QJsonObject GeneralSettingsDialog::values() const {
+GeneralSettingsChange GeneralSettingsDialog::values() const {
     const auto text = [this](int i) {
         return m_fields.at(i)->text().trimmed();
     };
+    GeneralSettingsChange change;
     switch (m_kind) {
         case Kind::TaxRates:
-            return {
-                {QStringLiteral("tax_rates"),
-                 settings_hub::taxRatesValue(settings_hub::parseTaxRates(m_fields.at(0)->text()))}};
+            change.taxRates = settings_hub::parseTaxRates(m_fields.at(0)->text());
+            break;
         case Kind::FinancialYear:
-            return {{QStringLiteral("financial_year_start"), text(0)},
-                    {QStringLiteral("financial_year_end"), text(1)}};
+            change.financialYearStart = text(0);
+            change.financialYearEnd = text(1);
+            break;
         case Kind::Currency:
-            return {{QStringLiteral("currency_code"), text(0)},
-                    {QStringLiteral("currency_symbol"), text(1)},
-                    {QStringLiteral("currency_locale"), text(2)}};
+            change.currencyCode = text(0);
+            change.currencySymbol = text(1);
+            change.currencyLocale = text(2);
+            break;
         case Kind::PaymentModes:
-            return {{QStringLiteral("upi_id"), text(0)}};
-        case Kind::Notifications: {
-            const auto flag = [this](int i) {
-                return m_switches.at(i)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-            };
-            return {{QStringLiteral("notification_low_stock"), flag(0)},
-                    {QStringLiteral("notification_payment_due"), flag(1)}};
-        }
+            change.upiId = text(0);
+            break;
+        case Kind::Notifications:
+            change.lowStockAlert = m_switches.at(0)->isChecked();
+            change.paymentDueAlert = m_switches.at(1)->isChecked();
+            break;
     }
-    return {};
+    return change;
 }
 
 QString GeneralSettingsDialog::successText() const {

@@ -4,7 +4,6 @@
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
-#include <QJsonObject>
 #include <QList>
 #include <QPointer>
 
@@ -23,13 +22,13 @@ public:
     enum class Kind { TaxRates, FinancialYear, Currency, PaymentModes, Notifications };
 
     // `gstRates`: the rate choices shown when no list of rates was loaded.
-    GeneralSettingsDialog(Kind kind, const QJsonObject& loaded, const QList<double>& gstRates,
+    GeneralSettingsDialog(Kind kind, const GeneralSettings& loaded, const QList<double>& gstRates,
                           const QString& fallbackCode, const QString& fallbackSymbol,
                           const QString& fallbackLocale, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
     // The keys this dialog saves, with the values as typed now.
-    QJsonObject values() const;
+    GeneralSettingsChange values() const;
     QString successText() const;
     QList<QLineEdit*> fields() const { return m_fields; }
     QList<ToggleSwitch*> switches() const { return m_switches; }

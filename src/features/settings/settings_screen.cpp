@@ -133,15 +133,15 @@ void SettingsScreen::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    const std::optional<QJsonObject> user = m_auth ? m_auth->user() : std::nullopt;
-    const QJsonObject settings = BusinessSettingsService::instance().snapshot();
     const BusinessSettingsService& bss = BusinessSettingsService::instance();
+    const GeneralSettings settings = bss.general();
 
     column->addWidget(headerCard());
     add(1, sectionHeader(QStringLiteral("Account")), column);
     add(2,
-        tile(QStringLiteral("account"), settings_hub::userName(user), settings_hub::userEmail(user),
-             Glyph::Person, [] {}),
+        tile(QStringLiteral("account"),
+             settings_hub::userName(m_auth ? m_auth->userName() : QString()),
+             m_auth ? m_auth->userEmail() : QString(), Glyph::Person, [] {}),
         column);
     add(3,
         tile(QStringLiteral("changePassword"), t(QStringLiteral("Change Password")), QString(),
@@ -341,7 +341,8 @@ void SettingsScreen::add(int number, QWidget* entry, QVBoxLayout* column, bool g
 }
 
 QWidget* SettingsScreen::headerCard() {
-    const std::optional<QJsonObject> business = m_auth ? m_auth->business() : std::nullopt;
+    const std::optional<BusinessProfile> business =
+        m_auth ? m_auth->businessProfile() : std::nullopt;
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("headerCard"));
     AppTheme::setSurfaceRole(card, AppTheme::SurfaceRole::Card);
@@ -576,9 +577,10 @@ QCoro::Task<> SettingsScreen::showSwitchBusinessDialog() {
     QPointer<AuthService> auth = m_auth;
     if (!auth)
         co_return;
-    QList<QJsonObject> companies;
+    QList<BusinessProfile> companies;
     try {
-        companies = co_await auth->getCompanies();
+        auto request = auth->listBusinesses();
+        companies = co_await std::move(request);
     } catch (...) {
         if (self) {
             showErrorSnackBar(this, std::current_exception());
@@ -588,7 +590,8 @@ QCoro::Task<> SettingsScreen::showSwitchBusinessDialog() {
     }
     if (!self || !auth)
         co_return;
-    const qint64 current = settings_hub::recordId(auth->business());
+    const std::optional<BusinessProfile> business = auth->businessProfile();
+    const qint64 current = business ? business->id.value_or(0) : 0;
     if (companies.isEmpty()) {
         MessageBar::show(this,
                          QStringLiteral("No other businesses found. Create one via \"Add New "
@@ -622,7 +625,7 @@ QCoro::Task<> SettingsScreen::showSwitchBusinessDialog() {
 QCoro::Task<> SettingsScreen::showGeneralSettingsDialog(GeneralSettingsDialog::Kind kind) {
     QPointer<SettingsScreen> self(this);
     BusinessSettingsService& bss = BusinessSettingsService::instance();
-    const QJsonObject loaded = co_await bss.loadGeneral();
+    const GeneralSettings loaded = co_await bss.loadGeneral();
     if (!self)
         co_return;
     QPointer<GeneralSettingsDialog> dialog(
@@ -637,7 +640,7 @@ QCoro::Task<> SettingsScreen::showGeneralSettingsDialog(GeneralSettingsDialog::K
 QCoro::Task<> SettingsScreen::saveFromDialog(QPointer<GeneralSettingsDialog> dialog) {
     if (!dialog)
         co_return;
-    const QJsonObject values = dialog->values();
+    const GeneralSettingsChange values = dialog->values();
     const QString success = dialog->successText();
     dialog->setSaving(true);
     co_await saveGeneralSettings(values, success);
@@ -645,11 +648,13 @@ QCoro::Task<> SettingsScreen::saveFromDialog(QPointer<GeneralSettingsDialog> dia
         dialog->accept();
 }
 
-QCoro::Task<> SettingsScreen::saveGeneralSettings(QJsonObject values, QString successText) {
+QCoro::Task<> SettingsScreen::saveGeneralSettings(GeneralSettingsChange values,
+                                                  QString successText) {
     QPointer<SettingsScreen> self(this);
     QString failure;
     try {
-        co_await BusinessSettingsService::instance().saveRemote(values);
+        auto save = BusinessSettingsService::instance().saveGeneral(values);
+        co_await std::move(save);
     } catch (...) {
         failure = friendlyError(std::current_exception());
     }
@@ -697,15 +702,18 @@ QCoro::Task<> SettingsScreen::chooseLanguage() {
         co_return;
     if (m_theme)
         m_theme->setLocale(code);
-    const QJsonObject values{{QStringLiteral("language_code"), code}};
+    GeneralSettingsChange values;
+    values.languageCode = code;
     BusinessSettingsService& bss = BusinessSettingsService::instance();
     try {
-        co_await bss.saveLocal(values);
+        auto local = bss.saveGeneralLocal(values);
+        co_await std::move(local);
     } catch (...) {
     }
     // The language stands on this computer whether or not the server took it.
     try {
-        co_await bss.saveRemote(values);
+        auto remote = bss.saveGeneral(values);
+        co_await std::move(remote);
     } catch (...) {
     }
     if (!self)

@@ -63,7 +63,7 @@ public:
 
     // Saves the keys through the business settings and tells the outcome:
     // `successText` in green, or why it failed in red.
-    QCoro::Task<> saveGeneralSettings(QJsonObject values, QString successText);
+    QCoro::Task<> saveGeneralSettings(GeneralSettingsChange values, QString successText);
 
 signals:
     // After each handler that talks to a server or waits for a dialog has

@@ -142,6 +142,10 @@ const Rule kRules[] = {
     {"accounting", "add_bank", Write, P::viewReports},
     {"accounting", "update_bank", Write, P::viewReports},
     {"accounting", "delete_bank", Write, P::viewReports},
+    // The financial statements, read from the same books.
+    {"accounting", "trial_balance", Read, P::viewReports},
+    {"accounting", "balance_sheet", Read, P::viewReports},
+    {"accounting", "cash_flow", Read, P::viewReports},
 
     {"business_plus", "pricing", Read, EveryRole},
     {"business_plus", "combinable", Read, EveryRole},

@@ -4,6 +4,7 @@
 // store/party_balances.h, the running figures every screen shares.
 
 #include "core/database/sqlite_db.h"
+#include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
@@ -240,49 +241,9 @@ Reply dayBook(ActionContext& ctx) {
 
 // --- profit and loss ---------------------------------------------------------------
 
-// The financial year (April to March) that `day` falls in starts on this date.
-QDate yearStart(const QDate& day) {
-    return QDate(day.month() >= 4 ? day.year() : day.year() - 1, 4, 1);
-}
-
-// Sales, purchase and expenses are the period's figures (store/figures.h:
-// net sales, net purchases, expenses by category); gross = sales − purchase;
-// net = gross − expenses − depreciation (none is booked yet). Without a
-// period: this financial year up to today. Read from the running figures per
-// day, so a year costs the same at any history.
+// From the books, as the other statements (modules/statements.cpp).
 Reply profitLoss(ActionContext& ctx) {
-    const QString invalid = QStringLiteral("Dates must be YYYY-MM-DD");
-    const QString today = sales::today(ctx);
-    const QString to = sales::isoDate(ctx.param(QStringLiteral("to")), today, invalid);
-    const QString from = sales::isoDate(
-        ctx.param(QStringLiteral("from")),
-        yearStart(QDate::fromString(to, Qt::ISODate)).toString(Qt::ISODate), invalid);
-    if (from > to)
-        throw ApiError(422, QStringLiteral("The period ends before it starts"));
-    SqliteDb& db = ctx.db();
-    const qint64 business = ctx.caller.businessId;
-    const Figures::Period figures = Figures::period(db, business, from, to);
-    QJsonArray categories;
-    for (const auto& [stored, total] : Figures::expensesByCategory(db, business, from, to)) {
-        const QString category = stored.trimmed();
-        categories.append(QJsonObject{
-            {QStringLiteral("category"), category.isEmpty() ? QStringLiteral("Other") : category},
-            {QStringLiteral("total"), rupees(total)}});
-    }
-    const qint64 depreciation = 0;
-    const qint64 gross = figures.netSales - figures.netPurchases;
-    return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("data"),
-                       QJsonObject{{QStringLiteral("from"), from},
-                                   {QStringLiteral("to"), to},
-                                   {QStringLiteral("sales"), rupees(figures.netSales)},
-                                   {QStringLiteral("purchase"), rupees(figures.netPurchases)},
-                                   {QStringLiteral("gross_profit"), rupees(gross)},
-                                   {QStringLiteral("expenses"), rupees(figures.expenses)},
-                                   {QStringLiteral("expense_categories"), categories},
-                                   {QStringLiteral("depreciation"), rupees(depreciation)},
-                                   {QStringLiteral("net_profit"),
-                                    rupees(gross - figures.expenses - depreciation)}}}});
+    return profitLossStatement(ctx);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "http/action_registry.h"
 #include "http/paged_list.h"
 #include "http/request_values.h"
+#include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 
@@ -69,16 +70,20 @@ QJsonObject accountJson(const QVariantMap& r) {
 const QString kAccountColumns =
     QStringLiteral("id, name, account_type, account_code, parent_group, debit_paise, credit_paise");
 
-// The chart: a business has tens of accounts, not thousands, read whole.
+// The chart: a business has tens of accounts, not thousands, read whole, with
+// the balances the statements show (modules/ledger_books.h).
 Reply chartOfAccounts(ActionContext& ctx) {
     QJsonArray accounts;
-    for (const QVariantMap& r :
-         ctx.db().query(QStringLiteral("SELECT %1 FROM ledger_accounts INDEXED BY "
-                                       "ledger_accounts_chart WHERE business_id = ? "
-                                       "ORDER BY account_code, id")
-                            .arg(kAccountColumns),
-                        {ctx.caller.businessId}))
-        accounts.append(accountJson(r));
+    for (const ledger::Account& a :
+         ledger::accounts(ctx.db(), ctx.caller.businessId, sales::today(ctx)))
+        accounts.append(QJsonObject{
+            {QStringLiteral("id"), a.id},
+            {QStringLiteral("name"), a.name},
+            {QStringLiteral("account_type"), a.type},
+            {QStringLiteral("account_code"), a.code},
+            {QStringLiteral("parent_group"), a.group},
+            {QStringLiteral("balance"), rupees(a.balance())},
+        });
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("accounts"), accounts}});
 }
 
@@ -219,6 +224,7 @@ Reply createJournalEntry(ActionContext& ctx) {
                                   "amount_paise) VALUES (?, ?, ?, ?)"),
                    {entryId, line.accountId,
                     line.debit ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT"), line.paise});
+    ledger::classifyCash(db, entryId);
     return Reply::ok(QStringLiteral("Journal entry saved"),
                      {{QStringLiteral("id"), entryId},
                       {QStringLiteral("entry_number"), number},

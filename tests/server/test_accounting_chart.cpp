@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(r.json.value("message").toString(), QStringLiteral("Account created"));
         const QJsonObject rent = account(token, QStringLiteral("Office Rent"));
         QCOMPARE(rent.value("account_type").toString(), QStringLiteral("EXPENSE"));
-        QCOMPARE(rent.value("account_code").toString(), QStringLiteral("5106"));
+        QCOMPARE(rent.value("account_code").toString(), QStringLiteral("5108"));
 
         // Refusals: nothing is added.
         const qsizetype before = accounts(token).size();

@@ -19,6 +19,10 @@
 #include "features/accounting/reports_screen.h"
 #include "features/accounting/sales_summary_screen.h"
 #include "features/accounting/soa/party_soa_screen.h"
+#include "features/accounting/statements/balance_sheet_screen.h"
+#include "features/accounting/statements/cash_flow_screen.h"
+#include "features/accounting/statements/profit_loss_screen.h"
+#include "features/accounting/statements/trial_balance_screen.h"
 #include "features/auth/forgot_password_screen.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/register_screen.h"
@@ -425,7 +429,11 @@ QList<AppRoutes::Route> AppRoutes::table() {
                       [](const RouteSettings&) -> QWidget* {
                           return new PaymentRemindersScreen;
                       }}),
-        route("/profit-loss", "ProfitLossScreen", "Profit & Loss"),
+        reports(Route{QStringLiteral("/profit-loss"), QStringLiteral("ProfitLossScreen"),
+                      QStringLiteral("Profit & Loss"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new ProfitLossScreen;
+                      }}),
         reports(Route{QStringLiteral("/sales-summary"), QStringLiteral("SalesSummaryScreen"),
                       QStringLiteral("Sales Summary"),
                       [](const RouteSettings&) -> QWidget* {
@@ -436,9 +444,21 @@ QList<AppRoutes::Route> AppRoutes::table() {
                       [](const RouteSettings&) -> QWidget* {
                           return new PurchaseSummaryScreen;
                       }}),
-        route("/trial-balance", "TrialBalanceScreen", "Trial Balance"),
-        route("/balance-sheet", "BalanceSheetScreen", "Balance Sheet"),
-        route("/cash-flow", "CashFlowScreen", "Cash Flow"),
+        reports(Route{QStringLiteral("/trial-balance"), QStringLiteral("TrialBalanceScreen"),
+                      QStringLiteral("Trial Balance"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new TrialBalanceScreen;
+                      }}),
+        reports(Route{QStringLiteral("/balance-sheet"), QStringLiteral("BalanceSheetScreen"),
+                      QStringLiteral("Balance Sheet"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new BalanceSheetScreen;
+                      }}),
+        reports(Route{QStringLiteral("/cash-flow"), QStringLiteral("CashFlowScreen"),
+                      QStringLiteral("Cash Flow"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new CashFlowScreen;
+                      }}),
         reports(Route{QStringLiteral("/reports"), QStringLiteral("ReportsScreen"),
                       QStringLiteral("Reports"),
                       [](const RouteSettings&) -> QWidget* {

@@ -175,6 +175,7 @@ ProfitLoss ProfitLoss::fromJson(const QJsonObject& data) {
     pl.grossProfit = ExportFormat::amountOf(data.value(QStringLiteral("gross_profit")));
     pl.expenses = ExportFormat::amountOf(data.value(QStringLiteral("expenses")));
     pl.netProfit = ExportFormat::amountOf(data.value(QStringLiteral("net_profit")));
+    pl.depreciation = ExportFormat::amountOf(data.value(QStringLiteral("depreciation")));
     const QJsonValue list = data.value(QStringLiteral("expense_categories"));
     if (list.isArray()) {
         for (const QJsonValue& v : list.toArray()) {

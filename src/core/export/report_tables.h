@@ -46,6 +46,7 @@ struct ProfitLoss {
         double total = 0;
     };
     double sales = 0, purchase = 0, grossProfit = 0, expenses = 0, netProfit = 0;
+    double depreciation = 0;
     QList<Category> categories;
 
     // Figures that are absent or not numbers count as 0; a category entry

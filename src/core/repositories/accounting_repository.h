@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/export/report_tables.h"
+#include "core/models/financial_statements.h"
 #include "core/models/gst_returns.h"
 #include "core/models/ledger_books.h"
 #include "core/models/party_ledger.h"
@@ -118,6 +120,15 @@ public:
     // Every row of the period (ExportService::fetchAllPages, list key `invoices`).
     QCoro::Task<QList<RegisterRow>> getWholeRegister(RegisterKind kind, QDate from, QDate to,
                                                      QPointer<ExportProgress> progress = {});
+
+    // --- financial statements (accounting_repository_statements.cpp)
+    // GET trial_balance, balance_sheet and cash_flow: no date; keys at the
+    // top level of the reply.
+    QCoro::Task<TrialBalance> trialBalance();
+    QCoro::Task<BalanceSheet> balanceSheet();
+    QCoro::Task<CashFlowStatement> cashFlow();
+    // GET profit_loss&from=&to= (year-month-day): the reply's `data`.
+    QCoro::Task<ReportTables::ProfitLoss> profitLoss(QDate from, QDate to);
 
 private:
     explicit AccountingRepository(ApiService& api) : RepositoryBase(api) {}

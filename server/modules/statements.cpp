@@ -1,0 +1,211 @@
+// /accounting.php financial statements, all from the books of
+// modules/ledger_books.h, so they agree with one another and with the chart:
+// trial_balance (every account with a balance, on its side, and whether the
+// sides are equal), balance_sheet (assets against liabilities and equity,
+// with the profit of earlier years and of this one), cash_flow (this
+// financial year's Cash and Bank money by activity) and profit_loss (income
+// and expense of a period). Each reads the accounts' running totals, per day
+// where a period is asked, and the fixed asset register: never the documents.
+
+#include "core/database/sqlite_db.h"
+#include "http/action_registry.h"
+#include "http/request_values.h"
+#include "modules/ledger_books.h"
+#include "modules/modules.h"
+#include "modules/sales_common.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace srv {
+
+namespace {
+
+QJsonObject row(const ledger::Account& a, qint64 debit, qint64 credit) {
+    return {
+        {QStringLiteral("id"), a.id},
+        {QStringLiteral("name"), a.name},
+        {QStringLiteral("account_code"), a.code},
+        {QStringLiteral("account_type"), a.type},
+        {QStringLiteral("parent_group"), a.group},
+        {QStringLiteral("debit"), rupees(debit)},
+        {QStringLiteral("credit"), rupees(credit)},
+    };
+}
+
+// One row per account with a balance, on the side it falls: an asset in
+// credit shows on the credit side.
+Reply trialBalance(ActionContext& ctx) {
+    QJsonArray rows;
+    qint64 debits = 0, credits = 0;
+    for (const ledger::Account& a :
+         ledger::accounts(ctx.db(), ctx.caller.businessId, sales::today(ctx))) {
+        const qint64 net = a.debit - a.credit;
+        if (net == 0)
+            continue;
+        const qint64 debit = std::max<qint64>(net, 0);
+        const qint64 credit = std::max<qint64>(-net, 0);
+        debits += debit;
+        credits += credit;
+        rows.append(row(a, debit, credit));
+    }
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("accounts"), rows},
+                                            {QStringLiteral("total_debit"), rupees(debits)},
+                                            {QStringLiteral("total_credit"), rupees(credits)},
+                                            {QStringLiteral("balanced"), debits == credits}});
+}
+
+qint64 netOfIncome(const QList<ledger::Account>& accounts) {
+    qint64 net = 0;
+    for (const ledger::Account& a : accounts) {
+        if (a.type == QLatin1String("INCOME"))
+            net += a.credit - a.debit;
+        else if (a.type == QLatin1String("EXPENSE"))
+            net -= a.debit - a.credit;
+    }
+    return net;
+}
+
+// Assets under `debit`, liabilities and equity under `credit`, each at its
+// balance on its own side (an asset that is in credit, as accumulated
+// depreciation, shows below zero). Income and expense close into equity:
+// what the years before this financial year earned as "Retained Earnings",
+// this year's net as "Current Year Profit" (a loss below zero).
+Reply balanceSheet(ActionContext& ctx) {
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QString today = sales::today(ctx);
+    const QList<ledger::Account> all = ledger::accounts(db, business, today);
+    const qint64 everYear = netOfIncome(all);
+    const qint64 thisYear = netOfIncome(ledger::profitAndLoss(
+        db, business, ledger::yearStart(today), QStringLiteral("9999-12-31"), today));
+
+    QJsonArray assets, liabilities, equity;
+    qint64 assetTotal = 0, liabilityTotal = 0, equityTotal = 0;
+    for (const ledger::Account& a : all) {
+        const qint64 balance = a.balance();
+        if (balance == 0)
+            continue;
+        if (a.type == QLatin1String("ASSET")) {
+            assets.append(row(a, balance, 0));
+            assetTotal += balance;
+        } else if (a.type == QLatin1String("LIABILITY")) {
+            liabilities.append(row(a, 0, balance));
+            liabilityTotal += balance;
+        } else if (a.type == QLatin1String("EQUITY")) {
+            equity.append(row(a, 0, balance));
+            equityTotal += balance;
+        }
+    }
+    const auto result = [&](const QString& name, qint64 paise) {
+        if (paise == 0)
+            return;
+        equity.append(QJsonObject{{QStringLiteral("name"), name},
+                                  {QStringLiteral("account_type"), QStringLiteral("EQUITY")},
+                                  {QStringLiteral("parent_group"), QStringLiteral("Reserves")},
+                                  {QStringLiteral("debit"), 0},
+                                  {QStringLiteral("credit"), rupees(paise)}});
+        equityTotal += paise;
+    };
+    result(QStringLiteral("Retained Earnings"), everYear - thisYear);
+    result(QStringLiteral("Current Year Profit"), thisYear);
+    return Reply::ok(QStringLiteral("OK"),
+                     {{QStringLiteral("assets"), assets},
+                      {QStringLiteral("liabilities"), liabilities},
+                      {QStringLiteral("equity"), equity},
+                      {QStringLiteral("asset_total"), rupees(assetTotal)},
+                      {QStringLiteral("liability_total"), rupees(liabilityTotal)},
+                      {QStringLiteral("equity_total"), rupees(equityTotal)},
+                      {QStringLiteral("as_of"), today}});
+}
+
+// This financial year's Cash and Bank money by what it moved against:
+// investing (fixed assets), financing (equity and loans), operating (the
+// rest). Money between Cash and Bank, and opening balances, are no flow.
+Reply cashFlow(ActionContext& ctx) {
+    const QString today = sales::today(ctx);
+    const QString from = ledger::yearStart(today);
+    const QString to =
+        QDate::fromString(from, Qt::ISODate).addYears(1).addDays(-1).toString(Qt::ISODate);
+    const ledger::CashFlow f = ledger::cashFlow(ctx.db(), ctx.caller.businessId, from, to);
+    const auto activity = [&](int i) {
+        return QJsonObject{{QStringLiteral("cash_in"), rupees(f.in[i])},
+                           {QStringLiteral("cash_out"), rupees(f.out[i])},
+                           {QStringLiteral("net"), rupees(f.in[i] - f.out[i])}};
+    };
+    qint64 change = 0;
+    for (int i = 0; i < 3; ++i) change += f.in[i] - f.out[i];
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("operating"), activity(0)},
+                                            {QStringLiteral("investing"), activity(1)},
+                                            {QStringLiteral("financing"), activity(2)},
+                                            {QStringLiteral("net_change"), rupees(change)},
+                                            {QStringLiteral("from"), from},
+                                            {QStringLiteral("to"), to}});
+}
+
+}  // namespace
+
+// The income and expense of the period from the books: sales are the income
+// accounts, purchases the direct expenses (the purchase account among
+// them), depreciation the register's charge for the period, and the other
+// expense accounts the operating expenses, one category each, largest first.
+// gross = sales − purchase; net = gross − expenses − depreciation, which is
+// income less expense. Without a period: this financial year up to today.
+Reply profitLossStatement(ActionContext& ctx) {
+    const QString invalid = QStringLiteral("Dates must be YYYY-MM-DD");
+    const QString today = sales::today(ctx);
+    const QString to = sales::isoDate(ctx.param(QStringLiteral("to")), today, invalid);
+    const QString from =
+        sales::isoDate(ctx.param(QStringLiteral("from")), ledger::yearStart(to), invalid);
+    if (from > to)
+        throw ApiError(422, QStringLiteral("The period ends before it starts"));
+    qint64 sales = 0, purchase = 0, expenses = 0, depreciation = 0;
+    QList<QPair<QString, qint64>> categories;
+    for (const ledger::Account& a :
+         ledger::profitAndLoss(ctx.db(), ctx.caller.businessId, from, to)) {
+        if (a.type == QLatin1String("INCOME")) {
+            sales += a.credit - a.debit;
+            continue;
+        }
+        const qint64 spent = a.debit - a.credit;
+        if (a.key == QLatin1String("purchases") || a.group == QLatin1String("Direct Expenses")) {
+            purchase += spent;
+        } else if (a.key == QLatin1String("depreciation")) {
+            depreciation += spent;
+        } else if (spent != 0) {
+            expenses += spent;
+            categories.append({a.name, spent});
+        }
+    }
+    std::stable_sort(categories.begin(), categories.end(),
+                     [](const auto& x, const auto& y) { return x.second > y.second; });
+    QJsonArray list;
+    for (const auto& [name, total] : categories)
+        list.append(QJsonObject{{QStringLiteral("category"), name},
+                                {QStringLiteral("total"), rupees(total)}});
+    const qint64 gross = sales - purchase;
+    return Reply::ok(
+        QStringLiteral("OK"),
+        {{QStringLiteral("data"),
+          QJsonObject{{QStringLiteral("from"), from},
+                      {QStringLiteral("to"), to},
+                      {QStringLiteral("sales"), rupees(sales)},
+                      {QStringLiteral("purchase"), rupees(purchase)},
+                      {QStringLiteral("gross_profit"), rupees(gross)},
+                      {QStringLiteral("expenses"), rupees(expenses)},
+                      {QStringLiteral("expense_categories"), list},
+                      {QStringLiteral("depreciation"), rupees(depreciation)},
+                      {QStringLiteral("net_profit"), rupees(gross - expenses - depreciation)}}}});
+}
+
+void registerStatementActions(ActionRegistry& registry) {
+    registry.add("accounting", {
+                                   {"trial_balance", Method::Get, trialBalance},
+                                   {"balance_sheet", Method::Get, balanceSheet},
+                                   {"cash_flow", Method::Get, cashFlow},
+                               });
+}
+
+}  // namespace srv

@@ -82,7 +82,7 @@ private slots:
         int both = -1, debit = -1, credit = -1;
         for (int c = 0; c < model.columnCount(); ++c) {
             const QString h = model.columns()[c].header;
-            if (h == QLatin1String("Code • Type"))
+            if (h == QStringLiteral("Code • Type"))
                 both = c;
             if (h == QLatin1String("Debit"))
                 debit = c;

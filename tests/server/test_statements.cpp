@@ -3,10 +3,15 @@
 // profit and loss and cash flow are known to the rupee, and changes after
 // which the books still balance and the chart agrees with the trial balance.
 
+#include "core/database/sqlite_db.h"
+#include "modules/ledger_books.h"
+#include "store/migrations.h"
+#include "store/server_store.h"
 #include "support/test_server.h"
 
 #include <QDate>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using test::HttpResult;
@@ -304,6 +309,73 @@ private slots:
             QStringLiteral("/accounting.php?action=profit_loss&from=2026-03-02&to=2026-03-01"),
             mine);
         QCOMPARE(refused.status, 422);
+    }
+
+    // A database from before the books upgrades with every live document
+    // posted: the books balance, a new expense category gets its account,
+    // a deleted invoice and a proforma post nothing, and the money that moved
+    // this year is in the cash flow.
+    void upgradePostsWhatTheBooksHold() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.db"));
+        const auto& steps = srv::Migrations::all();
+        size_t first = 0;
+        while (first < steps.size() && QLatin1String(steps[first].name) !=
+                                           QLatin1String("one ledger for the financial statements"))
+            ++first;
+        QVERIFY(first < steps.size());
+        {
+            SqliteDb db;
+            db.open(path);
+            for (size_t v = 0; v < first; ++v) db.exec(QString::fromUtf8(steps[v].sql));
+            db.setUserVersion(int(first));
+            for (const char* sql : {
+                     "INSERT INTO businesses (id, name) VALUES (1, 'Old')",
+                     "INSERT INTO parties (id, business_id, type, name, opening_balance_paise) "
+                     "VALUES (1, 1, 'customer', 'Asha', 100000), (2, 1, 'vendor', 'Kiran', 0)",
+                     "INSERT INTO sales_invoices (id, business_id, invoice_number, invoice_type, "
+                     "customer_id, date, subtotal_paise, cgst_paise, sgst_paise, total_paise, "
+                     "paid_paise, deleted_at) VALUES "
+                     "(1, 1, 'INV-1', 'TAX_INVOICE', 1, '2025-05-01', 20000, 1800, 1800, 23600, "
+                     "23600, NULL), "
+                     "(2, 1, 'PRO-1', 'PROFORMA', 1, '2025-05-02', 5000, 0, 0, 5000, 0, NULL), "
+                     "(3, 1, 'INV-2', 'TAX_INVOICE', 1, '2025-05-03', 7000, 0, 0, 7000, 0, "
+                     "'2025-05-04')",
+                     "INSERT INTO invoice_payments (business_id, invoice_id, customer_id, date, "
+                     "amount_paise, mode) VALUES (1, 1, 1, '2025-05-01', 23600, 'Cash')",
+                     "INSERT INTO purchase_bills (business_id, bill_number, vendor_id, date, "
+                     "subtotal_paise, igst_paise, total_paise) VALUES "
+                     "(1, 'PB-1', 2, '2025-05-01', 100000, 18000, 118000)",
+                     "INSERT INTO expenses (business_id, date, category, payment_mode, "
+                     "amount_paise) VALUES (1, '2025-05-01', 'Tea', 'UPI', 500)",
+                 })
+                db.exec(QString::fromLatin1(sql));
+        }
+        srv::ServerStore store;
+        store.open(path);
+        store.locked([](SqliteDb& db) {
+            const QList<srv::ledger::Account> accounts =
+                srv::ledger::accounts(db, 1, QStringLiteral("2025-06-01"));
+            qint64 debits = 0, credits = 0;
+            QHash<QString, qint64> balance;
+            for (const srv::ledger::Account& a : accounts) {
+                debits += a.debit;
+                credits += a.credit;
+                balance.insert(a.name, a.balance());
+            }
+            QCOMPARE(debits, credits);
+            QCOMPARE(balance.value("Sundry Debtors"), 100000);
+            QCOMPARE(balance.value("Sales Account"), 20000);
+            QCOMPARE(balance.value("Output CGST"), 1800);
+            QCOMPARE(balance.value("Input IGST"), 18000);
+            QCOMPARE(balance.value("Sundry Creditors"), 118000);
+            QCOMPARE(balance.value("Tea"), 500);
+            QCOMPARE(balance.value("Bank Accounts"), -500);
+            const srv::ledger::CashFlow flow = srv::ledger::cashFlow(
+                db, 1, QStringLiteral("2025-04-01"), QStringLiteral("2026-03-31"));
+            QCOMPARE(flow.in[0], 23600);
+            QCOMPARE(flow.out[0], 500);
+        });
     }
 };
 

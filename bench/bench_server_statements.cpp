@@ -7,7 +7,7 @@
 // read the accounts' running totals (per day for a period) and the fixed
 // asset register, never the documents, so their cost does not grow with the
 // number of invoices: compare a run at 10,000 with one at 100,000.
-//     build/bench/bench_server statements --benchmark_repetitions=5
+//     build/bench/bench_server server_statements --benchmark_repetitions=5
 //         --benchmark_report_aggregates_only=true
 #include "support/program_pages.h"
 #include "support/server_seed.h"

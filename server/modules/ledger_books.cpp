@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QHash>
+#include <algorithm>
 
 namespace srv::ledger {
 
@@ -89,8 +90,9 @@ Postings assetResults(const QList<Asset>& list, const QString& from, const QStri
     Postings p;
     const QDate before = dayBefore(from);
     for (const Asset& a : list) {
-        const qint64 charged =
-            a.accumulated(depreciationTo) - (before.isValid() ? a.accumulated(before) : 0);
+        // A period that starts after the last day charged has none.
+        const qint64 charged = std::max<qint64>(
+            0, a.accumulated(depreciationTo) - (before.isValid() ? a.accumulated(before) : 0));
         post(p, QStringLiteral("depreciation"), charged);
         if (within(a.disposed, from, to))
             post(p, QStringLiteral("asset_sale"),

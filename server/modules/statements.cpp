@@ -163,8 +163,10 @@ Reply profitLossStatement(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("The period ends before it starts"));
     qint64 sales = 0, purchase = 0, expenses = 0, depreciation = 0;
     QList<QPair<QString, qint64>> categories;
+    // Depreciation is charged up to today at most: a period running into
+    // the future carries none of the days still to come.
     for (const ledger::Account& a :
-         ledger::profitAndLoss(ctx.db(), ctx.caller.businessId, from, to)) {
+         ledger::profitAndLoss(ctx.db(), ctx.caller.businessId, from, to, std::min(to, today))) {
         if (a.type == QLatin1String("INCOME")) {
             sales += a.credit - a.debit;
             continue;

@@ -285,6 +285,16 @@ private slots:
         QCOMPARE(rows.value("Depreciation"), qMakePair(2000.0, 0.0));
         const QJsonObject pl2 = get(token, "profit_loss").value("data").toObject();
         QVERIFY(num(pl2, "depreciation") > 0);
+        // Days still to come carry no depreciation.
+        const QDate later = QDate::currentDate().addDays(10);
+        const QJsonObject ahead = get(token, QStringLiteral("profit_loss&from=%1&to=%2")
+                                                 .arg(later.toString(Qt::ISODate),
+                                                      later.addMonths(6).toString(Qt::ISODate))
+                                                 .toUtf8()
+                                                 .constData())
+                                      .value("data")
+                                      .toObject();
+        QCOMPARE(num(ahead, "depreciation"), 0.0);
         QCOMPARE(
             qRound64(num(pl2, "net_profit") * 100),
             qRound64((num(pl2, "gross_profit") - num(pl2, "expenses") - num(pl2, "depreciation")) *

@@ -5,7 +5,9 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 TrialBalanceScreen::TrialBalanceScreen(QWidget* parent)
@@ -40,6 +42,8 @@ TrialBalanceScreen::TrialBalanceScreen(QWidget* parent)
 void TrialBalanceScreen::apply(TrialBalance figures) {
     m_figures = std::move(figures);
     StatementDisplay::trialBalanceTable(*model(), m_figures);
+    // The names take the width the amounts leave.
+    table()->view()->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_debit->setValue(CurrencyUtils::format(m_figures.totalDebit));
     m_credit->setValue(CurrencyUtils::format(m_figures.totalCredit));
     const bool matched = m_figures.balanced;

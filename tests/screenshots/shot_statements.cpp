@@ -74,12 +74,15 @@ void seed(test::TestServer& server, const QString& token) {
           {"date", today},
           {"payment_mode", "Credit"},
           {"items", items(60, 480)}});
-    for (const auto& [category, amount] :
-         {std::pair{"Rent", "15000"}, std::pair{"Electricity", "3200"},
-          std::pair{"Salaries and Wages", "22000"}})
-        post(QStringLiteral("/purchase.php?action=add_expense"), {{"amount", amount},
-                                                                  {"category", category},
-                                                                  {"payment_mode", "Cash"},
+    const struct {
+        const char *category, *amount, *mode;
+    } expenses[] = {{"Rent", "15000", "Bank"},
+                    {"Electricity", "3200", "Cash"},
+                    {"Salaries and Wages", "22000", "Bank"}};
+    for (const auto& e : expenses)
+        post(QStringLiteral("/purchase.php?action=add_expense"), {{"amount", e.amount},
+                                                                  {"category", e.category},
+                                                                  {"payment_mode", e.mode},
                                                                   {"date", today}});
     post(QStringLiteral("/business_plus.php?action=save_fixed_asset"),
          {{"name", "Delivery Van"},

@@ -34,6 +34,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerAccountingChartActions(registry);
     registerAccountingBankActions(registry);
     registerRegisterActions(registry);
+    registerSettingsInvoiceActions(registry);
 }
 
 }  // namespace srv

@@ -70,6 +70,8 @@ void registerAccountingBankActions(ActionRegistry& registry);
 // /accounting.php sales_summary, purchase_summary; /business_plus.php bill_wise_pl,
 // party_wise_pl, invoice_profit and tcs_register
 void registerRegisterActions(ActionRegistry& registry);
+// /settings.php get_invoice_settings, save_invoice_settings, restore and import_settings
+void registerSettingsInvoiceActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -73,8 +73,7 @@ Logo logoOf(const QJsonValue& value) {
     QByteArray data = std::move(decoded.decoded);
     if (data.size() > kMaxLogoBytes)
         throw ApiError(422, tooLarge);
-    if (startsWith(data, "\x89PNG\r\n\x1a\n", 8) && data.size() >= 24 &&
-        data.mid(12, 4) == "IHDR")
+    if (startsWith(data, "\x89PNG\r\n\x1a\n", 8) && data.size() >= 24 && data.mid(12, 4) == "IHDR")
         return {std::move(data), QStringLiteral("image/png"), QStringLiteral("png")};
     if (startsWith(data, "\xFF\xD8\xFF", 3) && data.size() >= 4)
         return {std::move(data), QStringLiteral("image/jpeg"), QStringLiteral("jpg")};
@@ -127,9 +126,9 @@ Reply restore(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("The backup must be a JSON object."));
     const BusinessRestore::Counts counts =
         BusinessRestore::restore(ctx.db(), ctx.caller.businessId, backup.toObject());
-    return Reply::ok(QStringLiteral("Data restored successfully"),
-                     {{QStringLiteral("tables"), counts.tables},
-                      {QStringLiteral("rows"), counts.rows}});
+    return Reply::ok(
+        QStringLiteral("Data restored successfully"),
+        {{QStringLiteral("tables"), counts.tables}, {QStringLiteral("rows"), counts.rows}});
 }
 
 // Every key is checked before any is stored: one unknown key or bad value

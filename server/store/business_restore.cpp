@@ -65,7 +65,8 @@ QStringList parentsFirst(SqliteDb& db, const QStringList& tables) {
             if (placed.contains(table))
                 continue;
             bool ready = true;
-            for (const QString& parent : parents.value(table)) ready = ready && placed.contains(parent);
+            for (const QString& parent : parents.value(table))
+                ready = ready && placed.contains(parent);
             if (ready) {
                 ordered << table;
                 placed.insert(table);
@@ -107,12 +108,14 @@ TriggerTargets triggerTargets(SqliteDb& db) {
             continue;
         QString sql = row.value(QStringLiteral("sql")).toString();
         // The body only: "AFTER UPDATE OF … ON t" in the head names no target.
-        const qsizetype begin = sql.indexOf(QRegularExpression(QStringLiteral(R"(\bBEGIN\b)"),
-                                                               QRegularExpression::CaseInsensitiveOption));
+        const qsizetype begin = sql.indexOf(QRegularExpression(
+            QStringLiteral(R"(\bBEGIN\b)"), QRegularExpression::CaseInsensitiveOption));
         if (begin >= 0)
             sql = sql.mid(begin);
-        for (auto it = insertInto.globalMatch(sql); it.hasNext();) out.filled.insert(it.next().captured(1));
-        for (auto it = update.globalMatch(sql); it.hasNext();) out.updated.insert(it.next().captured(1));
+        for (auto it = insertInto.globalMatch(sql); it.hasNext();)
+            out.filled.insert(it.next().captured(1));
+        for (auto it = update.globalMatch(sql); it.hasNext();)
+            out.updated.insert(it.next().captured(1));
     }
     return out;
 }
@@ -152,8 +155,9 @@ QJsonArray rowsOf(const QJsonObject& tables, const QString& table) {
     if (rows.isUndefined())
         return {};
     if (!rows.isArray())
-        throw ApiError(422, QStringLiteral("The backup is damaged: %1 is not a list of rows.")
-                                .arg(table.left(60)));
+        throw ApiError(
+            422,
+            QStringLiteral("The backup is damaged: %1 is not a list of rows.").arg(table.left(60)));
     return rows.toArray();
 }
 
@@ -279,8 +283,9 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
 
     // Out: children first, while the parents that select them still stand.
     for (auto it = order.crbegin(); it != order.crend(); ++it)
-        db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(*it), conditions.value(*it)),
-                   {businessId});
+        db.execute(
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(*it), conditions.value(*it)),
+            {businessId});
 
     // In: parents first. Tables that only triggers fill are filled by them
     // from the rows coming in, so their copies in the file are not needed.

@@ -33,8 +33,8 @@ struct Key {
 // Payment terms and the footer are sentences printed on every invoice.
 constexpr int kMaxInvoiceTextLength = 500;
 
-const char* const kTemplateNames[] = {"classic", "modern",  "minimal", "executive",
-                                      "compact", "tally",   "gstPro",  "violet"};
+const char* const kTemplateNames[] = {"classic", "modern", "minimal", "executive",
+                                      "compact", "tally",  "gstPro",  "violet"};
 
 const Key kKeys[] = {
     {"currency_code", Kind::Text, "Currency code"},
@@ -182,8 +182,8 @@ QJsonObject BusinessSettings::validated(const QJsonObject& values) {
                 bool known = false;
                 for (const char* t : kTemplateNames) known = known || name == QLatin1String(t);
                 if (!known)
-                    throw ApiError(422, QStringLiteral("Unknown invoice template: %1")
-                                            .arg(name.left(60)));
+                    throw ApiError(
+                        422, QStringLiteral("Unknown invoice template: %1").arg(name.left(60)));
                 out.insert(it.key(), name);
                 break;
             }

@@ -78,16 +78,16 @@ static int shotPage(int argc, char** argv) {
                    page->view() != nullptr;
         });
         settle(300);
-        if (!page || !shots::save(&stack, out,
-                                  QStringLiteral("template_preview_%1.png").arg(theme)))
+        if (!page ||
+            !shots::save(&stack, out, QStringLiteral("template_preview_%1.png").arg(theme)))
             ++failures;
     }
 
     // The preview's document, for a look at the page itself.
     const QVariantMap business = invoice_settings::sampleBusiness({}, std::nullopt);
-    const QByteArray pdf = test::run(PdfService::generateSalesInvoice(
-        business, invoice_settings::sampleInvoice(), invoice_settings::sampleItems(),
-        InvoiceTemplate::gstPro));
+    const QByteArray pdf = test::run(
+        PdfService::generateSalesInvoice(business, invoice_settings::sampleInvoice(),
+                                         invoice_settings::sampleItems(), InvoiceTemplate::gstPro));
     QFile file(out.filePath(QStringLiteral("invoice_settings_preview.pdf")));
     if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
         ++failures;

@@ -135,13 +135,12 @@ private:
                                                      "WHERE business_id = ? ORDER BY id")},
         };
         QList<QPair<QString, QString>> all = reads;
-        for (const char* derived :
-             {"live_counts", "sales_month_totals", "book_totals", "day_figures",
-              "sales_day_customers", "gst_month_figures", "hsn_month_figures",
-              "payment_list_totals"}) {
-            all.append({QLatin1String(derived),
-                        QStringLiteral("SELECT * FROM %1 WHERE business_id = ?")
-                            .arg(QLatin1String(derived))});
+        for (const char* derived : {"live_counts", "sales_month_totals", "book_totals",
+                                    "day_figures", "sales_day_customers", "gst_month_figures",
+                                    "hsn_month_figures", "payment_list_totals"}) {
+            all.append(
+                {QLatin1String(derived), QStringLiteral("SELECT * FROM %1 WHERE business_id = ?")
+                                             .arg(QLatin1String(derived))});
         }
         for (const auto& [name, sql] : all) {
             QStringList rows;
@@ -153,12 +152,11 @@ private:
                         continue;
                     cells << it.key() + QLatin1Char('=') + it.value().toString();
                     const QString& key = it.key();
-                    const bool figure = key.endsWith(QLatin1String("paise")) ||
-                                        key.endsWith(QLatin1String("micro")) ||
-                                        key == QLatin1String("invoices") ||
-                                        key == QLatin1String("sales_invoices") ||
-                                        key == QLatin1String("bills") ||
-                                        key == QLatin1String("lines");
+                    const bool figure =
+                        key.endsWith(QLatin1String("paise")) ||
+                        key.endsWith(QLatin1String("micro")) || key == QLatin1String("invoices") ||
+                        key == QLatin1String("sales_invoices") || key == QLatin1String("bills") ||
+                        key == QLatin1String("lines");
                     if (figure)
                         anyFigure = anyFigure || it.value().toLongLong() != 0;
                 }
@@ -194,8 +192,7 @@ private slots:
         const QJsonObject s = settingsOf(m_server.get(kGetInvoice, shop.token));
         QCOMPARE(s.value(QStringLiteral("invoice_prefix")).toString(), QStringLiteral("GST-"));
         QCOMPARE(s.value(QStringLiteral("bank_ifsc")).toString(), QStringLiteral("SBIN0001234"));
-        QCOMPARE(s.value(QStringLiteral("invoice_template")).toString(),
-                 QStringLiteral("gstPro"));
+        QCOMPARE(s.value(QStringLiteral("invoice_template")).toString(), QStringLiteral("gstPro"));
         QCOMPARE(s.value(QStringLiteral("quotation_prefix")).toString(), QStringLiteral("QUO"));
 
         // The prefix numbers the next invoice; the logo became the business's.
@@ -216,15 +213,15 @@ private slots:
 
     void refusedSavesTakeNothing_data() {
         QTest::addColumn<QJsonObject>("body");
-        const QString big = QString::fromLatin1(
-            (tinyPng() + QByteArray(2 * 1024 * 1024, '\0')).toBase64());
+        const QString big =
+            QString::fromLatin1((tinyPng() + QByteArray(2 * 1024 * 1024, '\0')).toBase64());
         QTest::newRow("2 MB logo") << QJsonObject{{QStringLiteral("logo_base64"), big}};
         QTest::newRow("text as logo")
             << QJsonObject{{QStringLiteral("logo_base64"),
                             QString::fromLatin1(QByteArray("hello, not an image").toBase64())}};
-        QTest::newRow("gif logo")
-            << QJsonObject{{QStringLiteral("logo_base64"),
-                            QString::fromLatin1(QByteArray("GIF89a\1\0\1\0").toBase64())}};
+        QTest::newRow("gif logo") << QJsonObject{
+            {QStringLiteral("logo_base64"),
+             QString::fromLatin1(QByteArray("GIF89a\1\0\1\0").toBase64())}};
         QTest::newRow("not base64")
             << QJsonObject{{QStringLiteral("logo_base64"), QStringLiteral("***")}};
         QTest::newRow("unknown template")
@@ -248,8 +245,9 @@ private slots:
         const Shop manager = newShop(QStringLiteral("manager"));
         QCOMPARE(m_server.get(kBackup, manager.token).status, 403);
         QCOMPARE(m_server.get(kExport, manager.token).status, 403);
-        QCOMPARE(m_server.post(kRestore, {{QStringLiteral("backup"), backup}}, manager.token).status,
-                 403);
+        QCOMPARE(
+            m_server.post(kRestore, {{QStringLiteral("backup"), backup}}, manager.token).status,
+            403);
         QCOMPARE(m_server.post(kImport, {{QStringLiteral("config"), QJsonObject()}}, manager.token)
                      .status,
                  403);
@@ -272,8 +270,9 @@ private slots:
         createInvoice(shop, "2", "2024-04-01");
         const qint64 doomed = createInvoice(shop, "3", "2024-05-10");
         QVERIFY(doomed > 0);
-        QCOMPARE(m_server.post(QStringLiteral("/settings.php?action=save_general_settings"),
-                               {{QStringLiteral("upi_id"), QStringLiteral("old@upi")}}, shop.token)
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/settings.php?action=save_general_settings"),
+                           {{QStringLiteral("upi_id"), QStringLiteral("old@upi")}}, shop.token)
                      .status,
                  200);
         const QString before = picture(shop.id);
@@ -286,8 +285,7 @@ private slots:
         collectKeys(file, keys);
         for (const QString& key : keys) {
             for (const char* word : {"password", "hash", "token"})
-                QVERIFY2(!key.contains(QLatin1String(word), Qt::CaseInsensitive),
-                         qPrintable(key));
+                QVERIFY2(!key.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(key));
         }
 
         // Then the books move on: a new invoice, one deleted, a setting changed.
@@ -298,8 +296,9 @@ private slots:
                               {}, shop.token)
                      .status,
                  200);
-        QCOMPARE(m_server.post(QStringLiteral("/settings.php?action=save_general_settings"),
-                               {{QStringLiteral("upi_id"), QStringLiteral("new@upi")}}, shop.token)
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/settings.php?action=save_general_settings"),
+                           {{QStringLiteral("upi_id"), QStringLiteral("new@upi")}}, shop.token)
                      .status,
                  200);
         QVERIFY(picture(shop.id) != before);
@@ -322,8 +321,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("another business")
             << "business" << QStringLiteral("This backup belongs to another business.");
-        QTest::newRow("other format") << "format" << QStringLiteral("This file is not a Veltrona "
-                                                                    "backup.");
+        QTest::newRow("other format") << "format"
+                                      << QStringLiteral(
+                                             "This file is not a Veltrona "
+                                             "backup.");
         QTest::newRow("newer schema") << "schema" << QString();
         QTest::newRow("table not a list") << "table" << QString();
         QTest::newRow("row of another business") << "row" << QString();
@@ -334,10 +335,10 @@ private slots:
         const Shop shop = stockedShop();
         const Shop other = stockedShop();
         createInvoice(shop, "1", "2024-04-01");
-        QJsonObject file = m_server.get(kBackup, (change == QLatin1String("business") ? other : shop)
-                                                     .token)
-                               .json.value(QStringLiteral("backup"))
-                               .toObject();
+        QJsonObject file =
+            m_server.get(kBackup, (change == QLatin1String("business") ? other : shop).token)
+                .json.value(QStringLiteral("backup"))
+                .toObject();
         QJsonObject tables = file.value(QStringLiteral("tables")).toObject();
         if (change == QLatin1String("format"))
             file.insert(QStringLiteral("format"), QStringLiteral("other"));
@@ -356,7 +357,8 @@ private slots:
         createInvoice(shop, "4", "2024-04-02");
         const QString before = picture(shop.id);
         const QString otherBefore = picture(other.id);
-        const HttpResult r = m_server.post(kRestore, {{QStringLiteral("backup"), file}}, shop.token);
+        const HttpResult r =
+            m_server.post(kRestore, {{QStringLiteral("backup"), file}}, shop.token);
         QCOMPARE(r.status, 422);
         if (!message.isEmpty())
             QCOMPARE(r.json.value(QStringLiteral("message")).toString(), message);
@@ -366,8 +368,9 @@ private slots:
 
     void importTakesKnownKeysOnly() {
         const Shop shop = newShop();
-        QCOMPARE(m_server.post(kSaveInvoice, {{QStringLiteral("bank_name"), QStringLiteral("HDFC")}},
-                               shop.token)
+        QCOMPARE(m_server
+                     .post(kSaveInvoice, {{QStringLiteral("bank_name"), QStringLiteral("HDFC")}},
+                           shop.token)
                      .status,
                  200);
         QJsonObject config =

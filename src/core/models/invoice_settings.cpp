@@ -160,7 +160,8 @@ const QVariantMap& sampleInvoice() {
         {QStringLiteral("party_name"), QStringLiteral("Sample Customer Pvt. Ltd.")},
         {QStringLiteral("party_phone"), kSamplePhone},
         {QStringLiteral("party_gstin"), QStringLiteral("27AAACR5055K1Z5")},
-        {QStringLiteral("party_address"), QStringLiteral("42, MG Road, Mumbai, Maharashtra - 400001")},
+        {QStringLiteral("party_address"),
+         QStringLiteral("42, MG Road, Mumbai, Maharashtra - 400001")},
         {QStringLiteral("subtotal"), QStringLiteral("50000")},
         {QStringLiteral("discount"), QStringLiteral("2000")},
         {QStringLiteral("cgst"), QStringLiteral("4320")},
@@ -185,8 +186,8 @@ const QVariantList& sampleItems() {
             {"Consulting Service", "998319", "1", "Nos", "1000", "0", "18", "90", "90", "0",
              "1180"},
         };
-        const char* keys[11] = {"product_name", "hsn_code",    "quantity",    "unit",
-                                "price",        "discount",    "gst_rate",    "cgst_amount",
+        const char* keys[11] = {"product_name", "hsn_code",    "quantity", "unit",
+                                "price",        "discount",    "gst_rate", "cgst_amount",
                                 "sgst_amount",  "igst_amount", "total"};
         QVariantList out;
         for (const auto& row : rows) {

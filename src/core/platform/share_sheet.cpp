@@ -28,8 +28,8 @@ QCoro::Task<> SystemShareSheet::shareFile(QString path, QString text) {
     Q_UNUSED(text);
     const QString folder = QFileInfo(path).absolutePath();
     if (!UrlLauncher::instance().open(QUrl::fromLocalFile(folder)))
-        throw AppError(QStringLiteral("%1 was saved, but no program here could show its folder.")
-                           .arg(path));
+        throw AppError(
+            QStringLiteral("%1 was saved, but no program here could show its folder.").arg(path));
     co_return;
 }
 

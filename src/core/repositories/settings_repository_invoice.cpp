@@ -43,11 +43,11 @@ QCoro::Task<SettingsWriteResult> SettingsRepository::restore(QJsonObject backup)
         // Every list kept on this computer is from before the restore.
         namespace K = PreferenceKeys;
         const QStringList keys{
-            K::cacheCustomers,        K::cacheVendors,          K::cacheProducts,
-            K::cacheCategories,       K::cacheSalesInvoices,    K::cacheCreditNotes,
-            K::cacheDeliveryChallans, K::cacheSalesOrders,      K::cacheQuotations,
+            K::cacheCustomers,          K::cacheVendors,          K::cacheProducts,
+            K::cacheCategories,         K::cacheSalesInvoices,    K::cacheCreditNotes,
+            K::cacheDeliveryChallans,   K::cacheSalesOrders,      K::cacheQuotations,
             K::cacheQuotationsProforma, K::cachePurchaseInvoices, K::cacheExpenses,
-            K::cacheDebitNotes,       K::cachePurchaseOrders,
+            K::cacheDebitNotes,         K::cachePurchaseOrders,
         };
         co_await dropSnapshots(keys);
     }

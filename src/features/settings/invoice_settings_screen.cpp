@@ -25,6 +25,7 @@
 #include "ui_base/widgets/toggle_switch.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <qcoro/qcorofuture.h>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -38,7 +39,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
 
 namespace is = invoice_settings;
 using Tone = AppTheme::Tone;
@@ -146,8 +146,8 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
     }
     templateRow->addLayout(
         FormLabels::labelled(QStringLiteral("Select Template"), m_templateBox, m_form), 1);
-    m_preview = new QPushButton(glyphs::icon(Glyph::Eye, brand, 18), QStringLiteral("Preview"),
-                                m_form);
+    m_preview =
+        new QPushButton(glyphs::icon(Glyph::Eye, brand, 18), QStringLiteral("Preview"), m_form);
     m_preview->setObjectName(QStringLiteral("previewButton"));
     AppTheme::setButtonVariant(m_preview, AppTheme::ButtonVariant::Outlined);
     templateRow->addWidget(m_preview, 0, Qt::AlignBottom);
@@ -171,8 +171,8 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
     m_logoCard = new ImageCard(QStringLiteral("Company Logo"),
                                QStringLiteral("Shown in Tally & GST Pro PDF templates.\n"
                                               "Recommended: square image, min 200×200px."),
-                               QSize(80, 80), glyphs::pixmap(Glyph::Storefront,
-                                                             AppTheme::tone(Tone::Muted), 30),
+                               QSize(80, 80),
+                               glyphs::pixmap(Glyph::Storefront, AppTheme::tone(Tone::Muted), 30),
                                QStringLiteral("logo"), m_form);
     column->addWidget(m_logoCard);
 
@@ -189,9 +189,9 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
     m_fields[BankIfsc] = line("bankIfsc");
     m_fields[BankBranch] = line("bankBranch");
     static_cast<QLineEdit*>(m_fields[BankIfsc])->setInputMethodHints(Qt::ImhUppercaseOnly);
-    column->addLayout(FormLabels::labelled(QStringLiteral("Invoice Number Prefix"),
-                                           m_fields[InvoicePrefix], m_form,
-                                           hint(QStringLiteral("e.g. INV, 2024-25/, GST-"), m_form)));
+    column->addLayout(
+        FormLabels::labelled(QStringLiteral("Invoice Number Prefix"), m_fields[InvoicePrefix],
+                             m_form, hint(QStringLiteral("e.g. INV, 2024-25/, GST-"), m_form)));
     column->addLayout(FormLabels::labelled(
         QStringLiteral("Quotation Number Prefix"), m_fields[QuotationPrefix], m_form,
         hint(QStringLiteral("e.g. QUO, QT-2024/ — numbered separately from Proforma"), m_form)));
@@ -201,12 +201,11 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
 
     // 5. Content.
     column->addWidget(sectionTitle(QStringLiteral("Invoice Content"), m_form));
-    column->addLayout(FormLabels::labelled(QStringLiteral("Payment Terms"), m_fields[Terms],
-                                           m_form,
+    column->addLayout(FormLabels::labelled(QStringLiteral("Payment Terms"), m_fields[Terms], m_form,
                                            hint(QStringLiteral("Shown on every invoice"), m_form)));
-    column->addLayout(FormLabels::labelled(
-        QStringLiteral("Invoice Footer Note"), m_fields[Footer], m_form,
-        hint(QStringLiteral("Thank you message or disclaimer"), m_form)));
+    column->addLayout(
+        FormLabels::labelled(QStringLiteral("Invoice Footer Note"), m_fields[Footer], m_form,
+                             hint(QStringLiteral("Thank you message or disclaimer"), m_form)));
 
     // 6. Bank.
     column->addWidget(sectionTitle(QStringLiteral("Bank Details (shown on invoice PDF)"), m_form));
@@ -230,7 +229,8 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
     m_paperBox = new QComboBox(thermal);
     m_paperBox->setObjectName(QStringLiteral("paperBox"));
     for (const is::PaperSize& p : is::paperSizes()) m_paperBox->addItem(p.label, p.value);
-    thermalColumn->addLayout(FormLabels::labelled(QStringLiteral("Paper Size"), m_paperBox, thermal));
+    thermalColumn->addLayout(
+        FormLabels::labelled(QStringLiteral("Paper Size"), m_paperBox, thermal));
     auto* copiesRow = new QHBoxLayout;
     copiesRow->addWidget(ui::plainLabel(QStringLiteral("Number of Copies"), thermal), 1);
     m_minus = new QPushButton(QStringLiteral("−"), thermal);
@@ -303,9 +303,11 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
         refresh();
     });
     connect(m_autoCutSwitch, &QAbstractButton::toggled, this, [this](bool on) { m_autoCut = on; });
-    connect(m_logoCard->upload, &QPushButton::clicked, this, [this] { QCoro::Task<> t = pickLogo(); });
+    connect(m_logoCard->upload, &QPushButton::clicked, this,
+            [this] { QCoro::Task<> t = pickLogo(); });
     connect(m_logoCard->remove, &QPushButton::clicked, this, [this] { removeLogo(); });
-    connect(m_preview, &QPushButton::clicked, this, [this] { QCoro::Task<> t = previewTemplate(); });
+    connect(m_preview, &QPushButton::clicked, this,
+            [this] { QCoro::Task<> t = previewTemplate(); });
     connect(m_testPrint, &QPushButton::clicked, this,
             [this] { QCoro::Task<> t = testThermalPrint(); });
     connect(m_saveButton, &QPushButton::clicked, this, [this] { QCoro::Task<> t = save(); });
@@ -396,9 +398,9 @@ void InvoiceSettingsScreen::refresh() {
     m_plus->setEnabled(m_copies < is::kMaxCopies);
     const bool hasLogo = m_logoFile.has_value();
     m_logoCard->display(hasLogo ? m_logoCard->image : QPixmap(), m_logoBusy);
-    m_logoCard->upload->setText(m_logoBusy  ? QString()
-                                : hasLogo ? QStringLiteral("Change Logo")
-                                          : QStringLiteral("Upload Logo"));
+    m_logoCard->upload->setText(m_logoBusy ? QString()
+                                : hasLogo  ? QStringLiteral("Change Logo")
+                                           : QStringLiteral("Upload Logo"));
     const bool formUp = !m_loading && m_error.isEmpty();
     m_saveButton->setEnabled(formUp && !m_saving);
     m_saveAction->setEnabled(formUp && !m_saving);
@@ -445,9 +447,8 @@ QCoro::Task<> InvoiceSettingsScreen::load() {
         const QVariant cut = prefs.value(QString(PreferenceKeys::thermalAutoCut));
         m_autoCut = cut.isValid() ? cut.toBool() : true;
         const QVariant copies = prefs.value(QString(PreferenceKeys::thermalCopies));
-        m_copies = copies.isValid()
-                       ? std::clamp(copies.toInt(), is::kMinCopies, is::kMaxCopies)
-                       : is::kMinCopies;
+        m_copies = copies.isValid() ? std::clamp(copies.toInt(), is::kMinCopies, is::kMaxCopies)
+                                    : is::kMinCopies;
         m_saved = settings;
         m_saved.templateName = InvoiceTemplates::name(m_template);
         m_savedPaper = m_paperSize;
@@ -457,8 +458,9 @@ QCoro::Task<> InvoiceSettingsScreen::load() {
             const QSignalBlocker a(m_templateBox), b(m_paperBox), c(m_autoCutSwitch);
             m_templateBox->setCurrentIndex(int(std::distance(
                 is::templateChoices().begin(),
-                std::find_if(is::templateChoices().begin(), is::templateChoices().end(),
-                             [this](const is::TemplateChoice& t) { return t.value == m_template; }))));
+                std::find_if(
+                    is::templateChoices().begin(), is::templateChoices().end(),
+                    [this](const is::TemplateChoice& t) { return t.value == m_template; }))));
             const int paperIndex = m_paperBox->findData(m_paperSize);
             m_paperBox->setCurrentIndex(paperIndex);
             m_autoCutSwitch->setChecked(m_autoCut);
@@ -471,7 +473,8 @@ QCoro::Task<> InvoiceSettingsScreen::load() {
         m_error = friendlyError(std::current_exception());
         if (QWidget* old = errorView())
             old->deleteLater();
-        auto* view = new ErrorView(m_error, [this] { QCoro::Task<> t = load(); }, m_errorHolder);
+        auto* view = new ErrorView(
+            m_error, [this] { QCoro::Task<> t = load(); }, m_errorHolder);
         m_errorHolder->layout()->addWidget(view);
     }
     refresh();
@@ -572,10 +575,9 @@ QCoro::Task<> InvoiceSettingsScreen::save() {
                 MessageBar::show(this, QStringLiteral("Settings saved!"),
                                  QColor::fromRgba(MessageBar::kGreen));
             } else {
-                MessageBar::show(this,
-                                 result.message.isEmpty() ? QStringLiteral("Failed")
-                                                          : result.message,
-                                 QColor::fromRgba(MessageBar::kRed));
+                MessageBar::show(
+                    this, result.message.isEmpty() ? QStringLiteral("Failed") : result.message,
+                    QColor::fromRgba(MessageBar::kRed));
             }
         }
     } catch (...) {
@@ -607,8 +609,10 @@ QCoro::Task<> InvoiceSettingsScreen::previewTemplate() {
     const QString title = is::choiceOf(layout).displayName + QStringLiteral(" Template Preview");
     try {
         const QVariantMap business = co_await buildSampleBusiness();
-        const QByteArray pdf = co_await PdfService::generateSalesInvoice(
-            business, is::sampleInvoice(), is::sampleItems(), layout);
+        const QVariantMap invoice = is::sampleInvoice();
+        const QVariantList items = is::sampleItems();
+        auto rendering = PdfService::generateSalesInvoice(business, invoice, items, layout);
+        const QByteArray pdf = co_await std::move(rendering);
         if (self) {
             if (Navigator* nav = Navigator::of(this)) {
                 auto* page = new PdfPreviewPage(title, pdf, PdfPreviewPage::Actions::None);
@@ -631,18 +635,20 @@ QCoro::Task<> InvoiceSettingsScreen::testThermalPrint() {
     const is::RollFormat roll = is::rollFormat(paper);
     try {
         const QVariantMap business = co_await buildSampleBusiness();
-        const QByteArray pdf = co_await PdfService::generateThermalInvoice(
-            business, copies, is::sampleInvoice(), is::sampleItems(), paper);
+        const QVariantMap invoice = is::sampleInvoice();
+        const QVariantList items = is::sampleItems();
+        auto rendering =
+            PdfService::generateThermalInvoice(business, copies, invoice, items, paper);
+        const QByteArray pdf = co_await std::move(rendering);
         if (self) {
             const QString job = QStringLiteral("Thermal Test Print");
             co_await DocumentOutput::current().printRoll(pdf, job, roll.widthMm, roll.marginMm);
         }
     } catch (...) {
         if (self)
-            MessageBar::show(this,
-                             QStringLiteral("Print error: ") +
-                                 friendlyError(std::current_exception()),
-                             QColor::fromRgba(MessageBar::kRed));
+            MessageBar::show(
+                this, QStringLiteral("Print error: ") + friendlyError(std::current_exception()),
+                QColor::fromRgba(MessageBar::kRed));
     }
     if (self)
         emit printFinished();

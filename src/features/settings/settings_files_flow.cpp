@@ -1,9 +1,9 @@
 #include "features/settings/settings_files_flow.h"
 
 #include "core/platform/share_sheet.h"
-#include "core/repositories/settings_repository.h"
 #include "core/services/business_settings_service.h"
 #include "core/services/settings_file_service.h"
+#include "core/services/settings_transfer.h"
 #include "core/utils/app_error.h"
 #include "core/utils/error_utils.h"
 #include "features/settings/settings_ui.h"
@@ -41,12 +41,12 @@ QString orDefault(const QString& message, const char* fallback) {
 QCoro::Task<> backupData(QPointer<QWidget> hub) {
     tell(hub, QStringLiteral("Preparing backup..."), QColor::fromRgba(MessageBar::kPlain));
     try {
-        const SettingsFileReply reply = co_await SettingsRepository::instance().backup();
-        if (!reply.success) {
-            tell(hub, orDefault(reply.message, "Backup failed"), kRed);
+        const settings_transfer::FileWritten written = co_await settings_transfer::backupToFile();
+        if (!written.success) {
+            tell(hub, orDefault(written.message, "Backup failed"), kRed);
             co_return;
         }
-        const QString file = co_await SettingsFileService::instance().saveBackup(reply.content);
+        const QString file = written.file;
         const QString name = SettingsFileService::fileName(file);
         co_await ShareSheet::instance().shareFile(file, name);
         tell(hub, QStringLiteral("Backup saved: ") + name, kGreen);
@@ -57,11 +57,10 @@ QCoro::Task<> backupData(QPointer<QWidget> hub) {
 
 QCoro::Task<> exportSettings(QPointer<QWidget> hub) {
     try {
-        const SettingsFileReply reply = co_await SettingsRepository::instance().exportSettings();
-        if (!reply.success)
-            throw AppError(orDefault(reply.message, "Export failed"));
-        const QString file =
-            co_await SettingsFileService::instance().saveSettingsConfig(reply.content);
+        const settings_transfer::FileWritten written = co_await settings_transfer::exportToFile();
+        if (!written.success)
+            throw AppError(orDefault(written.message, "Export failed"));
+        const QString file = written.file;
         const QString name = SettingsFileService::fileName(file);
         co_await ShareSheet::instance().shareFile(file, name);
         tell(hub, QStringLiteral("Settings exported: ") + name, kGreen);
@@ -106,15 +105,19 @@ QCoro::Task<> restoreData(QPointer<QWidget> hub) {
     const QString name = SettingsFileService::fileName(*file);
     const QString question = QStringLiteral("Restore from ") + name +
                              QStringLiteral("?\n\nThis will overwrite current company data.");
-    const bool yes = co_await askToConfirm(hub, QStringLiteral("Restore Data"), question,
-                                           QStringLiteral("Cancel"), QStringLiteral("Restore"),
-                                           true);
+    // Arguments of an awaited call are named locals: g++ 12 destroys
+    // temporaries inside a co_await expression twice.
+    const QString title = QStringLiteral("Restore Data");
+    const QString cancel = QStringLiteral("Cancel");
+    const QString confirm = QStringLiteral("Restore");
+    QWidget* parent = hub;
+    auto asked = askToConfirm(parent, title, question, cancel, confirm, true);
+    const bool yes = co_await std::move(asked);
     if (!yes || !hub)
         co_return;
     try {
-        const QJsonObject backup = co_await SettingsFileService::instance().readJson(*file);
-        const SettingsWriteResult result =
-            co_await SettingsRepository::instance().restore(backup);
+        const QString path = *file;
+        const SettingsWriteResult result = co_await settings_transfer::restoreFromFile(path);
         if (!hub)
             co_return;
         if (!result.success) {
@@ -144,9 +147,8 @@ QCoro::Task<> importSettings(QPointer<QWidget> hub) {
     if (!file)
         co_return;
     try {
-        const QJsonObject config = co_await SettingsFileService::instance().readJson(*file);
-        const SettingsWriteResult result =
-            co_await SettingsRepository::instance().importSettings(config);
+        const QString path = *file;
+        const SettingsWriteResult result = co_await settings_transfer::importFromFile(path);
         if (!hub)
             co_return;
         if (!result.success) {

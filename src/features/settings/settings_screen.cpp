@@ -215,15 +215,15 @@ void SettingsScreen::rebuild() {
     };
     for (const auto& d : data) {
         const int number = d.number;
-        ClickableCard* row = tile(QLatin1String(d.name), t(QString::fromUtf8(d.title)),
-                                  t(QString::fromUtf8(d.subtitle)), d.glyph, [this, number] {
-                                      const QPointer<QWidget> hub(this);
-                                      startTask(number == 16   ? settings_files::backupData(hub)
-                                                : number == 17 ? settings_files::restoreData(hub)
-                                                : number == 18
-                                                    ? settings_files::exportSettings(hub)
-                                                    : settings_files::importSettings(hub));
-                                  });
+        ClickableCard* row =
+            tile(QLatin1String(d.name), t(QString::fromUtf8(d.title)),
+                 t(QString::fromUtf8(d.subtitle)), d.glyph, [this, number] {
+                     const QPointer<QWidget> hub(this);
+                     startTask(number == 16   ? settings_files::backupData(hub)
+                               : number == 17 ? settings_files::restoreData(hub)
+                               : number == 18 ? settings_files::exportSettings(hub)
+                                              : settings_files::importSettings(hub));
+                 });
         dataRows->addWidget(row);
         m_entries[d.number] = row;
     }

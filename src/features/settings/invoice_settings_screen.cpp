@@ -84,10 +84,10 @@ QCoro::Task<QByteArray> readFileOffThread(QString path) {
             return std::make_pair(QByteArray(), e.text());
         }
     });
-    const auto [bytes, error] = co_await future;
-    if (!error.isEmpty())
-        throw AppError(error);
-    co_return bytes;
+    const std::pair<QByteArray, QString> read = co_await future;
+    if (!read.second.isEmpty())
+        throw AppError(read.second);
+    co_return read.first;
 }
 
 }  // namespace
@@ -556,7 +556,8 @@ QCoro::Task<> InvoiceSettingsScreen::save() {
         QString logo;
         if (m_logoFile) {
             const QString file = *m_logoFile;
-            logo = QString::fromLatin1((co_await readFileOffThread(file)).toBase64());
+            const QByteArray bytes = co_await readFileOffThread(file);
+            logo = QString::fromLatin1(bytes.toBase64());
         }
         const SettingsWriteResult result =
             co_await SettingsRepository::instance().saveInvoiceSettings(settings, logo);

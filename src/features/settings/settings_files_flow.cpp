@@ -73,7 +73,8 @@ QCoro::Task<std::optional<QString>> pickSavedFile(QPointer<QWidget> hub, bool ba
     QStringList files;
     try {
         SettingsFileService& service = SettingsFileService::instance();
-        files = backups ? co_await service.listBackups() : co_await service.listSettingsConfigs();
+        auto listing = backups ? service.listBackups() : service.listSettingsConfigs();
+        files = co_await std::move(listing);
     } catch (...) {
         tell(hub, friendlyError(std::current_exception()), kRed);
         co_return std::nullopt;

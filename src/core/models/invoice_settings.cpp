@@ -178,21 +178,25 @@ const QVariantMap& sampleInvoice() {
 
 const QVariantList& sampleItems() {
     static const QVariantList items = [] {
-        const char* rows[][11] = {
-            {"Premium Widget A", "84733099", "10", "Pcs", "2500", "500", "18", "2160", "2160", "0",
-             "27160"},
-            {"Standard Component B", "84733010", "5", "Box", "4500", "750", "18", "1890", "1890",
-             "0", "22590"},
-            {"Consulting Service", "998319", "1", "Nos", "1000", "0", "18", "90", "90", "0",
-             "1180"},
+        // The layouts read a line's discount as a percentage and print its
+        // taxable value and GST as given: each line's figures agree with its
+        // total (total = taxable + CGST + SGST).
+        const char* rows[][13] = {
+            {"Premium Widget A", "84733099", "10", "Pcs", "2500", "8.64", "18", "2160", "2160", "0",
+             "27160", "22840", "4320"},
+            {"Standard Component B", "84733010", "5", "Box", "4500", "16.4", "18", "1890", "1890",
+             "0", "22590", "18810", "3780"},
+            {"Consulting Service", "998319", "1", "Nos", "1000", "0", "18", "90", "90", "0", "1180",
+             "1000", "180"},
         };
-        const char* keys[11] = {"product_name", "hsn_code",    "quantity", "unit",
+        const char* keys[13] = {"product_name", "hsn_code",    "quantity", "unit",
                                 "price",        "discount",    "gst_rate", "cgst_amount",
-                                "sgst_amount",  "igst_amount", "total"};
+                                "sgst_amount",  "igst_amount", "total",    "taxable_amount",
+                                "gst_amount"};
         QVariantList out;
         for (const auto& row : rows) {
             QVariantMap item;
-            for (int k = 0; k < 11; ++k)
+            for (int k = 0; k < 13; ++k)
                 item.insert(QLatin1String(keys[k]), QString::fromLatin1(row[k]));
             out.append(item);
         }

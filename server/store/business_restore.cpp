@@ -290,16 +290,75 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     // In: parents first. Tables that only triggers fill are filled by them
     // from the rows coming in, so their copies in the file are not needed.
     Counts counts;
-    for (const QString& table : order) {
-        if (targets.filled.contains(table))
-            continue;
-        counts.rows += insertRows(db, table, rowsOf(tables, table), businessId);
-        ++counts.tables;
+    QMap<QString, qint64> inserted;
+    try {
+        for (const QString& table : order) {
+            if (targets.filled.contains(table))
+                continue;
+            inserted.insert(table, insertRows(db, table, rowsOf(tables, table), businessId));
+            counts.rows += inserted.value(table);
+            ++counts.tables;
+        }
+    } catch (const SqliteError& e) {
+        // A row the schema refuses (a clash with another business's id, a
+        // missing column value): the file is not a backup of this business.
+        qWarning("Restore refused: %s", e.what());
+        throw ApiError(422, QStringLiteral("The backup does not fit this business's data and "
+                                           "was not restored."));
+    }
+    // Every row must belong to the business through its parents too (a line
+    // of another business's invoice would otherwise slip in).
+    for (auto it = inserted.cbegin(); it != inserted.cend(); ++it) {
+        const qint64 mine = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                          .arg(quoted(it.key()), conditions.value(it.key())),
+                                      {businessId})
+                                .toLongLong();
+        if (mine != it.value())
+            throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 belongs to "
+                                               "another business.")
+                                    .arg(it.key().left(60)));
+        // ... and so must every row it points at (an invoice of this
+        // business may not name another business's customer).
+        const auto keys = db.query(
+            QStringLiteral("SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(?) "
+                           "WHERE id IN (SELECT id FROM pragma_foreign_key_list(?) "
+                           "GROUP BY id HAVING COUNT(*) = 1)"),
+            {it.key(), it.key()});
+        for (const QVariantMap& key : keys) {
+            const QString parent = key.value(QStringLiteral("table")).toString();
+            if (!conditions.contains(parent) && parent != QLatin1String("businesses"))
+                continue;
+            const QString parentCondition = parent == QLatin1String("businesses")
+                                                ? QStringLiteral("\"id\" = ?")
+                                                : conditions.value(parent);
+            QString to = key.value(QStringLiteral("to")).toString();
+            if (to.isEmpty()) {
+                const auto pk = db.query(QStringLiteral("SELECT name FROM pragma_table_info(?) "
+                                                        "WHERE pk > 0"),
+                                         {parent});
+                to = pk.size() == 1 ? pk.first().value(QStringLiteral("name")).toString()
+                                    : QStringLiteral("rowid");
+            }
+            const QString from = quoted(key.value(QStringLiteral("from")).toString());
+            const qint64 strays =
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND %3 IS NOT NULL "
+                                         "AND %3 NOT IN (SELECT %4 FROM %5 WHERE %6)")
+                              .arg(quoted(it.key()), conditions.value(it.key()), from, quoted(to),
+                                   quoted(parent), parentCondition),
+                          {businessId, businessId})
+                    .toLongLong();
+            if (strays > 0)
+                throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 points "
+                                                   "at data of another business.")
+                                        .arg(it.key().left(60)));
+        }
     }
     for (const QString& table : order) {
         if (targets.updated.contains(table) && !targets.filled.contains(table))
             resetRows(db, table, rowsOf(tables, table));
     }
+    // The settings as they were: keys saved since the backup go too.
+    db.execute(QStringLiteral("DELETE FROM business_settings WHERE business_id = ?"), {businessId});
     BusinessSettings::merge(db, businessId, checkedSettings);
     return counts;
 }

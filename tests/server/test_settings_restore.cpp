@@ -328,6 +328,8 @@ private slots:
         QTest::newRow("newer schema") << "schema" << QString();
         QTest::newRow("table not a list") << "table" << QString();
         QTest::newRow("row of another business") << "row" << QString();
+        QTest::newRow("invoice naming another business's customer") << "customer" << QString();
+        QTest::newRow("id of another business's row") << "clash" << QString();
     }
     void refusedRestoresChangeNothing() {
         QFETCH(QString, change);
@@ -335,6 +337,7 @@ private slots:
         const Shop shop = stockedShop();
         const Shop other = stockedShop();
         createInvoice(shop, "1", "2024-04-01");
+        createInvoice(other, "1", "2024-04-01");
         QJsonObject file =
             m_server.get(kBackup, (change == QLatin1String("business") ? other : shop).token)
                 .json.value(QStringLiteral("backup"))
@@ -352,6 +355,23 @@ private slots:
             party.insert(QStringLiteral("business_id"), other.id);
             parties.replace(0, party);
             tables.insert(QStringLiteral("parties"), parties);
+        }
+        if (change == QLatin1String("customer") || change == QLatin1String("clash")) {
+            QJsonArray invoices = tables.value(QStringLiteral("sales_invoices")).toArray();
+            QJsonObject invoice = invoices.at(0).toObject();
+            if (change == QLatin1String("customer")) {
+                invoice.insert(QStringLiteral("customer_id"), other.customer);
+            } else {
+                SqliteDb db;
+                db.open(m_server.dbPath());
+                invoice.insert(QStringLiteral("id"),
+                               db.scalar(QStringLiteral("SELECT id FROM sales_invoices WHERE "
+                                                        "business_id = ?"),
+                                         {other.id})
+                                   .toLongLong());
+            }
+            invoices.replace(0, invoice);
+            tables.insert(QStringLiteral("sales_invoices"), invoices);
         }
         file.insert(QStringLiteral("tables"), tables);
         createInvoice(shop, "4", "2024-04-02");

@@ -17,7 +17,9 @@
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/pdf_preview_page.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -64,6 +66,13 @@ static int shotPage(int argc, char** argv) {
         settle(200);
         if (!shots::save(&stack, out, QStringLiteral("invoice_settings_%1.png").arg(theme)))
             ++failures;
+        // The layouts offered, each with its description.
+        screen->templateBox()->showPopup();
+        settle(200);
+        if (!shots::save(screen->templateBox()->view()->window(), out,
+                         QStringLiteral("invoice_templates_%1.png").arg(theme)))
+            ++failures;
+        screen->templateBox()->hidePopup();
         if (auto* scroll = screen->findChild<QScrollArea*>()) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             settle(100);

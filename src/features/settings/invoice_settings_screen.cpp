@@ -26,17 +26,20 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <qcoro/qcorofuture.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -68,6 +71,50 @@ QLabel* hint(const QString& text, QWidget* parent) {
     AppTheme::setTextTone(label, Tone::Muted);
     return label;
 }
+
+// A layout's entry in the drop-down: its name in bold, its description
+// below in small muted letters (the description is the item's tool tip).
+class TemplateEntryDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text.clear();
+        QStyle* style = plain.widget ? plain.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
+        const QRect area = option.rect.adjusted(12, 4, -12, -4);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        QFont name = option.font;
+        name.setBold(true);
+        painter->setFont(name);
+        painter->setPen(
+            option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const int nameHeight = QFontMetrics(name).height();
+        painter->drawText(area.left(), area.top(), area.width(), nameHeight,
+                          Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
+        QFont small = option.font;
+        small.setPointSizeF(option.font.pointSizeF() * 0.85);
+        painter->setFont(small);
+        if (!selected)
+            painter->setPen(AppTheme::tone(Tone::Muted));
+        painter->drawText(area.left(), area.top() + nameHeight, area.width(),
+                          area.height() - nameHeight, Qt::AlignLeft | Qt::AlignTop,
+                          index.data(Qt::ToolTipRole).toString());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QFont name = option.font;
+        name.setBold(true);
+        size.setHeight(QFontMetrics(name).height() + QFontMetrics(option.font).height() + 10);
+        return size;
+    }
+};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -140,6 +187,7 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
     auto* templateRow = new QHBoxLayout;
     m_templateBox = new QComboBox(m_form);
     m_templateBox->setObjectName(QStringLiteral("templateBox"));
+    m_templateBox->setItemDelegate(new TemplateEntryDelegate(m_templateBox));
     for (const is::TemplateChoice& c : is::templateChoices()) {
         m_templateBox->addItem(c.displayName);
         m_templateBox->setItemData(m_templateBox->count() - 1, c.description, Qt::ToolTipRole);

@@ -188,6 +188,10 @@ const Rule kRules[] = {
     {"settings", "save_general_settings", Write, P::manageSettings},
     {"settings", "backup", Read, P::backupData},
     {"settings", "export_settings", Read, P::backupData},
+    {"settings", "restore", Write, P::backupData},
+    {"settings", "import_settings", Write, P::backupData},
+    {"settings", "get_invoice_settings", Read, EveryRole},
+    {"settings", "save_invoice_settings", Write, P::manageSettings},
     // A user changes their own password whatever their role.
     {"settings", "change_password", Write, EveryRole},
     {"settings", "list_branches", Read, EveryRole},

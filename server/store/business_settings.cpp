@@ -20,13 +20,21 @@ enum class Kind {
     Text,      // trimmed text
     Flag,      // "1" or "0"
     RateList,  // list of numbers from 0 to 100
+    Template,  // the stored name of an invoice layout
 };
 
 struct Key {
     const char* name;
     Kind kind;
     const char* label;  // for messages
+    int maxLength = kMaxTextLength;
 };
+
+// Payment terms and the footer are sentences printed on every invoice.
+constexpr int kMaxInvoiceTextLength = 500;
+
+const char* const kTemplateNames[] = {"classic", "modern", "minimal", "executive",
+                                      "compact", "tally",  "gstPro",  "violet"};
 
 const Key kKeys[] = {
     {"currency_code", Kind::Text, "Currency code"},
@@ -40,6 +48,18 @@ const Key kKeys[] = {
     {"notification_low_stock", Kind::Flag, "Low stock alert"},
     {"notification_payment_due", Kind::Flag, "Payment due alert"},
     {"language_code", Kind::Text, "Language"},
+    // The invoice settings: numbering prefixes, printed texts, bank details
+    // and the layout (saved by their own screen, carried by settings files).
+    {"invoice_prefix", Kind::Text, "Invoice prefix"},
+    {"quotation_prefix", Kind::Text, "Quotation prefix"},
+    {"proforma_prefix", Kind::Text, "Proforma prefix"},
+    {"invoice_terms", Kind::Text, "Payment terms", kMaxInvoiceTextLength},
+    {"invoice_footer", Kind::Text, "Invoice footer", kMaxInvoiceTextLength},
+    {"bank_name", Kind::Text, "Bank name"},
+    {"bank_account", Kind::Text, "Account number"},
+    {"bank_ifsc", Kind::Text, "IFSC code"},
+    {"bank_branch", Kind::Text, "Branch"},
+    {"invoice_template", Kind::Template, "Invoice template"},
 };
 
 const Key* findKey(const QString& name) {
@@ -145,14 +165,26 @@ QJsonObject BusinessSettings::validated(const QJsonObject& values) {
         const QString label = QString::fromLatin1(key->label);
         switch (key->kind) {
             case Kind::Text: {
-                const QString text = RequestValues::text(it.value(), label).trimmed();
-                if (text.size() > kMaxTextLength) {
+                QString text = RequestValues::text(it.value(), label).trimmed();
+                if (text.size() > key->maxLength) {
                     throw ApiError(
                         422,
                         label +
-                            QStringLiteral(" may be at most %1 characters").arg(kMaxTextLength));
+                            QStringLiteral(" may be at most %1 characters").arg(key->maxLength));
                 }
+                if (it.key() == QLatin1String("bank_ifsc"))
+                    text = text.toUpper();
                 out.insert(it.key(), text);
+                break;
+            }
+            case Kind::Template: {
+                const QString name = RequestValues::text(it.value(), label).trimmed();
+                bool known = false;
+                for (const char* t : kTemplateNames) known = known || name == QLatin1String(t);
+                if (!known)
+                    throw ApiError(
+                        422, QStringLiteral("Unknown invoice template: %1").arg(name.left(60)));
+                out.insert(it.key(), name);
                 break;
             }
             case Kind::Flag:

@@ -71,6 +71,7 @@
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 #include "features/settings/audit_log_screen.h"
+#include "features/settings/invoice_settings_screen.h"
 #include "features/settings/manage_users_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/setup/business_setup_screen.h"
@@ -538,7 +539,12 @@ QList<AppRoutes::Route> AppRoutes::table() {
                         return new SettingsScreen;
                     }},
               Permission::manageSettings),
-        route("/settings/invoice", "InvoiceSettingsScreen", "Invoice Settings"),
+        gated(Route{QStringLiteral("/settings/invoice"), QStringLiteral("InvoiceSettingsScreen"),
+                    QStringLiteral("Invoice Settings"),
+                    [](const RouteSettings&) -> QWidget* {
+                        return new InvoiceSettingsScreen;
+                    }},
+              Permission::manageSettings),
         gated(Route{QStringLiteral("/settings/users"), QStringLiteral("ManageUsersScreen"),
                     QStringLiteral("Manage Users"),
                     [](const RouteSettings&) -> QWidget* {

@@ -82,5 +82,7 @@ inline constexpr QLatin1String invoiceLivePreview{"invoice_live_preview"};
 inline constexpr QLatin1String invoiceTemplate{"invoice_template"};
 inline constexpr QLatin1String thermalPaperSize{"thermal_paper_size"};
 inline constexpr QLatin1String thermalCopies{"thermal_copies"};
+// Whether the roll printer cuts the paper after a receipt (absent: on).
+inline constexpr QLatin1String thermalAutoCut{"thermal_auto_cut"};
 
 }  // namespace PreferenceKeys

@@ -3,6 +3,7 @@
 #include "core/models/audit_event.h"
 #include "core/models/business_profile.h"
 #include "core/models/business_user.h"
+#include "core/models/invoice_settings.h"
 #include "core/models/paginated_result.h"
 #include "core/models/settings_hub.h"
 #include "core/repositories/repository_base.h"
@@ -54,6 +55,21 @@ public:
     QCoro::Task<UserWriteResult> removeUser(QString userId);
     // The latest 200 events, newest first as the server orders them.
     QCoro::Task<QList<AuditEvent>> auditLog();
+
+    // --- Invoice settings, backup, restore and settings files ---
+    // (settings_repository_invoice.cpp) A reply is answered (success or the
+    // server's message); a request that failed (no connection, an error
+    // status) raises ApiError.
+    QCoro::Task<InvoiceSettings> invoiceSettings();
+    QCoro::Task<SettingsWriteResult> saveInvoiceSettings(InvoiceSettings settings,
+                                                         QString logoBase64);
+    // GET backup / export_settings: the object under "backup" / "config".
+    QCoro::Task<SettingsFileReply> backup();
+    QCoro::Task<SettingsFileReply> exportSettings();
+    // POST restore {"backup": …} / import_settings {"config": …}. A restore
+    // the server took drops every list snapshot of this computer.
+    QCoro::Task<SettingsWriteResult> restore(QJsonObject backup);
+    QCoro::Task<SettingsWriteResult> importSettings(QJsonObject config);
 
 private:
     QCoro::Task<UserWriteResult> userWrite(QString action, QJsonObject body);

@@ -13,6 +13,7 @@
 #include "features/settings/app_preference_dialogs.h"
 #include "features/settings/feature_toggles_section.h"
 #include "features/settings/passcode_dialog.h"
+#include "features/settings/settings_files_flow.h"
 #include "features/settings/update_check_flow.h"
 #include "features/setup/server_setup_screen.h"
 #include "l10n/app_localizations.h"
@@ -198,7 +199,6 @@ void SettingsScreen::rebuild() {
     auto* dataRows = new QVBoxLayout(dataBlock);
     dataRows->setContentsMargins(0, 0, 0, 0);
     dataRows->setSpacing(6);
-    // Backup, restore and the settings files come with their own change.
     const struct {
         int number;
         const char* name;
@@ -214,8 +214,16 @@ void SettingsScreen::rebuild() {
          "Restore configuration from a saved settings file", Glyph::Document},
     };
     for (const auto& d : data) {
-        ClickableCard* row = tile(QLatin1String(d.name), t(QString::fromUtf8(d.title)),
-                                  t(QString::fromUtf8(d.subtitle)), d.glyph, [] {});
+        const int number = d.number;
+        ClickableCard* row =
+            tile(QLatin1String(d.name), t(QString::fromUtf8(d.title)),
+                 t(QString::fromUtf8(d.subtitle)), d.glyph, [this, number] {
+                     const QPointer<QWidget> hub(this);
+                     startTask(number == 16   ? settings_files::backupData(hub)
+                               : number == 17 ? settings_files::restoreData(hub)
+                               : number == 18 ? settings_files::exportSettings(hub)
+                                              : settings_files::importSettings(hub));
+                 });
         dataRows->addWidget(row);
         m_entries[d.number] = row;
     }

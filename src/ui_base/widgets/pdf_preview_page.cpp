@@ -23,6 +23,9 @@
 #include <QVBoxLayout>
 
 PdfPreviewPage::PdfPreviewPage(QString title, QByteArray pdf, QWidget* parent)
+    : PdfPreviewPage(std::move(title), std::move(pdf), Actions::PrintAndShare, parent) {}
+
+PdfPreviewPage::PdfPreviewPage(QString title, QByteArray pdf, Actions actions, QWidget* parent)
     : QWidget(parent), m_title(std::move(title)), m_pdf(std::move(pdf)) {
     setObjectName(QStringLiteral("PdfPreviewPage"));
     auto* column = new QVBoxLayout(this);
@@ -68,7 +71,7 @@ PdfPreviewPage::PdfPreviewPage(QString title, QByteArray pdf, QWidget* parent)
     column->addWidget(m_body, 1);
 
     const DocumentOutput& output = DocumentOutput::current();
-    if (output.canPrint() || output.canShare()) {
+    if (actions == Actions::PrintAndShare && (output.canPrint() || output.canShare())) {
         m_actionBar = new QFrame(this);
         m_actionBar->setObjectName(QStringLiteral("previewActions"));
         AppTheme::setSurfaceRole(m_actionBar, AppTheme::SurfaceRole::Card);

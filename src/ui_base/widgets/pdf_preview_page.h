@@ -19,6 +19,9 @@ class PdfPreviewPage : public QWidget {
     Q_OBJECT
 public:
     PdfPreviewPage(QString title, QByteArray pdf, QWidget* parent = nullptr);
+    // The preview alone, without Print and Share (a sample, not a document).
+    enum class Actions { PrintAndShare, None };
+    PdfPreviewPage(QString title, QByteArray pdf, Actions actions, QWidget* parent = nullptr);
 
     const QString& title() const { return m_title; }
     // The file and job name: the title followed by ".pdf".

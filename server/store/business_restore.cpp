@@ -1,0 +1,366 @@
+#include "store/business_restore.h"
+
+#include "core/database/sqlite_db.h"
+#include "http/reply.h"
+#include "store/business_backup.h"
+#include "store/business_settings.h"
+
+#include <QJsonArray>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace srv {
+
+namespace {
+
+const QString kFormat = QStringLiteral("veltrona-backup");
+
+QString quoted(const QString& name) {
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+struct Column {
+    QString name;
+    QString type;  // declared type, upper case
+    bool primaryKey = false;
+};
+
+QList<Column> columnsOf(SqliteDb& db, const QString& table) {
+    QList<Column> out;
+    const auto rows = db.query(
+        QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"), {table});
+    for (const QVariantMap& row : rows) {
+        out.append({row.value(QStringLiteral("name")).toString(),
+                    row.value(QStringLiteral("type")).toString().toUpper(),
+                    row.value(QStringLiteral("pk")).toInt() > 0});
+    }
+    return out;
+}
+
+// Parents before the tables whose foreign keys point at them, so a trigger
+// that reads a row's parent finds it (as it does when the row is first
+// written). Cycles are broken in name order.
+QStringList parentsFirst(SqliteDb& db, const QStringList& tables) {
+    QMap<QString, QSet<QString>> parents;
+    const QSet<QString> known(tables.cbegin(), tables.cend());
+    for (const QString& table : tables) {
+        const auto rows = db.query(
+            QStringLiteral("SELECT DISTINCT \"table\" AS parent FROM pragma_foreign_key_list(?)"),
+            {table});
+        QSet<QString>& mine = parents[table];
+        for (const QVariantMap& row : rows) {
+            const QString parent = row.value(QStringLiteral("parent")).toString();
+            if (parent != table && known.contains(parent))
+                mine.insert(parent);
+        }
+    }
+    QStringList ordered;
+    QSet<QString> placed;
+    while (ordered.size() < tables.size()) {
+        bool progressed = false;
+        for (const QString& table : tables) {
+            if (placed.contains(table))
+                continue;
+            bool ready = true;
+            for (const QString& parent : parents.value(table))
+                ready = ready && placed.contains(parent);
+            if (ready) {
+                ordered << table;
+                placed.insert(table);
+                progressed = true;
+            }
+        }
+        if (!progressed) {
+            for (const QString& table : tables) {
+                if (!placed.contains(table)) {
+                    ordered << table;
+                    placed.insert(table);
+                    break;
+                }
+            }
+        }
+    }
+    return ordered;
+}
+
+// What the triggers write: tables they add rows to (running figures, search
+// copies) and tables whose rows they change. Triggers on the business row
+// itself are left out: a restore never writes it.
+struct TriggerTargets {
+    QSet<QString> filled;
+    QSet<QString> updated;
+};
+
+TriggerTargets triggerTargets(SqliteDb& db) {
+    static const QRegularExpression insertInto(
+        QStringLiteral(R"(\bINSERT\s+(?:OR\s+\w+\s+)?INTO\s+"?(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression update(QStringLiteral(R"(\bUPDATE\s+(?:OR\s+\w+\s+)?"?(\w+))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    TriggerTargets out;
+    const auto rows = db.query(QStringLiteral(
+        "SELECT tbl_name, sql FROM sqlite_master WHERE type = 'trigger' AND sql IS NOT NULL"));
+    for (const QVariantMap& row : rows) {
+        if (row.value(QStringLiteral("tbl_name")).toString() == QLatin1String("businesses"))
+            continue;
+        QString sql = row.value(QStringLiteral("sql")).toString();
+        // The body only: "AFTER UPDATE OF … ON t" in the head names no target.
+        const qsizetype begin = sql.indexOf(QRegularExpression(
+            QStringLiteral(R"(\bBEGIN\b)"), QRegularExpression::CaseInsensitiveOption));
+        if (begin >= 0)
+            sql = sql.mid(begin);
+        for (auto it = insertInto.globalMatch(sql); it.hasNext();)
+            out.filled.insert(it.next().captured(1));
+        for (auto it = update.globalMatch(sql); it.hasNext();)
+            out.updated.insert(it.next().captured(1));
+    }
+    return out;
+}
+
+QVariant bound(const QJsonValue& value, const Column& column, const QString& table) {
+    switch (value.type()) {
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            return QVariant();
+        case QJsonValue::Bool:
+            return QVariant(qint64(value.toBool() ? 1 : 0));
+        case QJsonValue::Double: {
+            const double d = value.toDouble();
+            const qint64 whole = value.toInteger();
+            if (double(whole) == d && !column.type.contains(QLatin1String("REAL")))
+                return QVariant(whole);
+            return QVariant(d);
+        }
+        case QJsonValue::String:
+            if (column.type.contains(QLatin1String("BLOB"))) {
+                auto decoded = QByteArray::fromBase64Encoding(
+                    value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+                if (!decoded)
+                    break;
+                return QVariant(decoded.decoded);
+            }
+            return QVariant(value.toString());
+        default:
+            break;
+    }
+    throw ApiError(422, QStringLiteral("The backup holds a value that cannot be restored (%1.%2).")
+                            .arg(table.left(60), column.name.left(60)));
+}
+
+QJsonArray rowsOf(const QJsonObject& tables, const QString& table) {
+    const QJsonValue rows = tables.value(table);
+    if (rows.isUndefined())
+        return {};
+    if (!rows.isArray())
+        throw ApiError(
+            422,
+            QStringLiteral("The backup is damaged: %1 is not a list of rows.").arg(table.left(60)));
+    return rows.toArray();
+}
+
+QJsonObject rowAt(const QJsonArray& rows, qsizetype i, const QString& table) {
+    if (!rows.at(i).isObject())
+        throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 is not an object.")
+                                .arg(table.left(60)));
+    return rows.at(i).toObject();
+}
+
+// The columns a backup row may set: the table's, less those that hold secrets
+// (never in a backup) and those the business row decides.
+QList<Column> writable(const QList<Column>& columns, const QJsonObject& row) {
+    QList<Column> out;
+    for (const Column& c : columns) {
+        if (row.contains(c.name))
+            out.append(c);
+    }
+    return out;
+}
+
+void checkBusiness(const QJsonObject& row, const Column& column, qint64 businessId,
+                   const QString& table) {
+    if (column.name == QLatin1String("business_id") &&
+        row.value(column.name).toInteger(-1) != businessId)
+        throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 belongs to "
+                                           "another business.")
+                                .arg(table.left(60)));
+}
+
+qint64 insertRows(SqliteDb& db, const QString& table, const QJsonArray& rows, qint64 businessId) {
+    const QList<Column> columns = columnsOf(db, table);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rowAt(rows, i, table);
+        const QList<Column> set = writable(columns, row);
+        if (set.isEmpty())
+            continue;
+        QStringList names, marks;
+        QVariantList values;
+        for (const Column& c : set) {
+            checkBusiness(row, c, businessId, table);
+            names << quoted(c.name);
+            marks << QStringLiteral("?");
+            values << bound(row.value(c.name), c, table);
+        }
+        db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(quoted(table), names.join(QStringLiteral(", ")),
+                            marks.join(QStringLiteral(", "))),
+                   values);
+    }
+    return rows.size();
+}
+
+// Sets every row's values back to the backup's (after triggers of other
+// tables changed them on the way in); the rows' own triggers then correct
+// the figures they keep.
+void resetRows(SqliteDb& db, const QString& table, const QJsonArray& rows) {
+    const QList<Column> columns = columnsOf(db, table);
+    QList<Column> keys;
+    for (const Column& c : columns) {
+        if (c.primaryKey)
+            keys.append(c);
+    }
+    if (keys.isEmpty())
+        return;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rowAt(rows, i, table);
+        QStringList assignments, where;
+        QVariantList values, keyValues;
+        for (const Column& c : writable(columns, row)) {
+            if (c.primaryKey) {
+                where << quoted(c.name) + QStringLiteral(" = ?");
+                keyValues << bound(row.value(c.name), c, table);
+            } else {
+                assignments << quoted(c.name) + QStringLiteral(" = ?");
+                values << bound(row.value(c.name), c, table);
+            }
+        }
+        if (assignments.isEmpty() || where.size() != keys.size())
+            continue;
+        db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                       .arg(quoted(table), assignments.join(QStringLiteral(", ")),
+                            where.join(QStringLiteral(" AND "))),
+                   values + keyValues);
+    }
+}
+
+}  // namespace
+
+BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId,
+                                                 const QJsonObject& backup) {
+    if (backup.value(QStringLiteral("format")).toString() != kFormat)
+        throw ApiError(422, QStringLiteral("This file is not a Veltrona backup."));
+    const QJsonValue version = backup.value(QStringLiteral("schema_version"));
+    const qint64 schema = version.isDouble() ? version.toInteger(-1) : -1;
+    if (schema < 1)
+        throw ApiError(422, QStringLiteral("The backup is damaged: it has no schema version."));
+    if (schema > db.userVersion())
+        throw ApiError(422, QStringLiteral("This backup was made by a newer server. Update the "
+                                           "server before restoring it."));
+    const QJsonObject business = backup.value(QStringLiteral("business")).toObject();
+    if (business.value(QStringLiteral("id")).toInteger(-1) != businessId)
+        throw ApiError(422, QStringLiteral("This backup belongs to another business."));
+    const QJsonValue tablesValue = backup.value(QStringLiteral("tables"));
+    if (!tablesValue.isObject())
+        throw ApiError(422, QStringLiteral("The backup is damaged: it holds no tables."));
+    const QJsonObject tables = tablesValue.toObject();
+    const QJsonValue settings = backup.value(QStringLiteral("settings"));
+    const QJsonObject checkedSettings =
+        settings.isObject() ? BusinessSettings::validated(settings.toObject()) : QJsonObject();
+
+    // Rows may arrive before their parents; the keys are checked at commit.
+    db.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+
+    QMap<QString, QString> conditions;
+    QStringList names;
+    for (const BusinessBackup::ScopedTable& t : BusinessBackup::scopedTables(db)) {
+        conditions.insert(t.name, t.condition);
+        names << t.name;
+    }
+    const QStringList order = parentsFirst(db, names);
+    const TriggerTargets targets = triggerTargets(db);
+
+    // Out: children first, while the parents that select them still stand.
+    for (auto it = order.crbegin(); it != order.crend(); ++it)
+        db.execute(
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(*it), conditions.value(*it)),
+            {businessId});
+
+    // In: parents first. Tables that only triggers fill are filled by them
+    // from the rows coming in, so their copies in the file are not needed.
+    Counts counts;
+    QMap<QString, qint64> inserted;
+    try {
+        for (const QString& table : order) {
+            if (targets.filled.contains(table))
+                continue;
+            inserted.insert(table, insertRows(db, table, rowsOf(tables, table), businessId));
+            counts.rows += inserted.value(table);
+            ++counts.tables;
+        }
+    } catch (const SqliteError& e) {
+        // A row the schema refuses (a clash with another business's id, a
+        // missing column value): the file is not a backup of this business.
+        qWarning("Restore refused: %s", e.what());
+        throw ApiError(422, QStringLiteral("The backup does not fit this business's data and "
+                                           "was not restored."));
+    }
+    // Every row must belong to the business through its parents too (a line
+    // of another business's invoice would otherwise slip in).
+    for (auto it = inserted.cbegin(); it != inserted.cend(); ++it) {
+        const qint64 mine = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                          .arg(quoted(it.key()), conditions.value(it.key())),
+                                      {businessId})
+                                .toLongLong();
+        if (mine != it.value())
+            throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 belongs to "
+                                               "another business.")
+                                    .arg(it.key().left(60)));
+        // ... and so must every row it points at (an invoice of this
+        // business may not name another business's customer).
+        const auto keys = db.query(
+            QStringLiteral("SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(?) "
+                           "WHERE id IN (SELECT id FROM pragma_foreign_key_list(?) "
+                           "GROUP BY id HAVING COUNT(*) = 1)"),
+            {it.key(), it.key()});
+        for (const QVariantMap& key : keys) {
+            const QString parent = key.value(QStringLiteral("table")).toString();
+            if (!conditions.contains(parent) && parent != QLatin1String("businesses"))
+                continue;
+            const QString parentCondition = parent == QLatin1String("businesses")
+                                                ? QStringLiteral("\"id\" = ?")
+                                                : conditions.value(parent);
+            QString to = key.value(QStringLiteral("to")).toString();
+            if (to.isEmpty()) {
+                const auto pk = db.query(QStringLiteral("SELECT name FROM pragma_table_info(?) "
+                                                        "WHERE pk > 0"),
+                                         {parent});
+                to = pk.size() == 1 ? pk.first().value(QStringLiteral("name")).toString()
+                                    : QStringLiteral("rowid");
+            }
+            const QString from = quoted(key.value(QStringLiteral("from")).toString());
+            const qint64 strays =
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE (%2) AND %3 IS NOT NULL "
+                                         "AND %3 NOT IN (SELECT %4 FROM %5 WHERE %6)")
+                              .arg(quoted(it.key()), conditions.value(it.key()), from, quoted(to),
+                                   quoted(parent), parentCondition),
+                          {businessId, businessId})
+                    .toLongLong();
+            if (strays > 0)
+                throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 points "
+                                                   "at data of another business.")
+                                        .arg(it.key().left(60)));
+        }
+    }
+    for (const QString& table : order) {
+        if (targets.updated.contains(table) && !targets.filled.contains(table))
+            resetRows(db, table, rowsOf(tables, table));
+    }
+    // The settings as they were: keys saved since the backup go too.
+    db.execute(QStringLiteral("DELETE FROM business_settings WHERE business_id = ?"), {businessId});
+    BusinessSettings::merge(db, businessId, checkedSettings);
+    return counts;
+}
+
+}  // namespace srv

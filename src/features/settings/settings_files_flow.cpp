@@ -1,0 +1,200 @@
+#include "features/settings/settings_files_flow.h"
+
+#include "core/platform/share_sheet.h"
+#include "core/services/business_settings_service.h"
+#include "core/services/settings_file_service.h"
+#include "core/services/settings_transfer.h"
+#include "core/utils/app_error.h"
+#include "core/utils/error_utils.h"
+#include "features/settings/settings_ui.h"
+#include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace settings_files {
+
+namespace {
+
+const QColor kRed = QColor::fromRgba(MessageBar::kRed);
+const QColor kGreen = QColor::fromRgba(MessageBar::kGreen);
+const QColor kAmber = QColor::fromRgba(MessageBar::kAmber);
+
+void tell(const QPointer<QWidget>& hub, const QString& text, const QColor& colour) {
+    if (hub)
+        MessageBar::show(hub, text, colour);
+}
+
+QString orDefault(const QString& message, const char* fallback) {
+    return message.isEmpty() ? QString::fromLatin1(fallback) : message;
+}
+
+}  // namespace
+
+QCoro::Task<> backupData(QPointer<QWidget> hub) {
+    tell(hub, QStringLiteral("Preparing backup..."), QColor::fromRgba(MessageBar::kPlain));
+    try {
+        const settings_transfer::FileWritten written = co_await settings_transfer::backupToFile();
+        if (!written.success) {
+            tell(hub, orDefault(written.message, "Backup failed"), kRed);
+            co_return;
+        }
+        const QString file = written.file;
+        const QString name = SettingsFileService::fileName(file);
+        co_await ShareSheet::instance().shareFile(file, name);
+        tell(hub, QStringLiteral("Backup saved: ") + name, kGreen);
+    } catch (...) {
+        tell(hub, friendlyError(std::current_exception()), kRed);
+    }
+}
+
+QCoro::Task<> exportSettings(QPointer<QWidget> hub) {
+    try {
+        const settings_transfer::FileWritten written = co_await settings_transfer::exportToFile();
+        if (!written.success)
+            throw AppError(orDefault(written.message, "Export failed"));
+        const QString file = written.file;
+        const QString name = SettingsFileService::fileName(file);
+        co_await ShareSheet::instance().shareFile(file, name);
+        tell(hub, QStringLiteral("Settings exported: ") + name, kGreen);
+    } catch (...) {
+        tell(hub, friendlyError(std::current_exception()), kRed);
+    }
+}
+
+QCoro::Task<std::optional<QString>> pickSavedFile(QPointer<QWidget> hub, bool backups) {
+    QStringList files;
+    try {
+        SettingsFileService& service = SettingsFileService::instance();
+        auto listing = backups ? service.listBackups() : service.listSettingsConfigs();
+        files = co_await std::move(listing);
+    } catch (...) {
+        tell(hub, friendlyError(std::current_exception()), kRed);
+        co_return std::nullopt;
+    }
+    if (files.isEmpty()) {
+        tell(hub,
+             backups ? QStringLiteral("No saved backup files found")
+                     : QStringLiteral("No saved settings files found"),
+             kAmber);
+        co_return std::nullopt;
+    }
+    if (!hub)
+        co_return std::nullopt;
+    auto* dialog = new SavedFileDialog(files, backups, hub);
+    QPointer<SavedFileDialog> guard(dialog);
+    co_await awaitDialog(dialog);
+    std::optional<QString> chosen;
+    if (guard) {
+        chosen = guard->chosen();
+        guard->deleteLater();
+    }
+    co_return chosen;
+}
+
+QCoro::Task<> restoreData(QPointer<QWidget> hub) {
+    const std::optional<QString> file = co_await pickSavedFile(hub, true);
+    if (!file || !hub)
+        co_return;
+    const QString name = SettingsFileService::fileName(*file);
+    const QString question = QStringLiteral("Restore from ") + name +
+                             QStringLiteral("?\n\nThis will overwrite current company data.");
+    // Arguments of an awaited call are named locals: g++ 12 destroys
+    // temporaries inside a co_await expression twice.
+    const QString title = QStringLiteral("Restore Data");
+    const QString cancel = QStringLiteral("Cancel");
+    const QString confirm = QStringLiteral("Restore");
+    QWidget* parent = hub;
+    auto asked = askToConfirm(parent, title, question, cancel, confirm, true);
+    const bool yes = co_await std::move(asked);
+    if (!yes || !hub)
+        co_return;
+    try {
+        const QString path = *file;
+        const SettingsWriteResult result = co_await settings_transfer::restoreFromFile(path);
+        if (!hub)
+            co_return;
+        if (!result.success) {
+            tell(hub, orDefault(result.message, "Restore failed"), kRed);
+            co_return;
+        }
+    } catch (...) {
+        tell(hub, friendlyError(std::current_exception()), kRed);
+        co_return;
+    }
+    // The rates, currency and other settings this computer holds are the
+    // ones from before the restore.
+    try {
+        co_await BusinessSettingsService::instance().loadRemote();
+        tell(hub, QStringLiteral("Data restored successfully"), kGreen);
+    } catch (...) {
+        tell(hub,
+             QStringLiteral("Data restored, but this computer's settings could not be "
+                            "reloaded: ") +
+                 friendlyError(std::current_exception()),
+             kRed);
+    }
+}
+
+QCoro::Task<> importSettings(QPointer<QWidget> hub) {
+    const std::optional<QString> file = co_await pickSavedFile(hub, false);
+    if (!file)
+        co_return;
+    try {
+        const QString path = *file;
+        const SettingsWriteResult result = co_await settings_transfer::importFromFile(path);
+        if (!hub)
+            co_return;
+        if (!result.success) {
+            tell(hub, orDefault(result.message, "Import failed"), kRed);
+            co_return;
+        }
+        co_await BusinessSettingsService::instance().loadRemote();
+        tell(hub, QStringLiteral("Settings imported successfully"), kGreen);
+    } catch (...) {
+        tell(hub, friendlyError(std::current_exception()), kRed);
+    }
+}
+
+}  // namespace settings_files
+
+SavedFileDialog::SavedFileDialog(const QStringList& files, bool backups, QWidget* parent)
+    : QDialog(parent), m_files(files) {
+    setObjectName(QStringLiteral("savedFileDialog"));
+    QVBoxLayout* column = settings_ui::dialogColumn(
+        this,
+        backups ? QStringLiteral("Select Backup File") : QStringLiteral("Select Settings File"),
+        440);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("savedFiles"));
+    const QIcon icon = glyphs::icon(backups ? Glyph::Upload : Glyph::Document,
+                                    AppTheme::tone(AppTheme::Tone::Brand), 20);
+    for (const QString& file : files)
+        m_list->addItem(new QListWidgetItem(icon, SettingsFileService::fileName(file)));
+    m_list->setCurrentRow(0);
+    m_list->setMaximumHeight(360);
+    const auto take = [this](const QModelIndex& index) {
+        if (!index.isValid())
+            return;
+        m_chosen = m_files.value(index.row());
+        accept();
+    };
+    connect(m_list, &QListWidget::clicked, this, take);
+    connect(m_list, &QListWidget::activated, this, take);
+    column->addWidget(m_list);
+
+    QHBoxLayout* actions = settings_ui::actionRow();
+    QPushButton* cancel =
+        settings_ui::button(actions, this, QStringLiteral("Cancel"), "cancelButton");
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    column->addLayout(actions);
+    m_list->setFocus();
+}

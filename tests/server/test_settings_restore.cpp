@@ -1,0 +1,426 @@
+// /settings.php invoice settings, restore and settings import, through real
+// HTTP: what a save keeps and refuses, who may call what, and a restore that
+// puts documents, balances, stock and running figures back as they were.
+
+#include "core/database/sqlite_db.h"
+#include "core/utils/money.h"
+#include "support/test_server.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace test_settings_restore {
+
+namespace {
+
+const QString kGetInvoice = QStringLiteral("/settings.php?action=get_invoice_settings");
+const QString kSaveInvoice = QStringLiteral("/settings.php?action=save_invoice_settings");
+const QString kBackup = QStringLiteral("/settings.php?action=backup");
+const QString kRestore = QStringLiteral("/settings.php?action=restore");
+const QString kExport = QStringLiteral("/settings.php?action=export_settings");
+const QString kImport = QStringLiteral("/settings.php?action=import_settings");
+const QString kGetGeneral = QStringLiteral("/settings.php?action=get_general_settings");
+const QString kCreateInvoice = QStringLiteral("/sales.php?action=create_invoice");
+
+// The smallest PNG file: signature and header chunk of a 1 × 1 image.
+QByteArray tinyPng() {
+    return QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+        "1f15c4890000000d49444154789c6360000002000100e221bc330000000049454e44ae426082");
+}
+
+QJsonObject settingsOf(const HttpResult& r) {
+    return r.json.value(QStringLiteral("settings")).toObject();
+}
+
+// Every key of a JSON value, at every depth.
+void collectKeys(const QJsonValue& value, QStringList& keys) {
+    if (value.isObject()) {
+        const QJsonObject o = value.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            keys << it.key();
+            collectKeys(it.value(), keys);
+        }
+    } else if (value.isArray()) {
+        for (const QJsonValue& v : value.toArray()) collectKeys(v, keys);
+    }
+}
+
+}  // namespace
+
+class SettingsRestoreTest : public QObject {
+    Q_OBJECT
+private:
+    TestServer m_server;
+    int m_users = 0;
+
+    struct Shop {
+        QString token;
+        qint64 id = 0;
+        qint64 customer = 0;
+        qint64 product = 0;
+    };
+
+    Shop newShop(const QString& role = QStringLiteral("owner")) {
+        Shop shop;
+        const QString name = QStringLiteral("Shop %1").arg(++m_users);
+        shop.token = m_server.registerAndLogin(QStringLiteral("User"),
+                                               QStringLiteral("r%1@example.in").arg(m_users),
+                                               QStringLiteral("secret1"), name, role);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        shop.id = db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"), {name})
+                      .toLongLong();
+        return shop;
+    }
+
+    // A shop with a customer and a product of 50 in stock.
+    Shop stockedShop() {
+        Shop shop = newShop();
+        const HttpResult added =
+            m_server.post(QStringLiteral("/parties.php?action=add"),
+                          {{QStringLiteral("type"), QStringLiteral("customer")},
+                           {QStringLiteral("name"), QStringLiteral("Asha Traders")}},
+                          shop.token);
+        shop.customer =
+            added.json.value(QStringLiteral("customer")).toObject().value("id").toInteger();
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        db.execute(QStringLiteral("INSERT INTO products (business_id, name, hsn_code, unit, "
+                                  "purchase_price_paise, stock_micro, track_stock) "
+                                  "VALUES (?, 'Widget', '8471', 'Pcs', 5000, ?, 1)"),
+                   {shop.id, qint64(50) * Money::kScale});
+        shop.product = db.lastInsertRowId();
+        return shop;
+    }
+
+    qint64 createInvoice(const Shop& shop, const char* qty, const char* date) {
+        const QJsonObject item{{QStringLiteral("product_id"), QString::number(shop.product)},
+                               {QStringLiteral("quantity"), QLatin1String(qty)},
+                               {QStringLiteral("unit_used"), QStringLiteral("Pcs")},
+                               {QStringLiteral("price"), QStringLiteral("100.0")},
+                               {QStringLiteral("discount"), QStringLiteral("0.0")},
+                               {QStringLiteral("gst_rate"), QStringLiteral("18.0")}};
+        const QJsonObject body{{QStringLiteral("customer_id"), QString::number(shop.customer)},
+                               {QStringLiteral("date"), QLatin1String(date)},
+                               {QStringLiteral("invoice_type"), QStringLiteral("TAX_INVOICE")},
+                               {QStringLiteral("payment_mode"), QStringLiteral("Credit")},
+                               {QStringLiteral("is_inter_state"), QStringLiteral("0")},
+                               {QStringLiteral("items"), QJsonArray{item}}};
+        const HttpResult r = m_server.post(kCreateInvoice, body, shop.token);
+        if (r.status != 200)
+            qWarning("create_invoice: %s", r.body.constData());
+        return r.json.value(QStringLiteral("invoice")).toObject().value("id").toInteger();
+    }
+
+    // What the business's books look like: its documents, balances, stock
+    // and every running figure the triggers keep (rows of zeros left out).
+    QString picture(qint64 businessId) {
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        QStringList out;
+        const QList<QPair<QString, QString>> reads = {
+            {QStringLiteral("invoices"),
+             QStringLiteral("SELECT id, invoice_number, total_paise, paid_paise, cost_paise, "
+                            "deleted_at FROM sales_invoices WHERE business_id = ? ORDER BY id")},
+            {QStringLiteral("balances"),
+             QStringLiteral("SELECT id, balance_paise FROM parties WHERE business_id = ? "
+                            "ORDER BY id")},
+            {QStringLiteral("stock"), QStringLiteral("SELECT id, stock_micro FROM products "
+                                                     "WHERE business_id = ? ORDER BY id")},
+        };
+        QList<QPair<QString, QString>> all = reads;
+        for (const char* derived : {"live_counts", "sales_month_totals", "book_totals",
+                                    "day_figures", "sales_day_customers", "gst_month_figures",
+                                    "hsn_month_figures", "payment_list_totals"}) {
+            all.append(
+                {QLatin1String(derived), QStringLiteral("SELECT * FROM %1 WHERE business_id = ?")
+                                             .arg(QLatin1String(derived))});
+        }
+        for (const auto& [name, sql] : all) {
+            QStringList rows;
+            for (const QVariantMap& row : db.query(sql, {businessId})) {
+                QStringList cells;
+                bool anyFigure = false;
+                for (auto it = row.begin(); it != row.end(); ++it) {
+                    if (it.key() == QLatin1String("id") || it.key() == QLatin1String("updated_at"))
+                        continue;
+                    cells << it.key() + QLatin1Char('=') + it.value().toString();
+                    const QString& key = it.key();
+                    const bool figure =
+                        key.endsWith(QLatin1String("paise")) ||
+                        key.endsWith(QLatin1String("micro")) || key == QLatin1String("invoices") ||
+                        key == QLatin1String("sales_invoices") || key == QLatin1String("bills") ||
+                        key == QLatin1String("lines");
+                    if (figure)
+                        anyFigure = anyFigure || it.value().toLongLong() != 0;
+                }
+                // Documents always count; a running figure only when not all zero.
+                if (anyFigure || name == QLatin1String("invoices") ||
+                    name == QLatin1String("balances") || name == QLatin1String("stock"))
+                    rows << cells.join(QLatin1Char(' '));
+            }
+            rows.sort();
+            out << name + QStringLiteral(": ") + rows.join(QStringLiteral(" | "));
+        }
+        return out.join(QLatin1Char('\n'));
+    }
+
+private slots:
+    void invoiceSettingsDefaultsAndSave() {
+        const Shop shop = stockedShop();
+        const QJsonObject defaults = settingsOf(m_server.get(kGetInvoice, shop.token));
+        QCOMPARE(defaults.value(QStringLiteral("invoice_prefix")).toString(),
+                 QStringLiteral("INV"));
+        QCOMPARE(defaults.value(QStringLiteral("invoice_template")).toString(),
+                 QStringLiteral("classic"));
+        QCOMPARE(defaults.value(QStringLiteral("bank_name")).toString(), QString());
+
+        const QJsonObject body{
+            {QStringLiteral("invoice_prefix"), QStringLiteral(" GST- ")},
+            {QStringLiteral("invoice_terms"), QString(300, QLatin1Char('t'))},
+            {QStringLiteral("bank_ifsc"), QStringLiteral(" sbin0001234 ")},
+            {QStringLiteral("invoice_template"), QStringLiteral("gstPro")},
+            {QStringLiteral("logo_base64"), QString::fromLatin1(tinyPng().toBase64())}};
+        const HttpResult saved = m_server.post(kSaveInvoice, body, shop.token);
+        QCOMPARE(saved.status, 200);
+        const QJsonObject s = settingsOf(m_server.get(kGetInvoice, shop.token));
+        QCOMPARE(s.value(QStringLiteral("invoice_prefix")).toString(), QStringLiteral("GST-"));
+        QCOMPARE(s.value(QStringLiteral("bank_ifsc")).toString(), QStringLiteral("SBIN0001234"));
+        QCOMPARE(s.value(QStringLiteral("invoice_template")).toString(), QStringLiteral("gstPro"));
+        QCOMPARE(s.value(QStringLiteral("quotation_prefix")).toString(), QStringLiteral("QUO"));
+
+        // The prefix numbers the next invoice; the logo became the business's.
+        createInvoice(shop, "1", "2024-04-01");
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        QVERIFY(db.scalar(QStringLiteral("SELECT invoice_number FROM sales_invoices "
+                                         "WHERE business_id = ?"),
+                          {shop.id})
+                    .toString()
+                    .startsWith(QStringLiteral("GST-")));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT data FROM business_images WHERE business_id = "
+                                          "? AND kind = 'logo'"),
+                           {shop.id})
+                     .toByteArray(),
+                 tinyPng());
+    }
+
+    void refusedSavesTakeNothing_data() {
+        QTest::addColumn<QJsonObject>("body");
+        const QString big =
+            QString::fromLatin1((tinyPng() + QByteArray(2 * 1024 * 1024, '\0')).toBase64());
+        QTest::newRow("2 MB logo") << QJsonObject{{QStringLiteral("logo_base64"), big}};
+        QTest::newRow("text as logo")
+            << QJsonObject{{QStringLiteral("logo_base64"),
+                            QString::fromLatin1(QByteArray("hello, not an image").toBase64())}};
+        QTest::newRow("gif logo") << QJsonObject{
+            {QStringLiteral("logo_base64"),
+             QString::fromLatin1(QByteArray("GIF89a\1\0\1\0").toBase64())}};
+        QTest::newRow("not base64")
+            << QJsonObject{{QStringLiteral("logo_base64"), QStringLiteral("***")}};
+        QTest::newRow("unknown template")
+            << QJsonObject{{QStringLiteral("invoice_template"), QStringLiteral("Violet")}};
+    }
+    void refusedSavesTakeNothing() {
+        QFETCH(QJsonObject, body);
+        const Shop shop = newShop();
+        body.insert(QStringLiteral("invoice_prefix"), QStringLiteral("NEW"));
+        QCOMPARE(m_server.post(kSaveInvoice, body, shop.token).status, 422);
+        QCOMPARE(settingsOf(m_server.get(kGetInvoice, shop.token))
+                     .value(QStringLiteral("invoice_prefix"))
+                     .toString(),
+                 QStringLiteral("INV"));
+    }
+
+    void rolesOfTheActions() {
+        const Shop owner = newShop();
+        const QJsonObject backup =
+            m_server.get(kBackup, owner.token).json.value(QStringLiteral("backup")).toObject();
+        const Shop manager = newShop(QStringLiteral("manager"));
+        QCOMPARE(m_server.get(kBackup, manager.token).status, 403);
+        QCOMPARE(m_server.get(kExport, manager.token).status, 403);
+        QCOMPARE(
+            m_server.post(kRestore, {{QStringLiteral("backup"), backup}}, manager.token).status,
+            403);
+        QCOMPARE(m_server.post(kImport, {{QStringLiteral("config"), QJsonObject()}}, manager.token)
+                     .status,
+                 403);
+        QCOMPARE(m_server
+                     .post(kSaveInvoice, {{QStringLiteral("bank_name"), QStringLiteral("SBI")}},
+                           manager.token)
+                     .status,
+                 200);
+        const Shop staff = newShop(QStringLiteral("staff"));
+        QCOMPARE(m_server.get(kGetInvoice, staff.token).status, 200);
+        QCOMPARE(m_server
+                     .post(kSaveInvoice, {{QStringLiteral("bank_name"), QStringLiteral("SBI")}},
+                           staff.token)
+                     .status,
+                 403);
+    }
+
+    void restorePutsTheBooksBack() {
+        const Shop shop = stockedShop();
+        createInvoice(shop, "2", "2024-04-01");
+        const qint64 doomed = createInvoice(shop, "3", "2024-05-10");
+        QVERIFY(doomed > 0);
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/settings.php?action=save_general_settings"),
+                           {{QStringLiteral("upi_id"), QStringLiteral("old@upi")}}, shop.token)
+                     .status,
+                 200);
+        const QString before = picture(shop.id);
+        const HttpResult backup = m_server.get(kBackup, shop.token);
+        QCOMPARE(backup.status, 200);
+        const QJsonObject file = backup.json.value(QStringLiteral("backup")).toObject();
+
+        // Nothing secret under any key.
+        QStringList keys;
+        collectKeys(file, keys);
+        for (const QString& key : keys) {
+            for (const char* word : {"password", "hash", "token"})
+                QVERIFY2(!key.contains(QLatin1String(word), Qt::CaseInsensitive), qPrintable(key));
+        }
+
+        // Then the books move on: a new invoice, one deleted, a setting changed.
+        QVERIFY(createInvoice(shop, "5", "2024-06-01") > 0);
+        QCOMPARE(m_server
+                     .request(QStringLiteral("DELETE"),
+                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(doomed),
+                              {}, shop.token)
+                     .status,
+                 200);
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/settings.php?action=save_general_settings"),
+                           {{QStringLiteral("upi_id"), QStringLiteral("new@upi")}}, shop.token)
+                     .status,
+                 200);
+        QVERIFY(picture(shop.id) != before);
+
+        const HttpResult restored =
+            m_server.post(kRestore, {{QStringLiteral("backup"), file}}, shop.token);
+        QCOMPARE(restored.status, 200);
+        QCOMPARE(restored.json.value(QStringLiteral("success")), QJsonValue(true));
+        QCOMPARE(picture(shop.id), before);
+        QCOMPARE(settingsOf(m_server.get(kGetGeneral, shop.token))
+                     .value(QStringLiteral("upi_id"))
+                     .toString(),
+                 QStringLiteral("old@upi"));
+        // The token still works: users and sessions are never written.
+        QCOMPARE(m_server.get(kGetInvoice, shop.token).status, 200);
+    }
+
+    void refusedRestoresChangeNothing_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another business")
+            << "business" << QStringLiteral("This backup belongs to another business.");
+        QTest::newRow("other format") << "format"
+                                      << QStringLiteral(
+                                             "This file is not a Veltrona "
+                                             "backup.");
+        QTest::newRow("newer schema") << "schema" << QString();
+        QTest::newRow("table not a list") << "table" << QString();
+        QTest::newRow("row of another business") << "row" << QString();
+        QTest::newRow("invoice naming another business's customer") << "customer" << QString();
+        QTest::newRow("id of another business's row") << "clash" << QString();
+    }
+    void refusedRestoresChangeNothing() {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        const Shop shop = stockedShop();
+        const Shop other = stockedShop();
+        createInvoice(shop, "1", "2024-04-01");
+        createInvoice(other, "1", "2024-04-01");
+        QJsonObject file =
+            m_server.get(kBackup, (change == QLatin1String("business") ? other : shop).token)
+                .json.value(QStringLiteral("backup"))
+                .toObject();
+        QJsonObject tables = file.value(QStringLiteral("tables")).toObject();
+        if (change == QLatin1String("format"))
+            file.insert(QStringLiteral("format"), QStringLiteral("other"));
+        if (change == QLatin1String("schema"))
+            file.insert(QStringLiteral("schema_version"), 100000);
+        if (change == QLatin1String("table"))
+            tables.insert(QStringLiteral("parties"), QStringLiteral("x"));
+        if (change == QLatin1String("row")) {
+            QJsonArray parties = tables.value(QStringLiteral("parties")).toArray();
+            QJsonObject party = parties.at(0).toObject();
+            party.insert(QStringLiteral("business_id"), other.id);
+            parties.replace(0, party);
+            tables.insert(QStringLiteral("parties"), parties);
+        }
+        if (change == QLatin1String("customer") || change == QLatin1String("clash")) {
+            QJsonArray invoices = tables.value(QStringLiteral("sales_invoices")).toArray();
+            QJsonObject invoice = invoices.at(0).toObject();
+            if (change == QLatin1String("customer")) {
+                invoice.insert(QStringLiteral("customer_id"), other.customer);
+            } else {
+                SqliteDb db;
+                db.open(m_server.dbPath());
+                invoice.insert(QStringLiteral("id"),
+                               db.scalar(QStringLiteral("SELECT id FROM sales_invoices WHERE "
+                                                        "business_id = ?"),
+                                         {other.id})
+                                   .toLongLong());
+            }
+            invoices.replace(0, invoice);
+            tables.insert(QStringLiteral("sales_invoices"), invoices);
+        }
+        file.insert(QStringLiteral("tables"), tables);
+        createInvoice(shop, "4", "2024-04-02");
+        const QString before = picture(shop.id);
+        const QString otherBefore = picture(other.id);
+        const HttpResult r =
+            m_server.post(kRestore, {{QStringLiteral("backup"), file}}, shop.token);
+        QCOMPARE(r.status, 422);
+        if (!message.isEmpty())
+            QCOMPARE(r.json.value(QStringLiteral("message")).toString(), message);
+        QCOMPARE(picture(shop.id), before);
+        QCOMPARE(picture(other.id), otherBefore);
+    }
+
+    void importTakesKnownKeysOnly() {
+        const Shop shop = newShop();
+        QCOMPARE(m_server
+                     .post(kSaveInvoice, {{QStringLiteral("bank_name"), QStringLiteral("HDFC")}},
+                           shop.token)
+                     .status,
+                 200);
+        QJsonObject config =
+            m_server.get(kExport, shop.token).json.value(QStringLiteral("config")).toObject();
+        // An export carries the invoice settings and imports as it is.
+        QCOMPARE(config.value(QStringLiteral("bank_name")).toString(), QStringLiteral("HDFC"));
+        config.insert(QStringLiteral("upi_id"), QStringLiteral("shop@upi"));
+        QCOMPARE(m_server.post(kImport, {{QStringLiteral("config"), config}}, shop.token).status,
+                 200);
+        QCOMPARE(settingsOf(m_server.get(kGetGeneral, shop.token))
+                     .value(QStringLiteral("upi_id"))
+                     .toString(),
+                 QStringLiteral("shop@upi"));
+
+        config.insert(QStringLiteral("upi_id"), QStringLiteral("other@upi"));
+        config.insert(QStringLiteral("colour"), QStringLiteral("blue"));
+        const HttpResult refused =
+            m_server.post(kImport, {{QStringLiteral("config"), config}}, shop.token);
+        QCOMPARE(refused.status, 422);
+        QCOMPARE(refused.json.value(QStringLiteral("message")).toString(),
+                 QStringLiteral("Unknown setting: colour"));
+        QCOMPARE(settingsOf(m_server.get(kGetGeneral, shop.token))
+                     .value(QStringLiteral("upi_id"))
+                     .toString(),
+                 QStringLiteral("shop@upi"));
+    }
+};
+
+QTEST_GUILESS_MAIN(SettingsRestoreTest)
+
+}  // namespace test_settings_restore
+
+#include "test_settings_restore.moc"

@@ -16,6 +16,8 @@
 #include "modules/sales_common.h"
 #include "store/figures.h"
 
+#include <sqlite3.h>
+
 #include <QDate>
 #include <QHash>
 #include <QJsonArray>
@@ -53,33 +55,89 @@ QString panOf(const QString& gstin) {
     return GstUtils::isValidGstin(g) ? g.mid(2, 10) : QString();
 }
 
+// The rows of a query read column by column, without a map per row: the
+// 2B match reads every bill of a supplier and of the return's month.
+class Rows {
+public:
+    Rows(SqliteDb& db, const QString& sql, const QVariantList& params) : m_db(db.handle()) {
+        const QByteArray utf8 = sql.toUtf8();
+        check(sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr));
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params.at(i);
+            if (v.typeId() == QMetaType::QString) {
+                const QByteArray value = v.toString().toUtf8();
+                check(sqlite3_bind_text(m_stmt, i + 1, value.constData(), int(value.size()),
+                                        SQLITE_TRANSIENT));
+            } else {
+                check(sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong()));
+            }
+        }
+    }
+    ~Rows() { sqlite3_finalize(m_stmt); }
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+
+    bool next() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            check(rc);
+        return false;
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
+    }
+
+private:
+    void check(int rc) const {
+        if (rc != SQLITE_OK)
+            throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
 // --- gstr2b_reconcile ------------------------------------------------------------
 
+// A bill as the match compares it, and as a matched row shows it.
 struct Bill {
     qint64 id = 0;
     QString number;
-    QString vendorInvoice;
     QString vendor;
-    QString gstin;
-    QString date;
     qint64 taxable = 0;
     qint64 tax = 0;
 };
 
-Bill billOf(const QVariantMap& r) {
-    return {number(r, "id"),
-            text(r, "bill_number"),
-            text(r, "vendor_invoice"),
-            text(r, "party_name"),
-            text(r, "party_gstin"),
-            text(r, "date"),
-            number(r, "subtotal_paise"),
-            number(r, "tax_paise")};
+// Columns 0-5 of both bill queries, in this order.
+const QString kBillColumns = QStringLiteral(
+    "SELECT id, bill_number, party_name, subtotal_paise, "
+    "igst_paise + cgst_paise + sgst_paise AS tax_paise, vendor_invoice, party_gstin, date "
+    "FROM purchase_bills ");
+
+Bill billOf(const Rows& r) {
+    return {r.integer(0), r.text(1), r.text(2), r.integer(3), r.integer(4)};
 }
 
-const QString kBillColumns = QStringLiteral(
-    "SELECT id, bill_number, vendor_invoice, party_name, party_gstin, date, subtotal_paise, "
-    "igst_paise + cgst_paise + sgst_paise AS tax_paise FROM purchase_bills ");
+// A match row: a copy of `shape`, an object that already holds every key of
+// the row, with the values set. Setting keys an object has is several times
+// cheaper than adding them one by one, which grows it at every key; a file
+// of 20,000 invoices makes as many rows.
+using RowValues = std::initializer_list<std::pair<QLatin1String, QJsonValue>>;
+
+QJsonObject shapeWith(std::initializer_list<const char*> keys) {
+    QJsonObject shape;
+    for (const char* key : keys) shape.insert(QLatin1String(key), QJsonValue());
+    return shape;
+}
+
+QJsonObject filled(const QJsonObject& shape, RowValues values) {
+    QJsonObject row = shape;
+    for (const auto& [key, value] : values) row.insert(key, value);
+    return row;
+}
 
 QString rupeeText(qint64 paise) {
     const qint64 whole = (paise < 0 ? -paise : paise);
@@ -110,28 +168,30 @@ Reply gstr2bReconcile(ActionContext& ctx) {
     for (const QString& gstin : suppliers) {
         if (gstin.isEmpty())
             continue;
-        for (const QVariantMap& r :
-             db.query(kBillColumns + QStringLiteral("INDEXED BY purchase_bills_gstin "
-                                                    "WHERE business_id = ? AND party_gstin = ? "
-                                                    "AND deleted_at IS NULL ORDER BY date, id"),
-                      {business, gstin})) {
-            Bill b = billOf(r);
-            bills[gstin + QLatin1Char('|') + gstr2b::invoiceKey(b.vendorInvoice)].append(b);
-        }
+        Rows r(db,
+               kBillColumns + QStringLiteral("INDEXED BY purchase_bills_gstin "
+                                             "WHERE business_id = ? AND party_gstin = ? "
+                                             "AND deleted_at IS NULL ORDER BY date, id"),
+               {business, gstin});
+        const QString prefix = gstin + QLatin1Char('|');
+        while (r.next()) bills[prefix + gstr2b::invoiceKey(r.text(5))].append(billOf(r));
     }
 
+    static const QJsonObject inBoth =
+        shapeWith({"supplier", "gstin", "invoice_no", "date", "taxable", "tax", "status", "bill_no",
+                   "book_taxable", "book_tax", "difference", "note"});
+    static const QJsonObject notInBooks =
+        shapeWith({"supplier", "gstin", "invoice_no", "date", "taxable", "tax", "status",
+                   "difference", "note"});
+    static const QJsonObject notIn2b =
+        shapeWith({"status", "supplier", "gstin", "invoice_no", "bill_no", "date", "book_taxable",
+                   "book_tax", "difference", "note"});
+
     QSet<qint64> matchedBills;
+    matchedBills.reserve(file.invoices.size());
     QJsonArray rows;
     qint64 counts[4] = {0, 0, 0, 0};  // matched, mismatch, missing_in_books, missing_in_2b
     for (const gstr2b::PortalInvoice& p : file.invoices) {
-        QJsonObject row{
-            {QStringLiteral("supplier"), p.supplierName},
-            {QStringLiteral("gstin"), p.supplierGstin},
-            {QStringLiteral("invoice_no"), p.number},
-            {QStringLiteral("date"), p.date},
-            {QStringLiteral("taxable"), rupees(p.taxablePaise)},
-            {QStringLiteral("tax"), rupees(p.taxPaise)},
-        };
         const Bill* bill = nullptr;
         if (!p.key.isEmpty()) {
             const auto found = bills.constFind(p.supplierGstin + QLatin1Char('|') + p.key);
@@ -148,27 +208,40 @@ Reply gstr2bReconcile(ActionContext& ctx) {
         }
         if (!bill) {
             ++counts[2];
-            row.insert(QStringLiteral("status"), QStringLiteral("missing_in_books"));
-            row.insert(QStringLiteral("difference"), rupees(p.taxPaise));
-            row.insert(QStringLiteral("note"), QStringLiteral("No purchase bill with this "
-                                                              "supplier GSTIN and invoice number"));
-        } else {
-            matchedBills.insert(bill->id);
-            const qint64 taxableDiff = p.taxablePaise - bill->taxable;
-            const qint64 taxDiff = p.taxPaise - bill->tax;
-            const QString note = mismatchNote(taxableDiff, taxDiff);
-            ++counts[note.isEmpty() ? 0 : 1];
-            if (p.supplierName.isEmpty())
-                row.insert(QStringLiteral("supplier"), bill->vendor);
-            row.insert(QStringLiteral("status"),
-                       note.isEmpty() ? QStringLiteral("matched") : QStringLiteral("mismatch"));
-            row.insert(QStringLiteral("bill_no"), bill->number);
-            row.insert(QStringLiteral("book_taxable"), rupees(bill->taxable));
-            row.insert(QStringLiteral("book_tax"), rupees(bill->tax));
-            row.insert(QStringLiteral("difference"), rupees(taxDiff));
-            row.insert(QStringLiteral("note"), note);
+            rows.append(
+                filled(notInBooks, {{QLatin1String("supplier"), p.supplierName},
+                                    {QLatin1String("gstin"), p.supplierGstin},
+                                    {QLatin1String("invoice_no"), p.number},
+                                    {QLatin1String("date"), p.date},
+                                    {QLatin1String("taxable"), rupees(p.taxablePaise)},
+                                    {QLatin1String("tax"), rupees(p.taxPaise)},
+                                    {QLatin1String("status"), QStringLiteral("missing_in_books")},
+                                    {QLatin1String("difference"), rupees(p.taxPaise)},
+                                    {QLatin1String("note"),
+                                     QStringLiteral("No purchase bill with this supplier GSTIN and "
+                                                    "invoice number")}}));
+            continue;
         }
-        rows.append(row);
+        matchedBills.insert(bill->id);
+        const qint64 taxableDiff = p.taxablePaise - bill->taxable;
+        const qint64 taxDiff = p.taxPaise - bill->tax;
+        const QString note = mismatchNote(taxableDiff, taxDiff);
+        ++counts[note.isEmpty() ? 0 : 1];
+        rows.append(filled(
+            inBoth,
+            {{QLatin1String("supplier"), p.supplierName.isEmpty() ? bill->vendor : p.supplierName},
+             {QLatin1String("gstin"), p.supplierGstin},
+             {QLatin1String("invoice_no"), p.number},
+             {QLatin1String("date"), p.date},
+             {QLatin1String("taxable"), rupees(p.taxablePaise)},
+             {QLatin1String("tax"), rupees(p.taxPaise)},
+             {QLatin1String("status"),
+              note.isEmpty() ? QStringLiteral("matched") : QStringLiteral("mismatch")},
+             {QLatin1String("bill_no"), bill->number},
+             {QLatin1String("book_taxable"), rupees(bill->taxable)},
+             {QLatin1String("book_tax"), rupees(bill->tax)},
+             {QLatin1String("difference"), rupees(taxDiff)},
+             {QLatin1String("note"), note}}));
     }
 
     // The bills of the return's month that no portal invoice matched: the
@@ -176,29 +249,29 @@ Reply gstr2bReconcile(ActionContext& ctx) {
     qint64 atRisk = 0;
     if (file.month != 0) {
         const QDate first(file.year, file.month, 1);
-        for (const QVariantMap& r :
-             db.query(kBillColumns + QStringLiteral("WHERE business_id = ? AND deleted_at IS NULL "
-                                                    "AND date BETWEEN ? AND ? ORDER BY date, id"),
-                      {business, first.toString(Qt::ISODate),
-                       first.addMonths(1).addDays(-1).toString(Qt::ISODate)})) {
-            const Bill b = billOf(r);
-            if (matchedBills.contains(b.id))
+        Rows r(db,
+               kBillColumns + QStringLiteral("WHERE business_id = ? AND deleted_at IS NULL "
+                                             "AND date BETWEEN ? AND ? ORDER BY date, id"),
+               {business, first.toString(Qt::ISODate),
+                first.addMonths(1).addDays(-1).toString(Qt::ISODate)});
+        while (r.next()) {
+            if (matchedBills.contains(r.integer(0)))
                 continue;
+            const Bill b = billOf(r);
             ++counts[3];
             atRisk += b.tax;
-            rows.append(QJsonObject{
-                {QStringLiteral("status"), QStringLiteral("missing_in_2b")},
-                {QStringLiteral("supplier"), b.vendor},
-                {QStringLiteral("gstin"), b.gstin},
-                {QStringLiteral("invoice_no"), b.vendorInvoice},
-                {QStringLiteral("bill_no"), b.number},
-                {QStringLiteral("date"), portalDate(b.date)},
-                {QStringLiteral("book_taxable"), rupees(b.taxable)},
-                {QStringLiteral("book_tax"), rupees(b.tax)},
-                {QStringLiteral("difference"), rupees(-b.tax)},
-                {QStringLiteral("note"), QStringLiteral("Not in the supplier's GSTR-1 for this "
-                                                        "period")},
-            });
+            rows.append(filled(notIn2b, {{QLatin1String("status"), QStringLiteral("missing_in_2b")},
+                                         {QLatin1String("supplier"), b.vendor},
+                                         {QLatin1String("gstin"), r.text(6)},
+                                         {QLatin1String("invoice_no"), r.text(5)},
+                                         {QLatin1String("bill_no"), b.number},
+                                         {QLatin1String("date"), portalDate(r.text(7))},
+                                         {QLatin1String("book_taxable"), rupees(b.taxable)},
+                                         {QLatin1String("book_tax"), rupees(b.tax)},
+                                         {QLatin1String("difference"), rupees(-b.tax)},
+                                         {QLatin1String("note"),
+                                          QStringLiteral("Not in the supplier's GSTR-1 for this "
+                                                         "period")}}));
         }
     }
     return Reply::ok(

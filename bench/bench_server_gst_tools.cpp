@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -40,9 +41,21 @@ void BM_Gstr9Year(benchmark::State& state) {
     call(state, QStringLiteral("/business_tools.php?action=gstr9&fy=2024"));
 }
 
+// The first page of the year (with the year's figures), and its last page.
 void BM_TdsRegisterYear(benchmark::State& state) {
     call(state, QStringLiteral("/business_tools.php?action=tds_register&from=2024-04-01"
-                               "&to=2025-03-31"));
+                               "&to=2025-03-31&page=1&limit=500"));
+}
+
+void BM_TdsRegisterYearLastPage(benchmark::State& state) {
+    const srv::Reply first =
+        seeded->get(QStringLiteral("/business_tools.php?action=tds_register&from=2024-04-01"
+                                   "&to=2025-03-31&page=1&limit=500"));
+    const qint64 pages =
+        std::max<qint64>(1, (first.body.value(QStringLiteral("count")).toInteger() + 499) / 500);
+    call(state, QStringLiteral("/business_tools.php?action=tds_register&from=2024-04-01"
+                               "&to=2025-03-31&page=%1&limit=500")
+                    .arg(pages));
 }
 
 void BM_TdsReceivableYear(benchmark::State& state) {
@@ -137,6 +150,7 @@ static int benchPage(int argc, char** argv) {
     const std::pair<const char*, Fn> benchmarks[] = {
         {"BM_Gstr9Year", BM_Gstr9Year},
         {"BM_TdsRegisterYear", BM_TdsRegisterYear},
+        {"BM_TdsRegisterYearLastPage", BM_TdsRegisterYearLastPage},
         {"BM_TdsReceivableYear", BM_TdsReceivableYear},
         {"BM_Gstr2bMatch20k", BM_Gstr2bMatch20k},
     };

@@ -9,6 +9,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "http/action_registry.h"
+#include "http/paged_list.h"
 #include "http/request_values.h"
 #include "modules/gst_books.h"
 #include "modules/gstr2b_reader.h"
@@ -473,36 +474,56 @@ struct BySection {
     }
 };
 
+// One page of the period's bills with TDS (`page`, `limit` as every list,
+// at most kMaxPageRows rows), in date order. Each page also carries the
+// whole period's figures, summed from the index alone: `by_section`,
+// `total` (the TDS, as the register always answered it) and `count`, the
+// bills over every page.
 Reply tdsRegister(ActionContext& ctx) {
     const Span span = spanOf(ctx);
-    QJsonArray rows;
+    SqliteDb& db = ctx.db();
+    const QVariantList params{ctx.caller.businessId, span.from, span.to};
+    const QString from = QStringLiteral(
+        "FROM purchase_bills INDEXED BY purchase_bills_tds "
+        "WHERE business_id = ? AND deleted_at IS NULL AND tds_section <> '' "
+        "AND date BETWEEN ? AND ?");
     BySection sections;
-    for (const QVariantMap& r : ctx.db().query(
-             QStringLiteral("SELECT date, bill_number, vendor_invoice, party_name, party_gstin, "
-                            "tds_section, tds_rate_micro, subtotal_paise, tds_amount_paise "
-                            "FROM purchase_bills INDEXED BY purchase_bills_tds "
-                            "WHERE business_id = ? AND deleted_at IS NULL AND tds_section <> '' "
-                            "AND date BETWEEN ? AND ? ORDER BY date, id"),
-             {ctx.caller.businessId, span.from, span.to})) {
-        const qint64 tds = number(r, "tds_amount_paise");
-        sections.add(text(r, "tds_section"), tds);
-        rows.append(QJsonObject{
-            {QStringLiteral("date"), text(r, "date")},
-            {QStringLiteral("invoice_number"), text(r, "bill_number")},
-            {QStringLiteral("vendor_invoice"), text(r, "vendor_invoice")},
-            {QStringLiteral("vendor"), text(r, "party_name")},
-            {QStringLiteral("pan"), panOf(text(r, "party_gstin"))},
-            {QStringLiteral("tds_section"), text(r, "tds_section")},
-            {QStringLiteral("tds_rate"), rateNumber(number(r, "tds_rate_micro"))},
-            {QStringLiteral("subtotal"), rupees(number(r, "subtotal_paise"))},
-            {QStringLiteral("tds_amount"), rupees(tds)},
-        });
+    qint64 count = 0;
+    for (const QVariantMap& r : db.query(QStringLiteral("SELECT tds_section, COUNT(*) AS bills, "
+                                                        "SUM(tds_amount_paise) AS tds ") +
+                                             from + QStringLiteral(" GROUP BY tds_section"),
+                                         params)) {
+        sections.add(text(r, "tds_section"), number(r, "tds"));
+        count += number(r, "bills");
     }
-    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("from"), span.from},
-                                            {QStringLiteral("to"), span.to},
-                                            {QStringLiteral("data"), rows},
-                                            {QStringLiteral("by_section"), sections.json()},
-                                            {QStringLiteral("total"), rupees(sections.total)}});
+    PageShortcuts shortcuts;
+    shortcuts.total = count;
+    shortcuts.reverseOrderBy = QStringLiteral("date DESC, id DESC");
+    Reply reply = pagedList(
+        ctx,
+        QStringLiteral("date, bill_number, vendor_invoice, party_name, party_gstin, tds_section, "
+                       "tds_rate_micro, subtotal_paise, tds_amount_paise"),
+        from, params, QStringLiteral("date, id"),
+        [](const QVariantMap& r) {
+            return QJsonObject{
+                {QStringLiteral("date"), text(r, "date")},
+                {QStringLiteral("invoice_number"), text(r, "bill_number")},
+                {QStringLiteral("vendor_invoice"), text(r, "vendor_invoice")},
+                {QStringLiteral("vendor"), text(r, "party_name")},
+                {QStringLiteral("pan"), panOf(text(r, "party_gstin"))},
+                {QStringLiteral("tds_section"), text(r, "tds_section")},
+                {QStringLiteral("tds_rate"), rateNumber(number(r, "tds_rate_micro"))},
+                {QStringLiteral("subtotal"), rupees(number(r, "subtotal_paise"))},
+                {QStringLiteral("tds_amount"), rupees(number(r, "tds_amount_paise"))},
+            };
+        },
+        shortcuts);
+    reply.body.insert(QStringLiteral("count"), count);
+    reply.body.insert(QStringLiteral("total"), rupees(sections.total));
+    reply.body.insert(QStringLiteral("by_section"), sections.json());
+    reply.body.insert(QStringLiteral("from"), span.from);
+    reply.body.insert(QStringLiteral("to"), span.to);
+    return reply;
 }
 
 Reply tdsReceivable(ActionContext& ctx) {

@@ -2941,6 +2941,15 @@ INSERT INTO ledger_post_queue (source, source_id)
 INSERT INTO ledger_post_queue (source, source_id)
     SELECT 'bank_opening', d.id FROM bank_accounts d WHERE d.opening_paise <> 0;
 )SQL"},
+        // The TDS register pages its bills by date and sums the period per
+        // section from the same entries: one index serves both, the sums
+        // without reading a bill.
+        {"TDS register index with its sums", R"SQL(
+DROP INDEX purchase_bills_tds;
+CREATE INDEX purchase_bills_tds ON purchase_bills(
+    business_id, date, id, tds_section, tds_amount_paise)
+    WHERE deleted_at IS NULL AND tds_section <> '';
+)SQL"},
         // Next step goes here.
     };
     return steps;

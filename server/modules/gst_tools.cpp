@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -57,7 +58,8 @@ QString panOf(const QString& gstin) {
 }
 
 // The rows of a query read column by column, without a map per row: the
-// 2B match reads every bill of a supplier and of the return's month.
+// 2B match reads every bill of a supplier and of the return's month, the TDS
+// register a page of bills each request.
 class Rows {
 public:
     Rows(SqliteDb& db, const QString& sql, const QVariantList& params) : m_db(db.handle()) {
@@ -101,31 +103,10 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// --- gstr2b_reconcile ------------------------------------------------------------
-
-// A bill as the match compares it, and as a matched row shows it.
-struct Bill {
-    qint64 id = 0;
-    QString number;
-    QString vendor;
-    qint64 taxable = 0;
-    qint64 tax = 0;
-};
-
-// Columns 0-5 of both bill queries, in this order.
-const QString kBillColumns = QStringLiteral(
-    "SELECT id, bill_number, party_name, subtotal_paise, "
-    "igst_paise + cgst_paise + sgst_paise AS tax_paise, vendor_invoice, party_gstin, date "
-    "FROM purchase_bills ");
-
-Bill billOf(const Rows& r) {
-    return {r.integer(0), r.text(1), r.text(2), r.integer(3), r.integer(4)};
-}
-
-// A match row: a copy of `shape`, an object that already holds every key of
+// A reply row: a copy of `shape`, an object that already holds every key of
 // the row, with the values set. Setting keys an object has is several times
-// cheaper than adding them one by one, which grows it at every key; a file
-// of 20,000 invoices makes as many rows.
+// cheaper than adding them one by one, which grows it at every key; a 2B
+// file of 20,000 invoices makes as many rows.
 using RowValues = std::initializer_list<std::pair<QLatin1String, QJsonValue>>;
 
 QJsonObject shapeWith(std::initializer_list<const char*> keys) {
@@ -138,6 +119,27 @@ QJsonObject filled(const QJsonObject& shape, RowValues values) {
     QJsonObject row = shape;
     for (const auto& [key, value] : values) row.insert(key, value);
     return row;
+}
+
+// --- gstr2b_reconcile ------------------------------------------------------------
+
+// A bill as the match compares it, and as a matched row shows it.
+struct Bill {
+    qint64 id = 0;
+    QString number;
+    QString vendor;
+    qint64 taxable = 0;
+    qint64 tax = 0;
+};
+
+// The columns of both bill queries; billOf reads the first five.
+const QString kBillColumns = QStringLiteral(
+    "SELECT id, bill_number, party_name, subtotal_paise, "
+    "igst_paise + cgst_paise + sgst_paise AS tax_paise, vendor_invoice, party_gstin, date "
+    "FROM purchase_bills ");
+
+Bill billOf(const Rows& r) {
+    return {r.integer(0), r.text(1), r.text(2), r.integer(3), r.integer(4)};
 }
 
 QString rupeeText(qint64 paise) {
@@ -474,50 +476,69 @@ struct BySection {
     }
 };
 
+// `page` and `limit` as every list reads them (pagedList): whole numbers from
+// 1; no limit, or one above kMaxPageRows, is kMaxPageRows.
+qint64 pagingValue(const ActionContext& ctx, const QString& key, const QString& invalid) {
+    const auto value = RequestValues::integerFromText(ctx.param(key), invalid);
+    if (value && *value < 1)
+        throw ApiError(422, invalid);
+    return value.value_or(key == QLatin1String("page") ? 1 : kMaxPageRows);
+}
+
 // One page of the period's bills with TDS (`page`, `limit` as every list,
 // at most kMaxPageRows rows), in date order. Each page also carries the
 // whole period's figures, summed from the index alone: `by_section`,
 // `total` (the TDS, as the register always answered it) and `count`, the
-// bills over every page.
+// bills over every page. The page is read column by column: a map per row
+// would cost more than the rest of the reply.
 Reply tdsRegister(ActionContext& ctx) {
     const Span span = spanOf(ctx);
+    const qint64 page = pagingValue(ctx, QStringLiteral("page"),
+                                    QStringLiteral("Page must be a whole number from 1"));
+    const qint64 limit =
+        std::min(pagingValue(ctx, QStringLiteral("limit"),
+                             QStringLiteral("Limit must be a whole number from 1")),
+                 kMaxPageRows);
     SqliteDb& db = ctx.db();
-    const QVariantList params{ctx.caller.businessId, span.from, span.to};
     const QString from = QStringLiteral(
         "FROM purchase_bills INDEXED BY purchase_bills_tds "
         "WHERE business_id = ? AND deleted_at IS NULL AND tds_section <> '' "
         "AND date BETWEEN ? AND ?");
     BySection sections;
     qint64 count = 0;
-    for (const QVariantMap& r : db.query(QStringLiteral("SELECT tds_section, COUNT(*) AS bills, "
-                                                        "SUM(tds_amount_paise) AS tds ") +
-                                             from + QStringLiteral(" GROUP BY tds_section"),
-                                         params)) {
-        sections.add(text(r, "tds_section"), number(r, "tds"));
-        count += number(r, "bills");
+    {
+        Rows r(db,
+               QStringLiteral("SELECT tds_section, COUNT(*), SUM(tds_amount_paise) ") + from +
+                   QStringLiteral(" GROUP BY tds_section"),
+               {ctx.caller.businessId, span.from, span.to});
+        while (r.next()) {
+            sections.add(r.text(0), r.integer(2));
+            count += r.integer(1);
+        }
     }
-    PageShortcuts shortcuts;
-    shortcuts.total = count;
-    shortcuts.reverseOrderBy = QStringLiteral("date DESC, id DESC");
-    Reply reply = pagedList(
-        ctx,
-        QStringLiteral("date, bill_number, vendor_invoice, party_name, party_gstin, tds_section, "
-                       "tds_rate_micro, subtotal_paise, tds_amount_paise"),
-        from, params, QStringLiteral("date, id"),
-        [](const QVariantMap& r) {
-            return QJsonObject{
-                {QStringLiteral("date"), text(r, "date")},
-                {QStringLiteral("invoice_number"), text(r, "bill_number")},
-                {QStringLiteral("vendor_invoice"), text(r, "vendor_invoice")},
-                {QStringLiteral("vendor"), text(r, "party_name")},
-                {QStringLiteral("pan"), panOf(text(r, "party_gstin"))},
-                {QStringLiteral("tds_section"), text(r, "tds_section")},
-                {QStringLiteral("tds_rate"), rateNumber(number(r, "tds_rate_micro"))},
-                {QStringLiteral("subtotal"), rupees(number(r, "subtotal_paise"))},
-                {QStringLiteral("tds_amount"), rupees(number(r, "tds_amount_paise"))},
-            };
-        },
-        shortcuts);
+    static const QJsonObject shape =
+        shapeWith({"date", "invoice_number", "vendor_invoice", "vendor", "pan", "tds_section",
+                   "tds_rate", "subtotal", "tds_amount"});
+    QJsonArray data;
+    if (page - 1 <= count / limit) {  // else past the end (and no offset overflow)
+        Rows r(db,
+               QStringLiteral("SELECT date, bill_number, vendor_invoice, party_name, party_gstin, "
+                              "tds_section, tds_rate_micro, subtotal_paise, tds_amount_paise ") +
+                   from + QStringLiteral(" ORDER BY date, id LIMIT ? OFFSET ?"),
+               {ctx.caller.businessId, span.from, span.to, limit, (page - 1) * limit});
+        while (r.next()) {
+            data.append(filled(shape, {{QLatin1String("date"), r.text(0)},
+                                       {QLatin1String("invoice_number"), r.text(1)},
+                                       {QLatin1String("vendor_invoice"), r.text(2)},
+                                       {QLatin1String("vendor"), r.text(3)},
+                                       {QLatin1String("pan"), panOf(r.text(4))},
+                                       {QLatin1String("tds_section"), r.text(5)},
+                                       {QLatin1String("tds_rate"), rateNumber(r.integer(6))},
+                                       {QLatin1String("subtotal"), rupees(r.integer(7))},
+                                       {QLatin1String("tds_amount"), rupees(r.integer(8))}}));
+        }
+    }
+    Reply reply = Reply::list(data, count, page, limit);
     reply.body.insert(QStringLiteral("count"), count);
     reply.body.insert(QStringLiteral("total"), rupees(sections.total));
     reply.body.insert(QStringLiteral("by_section"), sections.json());

@@ -1,20 +1,35 @@
 // Server time of the GST tools: on a business with 100,000 sales invoices
 // over two years (VELTRONA_BENCH_INVOICES=1000000 seeds a million), the
-// GSTR-9 summary of the last financial year and both TDS registers of it;
-// then the GSTR-2B match of a portal file of 20,000 supplier invoices
-// against 20,000 bills of its month (about half agree, a quarter differ, a
-// quarter are in no bill), which should stay under a second. Each call goes
-// through the dispatcher, without HTTP.
+// GSTR-9 summary of the last financial year and both TDS registers of it
+// (the purchase register with the 10,000 bills with TDS a year that a
+// million invoices bring: its first and its last page of 500); then the
+// GSTR-2B match of a portal file of 20,000 supplier invoices against 20,000
+// bills of its month (about half agree, a quarter differ, a quarter are in
+// no bill), which should stay under a second. Each call goes through the
+// dispatcher, without HTTP.
 //     build-rel/bench/bench_server_gst_tools --benchmark_repetitions=5
 //         --benchmark_report_aggregates_only=true
+//
+// Measured on the shared 8-core machine (load average 26-29), Check build,
+// two runs each of before and after, alternated; mean wall / CPU:
+//                             before (one reply of the      after (paged,
+//                             year, map per row)            column by column)
+//   TDS register, page 1      296-314 ms / 248-278 ms       6.2-8.8 ms / 4.9-8.0 ms
+//   TDS register, last page   (the same whole year)         6.7-9.9 ms / 5.3-8.8 ms
+//   GSTR-2B match, 20,000     1,747-2,217 ms /              569-711 ms /
+//                             1,391-1,829 ms                484-538 ms
+//   (2B medians: 1,532-2,045 / 1,213-1,658 ms before, 463-670 / 395-452 ms
+//   after; the first call of a process is the slowest, its heap still cold.)
 #include "core/database/sqlite_db.h"
 #include "support/program_pages.h"
 #include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -40,9 +55,21 @@ void BM_Gstr9Year(benchmark::State& state) {
     call(state, QStringLiteral("/business_tools.php?action=gstr9&fy=2024"));
 }
 
+// The first page of the year (with the year's figures), and its last page.
 void BM_TdsRegisterYear(benchmark::State& state) {
     call(state, QStringLiteral("/business_tools.php?action=tds_register&from=2024-04-01"
-                               "&to=2025-03-31"));
+                               "&to=2025-03-31&page=1&limit=500"));
+}
+
+void BM_TdsRegisterYearLastPage(benchmark::State& state) {
+    const srv::Reply first =
+        seeded->get(QStringLiteral("/business_tools.php?action=tds_register&from=2024-04-01"
+                                   "&to=2025-03-31&page=1&limit=500"));
+    const qint64 pages =
+        std::max<qint64>(1, (first.body.value(QStringLiteral("count")).toInteger() + 499) / 500);
+    call(state, QStringLiteral("/business_tools.php?action=tds_register&from=2024-04-01"
+                               "&to=2025-03-31&page=%1&limit=500")
+                    .arg(pages));
 }
 
 void BM_TdsReceivableYear(benchmark::State& state) {
@@ -117,6 +144,41 @@ QJsonObject addBillsAndPortalFile(bench::SeededServer& server) {
     return {{QStringLiteral("data"), file}};
 }
 
+// A million invoices bring 10,000 bills with TDS a year (one bill with TDS
+// per fifty invoices, over two years): the register's year gets what it
+// lacks of them, dated over the year under four sections, so its pages and
+// sums read what they would at that scale.
+void addTdsBillsOfAMillionInvoices(bench::SeededServer& server) {
+    constexpr int kTdsBillsAYear = 10'000;
+    SqliteDb db;
+    db.open(server.dbPath());
+    const qint64 business =
+        db.scalar(QStringLiteral("SELECT MIN(id) FROM businesses")).toLongLong();
+    const qint64 vendor =
+        db.scalar(QStringLiteral("SELECT MIN(id) FROM parties WHERE business_id = ? AND "
+                                 "type = 'vendor'"),
+                  {business})
+            .toLongLong();
+    const qint64 have =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM purchase_bills WHERE business_id = ? "
+                                 "AND deleted_at IS NULL AND tds_section <> '' "
+                                 "AND date BETWEEN '2024-04-01' AND '2025-03-31'"),
+                  {business})
+            .toLongLong();
+    const char* const sections[] = {"194C", "194J", "194Q", "194H"};
+    db.exec(QStringLiteral("BEGIN"));
+    for (qint64 n = have; n < kTdsBillsAYear; ++n)
+        db.execute(QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, "
+                                  "vendor_invoice, vendor_id, party_name, party_gstin, date, "
+                                  "subtotal_paise, total_paise, tds_section, tds_rate_micro, "
+                                  "tds_amount_paise) VALUES (?, ?, ?, ?, 'Bench Contractor', "
+                                  "'29AAGCB7383J1Z4', ?, 5000000, 5000000, ?, 1000000, 50000)"),
+                   {business, QStringLiteral("TB-%1").arg(n), QStringLiteral("C-%1").arg(n), vendor,
+                    QDate(2024, 4, 1).addDays(n % 365).toString(Qt::ISODate),
+                    QString::fromLatin1(sections[n % 4])});
+    db.exec(QStringLiteral("COMMIT"));
+}
+
 }  // namespace
 
 static int benchPage(int argc, char** argv) {
@@ -130,6 +192,7 @@ static int benchPage(int argc, char** argv) {
     std::fprintf(stderr, "%s %d invoices over %d days in %.1f s\n",
                  history.fromCache() ? "copied the seeded" : "seeded", plan.invoices, plan.days,
                  seconds);
+    addTdsBillsOfAMillionInvoices(history);
     QJsonObject body = addBillsAndPortalFile(history);
     seeded = &history;
     portalBody = &body;
@@ -137,6 +200,7 @@ static int benchPage(int argc, char** argv) {
     const std::pair<const char*, Fn> benchmarks[] = {
         {"BM_Gstr9Year", BM_Gstr9Year},
         {"BM_TdsRegisterYear", BM_TdsRegisterYear},
+        {"BM_TdsRegisterYearLastPage", BM_TdsRegisterYearLastPage},
         {"BM_TdsReceivableYear", BM_TdsReceivableYear},
         {"BM_Gstr2bMatch20k", BM_Gstr2bMatch20k},
     };

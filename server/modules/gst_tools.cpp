@@ -9,6 +9,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "http/action_registry.h"
+#include "http/paged_list.h"
 #include "http/request_values.h"
 #include "modules/gst_books.h"
 #include "modules/gstr2b_reader.h"
@@ -16,11 +17,14 @@
 #include "modules/sales_common.h"
 #include "store/figures.h"
 
+#include <sqlite3.h>
+
 #include <QDate>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <map>
 #include <tuple>
 
@@ -53,33 +57,90 @@ QString panOf(const QString& gstin) {
     return GstUtils::isValidGstin(g) ? g.mid(2, 10) : QString();
 }
 
+// The rows of a query read column by column, without a map per row: the
+// 2B match reads every bill of a supplier and of the return's month, the TDS
+// register a page of bills each request.
+class Rows {
+public:
+    Rows(SqliteDb& db, const QString& sql, const QVariantList& params) : m_db(db.handle()) {
+        const QByteArray utf8 = sql.toUtf8();
+        check(sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr));
+        for (int i = 0; i < params.size(); ++i) {
+            const QVariant& v = params.at(i);
+            if (v.typeId() == QMetaType::QString) {
+                const QByteArray value = v.toString().toUtf8();
+                check(sqlite3_bind_text(m_stmt, i + 1, value.constData(), int(value.size()),
+                                        SQLITE_TRANSIENT));
+            } else {
+                check(sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong()));
+            }
+        }
+    }
+    ~Rows() { sqlite3_finalize(m_stmt); }
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+
+    bool next() {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            check(rc);
+        return false;
+    }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
+    }
+
+private:
+    void check(int rc) const {
+        if (rc != SQLITE_OK)
+            throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A reply row: a copy of `shape`, an object that already holds every key of
+// the row, with the values set. Setting keys an object has is several times
+// cheaper than adding them one by one, which grows it at every key; a 2B
+// file of 20,000 invoices makes as many rows.
+using RowValues = std::initializer_list<std::pair<QLatin1String, QJsonValue>>;
+
+QJsonObject shapeWith(std::initializer_list<const char*> keys) {
+    QJsonObject shape;
+    for (const char* key : keys) shape.insert(QLatin1String(key), QJsonValue());
+    return shape;
+}
+
+QJsonObject filled(const QJsonObject& shape, RowValues values) {
+    QJsonObject row = shape;
+    for (const auto& [key, value] : values) row.insert(key, value);
+    return row;
+}
+
 // --- gstr2b_reconcile ------------------------------------------------------------
 
+// A bill as the match compares it, and as a matched row shows it.
 struct Bill {
     qint64 id = 0;
     QString number;
-    QString vendorInvoice;
     QString vendor;
-    QString gstin;
-    QString date;
     qint64 taxable = 0;
     qint64 tax = 0;
 };
 
-Bill billOf(const QVariantMap& r) {
-    return {number(r, "id"),
-            text(r, "bill_number"),
-            text(r, "vendor_invoice"),
-            text(r, "party_name"),
-            text(r, "party_gstin"),
-            text(r, "date"),
-            number(r, "subtotal_paise"),
-            number(r, "tax_paise")};
-}
-
+// The columns of both bill queries; billOf reads the first five.
 const QString kBillColumns = QStringLiteral(
-    "SELECT id, bill_number, vendor_invoice, party_name, party_gstin, date, subtotal_paise, "
-    "igst_paise + cgst_paise + sgst_paise AS tax_paise FROM purchase_bills ");
+    "SELECT id, bill_number, party_name, subtotal_paise, "
+    "igst_paise + cgst_paise + sgst_paise AS tax_paise, vendor_invoice, party_gstin, date "
+    "FROM purchase_bills ");
+
+Bill billOf(const Rows& r) {
+    return {r.integer(0), r.text(1), r.text(2), r.integer(3), r.integer(4)};
+}
 
 QString rupeeText(qint64 paise) {
     const qint64 whole = (paise < 0 ? -paise : paise);
@@ -110,28 +171,30 @@ Reply gstr2bReconcile(ActionContext& ctx) {
     for (const QString& gstin : suppliers) {
         if (gstin.isEmpty())
             continue;
-        for (const QVariantMap& r :
-             db.query(kBillColumns + QStringLiteral("INDEXED BY purchase_bills_gstin "
-                                                    "WHERE business_id = ? AND party_gstin = ? "
-                                                    "AND deleted_at IS NULL ORDER BY date, id"),
-                      {business, gstin})) {
-            Bill b = billOf(r);
-            bills[gstin + QLatin1Char('|') + gstr2b::invoiceKey(b.vendorInvoice)].append(b);
-        }
+        Rows r(db,
+               kBillColumns + QStringLiteral("INDEXED BY purchase_bills_gstin "
+                                             "WHERE business_id = ? AND party_gstin = ? "
+                                             "AND deleted_at IS NULL ORDER BY date, id"),
+               {business, gstin});
+        const QString prefix = gstin + QLatin1Char('|');
+        while (r.next()) bills[prefix + gstr2b::invoiceKey(r.text(5))].append(billOf(r));
     }
 
+    static const QJsonObject inBoth =
+        shapeWith({"supplier", "gstin", "invoice_no", "date", "taxable", "tax", "status", "bill_no",
+                   "book_taxable", "book_tax", "difference", "note"});
+    static const QJsonObject notInBooks =
+        shapeWith({"supplier", "gstin", "invoice_no", "date", "taxable", "tax", "status",
+                   "difference", "note"});
+    static const QJsonObject notIn2b =
+        shapeWith({"status", "supplier", "gstin", "invoice_no", "bill_no", "date", "book_taxable",
+                   "book_tax", "difference", "note"});
+
     QSet<qint64> matchedBills;
+    matchedBills.reserve(file.invoices.size());
     QJsonArray rows;
     qint64 counts[4] = {0, 0, 0, 0};  // matched, mismatch, missing_in_books, missing_in_2b
     for (const gstr2b::PortalInvoice& p : file.invoices) {
-        QJsonObject row{
-            {QStringLiteral("supplier"), p.supplierName},
-            {QStringLiteral("gstin"), p.supplierGstin},
-            {QStringLiteral("invoice_no"), p.number},
-            {QStringLiteral("date"), p.date},
-            {QStringLiteral("taxable"), rupees(p.taxablePaise)},
-            {QStringLiteral("tax"), rupees(p.taxPaise)},
-        };
         const Bill* bill = nullptr;
         if (!p.key.isEmpty()) {
             const auto found = bills.constFind(p.supplierGstin + QLatin1Char('|') + p.key);
@@ -148,27 +211,40 @@ Reply gstr2bReconcile(ActionContext& ctx) {
         }
         if (!bill) {
             ++counts[2];
-            row.insert(QStringLiteral("status"), QStringLiteral("missing_in_books"));
-            row.insert(QStringLiteral("difference"), rupees(p.taxPaise));
-            row.insert(QStringLiteral("note"), QStringLiteral("No purchase bill with this "
-                                                              "supplier GSTIN and invoice number"));
-        } else {
-            matchedBills.insert(bill->id);
-            const qint64 taxableDiff = p.taxablePaise - bill->taxable;
-            const qint64 taxDiff = p.taxPaise - bill->tax;
-            const QString note = mismatchNote(taxableDiff, taxDiff);
-            ++counts[note.isEmpty() ? 0 : 1];
-            if (p.supplierName.isEmpty())
-                row.insert(QStringLiteral("supplier"), bill->vendor);
-            row.insert(QStringLiteral("status"),
-                       note.isEmpty() ? QStringLiteral("matched") : QStringLiteral("mismatch"));
-            row.insert(QStringLiteral("bill_no"), bill->number);
-            row.insert(QStringLiteral("book_taxable"), rupees(bill->taxable));
-            row.insert(QStringLiteral("book_tax"), rupees(bill->tax));
-            row.insert(QStringLiteral("difference"), rupees(taxDiff));
-            row.insert(QStringLiteral("note"), note);
+            rows.append(
+                filled(notInBooks, {{QLatin1String("supplier"), p.supplierName},
+                                    {QLatin1String("gstin"), p.supplierGstin},
+                                    {QLatin1String("invoice_no"), p.number},
+                                    {QLatin1String("date"), p.date},
+                                    {QLatin1String("taxable"), rupees(p.taxablePaise)},
+                                    {QLatin1String("tax"), rupees(p.taxPaise)},
+                                    {QLatin1String("status"), QStringLiteral("missing_in_books")},
+                                    {QLatin1String("difference"), rupees(p.taxPaise)},
+                                    {QLatin1String("note"),
+                                     QStringLiteral("No purchase bill with this supplier GSTIN and "
+                                                    "invoice number")}}));
+            continue;
         }
-        rows.append(row);
+        matchedBills.insert(bill->id);
+        const qint64 taxableDiff = p.taxablePaise - bill->taxable;
+        const qint64 taxDiff = p.taxPaise - bill->tax;
+        const QString note = mismatchNote(taxableDiff, taxDiff);
+        ++counts[note.isEmpty() ? 0 : 1];
+        rows.append(filled(
+            inBoth,
+            {{QLatin1String("supplier"), p.supplierName.isEmpty() ? bill->vendor : p.supplierName},
+             {QLatin1String("gstin"), p.supplierGstin},
+             {QLatin1String("invoice_no"), p.number},
+             {QLatin1String("date"), p.date},
+             {QLatin1String("taxable"), rupees(p.taxablePaise)},
+             {QLatin1String("tax"), rupees(p.taxPaise)},
+             {QLatin1String("status"),
+              note.isEmpty() ? QStringLiteral("matched") : QStringLiteral("mismatch")},
+             {QLatin1String("bill_no"), bill->number},
+             {QLatin1String("book_taxable"), rupees(bill->taxable)},
+             {QLatin1String("book_tax"), rupees(bill->tax)},
+             {QLatin1String("difference"), rupees(taxDiff)},
+             {QLatin1String("note"), note}}));
     }
 
     // The bills of the return's month that no portal invoice matched: the
@@ -176,29 +252,29 @@ Reply gstr2bReconcile(ActionContext& ctx) {
     qint64 atRisk = 0;
     if (file.month != 0) {
         const QDate first(file.year, file.month, 1);
-        for (const QVariantMap& r :
-             db.query(kBillColumns + QStringLiteral("WHERE business_id = ? AND deleted_at IS NULL "
-                                                    "AND date BETWEEN ? AND ? ORDER BY date, id"),
-                      {business, first.toString(Qt::ISODate),
-                       first.addMonths(1).addDays(-1).toString(Qt::ISODate)})) {
-            const Bill b = billOf(r);
-            if (matchedBills.contains(b.id))
+        Rows r(db,
+               kBillColumns + QStringLiteral("WHERE business_id = ? AND deleted_at IS NULL "
+                                             "AND date BETWEEN ? AND ? ORDER BY date, id"),
+               {business, first.toString(Qt::ISODate),
+                first.addMonths(1).addDays(-1).toString(Qt::ISODate)});
+        while (r.next()) {
+            if (matchedBills.contains(r.integer(0)))
                 continue;
+            const Bill b = billOf(r);
             ++counts[3];
             atRisk += b.tax;
-            rows.append(QJsonObject{
-                {QStringLiteral("status"), QStringLiteral("missing_in_2b")},
-                {QStringLiteral("supplier"), b.vendor},
-                {QStringLiteral("gstin"), b.gstin},
-                {QStringLiteral("invoice_no"), b.vendorInvoice},
-                {QStringLiteral("bill_no"), b.number},
-                {QStringLiteral("date"), portalDate(b.date)},
-                {QStringLiteral("book_taxable"), rupees(b.taxable)},
-                {QStringLiteral("book_tax"), rupees(b.tax)},
-                {QStringLiteral("difference"), rupees(-b.tax)},
-                {QStringLiteral("note"), QStringLiteral("Not in the supplier's GSTR-1 for this "
-                                                        "period")},
-            });
+            rows.append(filled(notIn2b, {{QLatin1String("status"), QStringLiteral("missing_in_2b")},
+                                         {QLatin1String("supplier"), b.vendor},
+                                         {QLatin1String("gstin"), r.text(6)},
+                                         {QLatin1String("invoice_no"), r.text(5)},
+                                         {QLatin1String("bill_no"), b.number},
+                                         {QLatin1String("date"), portalDate(r.text(7))},
+                                         {QLatin1String("book_taxable"), rupees(b.taxable)},
+                                         {QLatin1String("book_tax"), rupees(b.tax)},
+                                         {QLatin1String("difference"), rupees(-b.tax)},
+                                         {QLatin1String("note"),
+                                          QStringLiteral("Not in the supplier's GSTR-1 for this "
+                                                         "period")}}));
         }
     }
     return Reply::ok(
@@ -400,36 +476,75 @@ struct BySection {
     }
 };
 
+// `page` and `limit` as every list reads them (pagedList): whole numbers from
+// 1; no limit, or one above kMaxPageRows, is kMaxPageRows.
+qint64 pagingValue(const ActionContext& ctx, const QString& key, const QString& invalid) {
+    const auto value = RequestValues::integerFromText(ctx.param(key), invalid);
+    if (value && *value < 1)
+        throw ApiError(422, invalid);
+    return value.value_or(key == QLatin1String("page") ? 1 : kMaxPageRows);
+}
+
+// One page of the period's bills with TDS (`page`, `limit` as every list,
+// at most kMaxPageRows rows), in date order. Each page also carries the
+// whole period's figures, summed from the index alone: `by_section`,
+// `total` (the TDS, as the register always answered it) and `count`, the
+// bills over every page. The page is read column by column: a map per row
+// would cost more than the rest of the reply.
 Reply tdsRegister(ActionContext& ctx) {
     const Span span = spanOf(ctx);
-    QJsonArray rows;
+    const qint64 page = pagingValue(ctx, QStringLiteral("page"),
+                                    QStringLiteral("Page must be a whole number from 1"));
+    const qint64 limit =
+        std::min(pagingValue(ctx, QStringLiteral("limit"),
+                             QStringLiteral("Limit must be a whole number from 1")),
+                 kMaxPageRows);
+    SqliteDb& db = ctx.db();
+    const QString from = QStringLiteral(
+        "FROM purchase_bills INDEXED BY purchase_bills_tds "
+        "WHERE business_id = ? AND deleted_at IS NULL AND tds_section <> '' "
+        "AND date BETWEEN ? AND ?");
     BySection sections;
-    for (const QVariantMap& r : ctx.db().query(
-             QStringLiteral("SELECT date, bill_number, vendor_invoice, party_name, party_gstin, "
-                            "tds_section, tds_rate_micro, subtotal_paise, tds_amount_paise "
-                            "FROM purchase_bills INDEXED BY purchase_bills_tds "
-                            "WHERE business_id = ? AND deleted_at IS NULL AND tds_section <> '' "
-                            "AND date BETWEEN ? AND ? ORDER BY date, id"),
-             {ctx.caller.businessId, span.from, span.to})) {
-        const qint64 tds = number(r, "tds_amount_paise");
-        sections.add(text(r, "tds_section"), tds);
-        rows.append(QJsonObject{
-            {QStringLiteral("date"), text(r, "date")},
-            {QStringLiteral("invoice_number"), text(r, "bill_number")},
-            {QStringLiteral("vendor_invoice"), text(r, "vendor_invoice")},
-            {QStringLiteral("vendor"), text(r, "party_name")},
-            {QStringLiteral("pan"), panOf(text(r, "party_gstin"))},
-            {QStringLiteral("tds_section"), text(r, "tds_section")},
-            {QStringLiteral("tds_rate"), rateNumber(number(r, "tds_rate_micro"))},
-            {QStringLiteral("subtotal"), rupees(number(r, "subtotal_paise"))},
-            {QStringLiteral("tds_amount"), rupees(tds)},
-        });
+    qint64 count = 0;
+    {
+        Rows r(db,
+               QStringLiteral("SELECT tds_section, COUNT(*), SUM(tds_amount_paise) ") + from +
+                   QStringLiteral(" GROUP BY tds_section"),
+               {ctx.caller.businessId, span.from, span.to});
+        while (r.next()) {
+            sections.add(r.text(0), r.integer(2));
+            count += r.integer(1);
+        }
     }
-    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("from"), span.from},
-                                            {QStringLiteral("to"), span.to},
-                                            {QStringLiteral("data"), rows},
-                                            {QStringLiteral("by_section"), sections.json()},
-                                            {QStringLiteral("total"), rupees(sections.total)}});
+    static const QJsonObject shape =
+        shapeWith({"date", "invoice_number", "vendor_invoice", "vendor", "pan", "tds_section",
+                   "tds_rate", "subtotal", "tds_amount"});
+    QJsonArray data;
+    if (page - 1 <= count / limit) {  // else past the end (and no offset overflow)
+        Rows r(db,
+               QStringLiteral("SELECT date, bill_number, vendor_invoice, party_name, party_gstin, "
+                              "tds_section, tds_rate_micro, subtotal_paise, tds_amount_paise ") +
+                   from + QStringLiteral(" ORDER BY date, id LIMIT ? OFFSET ?"),
+               {ctx.caller.businessId, span.from, span.to, limit, (page - 1) * limit});
+        while (r.next()) {
+            data.append(filled(shape, {{QLatin1String("date"), r.text(0)},
+                                       {QLatin1String("invoice_number"), r.text(1)},
+                                       {QLatin1String("vendor_invoice"), r.text(2)},
+                                       {QLatin1String("vendor"), r.text(3)},
+                                       {QLatin1String("pan"), panOf(r.text(4))},
+                                       {QLatin1String("tds_section"), r.text(5)},
+                                       {QLatin1String("tds_rate"), rateNumber(r.integer(6))},
+                                       {QLatin1String("subtotal"), rupees(r.integer(7))},
+                                       {QLatin1String("tds_amount"), rupees(r.integer(8))}}));
+        }
+    }
+    Reply reply = Reply::list(data, count, page, limit);
+    reply.body.insert(QStringLiteral("count"), count);
+    reply.body.insert(QStringLiteral("total"), rupees(sections.total));
+    reply.body.insert(QStringLiteral("by_section"), sections.json());
+    reply.body.insert(QStringLiteral("from"), span.from);
+    reply.body.insert(QStringLiteral("to"), span.to);
+    return reply;
 }
 
 Reply tdsReceivable(ActionContext& ctx) {

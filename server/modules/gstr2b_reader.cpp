@@ -80,8 +80,14 @@ void readOne(const QJsonObject& outer, PortalFile& file) {
         }
     }
     const QJsonObject docs = data.value(QLatin1String("docdata")).toObject();
-    for (const QJsonValue& supplier : docs.value(QLatin1String("b2b")).toArray())
-        readSupplier(supplier.toObject(), file.invoices);
+    const QJsonArray suppliers = docs.value(QLatin1String("b2b")).toArray();
+    // Room for every invoice at once: a file holds tens of thousands, and
+    // growing the list step by step moves them all each time.
+    qsizetype count = file.invoices.size();
+    for (const QJsonValue& supplier : suppliers)
+        count += supplier.toObject().value(QLatin1String("inv")).toArray().size();
+    file.invoices.reserve(count);
+    for (const QJsonValue& supplier : suppliers) readSupplier(supplier.toObject(), file.invoices);
 }
 
 }  // namespace

@@ -2941,6 +2941,17 @@ INSERT INTO ledger_post_queue (source, source_id)
 INSERT INTO ledger_post_queue (source, source_id)
     SELECT 'bank_opening', d.id FROM bank_accounts d WHERE d.opening_paise <> 0;
 )SQL"},
+        // The TDS register pages its bills by date and sums the period per
+        // section from the same entries: one index serves both, the sums
+        // and the skipped rows of a deep page without reading a bill
+        // (deleted_at, NULL in every entry, is there so the index covers the
+        // register's WHERE).
+        {"TDS register index with its sums", R"SQL(
+DROP INDEX purchase_bills_tds;
+CREATE INDEX purchase_bills_tds ON purchase_bills(
+    business_id, date, id, tds_section, tds_amount_paise, deleted_at)
+    WHERE deleted_at IS NULL AND tds_section <> '';
+)SQL"},
         // Next step goes here.
     };
     return steps;

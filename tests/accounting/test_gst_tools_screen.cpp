@@ -105,11 +105,13 @@ private slots:
         m_fake->setHandler([this](const httplib::Request& req, httplib::Response& res) {
             const QString action = QString::fromStdString(req.get_param_value("action"));
             const QString fy = QString::fromStdString(req.get_param_value("fy"));
+            const QString page = QString::fromStdString(req.get_param_value("page"));
             QPair<int, QByteArray> reply{200, QByteArrayLiteral("{\"success\":true}")};
             int delay = 0;
             {
                 std::lock_guard lock(m_mutex);
-                reply = m_replies.value(action, reply);
+                reply = m_replies.value(action + QLatin1Char('#') + page,
+                                        m_replies.value(action, reply));
                 delay = m_delayMs.value(fy);
             }
             if (delay > 0)
@@ -266,7 +268,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !reg->isLoading() && !in->isLoading(); }));
         QCOMPARE(targets(QStringLiteral("tds_register")),
                  QStringList{QStringLiteral("/erp/api/business_tools.php?action=tds_register"
-                                            "&from=2025-04-01&to=2026-02-10")});
+                                            "&from=2025-04-01&to=2026-02-10&page=1&limit=500")});
         QCOMPARE(targets(QStringLiteral("tds_receivable")),
                  QStringList{QStringLiteral("/erp/api/business_tools.php?action=tds_receivable"
                                             "&from=2025-04-01&to=2026-02-10")});
@@ -277,6 +279,48 @@ private slots:
         // Nothing came: the total tile alone, at 0.
         QCOMPARE(tileTexts(in->figureTiles()), QStringList{"TDS receivable=" + money(0)});
         QVERIFY(in->table()->showsEmptyText());
+    }
+
+    // 1,201 bills come in three pages: the table and its export hold all of
+    // them, in order, and the tiles are the first page's figures.
+    void tdsRegisterPagesPastTheCap() {
+        constexpr int kBills = 1201;
+        const auto page = [](int first, int rows) {
+            QByteArray body = R"({"count": 1201, "by_section": {"194C": 1201}, "total": 1201,
+                                  "data": [)";
+            for (int n = first; n < first + rows; ++n)
+                body += QStringLiteral(R"(%1{"date": "2025-05-10", "invoice_number": "PB-%2",
+                                         "vendor": "Acme", "tds_section": "194C",
+                                         "tds_rate": 1, "subtotal": 100, "tds_amount": 1})")
+                            .arg(n == first ? "" : ",")
+                            .arg(n)
+                            .toUtf8();
+            return body + "]}";
+        };
+        answer(QStringLiteral("tds_register#1"), page(0, 500));
+        answer(QStringLiteral("tds_register#2"), page(500, 500));
+        answer(QStringLiteral("tds_register#3"), page(1000, kBills - 1000));
+        auto screen = show(3);
+        GstTdsTab* reg = screen->tdsTab();
+        QVERIFY(test::waitUntil([&] { return !reg->isLoading(); }));
+        QStringList asked;
+        for (const QString& target : targets(QStringLiteral("tds_register")))
+            asked << target.section(QLatin1Char('&'), -2);
+        QCOMPARE(asked, (QStringList{"page=1&limit=500", "page=2&limit=500", "page=3&limit=500"}));
+        QCOMPARE(reg->model()->rowCount(), kBills);
+        QCOMPARE(test::shownRow(*reg->model(), 500)[1], QStringLiteral("PB-500"));
+        QCOMPARE(test::shownRow(*reg->model(), kBills - 1)[1], QStringLiteral("PB-1200"));
+        QCOMPARE(tileTexts(reg->figureTiles()),
+                 (QStringList{"Total TDS deducted=" + money(1201), "Section 194C=" + money(1201)}));
+
+        const QString path = m_env->dir() + QStringLiteral("/tds.csv");
+        m_dialogs->answerNext(path);
+        test::run(reg->exportButton()->exportAs(false));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1 + kBills);
+        QVERIFY(lines.last().contains("PB-1200"));
     }
 };
 

@@ -255,6 +255,75 @@ private slots:
                  422);
     }
 
+    // 1,201 bills with TDS over the year, many on one day, beside a deleted
+    // one and one without a section: pages of at most 500 in date and entry
+    // order that together hold each bill once, and the year's figures on
+    // every page, the last included.
+    void tdsRegisterPagesPastTheCap() {
+        const Shop shop = newShop(QStringLiteral("tdspages"));
+        constexpr int kBills = 1201;
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        db.exec("BEGIN");
+        const auto insert = [&](int n, const QString& section, const QVariant& deletedAt) {
+            db.execute(
+                "INSERT INTO purchase_bills (business_id, bill_number, vendor_invoice, "
+                "vendor_id, party_name, party_gstin, date, subtotal_paise, total_paise, "
+                "tds_section, tds_rate_micro, tds_amount_paise, deleted_at) "
+                "VALUES (?, ?, ?, ?, 'Acme Supplies', ?, ?, 100000, 100000, ?, 1000000, ?, ?)",
+                {shop.businessId, QStringLiteral("PB-%1").arg(n), QStringLiteral("V-%1").arg(n),
+                 shop.vendorId, kVendorGstin,
+                 QDate(2025, 4, 1).addDays((n * 7) % 300).toString(Qt::ISODate), section, 100 + n,
+                 deletedAt});
+        };
+        qint64 c = 0, j = 0;  // paise per section
+        for (int n = 0; n < kBills; ++n) {
+            const bool is194C = n % 3 != 0;
+            insert(n, is194C ? QStringLiteral("194C") : QStringLiteral("194J"), QVariant());
+            (is194C ? c : j) += 100 + n;
+        }
+        insert(kBills, QStringLiteral("194C"), QStringLiteral("2025-06-30"));  // deleted
+        insert(kBills + 1, QString(), QVariant());                             // no TDS
+        db.exec("COMMIT");
+
+        const QString year =
+            QStringLiteral("/business_tools.php?action=tds_register&from=2025-04-01&to=2026-03-31");
+        QStringList seen;
+        QString lastKey;
+        for (int page = 1; page <= 4; ++page) {
+            const HttpResult r =
+                m_server.get(year + QStringLiteral("&page=%1&limit=500").arg(page), shop.token);
+            QCOMPARE(r.status, 200);
+            const QJsonArray rows = r.json.value("data").toArray();
+            QCOMPARE(rows.size(), page < 3 ? 500 : page == 3 ? kBills - 1000 : 0);
+            QCOMPARE(r.json.value("count").toInteger(), kBills);
+            QCOMPARE(r.json.value("page").toInteger(), page);
+            QCOMPARE(r.json.value("limit").toInteger(), 500);
+            QCOMPARE(r.json.value("by_section").toObject(),
+                     (QJsonObject{{"194C", c / 100.0}, {"194J", j / 100.0}}));
+            QCOMPARE(num(r.json, "total"), (c + j) / 100.0);
+            for (const QJsonValue& v : rows) {
+                const QJsonObject row = v.toObject();
+                const int n = row.value("invoice_number").toString().mid(3).toInt();
+                // date, then the order the bills were entered in
+                const QString key = row.value("date").toString() +
+                                    QStringLiteral("|%1").arg(n, 5, 10, QLatin1Char('0'));
+                QVERIFY2(key > lastKey, qPrintable(key));
+                lastKey = key;
+                seen << row.value("invoice_number").toString();
+            }
+        }
+        QCOMPARE(seen.size(), kBills);
+
+        // No paging asked, or more than the cap: the first 500.
+        for (const QString& paging : {QString(), QStringLiteral("&limit=2000")}) {
+            const HttpResult r = m_server.get(year + paging, shop.token);
+            QCOMPARE(r.json.value("data").toArray().size(), 500);
+            QCOMPARE(r.json.value("limit").toInteger(), 500);
+        }
+        QCOMPARE(m_server.get(year + QStringLiteral("&page=0"), shop.token).status, 422);
+    }
+
     // The year's figures are the sums of its months as the GST reports give
     // them; the HSN rows group the lines by HSN, unit code and rate.
     void annualReturnAddsUpItsMonths() {

@@ -55,7 +55,9 @@ public:
     // empty); a `data` that is not an object raises ParseError.
     QCoro::Task<gst_tools::AnnualSummary> getGstr9(int fyStartYear);
     // GET /business_tools.php?action=tds_register|tds_receivable&from=…&to=…
-    // (ISO dates).
+    // (ISO dates). The register comes in pages (page, limit 500) and is asked
+    // page after page: every bill of the period, with the first page's
+    // figures.
     QCoro::Task<gst_tools::TdsReport> getTdsRegister(QDate from, QDate to);
     QCoro::Task<gst_tools::TdsReport> getTdsReceivable(QDate from, QDate to);
 

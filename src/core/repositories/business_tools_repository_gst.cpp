@@ -41,9 +41,29 @@ QCoro::Task<gst_tools::AnnualSummary> BusinessToolsRepository::getGstr9(int fySt
 }
 
 QCoro::Task<gst_tools::TdsReport> BusinessToolsRepository::getTdsRegister(QDate from, QDate to) {
-    const ApiReply reply =
-        co_await api().getWithBody(kTools, periodQuery(QStringLiteral("tds_register"), from, to));
-    co_return gst_tools::TdsReport::fromReply(reply.body);
+    // The server answers at most a page of bills a request: the register asks
+    // page after page until it holds the period's `count`; the figures come
+    // with each page and the first one's are kept. A reply without `count`
+    // is a server that sent every bill at once.
+    constexpr int kPageRows = 500;
+    gst_tools::TdsReport report;
+    for (int page = 1;; ++page) {
+        QUrlQuery q = periodQuery(QStringLiteral("tds_register"), from, to);
+        q.addQueryItem(QStringLiteral("page"), QString::number(page));
+        q.addQueryItem(QStringLiteral("limit"), QString::number(kPageRows));
+        auto pending = api().getWithBody(kTools, q);
+        const ApiReply reply = co_await std::move(pending);
+        gst_tools::TdsReport part = gst_tools::TdsReport::fromReply(reply.body);
+        const qsizetype got = part.rows.size();
+        if (page == 1)
+            report = std::move(part);
+        else
+            report.rows += part.rows;
+        const QJsonValue count = reply.object.value(QStringLiteral("count"));
+        if (got < kPageRows || !count.isDouble() || report.rows.size() >= count.toInteger())
+            break;
+    }
+    co_return report;
 }
 
 QCoro::Task<gst_tools::TdsReport> BusinessToolsRepository::getTdsReceivable(QDate from, QDate to) {

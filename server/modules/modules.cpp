@@ -35,6 +35,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerAccountingBankActions(registry);
     registerRegisterActions(registry);
     registerStatementActions(registry);
+    registerChequeActions(registry);
 }
 
 }  // namespace srv

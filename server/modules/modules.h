@@ -72,6 +72,8 @@ void registerAccountingBankActions(ActionRegistry& registry);
 void registerRegisterActions(ActionRegistry& registry);
 // /accounting.php trial_balance, balance_sheet, cash_flow (profit_loss reads the same books)
 void registerStatementActions(ActionRegistry& registry);
+// /cheques.php list, add, update_status and delete
+void registerChequeActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

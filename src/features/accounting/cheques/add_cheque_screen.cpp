@@ -153,7 +153,7 @@ AddChequeScreen::AddChequeScreen(ChequeRegister kind, QWidget* parent)
     m_notes->setObjectName(QStringLiteral("notesField"));
     m_notes->setTabChangesFocus(true);
     const int line = m_notes->fontMetrics().lineSpacing();
-    m_notes->setFixedHeight(line * 2 + 18);
+    m_notes->setFixedHeight(line * 2 + 36);
     column->addLayout(FormLabels::labelled(QStringLiteral("Notes"), m_notes, host));
     column->addSpacing(6);
 

@@ -83,7 +83,6 @@ ChequeListPage::ChequeListPage(ChequeRegister kind, QWidget* parent)
     setKeepsContentWhileLoading(true);
     const AppTheme::Tone accent = ui::toneOf(cheques::accent(kind));
     const QColor accentColour = AppTheme::tone(accent);
-    enableExport(cheques::typeLabel(kind) + QStringLiteral(" Cheques"));
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -340,18 +339,9 @@ QFrame* ChequeListPage::makeCard(const ChequeRow& row) {
             Glyph::DoubleCheck, QStringLiteral("Cleared: ") + cheques::shownDate(row.clearanceDate),
             AppTheme::Tone::Success, 12, card, "clearedDate"));
     dates->addStretch(1);
-    column->addLayout(dates);
-    if (!row.notes.isEmpty()) {
-        auto* notes = ui::plainLabel(row.notes, card);
-        notes->setObjectName(QStringLiteral("notes"));
-        notes->setWordWrap(true);
-        AppTheme::setFontSize(notes, 12);
-        AppTheme::setTextTone(notes, AppTheme::Tone::Muted);
-        column->addWidget(notes);
-    }
-
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
+    // The actions share the dates' line, so a card stays two lines high and
+    // the laptop screen shows more of them.
+    QHBoxLayout* actions = dates;
     if (status.canChange) {
         const auto outlined = [card](const QString& text, Glyph glyph, AppTheme::Tone tone,
                                      const char* objectName) {
@@ -359,6 +349,7 @@ QFrame* ChequeListPage::makeCard(const ChequeRow& row) {
             b->setObjectName(QLatin1String(objectName));
             AppTheme::setButtonVariant(b, AppTheme::ButtonVariant::Outlined);
             AppTheme::setButtonTone(b, tone);
+            b->setMinimumWidth(170);
             return b;
         };
         QPushButton* clear = outlined(QStringLiteral("Mark Cleared"), Glyph::Check,
@@ -368,10 +359,8 @@ QFrame* ChequeListPage::makeCard(const ChequeRow& row) {
         connect(clear, &QPushButton::clicked, this, [this, row] { markCleared(row); });
         connect(bounce, &QPushButton::clicked, this,
                 [this, row] { runShowingErrors(this, [this, row] { return markBounced(row); }); });
-        actions->addWidget(clear, 1);
-        actions->addWidget(bounce, 1);
-    } else {
-        actions->addStretch(1);
+        actions->addWidget(clear);
+        actions->addWidget(bounce);
     }
     auto* remove = new QToolButton(card);
     remove->setObjectName(QStringLiteral("deleteChequeButton"));
@@ -382,7 +371,15 @@ QFrame* ChequeListPage::makeCard(const ChequeRow& row) {
     connect(remove, &QToolButton::clicked, this,
             [this, row] { runShowingErrors(this, [this, row] { return deleteCheque(row); }); });
     actions->addWidget(remove);
-    column->addLayout(actions);
+    column->addLayout(dates);
+    if (!row.notes.isEmpty()) {
+        auto* notes = ui::plainLabel(row.notes, card);
+        notes->setObjectName(QStringLiteral("notes"));
+        notes->setWordWrap(true);
+        AppTheme::setFontSize(notes, 12);
+        AppTheme::setTextTone(notes, AppTheme::Tone::Muted);
+        column->addWidget(notes);
+    }
     return card;
 }
 

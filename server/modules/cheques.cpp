@@ -17,6 +17,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
+#include <utility>
 
 namespace srv {
 
@@ -60,9 +62,28 @@ QVariantMap firstRow(SqliteDb& db, const QString& sql, const QVariantList& param
     return rows.isEmpty() ? QVariantMap() : rows.first();
 }
 
-// One page of a register. Without a search the row count and the total come
-// from the running totals; a search counts and adds up the register's rows
-// it matches (read from the register's index and the rows it points at).
+// The page and limit of a list request, as every list reads them.
+std::pair<qint64, qint64> paging(const ActionContext& ctx) {
+    const auto read = [&](const char* key, const QString& invalid) {
+        const auto value = RequestValues::integerFromText(ctx.param(QLatin1String(key)), invalid);
+        if (value && *value < 1)
+            throw ApiError(422, invalid);
+        return value;
+    };
+    const auto page = read("page", QStringLiteral("Page must be a whole number from 1"));
+    const auto limit = read("limit", QStringLiteral("Limit must be a whole number from 1"));
+    return {page.value_or(1), std::min(limit.value_or(kMaxPageRows), kMaxPageRows)};
+}
+
+const QString kColumns = QStringLiteral(
+    "id, type, party_id, party_name, cheque_no, bank_name, branch, amount_paise, status, "
+    "cheque_date, clearance_date, notes");
+
+// One page of a register, newest cheque date first. Without a search the
+// row count and the total come from the running totals and the page from the
+// register's date index. A search scans the register's covering index once
+// for the page's ids, the count and the total of its matches, then reads
+// only the page's rows.
 Reply listCheques(ActionContext& ctx) {
     const QString type = registerType(ctx.param(QStringLiteral("type")));
     const QString status = ctx.param(QStringLiteral("status")).trimmed();
@@ -70,45 +91,74 @@ Reply listCheques(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     SqliteDb& db = ctx.db();
 
-    QString from = QStringLiteral("FROM cheques WHERE business_id = ? AND type = ?");
+    QString where = QStringLiteral("business_id = ? AND type = ?");
     QVariantList params{business, type};
-    QString totalsWhere = QStringLiteral("business_id = ? AND type = ?");
-    QVariantList totalsParams{business, type};
     if (!status.isEmpty()) {
-        from += QStringLiteral(" AND status = ?");
+        where += QStringLiteral(" AND status = ?");
         params << status;
-        totalsWhere += QStringLiteral(" AND status = ?");
-        totalsParams << status;
     }
-    PageShortcuts shortcuts;
-    shortcuts.reverseOrderBy = QStringLiteral("cheque_date, id");
+    Reply reply;
     qint64 totalPaise = 0;
     if (query.isEmpty()) {
         const QVariantMap sums = firstRow(
             db,
             QStringLiteral("SELECT COALESCE(SUM(count), 0) AS n, COALESCE(SUM(paise), 0) AS p "
                            "FROM cheque_totals WHERE ") +
-                totalsWhere,
-            totalsParams);
-        shortcuts.total = sums.value(QStringLiteral("n")).toLongLong();
+                where,
+            params);
         totalPaise = sums.value(QStringLiteral("p")).toLongLong();
+        PageShortcuts shortcuts;
+        shortcuts.total = sums.value(QStringLiteral("n")).toLongLong();
+        shortcuts.reverseOrderBy = QStringLiteral("cheque_date, id");
+        reply = pagedList(ctx, kColumns, QStringLiteral("FROM cheques WHERE ") + where, params,
+                          QStringLiteral("cheque_date DESC, id DESC"), chequeJson, shortcuts);
     } else {
-        from +=
+        const auto [page, limit] = paging(ctx);
+        where +=
             QStringLiteral(" AND (party_name LIKE ? ESCAPE '\\' OR cheque_no LIKE ? ESCAPE '\\')");
         const QString like = likePattern(query);
         params << like << like;
-        const QVariantMap sums = firstRow(
-            db, QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(amount_paise), 0) AS p ") + from,
-            params);
-        shortcuts.total = sums.value(QStringLiteral("n")).toLongLong();
-        totalPaise = sums.value(QStringLiteral("p")).toLongLong();
+        const QString matches =
+            QStringLiteral("FROM cheques INDEXED BY cheques_search WHERE ") + where;
+        // One pass: the page's ids with the count and total of every match.
+        QVariantList pageParams = params;
+        pageParams << limit << (page - 1) * limit;
+        const QList<QVariantMap> hits = db.query(
+            QStringLiteral("SELECT id, COUNT(*) OVER () AS n, SUM(amount_paise) OVER () AS p %1 "
+                           "ORDER BY cheque_date DESC, id DESC LIMIT ? OFFSET ?")
+                .arg(matches),
+            pageParams);
+        qint64 total = 0;
+        if (!hits.isEmpty()) {
+            total = hits.first().value(QStringLiteral("n")).toLongLong();
+            totalPaise = hits.first().value(QStringLiteral("p")).toLongLong();
+        } else if (page > 1) {
+            // Past the last page: the figures still count every match.
+            const QVariantMap sums = firstRow(
+                db,
+                QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(amount_paise), 0) AS p ") +
+                    matches,
+                params);
+            total = sums.value(QStringLiteral("n")).toLongLong();
+            totalPaise = sums.value(QStringLiteral("p")).toLongLong();
+        }
+        QJsonArray data;
+        if (!hits.isEmpty()) {
+            QStringList marks;
+            QVariantList ids;
+            for (const QVariantMap& hit : hits) {
+                marks << QStringLiteral("?");
+                ids << hit.value(QStringLiteral("id"));
+            }
+            const QList<QVariantMap> rows =
+                db.query(QStringLiteral("SELECT %1 FROM cheques WHERE id IN (%2) "
+                                        "ORDER BY cheque_date DESC, id DESC")
+                             .arg(kColumns, marks.join(QLatin1Char(','))),
+                         ids);
+            for (const QVariantMap& row : rows) data.append(chequeJson(row));
+        }
+        reply = Reply::list(data, total, page, limit);
     }
-    Reply reply =
-        pagedList(ctx,
-                  QStringLiteral("id, type, party_id, party_name, cheque_no, bank_name, "
-                                 "branch, amount_paise, status, cheque_date, "
-                                 "clearance_date, notes"),
-                  from, params, QStringLiteral("cheque_date DESC, id DESC"), chequeJson, shortcuts);
     const qint64 dueToday =
         db.scalar(QStringLiteral("SELECT COUNT(*) FROM cheques WHERE business_id = ? AND type = ? "
                                  "AND status = 'pending' AND cheque_date = ?"),

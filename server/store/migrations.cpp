@@ -2946,7 +2946,8 @@ INSERT INTO ledger_post_queue (source, source_id)
         // posts nothing to the books (the payment forms record the money), so
         // it has no trigger beyond its running totals: count and amount per
         // business, register and status, which answer a register's total and
-        // its number of rows without reading the cheques.
+        // its number of rows without reading the cheques. A search scans a
+        // covering index of the register instead.
         {"cheque register", R"SQL(
 CREATE TABLE cheques (
     id INTEGER PRIMARY KEY,
@@ -2969,6 +2970,10 @@ CREATE TABLE cheques (
 CREATE INDEX cheques_register ON cheques(business_id, type, cheque_date, id);
 CREATE INDEX cheques_by_status ON cheques(business_id, type, status, cheque_date, id);
 CREATE INDEX cheques_party ON cheques(party_id) WHERE party_id IS NOT NULL;
+-- A search reads the texts it matches, the date it orders by and the amount
+-- it adds up from this index alone, never the cheques' rows.
+CREATE INDEX cheques_search ON cheques(
+    business_id, type, status, party_name, cheque_no, cheque_date, amount_paise);
 CREATE TABLE cheque_totals (
     business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
     type TEXT NOT NULL,

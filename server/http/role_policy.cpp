@@ -147,6 +147,12 @@ const Rule kRules[] = {
     {"accounting", "balance_sheet", Read, P::viewReports},
     {"accounting", "cash_flow", Read, P::viewReports},
 
+    // The cheque register is the accountant's too.
+    {"cheques", "list", Read, P::viewReports},
+    {"cheques", "add", Write, P::viewReports},
+    {"cheques", "update_status", Write, P::viewReports},
+    {"cheques", "delete", Write, P::viewReports},
+
     {"business_plus", "pricing", Read, EveryRole},
     {"business_plus", "combinable", Read, EveryRole},
     {"business_plus", "item_fields", Read, EveryRole},

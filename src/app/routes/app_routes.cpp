@@ -8,6 +8,7 @@
 #include "features/accounting/books/banks_screen.h"
 #include "features/accounting/books/chart_of_accounts_screen.h"
 #include "features/accounting/books/journal_entries_screen.h"
+#include "features/accounting/cheques/cheques_screen.h"
 #include "features/accounting/gst_reports_screen.h"
 #include "features/accounting/ledger/ledger_screen.h"
 #include "features/accounting/outstanding/outstanding_screen.h"
@@ -522,7 +523,11 @@ QList<AppRoutes::Route> AppRoutes::table() {
                       [](const RouteSettings&) -> QWidget* {
                           return new BanksScreen;
                       }}),
-        reports(route("/cheques", "ChequesScreen", "Cheques")),
+        reports(Route{QStringLiteral("/cheques"), QStringLiteral("ChequesScreen"),
+                      QStringLiteral("Cheques"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new ChequesScreen;
+                      }}),
         Route{QStringLiteral("/tally"), QStringLiteral("TallyScreen"),
               QStringLiteral("Tally Integration"),
               [](const RouteSettings&) -> QWidget* {

@@ -517,6 +517,43 @@ void draw(QPainter& p, Glyph glyph, const QColor& c) {
             line(8, 12, 11, 15);
             line(11, 15, 16.5, 9);
             break;
+        case Glyph::ArrowSouthWest:
+            line(18, 6, 6.5, 17.5);
+            arrowHead(QPointF(6, 18), QPointF(6, 10.5), QPointF(13.5, 18));
+            break;
+        case Glyph::ArrowNorthEast:
+            line(6, 18, 17.5, 6.5);
+            arrowHead(QPointF(18, 6), QPointF(10.5, 6), QPointF(18, 13.5));
+            break;
+        case Glyph::Check:
+            line(5, 12.5, 10, 17.5);
+            line(10, 17.5, 19, 7);
+            break;
+        case Glyph::CancelCircle:
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            line(8.8, 8.8, 15.2, 15.2);
+            line(15.2, 8.8, 8.8, 15.2);
+            break;
+        case Glyph::Block:
+            p.drawEllipse(QPointF(12, 12), 9, 9);
+            line(5.8, 18.2, 18.2, 5.8);
+            break;
+        case Glyph::Calendar:
+            rect(3.5, 5, 17, 15.5);
+            line(3.5, 10, 20.5, 10);
+            line(8, 3, 8, 7);
+            line(16, 3, 16, 7);
+            break;
+        case Glyph::DoubleCheck:
+            line(2.5, 12.5, 7, 17);
+            line(7, 17, 15, 7.5);
+            line(9.5, 15, 11.5, 17);
+            line(11.5, 17, 21, 7.5);
+            break;
+        case Glyph::Search:
+            p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+            line(15, 15, 20, 20);
+            break;
     }
 }
 

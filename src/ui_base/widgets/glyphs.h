@@ -72,6 +72,15 @@ enum class Glyph {
     Trash,
     ArrowBack,
     Verified,
+    // Cheques: directions, status badges and the dates of a card.
+    ArrowSouthWest,
+    ArrowNorthEast,
+    Check,
+    CancelCircle,  // a cross in a circle
+    Block,         // a barred circle
+    Calendar,
+    DoubleCheck,
+    Search,
 };
 
 namespace glyphs {

@@ -74,7 +74,8 @@ class StatementScreensTest : public QObject {
         s.nav->setRootPage(screen, {QStringLiteral("/root"), {}});
         s.stack->resize(1366, 768);
         s.stack->show();
-        test::waitUntil([screen] { return !screen->isLoading(); });
+        // A loaded machine may take its time over the first reply.
+        test::waitUntil([screen] { return !screen->isLoading(); }, 30000);
         return s;
     }
 
@@ -148,6 +149,7 @@ private slots:
             "total_debit": 10, "total_credit": 12, "balanced": true})");
         TrialBalanceScreen* screen = nullptr;
         Shown s = show(screen);
+        QVERIFY(!screen->isLoading());
         // The early screen asked too; every request is the same one.
         for (const QString& t : targets("trial_balance"))
             QCOMPARE(t, QStringLiteral("/erp/api/accounting.php?action=trial_balance"));
@@ -177,6 +179,7 @@ private slots:
         // A reply with none of the keys: three empty sections, zero totals.
         BalanceSheetScreen* screen = nullptr;
         Shown s = show(screen);
+        QVERIFY(!screen->isLoading());
         QCOMPARE(targets("balance_sheet"),
                  QStringList{QStringLiteral("/erp/api/accounting.php?action=balance_sheet")});
         QCOMPARE(texts(screen->sections(), "noEntries").size(), 3);
@@ -205,6 +208,7 @@ private slots:
                                 "net_change": -75.5})");
         CashFlowScreen* screen = nullptr;
         Shown s = show(screen);
+        QVERIFY(!screen->isLoading());
         QCOMPARE(texts(screen->cards(), "activityNet"),
                  (QStringList{money(999), money(0), money(0)}));
         QLabel* change = screen->cards()->findChild<QLabel*>(QStringLiteral("netChange"));
@@ -219,6 +223,7 @@ private slots:
             "expenses": 50, "expense_categories": [], "depreciation": 0, "net_profit": -1500}})");
         ProfitLossScreen* screen = nullptr;
         Shown s = show(screen);
+        QVERIFY(!screen->isLoading());
         QCOMPARE(targets("profit_loss"),
                  QStringList{QStringLiteral(
                      "/erp/api/accounting.php?action=profit_loss&from=2026-01-01&to=2026-03-15")});

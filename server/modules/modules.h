@@ -74,6 +74,8 @@ void registerRegisterActions(ActionRegistry& registry);
 void registerStatementActions(ActionRegistry& registry);
 // /settings.php get_invoice_settings, save_invoice_settings, restore and import_settings
 void registerSettingsInvoiceActions(ActionRegistry& registry);
+// /accounting.php cash_book
+void registerBookActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

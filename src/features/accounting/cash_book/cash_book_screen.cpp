@@ -48,16 +48,18 @@ CashBookScreen::CashBookScreen(QWidget* parent)
     m_cash.table->setObjectName(QStringLiteral("cashTable"));
     m_bank.table->setObjectName(QStringLiteral("bankTable"));
 
+    // The body first: setBody() takes the screen's table off the page, and
+    // the cash tab puts it back.
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
+    setBody(body);
     m_tabs = new QTabWidget;
     m_tabs->setObjectName(QStringLiteral("bookTabs"));
     m_tabs->setDocumentMode(true);
     m_tabs->addTab(bookPage(MoneyBook::Cash), QStringLiteral("Cash Book"));
     m_tabs->addTab(bookPage(MoneyBook::Bank), QStringLiteral("Bank Book"));
     column->addWidget(m_tabs, 1);
-    setBody(body);
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
         if (!isLoadingMore()) {
             m_moreBook = shownBook();
@@ -146,8 +148,11 @@ QWidget* CashBookScreen::bookPage(MoneyBook which) {
     }
     column->addLayout(tileRow);
     b.table->setEmptyText(QStringLiteral("No transactions in this period"));
-    column->addWidget(b.table, 1);
-    b.table->show();
+    if (which == MoneyBook::Cash) {
+        placeTable(column, 1);
+    } else {
+        column->addWidget(b.table, 1);
+    }
     QTableView* view = b.table->view();
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this, which] { onScroll(which); });

@@ -160,14 +160,10 @@ Reply cashBook(ActionContext& ctx) {
     const qint64 isCash = cash ? 1 : 0;
     SqliteDb& db = ctx.db();
 
-    qint64 opening =
-        db.scalar(QStringLiteral("SELECT COALESCE(SUM(in_paise - out_paise), 0) "
-                                 "FROM book_day_figures WHERE business_id = ? AND is_cash = ? "
-                                 "AND date < ?"),
-                  {business, isCash, from})
-            .toLongLong();
-    if (!cash)
-        opening += Figures::bankOpenings(db, business);
+    // What the book held the day before the period, as the dashboard counts it.
+    const Figures::Books prior = Figures::books(
+        db, business, QDate::fromString(from, Qt::ISODate).addDays(-1).toString(Qt::ISODate));
+    const qint64 opening = cash ? prior.cash : prior.bank + Figures::bankOpenings(db, business);
     const QVariantMap period =
         db.query(QStringLiteral("SELECT COALESCE(SUM(moves), 0) AS moves, "
                                 "COALESCE(SUM(in_paise), 0) AS in_paise, "

@@ -11,9 +11,8 @@
 // Read from book_moves (one row per movement, keyed in book order) and
 // book_day_figures (its sums per day), both kept by triggers
 // (migrations.cpp), so a page costs the same at any history: the balance
-// before the period sums a row per earlier day, the page is a range of the
-// key, and the balance before the page sums the rows skipped, counted from
-// whichever end of the period is nearer.
+// before the period and before the page's day sum a row per earlier day, and
+// the page is a range of the key within its day onward.
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
@@ -176,40 +175,40 @@ Reply cashBook(ActionContext& ctx) {
     const qint64 in = number(period, "in_paise");
     const qint64 out = number(period, "out_paise");
 
-    // The page, and the money the period moved before it, each read from the
-    // nearer end of the period so a deep page skips at most half of it.
+    // The day the page starts on, from the period's counts per day: the
+    // rows and money of the days before it are skipped without reading
+    // them, so a deep page reads no more than its own day's rows before it.
     const qint64 first = std::min((page - 1) * limit, total);
     const qint64 rows = std::min(limit, total - first);
-    const QString range = QStringLiteral(
-        "FROM book_moves WHERE business_id = ? AND is_cash = ? AND date >= ? AND date <= ? ");
-    const QString ascending = QStringLiteral("ORDER BY date, created_at, source, source_id ");
-    const QString descending =
-        QStringLiteral("ORDER BY date DESC, created_at DESC, source DESC, source_id DESC ");
-    const QVariantList where{business, isCash, from, to};
-    const bool fromStart = first <= total - first - rows;
     QList<QVariantMap> moves;
-    qint64 before = 0;
+    qint64 before = 0;  // what the period moved before the page
     if (rows > 0) {
-        QVariantList params = where;
-        params << rows << (fromStart ? first : total - first - rows);
-        moves =
-            db.query(QStringLiteral("SELECT date, source, source_id, amount_paise ") + range +
-                         (fromStart ? ascending : descending) + QStringLiteral("LIMIT ? OFFSET ?"),
-                     params);
-        if (!fromStart)
-            std::reverse(moves.begin(), moves.end());
-    }
-    {
-        QVariantList params = where;
-        params << (fromStart ? first : total - first);
-        const qint64 skipped =
-            db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM ("
-                                     "SELECT amount_paise ") +
-                          range + (fromStart ? ascending : descending) + QStringLiteral("LIMIT ?)"),
-                      params)
-                .toLongLong();
-        // From the end: what the period moved from this page on.
-        before = fromStart ? skipped : (in - out) - skipped;
+        QString startDay = from;
+        qint64 skippedRows = 0;
+        for (const QVariantMap& d :
+             db.query(QStringLiteral("SELECT date, moves, in_paise - out_paise AS net "
+                                     "FROM book_day_figures WHERE business_id = ? AND is_cash = ? "
+                                     "AND date >= ? AND date <= ? AND moves > 0 ORDER BY date"),
+                      {business, isCash, from, to})) {
+            const qint64 dayRows = number(d, "moves");
+            startDay = text(d, "date");
+            if (skippedRows + dayRows > first)
+                break;
+            skippedRows += dayRows;
+            before += number(d, "net");
+        }
+        const QString range = QStringLiteral(
+            "FROM book_moves WHERE business_id = ? AND is_cash = ? AND date >= ? AND date <= ? "
+            "ORDER BY date, created_at, source, source_id ");
+        const qint64 offset = first - skippedRows;
+        moves = db.query(QStringLiteral("SELECT date, source, source_id, amount_paise ") + range +
+                             QStringLiteral("LIMIT ? OFFSET ?"),
+                         {business, isCash, startDay, to, rows, offset});
+        before += db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM ("
+                                           "SELECT amount_paise ") +
+                                range + QStringLiteral("LIMIT ?)"),
+                            {business, isCash, startDay, to, offset})
+                      .toLongLong();
     }
 
     const QHash<QString, Described> described = describe(db, moves);

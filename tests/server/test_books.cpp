@@ -258,22 +258,23 @@ private slots:
         QCOMPARE(num(book(shop, "from=2026-04-01&mode=Bank"), "total_out"), 50.0);
     }
 
-    // Pages carry the running balance on from the rows before them, whether
-    // a page is read from the start of the period or from its end.
+    // Pages carry the running balance on from the rows before them, a page
+    // starting on a day boundary or inside a day.
     void pagesKeepTheRunningBalance() {
         const Shop shop = newShop();
         expense(shop, "2026-03-31", 1000, "Cash");  // before the period
+        // Two a day, so pages of three start inside a day.
         for (int i = 1; i <= 9; ++i)
-            sale(shop, QStringLiteral("2026-04-%1").arg(i, 2, 10, QLatin1Char('0')),
+            sale(shop, QStringLiteral("2026-04-%1").arg((i + 1) / 2, 2, 10, QLatin1Char('0')),
                  QString::number(i * 10), "0", "Cash");
         QStringList all;
         double balance = -1000;
         for (int i = 1; i <= 9; ++i) all << QString::number(balance += i * 10, 'f', 2);
 
         QStringList paged;
-        for (int page = 1; page <= 3; ++page) {
+        for (int page = 1; page <= 3; ++page) {  // the second starts on day 2's second row
             const QJsonObject r =
-                book(shop, QStringLiteral("from=2026-04-01&to=2026-04-15&mode=Cash&page=%1&limit=4")
+                book(shop, QStringLiteral("from=2026-04-01&to=2026-04-15&mode=Cash&page=%1&limit=3")
                                .arg(page));
             QCOMPARE(num(r, "total"), 9.0);
             QCOMPARE(num(r, "page"), double(page));
@@ -281,7 +282,7 @@ private slots:
             paged << balances(r);
         }
         QCOMPARE(paged, all);
-        QVERIFY(book(shop, "from=2026-04-01&to=2026-04-15&mode=Cash&page=4&limit=4")
+        QVERIFY(book(shop, "from=2026-04-01&to=2026-04-15&mode=Cash&page=4&limit=3")
                     .value("entries")
                     .toArray()
                     .isEmpty());

@@ -80,6 +80,8 @@ static int benchPage(int argc, char** argv) {
         {"BM_CashBook/month_last",
          book(month, to, "Cash", std::max<qint64>(1, (monthRows + 49) / 50), 50)},
         {"BM_CashBook/bank_month", book(month, to, "Bank%20Transfer", 1, 50)},
+        {"BM_CashBook/month_first_200", book(month, to, "Cash", 1, 200)},
+        {"BM_CashBook/year_first_50", book(year, to, "Cash", 1, 50)},
         {"BM_CashBook/year_first", book(year, to, "Cash", 1, 200)},
         {"BM_CashBook/year_middle",
          book(year, to, "Cash", std::max<qint64>(1, yearRows / 400), 200)},

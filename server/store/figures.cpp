@@ -139,7 +139,8 @@ Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& as
     // on book_moves), up to `asOf`: a row a day whatever the history.
     const QList<QVariantMap> rows =
         db.query(QStringLiteral("SELECT is_cash, SUM(in_paise - out_paise) AS amount "
-                                "FROM book_day_figures WHERE business_id = ? AND date <= ? "
+                                "FROM book_day_figures WHERE business_id = ? AND is_cash IN (0, 1) "
+                       "AND date <= ? "
                                 "GROUP BY is_cash"),
                  {businessId, asOf});
     Books b;

@@ -178,7 +178,8 @@ Reply cashBook(ActionContext& ctx) {
     // The day the page starts on, from the period's counts per day: the
     // rows and money of the days before it are skipped without reading
     // them, so a deep page reads no more than its own day's rows before it.
-    const qint64 first = std::min((page - 1) * limit, total);
+    // (A page past the end, however large its number, asks for no rows.)
+    const qint64 first = page - 1 > total / limit ? total : std::min((page - 1) * limit, total);
     const qint64 rows = std::min(limit, total - first);
     QList<QVariantMap> moves;
     qint64 before = 0;  // what the period moved before the page

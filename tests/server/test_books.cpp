@@ -286,6 +286,10 @@ private slots:
                     .value("entries")
                     .toArray()
                     .isEmpty());
+        QVERIFY(book(shop, "mode=Cash&page=9223372036854775807&limit=200")
+                    .value("entries")
+                    .toArray()
+                    .isEmpty());
         // More than 200 rows a page are never sent.
         QCOMPARE(num(book(shop, "mode=Cash&limit=1000"), "limit"), 200.0);
     }

@@ -25,6 +25,7 @@ QString failureText(MoneyBook which) {
 
 CashBookScreen::CashBookScreen(QWidget* parent)
     : ReportScreen(QStringLiteral("Cash & Bank Book"), parent) {
+    setObjectName(QStringLiteral("CashBookScreen"));
     setContentMargins(16, 12, 16, 12);
     setSpacing(10, 10);
     setKeepsContentWhileLoading(true);

@@ -22,6 +22,7 @@
 
 DayBookScreen::DayBookScreen(QWidget* parent)
     : ReportScreen(QStringLiteral("Day Book"), parent), m_day(Clock::today()) {
+    setObjectName(QStringLiteral("DayBookScreen"));
     setContentMargins(16, 12, 16, 12);
     setSpacing(10, 10);
     setKeepsContentWhileLoading(true);

@@ -122,6 +122,7 @@ const Rule kRules[] = {
 
     {"accounting", "outstanding", Read, P::viewReports},
     {"accounting", "day_book", Read, P::viewReports},
+    {"accounting", "cash_book", Read, P::viewReports},
     {"accounting", "profit_loss", Read, P::viewReports},
     {"accounting", "ledger", Read, P::viewReports},
     {"accounting", "summary", Read, P::viewReports},

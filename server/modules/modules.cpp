@@ -37,6 +37,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerStatementActions(registry);
     registerSettingsInvoiceActions(registry);
     registerChequeActions(registry);
+    registerBookActions(registry);
 }
 
 }  // namespace srv

@@ -76,6 +76,8 @@ void registerStatementActions(ActionRegistry& registry);
 void registerSettingsInvoiceActions(ActionRegistry& registry);
 // /cheques.php list, add, update_status and delete
 void registerChequeActions(ActionRegistry& registry);
+// /accounting.php cash_book
+void registerBookActions(ActionRegistry& registry);
 
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.

@@ -43,6 +43,8 @@ const QSet<QString>& notCopied() {
         QStringLiteral("purchase_vendor_days"),
         QStringLiteral("purchase_product_days"),
         QStringLiteral("payment_list_totals"),
+        QStringLiteral("book_moves"),
+        QStringLiteral("book_day_figures"),
     };
     return names;
 }

@@ -135,29 +135,14 @@ QList<QPair<QString, qint64>> Figures::expensesByCategory(SqliteDb& db, qint64 b
 }
 
 Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& asOf) {
-    // The running totals of every movement, less those dated after `asOf`.
-    const QList<QVariantMap> rows = db.query(
-        QStringLiteral("SELECT is_cash, SUM(amount) AS amount FROM ("
-                       "  SELECT is_cash, amount_paise AS amount FROM book_totals"
-                       "   WHERE business_id = ?"
-                       "  UNION ALL"
-                       "  SELECT lower(trim(mode)) = 'cash', -amount_paise FROM invoice_payments"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
-                       "     AND lower(trim(mode)) <> 'credit'"
-                       "  UNION ALL"
-                       "  SELECT lower(trim(mode)) = 'cash', amount_paise FROM vendor_payments"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
-                       "     AND kind IN ('bill', 'advance') AND lower(trim(mode)) <> 'credit'"
-                       "  UNION ALL"
-                       "  SELECT lower(trim(mode)) = 'cash', CASE direction WHEN 'receipt'"
-                       "         THEN -amount_paise ELSE amount_paise END FROM payments"
-                       "   WHERE business_id = ? AND date > ? AND lower(trim(mode)) <> 'credit'"
-                       "  UNION ALL"
-                       "  SELECT lower(trim(payment_mode)) = 'cash', amount_paise FROM expenses"
-                       "   WHERE business_id = ? AND deleted_at IS NULL AND date > ?"
-                       "     AND lower(trim(payment_mode)) <> 'credit'"
-                       ") GROUP BY is_cash"),
-        {businessId, businessId, asOf, businessId, asOf, businessId, asOf, businessId, asOf});
+    // The books' movements per day (book_day_figures, kept by the triggers
+    // on book_moves), up to `asOf`: a row a day whatever the history.
+    const QList<QVariantMap> rows =
+        db.query(QStringLiteral("SELECT is_cash, SUM(in_paise - out_paise) AS amount "
+                                "FROM book_day_figures WHERE business_id = ? AND is_cash IN (0, 1) "
+                       "AND date <= ? "
+                                "GROUP BY is_cash"),
+                 {businessId, asOf});
     Books b;
     for (const QVariantMap& r : rows) {
         const qint64 amount = r.value(QStringLiteral("amount")).toLongLong();

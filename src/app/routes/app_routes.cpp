@@ -8,7 +8,9 @@
 #include "features/accounting/books/banks_screen.h"
 #include "features/accounting/books/chart_of_accounts_screen.h"
 #include "features/accounting/books/journal_entries_screen.h"
+#include "features/accounting/cash_book/cash_book_screen.h"
 #include "features/accounting/cheques/cheques_screen.h"
+#include "features/accounting/day_book/day_book_screen.h"
 #include "features/accounting/gst_reports_screen.h"
 #include "features/accounting/ledger/ledger_screen.h"
 #include "features/accounting/outstanding/outstanding_screen.h"
@@ -409,8 +411,16 @@ QList<AppRoutes::Route> AppRoutes::table() {
                       [](const RouteSettings& settings) -> QWidget* {
                           return new LedgerScreen(settings.arguments);
                       }}),
-        route("/day-book", "DayBookScreen", "Day Book"),
-        route("/cash-book", "CashBookScreen", "Cash Book"),
+        reports(Route{QStringLiteral("/day-book"), QStringLiteral("DayBookScreen"),
+                      QStringLiteral("Day Book"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new DayBookScreen;
+                      }}),
+        reports(Route{QStringLiteral("/cash-book"), QStringLiteral("CashBookScreen"),
+                      QStringLiteral("Cash Book"),
+                      [](const RouteSettings&) -> QWidget* {
+                          return new CashBookScreen;
+                      }}),
         reports(Route{QStringLiteral("/chart-of-accounts"), QStringLiteral("ChartOfAccountsScreen"),
                       QStringLiteral("Chart of Accounts"),
                       [](const RouteSettings&) -> QWidget* {

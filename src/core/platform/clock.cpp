@@ -54,3 +54,8 @@ void Clock::setForTesting(std::function<QDateTime()> wall) {
 void Clock::setMonotonicForTesting(std::function<qint64()> milliseconds) {
     monotonicOverride() = std::move(milliseconds);
 }
+
+Clock::Period Clock::monthToDate() {
+    const QDate day = today();
+    return {QDate(day.year(), day.month(), 1), day};
+}

@@ -29,6 +29,8 @@ public:
         QDate to;
     };
     static Period quickPeriod(QStringView key);
+    // The first of this month to today.
+    static Period monthToDate();
 
     // Milliseconds of a clock that never steps back; for intervals only.
     static qint64 monotonicMs();

@@ -4,6 +4,7 @@
 #include "core/models/financial_statements.h"
 #include "core/models/gst_returns.h"
 #include "core/models/ledger_books.h"
+#include "core/models/money_books.h"
 #include "core/models/party_ledger.h"
 #include "core/models/payment_entry.h"
 #include "core/models/payment_record.h"
@@ -129,6 +130,18 @@ public:
     QCoro::Task<CashFlowStatement> cashFlow();
     // GET profit_loss&from=&to= (year-month-day): the reply's `data`.
     QCoro::Task<ReportTables::ProfitLoss> profitLoss(QDate from, QDate to);
+
+    // --- cash and bank book, day book (accounting_repository_cash_books.cpp)
+    static constexpr int kBookPageRows = 50;
+    // GET /accounting.php?action=cash_book&from=<iso>&to=<iso>&mode=<Cash or
+    // Bank+Transfer, form-encoded>&page=<n>&limit=50.
+    QCoro::Task<BookPage> cashBook(MoneyBook book, QDate from, QDate to, int page);
+    // Every row of the period's book (ExportService::fetchAllPages, list key `entries`).
+    QCoro::Task<QList<BookRow>> wholeCashBook(MoneyBook book, QDate from, QDate to,
+                                              QPointer<ExportProgress> progress = {});
+    // GET /accounting.php?action=day_book&date=<iso>&page=<n>&limit=50.
+    QCoro::Task<BookPage> dayBook(QDate day, int page);
+    QCoro::Task<QList<BookRow>> wholeDayBook(QDate day, QPointer<ExportProgress> progress = {});
 
 private:
     explicit AccountingRepository(ApiService& api) : RepositoryBase(api) {}

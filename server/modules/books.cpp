@@ -1,0 +1,259 @@
+// /accounting.php cash_book: the cash book (mode "Cash": money paid in cash)
+// or the bank book (mode "Bank Transfer": every other mode except "Credit")
+// of a period, with a running balance.
+//
+// Money in: payments received on sales invoices and payments received on
+// their own (customer advances among them). Money out: payments of bills and
+// advances to vendors, payments made on their own and expenses. The TDS a
+// customer withheld moves no money. The bank book opens with the opening
+// balances of the bank accounts.
+//
+// Read from book_moves (one row per movement, keyed in book order) and
+// book_day_figures (its sums per day), both kept by triggers
+// (migrations.cpp), so a page costs the same at any history: the balance
+// before the period and before the page's day sum a row per earlier day, and
+// the page is a range of the key within its day onward.
+
+#include "core/database/sqlite_db.h"
+#include "http/action_registry.h"
+#include "http/request_values.h"
+#include "modules/modules.h"
+#include "modules/sales_common.h"
+#include "store/figures.h"
+
+#include <QDate>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <algorithm>
+
+namespace srv {
+
+namespace {
+
+constexpr qint64 kDefaultRows = 50;
+constexpr qint64 kMostRows = 200;
+
+QString text(const QVariantMap& r, const char* column) {
+    return r.value(QLatin1String(column)).toString();
+}
+qint64 number(const QVariantMap& r, const char* column) {
+    return r.value(QLatin1String(column)).toLongLong();
+}
+
+// A whole number from 1; blank gives `fallback`; anything else 422.
+qint64 wholeFromOne(const ActionContext& ctx, const QString& key, qint64 fallback) {
+    const QString value = ctx.param(key);
+    if (value.isEmpty())
+        return fallback;
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    if (!ok || n < 1)
+        throw ApiError(422, QStringLiteral("Page and limit must be whole numbers from 1"));
+    return n;
+}
+
+// What a movement is, read from the document that made it.
+struct Described {
+    QString referenceType, reference, customer, vendor, description, mode;
+};
+
+QString describedKey(const QString& source, qint64 id) {
+    return source + QString::number(id);
+}
+
+// The documents behind the movements of one page: one query per source.
+QHash<QString, Described> describe(SqliteDb& db, const QList<QVariantMap>& moves) {
+    QHash<QString, QVariantList> idsBySource;
+    for (const QVariantMap& m : moves) idsBySource[text(m, "source")] << number(m, "source_id");
+    QHash<QString, Described> out;
+    auto each = [&](const char* source, const char* sql, auto&& read) {
+        const QVariantList ids = idsBySource.value(QLatin1String(source));
+        if (ids.isEmpty())
+            return;
+        QStringList marks;
+        for (qsizetype i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
+        for (const QVariantMap& r :
+             db.query(QString::fromLatin1(sql).arg(marks.join(QLatin1Char(','))), ids))
+            out.insert(describedKey(QLatin1String(source), number(r, "id")), read(r));
+    };
+    each("a",
+         "SELECT ip.id, ip.mode, i.invoice_number, i.party_name FROM invoice_payments ip "
+         "JOIN sales_invoices i ON i.id = ip.invoice_id WHERE ip.id IN (%1)",
+         [](const QVariantMap& r) {
+             const QString doc = text(r, "invoice_number");
+             return Described{QStringLiteral("sales_invoice"),
+                              doc,
+                              text(r, "party_name"),
+                              QString(),
+                              QStringLiteral("Payment received for ") + doc,
+                              text(r, "mode")};
+         });
+    each("b",
+         "SELECT vp.id, vp.kind, vp.mode, b.bill_number, p.name AS vendor "
+         "FROM vendor_payments vp LEFT JOIN purchase_bills b ON b.id = vp.bill_id "
+         "LEFT JOIN parties p ON p.id = vp.vendor_id WHERE vp.id IN (%1)",
+         [](const QVariantMap& r) {
+             const bool advance = text(r, "kind") == QLatin1String("advance");
+             const QString doc = text(r, "bill_number");
+             return Described{
+                 advance ? QStringLiteral("vendor_advance") : QStringLiteral("purchase_invoice"),
+                 doc,
+                 QString(),
+                 text(r, "vendor"),
+                 advance ? QStringLiteral("Advance paid")
+                         : QStringLiteral("Payment made for ") + doc,
+                 text(r, "mode")};
+         });
+    each("c", "SELECT id, category, description, payment_mode FROM expenses WHERE id IN (%1)",
+         [](const QVariantMap& r) {
+             const QString category = text(r, "category");
+             const QString description = text(r, "description");
+             return Described{QStringLiteral("expense"),
+                              category,
+                              QString(),
+                              QString(),
+                              description.isEmpty() ? category : description,
+                              text(r, "payment_mode")};
+         });
+    each("d", "SELECT id, direction, party_name, mode, reference FROM payments WHERE id IN (%1)",
+         [](const QVariantMap& r) {
+             const bool received = text(r, "direction") == QLatin1String("receipt");
+             const QString party = text(r, "party_name");
+             return Described{
+                 received ? QStringLiteral("payment_in") : QStringLiteral("payment_out"),
+                 text(r, "reference"),
+                 received ? party : QString(),
+                 received ? QString() : party,
+                 received ? QStringLiteral("Payment received") : QStringLiteral("Payment made"),
+                 text(r, "mode")};
+         });
+    return out;
+}
+
+// The book asked: "Cash", or "Bank Transfer" (also "Bank"), in any case.
+bool cashBookAsked(const ActionContext& ctx) {
+    const QString mode = ctx.param(QStringLiteral("mode")).toLower();
+    if (mode.isEmpty() || mode == QLatin1String("cash"))
+        return true;
+    if (mode == QLatin1String("bank transfer") || mode == QLatin1String("bank"))
+        return false;
+    throw ApiError(422, QStringLiteral("Mode must be Cash or Bank Transfer"));
+}
+
+Reply cashBook(ActionContext& ctx) {
+    const QString invalid = QStringLiteral("Dates must be YYYY-MM-DD");
+    const QString today = sales::today(ctx);
+    const QString to = sales::isoDate(ctx.param(QStringLiteral("to")), today, invalid);
+    const QDate toDay = QDate::fromString(to, Qt::ISODate);
+    const QString from =
+        sales::isoDate(ctx.param(QStringLiteral("from")),
+                       QDate(toDay.year(), toDay.month(), 1).toString(Qt::ISODate), invalid);
+    if (from > to)
+        throw ApiError(422, QStringLiteral("The period ends before it starts"));
+    const bool cash = cashBookAsked(ctx);
+    const qint64 page = wholeFromOne(ctx, QStringLiteral("page"), 1);
+    const qint64 limit =
+        std::min(wholeFromOne(ctx, QStringLiteral("limit"), kDefaultRows), kMostRows);
+    const qint64 business = ctx.caller.businessId;
+    const qint64 isCash = cash ? 1 : 0;
+    SqliteDb& db = ctx.db();
+
+    // What the book held the day before the period, as the dashboard counts it.
+    const Figures::Books prior = Figures::books(
+        db, business, QDate::fromString(from, Qt::ISODate).addDays(-1).toString(Qt::ISODate));
+    const qint64 opening = cash ? prior.cash : prior.bank + Figures::bankOpenings(db, business);
+    const QVariantMap period =
+        db.query(QStringLiteral("SELECT COALESCE(SUM(moves), 0) AS moves, "
+                                "COALESCE(SUM(in_paise), 0) AS in_paise, "
+                                "COALESCE(SUM(out_paise), 0) AS out_paise "
+                                "FROM book_day_figures WHERE business_id = ? AND is_cash = ? "
+                                "AND date >= ? AND date <= ?"),
+                 {business, isCash, from, to})
+            .first();
+    const qint64 total = number(period, "moves");
+    const qint64 in = number(period, "in_paise");
+    const qint64 out = number(period, "out_paise");
+
+    // The day the page starts on, from the period's counts per day: the
+    // rows and money of the days before it are skipped without reading
+    // them, so a deep page reads no more than its own day's rows before it.
+    // (A page past the end, however large its number, asks for no rows.)
+    const qint64 first = page - 1 > total / limit ? total : std::min((page - 1) * limit, total);
+    const qint64 rows = std::min(limit, total - first);
+    QList<QVariantMap> moves;
+    qint64 before = 0;  // what the period moved before the page
+    if (rows > 0) {
+        QString startDay = from;
+        qint64 skippedRows = 0;
+        for (const QVariantMap& d :
+             db.query(QStringLiteral("SELECT date, moves, in_paise - out_paise AS net "
+                                     "FROM book_day_figures WHERE business_id = ? AND is_cash = ? "
+                                     "AND date >= ? AND date <= ? AND moves > 0 ORDER BY date"),
+                      {business, isCash, from, to})) {
+            const qint64 dayRows = number(d, "moves");
+            startDay = text(d, "date");
+            if (skippedRows + dayRows > first)
+                break;
+            skippedRows += dayRows;
+            before += number(d, "net");
+        }
+        const QString range = QStringLiteral(
+            "FROM book_moves WHERE business_id = ? AND is_cash = ? AND date >= ? AND date <= ? "
+            "ORDER BY date, created_at, source, source_id ");
+        const qint64 offset = first - skippedRows;
+        moves = db.query(QStringLiteral("SELECT date, source, source_id, amount_paise ") + range +
+                             QStringLiteral("LIMIT ? OFFSET ?"),
+                         {business, isCash, startDay, to, rows, offset});
+        before += db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM ("
+                                           "SELECT amount_paise ") +
+                                range + QStringLiteral("LIMIT ?)"),
+                            {business, isCash, startDay, to, offset})
+                      .toLongLong();
+    }
+
+    const QHash<QString, Described> described = describe(db, moves);
+    QJsonArray entries;
+    qint64 balance = opening + before;
+    for (const QVariantMap& m : moves) {
+        const qint64 paise = number(m, "amount_paise");
+        balance += paise;
+        const Described d =
+            described.value(describedKey(text(m, "source"), number(m, "source_id")));
+        entries.append(QJsonObject{
+            {QStringLiteral("date"), text(m, "date")},
+            {QStringLiteral("type"),
+             paise >= 0 ? QStringLiteral("credit") : QStringLiteral("debit")},
+            {QStringLiteral("reference_type"), d.referenceType},
+            {QStringLiteral("reference"), d.reference},
+            {QStringLiteral("customer_name"), d.customer},
+            {QStringLiteral("vendor_name"), d.vendor},
+            {QStringLiteral("party_name"), d.customer.isEmpty() ? d.vendor : d.customer},
+            {QStringLiteral("description"), d.description},
+            {QStringLiteral("payment_mode"), d.mode},
+            {QStringLiteral("amount"), rupees(paise >= 0 ? paise : -paise)},
+            {QStringLiteral("balance"), rupees(balance)},
+        });
+    }
+    return Reply::ok(
+        QStringLiteral("OK"),
+        {{QStringLiteral("entries"), entries},
+         {QStringLiteral("from"), from},
+         {QStringLiteral("to"), to},
+         {QStringLiteral("mode"), cash ? QStringLiteral("Cash") : QStringLiteral("Bank Transfer")},
+         {QStringLiteral("opening_balance"), rupees(opening)},
+         {QStringLiteral("total_in"), rupees(in)},
+         {QStringLiteral("total_out"), rupees(out)},
+         {QStringLiteral("closing_balance"), rupees(opening + in - out)},
+         {QStringLiteral("page"), page},
+         {QStringLiteral("limit"), limit},
+         {QStringLiteral("total"), total}});
+}
+
+}  // namespace
+
+void registerBookActions(ActionRegistry& registry) {
+    registry.add("accounting", {{"cash_book", Method::Get, cashBook}});
+}
+
+}  // namespace srv

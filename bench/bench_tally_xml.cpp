@@ -22,6 +22,14 @@ long peakKilobytes() {
     return usage.ru_maxrss;
 }
 
+// Pages touched for the first time. On a loaded virtual machine each costs
+// tens of microseconds, so the records' memory can outweigh the reading.
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 // One message of each kind, numbered n.
 QByteArray messages(int n) {
     const QByteArray i = QByteArray::number(n);
@@ -72,22 +80,26 @@ QByteArray exportOf(qint64 megabytes) {
     return out;
 }
 
-qint64 recordBytes(const QList<QJsonObject>& list) {
+// The records' size as the JSON they are posted as.
+template <typename Record>
+qint64 recordBytes(const QList<Record>& list) {
     qint64 total = 0;
-    for (const QJsonObject& o : list)
-        total += QJsonDocument(o).toJson(QJsonDocument::Compact).size();
+    for (const Record& r : list)
+        total += QJsonDocument(r.toJson()).toJson(QJsonDocument::Compact).size();
     return total;
 }
 
 void BM_ReadTallyExport(benchmark::State& state) {
     const QByteArray file = exportOf(state.range(0));
     const long before = peakKilobytes();
+    const long faultsBefore = minorFaults();
     tally_xml::Records r;
     for (auto _ : state) {
         r = tally_xml::readFile(file);
         benchmark::DoNotOptimize(r);
     }
     const long peak = peakKilobytes();
+    const long faults = minorFaults() - faultsBefore;
     const qint64 records =
         r.ledgers.size() + r.stockItems.size() + r.vouchers.size() + r.payments.size();
     const qint64 recordsKb = (recordBytes(r.ledgers) + recordBytes(r.stockItems) +
@@ -99,6 +111,7 @@ void BM_ReadTallyExport(benchmark::State& state) {
     state.counters["text_kb"] = double(file.size()) * 2 / 1024;
     state.counters["records_json_kb"] = double(recordsKb);
     state.counters["peak_growth_kb"] = double(peak - before);
+    state.counters["page_faults"] = double(faults);
 }
 
 void registerBenchmarks() {

@@ -120,8 +120,10 @@ private slots:
     void thePageOpensOnTheXmlImportTab() {
         QCOMPARE(m_screen->findChild<QLabel*>(QStringLiteral("title"))->text(),
                  QStringLiteral("Tally Integration"));
-        QCOMPARE(m_screen->tabs()->count(), 1);
+        QCOMPARE(m_screen->tabs()->count(), 2);
+        QCOMPARE(m_screen->tabs()->currentIndex(), 0);
         QCOMPARE(m_screen->tabs()->tabText(0), QStringLiteral("XML Import"));
+        QCOMPARE(m_screen->tabs()->tabText(1), QStringLiteral("Live Sync"));
         QCOMPARE(button("pickButton")->text(), QStringLiteral("Select Tally XML File"));
         QVERIFY(!shown("fileBox"));
         QVERIFY(chipTexts().isEmpty());
@@ -137,7 +139,7 @@ private slots:
         QCOMPARE(chipTexts(), QStringList({"Parties=3", "Products=1", "Invoices=3", "Payments=1"}));
         QCOMPARE(tab()->log(), stamped({"Reading: DayBook.xml",
                                         "Found: 3 ledgers, 1 items, 3 vouchers, 1 payments"}));
-        QCOMPARE(m_screen->findChild<TallyLogBox*>()->lines(), tab()->log());
+        QCOMPARE(tab()->findChild<TallyLogBox*>()->lines(), tab()->log());
 
         importAll();
         const QString rule(21, QChar(0x2500));

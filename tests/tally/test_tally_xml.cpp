@@ -20,9 +20,11 @@ QString envelope(const QString& body) {
            QStringLiteral("</TALLYMESSAGE></DATA></BODY></ENVELOPE>");
 }
 
-QString compact(const QList<QJsonObject>& records) {
+// The records as the JSON they are posted as.
+template <typename Record>
+QString compact(const QList<Record>& records) {
     QJsonArray a;
-    for (const QJsonObject& r : records) a.append(r);
+    for (const Record& r : records) a.append(r.toJson());
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
@@ -265,10 +267,10 @@ private slots:
             voucher("Receipt", "Ravi", entry("Cash", "-10")) + ledger(" NAME=\"Zed\"", ""));
         const tally_xml::Records r = tally_xml::readAll(xml);
         QCOMPARE(r.ledgers.size(), 2);
-        QCOMPARE(r.ledgers[0].value(QStringLiteral("name")).toString(), QStringLiteral("Ravi"));
-        QCOMPARE(r.ledgers[1].value(QStringLiteral("name")).toString(), QStringLiteral("Zed"));
+        QCOMPARE(r.ledgers[0].name, QStringLiteral("Ravi"));
+        QCOMPARE(r.ledgers[1].name, QStringLiteral("Zed"));
         // ADDRESS is no direct child: the address list is not read as one.
-        QCOMPARE(compact({r.ledgers[0]}),
+        QCOMPARE(compact(r.ledgers.first(1)),
                  QStringLiteral("[{\"address\":\"\",\"email\":\"r@x.in\",\"gstin\":"
                                 "\"27AAAAA0000A1Z5\",\"name\":\"Ravi\",\"opening_balance\":0,"
                                 "\"parent\":\"Sundry Debtors\",\"phone\":\"98\",\"type\":"
@@ -322,8 +324,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         const tally_xml::Records r = tally_xml::readFile(bytes);
         QCOMPARE(r.ledgers.size(), 1);
-        QCOMPARE(r.ledgers[0].value(QStringLiteral("name")).toString(),
-                 QString::fromUtf8("Caf\u00e9 Ltd"));
+        QCOMPARE(r.ledgers[0].name, QString::fromUtf8("Caf\u00e9 Ltd"));
     }
 
     void badDocumentsFail_data() {
@@ -360,11 +361,10 @@ private slots:
         const QString xml =
             envelope(QStringLiteral("<LEDGER NAME=\"&#4; Primary\"><PARENT>&#x4;Sundry &#38; "
                                     "Debtors&#65;</PARENT></LEDGER>"));
-        const QList<QJsonObject> r = tally_xml::ledgers(xml);
+        const QList<TallyPartyRecord> r = tally_xml::ledgers(xml);
         QCOMPARE(r.size(), 1);
-        QCOMPARE(r[0].value(QStringLiteral("name")).toString(), QStringLiteral(" Primary"));
-        QCOMPARE(r[0].value(QStringLiteral("parent")).toString(),
-                 QStringLiteral("Sundry & DebtorsA"));
+        QCOMPARE(r[0].name, QStringLiteral(" Primary"));
+        QCOMPARE(r[0].parent, QStringLiteral("Sundry & DebtorsA"));
         QCOMPARE(tally_xml::withoutForbiddenReferences(QStringLiteral("&#99999999999;&#;&#x")),
                  QStringLiteral("&#;&#x"));
     }

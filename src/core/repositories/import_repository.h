@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/import/spreadsheet_import.h"
+#include "core/models/tally_import_records.h"
 #include "core/repositories/repository_base.h"
 
 #include <qcoro/qcorotask.h>
@@ -31,11 +32,16 @@ public:
     static spreadsheet_import::Result readResult(const QJsonObject& reply);
 
     // --- Tally XML import (definitions in import_repository_tally.cpp) ---
-    // One record as the Tally readers made it, posted unchanged to its
-    // module's upsert. Raises what ApiService.post raises.
+    // One record as the Tally readers made it, posted unchanged (its toJson)
+    // to its module's upsert. Raises what ApiService.post raises.
     enum class TallyKind { Party, Product, Voucher, Payment };
     enum class TallyOutcome { Imported, Skipped, Queued };
-    QCoro::Task<TallyOutcome> postTallyRecord(TallyKind kind, QJsonObject record);
+    QCoro::Task<TallyOutcome> postTallyRecord(const TallyPartyRecord& record);
+    QCoro::Task<TallyOutcome> postTallyRecord(const TallyProductRecord& record);
+    QCoro::Task<TallyOutcome> postTallyRecord(const TallyInvoiceRecord& record);
+    QCoro::Task<TallyOutcome> postTallyRecord(const TallyPaymentRecord& record);
+    // The body as it stands.
+    QCoro::Task<TallyOutcome> postTallyJson(TallyKind kind, QJsonObject body);
     // Skipped: the reply's `skipped` is the boolean true; queued: the write
     // waits in the offline queue; otherwise imported.
     static TallyOutcome readTallyOutcome(const QJsonObject& reply);

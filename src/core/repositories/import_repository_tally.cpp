@@ -26,10 +26,32 @@ ImportRepository::TallyOutcome ImportRepository::readTallyOutcome(const QJsonObj
     return skipped.isBool() && skipped.toBool() ? TallyOutcome::Skipped : TallyOutcome::Imported;
 }
 
-QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(TallyKind kind,
-                                                                              QJsonObject record) {
-    const QJsonObject reply = co_await api().post(tallyPath(kind), record);
+QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyJson(TallyKind kind,
+                                                                            QJsonObject body) {
+    const QJsonObject reply = co_await api().post(tallyPath(kind), body);
     co_return readTallyOutcome(reply);
+}
+
+// Not coroutines: the body is built before the first suspension, so the
+// record need not outlive the call.
+QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(
+    const TallyPartyRecord& record) {
+    return postTallyJson(TallyKind::Party, record.toJson());
+}
+
+QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(
+    const TallyProductRecord& record) {
+    return postTallyJson(TallyKind::Product, record.toJson());
+}
+
+QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(
+    const TallyInvoiceRecord& record) {
+    return postTallyJson(TallyKind::Voucher, record.toJson());
+}
+
+QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(
+    const TallyPaymentRecord& record) {
+    return postTallyJson(TallyKind::Payment, record.toJson());
 }
 
 QCoro::Task<> ImportRepository::dropTallySnapshots() {

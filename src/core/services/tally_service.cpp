@@ -218,22 +218,7 @@ QCoro::Task<QString> TallyService::post(QString xml) {
 }
 
 QString TallyService::companyListRequest() {
-    XmlLines x;
-    x.open(0, QStringLiteral("ENVELOPE"));
-    x.line(1, QStringLiteral("<HEADER><TALLYREQUEST>Export Data</TALLYREQUEST></HEADER>"));
-    x.open(1, QStringLiteral("BODY"));
-    x.open(2, QStringLiteral("EXPORTDATA"));
-    x.open(3, QStringLiteral("REQUESTDESC"));
-    x.line(4, QStringLiteral("<REPORTNAME>List of Companies</REPORTNAME>"));
-    x.line(
-        4,
-        QStringLiteral(
-            "<STATICVARIABLES><SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT></STATICVARIABLES>"));
-    x.close(3, QStringLiteral("REQUESTDESC"));
-    x.close(2, QStringLiteral("EXPORTDATA"));
-    x.close(1, QStringLiteral("BODY"));
-    x.close(0, QStringLiteral("ENVELOPE"));
-    return x.text();
+    return exportRequest(QStringLiteral("List of Companies"));
 }
 
 QCoro::Task<bool> TallyService::testConnection() {
@@ -402,18 +387,149 @@ QCoro::Task<> TallyService::exportPaymentVoucher(QString cashOrBankLedger, QStri
     co_await post(xml);
 }
 
-QList<QJsonObject> TallyService::parseLedgersFromXml(const QString& xml) {
+QList<TallyPartyRecord> TallyService::parseLedgersFromXml(const QString& xml) {
     return tally_xml::ledgers(xml);
 }
 
-QList<QJsonObject> TallyService::parseStockItemsFromXml(const QString& xml) {
+QList<TallyProductRecord> TallyService::parseStockItemsFromXml(const QString& xml) {
     return tally_xml::stockItems(xml);
 }
 
-QList<QJsonObject> TallyService::parseVouchersFromXml(const QString& xml) {
+QList<TallyInvoiceRecord> TallyService::parseVouchersFromXml(const QString& xml) {
     return tally_xml::fileVouchers(xml);
 }
 
-QList<QJsonObject> TallyService::parsePaymentsFromXml(const QString& xml) {
+QList<TallyPaymentRecord> TallyService::parsePaymentsFromXml(const QString& xml) {
     return tally_xml::payments(xml);
+}
+
+// ---- export requests --------------------------------------------------------------
+
+QString TallyService::exportRequest(const QString& reportName, const ReportVariables& vars) {
+    const QString format = QStringLiteral("<SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>");
+    XmlLines x;
+    x.open(0, QStringLiteral("ENVELOPE"));
+    x.line(1, QStringLiteral("<HEADER><TALLYREQUEST>Export Data</TALLYREQUEST></HEADER>"));
+    x.open(1, QStringLiteral("BODY"));
+    x.open(2, QStringLiteral("EXPORTDATA"));
+    x.open(3, QStringLiteral("REQUESTDESC"));
+    x.value(4, QStringLiteral("REPORTNAME"), reportName);
+    if (vars.isEmpty()) {
+        x.line(4,
+               QStringLiteral("<STATICVARIABLES>") + format + QStringLiteral("</STATICVARIABLES>"));
+    } else {
+        x.open(4, QStringLiteral("STATICVARIABLES"));
+        x.line(0, format);
+        for (const auto& [name, value] : vars) x.value(0, name, value);
+        x.close(0, QStringLiteral("STATICVARIABLES"));
+    }
+    x.close(3, QStringLiteral("REQUESTDESC"));
+    x.close(2, QStringLiteral("EXPORTDATA"));
+    x.close(1, QStringLiteral("BODY"));
+    x.close(0, QStringLiteral("ENVELOPE"));
+    return x.text();
+}
+
+QString TallyService::voucherRequest(const QString& typeName, const QDateTime& start,
+                                     const QDateTime& end) {
+    const auto day = [](const QDateTime& t) {
+        return t.toLocalTime().date().toString(QStringLiteral("yyyyMMdd"));
+    };
+    return exportRequest(QStringLiteral("Voucher Register"),
+                         {{QStringLiteral("SVFROMDATE"), day(start)},
+                          {QStringLiteral("SVTODATE"), day(end)},
+                          {QStringLiteral("VOUCHERTYPENAME"), typeName}});
+}
+
+QString TallyService::stockItemCollectionRequest() {
+    return QStringLiteral(
+        "<ENVELOPE>\n"
+        " <HEADER>\n"
+        "  <VERSION>1</VERSION>\n"
+        "  <TALLYREQUEST>EXPORT</TALLYREQUEST>\n"
+        "  <TYPE>COLLECTION</TYPE>\n"
+        "  <ID>VTStockItemCollection</ID>\n"
+        " </HEADER>\n"
+        " <BODY>\n"
+        "  <DESC>\n"
+        "   <STATICVARIABLES>\n"
+        "    <SVEXPORTFORMAT>$$SysName:XML</SVEXPORTFORMAT>\n"
+        "   </STATICVARIABLES>\n"
+        "   <TDL>\n"
+        "    <TDLMESSAGE>\n"
+        "     <COLLECTION NAME=\"VTStockItemCollection\" ISMODIFY=\"No\">\n"
+        "      <TYPE>StockItem</TYPE>\n"
+        "      <FETCH>NAME,PARENT,BASEUNITS,OPENINGBALANCE,OPENINGRATE,GSTDETAILS.LIST</FETCH>\n"
+        "     </COLLECTION>\n"
+        "    </TDLMESSAGE>\n"
+        "   </TDL>\n"
+        "  </DESC>\n"
+        " </BODY>\n"
+        "</ENVELOPE>");
+}
+
+QCoro::Task<QList<TallyPartyRecord>> TallyService::fetchLedgers() {
+    QCoro::Task<QString> sent = post(exportRequest(QStringLiteral("List of Accounts")));
+    const QString reply = co_await std::move(sent);
+    co_return tally_xml::ledgers(reply);
+}
+
+QCoro::Task<QList<TallyInvoiceRecord>> TallyService::fetchVouchers(QDateTime start, QDateTime end,
+                                                                   QString typeName) {
+    QCoro::Task<QString> sent = post(voucherRequest(typeName, start, end));
+    const QString reply = co_await std::move(sent);
+    co_return tally_xml::liveVouchers(reply, typeName);
+}
+
+QCoro::Task<TallyService::Fetched<TallyPaymentRecord>> TallyService::fetchPaymentVouchers(
+    QDateTime start, QDateTime end) {
+    Fetched<TallyPaymentRecord> out;
+    for (const QString& type : {QStringLiteral("Payment"), QStringLiteral("Receipt")}) {
+        try {
+            QCoro::Task<QString> sent = post(voucherRequest(type, start, end));
+            const QString reply = co_await std::move(sent);
+            out.records += tally_xml::payments(reply);
+        } catch (const HttpClientError&) {
+            out.failures.append(std::current_exception());
+        } catch (const std::exception& e) {
+            qWarning() << "Tally" << type << "vouchers not read:" << e.what();
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<TallyService::Fetched<TallyProductRecord>> TallyService::fetchStockItems() {
+    Fetched<TallyProductRecord> out;
+    try {
+        QCoro::Task<QString> sent = post(stockItemCollectionRequest());
+        const QString reply = co_await std::move(sent);
+        out.records = tally_xml::stockItems(reply);
+    } catch (const HttpClientError&) {
+        out.failures.append(std::current_exception());
+    } catch (const std::exception& e) {
+        qWarning() << "Tally stock item collection not read:" << e.what();
+    }
+    if (!out.records.isEmpty())
+        co_return out;
+    QCoro::Task<Fetched<TallyProductRecord>> summary = fetchStockSummaryItems();
+    Fetched<TallyProductRecord> fallback = co_await std::move(summary);
+    out.records = std::move(fallback.records);
+    out.failures += fallback.failures;
+    co_return out;
+}
+
+QCoro::Task<TallyService::Fetched<TallyProductRecord>> TallyService::fetchStockSummaryItems() {
+    Fetched<TallyProductRecord> out;
+    try {
+        QCoro::Task<QString> sent =
+            post(exportRequest(QStringLiteral("Stock Summary"),
+                               {{QStringLiteral("SVDETAILLEVEL"), QStringLiteral("Item")}}));
+        const QString reply = co_await std::move(sent);
+        out.records = tally_xml::stockSummary(reply);
+    } catch (const HttpClientError&) {
+        out.failures.append(std::current_exception());
+    } catch (const std::exception& e) {
+        qWarning() << "Tally stock summary not read:" << e.what();
+    }
+    co_return out;
 }

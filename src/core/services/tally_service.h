@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/tally_import_records.h"
 #include "core/models/tally_records.h"
 #include "core/utils/money.h"
 
@@ -8,6 +9,9 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+
+#include <exception>
+#include <utility>
 
 // The client of Tally's XML server: the connection settings, the one
 // transport every request shares, and the pushes of masters (ledgers, stock
@@ -87,12 +91,52 @@ public:
     static QString voucherEnvelope(const TallyVoucher& voucher);
     static QString companyListRequest();
 
+    // ---- Pulling records out of Tally (export requests) ----
+    // Variables of a report request, each an element name and its value,
+    // in the order written.
+    using ReportVariables = QList<std::pair<QString, QString>>;
+    // The "Export Data" envelope of a report, without a declaration. Without
+    // variables STATICVARIABLES (with SVEXPORTFORMAT only) is one line; with
+    // them, its elements stand at the margin, one a line. The report name
+    // and the values are escaped.
+    static QString exportRequest(const QString& reportName, const ReportVariables& vars = {});
+    // The "Voucher Register" of one voucher type between the calendar days
+    // of `start` and `end` (local time), as YYYYMMDD.
+    static QString voucherRequest(const QString& typeName, const QDateTime& start,
+                                  const QDateTime& end);
+    // The collection request for every stock item: one space of indent per
+    // level, no final line feed.
+    static QString stockItemCollectionRequest();
+
+    // What a fetch that does not fail found, with the failures of those of
+    // its requests that got no answer or an error status (HttpClientError),
+    // in the order sent. A reply that is not XML only gives no records.
+    template <typename Record>
+    struct Fetched {
+        QList<Record> records;
+        QList<std::exception_ptr> failures;
+    };
+
+    // "List of Accounts" read as ledgers. Raises HttpClientError or, when
+    // the reply is not well-formed XML, AppError.
+    QCoro::Task<QList<TallyPartyRecord>> fetchLedgers();
+    // The vouchers of one type in a date range. Raises as fetchLedgers.
+    QCoro::Task<QList<TallyInvoiceRecord>> fetchVouchers(QDateTime start, QDateTime end,
+                                                         QString typeName);
+    // "Payment" then "Receipt" vouchers in a date range; a type that fails
+    // adds nothing, and the other is still asked for. Never raises.
+    QCoro::Task<Fetched<TallyPaymentRecord>> fetchPaymentVouchers(QDateTime start, QDateTime end);
+    // The stock items by the collection request; when that gives none or
+    // fails, by the "Stock Summary" report. Never raises.
+    QCoro::Task<Fetched<TallyProductRecord>> fetchStockItems();
+    QCoro::Task<Fetched<TallyProductRecord>> fetchStockSummaryItems();
+
     // Readers of Tally's XML (see tally_xml.h): each reads the whole text and
     // raises AppError when it is not well-formed XML.
-    static QList<QJsonObject> parseLedgersFromXml(const QString& xml);
-    static QList<QJsonObject> parseStockItemsFromXml(const QString& xml);
-    static QList<QJsonObject> parseVouchersFromXml(const QString& xml);
-    static QList<QJsonObject> parsePaymentsFromXml(const QString& xml);
+    static QList<TallyPartyRecord> parseLedgersFromXml(const QString& xml);
+    static QList<TallyProductRecord> parseStockItemsFromXml(const QString& xml);
+    static QList<TallyInvoiceRecord> parseVouchersFromXml(const QString& xml);
+    static QList<TallyPaymentRecord> parsePaymentsFromXml(const QString& xml);
 
     // Tests: shorter time-outs than 30 s connect, 60 s receive and the
     // connection test's 5 s and 10 s; 0 or less restores the real one.

@@ -2,13 +2,16 @@
 
 #include "core/utils/app_error.h"
 
-#include <QJsonArray>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringConverter>
-#include <QXmlStreamReader>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tally_xml {
@@ -17,81 +20,160 @@ namespace {
 
 // ---- a record's element tree ------------------------------------------------
 
-// An element of a record being read (name set) or a run of text (name
-// empty). Only the elements of the record at hand are ever held, so memory
-// follows the largest record, not the file.
-struct Node {
-    QString name;
-    QString text;  // a text node's text; an element's own text before its first child
-    std::optional<QString> nameAttr;  // the NAME attribute, when present
-    std::vector<Node> kids;
-    int slot = -1;  // where the record stands in its lists
+// An element of the record being read. Its name is a view into the source
+// bytes; its text is a range of the record's text buffer, into which every
+// piece of character data of the record is appended in document order, so
+// the range of an element is all the text beneath it, joined.
+struct Elem {
+    QByteArrayView name;
+    std::size_t textBegin = 0;
+    std::size_t textEnd = 0;
+    int firstKid = -1;
+    int lastKid = -1;
+    int next = -1;      // the next sibling
+    int nameAttr = -1;  // a record's NAME attribute: index into Tree::nameAttrs
+    int slot = -1;      // a record's place in its list
 };
 
-// The node's own text, then its children's in order (a text node holds
-// only its own).
-void appendText(const Node& node, QString& out) {
-    out += node.text;
-    for (const Node& k : node.kids) appendText(k, out);
+// Texts that recur from record to record (a group, a unit, a date, a party)
+// are made once and shared by the records that hold them. Bounded, so a file
+// of texts that never recur costs a few thousand entries at most.
+class TextCache {
+public:
+    template <typename Make>
+    QString get(QByteArrayView raw, Make&& make) {
+        const auto it = m_map.constFind(QByteArray::fromRawData(raw.data(), raw.size()));
+        if (it != m_map.cend())
+            return *it;
+        QString value = make();
+        if (m_map.size() >= 4096)
+            m_map.clear();
+        m_map.insert(raw.toByteArray(), value);
+        return value;
+    }
+
+private:
+    QHash<QByteArray, QString> m_map;
+};
+
+// The elements of the record at hand (records nested in it included). The
+// storage is reused from record to record.
+struct Tree {
+    std::vector<Elem> elems;
+    std::string text;
+    std::vector<QString> nameAttrs;
+    mutable TextCache texts;
+    mutable TextCache dates;
+
+    void clear() {
+        elems.clear();
+        text.clear();
+        nameAttrs.clear();
+    }
+    QByteArrayView textOf(int i) const {
+        const Elem& e = elems[std::size_t(i)];
+        return QByteArrayView(text.data() + e.textBegin, qsizetype(e.textEnd - e.textBegin));
+    }
+};
+
+const Elem& at(const Tree& t, int i) {
+    return t.elems[std::size_t(i)];
+}
+
+int firstChild(const Tree& t, int node, QByteArrayView tag) {
+    if (node < 0)
+        return -1;
+    for (int k = at(t, node).firstKid; k >= 0; k = at(t, k).next)
+        if (at(t, k).name == tag)
+            return k;
+    return -1;
 }
 
 // All the text beneath, joined, trimmed.
-QString allText(const Node& node) {
-    QString out;
-    appendText(node, out);
-    return out.trimmed();
-}
-
-const Node* firstChild(const Node& node, QLatin1String tag) {
-    for (const Node& k : node.kids)
-        if (!k.name.isEmpty() && k.name == tag)
-            return &k;
-    return nullptr;
+QString allText(const Tree& t, int node) {
+    return QString::fromUtf8(t.textOf(node)).trimmed();
 }
 
 // The value of the first direct child named tag; "" without one.
-QString child(const Node& node, QLatin1String tag) {
-    const Node* k = firstChild(node, tag);
-    return k ? allText(*k) : QString();
+QString child(const Tree& t, int node, QByteArrayView tag) {
+    const int k = firstChild(t, node, tag);
+    return k >= 0 ? allText(t, k) : QString();
 }
 
-QString child(const Node* node, QLatin1String tag) {
-    return node ? child(*node, tag) : QString();
+// The value of that child, shared with the records that hold the same text.
+QString sharedChild(const Tree& t, int node, QByteArrayView tag) {
+    const int k = firstChild(t, node, tag);
+    if (k < 0)
+        return QString();
+    const QByteArrayView raw = t.textOf(k);
+    return t.texts.get(raw, [&] { return QString::fromUtf8(raw).trimmed(); });
+}
+
+// The date child in year-month-day form, shared likewise.
+QString dateChild(const Tree& t, int node) {
+    const int k = firstChild(t, node, "DATE");
+    if (k < 0)
+        return QString();
+    const QByteArrayView raw = t.textOf(k);
+    return t.dates.get(raw, [&] { return dateForm(QString::fromUtf8(raw).trimmed()); });
+}
+
+// The raw text of that child; numbers are read from it without a QString.
+QByteArrayView childBytes(const Tree& t, int node, QByteArrayView tag) {
+    const int k = firstChild(t, node, tag);
+    return k >= 0 ? t.textOf(k) : QByteArrayView();
 }
 
 template <typename Fn>
-void forChildren(const Node& node, QLatin1String tag, Fn&& fn) {
-    for (const Node& k : node.kids)
-        if (!k.name.isEmpty() && k.name == tag)
+void forChildren(const Tree& t, int node, QByteArrayView tag, Fn&& fn) {
+    for (int k = at(t, node).firstKid; k >= 0; k = at(t, k).next)
+        if (at(t, k).name == tag)
             fn(k);
 }
 
 // The record's name: its NAME attribute, else its NAME child.
-QString recordName(const Node& node) {
-    return node.nameAttr ? *node.nameAttr : child(node, QLatin1String("NAME"));
+QString recordName(const Tree& t, int node) {
+    const int a = at(t, node).nameAttr;
+    return a >= 0 ? t.nameAttrs[std::size_t(a)] : child(t, node, "NAME");
 }
 
 // ---- cleaning -------------------------------------------------------------
 
-double readNumber(const QString& text, double fallback) {
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : fallback;
+double readNumber(QByteArrayView digits, double fallback) {
+    if (digits.isEmpty())
+        return fallback;
+    double v = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [ptr, ec] = std::from_chars(digits.data(), end, v);
+    return ec == std::errc() && ptr == end && std::isfinite(v) ? v : fallback;
+}
+
+// Every byte but digits, "." and (with keepMinus) "-" dropped, read as a
+// number. Other characters of any script are dropped with their bytes.
+double cleaned(QByteArrayView text, double fallback, bool keepMinus) {
+    std::array<char, 64> small;
+    std::string large;
+    char* out = small.data();
+    if (text.size() > qsizetype(small.size())) {
+        large.resize(std::size_t(text.size()));
+        out = large.data();
+    }
+    qsizetype n = 0;
+    for (const char c : text)
+        if ((c >= '0' && c <= '9') || c == '.' || (keepMinus && c == '-'))
+            out[n++] = c;
+    return readNumber(QByteArrayView(out, n), fallback);
 }
 
 double cleaned(const QString& text, double fallback, bool keepMinus) {
-    QString kept;
-    kept.reserve(text.size());
-    for (QChar c : text) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.') ||
-            (keepMinus && c == QLatin1Char('-')))
-            kept.append(c);
-    }
-    return readNumber(kept, fallback);
+    return cleaned(QByteArrayView(text.toUtf8()), fallback, keepMinus);
 }
 
+// The text, trimmed, as a number: tax rates are written plainly.
 double plain(const QString& text, double fallback) {
-    return readNumber(text.trimmed(), fallback);
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    return ok && std::isfinite(v) ? v : fallback;
 }
 
 double positive(double v) {
@@ -99,35 +181,31 @@ double positive(double v) {
 }
 
 // The text before the first "/" (all of it without one).
-QString beforeSlash(const QString& text) {
-    const qsizetype at = text.indexOf(QLatin1Char('/'));
-    return at < 0 ? text : text.left(at);
+QByteArrayView beforeSlash(QByteArrayView text) {
+    const qsizetype at = text.indexOf('/');
+    return at < 0 ? text : text.first(at);
 }
 
 // ---- the readings of one record -------------------------------------------
 
-std::optional<QJsonObject> ledgerRecord(const Node& n) {
-    const QString name = recordName(n);
-    if (name.isEmpty())
+std::optional<TallyPartyRecord> ledgerRecord(const Tree& t, int n) {
+    TallyPartyRecord r;
+    r.name = recordName(t, n);
+    if (r.name.isEmpty())
         return std::nullopt;
-    const QString parent = child(n, QLatin1String("PARENT"));
-    const QString p = parent.toLower();
-    QString type = p.contains(QLatin1String("debtor")) || p.contains(QLatin1String("receivable"))
-                       ? QStringLiteral("customer")
-                       : QStringLiteral("other");
+    r.parent = sharedChild(t, n, "PARENT");
+    const QString p = r.parent.toLower();
+    r.type = p.contains(QLatin1String("debtor")) || p.contains(QLatin1String("receivable"))
+                 ? QStringLiteral("customer")
+                 : QStringLiteral("other");
     if (p.contains(QLatin1String("creditor")) || p.contains(QLatin1String("payable")))
-        type = QStringLiteral("vendor");
-    return QJsonObject{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("type"), type},
-        {QStringLiteral("parent"), parent},
-        {QStringLiteral("gstin"), child(n, QLatin1String("PARTYGSTIN"))},
-        {QStringLiteral("phone"), child(n, QLatin1String("LEDGERPHONE"))},
-        {QStringLiteral("email"), child(n, QLatin1String("EMAIL"))},
-        {QStringLiteral("address"), child(n, QLatin1String("ADDRESS"))},
-        {QStringLiteral("opening_balance"),
-         cleaned(child(n, QLatin1String("OPENINGBALANCE")), 0, true)},
-    };
+        r.type = QStringLiteral("vendor");
+    r.gstin = child(t, n, "PARTYGSTIN");
+    r.phone = child(t, n, "LEDGERPHONE");
+    r.email = child(t, n, "EMAIL");
+    r.address = child(t, n, "ADDRESS");
+    r.openingBalance = cleaned(childBytes(t, n, "OPENINGBALANCE"), 0, true);
+    return r;
 }
 
 // Assigns v to the tax head that t (lower case) names.
@@ -140,91 +218,72 @@ void assignTax(const QString& t, double v, double& central, double& state, doubl
         integrated = v;
 }
 
-std::optional<QJsonObject> stockItemRecord(const Node& n) {
-    const QString name = recordName(n);
-    if (name.isEmpty())
+std::optional<TallyProductRecord> stockItemRecord(const Tree& t, int n) {
+    TallyProductRecord r;
+    r.name = recordName(t, n);
+    if (r.name.isEmpty())
         return std::nullopt;
-    const Node* gst = firstChild(n, QLatin1String("GSTDETAILS.LIST"));
-    const QString hsn = child(gst, QLatin1String("HSNCODE"));
-    double rate = 0;
-    if (gst) {
+    const int gst = firstChild(t, n, "GSTDETAILS.LIST");
+    r.hsnCode = gst >= 0 ? sharedChild(t, gst, "HSNCODE") : QString();
+    if (gst >= 0) {
         double central = 0, state = 0, integrated = 0;
-        forChildren(*gst, QLatin1String("GSTTAXDETAILS.LIST"), [&](const Node& d) {
-            assignTax(child(d, QLatin1String("TAXTYPE")).toLower(),
-                      plain(child(d, QLatin1String("TAXVALUE")), 0), central, state, integrated);
+        forChildren(t, gst, "GSTTAXDETAILS.LIST", [&](int d) {
+            assignTax(child(t, d, "TAXTYPE").toLower(), plain(child(t, d, "TAXVALUE"), 0), central,
+                      state, integrated);
         });
         if (central == 0 && state == 0 && integrated == 0) {
-            forChildren(*gst, QLatin1String("STATEWISEDETAILS.LIST"), [&](const Node& s) {
-                forChildren(s, QLatin1String("RATEDETAILS.LIST"), [&](const Node& d) {
-                    assignTax(child(d, QLatin1String("GSTRATEDUTYHEAD")).toLower(),
-                              plain(child(d, QLatin1String("GSTRATE")), 0), central, state,
-                              integrated);
+            forChildren(t, gst, "STATEWISEDETAILS.LIST", [&](int s) {
+                forChildren(t, s, "RATEDETAILS.LIST", [&](int d) {
+                    assignTax(child(t, d, "GSTRATEDUTYHEAD").toLower(),
+                              plain(child(t, d, "GSTRATE"), 0), central, state, integrated);
                 });
             });
         }
-        rate = integrated > 0 ? integrated : central + state;
+        r.gstRate = integrated > 0 ? integrated : central + state;
     }
-    const double opening = cleaned(child(n, QLatin1String("OPENINGBALANCE")), 0, false);
-    const double price = cleaned(beforeSlash(child(n, QLatin1String("OPENINGRATE"))), 0, true);
-    QString unit = child(n, QLatin1String("BASEUNITS"));
-    if (unit.isEmpty())
-        unit = QStringLiteral("Pcs");
-    return QJsonObject{
-        {QStringLiteral("name"), name},
-        {QStringLiteral("category"), child(n, QLatin1String("PARENT"))},
-        {QStringLiteral("unit"), unit},
-        {QStringLiteral("hsn_code"), hsn},
-        {QStringLiteral("gst_rate"), rate},
-        {QStringLiteral("opening_stock"), opening},
-        {QStringLiteral("purchase_price"), price},
-        {QStringLiteral("sale_price"), price},
-    };
+    r.openingStock = cleaned(childBytes(t, n, "OPENINGBALANCE"), 0, false);
+    r.purchasePrice = cleaned(beforeSlash(childBytes(t, n, "OPENINGRATE")), 0, true);
+    r.salePrice = r.purchasePrice;
+    r.category = sharedChild(t, n, "PARENT");
+    r.unit = sharedChild(t, n, "BASEUNITS");
+    if (r.unit.isEmpty())
+        r.unit = QStringLiteral("Pcs");
+    return r;
 }
 
-struct Item {
-    QString name;
-    double qty = 1, rate = 0, amount = 0;
-    QJsonObject json() const {
-        return {{QStringLiteral("name"), name},
-                {QStringLiteral("qty"), qty},
-                {QStringLiteral("rate"), rate},
-                {QStringLiteral("amount"), amount}};
-    }
-};
-
-Item inventoryItem(const Node& e) {
-    Item i;
-    i.name = child(e, QLatin1String("STOCKITEMNAME"));
-    i.qty = cleaned(child(e, QLatin1String("ACTUALQTY")), 1, false);
-    i.rate = cleaned(beforeSlash(child(e, QLatin1String("RATE"))), 0, true);
-    i.amount = positive(cleaned(child(e, QLatin1String("AMOUNT")), 0, true));
+TallyItemLine inventoryItem(const Tree& t, int e) {
+    TallyItemLine i;
+    i.name = sharedChild(t, e, "STOCKITEMNAME");
+    i.qty = cleaned(childBytes(t, e, "ACTUALQTY"), 1, false);
+    i.rate = cleaned(beforeSlash(childBytes(t, e, "RATE")), 0, true);
+    i.amount = positive(cleaned(childBytes(t, e, "AMOUNT"), 0, true));
     return i;
 }
 
-QJsonObject fileVoucherRecord(const Node& n) {
-    double total = 0;
-    QJsonArray items;
-    forChildren(n, QLatin1String("INVENTORYENTRIES.LIST"), [&](const Node& e) {
-        const Item i = inventoryItem(e);
-        items.append(i.json());
-        total += i.amount;
+// The fields every voucher record has.
+void voucherHead(const Tree& t, int n, TallyInvoiceRecord& r) {
+    r.party = sharedChild(t, n, "PARTYLEDGERNAME");
+    r.date = dateChild(t, n);
+    r.voucherNo = child(t, n, "VOUCHERNUMBER");
+    r.narration = sharedChild(t, n, "NARRATION");
+}
+
+TallyInvoiceRecord fileVoucherRecord(const Tree& t, int n) {
+    TallyInvoiceRecord r;
+    r.type = sharedChild(t, n, "VOUCHERTYPENAME");
+    voucherHead(t, n, r);
+    forChildren(t, n, "INVENTORYENTRIES.LIST", [&](int e) {
+        r.items.append(inventoryItem(t, e));
+        r.total += r.items.constLast().amount;
     });
-    if (total == 0) {
-        forChildren(n, QLatin1String("ALLLEDGERENTRIES.LIST"), [&](const Node& e) {
-            const double a = cleaned(child(e, QLatin1String("AMOUNT")), 0, true);
+    if (r.total == 0) {
+        forChildren(t, n, "ALLLEDGERENTRIES.LIST", [&](int e) {
+            const double a = cleaned(childBytes(t, e, "AMOUNT"), 0, true);
             if (a > 0)
-                total += a;
+                r.total += a;
         });
     }
-    return QJsonObject{
-        {QStringLiteral("type"), child(n, QLatin1String("VOUCHERTYPENAME"))},
-        {QStringLiteral("party"), child(n, QLatin1String("PARTYLEDGERNAME"))},
-        {QStringLiteral("date"), dateForm(child(n, QLatin1String("DATE")))},
-        {QStringLiteral("voucher_no"), child(n, QLatin1String("VOUCHERNUMBER"))},
-        {QStringLiteral("narration"), child(n, QLatin1String("NARRATION"))},
-        {QStringLiteral("items"), items},
-        {QStringLiteral("total"), total},
-    };
+    return r;
 }
 
 QString ledgerMode(const QString& l) {
@@ -243,107 +302,88 @@ QString ledgerMode(const QString& l) {
     return {};
 }
 
-std::optional<QJsonObject> paymentRecord(const Node& n) {
-    const QString vt = child(n, QLatin1String("VOUCHERTYPENAME")).toLower();
-    const bool receipt = vt.contains(QLatin1String("receipt"));
-    if (!receipt && !vt.contains(QLatin1String("payment")))
+std::optional<TallyPaymentRecord> paymentRecord(const Tree& t, int n) {
+    const QString vt = child(t, n, "VOUCHERTYPENAME").toLower();
+    TallyPaymentRecord r;
+    r.receipt = vt.contains(QLatin1String("receipt"));
+    if (!r.receipt && !vt.contains(QLatin1String("payment")))
         return std::nullopt;
-    const QString party = child(n, QLatin1String("PARTYLEDGERNAME"));
-    if (party.isEmpty())
+    r.partyName = sharedChild(t, n, "PARTYLEDGERNAME");
+    if (r.partyName.isEmpty())
         return std::nullopt;
-    QString mode = QStringLiteral("Cash");
-    double amount = 0;
-    forChildren(n, QLatin1String("ALLLEDGERENTRIES.LIST"), [&](const Node& e) {
-        const QString ledger = child(e, QLatin1String("LEDGERNAME"));
-        const double a = positive(cleaned(child(e, QLatin1String("AMOUNT")), 0, true));
+    r.paymentMode = QStringLiteral("Cash");
+    forChildren(t, n, "ALLLEDGERENTRIES.LIST", [&](int e) {
+        const double a = positive(cleaned(childBytes(t, e, "AMOUNT"), 0, true));
         if (a == 0)
             return;
+        const QString ledger = child(t, e, "LEDGERNAME");
         const QString entryMode = ledgerMode(ledger.toLower());
         if (!entryMode.isEmpty()) {
-            if (a > amount) {
-                mode = entryMode;
-                amount = a;
+            if (a > r.amount) {
+                r.paymentMode = entryMode;
+                r.amount = a;
             }
-        } else if (ledger != party && a > amount) {
-            amount = a;
+        } else if (ledger != r.partyName && a > r.amount) {
+            r.amount = a;
         }
     });
-    if (amount == 0)
+    if (r.amount == 0)
         return std::nullopt;
-    return QJsonObject{
-        {QStringLiteral("type"), receipt ? QStringLiteral("receipt") : QStringLiteral("payment")},
-        {QStringLiteral("party_name"), party},
-        {QStringLiteral("amount"), amount},
-        {QStringLiteral("payment_mode"), mode},
-        {QStringLiteral("date"), dateForm(child(n, QLatin1String("DATE")))},
-        {QStringLiteral("reference"), child(n, QLatin1String("VOUCHERNUMBER"))},
-        {QStringLiteral("narration"), child(n, QLatin1String("NARRATION"))},
-    };
+    r.date = dateChild(t, n);
+    r.reference = child(t, n, "VOUCHERNUMBER");
+    r.narration = sharedChild(t, n, "NARRATION");
+    return r;
 }
 
-std::optional<QJsonObject> liveVoucherRecord(const Node& n, const QString& typeName) {
-    const QString vt = child(n, QLatin1String("VOUCHERTYPENAME"));
+std::optional<TallyInvoiceRecord> liveVoucherRecord(const Tree& t, int n, const QString& typeName) {
+    const QString vt = child(t, n, "VOUCHERTYPENAME");
     if (!vt.isEmpty() && !vt.toLower().contains(typeName.toLower()))
         return std::nullopt;
-    QJsonArray items;
+    TallyInvoiceRecord r;
+    r.type = typeName;
+    voucherHead(t, n, r);
     double itemsTotal = 0;
     for (const char* tag : {"ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST"}) {
-        forChildren(n, QLatin1String(tag), [&](const Node& e) {
-            const Item i = inventoryItem(e);
-            if (!i.name.isEmpty())
-                items.append(i.json());
+        forChildren(t, n, tag, [&](int e) {
+            TallyItemLine i = inventoryItem(t, e);
             itemsTotal += i.amount;
+            if (!i.name.isEmpty())
+                r.items.append(std::move(i));
         });
     }
-    double cgst = 0, sgst = 0, igst = 0, best = 0;
+    TallyInvoiceRecord::Taxes taxes;
+    double best = 0;
     for (const char* tag : {"ALLLEDGERENTRIES.LIST", "LEDGERENTRIES.LIST"}) {
-        forChildren(n, QLatin1String(tag), [&](const Node& e) {
-            const QString name = child(e, QLatin1String("LEDGERNAME")).toLower();
-            const double raw = cleaned(child(e, QLatin1String("AMOUNT")), 0, true);
+        forChildren(t, n, tag, [&](int e) {
+            const QString name = child(t, e, "LEDGERNAME").toLower();
+            const double raw = cleaned(childBytes(t, e, "AMOUNT"), 0, true);
             const double a = positive(raw);
-            const QString d = child(e, QLatin1String("ISDEEMEDPOSITIVE")).toLower();
+            const QString d = child(t, e, "ISDEEMEDPOSITIVE").toLower();
             if (name.contains(QLatin1String("cgst")) || name.contains(QLatin1String("central tax")))
-                cgst += a;
+                taxes.cgst += a;
             else if (name.contains(QLatin1String("sgst")) ||
                      name.contains(QLatin1String("state tax")))
-                sgst += a;
+                taxes.sgst += a;
             else if (name.contains(QLatin1String("igst")) ||
                      name.contains(QLatin1String("integrated tax")))
-                igst += a;
+                taxes.igst += a;
             else if (a > best && ((d == QLatin1String("yes") && raw < 0) ||
                                   (d == QLatin1String("no") && raw > 0)))
                 best = a;
         });
     }
-    const double total = best > 0 ? best : itemsTotal + cgst + sgst + igst;
-    double subtotal = itemsTotal;
-    if (itemsTotal == 0 && total > 0) {
-        const double rest = total - cgst - sgst - igst;
-        subtotal = rest < 0 ? total : rest;
+    const double allTax = taxes.cgst + taxes.sgst + taxes.igst;
+    r.total = best > 0 ? best : itemsTotal + allTax;
+    taxes.subtotal = itemsTotal;
+    if (itemsTotal == 0 && r.total > 0) {
+        const double rest = r.total - allTax;
+        taxes.subtotal = rest < 0 ? r.total : rest;
     }
-    return QJsonObject{
-        {QStringLiteral("type"), typeName},
-        {QStringLiteral("party"), child(n, QLatin1String("PARTYLEDGERNAME"))},
-        {QStringLiteral("date"), dateForm(child(n, QLatin1String("DATE")))},
-        {QStringLiteral("voucher_no"), child(n, QLatin1String("VOUCHERNUMBER"))},
-        {QStringLiteral("narration"), child(n, QLatin1String("NARRATION"))},
-        {QStringLiteral("items"), items},
-        {QStringLiteral("subtotal"), subtotal},
-        {QStringLiteral("cgst"), cgst},
-        {QStringLiteral("sgst"), sgst},
-        {QStringLiteral("igst"), igst},
-        {QStringLiteral("total"), total},
-    };
+    r.taxes = taxes;
+    return r;
 }
 
 // ---- the pass ---------------------------------------------------------------
-
-[[noreturn]] void fail(const QXmlStreamReader& r, const QString& why) {
-    throw AppError(QStringLiteral("The file is not valid XML (line %1, column %2): %3")
-                       .arg(r.lineNumber())
-                       .arg(r.columnNumber())
-                       .arg(why));
-}
 
 bool forbiddenCodePoint(char32_t c) {
     if (c == 0x9 || c == 0xA || c == 0xD)
@@ -395,185 +435,569 @@ void removeForbiddenReferences(QByteArray& text) {
     text.truncate(out);
 }
 
-// The XML declaration loses its encoding: the bytes handed to the parser are
-// UTF-8 whatever the file says. Blanked in place with spaces.
-void dropDeclaredEncoding(QByteArray& utf8) {
-    const qsizetype start = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (utf8.mid(start, 5) != "<?xml")
-        return;
-    const qsizetype end = utf8.indexOf("?>", start);
-    if (end < 0 || end - start > 512)
-        return;
-    const qsizetype at = utf8.indexOf("encoding", start);
-    if (at < 0 || at > end)
-        return;
-    qsizetype i = at + 8;
-    while (i < end && utf8[i] != '"' && utf8[i] != '\'') ++i;
-    if (i >= end)
-        return;
-    const qsizetype close = utf8.indexOf(utf8[i], i + 1);
-    if (close < 0 || close > end)
-        return;
-    for (qsizetype k = at; k <= close; ++k) utf8[k] = ' ';
+// Byte classes of the reader.
+enum : unsigned char {
+    NameStart = 1,  // may begin a name
+    NameChar = 2,   // may continue one
+    Space = 4,      // white space between markup
+    TextPlain = 8,  // needs no work in character data
+};
+
+struct ByteClasses {
+    unsigned char of[256];
+};
+
+constexpr ByteClasses byteClasses() {
+    ByteClasses c{};
+    for (int b = 0; b < 256; ++b) {
+        const bool letter = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+        const bool start = letter || b == '_' || b == ':' || b >= 0x80;
+        if (start)
+            c.of[b] |= NameStart | NameChar;
+        if ((b >= '0' && b <= '9') || b == '.' || b == '-')
+            c.of[b] |= NameChar;
+        if (b == ' ' || b == '\t' || b == '\n' || b == '\r')
+            c.of[b] |= Space;
+        // Plain: not markup, not a reference, not a line end to normalise,
+        // not a control character, not the lead byte of U+FFFE or U+FFFF.
+        if ((b >= 0x20 || b == '\t' || b == '\n') && b != '<' && b != '&' && b != 0xEF)
+            c.of[b] |= TextPlain;
+    }
+    return c;
 }
 
-// The file's bytes as UTF-8, by the rules of decode().
-QByteArray utf8Of(QByteArray bytes) {
-    QByteArray utf8;
-    const auto at = [&](qsizetype i) {
-        return uchar(bytes[i]);
-    };
-    if (bytes.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)))
-        utf8 = decode(bytes).toUtf8();
-    else if (QByteArrayView(bytes).isValidUtf8())
-        utf8 = std::move(bytes);
-    else
-        utf8 = QString::fromLatin1(bytes).toUtf8();
-    dropDeclaredEncoding(utf8);
-    return utf8;
+constexpr ByteClasses kClass = byteClasses();
+
+// Called for every byte: kept inline whatever the optimisation level.
+[[gnu::always_inline]] inline bool is(char c, unsigned char cls) {
+    return kClass.of[uchar(c)] & cls;
 }
 
-// Reads `utf8` once. Every element for which `isRecord`(name, depth) holds
-// is built as a tree and handed to `onStart` (when it opens: it answers the
-// record's slot) and `onEnd` (when it closes, with the slot). Elements inside
-// a record are kept with it; nothing else is kept.
-template <typename IsRecord, typename OnStart, typename OnEnd>
-void walk(QByteArray utf8, IsRecord&& isRecord, OnStart&& onStart, OnEnd&& onEnd,
-          const std::function<void(double)>& progress) {
-    removeForbiddenReferences(utf8);
-    QXmlStreamReader r(utf8);
-    r.setNamespaceProcessing(false);
-    std::vector<Node> open;  // the record being read, outermost first
-    // Element names, each held once: a file repeats a few dozen of them.
-    std::vector<QString> names;
-    const auto intern = [&names](QStringView name) {
-        for (const QString& known : names)
-            if (known == name)
-                return known;
-        names.push_back(name.toString());
-        return names.back();
-    };
-    int depth = 0;
-    qint64 tokens = 0;
-    const double size = double(std::max<qsizetype>(utf8.size(), 1));
-    while (!r.atEnd()) {
-        const QXmlStreamReader::TokenType token = r.readNext();
-        if (progress && (++tokens & 0x3fff) == 0)
-            progress(std::min(1.0, double(r.characterOffset()) / size));
-        switch (token) {
-            case QXmlStreamReader::DTD:
-                fail(r, QStringLiteral("a DOCTYPE is not accepted"));
-            case QXmlStreamReader::EntityReference:
-                fail(r, QStringLiteral("an undeclared entity"));
-            case QXmlStreamReader::StartElement: {
-                if (++depth > kMaxDepth)
-                    fail(r, QStringLiteral("elements are nested too deeply"));
-                const QStringView name = r.qualifiedName();
-                const bool record = isRecord(name, depth - 1);
-                if (!open.empty() || record) {
-                    Node node;
-                    node.name = intern(name);
-                    // Only a record is known by its NAME attribute.
-                    if (record) {
-                        const QXmlStreamAttributes attrs = r.attributes();
-                        if (attrs.hasAttribute(QLatin1String("NAME")))
-                            node.nameAttr = attrs.value(QLatin1String("NAME")).toString();
-                        node.slot = onStart(node.name);
-                    }
-                    open.push_back(std::move(node));
-                }
-                break;
+// Appends the UTF-8 form of code point c.
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// One pass over well-formed UTF-8 XML. The handler is told when an element
+// opens (`onOpen`(name, depth) answers its slot when it is a record, else -1)
+// and when a record closes (`onRecord`(tree, node)). Records are built as a
+// Tree with everything inside them; nothing outside a record is kept.
+template <typename Handler>
+class Reader {
+public:
+    Reader(QByteArrayView bytes, const Handler& handler,
+           const std::function<void(double)>& progress)
+        : m_begin(bytes.data()),
+          m_p(bytes.data()),
+          m_end(bytes.data() + bytes.size()),
+          m_handler(handler),
+          m_progress(progress),
+          m_lastProgress(bytes.data()) {}
+
+    void run() {
+        if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
+            m_p += 3;
+        // The XML declaration, when there is one, is a processing
+        // instruction at the very start; the bytes are UTF-8 whatever it says.
+        if (startsWith("<?xml") && m_end - m_p > 5 && is(m_p[5], Space))
+            skipPast("?>", "an unfinished XML declaration");
+        misc(false);
+        if (m_p >= m_end)
+            fail("Premature end of document.");
+        if (*m_p != '<')
+            fail("Start tag expected.");
+        element();
+        misc(true);
+        if (m_p < m_end)
+            fail("Extra content at end of document.");
+        if (m_progress)
+            m_progress(1.0);
+    }
+
+private:
+    [[noreturn]] void fail(const char* why) const {
+        const char* at = std::min(m_p, m_end);
+        qsizetype line = 1;
+        qsizetype column = 1;
+        for (const char* q = m_begin; q < at; ++q) {
+            if (*q == '\n') {
+                ++line;
+                column = 1;
+            } else if ((uchar(*q) & 0xC0) != 0x80) {
+                ++column;  // a character starts
             }
-            case QXmlStreamReader::EndElement: {
-                --depth;
-                if (open.empty())
-                    break;
-                Node node = std::move(open.back());
-                open.pop_back();
-                if (node.slot >= 0)
-                    onEnd(node);
-                if (!open.empty())
-                    open.back().kids.push_back(std::move(node));
-                break;
+        }
+        throw AppError(QStringLiteral("The file is not valid XML (line %1, column %2): %3")
+                           .arg(line)
+                           .arg(column)
+                           .arg(QString::fromUtf8(why)));
+    }
+
+    bool startsWith(const char* s) const {
+        const auto n = qsizetype(std::strlen(s));
+        return m_end - m_p >= n && std::memcmp(m_p, s, std::size_t(n)) == 0;
+    }
+
+    void skipSpace() {
+        while (m_p < m_end && is(*m_p, Space)) ++m_p;
+    }
+
+    // Moves past the next `close`, checking the characters on the way.
+    void skipPast(const char* close, const char* unfinished) {
+        const QByteArrayView rest(m_p, m_end - m_p);
+        const qsizetype found = rest.indexOf(close);
+        if (found < 0) {
+            m_p = m_end;
+            fail(unfinished);
+        }
+        checkChars(m_p, m_p + found);
+        m_p += found + qsizetype(std::strlen(close));
+    }
+
+    // Characters XML 1.0 forbids: controls but tab and line ends, U+FFFE, U+FFFF.
+    void checkChars(const char* from, const char* to) {
+        for (const char* q = from; q < to; ++q) {
+            const auto b = uchar(*q);
+            if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') ||
+                (b == 0xEF && to - q >= 3 && uchar(q[1]) == 0xBF && uchar(q[2]) >= 0xBE)) {
+                m_p = q;
+                fail("Invalid XML character.");
             }
-            case QXmlStreamReader::Characters:
-                if (!open.empty()) {
-                    std::vector<Node>& kids = open.back().kids;
-                    if (kids.empty()) {
-                        // Text before any child element is the element's own.
-                        open.back().text += r.text();
-                    } else if (kids.back().name.isEmpty()) {
-                        kids.back().text += r.text();
-                    } else {
-                        Node t;
-                        t.text = r.text().toString();
-                        kids.push_back(std::move(t));
-                    }
-                }
-                break;
-            default:
-                break;
         }
     }
-    if (r.hasError())
-        fail(r, r.errorString());
-    if (progress)
-        progress(1.0);
+
+    // Comments, processing instructions and white space outside the root.
+    void misc(bool afterRoot) {
+        for (;;) {
+            skipSpace();
+            if (startsWith("<!--")) {
+                m_p += 4;
+                skipPast("-->", "an unfinished comment");
+            } else if (startsWith("<?")) {
+                pi();
+            } else if (!afterRoot && startsWith("<!DOCTYPE")) {
+                fail("a DOCTYPE is not accepted");
+            } else {
+                return;
+            }
+        }
+    }
+
+    void pi() {
+        m_p += 2;
+        const QByteArrayView target = name();
+        if (target.compare("xml", Qt::CaseInsensitive) == 0)
+            fail("an XML declaration is only allowed at the start");
+        skipPast("?>", "an unfinished processing instruction");
+    }
+
+    QByteArrayView name() {
+        const char* start = m_p;
+        if (m_p >= m_end || !is(*m_p, NameStart))
+            fail("a name was expected.");
+        ++m_p;
+        while (m_p < m_end && is(*m_p, NameChar)) ++m_p;
+        return QByteArrayView(start, m_p - start);
+    }
+
+    // A reference after "&" (m_p at "&"): its text appended to `out` when
+    // given. References to characters XML forbids are dropped.
+    void reference(std::string* out) {
+        const char* start = m_p;
+        ++m_p;
+        if (m_p < m_end && *m_p == '#') {
+            ++m_p;
+            const bool hex = m_p < m_end && *m_p == 'x';
+            if (hex)
+                ++m_p;
+            const char* digits = m_p;
+            char32_t value = 0;
+            for (; m_p < m_end; ++m_p) {
+                const char c = *m_p;
+                int digit = -1;
+                if (c >= '0' && c <= '9')
+                    digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                if (digit < 0)
+                    break;
+                value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(digit), 0x110000);
+            }
+            if (m_p == digits || m_p >= m_end || *m_p != ';') {
+                m_p = start;
+                fail("an invalid character reference");
+            }
+            ++m_p;
+            if (!forbiddenCodePoint(value) && out)
+                appendUtf8(*out, value);
+            return;
+        }
+        const QByteArrayView entity = name();
+        if (m_p >= m_end || *m_p != ';') {
+            m_p = start;
+            fail("an unfinished entity reference");
+        }
+        ++m_p;
+        char c = 0;
+        if (entity == "lt")
+            c = '<';
+        else if (entity == "gt")
+            c = '>';
+        else if (entity == "amp")
+            c = '&';
+        else if (entity == "apos")
+            c = '\'';
+        else if (entity == "quot")
+            c = '"';
+        else {
+            m_p = start;
+            fail("an undeclared entity");
+        }
+        if (out)
+            *out += c;
+    }
+
+    // Character data up to the next "<"; appended to the record's text while
+    // a record is open. Line ends become "\n".
+    void text() {
+        std::string* out = m_recordDepth > 0 ? &m_tree.text : nullptr;
+        while (m_p < m_end && *m_p != '<') {
+            const char* run = m_p;
+            while (m_p < m_end && is(*m_p, TextPlain)) ++m_p;
+            if (out)
+                out->append(run, std::size_t(m_p - run));
+            if (m_p >= m_end || *m_p == '<')
+                break;
+            const char c = *m_p;
+            if (c == '&') {
+                reference(out);
+            } else if (c == '\r') {
+                ++m_p;
+                if (m_p < m_end && *m_p == '\n')
+                    ++m_p;
+                if (out)
+                    *out += '\n';
+            } else if (uchar(c) == 0xEF) {
+                checkChars(m_p, std::min(m_p + 3, m_end));
+                if (out)
+                    *out += c;
+                ++m_p;
+            } else {
+                fail("Invalid XML character.");
+            }
+        }
+    }
+
+    // An attribute value (m_p at its quote); its decoded text in `out` when given.
+    void attributeValue(std::string* out) {
+        const char quote = *m_p++;
+        for (;;) {
+            if (m_p >= m_end)
+                fail("an unfinished attribute value");
+            const char c = *m_p;
+            if (c == quote) {
+                ++m_p;
+                return;
+            }
+            if (c == '<')
+                fail("\"<\" in an attribute value");
+            if (c == '&') {
+                reference(out);
+                continue;
+            }
+            if (uchar(c) < 0x20 || uchar(c) == 0xEF) {
+                if (c != '\t' && c != '\n' && c != '\r')
+                    checkChars(m_p, std::min(m_p + 3, m_end));
+                // White space in a value reads as a blank; "\r\n" as one.
+                if (c == '\r' && m_p + 1 < m_end && m_p[1] == '\n')
+                    ++m_p;
+                if (out)
+                    *out += uchar(c) == 0xEF ? c : ' ';
+                ++m_p;
+                continue;
+            }
+            if (out)
+                *out += c;
+            ++m_p;
+        }
+    }
+
+    // The element at m_p ("<" and a name) with everything in it.
+    void element() {
+        std::vector<QByteArrayView>& open = m_open;
+        for (;;) {
+            // At "<": an element opens.
+            ++m_p;
+            const QByteArrayView tag = name();
+            if (int(open.size()) >= kMaxDepth)
+                fail("elements are nested too deeply");
+            const int slot = m_handler.onOpen(tag, int(open.size()));
+            int node = -1;
+            if (slot >= 0 || m_recordDepth > 0) {
+                node = int(m_tree.elems.size());
+                Elem e;
+                e.name = tag;
+                e.slot = slot;
+                e.textBegin = m_tree.text.size();
+                if (!m_nodes.empty() && m_nodes.back() >= 0) {
+                    const int parent = m_nodes.back();
+                    Elem& p = m_tree.elems[std::size_t(parent)];
+                    if (p.lastKid >= 0)
+                        m_tree.elems[std::size_t(p.lastKid)].next = node;
+                    else
+                        p.firstKid = node;
+                    p.lastKid = node;
+                }
+                m_tree.elems.push_back(e);
+                ++m_recordDepth;
+            }
+            // Attributes.
+            m_attrNames.clear();
+            bool empty = false;
+            for (;;) {
+                const char* beforeSpace = m_p;
+                skipSpace();
+                if (m_p >= m_end)
+                    fail("Premature end of document.");
+                if (*m_p == '>') {
+                    ++m_p;
+                    break;
+                }
+                if (*m_p == '/') {
+                    if (m_p + 1 >= m_end || m_p[1] != '>')
+                        fail("\">\" was expected.");
+                    m_p += 2;
+                    empty = true;
+                    break;
+                }
+                if (m_p == beforeSpace)
+                    fail("white space was expected before an attribute.");
+                const QByteArrayView attr = name();
+                for (const QByteArrayView& seen : m_attrNames)
+                    if (seen == attr)
+                        fail("an attribute is given twice.");
+                m_attrNames.push_back(attr);
+                skipSpace();
+                if (m_p >= m_end || *m_p != '=')
+                    fail("\"=\" was expected.");
+                ++m_p;
+                skipSpace();
+                if (m_p >= m_end || (*m_p != '"' && *m_p != '\''))
+                    fail("a quoted value was expected.");
+                // Only a record is known by its NAME attribute.
+                if (slot >= 0 && attr == "NAME") {
+                    m_value.clear();
+                    attributeValue(&m_value);
+                    m_tree.elems[std::size_t(node)].nameAttr = int(m_tree.nameAttrs.size());
+                    m_tree.nameAttrs.push_back(
+                        QString::fromUtf8(m_value.data(), qsizetype(m_value.size())));
+                } else {
+                    attributeValue(nullptr);
+                }
+            }
+            open.push_back(tag);
+            m_nodes.push_back(node);
+            if (empty) {
+                if (close())
+                    return;
+            }
+            // Content, up to the next element that opens.
+            for (;;) {
+                text();
+                if (m_progress && m_p - m_lastProgress > (1 << 20)) {
+                    m_lastProgress = m_p;
+                    m_progress(double(m_p - m_begin) /
+                               double(std::max<qsizetype>(m_end - m_begin, 1)));
+                }
+                if (m_p >= m_end)
+                    fail("Premature end of document.");
+                // At "<".
+                if (m_end - m_p >= 2 && m_p[1] == '/') {
+                    m_p += 2;
+                    const QByteArrayView endTag = name();
+                    skipSpace();
+                    if (m_p >= m_end || *m_p != '>')
+                        fail("\">\" was expected.");
+                    if (endTag != open.back())
+                        fail("Opening and ending tag mismatch.");
+                    ++m_p;
+                    if (close())
+                        return;
+                } else if (startsWith("<!--")) {
+                    m_p += 4;
+                    skipPast("-->", "an unfinished comment");
+                } else if (startsWith("<![CDATA[")) {
+                    m_p += 9;
+                    const char* from = m_p;
+                    skipPast("]]>", "an unfinished CDATA section");
+                    if (m_recordDepth > 0)
+                        m_tree.text.append(from, std::size_t(m_p - 3 - from));
+                } else if (startsWith("<?")) {
+                    pi();
+                } else if (startsWith("<!")) {
+                    fail("a declaration is not accepted here");
+                } else {
+                    break;  // an element opens
+                }
+            }
+        }
+    }
+
+    // The innermost open element closes; true when it was the root.
+    bool close() {
+        const int node = m_nodes.back();
+        m_open.pop_back();
+        m_nodes.pop_back();
+        if (node >= 0) {
+            Elem& e = m_tree.elems[std::size_t(node)];
+            e.textEnd = m_tree.text.size();
+            if (e.slot >= 0)
+                m_handler.onRecord(m_tree, node);
+            if (--m_recordDepth == 0)
+                m_tree.clear();
+        }
+        return m_open.empty();
+    }
+
+    const char* m_begin;
+    const char* m_p;
+    const char* m_end;
+    const Handler& m_handler;
+    const std::function<void(double)>& m_progress;
+    const char* m_lastProgress;
+    std::vector<QByteArrayView> m_open;  // names of the open elements, outermost first
+    std::vector<int> m_nodes;            // their nodes in m_tree; -1 outside records
+    int m_recordDepth = 0;               // open elements held in m_tree
+    Tree m_tree;
+    std::vector<QByteArrayView> m_attrNames;
+    std::string m_value;
+};
+
+template <typename Handler>
+void walk(QByteArrayView utf8, const Handler& handler,
+          const std::function<void(double)>& progress) {
+    Reader<Handler>(utf8, handler, progress).run();
 }
 
-// A list whose entries are reserved in document order and filled, or left
-// out, when their element closes.
+// A list in document order: a record takes its place (slot) when its
+// element opens and is added, or left out, when it closes. Only a record
+// nested in another closes out of order; the list is put in order at the
+// end in that case alone.
+template <typename T>
 struct SlotList {
-    std::vector<std::optional<QJsonObject>> entries;
-    int reserve() {
-        entries.emplace_back();
-        return int(entries.size() - 1);
+    QList<T> records;
+    std::vector<int> places;  // of each record
+    int next = 0;
+    bool ordered = true;
+
+    int reserve() { return next++; }
+    void put(int slot, std::optional<T> record) {
+        if (!record)
+            return;
+        if (!places.empty() && slot < places.back())
+            ordered = false;
+        places.push_back(slot);
+        records.append(std::move(*record));
     }
-    QList<QJsonObject> take() {
-        QList<QJsonObject> out;
-        out.reserve(qsizetype(entries.size()));
-        for (std::optional<QJsonObject>& s : entries)
-            if (s)
-                out.append(std::move(*s));
-        entries.clear();
-        return out;
+    QList<T> take() {
+        if (!ordered) {
+            std::vector<qsizetype> order(places.size());
+            for (std::size_t i = 0; i < order.size(); ++i) order[i] = qsizetype(i);
+            std::stable_sort(order.begin(), order.end(), [this](qsizetype a, qsizetype b) {
+                return places[std::size_t(a)] < places[std::size_t(b)];
+            });
+            QList<T> sorted;
+            sorted.reserve(records.size());
+            for (const qsizetype i : order) sorted.append(std::move(records[i]));
+            records = std::move(sorted);
+        }
+        places.clear();
+        return std::move(records);
     }
 };
 
+// How many elements named `tag` open in the text: at most the records of
+// that name, so their list is allocated once.
+qsizetype countOpening(QByteArrayView text, QByteArrayView tag) {
+    qsizetype n = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p))))) {
+        ++p;
+        if (end - p > tag.size() && std::memcmp(p, tag.data(), std::size_t(tag.size())) == 0) {
+            const char after = p[tag.size()];
+            if (after == '>' || after == '/' || is(after, Space))
+                ++n;
+        }
+    }
+    return n;
+}
+
 enum Which : unsigned { Ledgers = 1, StockItems = 2, Vouchers = 4, Payments = 8, All = 15 };
 
-Records readSome(QByteArray utf8, unsigned which,
+Records readSome(QByteArrayView utf8, unsigned which,
                  const std::function<void(double)>& progress = {}) {
-    SlotList ledgerSlots, itemSlots, voucherSlots, paymentSlots;
-    // A voucher reserves one slot in each of its two lists; the second is
-    // the first's neighbour in paymentSlots, found by the same index.
-    const auto isRecord = [which](QStringView name, int) {
-        return ((which & Ledgers) && name == QLatin1String("LEDGER")) ||
-               ((which & StockItems) && name == QLatin1String("STOCKITEM")) ||
-               ((which & (Vouchers | Payments)) && name == QLatin1String("VOUCHER"));
-    };
-    const auto onStart = [&](const QString& name) {
-        if (name == QLatin1String("LEDGER"))
+    SlotList<TallyPartyRecord> ledgerSlots;
+    SlotList<TallyProductRecord> itemSlots;
+    SlotList<TallyInvoiceRecord> voucherSlots;
+    SlotList<TallyPaymentRecord> paymentSlots;
+    if (which & Ledgers)
+        ledgerSlots.records.reserve(countOpening(utf8, "LEDGER"));
+    if (which & StockItems)
+        itemSlots.records.reserve(countOpening(utf8, "STOCKITEM"));
+    if (which & (Vouchers | Payments)) {
+        const qsizetype vouchers = countOpening(utf8, "VOUCHER");
+        if (which & Vouchers)
+            voucherSlots.records.reserve(vouchers);
+        if (which & Payments)
+            paymentSlots.records.reserve(vouchers);
+    }
+    // A voucher reserves one slot in each of its two lists, at the same index.
+    struct {
+        std::function<int(QByteArrayView, int)> onOpen;
+        std::function<void(const Tree&, int)> onRecord;
+    } h;
+    h.onOpen = [&](QByteArrayView name, int) {
+        if ((which & Ledgers) && name == "LEDGER")
             return ledgerSlots.reserve();
-        if (name == QLatin1String("STOCKITEM"))
+        if ((which & StockItems) && name == "STOCKITEM")
             return itemSlots.reserve();
-        paymentSlots.reserve();
-        return voucherSlots.reserve();
+        if ((which & (Vouchers | Payments)) && name == "VOUCHER") {
+            paymentSlots.reserve();
+            return voucherSlots.reserve();
+        }
+        return -1;
     };
-    const auto onEnd = [&](const Node& n) {
-        const auto at = std::size_t(n.slot);
-        if (n.name == QLatin1String("LEDGER")) {
-            ledgerSlots.entries[at] = ledgerRecord(n);
-        } else if (n.name == QLatin1String("STOCKITEM")) {
-            itemSlots.entries[at] = stockItemRecord(n);
+    h.onRecord = [&](const Tree& t, int n) {
+        const Elem& e = at(t, n);
+        if (e.name == "LEDGER") {
+            ledgerSlots.put(e.slot, ledgerRecord(t, n));
+        } else if (e.name == "STOCKITEM") {
+            itemSlots.put(e.slot, stockItemRecord(t, n));
         } else {
             if (which & Vouchers)
-                voucherSlots.entries[at] = fileVoucherRecord(n);
+                voucherSlots.put(e.slot, fileVoucherRecord(t, n));
             if (which & Payments)
-                paymentSlots.entries[at] = paymentRecord(n);
+                paymentSlots.put(e.slot, paymentRecord(t, n));
         }
     };
-    walk(std::move(utf8), isRecord, onStart, onEnd, progress);
+    walk(utf8, h, progress);
     Records out;
     out.ledgers = ledgerSlots.take();
     out.stockItems = itemSlots.take();
@@ -622,85 +1046,83 @@ Records readFile(QByteArray bytes, const std::function<void(double)>& progress) 
         throw AppError(QStringLiteral("The file is larger than %1 MB; export a shorter period "
                                       "from Tally.")
                            .arg(kMaxFileBytes / (1024 * 1024)));
-    return readSome(utf8Of(std::move(bytes)), All, progress);
+    const auto at = [&](qsizetype i) {
+        return uchar(bytes[i]);
+    };
+    // Valid UTF-8, the usual case, is read where it lies; anything else is
+    // made UTF-8 first.
+    if (bytes.size() >= 2 && ((at(0) == 0xFF && at(1) == 0xFE) || (at(0) == 0xFE && at(1) == 0xFF)))
+        return readSome(decode(bytes).toUtf8(), All, progress);
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return readSome(QString::fromLatin1(bytes).toUtf8(), All, progress);
+    return readSome(bytes, All, progress);
 }
 
-QList<QJsonObject> ledgers(const QString& text) {
+QList<TallyPartyRecord> ledgers(const QString& text) {
     return readSome(text.toUtf8(), Ledgers).ledgers;
 }
 
-QList<QJsonObject> stockItems(const QString& text) {
+QList<TallyProductRecord> stockItems(const QString& text) {
     return readSome(text.toUtf8(), StockItems).stockItems;
 }
 
-QList<QJsonObject> fileVouchers(const QString& text) {
+QList<TallyInvoiceRecord> fileVouchers(const QString& text) {
     return readSome(text.toUtf8(), Vouchers).vouchers;
 }
 
-QList<QJsonObject> payments(const QString& text) {
+QList<TallyPaymentRecord> payments(const QString& text) {
     return readSome(text.toUtf8(), Payments).payments;
 }
 
-QList<QJsonObject> stockSummary(const QString& text) {
-    QList<QJsonObject> out;
-    const auto isRecord = [](QStringView name, int depth) {
-        return depth == 0 && name == QLatin1String("ENVELOPE");
-    };
-    const auto onStart = [](const QString&) {
-        return 0;
-    };
+QList<TallyProductRecord> stockSummary(const QString& text) {
+    QList<TallyProductRecord> out;
     static const QRegularExpression unitPattern(QStringLiteral("\\d+\\s+(.+)"),
                                                 QRegularExpression::DotMatchesEverythingOption);
-    const auto onEnd = [&](const Node& root) {
-        std::vector<const Node*> kids;
-        for (const Node& k : root.kids)
-            if (!k.name.isEmpty())
-                kids.push_back(&k);
+    struct {
+        std::function<int(QByteArrayView, int)> onOpen;
+        std::function<void(const Tree&, int)> onRecord;
+    } h;
+    h.onOpen = [](QByteArrayView name, int depth) {
+        return depth == 0 && name == "ENVELOPE" ? 0 : -1;
+    };
+    h.onRecord = [&](const Tree& t, int root) {
+        std::vector<int> kids;
+        for (int k = at(t, root).firstKid; k >= 0; k = at(t, k).next) kids.push_back(k);
         for (std::size_t i = 0; i + 1 < kids.size(); ++i) {
-            if (kids[i]->name != QLatin1String("DSPACCNAME") ||
-                kids[i + 1]->name != QLatin1String("DSPSTKINFO"))
+            if (at(t, kids[i]).name != "DSPACCNAME" || at(t, kids[i + 1]).name != "DSPSTKINFO")
                 continue;
-            const Node* nameNode = firstChild(*kids[i], QLatin1String("DSPDISPNAME"));
-            const QString name = nameNode ? allText(*nameNode) : QString();
-            if (name.isEmpty())
+            TallyProductRecord r;
+            r.name = child(t, kids[i], "DSPDISPNAME");
+            if (r.name.isEmpty())
                 continue;
-            const Node* qtyNode = firstChild(*kids[i + 1], QLatin1String("DSPCLQTY"));
-            const QString qty = qtyNode ? allText(*qtyNode) : QString();
+            const QString qty = child(t, kids[i + 1], "DSPCLQTY");
             if (qty.isEmpty())
                 continue;
-            const Node* rateNode = firstChild(*kids[i + 1], QLatin1String("DSPCLRATE"));
-            const QString rateText = rateNode ? allText(*rateNode) : QString();
             const QRegularExpressionMatch m = unitPattern.match(qty);
-            const QString unit = m.hasMatch() ? m.captured(1).trimmed() : QStringLiteral("Pcs");
-            const double price = cleaned(rateText, 0, false);
-            out.append(QJsonObject{
-                {QStringLiteral("name"), name},
-                {QStringLiteral("unit"), unit},
-                {QStringLiteral("opening_stock"), cleaned(qty, 0, false)},
-                {QStringLiteral("purchase_price"), price},
-                {QStringLiteral("sale_price"), price},
-                {QStringLiteral("category"), QString()},
-                {QStringLiteral("hsn_code"), QString()},
-                {QStringLiteral("gst_rate"), 0},
-            });
+            r.unit = m.hasMatch() ? m.captured(1).trimmed() : QStringLiteral("Pcs");
+            r.openingStock = cleaned(qty, 0, false);
+            r.purchasePrice = cleaned(childBytes(t, kids[i + 1], "DSPCLRATE"), 0, false);
+            r.salePrice = r.purchasePrice;
+            out.append(std::move(r));
         }
     };
-    walk(text.toUtf8(), isRecord, onStart, onEnd, {});
+    walk(text.toUtf8(), h, {});
     return out;
 }
 
-QList<QJsonObject> liveVouchers(const QString& text, const QString& typeName) {
-    SlotList list;
-    const auto isRecord = [](QStringView name, int) {
-        return name == QLatin1String("VOUCHER");
+QList<TallyInvoiceRecord> liveVouchers(const QString& text, const QString& typeName) {
+    SlotList<TallyInvoiceRecord> list;
+    struct {
+        std::function<int(QByteArrayView, int)> onOpen;
+        std::function<void(const Tree&, int)> onRecord;
+    } h;
+    h.onOpen = [&](QByteArrayView name, int) {
+        return name == "VOUCHER" ? list.reserve() : -1;
     };
-    const auto onStart = [&](const QString&) {
-        return list.reserve();
+    h.onRecord = [&](const Tree& t, int n) {
+        list.put(at(t, n).slot, liveVoucherRecord(t, n, typeName));
     };
-    const auto onEnd = [&](const Node& n) {
-        list.entries[std::size_t(n.slot)] = liveVoucherRecord(n, typeName);
-    };
-    walk(text.toUtf8(), isRecord, onStart, onEnd, {});
+    walk(text.toUtf8(), h, {});
     return list.take();
 }
 

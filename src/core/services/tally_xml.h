@@ -1,20 +1,27 @@
 #pragma once
 
+#include "core/models/tally_import_records.h"
+
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <functional>
 
 // Reading Tally's XML: export files the user picks and the replies of Tally's
-// XML server. Tally is an outside party, so its text is read defensively:
+// XML server. The text is read as UTF-8 bytes in one pass by a small
+// well-formedness-checking reader of its own (elements, attributes, text,
+// CDATA, comments, processing instructions; no DTD), which keeps only the
+// elements of the record at hand and views into the bytes, so a large export
+// costs little beyond its bytes and the records found. Tally is an outside
+// party, so its text is read defensively:
 //
 // - no DTD is processed: a document with a DOCTYPE fails as malformed XML
 //   does, so no entity of the file's own is ever expanded;
 // - character references that XML 1.0 forbids (Tally writes "&#4;" before
-//   its reserved group names) are removed before parsing, so such exports
-//   read; any other malformed text still fails;
+//   its reserved group names) are dropped where they stand, in text and in
+//   attribute values, so such exports read; any other malformed text still
+//   fails;
 // - the nesting depth and the size of a file are bounded.
 //
 // Failures are AppError with a text for the user. Nothing here touches
@@ -23,10 +30,10 @@ namespace tally_xml {
 
 // What one pass over an export file finds, each list in document order.
 struct Records {
-    QList<QJsonObject> ledgers;     // party records
-    QList<QJsonObject> stockItems;  // product records
-    QList<QJsonObject> vouchers;    // invoice records, file form
-    QList<QJsonObject> payments;    // payment records
+    QList<TallyPartyRecord> ledgers;
+    QList<TallyProductRecord> stockItems;
+    QList<TallyInvoiceRecord> vouchers;  // file form: no taxes
+    QList<TallyPaymentRecord> payments;
     bool empty() const {
         return ledgers.isEmpty() && stockItems.isEmpty() && vouchers.isEmpty() &&
                payments.isEmpty();
@@ -55,14 +62,15 @@ Records readAll(const QString& text, const std::function<void(double)>& progress
 Records readFile(QByteArray bytes, const std::function<void(double)>& progress = {});
 
 // The single readings, each over the whole text.
-QList<QJsonObject> ledgers(const QString& text);
-QList<QJsonObject> stockItems(const QString& text);
-QList<QJsonObject> fileVouchers(const QString& text);
-QList<QJsonObject> payments(const QString& text);
+QList<TallyPartyRecord> ledgers(const QString& text);
+QList<TallyProductRecord> stockItems(const QString& text);
+QList<TallyInvoiceRecord> fileVouchers(const QString& text);
+QList<TallyPaymentRecord> payments(const QString& text);
 // The "Stock Summary" reply: pairs of DSPACCNAME and DSPSTKINFO under ENVELOPE.
-QList<QJsonObject> stockSummary(const QString& text);
-// The "Voucher Register" reply, for the voucher type name `typeName`.
-QList<QJsonObject> liveVouchers(const QString& text, const QString& typeName);
+QList<TallyProductRecord> stockSummary(const QString& text);
+// The "Voucher Register" reply, for the voucher type name `typeName`; each
+// record carries its taxes.
+QList<TallyInvoiceRecord> liveVouchers(const QString& text, const QString& typeName);
 
 // Cleaning rules, exposed for tests.
 // Every character but digits, "." and "-" removed, read as a number.

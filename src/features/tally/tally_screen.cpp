@@ -1,5 +1,6 @@
 #include "features/tally/tally_screen.h"
 
+#include "features/tally/tally_live_sync_tab.h"
 #include "features/tally/tally_xml_import_tab.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
@@ -38,8 +39,7 @@ TallyScreen::TallyScreen(QWidget* parent) : QWidget(parent) {
             nav->leave(this);
     });
 
-    // One tab per way in; the live pull from a running Tally joins as a
-    // second tab.
+    // One tab per way in.
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("tallyTabs"));
     m_tabs->setDocumentMode(true);
@@ -47,5 +47,8 @@ TallyScreen::TallyScreen(QWidget* parent) : QWidget(parent) {
     m_tabs->addTab(m_xmlImport,
                    glyphs::icon(Glyph::Upload, AppTheme::tone(AppTheme::Tone::Brand), 18),
                    QStringLiteral("XML Import"));
+    m_liveSync = new TallyLiveSyncTab(m_tabs);
+    m_tabs->addTab(m_liveSync, glyphs::icon(Glyph::Sync, AppTheme::tone(AppTheme::Tone::Brand), 18),
+                   QStringLiteral("Live Sync"));
     outer->addWidget(m_tabs, 1);
 }

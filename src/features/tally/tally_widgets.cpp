@@ -1,6 +1,7 @@
 #include "features/tally/tally_widgets.h"
 
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/toggle_switch.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QFontDatabase>
@@ -117,4 +118,91 @@ void TallyLogBox::appendLine(const QString& line) {
     m_lines.append(line);
     m_text->appendPlainText(line);
     m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
+}
+
+TallySyncToggle::TallySyncToggle(Glyph icon, const QString& title, const QString& subtitle, bool on,
+                                 QWidget* parent)
+    : QFrame(parent), m_glyph(icon) {
+    setObjectName(QStringLiteral("syncToggle"));
+    AppTheme::setSurfaceRole(this, AppTheme::SurfaceRole::SoftCard);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(12);
+    m_icon = new QLabel(this);
+    row->addWidget(m_icon);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    m_title = ui::plainLabel(title, this);
+    m_title->setObjectName(QStringLiteral("toggleTitle"));
+    AppTheme::setFontSize(m_title, 14, QFont::DemiBold);
+    auto* sub = ui::plainLabel(subtitle, this);
+    sub->setObjectName(QStringLiteral("toggleSubtitle"));
+    sub->setWordWrap(true);
+    AppTheme::setFontSize(sub, 12);
+    AppTheme::setTextTone(sub, AppTheme::Tone::Muted);
+    column->addWidget(m_title);
+    column->addWidget(sub);
+    row->addLayout(column, 1);
+    m_switch = new ToggleSwitch(this, 24);
+    m_switch->setCheckable(true);
+    m_switch->setChecked(on);
+    m_switch->setAccessibleName(title);
+    row->addWidget(m_switch);
+    paintIcon();
+    connect(m_switch, &ToggleSwitch::toggled, this, [this](bool checked) {
+        paintIcon();
+        emit toggled(checked);
+    });
+}
+
+bool TallySyncToggle::isOn() const {
+    return m_switch->isChecked();
+}
+
+void TallySyncToggle::setOn(bool on) {
+    const QSignalBlocker quiet(m_switch);
+    m_switch->setChecked(on);
+    paintIcon();
+}
+
+QString TallySyncToggle::title() const {
+    return m_title->text();
+}
+
+void TallySyncToggle::paintIcon() {
+    m_icon->setPixmap(glyphs::pixmap(
+        m_glyph, AppTheme::tone(isOn() ? AppTheme::Tone::Brand : AppTheme::Tone::Muted), 22));
+}
+
+TallyDateTile::TallyDateTile(const QString& label, QWidget* parent) : QPushButton(parent) {
+    setObjectName(QStringLiteral("dateTile"));
+    AppTheme::setButtonVariant(this, AppTheme::ButtonVariant::Outlined);
+    setMinimumHeight(56);
+    setAccessibleName(label);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(10);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(glyphs::pixmap(Glyph::Clock, AppTheme::tone(AppTheme::Tone::Brand), 20));
+    row->addWidget(icon);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    auto* caption = ui::plainLabel(label, this);
+    AppTheme::setFontSize(caption, 12);
+    AppTheme::setTextTone(caption, AppTheme::Tone::Muted);
+    m_date = ui::plainLabel(QString(), this);
+    m_date->setObjectName(QStringLiteral("dateText"));
+    AppTheme::setFontSize(m_date, 14, QFont::DemiBold);
+    column->addWidget(caption);
+    column->addWidget(m_date);
+    row->addLayout(column, 1);
+    for (QLabel* l : {icon, caption, m_date}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TallyDateTile::setDate(const QDateTime& date) {
+    m_date->setText(date.toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+QString TallyDateTile::dateText() const {
+    return m_date->text();
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/glyphs.h"
 
+#include <QDateTime>
 #include <QFrame>
+#include <QPushButton>
 #include <QStringList>
 
 class QLabel;
 class QPlainTextEdit;
+class ToggleSwitch;
 
 // The small display parts of the Tally page, shared by its tabs.
 
@@ -55,4 +59,42 @@ public:
 private:
     QPlainTextEdit* m_text = nullptr;
     QStringList m_lines;
+};
+
+// A card holding a switch row: the icon (accent colour while on, grey while
+// off), the title, the subtitle in small soft text, and the switch, which
+// reports a flip by the user with toggled().
+class TallySyncToggle : public QFrame {
+    Q_OBJECT
+public:
+    TallySyncToggle(Glyph icon, const QString& title, const QString& subtitle, bool on,
+                    QWidget* parent = nullptr);
+    bool isOn() const;
+    void setOn(bool on);  // no toggled()
+    QString title() const;
+    ToggleSwitch* toggle() const { return m_switch; }
+
+signals:
+    void toggled(bool on);
+
+private:
+    void paintIcon();
+
+    Glyph m_glyph;
+    QLabel* m_icon = nullptr;
+    QLabel* m_title = nullptr;
+    ToggleSwitch* m_switch = nullptr;
+};
+
+// A bordered button: a calendar icon, the label in small soft text and the
+// date as dd/MM/yyyy; clicking it (or Space on it) reports clicked().
+class TallyDateTile : public QPushButton {
+    Q_OBJECT
+public:
+    TallyDateTile(const QString& label, QWidget* parent = nullptr);
+    void setDate(const QDateTime& date);
+    QString dateText() const;
+
+private:
+    QLabel* m_date = nullptr;
 };

@@ -280,53 +280,65 @@ QCoro::Task<> TallyXmlImportTab::runImport() {
     refresh();
 
     struct Step {
-        const QList<QJsonObject>* list;
+        qsizetype count;
         Kind kind;
         QString starting;  // "%1" the count
         std::function<QString(const Tally&)> done;
+        // Posts the record at an index of the step's list.
+        std::function<QCoro::Task<Outcome>(qsizetype)> post;
+    };
+    ImportRepository& repository = ImportRepository::instance();
+    const auto poster = [&repository](const auto& list) {
+        return [&repository, &list](qsizetype i) {
+            return repository.postTallyRecord(list[i]);
+        };
     };
     const QList<Step> steps = {
-        {&records.ledgers, Kind::Party, QStringLiteral("Importing %1 ledgers as parties..."),
+        {records.ledgers.size(), Kind::Party, QStringLiteral("Importing %1 ledgers as parties..."),
          [](const Tally& t) {
              return QStringLiteral("Parties: %1 imported, %2 errors").arg(t.imported).arg(t.errors);
-         }},
-        {&records.stockItems, Kind::Product,
+         },
+         poster(records.ledgers)},
+        {records.stockItems.size(), Kind::Product,
          QStringLiteral("Importing %1 stock items as products..."),
          [](const Tally& t) {
              return QStringLiteral("Products: %1 imported, %2 errors")
                  .arg(t.imported)
                  .arg(t.errors);
-         }},
-        {&records.vouchers, Kind::Voucher, QStringLiteral("Importing %1 vouchers as invoices..."),
+         },
+         poster(records.stockItems)},
+        {records.vouchers.size(), Kind::Voucher,
+         QStringLiteral("Importing %1 vouchers as invoices..."),
          [](const Tally& t) {
              return QStringLiteral("Invoices: %1 imported, %2 skipped (already exist), %3 errors")
                  .arg(t.imported)
                  .arg(t.skipped)
                  .arg(t.errors);
-         }},
-        {&records.payments, Kind::Payment,
+         },
+         poster(records.vouchers)},
+        {records.payments.size(), Kind::Payment,
          QStringLiteral("Importing %1 payment/receipt vouchers..."),
          [](const Tally& t) {
              return QStringLiteral("Payments: %1 imported, %2 skipped (duplicates), %3 errors")
                  .arg(t.imported)
                  .arg(t.skipped)
                  .arg(t.errors);
-         }},
+         },
+         poster(records.payments)},
     };
     const qsizetype all = records.ledgers.size() + records.stockItems.size() +
                           records.vouchers.size() + records.payments.size();
     qsizetype posted = 0;
     Tally total;
-    ImportRepository& repository = ImportRepository::instance();
     for (const Step& step : steps) {
-        if (step.list->isEmpty())
+        if (step.count == 0)
             continue;
         if (self)
-            addLog(step.starting.arg(step.list->size()));
+            addLog(step.starting.arg(step.count));
         Tally t;
-        for (const QJsonObject& record : *step.list) {
+        for (qsizetype i = 0; i < step.count; ++i) {
             try {
-                QCoro::Task<Outcome> sending = repository.postTallyRecord(step.kind, record);
+                QCoro::Task<Outcome> sending = step.post(i);
                 const Outcome outcome = co_await std::move(sending);
                 // Parties and products have no skipped count: their reply is
                 // not read beyond arriving.

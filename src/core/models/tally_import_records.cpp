@@ -1,0 +1,59 @@
+#include "core/models/tally_import_records.h"
+
+#include <QJsonArray>
+
+QJsonObject TallyPartyRecord::toJson() const {
+    return QJsonObject{
+        {QStringLiteral("name"), name},       {QStringLiteral("type"), type},
+        {QStringLiteral("parent"), parent},   {QStringLiteral("gstin"), gstin},
+        {QStringLiteral("phone"), phone},     {QStringLiteral("email"), email},
+        {QStringLiteral("address"), address}, {QStringLiteral("opening_balance"), openingBalance},
+    };
+}
+
+QJsonObject TallyProductRecord::toJson() const {
+    return QJsonObject{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("category"), category},
+        {QStringLiteral("unit"), unit},
+        {QStringLiteral("hsn_code"), hsnCode},
+        {QStringLiteral("gst_rate"), gstRate},
+        {QStringLiteral("opening_stock"), openingStock},
+        {QStringLiteral("purchase_price"), purchasePrice},
+        {QStringLiteral("sale_price"), salePrice},
+    };
+}
+
+QJsonObject TallyInvoiceRecord::toJson() const {
+    QJsonArray lines;
+    for (const TallyItemLine& i : items)
+        lines.append(QJsonObject{{QStringLiteral("name"), i.name},
+                                 {QStringLiteral("qty"), i.qty},
+                                 {QStringLiteral("rate"), i.rate},
+                                 {QStringLiteral("amount"), i.amount}});
+    QJsonObject o{
+        {QStringLiteral("type"), type},           {QStringLiteral("party"), party},
+        {QStringLiteral("date"), date},           {QStringLiteral("voucher_no"), voucherNo},
+        {QStringLiteral("narration"), narration}, {QStringLiteral("items"), lines},
+        {QStringLiteral("total"), total},
+    };
+    if (taxes) {
+        o.insert(QStringLiteral("subtotal"), taxes->subtotal);
+        o.insert(QStringLiteral("cgst"), taxes->cgst);
+        o.insert(QStringLiteral("sgst"), taxes->sgst);
+        o.insert(QStringLiteral("igst"), taxes->igst);
+    }
+    return o;
+}
+
+QJsonObject TallyPaymentRecord::toJson() const {
+    return QJsonObject{
+        {QStringLiteral("type"), receipt ? QStringLiteral("receipt") : QStringLiteral("payment")},
+        {QStringLiteral("party_name"), partyName},
+        {QStringLiteral("amount"), amount},
+        {QStringLiteral("payment_mode"), paymentMode},
+        {QStringLiteral("date"), date},
+        {QStringLiteral("reference"), reference},
+        {QStringLiteral("narration"), narration},
+    };
+}

@@ -11,6 +11,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/rbac.h"
+#include "features/business/einvoice_actions.h"
 #include "features/business_plus/invoice_profit_sheet.h"
 #include "features/invoices/invoice_detail_dialogs.h"
 #include "l10n/ui_text.h"
@@ -23,9 +24,12 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -132,7 +136,60 @@ QList<DocumentDetailScreen::Action> InvoiceDetailScreen::extraActions() {
         actions << Action{"invoiceProfit", "Profit on this invoice", Glyph::Chart, [this] {
                               return showInvoiceProfitSheet(this, *m_id);
                           }};
+    // The e-invoice and e-way bill files and numbers, for those who work
+    // with GST returns.
+    if (m_id && Rbac::can(role(), Permission::viewGstReports))
+        actions << Action{"einvoiceMenu", "e-Invoice / e-Way Bill", Glyph::Barcode, [this] {
+                              return showEInvoiceMenu();
+                          }};
     return actions;
+}
+
+QMenu* InvoiceDetailScreen::einvoiceMenu() {
+    if (m_einvoiceMenu)
+        return m_einvoiceMenu;
+    m_einvoiceMenu = new QMenu(this);
+    m_einvoiceMenu->setObjectName(QStringLiteral("einvoiceMenu"));
+    auto ids = [this] {
+        return m_id ? QList<int>{*m_id} : QList<int>{};
+    };
+    m_einvoiceMenu->addAction(translateUiText(QStringLiteral("e-Invoice JSON")), this, [this, ids] {
+        if (m_id)
+            const QCoro::Task<> run = EInvoiceActions::exportEInvoiceJson(this, ids());
+    });
+    m_einvoiceMenu->addAction(
+        translateUiText(QStringLiteral("e-Way Bill JSON")), this, [this, ids] {
+            if (m_id)
+                const QCoro::Task<> run = EInvoiceActions::exportEwayBillJson(this, ids());
+        });
+    m_einvoiceMenu->addAction(translateUiText(QStringLiteral("Enter IRN")), this, [this] {
+        if (!m_id)
+            return;
+        const QCoro::Task<> run = [](QPointer<InvoiceDetailScreen> self, int id) -> QCoro::Task<> {
+            auto entry = EInvoiceActions::enterIrn(self, id);
+            if (co_await std::move(entry) && self)
+                self->reload();
+        }(this, *m_id);
+    });
+    m_einvoiceMenu->addAction(translateUiText(QStringLiteral("Enter e-way bill no.")), this,
+                              [this] {
+                                  if (!m_id)
+                                      return;
+                                  const QCoro::Task<> run = [](QPointer<InvoiceDetailScreen> self,
+                                                               int id) -> QCoro::Task<> {
+                                      auto entry = EInvoiceActions::enterEwayBill(self, id);
+                                      if (co_await std::move(entry) && self)
+                                          self->reload();
+                                  }(this, *m_id);
+                              });
+    return m_einvoiceMenu;
+}
+
+QCoro::Task<> InvoiceDetailScreen::showEInvoiceMenu() {
+    QMenu* menu = einvoiceMenu();
+    const QToolButton* button = action(QStringLiteral("einvoiceMenu"));
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    co_return;
 }
 
 namespace {

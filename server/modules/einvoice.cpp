@@ -20,6 +20,7 @@
 #include "modules/modules.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -163,29 +164,32 @@ struct Invoice {
 };
 
 // The caller's live tax invoices among `ids`, in the order asked; a problem
-// for each id that names none.
+// for each id that names none. Two queries in all: the invoices, then their
+// lines.
 QList<Invoice> invoicesOf(ActionContext& ctx, const QList<qint64>& ids, QStringList& problems) {
     SqliteDb& db = ctx.db();
-    QList<Invoice> out;
+    QStringList marks;
+    QVariantList params{ctx.caller.businessId};
     for (qint64 id : ids) {
-        const auto rows = db.query(
-            QStringLiteral(
-                "SELECT i.id, i.invoice_number, i.date, i.is_inter_state, i.party_name, "
-                "i.party_gstin, i.party_address, i.party_state, i.subtotal_paise, i.cgst_paise, "
-                "i.sgst_paise, i.igst_paise, i.flat_discount_paise, i.tcs_amount_paise, "
-                "i.round_off_paise, i.total_paise, COALESCE(p.city, '') AS city, "
-                "COALESCE(p.pincode, '') AS pincode, COALESCE(p.address, '') AS address "
-                "FROM sales_invoices i LEFT JOIN parties p ON p.id = i.customer_id "
-                "WHERE i.id = ? AND i.business_id = ? AND i.deleted_at IS NULL "
-                "AND i.invoice_type = 'TAX_INVOICE'"),
-            {id, ctx.caller.businessId});
-        if (rows.isEmpty()) {
-            problems << QStringLiteral("Invoice id %1: no live tax invoice with this id").arg(id);
-            continue;
-        }
-        const QVariantMap& r = rows.first();
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    const QString in = marks.join(QLatin1Char(','));
+    QHash<qint64, Invoice> found;
+    for (const QVariantMap& r : db.query(
+             QStringLiteral(
+                 "SELECT i.id, i.invoice_number, i.date, i.is_inter_state, i.party_name, "
+                 "i.party_gstin, i.party_address, i.party_state, i.subtotal_paise, i.cgst_paise, "
+                 "i.sgst_paise, i.igst_paise, i.flat_discount_paise, i.tcs_amount_paise, "
+                 "i.round_off_paise, i.total_paise, COALESCE(p.city, '') AS city, "
+                 "COALESCE(p.pincode, '') AS pincode, COALESCE(p.address, '') AS address "
+                 "FROM sales_invoices i LEFT JOIN parties p ON p.id = i.customer_id "
+                 "WHERE i.business_id = ? AND i.id IN (%1) AND i.deleted_at IS NULL "
+                 "AND i.invoice_type = 'TAX_INVOICE'")
+                 .arg(in),
+             params)) {
         Invoice inv;
-        inv.id = id;
+        inv.id = number(r, "id");
         inv.number = text(r, "invoice_number");
         inv.date = text(r, "date");
         inv.interState = number(r, "is_inter_state") != 0;
@@ -205,13 +209,21 @@ QList<Invoice> invoicesOf(ActionContext& ctx, const QList<qint64>& ids, QStringL
         inv.tcs = number(r, "tcs_amount_paise");
         inv.roundOff = number(r, "round_off_paise");
         inv.total = number(r, "total_paise");
+        found.insert(inv.id, std::move(inv));
+    }
+    if (!found.isEmpty()) {
+        params.removeFirst();
         for (const QVariantMap& l : db.query(
-                 QStringLiteral("SELECT product_name, hsn_code, unit, unit_used, "
+                 QStringLiteral("SELECT invoice_id, product_name, hsn_code, unit, unit_used, "
                                 "qty_display_micro, price_micro, gst_rate_micro, "
                                 "discount_amount_paise, taxable_paise, cgst_paise, sgst_paise, "
                                 "igst_paise, total_paise FROM sales_invoice_items "
-                                "WHERE invoice_id = ? ORDER BY position"),
-                 {id})) {
+                                "WHERE invoice_id IN (%1) ORDER BY invoice_id, position")
+                     .arg(in),
+                 params)) {
+            auto inv = found.find(number(l, "invoice_id"));
+            if (inv == found.end())
+                continue;
             Line line;
             line.name = text(l, "product_name");
             line.hsn = text(l, "hsn_code").trimmed();
@@ -226,9 +238,16 @@ QList<Invoice> invoicesOf(ActionContext& ctx, const QList<qint64>& ids, QStringL
             line.sgst = number(l, "sgst_paise");
             line.igst = number(l, "igst_paise");
             line.total = number(l, "total_paise");
-            inv.lines.append(line);
+            inv->lines.append(line);
         }
-        out.append(std::move(inv));
+    }
+    QList<Invoice> out;
+    for (qint64 id : ids) {
+        auto inv = found.find(id);
+        if (inv == found.end())
+            problems << QStringLiteral("Invoice id %1: no live tax invoice with this id").arg(id);
+        else
+            out.append(std::move(*inv));
     }
     return out;
 }

@@ -7,6 +7,8 @@
 #include "core/database/sqlite_db.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
+#include "features/business/einvoice_actions.h"
+#include "features/business/einvoice_dialogs.h"
 #include "features/gst_tools/einvoice_tab.h"
 #include "features/gst_tools/gst_tds_tab.h"
 #include "features/gst_tools/gst_tools_screen.h"
@@ -154,6 +156,42 @@ bool shoot(const QDir& out, const QString& file, int tab, const QString& portalP
     return shots::save(&stack, out, file);
 }
 
+// The e-invoice tab's dialogs as they open over it.
+int shootDialogs(const QDir& out, const QString& suffix) {
+    QStackedWidget stack;
+    Navigator nav(&stack);
+    auto* screen = new GstToolsScreen(0);
+    nav.setRootPage(screen, {QStringLiteral("/gst-tools"), {}});
+    stack.resize(shots::kLaptop);
+    stack.show();
+    EInvoiceTab* tab = screen->einvoiceTab();
+    QElapsedTimer t;
+    t.start();
+    while (tab->isLoading() && t.elapsed() < 15000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    int failures = 0;
+    const auto grab = [&](auto* dialog, const char* name) {
+        settle(200);
+        failures +=
+            !dialog ||
+            !shots::save(dialog, out, QString::fromLatin1(name) + suffix + QStringLiteral(".png"));
+        if (dialog)
+            dialog->reject();
+        settle(50);
+    };
+    const QCoro::Task<bool> irn = EInvoiceActions::enterIrn(tab, 1);
+    grab(tab->findChild<IrnDialog*>(), "gst_tools_einvoice_irn");
+    const QCoro::Task<> transport = EInvoiceActions::exportEwayBillJson(tab, {1});
+    grab(tab->findChild<TransportDialog*>(), "gst_tools_einvoice_transport");
+    const QCoro::Task<> problems = EInvoiceActions::showProblems(
+        tab, QStringLiteral("Fix before e-invoicing"),
+        {QStringLiteral("Invoice INV-0043: the customer has no GSTIN (B2C invoices are not "
+                        "e-invoiced)"),
+         QStringLiteral("Invoice INV-0042: the customer has no 6-digit PIN code")});
+    grab(tab->findChild<ProblemsDialog*>(), "gst_tools_einvoice_problems");
+    return failures;
+}
+
 int shootAll(const QDir& out, const QString& suffix, const QString& portalPath) {
     const char* names[] = {"gst_tools_einvoice", "gst_tools_2b", "gst_tools_gstr9", "gst_tools_tds",
                            "gst_tools_tds_receivable"};
@@ -161,6 +199,7 @@ int shootAll(const QDir& out, const QString& suffix, const QString& portalPath) 
     for (int tab = 0; tab < 5; ++tab)
         failures += !shoot(out, QString::fromLatin1(names[tab]) + suffix + QStringLiteral(".png"),
                            tab, portalPath);
+    failures += shootDialogs(out, suffix);
     return failures;
 }
 

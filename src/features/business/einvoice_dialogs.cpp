@@ -170,6 +170,8 @@ IrnDialog::IrnDialog(QWidget* parent) : QDialog(parent) {
     row->addWidget(save);
     column->addLayout(row);
     FormKeys::chain({m_irn, m_ack}, [this] { accept(); });
+    // Whole on a laptop screen; scrolls only where the screen is shorter.
+    scroll->setMinimumHeight(qMin(content->sizeHint().height(), 560));
     m_paste->setFocus();
     LeaveGuard::guardDialog(this);
 }

@@ -162,26 +162,22 @@ QMenu* InvoiceDetailScreen::einvoiceMenu() {
             if (m_id)
                 const QCoro::Task<> run = EInvoiceActions::exportEwayBillJson(this, ids());
         });
-    m_einvoiceMenu->addAction(translateUiText(QStringLiteral("Enter IRN")), this, [this] {
+    // An entry the server saved reloads the invoice, which now prints it.
+    using Entry = QCoro::Task<bool> (*)(QWidget*, int);
+    auto enter = [this](Entry entry) {
         if (!m_id)
             return;
-        const QCoro::Task<> run = [](QPointer<InvoiceDetailScreen> self, int id) -> QCoro::Task<> {
-            auto entry = EInvoiceActions::enterIrn(self, id);
-            if (co_await std::move(entry) && self)
+        const QCoro::Task<> run = [](QPointer<InvoiceDetailScreen> self, int id,
+                                     Entry e) -> QCoro::Task<> {
+            auto saved = e(self, id);
+            if (co_await std::move(saved) && self)
                 self->reload();
-        }(this, *m_id);
-    });
+        }(this, *m_id, entry);
+    };
+    m_einvoiceMenu->addAction(translateUiText(QStringLiteral("Enter IRN")), this,
+                              [enter] { enter(&EInvoiceActions::enterIrn); });
     m_einvoiceMenu->addAction(translateUiText(QStringLiteral("Enter e-way bill no.")), this,
-                              [this] {
-                                  if (!m_id)
-                                      return;
-                                  const QCoro::Task<> run = [](QPointer<InvoiceDetailScreen> self,
-                                                               int id) -> QCoro::Task<> {
-                                      auto entry = EInvoiceActions::enterEwayBill(self, id);
-                                      if (co_await std::move(entry) && self)
-                                          self->reload();
-                                  }(this, *m_id);
-                              });
+                              [enter] { enter(&EInvoiceActions::enterEwayBill); });
     return m_einvoiceMenu;
 }
 

@@ -187,6 +187,13 @@ const Rule kRules[] = {
     {"business_tools", "gstr9", Read, P::viewGstReports},
     {"business_tools", "tds_register", Read, P::viewReports},
     {"business_tools", "tds_receivable", Read, P::viewReports},
+    // E-invoice and e-way bill files are built, not sent; the numbers the
+    // portals issued are stored on the invoice.
+    {"business_tools", "einvoice_candidates", Read, P::viewGstReports},
+    {"business_tools", "einvoice_json", Read, P::viewGstReports},
+    {"business_tools", "ewaybill_json", Write, P::viewGstReports},
+    {"business_tools", "save_einvoice", Write, P::viewGstReports},
+    {"business_tools", "save_ewaybill", Write, P::viewGstReports},
     {"business_tools", "save_godown", Write, P::manageInventory},
     {"business_tools", "delete_godown", Write, P::manageInventory},
     {"business_tools", "transfer_stock", Write, P::manageInventory},

@@ -29,6 +29,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerUpdateActions(registry);
     registerSettingsAccountActions(registry);
     registerGstToolsActions(registry);
+    registerEInvoiceActions(registry);
     registerTallyActions(registry);
     registerSettingsUserActions(registry);
     registerAccountingChartActions(registry);

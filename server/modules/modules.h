@@ -57,6 +57,9 @@ void registerUpdateActions(ActionRegistry& registry);
 void registerSettingsAccountActions(ActionRegistry& registry);
 // /business_tools.php gstr2b_reconcile, gstr9, tds_register and tds_receivable
 void registerGstToolsActions(ActionRegistry& registry);
+// /business_tools.php einvoice_candidates, einvoice_json, ewaybill_json,
+// save_einvoice and save_ewaybill
+void registerEInvoiceActions(ActionRegistry& registry);
 // /parties.php, /inventory.php and /sales.php upsert_from_tally;
 // /accounting.php import_payment_from_tally
 void registerTallyActions(ActionRegistry& registry);

@@ -436,11 +436,12 @@ QJsonObject invoiceJson(const QVariantMap& r) {
         {QStringLiteral("flat_discount"), rupees(paise("flat_discount_paise"))},
         {QStringLiteral("round_off"), rupees(paise("round_off_paise"))},
         {QStringLiteral("round_off_enabled"), flagText(paise("round_off_enabled") != 0)},
-        {QStringLiteral("irn"), QString()},
-        {QStringLiteral("ack_no"), QString()},
-        {QStringLiteral("ack_date"), QString()},
-        {QStringLiteral("signed_qr"), QString()},
-        {QStringLiteral("ewb_no"), QString()},
+        {QStringLiteral("irn"), text("irn")},
+        {QStringLiteral("ack_no"), text("ack_no")},
+        {QStringLiteral("ack_date"), text("ack_date")},
+        {QStringLiteral("signed_qr"), text("signed_qr")},
+        {QStringLiteral("ewb_no"), text("ewb_no")},
+        {QStringLiteral("valid_upto"), text("valid_upto")},
         {QStringLiteral("salesman_id"), r.value(QStringLiteral("salesman_id")).isNull()
                                             ? QJsonValue()
                                             : QJsonValue(paise("salesman_id"))},

@@ -7,11 +7,14 @@
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
 #include "core/providers/invoices_provider.h"
+#include "core/services/invoice_documents.h"
 #include "core/services/item_field_defs.h"
 #include "core/services/tally_service.h"
 #include "core/utils/currency_utils.h"
+#include "features/business/einvoice_dialogs.h"
 #include "features/invoices/invoice_detail_dialogs.h"
 #include "features/invoices/invoice_detail_screen.h"
+#include "pdf/pdf_probe.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/tally_stand_in.h"
@@ -25,6 +28,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -490,6 +495,55 @@ private slots:
         notice->findChild<QPushButton*>(QStringLiteral("noticeButton"))->click();
         QVERIFY(test::waitUntil([&] { return !notice; }));
         QVERIFY(s.screen);
+    }
+
+    // The e-invoice menu offers its four operations to those who work with
+    // GST returns; a saved IRN or e-way bill number reloads the invoice,
+    // which then prints them.
+    void einvoiceMenuSavesAndReloads() {
+        const qint64 id = createInvoice();
+        m_role = QStringLiteral("staff");
+        {
+            Shown s = open(QVariant::fromValue(id));
+            QVERIFY(test::waitUntil([&] { return shows(s, id); }));
+            QVERIFY(!s.screen->action(QStringLiteral("einvoiceMenu")));
+        }
+        m_role = QStringLiteral("owner");
+        Shown s = open(QVariant::fromValue(id));
+        QVERIFY(test::waitUntil([&] { return shows(s, id); }));
+        QVERIFY(s.screen->action(QStringLiteral("einvoiceMenu")));
+        QMenu* menu = s.screen->einvoiceMenu();
+        QStringList entries;
+        for (QAction* a : menu->actions()) entries << a->text();
+        QCOMPARE(entries, (QStringList{"e-Invoice JSON", "e-Way Bill JSON", "Enter IRN",
+                                       "Enter e-way bill no."}));
+
+        const QString irn(64, QLatin1Char('f'));
+        menu->actions().at(2)->trigger();
+        auto irnDialog = waitForDialog<IrnDialog>(s.screen, QStringLiteral("irnDialog"));
+        QVERIFY(irnDialog);
+        irnDialog->pasteField()->setPlainText(
+            QStringLiteral(R"({"Irn": "%1", "AckNo": 112010036563310, "AckDt": "2024-04-01"})")
+                .arg(irn));
+        irnDialog->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        QVERIFY(test::waitUntil(
+            [&] { return shows(s, id) && s.store->selectedInvoice()->irn == irn; }));
+
+        menu->actions().at(3)->trigger();
+        auto ewb = waitForDialog<EwayBillDialog>(s.screen, QStringLiteral("ewayBillDialog"));
+        QVERIFY(ewb);
+        ewb->numberField()->setText(QStringLiteral("341009876512"));
+        ewb->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        QVERIFY(test::waitUntil(
+            [&] { return shows(s, id) && s.store->selectedInvoice()->ewbNo == "341009876512"; }));
+
+        const auto pages = test::pdfprobe::pages(test::run(InvoiceDocuments::salesInvoicePdf(
+            *s.store->selectedInvoice(), QJsonObject{{"name", "Shop"}})));
+        if (!pages)
+            QSKIP("pdftotext is not installed");
+        const QString text = pages->join('\n');
+        QVERIFY(text.contains(QStringLiteral("IRN: ") + irn));
+        QVERIFY(text.contains(QStringLiteral("Ack No: 112010036563310")));
     }
 };
 

@@ -7,6 +7,9 @@
 #include "core/database/sqlite_db.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
+#include "features/business/einvoice_actions.h"
+#include "features/business/einvoice_dialogs.h"
+#include "features/gst_tools/einvoice_tab.h"
 #include "features/gst_tools/gst_tds_tab.h"
 #include "features/gst_tools/gst_tools_screen.h"
 #include "features/gst_tools/gstr2b_tab.h"
@@ -81,6 +84,34 @@ void seed(test::TestServer& server) {
                               "'Asha Traders', ?, 4900000, 'Bank', 'UTR 88213', '194J', "
                               "2000000, 100000)"),
                {business, customer, today.toString(Qt::ISODate)});
+    // This month's tax invoices: one with its IRN and e-way bill stored,
+    // one with neither, and a sale to a walk-in buyer.
+    struct Sale {
+        const char* number;
+        const char* party;
+        const char* gstin;
+        qint64 total;  // paise
+        const char* irn;
+        const char* ewb;
+    };
+    const Sale sales[] = {
+        {"INV-0041", "Asha Traders", "27AAACA1234B1ZI", 11800000,
+         "a3f1c9e2b4d5f6a7b8c9d0e1f2a3b4c5d6e7f8a9b0c1d2e3f4a5b6c7d8e9f0a1", "341009876512"},
+        {"INV-0042", "Metro Hardware", "29AABCM5678D1Z9", 5664000, "", ""},
+        {"INV-0043", "Walk-in Customer", "", 94400, "", ""},
+    };
+    int day = 0;
+    for (const Sale& sale : sales)
+        db.execute(
+            QStringLiteral("INSERT INTO sales_invoices (business_id, invoice_number, "
+                           "customer_id, party_name, party_gstin, date, total_paise, "
+                           "subtotal_paise, irn, ewb_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                           "?, ?)"),
+            {business, QString::fromLatin1(sale.number), customer, QString::fromLatin1(sale.party),
+             QString::fromLatin1(sale.gstin),
+             QDate(today.year(), today.month(), 1 + day++ % today.day()).toString(Qt::ISODate),
+             sale.total, sale.total * 100 / 118, QString::fromLatin1(sale.irn),
+             QString::fromLatin1(sale.ewb)});
 }
 
 // The portal's file for this month: VB-101 as billed, X-9 ₹10 short of its
@@ -111,8 +142,8 @@ bool shoot(const QDir& out, const QString& file, int tab, const QString& portalP
     QElapsedTimer t;
     t.start();
     const auto busy = [screen] {
-        return screen->gstr9Tab()->isLoading() || screen->tdsTab()->isLoading() ||
-               screen->receivableTab()->isLoading();
+        return screen->einvoiceTab()->isLoading() || screen->gstr9Tab()->isLoading() ||
+               screen->tdsTab()->isLoading() || screen->receivableTab()->isLoading();
     };
     while (busy() && t.elapsed() < 15000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     if (tab == 1) {
@@ -125,6 +156,42 @@ bool shoot(const QDir& out, const QString& file, int tab, const QString& portalP
     return shots::save(&stack, out, file);
 }
 
+// The e-invoice tab's dialogs as they open over it.
+int shootDialogs(const QDir& out, const QString& suffix) {
+    QStackedWidget stack;
+    Navigator nav(&stack);
+    auto* screen = new GstToolsScreen(0);
+    nav.setRootPage(screen, {QStringLiteral("/gst-tools"), {}});
+    stack.resize(shots::kLaptop);
+    stack.show();
+    EInvoiceTab* tab = screen->einvoiceTab();
+    QElapsedTimer t;
+    t.start();
+    while (tab->isLoading() && t.elapsed() < 15000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    int failures = 0;
+    const auto grab = [&](auto* dialog, const char* name) {
+        settle(200);
+        failures +=
+            !dialog ||
+            !shots::save(dialog, out, QString::fromLatin1(name) + suffix + QStringLiteral(".png"));
+        if (dialog)
+            dialog->reject();
+        settle(50);
+    };
+    const QCoro::Task<bool> irn = EInvoiceActions::enterIrn(tab, 1);
+    grab(tab->findChild<IrnDialog*>(), "gst_tools_einvoice_irn");
+    const QCoro::Task<> transport = EInvoiceActions::exportEwayBillJson(tab, {1});
+    grab(tab->findChild<TransportDialog*>(), "gst_tools_einvoice_transport");
+    const QCoro::Task<> problems = EInvoiceActions::showProblems(
+        tab, QStringLiteral("Fix before e-invoicing"),
+        {QStringLiteral("Invoice INV-0043: the customer has no GSTIN (B2C invoices are not "
+                        "e-invoiced)"),
+         QStringLiteral("Invoice INV-0042: the customer has no 6-digit PIN code")});
+    grab(tab->findChild<ProblemsDialog*>(), "gst_tools_einvoice_problems");
+    return failures;
+}
+
 int shootAll(const QDir& out, const QString& suffix, const QString& portalPath) {
     const char* names[] = {"gst_tools_einvoice", "gst_tools_2b", "gst_tools_gstr9", "gst_tools_tds",
                            "gst_tools_tds_receivable"};
@@ -132,6 +199,7 @@ int shootAll(const QDir& out, const QString& suffix, const QString& portalPath) 
     for (int tab = 0; tab < 5; ++tab)
         failures += !shoot(out, QString::fromLatin1(names[tab]) + suffix + QStringLiteral(".png"),
                            tab, portalPath);
+    failures += shootDialogs(out, suffix);
     return failures;
 }
 

@@ -75,6 +75,9 @@ inline constexpr QLatin1String cachePurchaseInvoices{"cache_purchase_invoices"};
 inline constexpr QLatin1String cacheExpenses{"cache_expenses"};
 inline constexpr QLatin1String cacheDebitNotes{"cache_debit_notes"};
 inline constexpr QLatin1String cachePurchaseOrders{"cache_purchase_orders"};
+// The e-way bill portal's host, named in the message after its bulk file is
+// saved; the built-in one when unset.
+inline constexpr QLatin1String ewayBillPortalHost{"ewaybill_portal_host"};
 // Whether the invoice entry form shows its live preview on wide windows.
 inline constexpr QLatin1String invoiceLivePreview{"invoice_live_preview"};
 // Printed documents: the invoice layout's name, and the roll printer's paper

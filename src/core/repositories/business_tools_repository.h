@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/customer_prices.h"
+#include "core/models/einvoice.h"
 #include "core/models/gst_tools.h"
 #include "core/models/salesman.h"
 #include "core/models/salesman_commission.h"
@@ -60,6 +61,23 @@ public:
     // figures.
     QCoro::Task<gst_tools::TdsReport> getTdsRegister(QDate from, QDate to);
     QCoro::Task<gst_tools::TdsReport> getTdsReceivable(QDate from, QDate to);
+
+    // --- e-invoice and e-way bill: candidates, upload files, portal numbers
+    // GET /business_tools.php?action=einvoice_candidates&from=…&to=… (ISO
+    // dates), every page: the period's invoices the server offers.
+    QCoro::Task<QList<einvoice::Candidate>> getEInvoiceCandidates(QDate from, QDate to);
+    // GET /business_tools.php?action=einvoice_json&ids=3,7,10.
+    QCoro::Task<einvoice::JsonFile> getEInvoiceJson(QList<int> ids);
+    // POST /business_tools.php?action=ewaybill_json with {ids: [3, 7, 10],
+    // transport: {distance, vehicle_no, transporter_name, transporter_id}}.
+    // Never queued offline.
+    QCoro::Task<einvoice::JsonFile> getEwayBillJson(QList<int> ids, einvoice::Transport transport);
+    // POST /business_tools.php?action=save_einvoice with the request's body;
+    // the reply is not read. Never queued offline.
+    QCoro::Task<> saveEInvoice(einvoice::IrnRequest request);
+    // POST /business_tools.php?action=save_ewaybill with {id, ewb_no,
+    // valid_upto}, the texts trimmed.
+    QCoro::Task<> saveEwayBill(int id, QString ewbNo, QString validUpto);
 
 private:
     explicit BusinessToolsRepository(ApiService& api) : RepositoryBase(api) {}

@@ -1,34 +1,15 @@
 #include "features/gst_tools/gst_tools_screen.h"
 
+#include "features/gst_tools/einvoice_tab.h"
 #include "features/gst_tools/gst_tds_tab.h"
 #include "features/gst_tools/gstr2b_tab.h"
 #include "features/gst_tools/gstr9_tab.h"
 #include "l10n/ui_text.h"
-#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
-#include "ui_base/widgets/ui_helpers.h"
 
-#include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-// The e-invoice and e-way bill tab: its title until the tool arrives.
-QWidget* titleOnlyTab(const QString& title) {
-    auto* tab = new QWidget;
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(16, 16, 16, 16);
-    auto* heading = ui::plainLabel(title, tab);
-    heading->setObjectName(QStringLiteral("einvoiceTitle"));
-    AppTheme::setFontSize(heading, 16, QFont::Bold);
-    column->addWidget(heading);
-    column->addStretch(1);
-    return tab;
-}
-
-}  // namespace
 
 GstToolsScreen::GstToolsScreen(int initialTab, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("GstToolsScreen"));
@@ -37,12 +18,13 @@ GstToolsScreen::GstToolsScreen(int initialTab, QWidget* parent) : QWidget(parent
     m_tabs->setDocumentMode(true);
     m_tabs->tabBar()->setUsesScrollButtons(true);
     m_tabs->tabBar()->setExpanding(false);
+    m_einvoice = new EInvoiceTab;
     m_gstr2b = new Gstr2bTab;
     m_gstr9 = new Gstr9Tab;
     m_tds = new GstTdsTab(GstTdsTab::Kind::Register);
     m_receivable = new GstTdsTab(GstTdsTab::Kind::Receivable);
     const QString einvoice = QStringLiteral("e-Invoice / e-Way Bill");
-    m_tabs->addTab(titleOnlyTab(translateUiText(einvoice)), translateUiText(einvoice));
+    m_tabs->addTab(m_einvoice, translateUiText(einvoice));
     m_tabs->addTab(m_gstr2b, translateUiText(QStringLiteral("GSTR-2B Matching")));
     m_tabs->addTab(m_gstr9, translateUiText(QStringLiteral("GSTR-9 Annual")));
     m_tabs->addTab(m_tds, translateUiText(QStringLiteral("TDS Register")));

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class EInvoiceTab;
 class GstTdsTab;
 class Gstr2bTab;
 class Gstr9Tab;
@@ -19,6 +20,7 @@ public:
     explicit GstToolsScreen(int initialTab = 0, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
+    EInvoiceTab* einvoiceTab() const { return m_einvoice; }
     Gstr2bTab* gstr2bTab() const { return m_gstr2b; }
     Gstr9Tab* gstr9Tab() const { return m_gstr9; }
     GstTdsTab* tdsTab() const { return m_tds; }
@@ -26,6 +28,7 @@ public:
 
 private:
     QTabWidget* m_tabs = nullptr;
+    EInvoiceTab* m_einvoice = nullptr;
     Gstr2bTab* m_gstr2b = nullptr;
     Gstr9Tab* m_gstr9 = nullptr;
     GstTdsTab* m_tds = nullptr;

@@ -11,6 +11,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/rbac.h"
+#include "features/business/einvoice_actions.h"
 #include "features/business_plus/invoice_profit_sheet.h"
 #include "features/invoices/invoice_detail_dialogs.h"
 #include "l10n/ui_text.h"
@@ -23,9 +24,12 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <QCursor>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
 
@@ -132,7 +136,56 @@ QList<DocumentDetailScreen::Action> InvoiceDetailScreen::extraActions() {
         actions << Action{"invoiceProfit", "Profit on this invoice", Glyph::Chart, [this] {
                               return showInvoiceProfitSheet(this, *m_id);
                           }};
+    // The e-invoice and e-way bill files and numbers, for those who work
+    // with GST returns.
+    if (m_id && Rbac::can(role(), Permission::viewGstReports))
+        actions << Action{"einvoiceMenu", "e-Invoice / e-Way Bill", Glyph::Barcode, [this] {
+                              return showEInvoiceMenu();
+                          }};
     return actions;
+}
+
+QMenu* InvoiceDetailScreen::einvoiceMenu() {
+    if (m_einvoiceMenu)
+        return m_einvoiceMenu;
+    m_einvoiceMenu = new QMenu(this);
+    m_einvoiceMenu->setObjectName(QStringLiteral("einvoiceMenu"));
+    auto ids = [this] {
+        return m_id ? QList<int>{*m_id} : QList<int>{};
+    };
+    m_einvoiceMenu->addAction(translateUiText(QStringLiteral("e-Invoice JSON")), this, [this, ids] {
+        if (m_id)
+            const QCoro::Task<> run = EInvoiceActions::exportEInvoiceJson(this, ids());
+    });
+    m_einvoiceMenu->addAction(
+        translateUiText(QStringLiteral("e-Way Bill JSON")), this, [this, ids] {
+            if (m_id)
+                const QCoro::Task<> run = EInvoiceActions::exportEwayBillJson(this, ids());
+        });
+    // An entry the server saved reloads the invoice, which now prints it.
+    using Entry = QCoro::Task<bool> (*)(QWidget*, int);
+    auto enter = [this](Entry entry) {
+        if (!m_id)
+            return;
+        const QCoro::Task<> run = [](QPointer<InvoiceDetailScreen> self, int id,
+                                     Entry e) -> QCoro::Task<> {
+            auto saved = e(self, id);
+            if (co_await std::move(saved) && self)
+                self->reload();
+        }(this, *m_id, entry);
+    };
+    m_einvoiceMenu->addAction(translateUiText(QStringLiteral("Enter IRN")), this,
+                              [enter] { enter(&EInvoiceActions::enterIrn); });
+    m_einvoiceMenu->addAction(translateUiText(QStringLiteral("Enter e-way bill no.")), this,
+                              [enter] { enter(&EInvoiceActions::enterEwayBill); });
+    return m_einvoiceMenu;
+}
+
+QCoro::Task<> InvoiceDetailScreen::showEInvoiceMenu() {
+    QMenu* menu = einvoiceMenu();
+    const QToolButton* button = action(QStringLiteral("einvoiceMenu"));
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+    co_return;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <optional>
 
 class InvoicesProvider;
+class QMenu;
 
 // Where the detail screen reads the invoice; an empty store is the app's.
 struct InvoiceDetailDeps : DocumentSession {
@@ -40,6 +41,10 @@ public:
     QCoro::Task<> editInvoice();
     QCoro::Task<> deleteInvoice();
     void retry();
+    // The e-invoice menu: the JSON files of this invoice and the numbers the
+    // portals issued for it; a number saved reloads the invoice.
+    QMenu* einvoiceMenu();
+    QCoro::Task<> showEInvoiceMenu();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -61,4 +66,5 @@ private:
     std::optional<int> m_id;
     QPointer<QPushButton> m_payButton;
     QPointer<QPushButton> m_creditButton;
+    QPointer<QMenu> m_einvoiceMenu;
 };

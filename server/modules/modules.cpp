@@ -36,6 +36,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerRegisterActions(registry);
     registerStatementActions(registry);
     registerSettingsInvoiceActions(registry);
+    registerBooksCloseActions(registry);
 }
 
 }  // namespace srv

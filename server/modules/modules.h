@@ -75,6 +75,10 @@ void registerStatementActions(ActionRegistry& registry);
 // /settings.php get_invoice_settings, save_invoice_settings, restore and import_settings
 void registerSettingsInvoiceActions(ActionRegistry& registry);
 
+// /business_tools.php books_lock and set_books_lock; /sales.php
+// deleted_invoices and restore_invoice
+void registerBooksCloseActions(ActionRegistry& registry);
+
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.
 // Takes the store's write lock per template.

@@ -61,6 +61,15 @@ public:
     QCoro::Task<gst_tools::TdsReport> getTdsRegister(QDate from, QDate to);
     QCoro::Task<gst_tools::TdsReport> getTdsReceivable(QDate from, QDate to);
 
+    // --- Books lock (business_tools_repository_books.cpp)
+    // GET /business_tools.php?action=books_lock: `locked_until` as text;
+    // missing or null: "" (every period open).
+    QCoro::Task<QString> booksLock();
+    // POST /business_tools.php?action=set_books_lock {locked_until: an ISO
+    // date, or "" to reopen}: the reply's `locked_until` as text, or the
+    // value sent when it has none. Never queued offline.
+    QCoro::Task<QString> setBooksLock(QString lockedUntil);
+
 private:
     explicit BusinessToolsRepository(ApiService& api) : RepositoryBase(api) {}
 };

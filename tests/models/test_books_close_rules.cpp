@@ -119,7 +119,8 @@ private slots:
     }
 };
 
+QTEST_GUILESS_MAIN(BooksCloseModelTest)
+
 }  // namespace test_books_close_rules
 
-QTEST_GUILESS_MAIN(test_books_close_rules::BooksCloseModelTest)
 #include "test_books_close_rules.moc"

@@ -406,7 +406,8 @@ private slots:
     }
 };
 
+QTEST_GUILESS_MAIN(BooksCloseTest)
+
 }  // namespace test_books_close
 
-QTEST_GUILESS_MAIN(test_books_close::BooksCloseTest)
 #include "test_books_close.moc"

@@ -411,7 +411,8 @@ private slots:
     }
 };
 
+QTEST_MAIN(BooksCloseUiTest)
+
 }  // namespace test_books_close_ui
 
-QTEST_MAIN(test_books_close_ui::BooksCloseUiTest)
 #include "test_books_close_ui.moc"

@@ -66,9 +66,12 @@ DeletedTransactionsScreen::DeletedTransactionsScreen(QWidget* parent)
             restore(m_rows.at(row));
     });
     // Filtering and loading bring rows back without their buttons.
-    for (auto signal : {&QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-        connect(shownRows(), signal, this, &DeletedTransactionsScreen::placeRestoreButtons);
-    connect(shownRows(), &QAbstractItemModel::rowsInserted, this,
+    RowFilterProxy* shown = shownRows();
+    connect(shown, &QAbstractItemModel::modelReset, this,
+            &DeletedTransactionsScreen::placeRestoreButtons);
+    connect(shown, &QAbstractItemModel::layoutChanged, this,
+            &DeletedTransactionsScreen::placeRestoreButtons);
+    connect(shown, &QAbstractItemModel::rowsInserted, this,
             &DeletedTransactionsScreen::placeRestoreButtons);
 
     setLoader([this]() -> QCoro::Task<Apply> {

@@ -238,7 +238,7 @@ private slots:
                                                       "Close up to another date…"}));
             QTest::keyClick(dialog, Qt::Key_Escape);
         }
-        QVERIFY(test::waitUntil([] { return !shownDialog<CloseYearDialog>(); }, kWaitMs));
+        QVERIFY(test::waitUntil([&] { return !tile->findChild<CloseYearDialog*>(); }, kWaitMs));
         QCOMPARE(serverLock(), QString());
 
         choose(tile, "offer1");

@@ -116,22 +116,31 @@ void DeletedTransactionsScreen::placeRestoreButtons() {
     RowFilterProxy* shown = shownRows();
     if (shown->columnCount() <= kActionColumn)
         return;
+    int width = 0;
     for (int r = 0; r < shown->rowCount(); ++r) {
         const QModelIndex at = shown->index(r, kActionColumn);
-        if (view->indexWidget(at))
+        if (QWidget* placed = view->indexWidget(at)) {
+            width = std::max(width, placed->sizeHint().width());
             continue;
+        }
         const int row = shown->mapToSource(at).row();
         auto* button = new QPushButton(t(QStringLiteral("Restore")));
         button->setObjectName(QStringLiteral("restoreButton"));
-        AppTheme::setButtonVariant(button, AppTheme::ButtonVariant::Text);
+        AppTheme::setButtonVariant(button, AppTheme::ButtonVariant::Compact);
         AppTheme::setButtonTone(button, AppTheme::Tone::Success);
-        AppTheme::setFontSize(button, 12, QFont::DemiBold);
         connect(button, &QPushButton::clicked, this, [this, row] {
             if (row < m_rows.size())
                 restore(m_rows.at(row));
         });
+        // The theme's padding counts in the button's width only once polished.
+        button->ensurePolished();
+        width = std::max(width, button->sizeHint().width());
         view->setIndexWidget(at, button);
     }
+    // The view sizes columns by their text; this one holds the buttons.
+    if (width > 0)
+        view->horizontalHeader()->resizeSection(kActionColumn, width + 8);
+    view->resizeRowsToContents();
 }
 
 QList<QPushButton*> DeletedTransactionsScreen::restoreButtons() const {

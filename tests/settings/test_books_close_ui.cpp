@@ -338,6 +338,9 @@ private slots:
                 QCOMPARE(MessageBar::currentColour(tile), QColor::fromRgba(MessageBar::kRed));
             }
             MessageBar::dismiss(tile);
+            const test::RecordedRequest sent = m_fake->requests().back();
+            QVERIFY(sent.targetText().endsWith("/settings.php?action=save_general_settings"));
+            QCOMPARE(sent.json().value("round_off_enabled").toString(), QStringLiteral("1"));
         }
     }
 

@@ -40,6 +40,10 @@ QString lockSubtitle(const std::optional<QString>& lockedUntil) {
     return QStringLiteral("Books closed up to ") + shownDate(*lockedUntil);
 }
 
+QJsonObject roundOffSetting(bool on) {
+    return {{QStringLiteral("round_off_enabled"), on ? QStringLiteral("1") : QStringLiteral("0")}};
+}
+
 QString changedMessage(const QString& sent) {
     return sent.isEmpty() ? QStringLiteral("Books reopened")
                           : QStringLiteral("Books closed up to ") + shownDate(sent);

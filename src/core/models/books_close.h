@@ -37,6 +37,10 @@ QString shownDate(const QString& text);
 // "Books closed up to …" or "All periods open" for an empty date.
 QString lockSubtitle(const std::optional<QString>& lockedUntil);
 
+// The business setting the round-off switch saves: round_off_enabled as
+// "1" or "0".
+QJsonObject roundOffSetting(bool on);
+
 // The green message after a change: "Books closed up to …" or, for an
 // empty date, "Books reopened".
 QString changedMessage(const QString& sent);

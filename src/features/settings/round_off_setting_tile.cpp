@@ -1,5 +1,6 @@
 #include "features/settings/round_off_setting_tile.h"
 
+#include "core/models/books_close.h"
 #include "core/services/business_settings_service.h"
 #include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
@@ -9,7 +10,6 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -70,9 +70,8 @@ QCoro::Task<> RoundOffSettingTile::set(bool value) {
     m_saving = true;
     showState();
     try {
-        const QJsonObject values{{QStringLiteral("round_off_enabled"),
-                                  value ? QStringLiteral("1") : QStringLiteral("0")}};
-        auto saving = BusinessSettingsService::instance().saveRemote(values);
+        auto saving =
+            BusinessSettingsService::instance().saveRemote(books_close::roundOffSetting(value));
         co_await std::move(saving);
     } catch (...) {
         if (self) {

@@ -389,6 +389,31 @@ private slots:
                  QStringLiteral("No deleted transactions"));
     }
 
+    // A write queued offline and dated in a period closed meanwhile is
+    // refused when it is sent, and waits in the failed list.
+    void aQueuedWriteIntoAClosedPeriodFails() {
+        signIn();
+        const int failed = OfflineQueueService::instance().failedCount();
+        ApiService::instance().updateBaseUrl(QStringLiteral("http://127.0.0.1:1/erp/api"));
+        const QJsonObject expense{{"amount", "500"},
+                                  {"category", "Rent"},
+                                  {"payment_mode", "Cash"},
+                                  {"date", "2025-03-10"}};
+        auto posting = ApiService::instance().post(
+            QStringLiteral("/purchase.php?action=add_expense"), expense);
+        const QJsonObject queued = test::run(std::move(posting));
+        QVERIFY(queued.value("queued").toBool());
+        QCOMPARE(m_server
+                     ->post(QStringLiteral("/business_tools.php?action=set_books_lock"),
+                            {{"locked_until", "2025-03-31"}}, m_token)
+                     .status,
+                 200);
+        ApiService::instance().updateBaseUrl(m_server->baseUrl());
+        test::replayQueue();
+        QVERIFY(test::waitUntil(
+            [&] { return OfflineQueueService::instance().failedCount() == failed + 1; }, kWaitMs));
+    }
+
     // Without a connection a restore fails at once and nothing is queued.
     void aRestoreNeedsALiveConnection() {
         QVERIFY(!ApiService::canQueueOffline(QStringLiteral("POST"),

@@ -152,14 +152,10 @@ QString CloseYearTile::subtitle() const {
 void CloseYearTile::showState() {
     const bool closed = m_lockedUntil && !m_lockedUntil->isEmpty();
     m_icon->setPixmap(padlock(closed));
-    QString text = books_close::lockSubtitle(m_lockedUntil);
-    // "Books closed up to " and "All periods open" read in the user's
-    // language; the date stays as it is.
-    if (closed)
-        text = t(QStringLiteral("Books closed up to ")) + books_close::shownDate(*m_lockedUntil);
-    else
-        text = t(text);
-    m_subtitle->setText(text);
+    // The words read in the user's language; the date stays as it came.
+    m_subtitle->setText(closed ? t(QStringLiteral("Books closed up to ")) +
+                                     books_close::shownDate(*m_lockedUntil)
+                               : t(books_close::lockSubtitle(m_lockedUntil)));
 }
 
 QCoro::Task<> CloseYearTile::load() {

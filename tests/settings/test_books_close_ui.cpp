@@ -394,7 +394,9 @@ private slots:
     void aQueuedWriteIntoAClosedPeriodFails() {
         signIn();
         const int failed = OfflineQueueService::instance().failedCount();
-        ApiService::instance().updateBaseUrl(QStringLiteral("http://127.0.0.1:1/erp/api"));
+        // Queued writes are kept per server address: this one goes down and
+        // comes back at the same one.
+        m_server->stop();
         const QJsonObject expense{{"amount", "500"},
                                   {"category", "Rent"},
                                   {"payment_mode", "Cash"},
@@ -403,12 +405,12 @@ private slots:
             QStringLiteral("/purchase.php?action=add_expense"), expense);
         const QJsonObject queued = test::run(std::move(posting));
         QVERIFY(queued.value("queued").toBool());
+        m_server->start();
         QCOMPARE(m_server
                      ->post(QStringLiteral("/business_tools.php?action=set_books_lock"),
                             {{"locked_until", "2025-03-31"}}, m_token)
                      .status,
                  200);
-        ApiService::instance().updateBaseUrl(m_server->baseUrl());
         test::replayQueue();
         QVERIFY(test::waitUntil(
             [&] { return OfflineQueueService::instance().failedCount() == failed + 1; }, kWaitMs));

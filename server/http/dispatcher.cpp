@@ -5,6 +5,7 @@
 #include "http/server_config.h"
 #include "store/accounts.h"
 #include "store/audit_log.h"
+#include "store/books_lock.h"
 #include "store/idempotency_records.h"
 #include "store/server_store.h"
 
@@ -392,6 +393,13 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
             reply = enveloped(Reply::failure(e.status(), e.message()));
         } catch (const MoneyError& e) {
             reply = enveloped(Reply::failure(422, e.text()));
+        } catch (const SqliteError& e) {
+            // A write that reached a closed period, in whichever module.
+            if (!BooksLock::isRefusal(e))
+                throw;
+            db.exec(QStringLiteral("ROLLBACK TO action"));
+            reply = enveloped(
+                Reply::failure(422, BooksLock::refusalText(BooksLock::lockedUntil(db, business))));
         }
         if (!isSuccess(reply.status))
             db.exec(QStringLiteral("ROLLBACK TO action"));

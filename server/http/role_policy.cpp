@@ -53,6 +53,8 @@ const Rule kRules[] = {
     {"sales", "update_challan_status", Write, P::createInvoice},
     {"sales", "create_credit_note", Write, P::createInvoice},
     {"sales", "delete_invoice", Write, P::deleteInvoice},
+    {"sales", "deleted_invoices", Read, EveryRole},
+    {"sales", "restore_invoice", Write, P::deleteInvoice},
     {"sales", "delete_quotation", Write, P::deleteInvoice},
     {"sales", "delete_order", Write, P::deleteInvoice},
     {"sales", "delete_delivery_challan", Write, P::deleteInvoice},
@@ -197,6 +199,8 @@ const Rule kRules[] = {
     {"business_tools", "save_godown", Write, P::manageInventory},
     {"business_tools", "delete_godown", Write, P::manageInventory},
     {"business_tools", "transfer_stock", Write, P::manageInventory},
+    {"business_tools", "books_lock", Read, EveryRole},
+    {"business_tools", "set_books_lock", Write, P::manageUsers},
 
     {"settings", "get_general_settings", Read, EveryRole},
     {"settings", "save_general_settings", Write, P::manageSettings},

@@ -39,6 +39,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerSettingsInvoiceActions(registry);
     registerChequeActions(registry);
     registerBookActions(registry);
+    registerBooksCloseActions(registry);
 }
 
 }  // namespace srv

@@ -82,6 +82,10 @@ void registerChequeActions(ActionRegistry& registry);
 // /accounting.php cash_book
 void registerBookActions(ActionRegistry& registry);
 
+// /business_tools.php books_lock and set_books_lock; /sales.php
+// deleted_invoices and restore_invoice
+void registerBooksCloseActions(ActionRegistry& registry);
+
 // Raises the invoices of every recurring template that is due by today on
 // the server's clock, each scheduled date once; returns how many it raised.
 // Takes the store's write lock per template.

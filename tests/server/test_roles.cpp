@@ -69,7 +69,10 @@ private slots:
         row("sales", "invoices", false, kAnyone);
         row("sales", "create_invoice", true, int(Permission::createInvoice));
         row("sales", "delete_credit_note", true, int(Permission::deleteInvoice));
-        row("sales", "restore_invoice", true, kNoRow);
+        row("sales", "restore_invoice", true, int(Permission::deleteInvoice));
+        row("sales", "deleted_invoices", false, kAnyone);
+        row("business_tools", "books_lock", false, kAnyone);
+        row("business_tools", "set_books_lock", true, int(Permission::manageUsers));
         row("recurring", "delete", true, int(Permission::deleteInvoice));
         row("recurring", "toggle", true, int(Permission::createInvoice));
         row("purchase", "delete_purchase_order", true, int(Permission::deletePurchase));

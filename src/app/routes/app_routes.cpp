@@ -75,6 +75,7 @@
 #include "features/recurring/recurring_invoices_screen.h"
 #include "features/settings/audit_log_screen.h"
 #include "features/settings/invoice_settings_screen.h"
+#include "features/settings/deleted_transactions_screen.h"
 #include "features/settings/manage_users_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/setup/business_setup_screen.h"
@@ -571,8 +572,11 @@ QList<AppRoutes::Route> AppRoutes::table() {
               [](const RouteSettings&) -> QWidget* {
                   return new AuditLogScreen;
               }},
-        route("/settings/deleted-transactions", "DeletedTransactionsScreen",
-              "Deleted Transactions"),
+        Route{QStringLiteral("/settings/deleted-transactions"),
+              QStringLiteral("DeletedTransactionsScreen"), QStringLiteral("Deleted Transactions"),
+              [](const RouteSettings&) -> QWidget* {
+                  return new DeletedTransactionsScreen;
+              }},
     };
 }
 

@@ -79,6 +79,15 @@ public:
     // valid_upto}, the texts trimmed.
     QCoro::Task<> saveEwayBill(int id, QString ewbNo, QString validUpto);
 
+    // --- Books lock (business_tools_repository_books.cpp)
+    // GET /business_tools.php?action=books_lock: `locked_until` as text;
+    // missing or null: "" (every period open).
+    QCoro::Task<QString> booksLock();
+    // POST /business_tools.php?action=set_books_lock {locked_until: an ISO
+    // date, or "" to reopen}: the reply's `locked_until` as text, or the
+    // value sent when it has none. Never queued offline.
+    QCoro::Task<QString> setBooksLock(QString lockedUntil);
+
 private:
     explicit BusinessToolsRepository(ApiService& api) : RepositoryBase(api) {}
 };

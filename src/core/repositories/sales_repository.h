@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/models/books_close.h"
 #include "core/models/invoice.h"
 #include "core/models/overdue_invoice.h"
 #include "core/models/paginated_result.h"
@@ -95,6 +96,16 @@ public:
     QCoro::Task<NoteWriteReply> createDeliveryChallan(NoteDraft draft);
     QCoro::Task<NoteWriteReply> createStandaloneCreditNote(NoteDraft draft);
     QCoro::Task<NoteWriteReply> updateChallanStatus(QString id, QString status);
+
+    // --- Deleted invoices (sales_repository_deleted.cpp)
+    static constexpr int kDeletedPerPage = 50;
+    // GET /sales.php?action=deleted_invoices&page=…&limit=…: newest deletion
+    // first; `data` absent or null reads as no rows.
+    QCoro::Task<PaginatedResult<DeletedInvoice>> deletedInvoices(int page);
+    // POST /sales.php?action=restore_invoice {id}. Never queued offline:
+    // without a connection it fails. A 2xx reply is read as its outcome; a
+    // refusal by status is raised.
+    QCoro::Task<RestoreOutcome> restoreInvoice(QString id);
 
 private:
     explicit SalesRepository(ApiService& api) : RepositoryBase(api) {}

@@ -183,9 +183,12 @@ bool ApiService::canQueueOffline(const QString& method, const QString& path) {
     static const QStringList liveOnly = {QStringLiteral("/auth.php"), QStringLiteral("/update.php"),
                                          QStringLiteral("/settings.php"),
                                          QStringLiteral("/business_tools.php")};
-    // A conversion replayed later could raise a second invoice from one document.
+    // A conversion replayed later could raise a second invoice from one document;
+    // a restore answered as done while queued would say an invoice is back when
+    // it is not.
     static const QStringList liveOnlyActions = {QStringLiteral("action=quotation_to_invoice"),
-                                                QStringLiteral("action=order_to_invoice")};
+                                                QStringLiteral("action=order_to_invoice"),
+                                                QStringLiteral("action=restore_invoice")};
     const QString lower = path.toLower();
     for (const QString& module : liveOnly) {
         if (lower.contains(module))

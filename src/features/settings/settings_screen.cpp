@@ -11,9 +11,11 @@
 #include "core/utils/rbac.h"
 #include "features/settings/account_dialogs.h"
 #include "features/settings/app_preference_dialogs.h"
+#include "features/settings/close_year_tile.h"
 #include "features/settings/feature_toggles_section.h"
 #include "features/settings/passcode_dialog.h"
 #include "features/settings/settings_files_flow.h"
+#include "features/settings/round_off_setting_tile.h"
 #include "features/settings/update_check_flow.h"
 #include "features/setup/server_setup_screen.h"
 #include "l10n/app_localizations.h"
@@ -177,16 +179,8 @@ void SettingsScreen::rebuild() {
              t(QStringLiteral("Manage GST slabs used in product and invoice forms")), Glyph::Tag,
              [this] { startTask(showGeneralSettingsDialog(Kind::TaxRates)); }),
         column);
-    // Round-off and year close are built by their own change; their rows
-    // stand here meanwhile.
-    add(12,
-        tile(QStringLiteral("roundOff"), t(QStringLiteral("Round Off Totals")), QString(),
-             Glyph::Money, [] {}),
-        column);
-    add(13,
-        tile(QStringLiteral("closeYear"), t(QStringLiteral("Close Financial Year")), QString(),
-             Glyph::Book, [] {}),
-        column);
+    add(12, new RoundOffSettingTile, column);
+    add(13, new CloseYearTile(m_auth), column);
     ClickableCard* users =
         tile(QStringLiteral("manageUsers"), settings_hub::hubText(HubText::ManageUsers, code),
              t(QStringLiteral("Add staff, set roles")), Glyph::People,

@@ -272,6 +272,15 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     // Rows may arrive before their parents; the keys are checked at commit.
     db.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
 
+    // A restore puts back the whole of the business's data, closed periods
+    // included: the books lock guards edits, not this. The lock lives on the
+    // business row, which a restore leaves as it is, so it stands again after.
+    const QString lockedUntil =
+        db.scalar(QStringLiteral("SELECT locked_until FROM businesses WHERE id = ?"), {businessId})
+            .toString();
+    db.execute(QStringLiteral("UPDATE businesses SET locked_until = '' WHERE id = ?"),
+               {businessId});
+
     QMap<QString, QString> conditions;
     QStringList names;
     for (const BusinessBackup::ScopedTable& t : BusinessBackup::scopedTables(db)) {
@@ -360,6 +369,8 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     // The settings as they were: keys saved since the backup go too.
     db.execute(QStringLiteral("DELETE FROM business_settings WHERE business_id = ?"), {businessId});
     BusinessSettings::merge(db, businessId, checkedSettings);
+    db.execute(QStringLiteral("UPDATE businesses SET locked_until = ? WHERE id = ?"),
+               {lockedUntil, businessId});
     return counts;
 }
 

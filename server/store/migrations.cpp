@@ -3011,6 +3011,7 @@ AFTER UPDATE OF business_id, type, status, amount_paise ON cheques BEGIN
         VALUES (NEW.business_id, NEW.type, NEW.status, 1, NEW.amount_paise)
         ON CONFLICT (business_id, type, status)
         DO UPDATE SET count = count + 1, paise = paise + excluded.paise;
+END;
 )SQL"},
         // Every movement of money through the cash book (is_cash 1: mode
         // "Cash") or the bank book (is_cash 0: every other mode but

@@ -1,4 +1,3 @@
-#include "app/placeholder_screen.h"
 #include "app/routes/app_routes.h"
 #include "core/models/customer.h"
 #include "core/models/invoice.h"
@@ -81,12 +80,6 @@ void TestRoutes::everyRouteOpensItsScreen() {
         QCOMPARE(stack.currentWidget(), page);
         QCOMPARE(page->objectName(), route.screen);
         QCOMPARE(Navigator::routeOf(page).name, route.name);
-        // Areas still to come show their route's title; real screens their own.
-        if (qobject_cast<PlaceholderScreen*>(page)) {
-            auto* title = page->findChild<QLabel*>(QStringLiteral("titleLabel"));
-            QVERIFY2(title && title->text() == translateUiText(route.title),
-                     qPrintable(route.name));
-        }
         QVERIFY(nav.pop());
     }
     QCOMPARE(nav.depth(), 1);
@@ -231,9 +224,7 @@ void TestRoutes::argumentRules() {
                         {QStringLiteral("party_name"), soa->partyName()},
                         {QStringLiteral("type"), soa->partyType()}});
     } else {
-        auto* screen = qobject_cast<PlaceholderScreen*>(nav.currentPage());
-        QVERIFY(screen);
-        reading = screen->reading();
+        QFAIL(qPrintable(QStringLiteral("no reading for ") + nav.currentPage()->objectName()));
     }
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         QVERIFY2(reading.contains(it.key()), qPrintable(it.key()));

@@ -316,6 +316,33 @@ private slots:
         QCOMPARE(m_server.get(kGetInvoice, shop.token).status, 200);
     }
 
+    // The books lock guards edits; a restore puts the closed periods back
+    // too, and the lock stands as it was afterwards.
+    void restoreIntoClosedBooks() {
+        const Shop shop = stockedShop();
+        QVERIFY(createInvoice(shop, "2", "2024-04-01") > 0);
+        const QString before = picture(shop.id);
+        const HttpResult backup = m_server.get(kBackup, shop.token);
+        QCOMPARE(backup.status, 200);
+        const QJsonObject file = backup.json.value(QStringLiteral("backup")).toObject();
+        QVERIFY(createInvoice(shop, "3", "2024-04-02") > 0);
+        const QString lock = QStringLiteral("/business_tools.php?action=set_books_lock");
+        QCOMPARE(m_server.post(lock, {{QStringLiteral("locked_until"), "2024-12-31"}}, shop.token)
+                     .status,
+                 200);
+
+        const HttpResult restored =
+            m_server.post(kRestore, {{QStringLiteral("backup"), file}}, shop.token);
+        QCOMPARE(restored.status, 200);
+        QCOMPARE(picture(shop.id), before);
+        const HttpResult locked =
+            m_server.get(QStringLiteral("/business_tools.php?action=books_lock"), shop.token);
+        QCOMPARE(locked.json.value(QStringLiteral("locked_until")).toString(),
+                 QStringLiteral("2024-12-31"));
+        // ... and still refuses a new document in the closed period.
+        QCOMPARE(createInvoice(shop, "1", "2024-04-03"), 0);
+    }
+
     void refusedRestoresChangeNothing_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("message");

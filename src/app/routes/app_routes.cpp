@@ -1,6 +1,5 @@
 #include "app/routes/app_routes.h"
 
-#include "app/placeholder_screen.h"
 #include "core/models/customer.h"
 #include "core/models/invoice.h"
 #include "core/models/product.h"
@@ -74,8 +73,8 @@
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
 #include "features/settings/audit_log_screen.h"
-#include "features/settings/invoice_settings_screen.h"
 #include "features/settings/deleted_transactions_screen.h"
+#include "features/settings/invoice_settings_screen.h"
 #include "features/settings/manage_users_screen.h"
 #include "features/settings/settings_screen.h"
 #include "features/setup/business_setup_screen.h"
@@ -86,61 +85,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 
-namespace {
-
-using Reading = std::pair<QString, QVariantMap>;  // detail line, reading
-using ArgumentReader = std::function<Reading(const QVariant&)>;
-
-RouteBuilder placeholder(const QString& screen, const QString& title, ArgumentReader reader = {}) {
-    return [screen, title, reader](const RouteSettings& settings) -> QWidget* {
-        Reading reading;
-        if (reader)
-            reading = reader(settings.arguments);
-        return new PlaceholderScreen(screen, title, reading.first, reading.second);
-    };
-}
-
-QString idText(const QJsonValue& id) {
-    return id.isString() ? id.toString() : id.toVariant().toString();
-}
-
-Reading newRecord() {
-    return {QStringLiteral("New"), {{QStringLiteral("mode"), QStringLiteral("new")}}};
-}
-
-Reading editing(const QVariant& id) {
-    return {QStringLiteral("Editing #") + id.toString(),
-            {{QStringLiteral("mode"), QStringLiteral("edit")}, {QStringLiteral("id"), id}}};
-}
-
-template <typename Record>
-ArgumentReader recordForm() {
-    return [](const QVariant& arg) -> Reading {
-        if (arg.metaType() == QMetaType::fromType<Record>())
-            return editing(arg.value<Record>().id);
-        return newRecord();
-    };
-}
-
-// Entry forms of documents given as a map with an "id".
-[[maybe_unused]] Reading documentForm(const QVariant& arg, QVariantMap extra = {}) {
-    Reading r = newRecord();
-    if (const auto id = route_args::documentId(arg))
-        r = editing(idText(*id));
-    r.second.insert(extra);
-    return r;
-}
-
-}  // namespace
-
 QList<AppRoutes::Route> AppRoutes::table() {
-    const auto route = [](const char* name, const char* screen, const char* title,
-                          ArgumentReader reader = {}) {
-        const QString s = QString::fromLatin1(screen);
-        const QString t = QString::fromUtf8(title);
-        return Route{QString::fromLatin1(name), s, t, placeholder(s, t, std::move(reader))};
-    };
-
     // The accounting screens show figures of the whole business.
     const auto gated = [](Route r, Permission permission) {
         r.permission = permission;

@@ -8,10 +8,6 @@
 #include <QStringList>
 
 // The application's named routes and its one navigation stack.
-//
-// Screens of areas that have not landed yet are PlaceholderScreens that show
-// the route's title and already read their route argument the way the real
-// screen will; each area replaces its builders here as its screens arrive.
 class AppRoutes {
 public:
     struct Route {

@@ -13,8 +13,7 @@
 #include "modules/sales_common.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
-
-#include <sqlite3.h>
+#include "store/sql_rows.h"
 
 #include <QDate>
 #include <QHash>
@@ -35,50 +34,7 @@ QString text(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toString();
 }
 
-// The rows of a query read column by column, without a map per row: the
-// return file reads every invoice and line of a month.
-class Rows {
-public:
-    Rows(SqliteDb& db, const QString& sql, const QVariantList& params) : m_db(db.handle()) {
-        const QByteArray text = sql.toUtf8();
-        check(sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &m_stmt, nullptr));
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant& v = params.at(i);
-            if (v.typeId() == QMetaType::QString) {
-                const QByteArray utf8 = v.toString().toUtf8();
-                check(sqlite3_bind_text(m_stmt, i + 1, utf8.constData(), int(utf8.size()),
-                                        SQLITE_TRANSIENT));
-            } else {
-                check(sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong()));
-            }
-        }
-    }
-    ~Rows() { sqlite3_finalize(m_stmt); }
-    Rows(const Rows&) = delete;
-    Rows& operator=(const Rows&) = delete;
-
-    bool next() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            check(rc);
-        return false;
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    QString text(int column) const {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
-    }
-
-private:
-    void check(int rc) const {
-        if (rc != SQLITE_OK)
-            throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using Rows = SqlRows;
 
 bool allDigits(QStringView s) {
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });

@@ -16,8 +16,7 @@
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
-
-#include <sqlite3.h>
+#include "store/sql_rows.h"
 
 #include <QDate>
 #include <QHash>
@@ -57,51 +56,7 @@ QString panOf(const QString& gstin) {
     return GstUtils::isValidGstin(g) ? g.mid(2, 10) : QString();
 }
 
-// The rows of a query read column by column, without a map per row: the
-// 2B match reads every bill of a supplier and of the return's month, the TDS
-// register a page of bills each request.
-class Rows {
-public:
-    Rows(SqliteDb& db, const QString& sql, const QVariantList& params) : m_db(db.handle()) {
-        const QByteArray utf8 = sql.toUtf8();
-        check(sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr));
-        for (int i = 0; i < params.size(); ++i) {
-            const QVariant& v = params.at(i);
-            if (v.typeId() == QMetaType::QString) {
-                const QByteArray value = v.toString().toUtf8();
-                check(sqlite3_bind_text(m_stmt, i + 1, value.constData(), int(value.size()),
-                                        SQLITE_TRANSIENT));
-            } else {
-                check(sqlite3_bind_int64(m_stmt, i + 1, v.toLongLong()));
-            }
-        }
-    }
-    ~Rows() { sqlite3_finalize(m_stmt); }
-    Rows(const Rows&) = delete;
-    Rows& operator=(const Rows&) = delete;
-
-    bool next() {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            check(rc);
-        return false;
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-    QString text(int column) const {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
-    }
-
-private:
-    void check(int rc) const {
-        if (rc != SQLITE_OK)
-            throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
-    }
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-};
+using Rows = SqlRows;
 
 // A reply row: a copy of `shape`, an object that already holds every key of
 // the row, with the values set. Setting keys an object has is several times

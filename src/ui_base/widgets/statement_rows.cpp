@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace statement_rows {
 
@@ -76,6 +77,16 @@ void clear(QLayout* layout) {
         }
         delete item;
     }
+}
+
+QVBoxLayout* cardColumn(QWidget* body) {
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* cards = new QVBoxLayout;
+    cards->setSpacing(12);
+    column->addLayout(cards);
+    column->addStretch(1);
+    return cards;
 }
 
 }  // namespace statement_rows

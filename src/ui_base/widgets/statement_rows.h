@@ -7,6 +7,7 @@
 
 class QBoxLayout;
 class QFrame;
+class QVBoxLayout;
 class QLabel;
 class QLayout;
 class QWidget;
@@ -30,5 +31,8 @@ Row accountRow(QBoxLayout* into, QWidget* parent, const QString& title, const QS
 QFrame* divider(QBoxLayout* into, QWidget* parent);
 // Removes and deletes every item of a layout (widgets and nested layouts).
 void clear(QLayout* layout);
+// A statement's body: a column of cards, 12 apart, above a stretch. The
+// cards go into the layout returned.
+QVBoxLayout* cardColumn(QWidget* body);
 
 }  // namespace statement_rows

@@ -16,12 +16,7 @@ CashFlowScreen::CashFlowScreen(QWidget* parent)
     setContentMargins(16, 12, 16, 12);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("cashFlowCards"));
-    auto* column = new QVBoxLayout(m_list);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(12);
-    column->addLayout(m_cards);
-    column->addStretch(1);
+    m_cards = statement_rows::cardColumn(m_list);
     setBody(m_list);
 
     enableExport(QStringLiteral("Cash Flow"));

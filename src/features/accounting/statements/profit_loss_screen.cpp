@@ -61,12 +61,7 @@ ProfitLossScreen::ProfitLossScreen(QWidget* parent)
 
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("statementCards"));
-    auto* column = new QVBoxLayout(m_list);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_cards = new QVBoxLayout;
-    m_cards->setSpacing(12);
-    column->addLayout(m_cards);
-    column->addStretch(1);
+    m_cards = statement_rows::cardColumn(m_list);
     setBody(m_list);
 
     // App bar: "Export CSV" (a ring while it runs), then the period button.

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <utility>
 
 namespace srv {
 
@@ -119,6 +120,69 @@ TriggerTargets triggerTargets(SqliteDb& db) {
     }
     return out;
 }
+
+// A table the triggers add rows to is either a running figure, keyed by what
+// it sums (a day, a month, a party) or by nothing at all (search copies,
+// queues), or a table of records with an id of their own that people write
+// too: the chart of accounts gains an expense category's account on first
+// use, the journal holds each document's posting next to the vouchers typed
+// by hand. Records come from the file like any other row; figures are rebuilt
+// by the triggers.
+bool holdsRecords(SqliteDb& db, const QString& table) {
+    const auto keys =
+        db.query(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE pk > 0"), {table});
+    return keys.size() == 1 && keys.first().value(QStringLiteral("type")).toString().toUpper() ==
+                                   QLatin1String("INTEGER");
+}
+
+// While the file's rows go in, the triggers must not write tables of records
+// (a document's rows would post it a second time next to its posting from
+// the file, or take that posting out and write it anew): temporary triggers,
+// seen by this connection only, drop those writes while the hold is on. The
+// figures the triggers keep still follow every row.
+class TriggerHold {
+public:
+    TriggerHold(SqliteDb& db, const QSet<QString>& tables) : m_db(db) {
+        m_db.exec(
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS restore_hold (held INTEGER "
+                           "NOT NULL)"));
+        m_db.exec(QStringLiteral("DELETE FROM restore_hold"));
+        m_db.exec(QStringLiteral("INSERT INTO restore_hold (held) VALUES (0)"));
+        QStringList sorted(tables.cbegin(), tables.cend());
+        sorted.sort();
+        for (const QString& table : sorted) {
+            for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
+                const QString name = QStringLiteral("restore_hold_%1_%2")
+                                         .arg(table, QString::fromLatin1(event).toLower());
+                m_db.exec(QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 "
+                                         "WHEN (SELECT held FROM restore_hold) "
+                                         "BEGIN SELECT RAISE(IGNORE); END")
+                              .arg(quoted(name), QLatin1String(event), quoted(table)));
+                m_triggers << name;
+            }
+        }
+    }
+    ~TriggerHold() {
+        try {
+            for (const QString& name : std::as_const(m_triggers))
+                m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(quoted(name)));
+            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.restore_hold"));
+        } catch (const std::exception& e) {
+            // The caller's rollback takes them away with the rest.
+            qWarning("Restore: the trigger hold stays until rollback: %s", e.what());
+        }
+    }
+    TriggerHold(const TriggerHold&) = delete;
+    TriggerHold& operator=(const TriggerHold&) = delete;
+
+    void set(bool held) {
+        m_db.execute(QStringLiteral("UPDATE restore_hold SET held = ?"), {held ? 1 : 0});
+    }
+
+private:
+    SqliteDb& m_db;
+    QStringList m_triggers;
+};
 
 QVariant bound(const QJsonValue& value, const Column& column, const QString& table) {
     switch (value.type()) {
@@ -289,6 +353,11 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     }
     const QStringList order = parentsFirst(db, names);
     const TriggerTargets targets = triggerTargets(db);
+    QSet<QString> records;
+    for (const QString& table : order) {
+        if (targets.filled.contains(table) && holdsRecords(db, table))
+            records.insert(table);
+    }
 
     // Out: children first, while the parents that select them still stand.
     for (auto it = order.crbegin(); it != order.crend(); ++it)
@@ -296,14 +365,19 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
             QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(*it), conditions.value(*it)),
             {businessId});
 
-    // In: parents first. Tables that only triggers fill are filled by them
-    // from the rows coming in, so their copies in the file are not needed.
+    // In: parents first. The running figures are filled by the triggers from
+    // the rows coming in, so their copies in the file are not needed; tables
+    // of records are the file's alone, whatever the other rows' triggers
+    // would write to them.
+    TriggerHold hold(db, records);
     Counts counts;
     QMap<QString, qint64> inserted;
     try {
         for (const QString& table : order) {
-            if (targets.filled.contains(table))
+            const bool record = records.contains(table);
+            if (targets.filled.contains(table) && !record)
                 continue;
+            hold.set(!record);
             inserted.insert(table, insertRows(db, table, rowsOf(tables, table), businessId));
             counts.rows += inserted.value(table);
             ++counts.tables;
@@ -362,10 +436,16 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
                                         .arg(it.key().left(60)));
         }
     }
+    // Figures a record keeps (an account's debit and credit totals) went up
+    // with its lines coming in on top of the file's: back to the file's.
     for (const QString& table : order) {
-        if (targets.updated.contains(table) && !targets.filled.contains(table))
+        const bool record = records.contains(table);
+        if (targets.updated.contains(table) && (record || !targets.filled.contains(table))) {
+            hold.set(!record);
             resetRows(db, table, rowsOf(tables, table));
+        }
     }
+    hold.set(false);
     // The settings as they were: keys saved since the backup go too.
     db.execute(QStringLiteral("DELETE FROM business_settings WHERE business_id = ?"), {businessId});
     BusinessSettings::merge(db, businessId, checkedSettings);

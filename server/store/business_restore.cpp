@@ -127,12 +127,18 @@ TriggerTargets triggerTargets(SqliteDb& db) {
 // too: the chart of accounts gains an expense category's account on first
 // use, the journal holds each document's posting next to the vouchers typed
 // by hand. Records come from the file like any other row; figures are rebuilt
-// by the triggers.
+// by the triggers. An id of its own is one INTEGER primary key that points
+// at no other row (a figure kept per business is keyed by the business's id).
 bool holdsRecords(SqliteDb& db, const QString& table) {
-    const auto keys =
-        db.query(QStringLiteral("SELECT type FROM pragma_table_info(?) WHERE pk > 0"), {table});
-    return keys.size() == 1 && keys.first().value(QStringLiteral("type")).toString().toUpper() ==
-                                   QLatin1String("INTEGER");
+    const auto keys = db.query(
+        QStringLiteral("SELECT name, type FROM pragma_table_info(?) WHERE pk > 0"), {table});
+    if (keys.size() != 1 ||
+        keys.first().value(QStringLiteral("type")).toString().toUpper() != QLatin1String("INTEGER"))
+        return false;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_foreign_key_list(?) "
+                                    "WHERE \"from\" = ?"),
+                     {table, keys.first().value(QStringLiteral("name"))})
+               .toLongLong() == 0;
 }
 
 // While the file's rows go in, the triggers must not write tables of records

@@ -4,6 +4,7 @@
 #include "http/reply.h"
 #include "store/business_backup.h"
 #include "store/business_settings.h"
+#include "store/migrations.h"
 
 #include <QJsonArray>
 #include <QMap>
@@ -315,6 +316,72 @@ void resetRows(SqliteDb& db, const QString& table, const QJsonArray& rows) {
     }
 }
 
+// The schema version from which every document posts to the ledger.
+int ledgerVersion() {
+    const std::vector<Migration>& steps = Migrations::all();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (QLatin1String(steps[i].name) ==
+            QLatin1String("one ledger for the financial statements"))
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+// A backup from before the ledger holds documents but no postings, and a
+// chart without the heads postings need: the business gets the heads and
+// its documents are posted, as the server's own upgrade did for its data.
+void postOlderBackup(SqliteDb& db, qint64 businessId, const QMap<QString, QString>& conditions) {
+    db.execute(
+        QStringLiteral("UPDATE ledger_accounts SET system_key = ("
+                       " SELECT d.system_key FROM default_ledger_accounts d"
+                       " WHERE d.name = ledger_accounts.name COLLATE NOCASE"
+                       " AND d.account_type = ledger_accounts.account_type)"
+                       " WHERE business_id = ?1 AND system_key IS NULL AND EXISTS ("
+                       " SELECT 1 FROM default_ledger_accounts d"
+                       " WHERE d.name = ledger_accounts.name COLLATE NOCASE"
+                       " AND d.account_type = ledger_accounts.account_type"
+                       " AND NOT EXISTS (SELECT 1 FROM ledger_accounts o WHERE o.business_id = ?1"
+                       " AND o.system_key = d.system_key))"),
+        {businessId});
+    db.execute(QStringLiteral(
+                   "INSERT INTO ledger_accounts (business_id, name, account_type, account_code,"
+                   " parent_group, system_key)"
+                   " SELECT ?1, CASE WHEN EXISTS (SELECT 1 FROM ledger_accounts o"
+                   " WHERE o.business_id = ?1 AND o.name = d.name COLLATE NOCASE)"
+                   " THEN d.name || ' (' || d.account_code || ')' ELSE d.name END,"
+                   " d.account_type, d.account_code, d.parent_group, d.system_key"
+                   " FROM default_ledger_accounts d WHERE NOT EXISTS (SELECT 1 FROM"
+                   " ledger_accounts o WHERE o.business_id = ?1 AND o.system_key = d.system_key)"
+                   " ORDER BY d.account_code"),
+               {businessId});
+    // What each kind of document posts, as the upgrade chose them.
+    const QList<std::pair<const char*, const char*>> postings{
+        {"sales_invoice",
+         "sales_invoices d WHERE d.deleted_at IS NULL AND d.invoice_type <> 'PROFORMA'"},
+        {"credit_note", "credit_notes d WHERE 1"},
+        {"purchase_bill", "purchase_bills d WHERE d.deleted_at IS NULL"},
+        {"debit_note", "debit_notes d WHERE 1"},
+        {"invoice_payment",
+         "invoice_payments d WHERE d.deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM "
+         "sales_invoices i WHERE i.id = d.invoice_id AND i.invoice_type = 'PROFORMA')"},
+        {"vendor_payment",
+         "vendor_payments d WHERE d.deleted_at IS NULL AND d.kind IN ('bill', 'advance')"},
+        {"payment", "payments d WHERE 1"},
+        {"expense", "expenses d WHERE d.deleted_at IS NULL"},
+        {"party_opening", "parties d WHERE d.opening_balance_paise <> 0"},
+        {"bank_opening", "bank_accounts d WHERE d.opening_paise <> 0"},
+    };
+    for (const auto& [source, from] : postings) {
+        const QString table = QString::fromLatin1(from).section(QLatin1Char(' '), 0, 0);
+        db.execute(QStringLiteral("INSERT INTO ledger_post_queue (source, source_id) "
+                                  "SELECT '%1', d.id FROM %2 AND d.id IN "
+                                  "(SELECT id FROM %3 WHERE %4)")
+                       .arg(QLatin1String(source), QLatin1String(from), quoted(table),
+                            conditions.value(table)),
+                   {businessId});
+    }
+}
+
 }  // namespace
 
 BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId,
@@ -452,6 +519,8 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
         }
     }
     hold.set(false);
+    if (schema < ledgerVersion())
+        postOlderBackup(db, businessId, conditions);
     // The settings as they were: keys saved since the backup go too.
     db.execute(QStringLiteral("DELETE FROM business_settings WHERE business_id = ?"), {businessId});
     BusinessSettings::merge(db, businessId, checkedSettings);

@@ -4,6 +4,7 @@
 // document is posted twice, and the running totals agree with the journal.
 
 #include "core/database/sqlite_db.h"
+#include "store/migrations.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
@@ -314,6 +315,60 @@ private slots:
         work(shop, kind, 1);
         QCOMPARE(drift(shop.id), QStringList());
         QCOMPARE(get(shop, "trial_balance").value("balanced").toBool(), true);
+    }
+
+    // A backup made before documents posted to the ledger: no postings, no
+    // running totals and none of the heads postings need. Restored, its
+    // documents are posted and the books balance as they did.
+    void olderBackupIsPosted() {
+        const Shop shop = newShop();
+        for (const char* kind : {"invoice", "bill", "expense", "openings"})
+            work(shop, QLatin1String(kind), 0);
+        const QJsonObject tb = get(shop, "trial_balance");
+        const QString pl = compact(get(shop, "profit_loss&from=2025-04-01&to=2026-03-31"));
+        QJsonObject file = m_server.get(QStringLiteral("/settings.php?action=backup"), shop.token)
+                               .json.value(QStringLiteral("backup"))
+                               .toObject();
+
+        int ledgerStep = 0;
+        const auto& steps = srv::Migrations::all();
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            if (QLatin1String(steps[i].name) ==
+                QLatin1String("one ledger for the financial statements"))
+                ledgerStep = int(i) + 1;
+        QVERIFY(ledgerStep > 0);
+        file.insert(QStringLiteral("schema_version"), ledgerStep - 1);
+        QJsonObject tables = file.value(QStringLiteral("tables")).toObject();
+        tables.insert(QStringLiteral("journal_entries"), QJsonArray());
+        tables.insert(QStringLiteral("journal_lines"), QJsonArray());
+        // The heads the ledger brought.
+        const QStringList newHeads{"input_cgst",     "input_sgst",   "input_igst",
+                                   "tds_receivable", "fixed_assets", "accumulated_depreciation",
+                                   "output_cgst",    "output_sgst",  "output_igst",
+                                   "tcs_payable",    "tds_payable",  "opening_equity",
+                                   "round_off",      "asset_sale",   "other_expenses",
+                                   "depreciation"};
+        QJsonArray accounts;
+        for (const QJsonValue& v : tables.value(QStringLiteral("ledger_accounts")).toArray()) {
+            QJsonObject a = v.toObject();
+            const QString key = a.value(QStringLiteral("system_key")).toString();
+            if (newHeads.contains(key))
+                continue;
+            a.remove(QStringLiteral("debit_paise"));
+            a.remove(QStringLiteral("credit_paise"));
+            accounts.append(a);
+        }
+        tables.insert(QStringLiteral("ledger_accounts"), accounts);
+        file.insert(QStringLiteral("tables"), tables);
+
+        const HttpResult restored =
+            post(shop, QStringLiteral("/settings.php?action=restore"), {{"backup", file}});
+        QCOMPARE(restored.status, 200);
+        QCOMPARE(drift(shop.id), QStringList());
+        const QJsonObject after = get(shop, "trial_balance");
+        QCOMPARE(after.value("balanced").toBool(), true);
+        QCOMPARE(after.value("total_debit"), tb.value("total_debit"));
+        QCOMPARE(compact(get(shop, "profit_loss&from=2025-04-01&to=2026-03-31")), pl);
     }
 };
 

@@ -8,6 +8,7 @@
 //         --benchmark_report_aggregates_only=true
 #include "core/database/sqlite_db.h"
 #include "support/program_pages.h"
+#include "support/run_benchmarks.h"
 #include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
@@ -115,18 +116,13 @@ static int benchPage(int argc, char** argv) {
     addBooks(server);
     std::fprintf(stderr, "posted %d journal vouchers in %.1f s\n", entries, t.elapsed() / 1000.0);
     seeded = &server;
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> benchmarks[] = {
+    bench::runAll({
         {"BM_ChartOfAccounts", BM_ChartOfAccounts},
         {"BM_JournalFirstPage", BM_JournalFirstPage},
         {"BM_JournalMiddlePage", BM_JournalMiddlePage},
         {"BM_JournalLastPage", BM_JournalLastPage},
         {"BM_Banks", BM_Banks},
-    };
-    for (const auto& [name, fn] : benchmarks)
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    });
     seeded = nullptr;
     return 0;
 }

@@ -8,6 +8,7 @@
 //         --benchmark_report_aggregates_only=true
 #include "core/database/sqlite_db.h"
 #include "support/program_pages.h"
+#include "support/run_benchmarks.h"
 #include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
@@ -109,18 +110,13 @@ static int benchPage(int argc, char** argv) {
     QJsonObject body = prepare(history);
     seeded = &history;
     invoiceBody = &body;
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> benchmarks[] = {
+    bench::runAll({
         {"BM_BooksLock", BM_BooksLock},
         {"BM_DeletedInvoicesFirstPage", BM_DeletedInvoicesFirstPage},
         {"BM_DeletedInvoicesDeepPage", BM_DeletedInvoicesDeepPage},
         {"BM_DeletedInvoicesWholePage", BM_DeletedInvoicesWholePage},
         {"BM_CreateInvoiceWhileClosed", BM_CreateInvoiceWhileClosed},
-    };
-    for (const auto& [name, fn] : benchmarks)
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    });
     seeded = nullptr;
     invoiceBody = nullptr;
     return 0;

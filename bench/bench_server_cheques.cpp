@@ -9,6 +9,7 @@
 //         --benchmark_report_aggregates_only=true
 #include "core/database/sqlite_db.h"
 #include "support/program_pages.h"
+#include "support/run_benchmarks.h"
 #include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
@@ -105,18 +106,13 @@ static int benchPage(int argc, char** argv) {
     addCheques(server);
     std::fprintf(stderr, "added %d cheques in %.1f s\n", kCheques, t.elapsed() / 1000.0);
     seeded = &server;
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> benchmarks[] = {
+    bench::runAll({
         {"BM_ChequesFirstPage", BM_ChequesFirstPage},
         {"BM_ChequesPendingFirstPage", BM_ChequesPendingFirstPage},
         {"BM_ChequesSearch", BM_ChequesSearch},
         {"BM_ChequesMiddlePage", BM_ChequesMiddlePage},
         {"BM_ChequesLastPage", BM_ChequesLastPage},
-    };
-    for (const auto& [name, fn] : benchmarks)
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    });
     seeded = nullptr;
     return 0;
 }

@@ -7,6 +7,7 @@
 //         --benchmark_report_aggregates_only=true
 #include "core/database/sqlite_db.h"
 #include "support/program_pages.h"
+#include "support/run_benchmarks.h"
 #include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
@@ -79,16 +80,11 @@ static int benchPage(int argc, char** argv) {
     seeded = &history;
     lastPage = &last;
     hundredIds = &idText;
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> benchmarks[] = {
+    bench::runAll({
         {"BM_CandidatesMonthFirstPage", BM_CandidatesMonthFirstPage},
         {"BM_CandidatesMonthLastPage", BM_CandidatesMonthLastPage},
         {"BM_EInvoiceJson100", BM_EInvoiceJson100},
-    };
-    for (const auto& [name, fn] : benchmarks)
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    });
     seeded = nullptr;
     lastPage = nullptr;
     hundredIds = nullptr;

@@ -9,6 +9,7 @@
 //         --benchmark_report_aggregates_only=true
 #include "core/database/sqlite_db.h"
 #include "support/program_pages.h"
+#include "support/run_benchmarks.h"
 #include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
@@ -88,18 +89,13 @@ static int benchPage(int argc, char** argv) {
     everySaleB2b(month);
     seeded = &history;
     busyMonth = &month;
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> benchmarks[] = {
+    bench::runAll({
         {"BM_Summary", BM_Summary},
         {"BM_GstReportsMonth", BM_GstReportsMonth},
         {"BM_Gstr1JsonMonth", BM_Gstr1JsonMonth},
         {"BM_GstReportsBusyMonth", BM_GstReportsBusyMonth},
         {"BM_Gstr1JsonBusyMonth", BM_Gstr1JsonBusyMonth},
-    };
-    for (const auto& [name, fn] : benchmarks)
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    });
     seeded = nullptr;
     busyMonth = nullptr;
     return 0;

@@ -22,6 +22,7 @@
 //   after; the first call of a process is the slowest, its heap still cold.)
 #include "core/database/sqlite_db.h"
 #include "support/program_pages.h"
+#include "support/run_benchmarks.h"
 #include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
@@ -196,18 +197,13 @@ static int benchPage(int argc, char** argv) {
     QJsonObject body = addBillsAndPortalFile(history);
     seeded = &history;
     portalBody = &body;
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> benchmarks[] = {
+    bench::runAll({
         {"BM_Gstr9Year", BM_Gstr9Year},
         {"BM_TdsRegisterYear", BM_TdsRegisterYear},
         {"BM_TdsRegisterYearLastPage", BM_TdsRegisterYearLastPage},
         {"BM_TdsReceivableYear", BM_TdsReceivableYear},
         {"BM_Gstr2bMatch20k", BM_Gstr2bMatch20k},
-    };
-    for (const auto& [name, fn] : benchmarks)
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    });
     seeded = nullptr;
     portalBody = nullptr;
     return 0;

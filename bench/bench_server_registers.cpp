@@ -7,6 +7,7 @@
 //     build/bench/bench_server_registers --benchmark_repetitions=5
 //         --benchmark_report_aggregates_only=true
 #include "support/program_pages.h"
+#include "support/run_benchmarks.h"
 #include "support/server_seed.h"
 
 #include <benchmark/benchmark.h>
@@ -69,19 +70,14 @@ static int benchPage(int argc, char** argv) {
                  history.fromCache() ? "copied the seeded" : "seeded", history.plan().invoices,
                  history.plan().days, seconds);
     seeded = &history;
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> benchmarks[] = {
+    bench::runAll({
         {"BM_SalesRegisterPage1", BM_SalesRegisterPage1},
         {"BM_PurchaseRegisterPage1", BM_PurchaseRegisterPage1},
         {"BM_BillWiseProfitPage1", BM_BillWiseProfitPage1},
         {"BM_PartyWiseProfitPage1", BM_PartyWiseProfitPage1},
         {"BM_TcsRegister", BM_TcsRegister},
         {"BM_InvoiceProfit", BM_InvoiceProfit},
-    };
-    for (const auto& [name, fn] : benchmarks)
-        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    });
     seeded = nullptr;
     return 0;
 }

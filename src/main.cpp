@@ -23,6 +23,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/platform/qt_file_dialogs.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/theme/app_theme.h"
 
 #include <qcoro/qcorotask.h>
 #include <QApplication>
@@ -78,6 +79,7 @@ QCoro::Task<StartUp> startUp(std::optional<QCoro::Task<>>* database) {
 }
 
 void endStart(const QString& failure) {
+    AppTheme::completeSheet();
     QMessageBox::critical(nullptr, QStringLiteral("Veltrona ERP"),
                           QStringLiteral("Veltrona ERP could not start.\n\n") + failure);
     QCoreApplication::exit(1);
@@ -273,6 +275,8 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     constexpr int kWatchLatestMs = 3000;
     const AfterPaint::Then watch = [](const QString&) {
         startConnectionWatch();
+        // Later pages may ask for any rule of the theme.
+        AppTheme::completeSheet();
     };
     new AfterPaint(firstPageOf, {watch}, kWatchLatestMs, qApp);
     // Installed last, so asked first: the report is printed before the watch
@@ -280,6 +284,9 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     if (qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1)
         reportFirstPaints(qApp);
 
+    // The style sheet leaves out the named colours' fills until the first
+    // page has painted or a page asks for one.
+    AppTheme::startSparingly();
     *window = std::make_unique<VeltronaErpApp>(started.hasServerUrl);
     showWhenSettled(window->get());
 

@@ -50,13 +50,14 @@ struct ScreenDriver {
     QPushButton* button(const char* name) const {
         return screen->findChild<QPushButton*>(QString::fromLatin1(name));
     }
+    // A message box is made when it first has something to show.
     QString shownError() const {
         auto* label = screen->findChild<QLabel*>(QStringLiteral("errorText"));
-        return label->isVisibleTo(screen.get()) ? label->text() : QString();
+        return label && label->isVisibleTo(screen.get()) ? label->text() : QString();
     }
     QString shownSuccess() const {
         auto* label = screen->findChild<QLabel*>(QStringLiteral("successText"));
-        return label->isVisibleTo(screen.get()) ? label->text() : QString();
+        return label && label->isVisibleTo(screen.get()) ? label->text() : QString();
     }
     // The icon beside a message.
     bool iconDrawn(const char* name) const {

@@ -369,6 +369,49 @@ private slots:
         }
     }
 
+    // At start-up the sheet leaves out the fills and tints in named colours
+    // (tones and text colours stay). The first widget that asks for one gets
+    // the whole sheet, even on a page already shown.
+    void spareSheetGrowsWhenANamedFillIsAsked() {
+        const auto hasRule = [](const char* selector) {
+            return qApp->styleSheet().contains(QLatin1String(selector));
+        };
+        AppTheme::startSparingly();
+        AppTheme::apply(AppTheme::lightTheme(), 1.0);
+        QVERIFY(!hasRule("[tint=\"purple\"]"));
+        QVERIFY(!hasRule("[tone=\"teal\"]"));
+        QVERIFY(hasRule("[tint=\"danger\"]"));
+        QVERIFY(hasRule("[tone=\"success\"]"));
+        QVERIFY(hasRule("[ink=\"purple\"]"));
+
+        QWidget page;
+        page.resize(200, 120);
+        auto* column = new QVBoxLayout(&page);
+        auto* tile = new QFrame(&page);
+        tile->setFixedHeight(60);
+        column->addWidget(tile);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        AppTheme::setTint(tile, AppTheme::Named::Purple);
+        QVERIFY(hasRule("[tint=\"purple\"]"));
+        QVERIFY(hasRule("[tone=\"teal\"]"));
+
+        const QImage shot = page.grab().toImage();
+        QColor faint =
+            AppTheme::lightTheme().readableOnPage(AppTheme::named(AppTheme::Named::Purple));
+        faint.setAlphaF(0.10f);
+        const QColor expected = AppTheme::over(faint, shot.pixelColor(1, 1));
+        const QColor got = shot.pixelColor(tile->geometry().center());
+        QVERIFY2(std::abs(got.red() - expected.red()) <= 2 &&
+                     std::abs(got.green() - expected.green()) <= 2 &&
+                     std::abs(got.blue() - expected.blue()) <= 2,
+                 qPrintable(got.name() + QStringLiteral(" != ") + expected.name()));
+        // Once whole, it stays whole.
+        const QString whole = qApp->styleSheet();
+        AppTheme::completeSheet();
+        QCOMPARE(qApp->styleSheet(), whole);
+    }
+
     // Hindi and Marathi are drawn with the bundled Devanagari font: real glyphs,
     // not the empty boxes of a font without them.
     void devanagariRendersWithBundledFont() {

@@ -215,12 +215,11 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     AppTheme::setTextStyle(help, AppTheme::TextStyle::BodySmall);
     column->addWidget(help);
 
-    m_errorBox = messageBox(content, QStringLiteral("error"), AppTheme::Tone::Danger, Glyph::Error,
-                            &m_errorLabel);
-    column->addWidget(m_errorBox);
-    m_successBox = messageBox(content, QStringLiteral("success"), AppTheme::Tone::Success,
-                              Glyph::Check, &m_successLabel);
-    column->addWidget(m_successBox);
+    // The error and success boxes are made when first shown, here.
+    m_messages = new QVBoxLayout;
+    m_messages->setContentsMargins(0, 0, 0, 0);
+    m_messages->setSpacing(10);
+    column->addLayout(m_messages);
 
     m_connect = new QPushButton(content);
     m_connect->setObjectName(QStringLiteral("connectButton"));
@@ -334,10 +333,27 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
 }
 
 void ServerSetupScreen::refresh() {
-    m_errorLabel->setText(m_error);
-    m_errorBox->setVisible(!m_error.isEmpty());
-    m_successLabel->setText(m_success);
-    m_successBox->setVisible(!m_success.isEmpty());
+    // Made the first time there is something to show, so a first start
+    // builds neither.
+    QWidget* content = m_url->parentWidget();
+    if (!m_errorBox && !m_error.isEmpty()) {
+        m_errorBox = messageBox(content, QStringLiteral("error"), AppTheme::Tone::Danger,
+                                Glyph::Error, &m_errorLabel);
+        m_messages->insertWidget(0, m_errorBox);
+    }
+    if (!m_successBox && !m_success.isEmpty()) {
+        m_successBox = messageBox(content, QStringLiteral("success"), AppTheme::Tone::Success,
+                                  Glyph::Check, &m_successLabel);
+        m_messages->addWidget(m_successBox);
+    }
+    if (m_errorBox) {
+        m_errorLabel->setText(m_error);
+        m_errorBox->setVisible(!m_error.isEmpty());
+    }
+    if (m_successBox) {
+        m_successLabel->setText(m_success);
+        m_successBox->setVisible(!m_success.isEmpty());
+    }
     m_connect->setEnabled(!m_testing);
     m_connect->setText(buttonText(m_testing ? t("Connecting...") : t("Save & Connect")));
     m_connect->setIcon(

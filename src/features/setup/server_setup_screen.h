@@ -8,6 +8,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 class SpinnerRing;
 
 // Asks for the business server's base URL, tests it against the server's
@@ -48,6 +49,7 @@ private:
     QString m_success;
 
     QLineEdit* m_url = nullptr;
+    QVBoxLayout* m_messages = nullptr;  // holds the two boxes below
     QFrame* m_errorBox = nullptr;
     QLabel* m_errorLabel = nullptr;
     QFrame* m_successBox = nullptr;

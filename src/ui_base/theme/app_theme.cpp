@@ -41,6 +41,13 @@ Applied& applied() {
     return a;
 }
 
+// The style sheet leaves out the named colours' fill and tint rules; see
+// AppTheme::startSparingly().
+bool& sparing() {
+    static bool sparing = false;
+    return sparing;
+}
+
 QString css(const QColor& c) {
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
@@ -456,29 +463,35 @@ namespace {
 // tokens to read. Spaces between words (descendant selectors, "1px solid")
 // and anything quoted stay as they are.
 QString compacted(const QString& sheet) {
-    QString out;
-    out.reserve(sheet.size());
+    // Over the raw characters: the sheet is read at every start, and
+    // appending one QChar at a time to a QString costs more than the rest of
+    // building the sheet.
+    const QChar* in = sheet.constData();
+    const qsizetype n = sheet.size();
+    QString out(n, Qt::Uninitialized);
+    QChar* const first = out.data();
+    QChar* o = first;
     const auto tight = [](QChar c) {
         return c == u'{' || c == u'}' || c == u';' || c == u',';
     };
     int depth = 0;
     QChar quote;
-    for (qsizetype i = 0; i < sheet.size(); ++i) {
-        const QChar c = sheet.at(i);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = in[i];
         if (!quote.isNull()) {
-            out += c;
+            *o++ = c;
             if (c == quote)
                 quote = QChar();
             continue;
         }
         if (c.isSpace()) {
             qsizetype end = i;
-            while (end < sheet.size() && sheet.at(end).isSpace()) ++end;
-            const bool atEdge = out.isEmpty() || end == sheet.size();
-            const QChar before = atEdge ? QChar() : out.back();
-            const QChar after = atEdge ? QChar() : sheet.at(end);
+            while (end < n && in[end].isSpace()) ++end;
+            const bool atEdge = o == first || end == n;
+            const QChar before = atEdge ? QChar() : o[-1];
+            const QChar after = atEdge ? QChar() : in[end];
             if (!atEdge && !tight(before) && !tight(after) && !(depth > 0 && before == u':'))
-                out += u' ';
+                *o++ = u' ';
             i = end - 1;
             continue;
         }
@@ -488,13 +501,18 @@ QString compacted(const QString& sheet) {
             ++depth;
         else if (c == u'}')
             depth = std::max(0, depth - 1);
-        out += c;
+        *o++ = c;
     }
+    out.truncate(o - first);
     return out;
 }
 }  // namespace
 
 QString AppTheme::styleSheet(double scale) const {
+    return styleSheet(scale, true);
+}
+
+QString AppTheme::styleSheet(double scale, bool namedFills) const {
     QString sheet = scaledTextSizes(QString::fromLatin1(kStyleSheet), scale);
 
     // Longer names first, so "@primaryHover" is not taken for "@primary".
@@ -538,7 +556,20 @@ QString AppTheme::styleSheet(double scale) const {
                 .arg(style.weight)
                 .arg(css(style.color));
     }
-    return compacted(sheet + roleRules());
+    return compacted(sheet + roleRules(namedFills));
+}
+
+void AppTheme::startSparingly() {
+    sparing() = true;
+}
+
+void AppTheme::completeSheet() {
+    if (!sparing())
+        return;
+    sparing() = false;
+    const Applied& a = applied();
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()); app && a.theme)
+        app->setStyleSheet(a.theme->styleSheet(a.scale));
 }
 
 void AppTheme::apply(const AppTheme& theme, double scale) {
@@ -560,7 +591,7 @@ void AppTheme::apply(const AppTheme& theme, double scale) {
     // registering: only the window exists then, and it holds no text yet. What
     // follows a theme change may measure text, so it waits for them.
     QApplication::setFont(AppFonts::uiFont(std::max(1, qRound(kBaseFontPx * scale))));
-    app->setStyleSheet(theme.styleSheet(scale));
+    app->setStyleSheet(theme.styleSheet(scale, !sparing()));
     AppFonts::load();
     for (QWidget* w : QApplication::allWidgets()) {
         if (w->property(kFontPxProperty).isValid())

@@ -117,6 +117,7 @@ struct Hue {
     QLatin1StringView key;
     QColor colour;
     bool fills = true;
+    bool named = false;  // a named colour rather than a tone
 };
 
 bool textOnly(AppTheme::Named name) {
@@ -130,7 +131,7 @@ QList<Hue> hues() {
     for (AppTheme::Tone tone : kTones) all.append({toneKey(tone), AppTheme::tone(tone)});
     for (int i = 0; i < AppTheme::kNamedCount; ++i) {
         const auto name = static_cast<AppTheme::Named>(i);
-        all.append({namedKey(name), AppTheme::named(name), !textOnly(name)});
+        all.append({namedKey(name), AppTheme::named(name), !textOnly(name), true});
     }
     return all;
 }
@@ -156,7 +157,7 @@ QColor AppTheme::readableOnPage(const QColor& colour) const {
 // The rules below come after the base rules and the text styles: a rule of
 // the same weight that comes later wins, so a tone of text wins over a text
 // style's colour and a tinted or toned button over the plain button's states.
-QString AppTheme::roleRules() const {
+QString AppTheme::roleRules(bool namedFills) const {
     QString out;
     out.reserve(24000);
     const QString hover = css(withAlpha(onSurface, 0.06));
@@ -166,7 +167,7 @@ QString AppTheme::roleRules() const {
         const QColor readable = readableOnPage(hue.colour);
         out += QStringLiteral("QLabel[ink=\"%1\"], QAbstractButton[ink=\"%1\"] { color: %2; }\n")
                    .arg(key, css(readable));
-        if (!hue.fills)
+        if (!hue.fills || (hue.named && !namedFills))
             continue;
         for (const ShapeDef& shape : kShapes) {
             const QString selector =
@@ -283,6 +284,7 @@ void AppTheme::setButtonTone(QAbstractButton* button, Tone tone) {
 }
 
 void AppTheme::setButtonTone(QAbstractButton* button, Named name) {
+    completeSheet();
     setProperty(button, kToneProperty, namedKey(name));
 }
 
@@ -301,6 +303,7 @@ void AppTheme::clearTint(QWidget* widget) {
 }
 
 void AppTheme::setTint(QWidget* widget, Named name, TintShape shape) {
+    completeSheet();
     setProperty(widget, kTintShapeProperty, shapeKey(shape));
     setProperty(widget, kTintProperty, namedKey(name));
 }

@@ -284,8 +284,8 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     if (qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1)
         reportFirstPaints(qApp);
 
-    // The style sheet leaves out the named colours' fills until the first
-    // page has painted or a page asks for one.
+    // The style sheet leaves out tints and toned buttons until the first page
+    // has painted or a page asks for one.
     AppTheme::startSparingly();
     *window = std::make_unique<VeltronaErpApp>(started.hasServerUrl);
     showWhenSettled(window->get());

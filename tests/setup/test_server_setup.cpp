@@ -59,6 +59,11 @@ struct ScreenDriver {
         auto* label = screen->findChild<QLabel*>(QStringLiteral("successText"));
         return label && label->isVisibleTo(screen.get()) ? label->text() : QString();
     }
+    // "Continue to Login" is made when it first shows.
+    bool continueShown() const {
+        QPushButton* b = button("continueButton");
+        return b && b->isVisibleTo(screen.get());
+    }
     // The icon beside a message.
     bool iconDrawn(const char* name) const {
         return !screen->findChild<QLabel*>(QString::fromLatin1(name))->pixmap().isNull();
@@ -184,7 +189,7 @@ void TestServerSetup::connectsToTheRealServerAndSaves() {
     QCOMPARE(ui.shownError(), QString());
     QCOMPARE(ui.shownSuccess(), kConnected);
     QVERIFY(ui.iconDrawn("successIcon"));
-    QVERIFY(ui.button("continueButton")->isVisibleTo(ui.screen.get()));
+    QVERIFY(ui.continueShown());
     QVERIFY(!ui.button("continueButton")->icon().isNull());
     QCOMPARE(savedBaseUrl(), server.baseUrl());
     QCOMPARE(ApiService::instance().baseUrl(), server.baseUrl());
@@ -204,7 +209,7 @@ void TestServerSetup::closedPortFailsWithTheReachText() {
     QCOMPARE(ui.shownError(), kCannotReach);
     QVERIFY(ui.iconDrawn("errorIcon"));
     QCOMPARE(ui.shownSuccess(), QString());
-    QVERIFY(!ui.button("continueButton")->isVisibleTo(ui.screen.get()));
+    QVERIFY(!ui.continueShown());
     QCOMPARE(savedBaseUrl(), QStringLiteral("https://old.example.in/erp/api"));
     QVERIFY(ui.button("connectButton")->isEnabled());
 }
@@ -318,7 +323,7 @@ void TestServerSetup::editingAfterSuccessHidesContinue() {
     QTest::mouseClick(rows[1], Qt::LeftButton);
     QCOMPARE(ui.field()->text(), QStringLiteral("http://192.168.1.100/veltrona_erp/backend/api"));
     QVERIFY(!ui.screen->isConnected());
-    QVERIFY(!ui.button("continueButton")->isVisibleTo(ui.screen.get()));
+    QVERIFY(!ui.continueShown());
     QCOMPARE(ui.shownSuccess(), QString());
     // A quick-fill tap tests nothing and saves nothing.
     QVERIFY(!ui.screen->isTesting());

@@ -369,9 +369,9 @@ private slots:
         }
     }
 
-    // At start-up the sheet leaves out the fills and tints in named colours
-    // (tones and text colours stay). The first widget that asks for one gets
-    // the whole sheet, even on a page already shown.
+    // At start-up the sheet leaves out tints and toned buttons (text colours
+    // stay). The first widget that asks for one gets the whole sheet, even on
+    // a page already shown.
     void spareSheetGrowsWhenANamedFillIsAsked() {
         const auto hasRule = [](const char* selector) {
             return qApp->styleSheet().contains(QLatin1String(selector));
@@ -380,9 +380,10 @@ private slots:
         AppTheme::apply(AppTheme::lightTheme(), 1.0);
         QVERIFY(!hasRule("[tint=\"purple\"]"));
         QVERIFY(!hasRule("[tone=\"teal\"]"));
-        QVERIFY(hasRule("[tint=\"danger\"]"));
-        QVERIFY(hasRule("[tone=\"success\"]"));
+        QVERIFY(!hasRule("[tint=\"danger\"]"));
+        QVERIFY(!hasRule("[tone=\"success\"]"));
         QVERIFY(hasRule("[ink=\"purple\"]"));
+        QVERIFY(hasRule("[role=\"sideMenu\"]"));
 
         QWidget page;
         page.resize(200, 120);

@@ -233,15 +233,10 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     m_ring->setSpinning(false);
     column->addWidget(m_connect);
 
-    m_continue = new QPushButton(content);
-    m_continue->setObjectName(QStringLiteral("continueButton"));
-    m_continue->setMinimumHeight(44);
-    m_continue->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
-    m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
-    AppTheme::setButtonVariant(m_continue, AppTheme::ButtonVariant::Outlined);
-    AppTheme::setButtonTone(m_continue, AppTheme::Tone::Success);
-    m_continue->hide();
-    column->addWidget(m_continue);
+    // "Continue to Login" is made once the server has answered, here.
+    m_afterConnect = new QVBoxLayout;
+    m_afterConnect->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_afterConnect);
 
     column->addSpacing(14);
     auto* quickLabel = sectionLabel(content);
@@ -310,7 +305,6 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
     };
     FormKeys::chain({m_url}, startTest);
     connect(m_connect, &QPushButton::clicked, this, startTest);
-    connect(m_continue, &QPushButton::clicked, this, [this] { done(true); });
 
     bindUiTexts(this, [=, this] {
         if (barTitle)
@@ -323,7 +317,8 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
         m_url->setPlaceholderText(t("http://192.168.1.X/veltrona_erp/backend/api"));
         help->setText(
             t("Public servers must use https://. http:// is for localhost or private LAN only."));
-        m_continue->setText(buttonText(t("Continue to Login")));
+        if (m_continue)
+            m_continue->setText(buttonText(t("Continue to Login")));
         quickLabel->setText(t("QUICK FILL"));
         guideTitle->setText(t("XAMPP Setup Guide"));
         for (int i = 0; i < stepLabels.size(); ++i) stepLabels[i]->setText(t(steps[i]));
@@ -333,8 +328,8 @@ ServerSetupScreen::ServerSetupScreen(bool fromSettings, QWidget* parent)
 }
 
 void ServerSetupScreen::refresh() {
-    // Made the first time there is something to show, so a first start
-    // builds neither.
+    // The message boxes and "Continue to Login" are made the first time they
+    // show, so a first start builds none of them.
     QWidget* content = m_url->parentWidget();
     if (!m_errorBox && !m_error.isEmpty()) {
         m_errorBox = messageBox(content, QStringLiteral("error"), AppTheme::Tone::Danger,
@@ -360,7 +355,19 @@ void ServerSetupScreen::refresh() {
         m_testing ? QIcon()
                   : QIcon(glyph(Glyph::Signal, m_connect->palette().color(QPalette::ButtonText))));
     m_ring->setSpinning(m_testing);
-    m_continue->setVisible(m_connected);
+    if (!m_continue && m_connected) {
+        m_continue = new QPushButton(buttonText(t("Continue to Login")), m_url->parentWidget());
+        m_continue->setObjectName(QStringLiteral("continueButton"));
+        m_continue->setMinimumHeight(44);
+        m_continue->setLayoutDirection(Qt::RightToLeft);  // the arrow after the text
+        m_continue->setIcon(QIcon(glyph(Glyph::Arrow, kGreen)));
+        AppTheme::setButtonVariant(m_continue, AppTheme::ButtonVariant::Outlined);
+        AppTheme::setButtonTone(m_continue, AppTheme::Tone::Success);
+        m_afterConnect->addWidget(m_continue);
+        connect(m_continue, &QPushButton::clicked, this, [this] { done(true); });
+    }
+    if (m_continue)
+        m_continue->setVisible(m_connected);
 }
 
 void ServerSetupScreen::userEdited() {

@@ -49,7 +49,8 @@ private:
     QString m_success;
 
     QLineEdit* m_url = nullptr;
-    QVBoxLayout* m_messages = nullptr;  // holds the two boxes below
+    QVBoxLayout* m_messages = nullptr;      // holds the two boxes below
+    QVBoxLayout* m_afterConnect = nullptr;  // holds m_continue
     QFrame* m_errorBox = nullptr;
     QLabel* m_errorLabel = nullptr;
     QFrame* m_successBox = nullptr;

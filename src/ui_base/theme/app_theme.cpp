@@ -41,7 +41,7 @@ Applied& applied() {
     return a;
 }
 
-// The style sheet leaves out the named colours' fill and tint rules; see
+// The style sheet leaves out the rules of tints and toned buttons; see
 // AppTheme::startSparingly().
 bool& sparing() {
     static bool sparing = false;
@@ -512,7 +512,7 @@ QString AppTheme::styleSheet(double scale) const {
     return styleSheet(scale, true);
 }
 
-QString AppTheme::styleSheet(double scale, bool namedFills) const {
+QString AppTheme::styleSheet(double scale, bool fills) const {
     QString sheet = scaledTextSizes(QString::fromLatin1(kStyleSheet), scale);
 
     // Longer names first, so "@primaryHover" is not taken for "@primary".
@@ -556,7 +556,7 @@ QString AppTheme::styleSheet(double scale, bool namedFills) const {
                 .arg(style.weight)
                 .arg(css(style.color));
     }
-    return compacted(sheet + roleRules(namedFills));
+    return compacted(sheet + roleRules(fills));
 }
 
 void AppTheme::startSparingly() {

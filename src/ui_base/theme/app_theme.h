@@ -254,9 +254,9 @@ public:
 
     QPalette palette() const;
     QString styleSheet(double scale) const;
-    // The sheet without the rules of needNamedFills() when `namedFills` is
+    // The sheet without the rules of tints and toned buttons when `fills` is
     // false.
-    QString styleSheet(double scale, bool namedFills) const;
+    QString styleSheet(double scale, bool fills) const;
     // `colour` as text or a tint on this theme's page: the darkest hues are
     // lightened on the dark page, where they would not read.
     QColor readableOnPage(const QColor& colour) const;
@@ -267,11 +267,11 @@ public:
     static void apply(const AppTheme& theme, double scale);
 
     // The start of the application: reading the style sheet is the costliest
-    // step before the first page, and the rules that fill or tint with a
-    // named colour (setButtonTone and setTint with a Named) are over half of
-    // it. From startSparingly() on, the sheet leaves them out until a widget
-    // asks for one or completeSheet() is called (once the first page is on
-    // screen), which sets the whole sheet.
+    // step before the first page, and the rules of tints and toned buttons
+    // (setTint, setButtonTone) are over half of it. From startSparingly() on,
+    // the sheet leaves them out until a widget asks for one or completeSheet()
+    // is called (once the first page is on screen), which sets the whole
+    // sheet.
     static void startSparingly();
     static void completeSheet();
     // Applies the provider's theme, scale and language now and on every change.
@@ -333,8 +333,8 @@ public:
 
 private:
     // The rules for the roles above, appended to the base rules; with
-    // `namedFills` false, none that fills or tints with a named colour.
-    QString roleRules(bool namedFills = true) const;
+    // `fills` false, none of tints and toned buttons.
+    QString roleRules(bool fills = true) const;
 };
 
 // Emits changed() after a theme or scale has been applied.

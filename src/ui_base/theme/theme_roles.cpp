@@ -117,7 +117,6 @@ struct Hue {
     QLatin1StringView key;
     QColor colour;
     bool fills = true;
-    bool named = false;  // a named colour rather than a tone
 };
 
 bool textOnly(AppTheme::Named name) {
@@ -131,7 +130,7 @@ QList<Hue> hues() {
     for (AppTheme::Tone tone : kTones) all.append({toneKey(tone), AppTheme::tone(tone)});
     for (int i = 0; i < AppTheme::kNamedCount; ++i) {
         const auto name = static_cast<AppTheme::Named>(i);
-        all.append({namedKey(name), AppTheme::named(name), !textOnly(name), true});
+        all.append({namedKey(name), AppTheme::named(name), !textOnly(name)});
     }
     return all;
 }
@@ -157,7 +156,7 @@ QColor AppTheme::readableOnPage(const QColor& colour) const {
 // The rules below come after the base rules and the text styles: a rule of
 // the same weight that comes later wins, so a tone of text wins over a text
 // style's colour and a tinted or toned button over the plain button's states.
-QString AppTheme::roleRules(bool namedFills) const {
+QString AppTheme::roleRules(bool fills) const {
     QString out;
     out.reserve(24000);
     const QString hover = css(withAlpha(onSurface, 0.06));
@@ -167,7 +166,7 @@ QString AppTheme::roleRules(bool namedFills) const {
         const QColor readable = readableOnPage(hue.colour);
         out += QStringLiteral("QLabel[ink=\"%1\"], QAbstractButton[ink=\"%1\"] { color: %2; }\n")
                    .arg(key, css(readable));
-        if (!hue.fills || (hue.named && !namedFills))
+        if (!hue.fills || !fills)
             continue;
         for (const ShapeDef& shape : kShapes) {
             const QString selector =
@@ -280,6 +279,7 @@ QColor AppTheme::textColour(const QWidget* widget) {
 }
 
 void AppTheme::setButtonTone(QAbstractButton* button, Tone tone) {
+    completeSheet();
     setProperty(button, kToneProperty, toneKey(tone));
 }
 
@@ -289,10 +289,13 @@ void AppTheme::setButtonTone(QAbstractButton* button, Named name) {
 }
 
 void AppTheme::setButtonTone(QAbstractButton* button, std::optional<Tone> tone) {
+    if (tone)
+        completeSheet();
     setProperty(button, kToneProperty, tone ? toneKey(*tone) : QLatin1StringView());
 }
 
 void AppTheme::setTint(QWidget* widget, Tone tone, TintShape shape) {
+    completeSheet();
     setProperty(widget, kTintShapeProperty, shapeKey(shape));
     setProperty(widget, kTintProperty, toneKey(tone));
 }

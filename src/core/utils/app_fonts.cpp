@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QResource>
 #if VELTRONA_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
@@ -105,6 +106,12 @@ void startThread(Registration& r) {
             // laid out meanwhile waits on the font database's
             // lock, the bundled fonts already in.
             QFontDatabase::families();
+            // The fallback list of a family is worked out once
+            // for the whole process, about a millisecond each:
+            // measuring a text in the two families every page
+            // uses leaves them ready for the first page.
+            QFontMetrics(AppFonts::uiFont(14)).horizontalAdvance(u'V');
+            QFontMetrics(AppFonts::monoFont(14)).horizontalAdvance(u'V');
         });
 }
 }  // namespace

@@ -354,22 +354,45 @@ namespace {
 // Replaces each "FS(n)" with n px at `scale`. A plain scan: a regular
 // expression here would load and compile the expression engine at every start
 // for seven matches.
-QString scaledTextSizes(QStringView sheet, double scale) {
+// `source` with each "FS(n)" as n px × `scale` and each "@name" as the
+// colour `colours` gives it (the longest name that matches), in one pass: the
+// sheet is built at every start.
+QString filledIn(QLatin1StringView source, double scale,
+                 const QList<std::pair<QLatin1StringView, QString>>& colours) {
     const QLatin1StringView marker("FS(");
     QString out;
-    out.reserve(sheet.size());
-    qsizetype copied = 0;
-    for (qsizetype at = sheet.indexOf(marker); at >= 0; at = sheet.indexOf(marker, at + 1)) {
-        qsizetype end = at + marker.size();
-        while (end < sheet.size() && sheet[end].isDigit()) ++end;
-        if (end == at + marker.size() || end >= sheet.size() || sheet[end] != u')')
-            continue;
-        const int size = sheet.mid(at + marker.size(), end - at - marker.size()).toInt();
-        out += sheet.mid(copied, at - copied);
-        out += QString::number(std::max(1, qRound(size * scale))) + QStringLiteral("px");
-        copied = end + 1;
+    out.reserve(source.size() + source.size() / 4);
+    const char* const d = source.data();
+    const qsizetype n = source.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = d[i];
+        if (c == '@') {
+            const std::pair<QLatin1StringView, QString>* best = nullptr;
+            for (const auto& colour : colours) {
+                if (source.sliced(i).startsWith(colour.first) &&
+                    (!best || colour.first.size() > best->first.size()))
+                    best = &colour;
+            }
+            if (best) {
+                out += best->second;
+                i += best->first.size();
+                continue;
+            }
+        } else if (c == 'F' && source.sliced(i).startsWith(marker)) {
+            qsizetype end = i + marker.size();
+            while (end < n && d[end] >= '0' && d[end] <= '9') ++end;
+            if (end > i + marker.size() && end < n && d[end] == ')') {
+                const int size = source.sliced(i + marker.size(), end - i - marker.size()).toInt();
+                out += QString::number(std::max(1, qRound(size * scale)));
+                out += QLatin1StringView("px");
+                i = end + 1;
+                continue;
+            }
+        }
+        out += QLatin1Char(c);
+        ++i;
     }
-    out += sheet.mid(copied);
     return out;
 }
 
@@ -513,37 +536,35 @@ QString AppTheme::styleSheet(double scale) const {
 }
 
 QString AppTheme::styleSheet(double scale, bool fills) const {
-    QString sheet = scaledTextSizes(QString::fromLatin1(kStyleSheet), scale);
-
-    // Longer names first, so "@primaryHover" is not taken for "@primary".
-    const QList<std::pair<QString, QColor>> colours{
-        {QStringLiteral("@primaryDisabled"), withAlpha(primary, 0.38)},
-        {QStringLiteral("@onPrimaryDisabled"), withAlpha(onPrimary, 0.7)},
-        {QStringLiteral("@primarySelected"), withAlpha(primary, 0.2)},
-        {QStringLiteral("@primaryPressed"), primary.darker(115)},
-        {QStringLiteral("@primaryHover"), primary.lighter(112)},
-        {QStringLiteral("@primaryTint"), withAlpha(primary, 0.08)},
-        {QStringLiteral("@tabUnselected"), tabUnselected},
-        {QStringLiteral("@dialogText"), dialogText},
-        {QStringLiteral("@onPrimary"), onPrimary},
-        {QStringLiteral("@onSurface"), onSurface},
-        {QStringLiteral("@inputLabel"), inputLabel},
-        {QStringLiteral("@inputFill"), inputFill},
-        {QStringLiteral("@chipLabel"), chipLabel},
-        {QStringLiteral("@dialogBg"), dialogBackground},
-        {QStringLiteral("@listText"), listText},
-        {QStringLiteral("@appBarBg"), appBarBackground},
-        {QStringLiteral("@appBarFg"), appBarForeground},
-        {QStringLiteral("@primary"), primary},
-        {QStringLiteral("@surface"), surface},
-        {QStringLiteral("@outline"), outline},
-        {QStringLiteral("@divider"), divider},
-        {QStringLiteral("@chipBg"), chipBackground},
-        {QStringLiteral("@error"), error},
-        {QStringLiteral("@hover"), withAlpha(onSurface, 0.08)},
-        {QStringLiteral("@card"), card},
+    using L = QLatin1StringView;
+    const QList<std::pair<L, QString>> colours{
+        {L("@primaryDisabled"), css(withAlpha(primary, 0.38))},
+        {L("@onPrimaryDisabled"), css(withAlpha(onPrimary, 0.7))},
+        {L("@primarySelected"), css(withAlpha(primary, 0.2))},
+        {L("@primaryPressed"), css(primary.darker(115))},
+        {L("@primaryHover"), css(primary.lighter(112))},
+        {L("@primaryTint"), css(withAlpha(primary, 0.08))},
+        {L("@tabUnselected"), css(tabUnselected)},
+        {L("@dialogText"), css(dialogText)},
+        {L("@onPrimary"), css(onPrimary)},
+        {L("@onSurface"), css(onSurface)},
+        {L("@inputLabel"), css(inputLabel)},
+        {L("@inputFill"), css(inputFill)},
+        {L("@chipLabel"), css(chipLabel)},
+        {L("@dialogBg"), css(dialogBackground)},
+        {L("@listText"), css(listText)},
+        {L("@appBarBg"), css(appBarBackground)},
+        {L("@appBarFg"), css(appBarForeground)},
+        {L("@primary"), css(primary)},
+        {L("@surface"), css(surface)},
+        {L("@outline"), css(outline)},
+        {L("@divider"), css(divider)},
+        {L("@chipBg"), css(chipBackground)},
+        {L("@error"), css(error)},
+        {L("@hover"), css(withAlpha(onSurface, 0.08))},
+        {L("@card"), css(card)},
     };
-    for (const auto& [name, colour] : colours) sheet.replace(name, css(colour));
+    QString sheet = filledIn(L(kStyleSheet), scale, colours);
 
     sheet += toneRules(*this, scale);
 

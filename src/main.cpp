@@ -56,12 +56,9 @@ QCoro::Task<StartUp> startUp(std::optional<QCoro::Task<>>* database) {
     StartUp result;
     QString step;
     try {
-        // Loads the SQLite engine before anything opens a database file.
+        // Starts the SQLite engine before anything opens a database file.
         step = QStringLiteral("Starting the database engine");
-        {
-            SqliteDb probe;
-            probe.open(QStringLiteral(":memory:"));
-        }
+        SqliteDb::startEngine();
         step = kOpeningDatabase;
         database->emplace(LocalDatabase::instance().db());
         step = QStringLiteral("Preparing the server connection");

@@ -26,6 +26,12 @@ void SqliteDb::open(const QString& path) {
     sqlite3_extended_result_codes(m_db, 1);
 }
 
+void SqliteDb::startEngine() {
+    const int rc = sqlite3_initialize();
+    if (rc != SQLITE_OK)
+        throw SqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
 void SqliteDb::close() {
     if (m_db) {
         sqlite3_close_v2(m_db);

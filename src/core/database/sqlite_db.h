@@ -34,6 +34,9 @@ public:
 
     // Opens (creating when missing) the file read-write. Throws SqliteError.
     void open(const QString& path);
+    // Starts the SQLite library itself (once per process); throws
+    // SqliteError when it cannot start.
+    static void startEngine();
     void close();
     bool isOpen() const { return m_db != nullptr; }
 

@@ -364,35 +364,35 @@ QString filledIn(QLatin1StringView source, double scale,
     out.reserve(source.size() + source.size() / 4);
     const char* const d = source.data();
     const qsizetype n = source.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const char c = d[i];
-        if (c == '@') {
+    qsizetype copied = 0;  // source before this is in `out`
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] == '@') {
             const std::pair<QLatin1StringView, QString>* best = nullptr;
             for (const auto& colour : colours) {
                 if (source.sliced(i).startsWith(colour.first) &&
                     (!best || colour.first.size() > best->first.size()))
                     best = &colour;
             }
-            if (best) {
-                out += best->second;
-                i += best->first.size();
+            if (!best)
                 continue;
-            }
-        } else if (c == 'F' && source.sliced(i).startsWith(marker)) {
+            out += source.sliced(copied, i - copied);
+            out += best->second;
+            copied = i + best->first.size();
+            i = copied - 1;
+        } else if (d[i] == 'F' && source.sliced(i).startsWith(marker)) {
             qsizetype end = i + marker.size();
             while (end < n && d[end] >= '0' && d[end] <= '9') ++end;
-            if (end > i + marker.size() && end < n && d[end] == ')') {
-                const int size = source.sliced(i + marker.size(), end - i - marker.size()).toInt();
-                out += QString::number(std::max(1, qRound(size * scale)));
-                out += QLatin1StringView("px");
-                i = end + 1;
+            if (end == i + marker.size() || end >= n || d[end] != ')')
                 continue;
-            }
+            const int size = source.sliced(i + marker.size(), end - i - marker.size()).toInt();
+            out += source.sliced(copied, i - copied);
+            out += QString::number(std::max(1, qRound(size * scale)));
+            out += QLatin1StringView("px");
+            copied = end + 1;
+            i = end;
         }
-        out += QLatin1Char(c);
-        ++i;
     }
+    out += source.sliced(copied);
     return out;
 }
 

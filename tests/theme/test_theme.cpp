@@ -39,6 +39,14 @@ QColor backgroundOf(QWidget& w) {
 }
 }  // namespace
 
+namespace {
+// Two colours alike within rounding of blending.
+bool near(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+}
+}  // namespace
+
 class ThemeTest : public QObject {
     Q_OBJECT
 private slots:
@@ -337,10 +345,6 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
 
-        const auto near = [](const QColor& a, const QColor& b) {
-            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
-                   std::abs(a.blue() - b.blue()) <= 2;
-        };
         for (const bool dark : {false, true, false}) {
             const AppTheme& theme = dark ? AppTheme::darkTheme() : AppTheme::lightTheme();
             AppTheme::apply(theme, 1.0);
@@ -372,7 +376,7 @@ private slots:
     // At start-up the sheet leaves out tints and toned buttons (text colours
     // stay). The first widget that asks for one gets the whole sheet, even on
     // a page already shown.
-    void spareSheetGrowsWhenANamedFillIsAsked() {
+    void spareSheetGrowsWhenATintIsAsked() {
         const auto hasRule = [](const char* selector) {
             return qApp->styleSheet().contains(QLatin1String(selector));
         };
@@ -403,9 +407,7 @@ private slots:
         faint.setAlphaF(0.10f);
         const QColor expected = AppTheme::over(faint, shot.pixelColor(1, 1));
         const QColor got = shot.pixelColor(tile->geometry().center());
-        QVERIFY2(std::abs(got.red() - expected.red()) <= 2 &&
-                     std::abs(got.green() - expected.green()) <= 2 &&
-                     std::abs(got.blue() - expected.blue()) <= 2,
+        QVERIFY2(near(got, expected),
                  qPrintable(got.name() + QStringLiteral(" != ") + expected.name()));
         // Once whole, it stays whole.
         const QString whole = qApp->styleSheet();

@@ -351,12 +351,10 @@ QPalette AppTheme::palette() const {
 
 namespace {
 
-// Replaces each "FS(n)" with n px at `scale`. A plain scan: a regular
-// expression here would load and compile the expression engine at every start
-// for seven matches.
 // `source` with each "FS(n)" as n px × `scale` and each "@name" as the
-// colour `colours` gives it (the longest name that matches), in one pass: the
-// sheet is built at every start.
+// colour `colours` gives it (the longest name that matches), in one plain
+// pass: the sheet is built at every start, and a regular expression would load
+// and compile the expression engine for it.
 QString filledIn(QLatin1StringView source, double scale,
                  const QList<std::pair<QLatin1StringView, QString>>& colours) {
     const QLatin1StringView marker("FS(");
@@ -530,10 +528,6 @@ QString compacted(const QString& sheet) {
     return out;
 }
 }  // namespace
-
-QString AppTheme::styleSheet(double scale) const {
-    return styleSheet(scale, true);
-}
 
 QString AppTheme::styleSheet(double scale, bool fills) const {
     using L = QLatin1StringView;

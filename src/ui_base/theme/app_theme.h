@@ -253,10 +253,8 @@ public:
     static double scale();
 
     QPalette palette() const;
-    QString styleSheet(double scale) const;
-    // The sheet without the rules of tints and toned buttons when `fills` is
-    // false.
-    QString styleSheet(double scale, bool fills) const;
+    // With `fills` false, without the rules of tints and toned buttons.
+    QString styleSheet(double scale, bool fills = true) const;
     // `colour` as text or a tint on this theme's page: the darkest hues are
     // lightened on the dark page, where they would not read.
     QColor readableOnPage(const QColor& colour) const;
@@ -334,7 +332,7 @@ public:
 private:
     // The rules for the roles above, appended to the base rules; with
     // `fills` false, none of tints and toned buttons.
-    QString roleRules(bool fills = true) const;
+    QString roleRules(bool fills) const;
 };
 
 // Emits changed() after a theme or scale has been applied.

@@ -15,6 +15,7 @@
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
@@ -59,43 +60,11 @@ AddExpenseScreen::AddExpenseScreen(const QVariant& argument, Send send, QWidget*
             m_date = carried;
     }
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* bar = new QFrame(this);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
-    auto* title = new QLabel(QStringLiteral("Add Expense"), bar);
-    title->setObjectName(QStringLiteral("title"));
-    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->leave(this);
-    });
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 16, 20, 24);
-    auto* host = new QWidget(content);
-    host->setMaximumWidth(560);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    const FormPageFrame frame = buildFormPageFrame(this, QStringLiteral("Add Expense"), 12);
+    QVBoxLayout* outer = frame.outer;
+    QScrollArea* scroll = frame.scroll;
+    QWidget* host = frame.host;
+    QVBoxLayout* column = frame.column;
     const QColor grey = AppTheme::tone(AppTheme::Tone::Muted);
 
     m_amount = new QLineEdit(host);
@@ -175,10 +144,6 @@ AddExpenseScreen::AddExpenseScreen(const QVariant& argument, Send send, QWidget*
     setDate(m_date);
     setSaving(false);
     m_amount->setFocus();
-    QTimer::singleShot(0, this, [this, back] {
-        if (Navigator* nav = Navigator::of(this))
-            back->setVisible(nav->depth() > 1);
-    });
     // Leaving with anything changed from how the form opened asks first.
     LeaveGuard::install(this, [this, opened = draft()] { return draft() != opened; });
 }

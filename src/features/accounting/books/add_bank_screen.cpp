@@ -8,6 +8,7 @@
 #include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
@@ -28,43 +29,11 @@ AddBankScreen::AddBankScreen(std::optional<BankAccount> bank, QWidget* parent)
     setObjectName(QStringLiteral("AddBankScreen"));
     const QString heading =
         isEdit() ? QStringLiteral("Edit Bank Account") : QStringLiteral("Add Bank Account");
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* bar = new QFrame(this);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
-    auto* title = new QLabel(heading, bar);
-    title->setObjectName(QStringLiteral("title"));
-    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->leave(this);
-    });
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 16, 20, 24);
-    auto* host = new QWidget(content);
-    host->setMaximumWidth(560);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    const FormPageFrame frame = buildFormPageFrame(this, heading, 12);
+    QVBoxLayout* outer = frame.outer;
+    QScrollArea* scroll = frame.scroll;
+    QWidget* host = frame.host;
+    QVBoxLayout* column = frame.column;
     const QColor grey = AppTheme::tone(AppTheme::Tone::Muted);
     const BankForm start = m_bank ? BankForm::of(*m_bank) : BankForm{};
 
@@ -129,10 +98,6 @@ AddBankScreen::AddBankScreen(std::optional<BankAccount> bank, QWidget* parent)
                     [this] { save(); });
     setSaving(false);
     m_name->setFocus();
-    QTimer::singleShot(0, this, [this, back] {
-        if (Navigator* nav = Navigator::of(this))
-            back->setVisible(nav->depth() > 1);
-    });
     LeaveGuard::install(this, [this, opened = form().body()] { return form().body() != opened; });
 }
 

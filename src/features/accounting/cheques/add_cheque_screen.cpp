@@ -10,6 +10,7 @@
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
@@ -48,43 +49,12 @@ AddChequeScreen::AddChequeScreen(ChequeRegister kind, QWidget* parent)
     const AppTheme::Tone accent = ui::toneOf(cheques::accent(kind));
     const QColor grey = AppTheme::tone(AppTheme::Tone::Muted);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* bar = new QFrame(this);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
-    m_title = new QLabel(cheques::addLabel(kind), bar);
-    m_title->setObjectName(QStringLiteral("title"));
-    AppTheme::setTextStyle(m_title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(m_title, 1);
-    outer->addWidget(bar);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->leave(this);
-    });
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 16, 20, 24);
-    auto* host = new QWidget(content);
-    host->setMaximumWidth(560);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    const FormPageFrame frame = buildFormPageFrame(this, cheques::addLabel(kind), 10);
+    QVBoxLayout* outer = frame.outer;
+    QScrollArea* scroll = frame.scroll;
+    QWidget* host = frame.host;
+    QVBoxLayout* column = frame.column;
+    m_title = frame.title;
 
     const auto field = [&](const char* name, Glyph glyph, const QColor& colour) {
         auto* f = new QLineEdit(host);
@@ -187,10 +157,6 @@ AddChequeScreen::AddChequeScreen(ChequeRegister kind, QWidget* parent)
     setSaving(false);
     refreshSearching();
     m_amount->setFocus();
-    QTimer::singleShot(0, this, [this, back] {
-        if (Navigator* nav = Navigator::of(this))
-            back->setVisible(nav->depth() > 1);
-    });
     LeaveGuard::install(this, [this, opened = form().body()] { return form().body() != opened; });
 }
 

@@ -9,6 +9,7 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/spinner_ring.h"
@@ -87,23 +88,12 @@ TallyLiveSyncTab::TallyLiveSyncTab(QWidget* parent) : QWidget(parent) {
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    const CentredColumn body = buildCentredColumn(this, 860, QMargins(16, 16, 16, 24), 12);
+    QScrollArea* scroll = body.scroll;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
-    auto* page = new QWidget;
-    scroll->setWidget(page);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 16, 16, 24);
-    auto* host = new QWidget(page);
-    host->setMaximumWidth(860);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QWidget* host = body.host;
+    QVBoxLayout* column = body.column;
 
     const QColor brand = AppTheme::tone(AppTheme::Tone::Brand);
     column->addWidget(new TallyInfoCard(

@@ -8,6 +8,7 @@
 #include "core/utils/in_background.h"
 #include "features/tally/tally_widgets.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/progress_strip.h"
@@ -83,23 +84,12 @@ TallyXmlImportTab::TallyXmlImportTab(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("TallyXmlImportTab"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    const CentredColumn body = buildCentredColumn(this, 860, QMargins(16, 16, 16, 24), 12);
+    QScrollArea* scroll = body.scroll;
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
-    auto* page = new QWidget;
-    scroll->setWidget(page);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(16, 16, 16, 24);
-    auto* host = new QWidget(page);
-    host->setMaximumWidth(860);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    QWidget* host = body.host;
+    QVBoxLayout* column = body.column;
 
     column->addWidget(
         new TallyInfoCard(glyphs::pixmap(Glyph::Book, AppTheme::tone(AppTheme::Tone::Brand), 22),

@@ -11,6 +11,27 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+CentredColumn buildCentredColumn(QWidget* parent, int maxWidth, const QMargins& margins,
+                                 int spacing) {
+    CentredColumn body;
+    body.scroll = new QScrollArea(parent);
+    body.scroll->setWidgetResizable(true);
+    body.scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(body.scroll);
+    body.scroll->setWidget(content);
+    auto* centre = new QHBoxLayout(content);
+    centre->setContentsMargins(margins);
+    body.host = new QWidget(content);
+    body.host->setMaximumWidth(maxWidth);
+    centre->addStretch(1);
+    centre->addWidget(body.host, 100);
+    centre->addStretch(1);
+    body.column = new QVBoxLayout(body.host);
+    body.column->setContentsMargins(0, 0, 0, 0);
+    body.column->setSpacing(spacing);
+    return body;
+}
+
 FormPageFrame buildFormPageFrame(QWidget* page, const QString& title, int spacing) {
     FormPageFrame frame;
     frame.outer = new QVBoxLayout(page);
@@ -41,20 +62,9 @@ FormPageFrame buildFormPageFrame(QWidget* page, const QString& title, int spacin
             nav->leave(page);
     });
 
-    frame.scroll = new QScrollArea(page);
-    frame.scroll->setWidgetResizable(true);
-    frame.scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(frame.scroll);
-    frame.scroll->setWidget(content);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 16, 20, 24);
-    frame.host = new QWidget(content);
-    frame.host->setMaximumWidth(560);
-    centre->addStretch(1);
-    centre->addWidget(frame.host, 100);
-    centre->addStretch(1);
-    frame.column = new QVBoxLayout(frame.host);
-    frame.column->setContentsMargins(0, 0, 0, 0);
-    frame.column->setSpacing(spacing);
+    const CentredColumn body = buildCentredColumn(page, 560, QMargins(20, 16, 20, 24), spacing);
+    frame.scroll = body.scroll;
+    frame.host = body.host;
+    frame.column = body.column;
     return frame;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QString>
 
 class QLabel;
@@ -13,6 +14,18 @@ class QWidget;
 // the title, over a scrolling body whose column is centred and at most 560 px
 // wide. The caller fills `column` (fields are children of `host`) and adds
 // `scroll`, or a widget wrapping it, to `outer`.
+// A scrolling body whose column is centred and at most `maxWidth` px wide,
+// with `margins` around it. The caller fills `column` (fields are children of
+// `host`) and adds `scroll` to a layout.
+struct CentredColumn {
+    QScrollArea* scroll = nullptr;
+    QWidget* host = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+
+CentredColumn buildCentredColumn(QWidget* parent, int maxWidth, const QMargins& margins,
+                                 int spacing);
+
 struct FormPageFrame {
     QVBoxLayout* outer = nullptr;  // the page's layout, holding the bar
     QLabel* title = nullptr;

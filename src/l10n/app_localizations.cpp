@@ -37,16 +37,21 @@ bool AppLocalizations::isSupported(const QString& languageCode) {
     return supportedLanguageCodes().contains(languageCode);
 }
 
+// Each language's messages are read the first time it is asked for: a start
+// in English builds no table of the others.
 const AppLocalizations& AppLocalizations::lookup(const QString& languageCode) {
-    static const AppLocalizations en(QStringLiteral("en"), nullptr);
-    static const AppLocalizations hi(QStringLiteral("hi"), &l10n::hindiTexts());
-    static const AppLocalizations mr(QStringLiteral("mr"), &l10n::marathiTexts());
-    if (languageCode == QLatin1String("en"))
+    if (languageCode == QLatin1String("en")) {
+        static const AppLocalizations en(QStringLiteral("en"), nullptr);
         return en;
-    if (languageCode == QLatin1String("hi"))
+    }
+    if (languageCode == QLatin1String("hi")) {
+        static const AppLocalizations hi(QStringLiteral("hi"), &l10n::hindiTexts());
         return hi;
-    if (languageCode == QLatin1String("mr"))
+    }
+    if (languageCode == QLatin1String("mr")) {
+        static const AppLocalizations mr(QStringLiteral("mr"), &l10n::marathiTexts());
         return mr;
+    }
     throw AppError(
         QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"%1\". "
                        "The supported languages are English (\"en\"), Hindi (\"hi\") "

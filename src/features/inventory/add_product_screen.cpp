@@ -20,6 +20,7 @@
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
@@ -154,43 +155,14 @@ void AddProductScreen::buildForm() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QFrame(this);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
-    auto* title = new QLabel(
-        m_draft.editing ? QStringLiteral("Edit Product") : QStringLiteral("Add Product"), bar);
-    title->setObjectName(QStringLiteral("title"));
-    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->leave(this);
-    });
+    buildAppBar(this, outer,
+                m_draft.editing ? QStringLiteral("Edit Product") : QStringLiteral("Add Product"));
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_shortcuts = new SaveShortcuts(scroll);
+    const CentredColumn body = buildCentredColumn(this, 720, QMargins(20, 16, 20, 24), 12);
+    QWidget* host = body.host;
+    m_column = body.column;
+    m_shortcuts = new SaveShortcuts(body.scroll);
     outer->addWidget(m_shortcuts, 1);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 16, 20, 24);
-    auto* host = new QWidget(content);
-    host->setMaximumWidth(720);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    m_column = new QVBoxLayout(host);
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(12);
 
     auto errorLabel = [&](ProductField f, const char* name) {
         QLabel* l = FormLabels::helpLabel(host, QLatin1String(name));

@@ -10,6 +10,7 @@
 #include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
@@ -85,41 +86,15 @@ void PartyFormScreen::build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QFrame(this);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
-    auto* title =
-        new QLabel((isEditing() ? QStringLiteral("Edit ") : QStringLiteral("Add ")) + noun(), bar);
-    title->setObjectName(QStringLiteral("title"));
-    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->leave(this);
-    });
+    QPushButton* back =
+        buildAppBar(this, outer,
+                    (isEditing() ? QStringLiteral("Edit ") : QStringLiteral("Add ")) + noun())
+            .back;
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 16, 20, 24);
-    auto* host = new QWidget(content);
-    host->setMaximumWidth(640);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    const CentredColumn body = buildCentredColumn(this, 640, QMargins(20, 16, 20, 24), 12);
+    QScrollArea* scroll = body.scroll;
+    QWidget* host = body.host;
+    QVBoxLayout* column = body.column;
 
     m_name = lineField(host, QStringLiteral("nameField"));
     m_nameHelp = helpLabel(host, QStringLiteral("nameError"));

@@ -14,6 +14,7 @@
 #include "ui_base/widgets/category_field.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/image_card.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
@@ -189,44 +190,17 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QFrame(this);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
+    QPushButton* back = buildAppBar(this, outer,
+                                    m_isNewBusiness ? QStringLiteral("Add New Business")
+                                                    : QStringLiteral("Business Profile"),
+                                    BackAction::Remove)
+                            .back;
     back->hide();
-    auto* title = new QLabel(
-        m_isNewBusiness ? QStringLiteral("Add New Business") : QStringLiteral("Business Profile"),
-        bar);
-    title->setObjectName(QStringLiteral("title"));
-    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->remove(this);
-    });
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll, 1);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(20, 20, 20, 28);
-    auto* host = new QWidget(content);
-    host->setMaximumWidth(600);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    const CentredColumn body = buildCentredColumn(this, 600, QMargins(20, 20, 20, 28), 14);
+    outer->addWidget(body.scroll, 1);
+    QWidget* host = body.host;
+    QVBoxLayout* column = body.column;
 
     // Banner.
     auto* banner = new QFrame(host);

@@ -4,6 +4,7 @@
 #include "features/tally/tally_xml_import_tab.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -20,24 +21,7 @@ TallyScreen::TallyScreen(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QFrame(this);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
-    auto* title = ui::plainLabel(QStringLiteral("Tally Integration"), bar);
-    title->setObjectName(QStringLiteral("title"));
-    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->leave(this);
-    });
+    buildAppBar(this, outer, QStringLiteral("Tally Integration"));
 
     // One tab per way in.
     m_tabs = new QTabWidget(this);

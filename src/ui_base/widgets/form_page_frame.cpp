@@ -32,34 +32,47 @@ CentredColumn buildCentredColumn(QWidget* parent, int maxWidth, const QMargins& 
     return body;
 }
 
+AppBar buildAppBar(QWidget* page, QVBoxLayout* outer, const QString& title, BackAction action) {
+    AppBar appBar;
+    appBar.bar = new QFrame(page);
+    AppTheme::setSurfaceRole(appBar.bar, AppTheme::SurfaceRole::AppBar);
+    appBar.row = new QHBoxLayout(appBar.bar);
+    appBar.row->setContentsMargins(8, 6, 16, 6);
+    appBar.back = new QPushButton(QStringLiteral("←"), appBar.bar);
+    appBar.back->setObjectName(QStringLiteral("backButton"));
+    appBar.back->setToolTip(QStringLiteral("Back"));
+    AppTheme::setButtonVariant(appBar.back, AppTheme::ButtonVariant::Text);
+    appBar.title = new QLabel(title, appBar.bar);
+    appBar.title->setTextFormat(Qt::PlainText);
+    appBar.title->setObjectName(QStringLiteral("title"));
+    AppTheme::setTextStyle(appBar.title, AppTheme::TextStyle::AppBarTitle);
+    appBar.row->addWidget(appBar.back);
+    appBar.row->addWidget(appBar.title, 1);
+    outer->addWidget(appBar.bar);
+    QObject::connect(appBar.back, &QPushButton::clicked, page, [page, action] {
+        Navigator* nav = Navigator::of(page);
+        if (!nav)
+            return;
+        if (action == BackAction::Remove)
+            nav->remove(page);
+        else
+            nav->leave(page);
+    });
+    return appBar;
+}
+
 FormPageFrame buildFormPageFrame(QWidget* page, const QString& title, int spacing) {
     FormPageFrame frame;
     frame.outer = new QVBoxLayout(page);
     frame.outer->setContentsMargins(0, 0, 0, 0);
     frame.outer->setSpacing(0);
-    auto* bar = new QFrame(page);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
-    frame.title = new QLabel(title, bar);
-    frame.title->setObjectName(QStringLiteral("title"));
-    AppTheme::setTextStyle(frame.title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(frame.title, 1);
-    frame.outer->addWidget(bar);
+    const AppBar appBar = buildAppBar(page, frame.outer, title);
+    frame.title = appBar.title;
     // A page opened as the first page has nowhere to go back to. Asked once
     // it is placed.
-    QTimer::singleShot(0, back, [page, back] {
+    QTimer::singleShot(0, appBar.back, [page, back = appBar.back] {
         if (Navigator* nav = Navigator::of(page))
             back->setVisible(nav->depth() > 1);
-    });
-    QObject::connect(back, &QPushButton::clicked, page, [page] {
-        if (Navigator* nav = Navigator::of(page))
-            nav->leave(page);
     });
 
     const CentredColumn body = buildCentredColumn(page, 560, QMargins(20, 16, 20, 24), spacing);

@@ -15,6 +15,7 @@
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
@@ -107,41 +108,13 @@ void AddPaymentScreen::buildForm() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto* bar = new QFrame(this);
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 6, 16, 6);
-    auto* back = new QPushButton(QStringLiteral("←"), bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    AppTheme::setButtonVariant(back, AppTheme::ButtonVariant::Text);
-    auto* title = plainLabel(QStringLiteral("Add ") + m_entry.documentWord(), bar, "title");
-    AppTheme::setTextStyle(title, AppTheme::TextStyle::AppBarTitle);
-    barRow->addWidget(back);
-    barRow->addWidget(title, 1);
-    outer->addWidget(bar);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->leave(this);
-    });
+    buildAppBar(this, outer, QStringLiteral("Add ") + m_entry.documentWord());
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_shortcuts = new SaveShortcuts(scroll);
+    const CentredColumn body = buildCentredColumn(this, 720, QMargins(16, 16, 16, 24), 12);
+    QWidget* host = body.host;
+    QVBoxLayout* column = body.column;
+    m_shortcuts = new SaveShortcuts(body.scroll);
     outer->addWidget(m_shortcuts, 1);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    auto* centre = new QHBoxLayout(content);
-    centre->setContentsMargins(16, 16, 16, 24);
-    auto* host = new QWidget(content);
-    host->setMaximumWidth(720);
-    centre->addStretch(1);
-    centre->addWidget(host, 100);
-    centre->addStretch(1);
-    auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
 
     auto labelled = [&](const QString& label, QWidget* control, QLabel* help = nullptr) {
         auto* box = new QWidget(host);

@@ -73,15 +73,7 @@ class FiguresTest : public QObject {
         const QString tag = QStringLiteral("fig%1").arg(++m_shops);
         shop.token = m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),
                                                QStringLiteral("secret1"), tag);
-        post(shop, QStringLiteral("/inventory.php?action=add"),
-             {{"name", "Bolt"}, {"sale_price", "100"}, {"opening_stock", "1000"}});
-        shop.product = m_server.get("/inventory.php?action=products&page=1&limit=50", shop.token)
-                           .json.value("data")
-                           .toArray()
-                           .first()
-                           .toObject()
-                           .value("id")
-                           .toInteger();
+        shop.product = m_server.addProduct(shop.token, QStringLiteral("Bolt"), 100, 1000);
         return shop;
     }
 
@@ -89,13 +81,9 @@ class FiguresTest : public QObject {
         if (shop.parties.contains(name))
             return shop.parties.value(name);
         const bool vendor = name.startsWith(QLatin1Char('V')) || name.startsWith(QLatin1Char('W'));
-        const QString type = vendor ? QStringLiteral("vendor") : QStringLiteral("customer");
-        const HttpResult r = post(shop, QStringLiteral("/parties.php?action=add"),
-                                  {{"type", type},
-                                   {"name", name},
-                                   {"opening_balance", QString::number(opening)},
-                                   {"balance_type", vendor ? "to_pay" : "to_receive"}});
-        const qint64 id = r.json.value("party").toObject().value("id").toInteger();
+        const qint64 id = m_server.addParty(
+            shop.token, vendor ? QStringLiteral("vendor") : QStringLiteral("customer"), name,
+            opening);
         shop.parties.insert(name, id);
         return id;
     }

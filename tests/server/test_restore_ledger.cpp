@@ -54,18 +54,6 @@ class RestoreLedgerTest : public QObject {
             qWarning() << action << r.status << r.body;
         return r.json;
     }
-    qint64 party(const Shop& shop, const char* type, const QString& name, int opening) {
-        return post(shop, QStringLiteral("/parties.php?action=add"),
-                    {{"type", type},
-                     {"name", name},
-                     {"opening_balance", QString::number(opening)},
-                     {"balance_type",
-                      QLatin1String(type) == QLatin1String("vendor") ? "to_pay" : "to_receive"}})
-            .json.value("party")
-            .toObject()
-            .value("id")
-            .toInteger();
-    }
     qint64 accountId(const Shop& shop, const QString& name) {
         for (const QJsonValue& v : get(shop, "chart_of_accounts").value("accounts").toArray())
             if (v.toObject().value("name").toString() == name)
@@ -83,17 +71,11 @@ class RestoreLedgerTest : public QObject {
         db.open(m_server.dbPath());
         shop.id = db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"), {name})
                       .toLongLong();
-        shop.customer = party(shop, "customer", QStringLiteral("Asha Traders"), 0);
-        shop.vendor = party(shop, "vendor", QStringLiteral("Vinod Supplies"), 0);
-        post(shop, QStringLiteral("/inventory.php?action=add"),
-             {{"name", "Bolt"}, {"sale_price", "100"}, {"opening_stock", "1000"}});
-        shop.product = m_server.get("/inventory.php?action=products&page=1&limit=50", shop.token)
-                           .json.value("data")
-                           .toArray()
-                           .first()
-                           .toObject()
-                           .value("id")
-                           .toInteger();
+        shop.customer = m_server.addParty(shop.token, QStringLiteral("customer"),
+                                          QStringLiteral("Asha Traders"));
+        shop.vendor = m_server.addParty(shop.token, QStringLiteral("vendor"),
+                                        QStringLiteral("Vinod Supplies"));
+        shop.product = m_server.addProduct(shop.token, QStringLiteral("Bolt"), 100, 1000);
         return shop;
     }
 
@@ -170,9 +152,10 @@ class RestoreLedgerTest : public QObject {
                          .status,
                      200);
         } else if (kind == QLatin1String("openings")) {
-            QVERIFY(party(shop, "customer", QStringLiteral("Opening Customer %1").arg(n),
-                          1000 * n) > 0);
-            QVERIFY(party(shop, "vendor", QStringLiteral("Opening Vendor %1").arg(n), 400 * n) > 0);
+            QVERIFY(m_server.addParty(shop.token, QStringLiteral("customer"),
+                                      QStringLiteral("Opening Customer %1").arg(n), 1000 * n) > 0);
+            QVERIFY(m_server.addParty(shop.token, QStringLiteral("vendor"),
+                                      QStringLiteral("Opening Vendor %1").arg(n), 400 * n) > 0);
             QCOMPARE(post(shop, QStringLiteral("/accounting.php?action=add_bank"),
                           {{"name", QStringLiteral("Current %1").arg(n)},
                            {"opening_balance", QString::number(2500 * n)}})

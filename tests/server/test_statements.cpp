@@ -53,29 +53,6 @@ class StatementsTest : public QObject {
             qWarning() << action << r.status << r.body;
         return r.json;
     }
-    qint64 party(const QString& token, const char* type, const char* name, int opening) {
-        return post(token, QStringLiteral("/parties.php?action=add"),
-                    {{"type", type},
-                     {"name", name},
-                     {"opening_balance", QString::number(opening)},
-                     {"balance_type",
-                      QLatin1String(type) == QLatin1String("vendor") ? "to_pay" : "to_receive"}})
-            .json.value("party")
-            .toObject()
-            .value("id")
-            .toInteger();
-    }
-    qint64 product(const QString& token) {
-        post(token, QStringLiteral("/inventory.php?action=add"),
-             {{"name", "Bolt"}, {"sale_price", "100"}, {"opening_stock", "1000"}});
-        return m_server.get("/inventory.php?action=products&page=1&limit=50", token)
-            .json.value("data")
-            .toArray()
-            .first()
-            .toObject()
-            .value("id")
-            .toInteger();
-    }
     QJsonArray items(qint64 productId, int quantity, int price) {
         return {QJsonObject{{"product_id", QString::number(productId)},
                             {"quantity", QString::number(quantity)},
@@ -133,9 +110,11 @@ private slots:
     // state, unpaid; a cash expense "Rent" of 50.
     void fixedPostings() {
         const QString token = newShop(QStringLiteral("stmt"));
-        const qint64 customer = party(token, "customer", "Asha Traders", 1000);
-        const qint64 vendor = party(token, "vendor", "Vinod Supplies", 0);
-        const qint64 bolt = product(token);
+        const qint64 customer = m_server.addParty(token, QStringLiteral("customer"),
+                                                  QStringLiteral("Asha Traders"), 1000);
+        const qint64 vendor =
+            m_server.addParty(token, QStringLiteral("vendor"), QStringLiteral("Vinod Supplies"));
+        const qint64 bolt = m_server.addProduct(token, QStringLiteral("Bolt"), 100, 1000);
         QCOMPARE(post(token, QStringLiteral("/sales.php?action=create_invoice"),
                       {{"customer_id", QString::number(customer)},
                        {"date", today()},
@@ -306,7 +285,7 @@ private slots:
     void booksAreTheBusinessesOwn() {
         const QString mine = newShop(QStringLiteral("stmtown"));
         const QString theirs = newShop(QStringLiteral("stmtother"));
-        party(theirs, "customer", "Someone", 700);
+        m_server.addParty(theirs, QStringLiteral("customer"), QStringLiteral("Someone"), 700);
         const QJsonObject tb = get(mine, "trial_balance");
         QCOMPARE(tb.value("accounts").toArray().size(), 0);
         QCOMPARE(tb.value("balanced").toBool(), true);

@@ -6,6 +6,8 @@
 #include <httplib.h>
 
 #include <QDateTime>
+#include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <stdexcept>
@@ -164,6 +166,41 @@ HttpResult TestServer::post(const QString& path, const QJsonObject& body, const 
                             const Headers& headers) const {
     return request(QStringLiteral("POST"), path, QJsonDocument(body).toJson(QJsonDocument::Compact),
                    token, headers);
+}
+
+qint64 TestServer::addParty(const QString& token, const QString& type, const QString& name,
+                            int opening) const {
+    const bool vendor = type == QLatin1String("vendor");
+    const HttpResult r = post(QStringLiteral("/parties.php?action=add"),
+                              {{"type", type},
+                               {"name", name},
+                               {"opening_balance", QString::number(opening)},
+                               {"balance_type", vendor ? "to_pay" : "to_receive"}},
+                              token);
+    const qint64 id = r.json.value("party").toObject().value("id").toInteger();
+    if (r.status != 200 || id == 0)
+        qWarning() << "adding the party" << name << "was refused:" << r.status << r.body;
+    return id;
+}
+
+qint64 TestServer::addProduct(const QString& token, const QString& name, int salePrice,
+                              int openingStock) const {
+    const HttpResult r = post(QStringLiteral("/inventory.php?action=add"),
+                              {{"name", name},
+                               {"sale_price", QString::number(salePrice)},
+                               {"opening_stock", QString::number(openingStock)}},
+                              token);
+    if (r.status != 200)
+        qWarning() << "adding the product" << name << "was refused:" << r.status << r.body;
+    const QJsonArray products =
+        get(QStringLiteral("/inventory.php?action=products&page=1&limit=500"), token)
+            .json.value("data")
+            .toArray();
+    for (const QJsonValue& p : products) {
+        if (p.toObject().value("name").toString() == name)
+            return p.toObject().value("id").toInteger();
+    }
+    return 0;
 }
 
 }  // namespace test

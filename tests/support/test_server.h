@@ -68,6 +68,15 @@ public:
     HttpResult post(const QString& path, const QJsonObject& body, const QString& token = {},
                     const Headers& headers = {}) const;
 
+    // Seeding through the server as the app does, each returning the new id
+    // (0, with a warning, when the server refuses): a party ("customer" or
+    // "vendor"; its opening balance owed the usual way for that kind), and a
+    // product with a sale price and an opening stock.
+    qint64 addParty(const QString& token, const QString& type, const QString& name,
+                    int opening = 0) const;
+    qint64 addProduct(const QString& token, const QString& name, int salePrice,
+                      int openingStock) const;
+
     srv::VeltronaServer& server();
 
     // The server's clock runs this many seconds ahead from now on (expiry

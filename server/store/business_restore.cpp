@@ -318,13 +318,7 @@ void resetRows(SqliteDb& db, const QString& table, const QJsonArray& rows) {
 
 // The schema version from which every document posts to the ledger.
 int ledgerVersion() {
-    const std::vector<Migration>& steps = Migrations::all();
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (QLatin1String(steps[i].name) ==
-            QLatin1String("one ledger for the financial statements"))
-            return int(i) + 1;
-    }
-    return 0;
+    return Migrations::versionWith("one ledger for the financial statements");
 }
 
 // A backup from before the ledger holds documents but no postings, and a

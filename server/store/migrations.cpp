@@ -3348,6 +3348,15 @@ int Migrations::latestVersion() {
     return static_cast<int>(all().size());
 }
 
+int Migrations::versionWith(const char* name) {
+    const std::vector<Migration>& steps = all();
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (qstrcmp(steps[i].name, name) == 0)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
 void Migrations::apply(SqliteDb& db) {
     const auto& steps = all();
     const int current = db.userVersion();

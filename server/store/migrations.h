@@ -20,6 +20,9 @@ public:
     // step that has shipped, since databases out there are already past it.
     static const std::vector<Migration>& all();
     static int latestVersion();
+    // The version a database is at once the step named `name` is applied;
+    // 0 when no step has that name.
+    static int versionWith(const char* name);
     // Brings the open database to the latest version. Throws std::runtime_error
     // naming the step when one fails (that step is rolled back) and when the
     // file was made by a newer server than this one.

@@ -313,12 +313,8 @@ private slots:
                                .json.value(QStringLiteral("backup"))
                                .toObject();
 
-        int ledgerStep = 0;
-        const auto& steps = srv::Migrations::all();
-        for (std::size_t i = 0; i < steps.size(); ++i)
-            if (QLatin1String(steps[i].name) ==
-                QLatin1String("one ledger for the financial statements"))
-                ledgerStep = int(i) + 1;
+        const int ledgerStep =
+            srv::Migrations::versionWith("one ledger for the financial statements");
         QVERIFY(ledgerStep > 0);
         file.insert(QStringLiteral("schema_version"), ledgerStep - 1);
         QJsonObject tables = file.value(QStringLiteral("tables")).toObject();

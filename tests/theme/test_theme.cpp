@@ -37,9 +37,7 @@ std::unique_ptr<ThemeProvider> loadedProvider() {
 QColor backgroundOf(QWidget& w) {
     return w.grab().toImage().pixelColor(1, 1);
 }
-}  // namespace
 
-namespace {
 // Two colours alike within rounding of blending.
 bool near(const QColor& a, const QColor& b) {
     return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&

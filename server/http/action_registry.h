@@ -26,7 +26,7 @@
 // (a refusal; its database changes are undone). A MoneyError (an amount out
 // of range) is refused the same way, with 422.
 //
-// Changing the schema: append a step to Migrations::all (server/store/migrations.cpp).
+// Changing the schema: add a step file in server/store/schema/ and list it in Migrations::all.
 // A figure several actions show comes from server/store/figures.h; a read of
 // a whole history follows server/store/README.md.
 

@@ -4,7 +4,7 @@
 // - paged: it answers through pagedList, so `limit` is capped (kMaxPageRows)
 //   and a request without one gets the first kMaxPageRows rows, never the
 //   whole table;
-// - indexed: its WHERE and ORDER BY are served by an index (migrations.cpp),
+// - indexed: its WHERE and ORDER BY are served by an index (store/schema),
 //   partial on the live rows where the list leaves deleted ones out, so the
 //   count and the skipped rows of a deep page read the index alone;
 // - bounded: a total the screen shows for the whole history comes from a

@@ -3,7 +3,7 @@
 // (create_account), the journal vouchers (journal_entries) and a new,
 // balanced one (create_journal_entry).
 //
-// Every business starts with the default chart (migrations.cpp). An
+// Every business starts with the default chart (store/schema). An
 // account's balance comes from the debit and credit totals its posted lines
 // keep running (triggers on journal_lines), shown on the account's own side:
 // debit − credit for assets and expenses, credit − debit for the others.

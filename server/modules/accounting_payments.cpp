@@ -6,7 +6,7 @@
 // allocations raise the paid amount of the invoices or bills they settle,
 // the customer's TDS settles with them without moving cash, and whatever the
 // allocations leave over is the party's advance. The cash reaches the books
-// through the row's trigger (migrations.cpp) and the day book reads it.
+// through the row's trigger (store/schema) and the day book reads it.
 
 #include "core/database/sqlite_db.h"
 #include "modules/modules.h"

@@ -12,7 +12,7 @@
 // what customers owe and what is owed to vendors (their balances, as the
 // party lists and the outstanding report show them).
 //
-// Every figure reads an index or a running total (migrations.cpp), so the
+// Every figure reads an index or a running total (store/schema), so the
 // screen costs the same with a hundred invoices or a million.
 
 #include "core/database/sqlite_db.h"

@@ -5,7 +5,7 @@
 // action that shows one of them reads it from here, never writes its own.
 //
 // The period sums and counts read the running figures that triggers keep in
-// the writing transaction (migrations.cpp, "running figures for reports"), so
+// the writing transaction (store/schema, "running figures for reports"), so
 // their cost does not grow with history (see README.md in this folder).
 
 #include <QList>
@@ -40,7 +40,7 @@ public:
     // Its sale value: the subtotal less the share of the flat discount that
     // falls on it (discount × subtotal ÷ (subtotal + GST), rounded), so
     // neither GST nor TCS enters it. The margin on sales of day_figures
-    // (migrations.cpp) uses the same rule.
+    // (store/schema) uses the same rule.
     static qint64 saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise);
     // The same in SQL over sales_invoices' columns.
     static QString saleValueSql(const QString& alias = {});
@@ -76,7 +76,7 @@ public:
         // line's purchase price as saved × its quantity in primary units),
         // less what credit notes took back (a note against an invoice: the
         // invoice's margin, as its goods came back; a standalone note: its
-        // taxable value). Kept per day by the triggers of migrations.cpp.
+        // taxable value). Kept per day by the triggers of store/schema.
         qint64 salesMargin = 0;
         // What the period earned: the margin on sales less the expenses.
         qint64 profit() const { return salesMargin - expenses; }
@@ -108,7 +108,7 @@ public:
     // --- GST of a month -------------------------------------------------------
     // An invoice to a customer without a GSTIN, across states, whose total is
     // above this is a large one (B2CL). The triggers of the running GST
-    // figures (migrations.cpp, "running GST figures") hold the same number.
+    // figures (store/schema, "running GST figures") hold the same number.
     static constexpr qint64 kB2clThresholdPaise = 100'000'00;
     // Which GST segment an invoice that asks for payment falls in: "b2b"
     // (the customer's GSTIN is set), "b2cl" or "b2c".
@@ -133,7 +133,7 @@ public:
     // A sales invoice is unpaid when it is live, asks for payment and has
     // something due (total − paid); the SQL condition over sales_invoices'
     // columns, word for word the condition of the partial indexes on unpaid
-    // invoices (migrations.cpp), so SQLite sees that they serve it.
+    // invoices (store/schema), so SQLite sees that they serve it.
     static QString unpaidSql();
     // Overdue: unpaid with its due date (the invoice date when it has none)
     // before today; one placeholder, for today.

@@ -1,0 +1,50 @@
+#pragma once
+
+// The server's schema steps, one file each (step_NN_….cpp beside this
+// header), oldest first. Migrations::all lists them in this order.
+
+#include "store/migrations.h"
+
+namespace srv::schema {
+
+Migration step01();  // accounts, businesses, tokens and idempotency records
+Migration step02();  // parties (customers and vendors)
+Migration step03();  // password reset codes and their request log
+Migration step04();  // general settings of each business
+Migration step05();  // products, sales documents, payments and document counters
+Migration step06();  // product details, categories, stock moves, purchases and expenses
+Migration step07();  // business logo and signature images
+Migration step08();  // when each token was last used
+Migration step09();  // indexes and running totals for large histories
+Migration step10();  // salesmen, party-wise rates and serial numbers
+Migration step11();  // units of measurement and custom item fields
+Migration step12();  // recurring invoice templates and their runs
+Migration step13();  // fixed asset register
+Migration step14();  // godowns, stock transfers, batch sales and serials from purchase bills
+Migration step15();  // running figures for reports
+Migration step16();  // date of a recurring template's last refused run
+Migration step17();  // running figures for purchase reports
+Migration step18();  // index of invoices that name a salesman
+Migration step19();  // sales per day and customer
+Migration step20();  // run dates a recurring catch-up left out
+Migration step21();  // search indexes of purchase bills and expenses
+Migration step22();  // indexes of the purchase order list's status filter and search
+Migration step23();  // running GST figures
+Migration step24();  // payments with allocations and their running totals
+Migration step25();  // margin on sales per day
+Migration step26();  // branches of a business
+Migration step27();  // indexes of the GST and TDS tools
+Migration step28();  // running HSN figures
+Migration step29();  // party ledger indexes
+Migration step30();  // tally import identities
+Migration step31();  // audit log of accepted writes
+Migration step32();  // chart of accounts, journal entries and bank accounts
+Migration step33();  // indexes for registers and profit reports
+Migration step34();  // one ledger for the financial statements
+Migration step35();  // TDS register index with its sums
+Migration step36();  // cheque register
+Migration step37();  // cash and bank book movements
+Migration step38();  // e-invoice and e-way bill details on sales invoices
+Migration step39();  // books lock and deleted invoices
+
+}  // namespace srv::schema

@@ -4,12 +4,14 @@
 #include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/migrations.h"
+#include "store/running/running_figures.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -108,9 +110,9 @@ QString stepsFingerprint(int version) {
 
 }  // namespace
 
-QString SeededServer::cachePath(int schemaVersion) const {
+QString SeededServer::cachePath(int schemaVersion, const QString& running) const {
     return QDir::temp().filePath(
-        QStringLiteral("veltrona-bench-schema%1-%8-%2c%7v-%3p-%4i-%5d-%6.db")
+        QStringLiteral("veltrona-bench-schema%1-%8-%2c%7v-%3p-%4i-%5d-%6-r%9.db")
             .arg(schemaVersion)
             .arg(m_plan.customers)
             .arg(m_plan.products)
@@ -118,7 +120,7 @@ QString SeededServer::cachePath(int schemaVersion) const {
             .arg(m_plan.days)
             .arg(m_plan.today.toString(QStringLiteral("yyyyMMdd")))
             .arg(m_plan.vendors)
-            .arg(stepsFingerprint(schemaVersion)));
+            .arg(stepsFingerprint(schemaVersion), running));
 }
 
 void SeededServer::startFrom(const QString& cache) {
@@ -160,16 +162,23 @@ srv::Reply SeededServer::runHandler(const QString& module, const QString& action
 double SeededServer::seed() {
     QElapsedTimer timer;
     timer.start();
-    const QString cache = cachePath(srv::Migrations::latestVersion());
+    const QString cache =
+        cachePath(srv::Migrations::latestVersion(), srv::RunningFigures::digest().left(12));
     if (qEnvironmentVariableIntValue("VELTRONA_BENCH_RESEED") == 0) {
         if (QFile::exists(cache)) {
             startFrom(cache);
             return double(timer.elapsed()) / 1000.0;
         }
-        for (int version = srv::Migrations::latestVersion() - 1; version > 0; --version) {
-            if (!QFile::exists(cachePath(version)))
+        // The same history seeded under other definitions of the running
+        // figures, or under an older schema this build's steps continue.
+        for (int version = srv::Migrations::latestVersion(); version > 0; --version) {
+            const QFileInfo pattern(cachePath(version, QStringLiteral("*")));
+            const QStringList found = pattern.dir().entryList({pattern.fileName()}, QDir::Files);
+            if (found.isEmpty())
                 continue;
-            startFrom(cachePath(version));  // opening it runs the migrations
+            // Opening it runs the migrations and rebuilds the running figures
+            // whose definitions changed.
+            startFrom(pattern.dir().filePath(found.first()));
             m_upgradedFrom = version;
             keepAsCache(cache);
             return double(timer.elapsed()) / 1000.0;

@@ -46,17 +46,20 @@ public:
     //
     // Seeding 100,000 invoices through the handlers takes about a minute, so
     // the seeded file is kept in the temporary folder, named by schema
-    // version, a fingerprint of the steps that made that schema, and plan;
-    // later runs start from a copy of it (a second or two). Two builds whose
-    // step N differs (branches that each added one) never share a file. A
-    // file seeded under an older schema whose steps this build shares is
-    // upgraded by the server's
-    // migrations and kept under the new version (upgradedFrom() names the
-    // version). VELTRONA_BENCH_RESEED=1 seeds afresh (after changing what a
-    // handler stores without changing the schema).
+    // version, a fingerprint of the steps that made that schema, a
+    // fingerprint of the running figures' definitions (store/running) and
+    // plan; later runs start from a copy of it (a second or two). Two builds
+    // whose step N differs (branches that each added one) never share a file.
+    // A file seeded under an older schema whose steps this build shares, or
+    // under other definitions of the running figures, is upgraded by the
+    // server's start (migrations, then the rebuild of the running figures
+    // whose definitions changed) and kept under this build's name
+    // (upgradedFrom() names the version). VELTRONA_BENCH_RESEED=1 seeds afresh
+    // (after changing what a handler stores without changing the schema).
     double seed();
     bool fromCache() const { return m_fromCache; }
-    // The schema version of the cached file that was upgraded; 0 when none was.
+    // The schema version of the cached file that was upgraded (the latest when
+    // only the running figures' definitions differed); 0 when none was.
     int upgradedFrom() const { return m_upgradedFrom; }
 
     // A request as the client would send it, answered by the dispatcher.
@@ -77,7 +80,8 @@ public:
 private:
     // The bench owner, their business and a fresh token (created when missing).
     void signIn();
-    QString cachePath(int schemaVersion) const;
+    // `running`: the running figures' fingerprint, or a wildcard.
+    QString cachePath(int schemaVersion, const QString& running) const;
     // Copies a cached file in, opens it (migrating it) and signs in.
     void startFrom(const QString& cache);
     // Writes the database as it stands to `cache`.

@@ -6,7 +6,7 @@
 // allocations raise the paid amount of the invoices or bills they settle,
 // the customer's TDS settles with them without moving cash, and whatever the
 // allocations leave over is the party's advance. The cash reaches the books
-// through the row's trigger (store/schema) and the day book reads it.
+// through the row's trigger (store/running) and the day book reads it.
 
 #include "core/database/sqlite_db.h"
 #include "modules/modules.h"
@@ -64,14 +64,13 @@ QString idList(const QVariantList& ids) {
 // What an invoice still asks: its total less what was paid and what its
 // credit notes gave back (a payment on top would credit the customer twice).
 QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, const DocFilter& f) {
-    const QString credited = QStringLiteral(
-        "(SELECT COALESCE(SUM(c.amount_paise), 0) FROM credit_notes c WHERE c.invoice_id = i.id)");
     QString sql = QStringLiteral(
                       "SELECT i.id, i.invoice_number, i.date, i.due_date, i.total_paise, "
                       "i.paid_paise, %2 AS credited "
                       "FROM sales_invoices i INDEXED BY sales_invoices_unpaid_customer "
-                      "WHERE i.customer_id = ? AND %1 AND i.total_paise - i.paid_paise - %2 > 0")
-                      .arg(Figures::unpaidSql(), credited);
+                      "WHERE i.customer_id = ? AND %1 AND %3 > 0")
+                      .arg(Figures::unpaidSql(), Figures::invoiceCreditedSql(QStringLiteral("i")),
+                           Figures::invoiceDueSql(QStringLiteral("i")));
     QVariantList params{customerId};
     if (!f.ids.isEmpty()) {
         sql += QStringLiteral(" AND i.id IN ") + idList(f.ids);
@@ -85,7 +84,7 @@ QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, const DocFilter& f)
     for (const QVariantMap& r : db.query(sql, params)) {
         OpenDoc d{number(r, "id"),     text(r, "invoice_number"), text(r, "date"),
                   text(r, "due_date"), number(r, "total_paise"),  number(r, "paid_paise")};
-        d.due = d.total - d.paid - number(r, "credited");
+        d.due = Figures::invoiceDue(d.total, d.paid, number(r, "credited"));
         docs.append(d);
     }
     return docs;

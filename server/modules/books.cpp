@@ -10,7 +10,7 @@
 //
 // Read from book_moves (one row per movement, keyed in book order) and
 // book_day_figures (its sums per day), both kept by triggers
-// (store/schema), so a page costs the same at any history: the balance
+// (store/running), so a page costs the same at any history: the balance
 // before the period and before the page's day sum a row per earlier day, and
 // the page is a range of the key within its day onward.
 

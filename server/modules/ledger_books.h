@@ -2,8 +2,8 @@
 
 // The books every statement reads: the chart's accounts with what has been
 // posted to them. Documents and journal vouchers post to the chart as journal
-// entries written in the writing transaction (store/schema, "one ledger for
-// the financial statements"), so each account's totals run with its lines and
+// entries written in the writing transaction (store/running,
+// ledger_postings.cpp), so each account's totals run with its lines and
 // per day; the fixed asset register's postings (the purchase, the depreciation
 // that grows with every day, a sale) are worked out from the register when
 // read, as they depend on the day asked. The chart, the trial balance, the

@@ -600,7 +600,7 @@ Reply recordPayment(ActionContext& ctx) {
                                  "WHERE invoice_id = ?"),
                   {id})
             .toLongLong();
-    const qint64 due = total - paid - credited;
+    const qint64 due = Figures::invoiceDue(total, paid, credited);
     if (due <= 0 && credited > 0)
         throw ApiError(422, QStringLiteral("Invoice %1 is settled by credit note %2; nothing is "
                                            "left to pay.")

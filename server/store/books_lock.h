@@ -5,7 +5,7 @@
 // be added, changed, deleted or restored.
 //
 // The lock is enforced by triggers on every dated document and entry table
-// (the "books lock" schema step): a write that touches a row dated on or
+// (store/running/books_lock.cpp): a write that touches a row dated on or
 // before the date, or moves a row onto or before it, aborts with
 // kAbortMessage, whichever module runs it. The dispatcher turns that abort
 // into a 422 refusal with refusalText, so no action checks the lock itself.

@@ -27,6 +27,22 @@ QString Figures::billDueSql(const QString& alias) {
     return QStringLiteral("(%1total_paise - %1tds_amount_paise - %1paid_paise)").arg(t);
 }
 
+qint64 Figures::invoiceDue(qint64 totalPaise, qint64 paidPaise, qint64 creditedPaise) {
+    return totalPaise - paidPaise - creditedPaise;
+}
+
+QString Figures::invoiceCreditedSql(const QString& alias) {
+    return QStringLiteral(
+               "(SELECT COALESCE(SUM(c.amount_paise), 0) FROM credit_notes c "
+               "WHERE c.invoice_id = %1.id)")
+        .arg(alias);
+}
+
+QString Figures::invoiceDueSql(const QString& alias) {
+    return QStringLiteral("(%1.total_paise - %1.paid_paise - %2)")
+        .arg(alias, invoiceCreditedSql(alias));
+}
+
 bool Figures::asksPayment(const QString& invoiceType) {
     return invoiceType != QLatin1String("PROFORMA");
 }
@@ -140,7 +156,7 @@ Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& as
     const QList<QVariantMap> rows =
         db.query(QStringLiteral("SELECT is_cash, SUM(in_paise - out_paise) AS amount "
                                 "FROM book_day_figures WHERE business_id = ? AND is_cash IN (0, 1) "
-                       "AND date <= ? "
+                                "AND date <= ? "
                                 "GROUP BY is_cash"),
                  {businessId, asOf});
     Books b;
@@ -200,13 +216,15 @@ Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QStri
     return m;
 }
 
-QString Figures::dueDaySql() {
-    return QStringLiteral("COALESCE(NULLIF(due_date, ''), date)");
+QString Figures::dueDaySql(const QString& alias) {
+    return QStringLiteral("COALESCE(NULLIF(%1due_date, ''), %1date)").arg(prefixed(alias));
 }
 
-QString Figures::unpaidSql() {
+QString Figures::unpaidSql(const QString& alias) {
     return QStringLiteral(
-        "deleted_at IS NULL AND invoice_type <> 'PROFORMA' AND total_paise - paid_paise > 0");
+               "%1deleted_at IS NULL AND %1invoice_type <> 'PROFORMA' AND %1total_paise - "
+               "%1paid_paise > 0")
+        .arg(prefixed(alias));
 }
 
 QString Figures::overdueSql() {

@@ -5,7 +5,7 @@
 // action that shows one of them reads it from here, never writes its own.
 //
 // The period sums and counts read the running figures that triggers keep in
-// the writing transaction (store/schema, "running figures for reports"), so
+// the writing transaction (store/running, one file per area), so
 // their cost does not grow with history (see README.md in this folder).
 
 #include <QList>
@@ -29,6 +29,17 @@ public:
     // ("b") or is empty.
     static QString billDueSql(const QString& alias = {});
 
+    // --- what a sales invoice still owes -------------------------------------
+    // Its total, less what was paid, less what the credit notes naming it gave
+    // back. Paid holds the TDS a customer withheld too: a payment's
+    // allocation settles the invoice with the money and the TDS alike.
+    static qint64 invoiceDue(qint64 totalPaise, qint64 paidPaise, qint64 creditedPaise);
+    // The same in SQL over sales_invoices' columns; `alias` names the table
+    // (required: the credit notes are matched on its id).
+    static QString invoiceDueSql(const QString& alias);
+    // What the credit notes naming the invoice gave back, in SQL.
+    static QString invoiceCreditedSql(const QString& alias);
+
     // --- an invoice that asks for payment -------------------------------------
     // A proforma asks for none: it neither adds to the customer's balance nor
     // counts in sales, outstanding or overdue.
@@ -40,7 +51,7 @@ public:
     // Its sale value: the subtotal less the share of the flat discount that
     // falls on it (discount × subtotal ÷ (subtotal + GST), rounded), so
     // neither GST nor TCS enters it. The margin on sales of day_figures
-    // (store/schema) uses the same rule.
+    // (store/running/day_figures.cpp) uses the same rule.
     static qint64 saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise);
     // The same in SQL over sales_invoices' columns.
     static QString saleValueSql(const QString& alias = {});
@@ -76,7 +87,7 @@ public:
         // line's purchase price as saved × its quantity in primary units),
         // less what credit notes took back (a note against an invoice: the
         // invoice's margin, as its goods came back; a standalone note: its
-        // taxable value). Kept per day by the triggers of store/schema.
+        // taxable value). Kept per day by store/running/day_figures.cpp.
         qint64 salesMargin = 0;
         // What the period earned: the margin on sales less the expenses.
         qint64 profit() const { return salesMargin - expenses; }
@@ -108,7 +119,7 @@ public:
     // --- GST of a month -------------------------------------------------------
     // An invoice to a customer without a GSTIN, across states, whose total is
     // above this is a large one (B2CL). The triggers of the running GST
-    // figures (store/schema, "running GST figures") hold the same number.
+    // figures (store/running/gst_figures.cpp) hold the same number.
     static constexpr qint64 kB2clThresholdPaise = 100'000'00;
     // Which GST segment an invoice that asks for payment falls in: "b2b"
     // (the customer's GSTIN is set), "b2cl" or "b2c".
@@ -133,13 +144,14 @@ public:
     // A sales invoice is unpaid when it is live, asks for payment and has
     // something due (total − paid); the SQL condition over sales_invoices'
     // columns, word for word the condition of the partial indexes on unpaid
-    // invoices (store/schema), so SQLite sees that they serve it.
-    static QString unpaidSql();
+    // invoices (store/schema), so SQLite sees that they serve it. `alias`
+    // names the row ("NEW" in a trigger) or is empty.
+    static QString unpaidSql(const QString& alias = {});
     // Overdue: unpaid with its due date (the invoice date when it has none)
     // before today; one placeholder, for today.
     static QString overdueSql();
     // The day an unpaid invoice falls due, in SQL.
-    static QString dueDaySql();
+    static QString dueDaySql(const QString& alias = {});
     // How many invoices of the business are overdue on `today`.
     static qint64 overdueCount(SqliteDb& db, qint64 businessId, const QString& today);
 };

@@ -1,6 +1,7 @@
 #include "store/migrations.h"
 
 #include "core/database/sqlite_db.h"
+#include "store/running/running_figures.h"
 #include "store/schema/schema_steps.h"
 
 #include <stdexcept>
@@ -14,7 +15,10 @@ namespace srv {
 // - ids of rows the client caches use AUTOINCREMENT, so an id is never reused after a delete;
 // - timestamps are UTC ISO-8601 text.
 //
-// To change the schema, append a step at the end of the list below.
+// To change the schema, append a step at the end of the list below. Steps
+// hold no triggers: those are defined in store/running and made after the
+// steps; a step runs with the triggers the database had, so one that changes
+// a column a trigger reads drops that trigger first.
 const std::vector<Migration>& Migrations::all() {
     static const std::vector<Migration> steps = {
         schema::step01(), schema::step02(), schema::step03(), schema::step04(), schema::step05(),
@@ -24,7 +28,7 @@ const std::vector<Migration>& Migrations::all() {
         schema::step21(), schema::step22(), schema::step23(), schema::step24(), schema::step25(),
         schema::step26(), schema::step27(), schema::step28(), schema::step29(), schema::step30(),
         schema::step31(), schema::step32(), schema::step33(), schema::step34(), schema::step35(),
-        schema::step36(), schema::step37(), schema::step38(), schema::step39(),
+        schema::step36(), schema::step37(), schema::step38(), schema::step39(), schema::step40(),
         // Next step goes here: a new file step_NN_….cpp in schema/, declared in
         // schema/schema_steps.h.
     };
@@ -67,6 +71,13 @@ void Migrations::apply(SqliteDb& db) {
                     .arg(QString::fromUtf8(steps[size_t(v)].name), QString::fromUtf8(e.what()))
                     .toStdString());
         }
+    }
+    try {
+        RunningFigures::sync(db);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(QStringLiteral("Making the running figures failed: %1")
+                                     .arg(QString::fromUtf8(e.what()))
+                                     .toStdString());
     }
 }
 

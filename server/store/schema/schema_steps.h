@@ -1,7 +1,9 @@
 #pragma once
 
 // The server's schema steps, one file each (step_NN_….cpp beside this
-// header), oldest first. Migrations::all lists them in this order.
+// header), oldest first. Migrations::all lists them in this order. Steps make
+// tables and fill them; the triggers are defined in store/running, which
+// makes them and rebuilds the running tables after the steps.
 
 #include "store/migrations.h"
 
@@ -46,5 +48,6 @@ Migration step36();  // cheque register
 Migration step37();  // cash and bank book movements
 Migration step38();  // e-invoice and e-way bill details on sales invoices
 Migration step39();  // books lock and deleted invoices
+Migration step40();  // digests of the running figures' definitions
 
 }  // namespace srv::schema

@@ -6,8 +6,8 @@ namespace srv::schema {
 // running by triggers where a screen shows a total of the whole
 // history: live sales invoices per business, invoice totals per
 // customer and month (period sales, top customers) and the cash and
-// bank books (every movement ever, by book). Triggers keep them right
-// whoever writes the rows.
+// bank books (every movement ever, by book). Triggers (store/running)
+// keep them right whoever writes the rows.
 Migration step09() {
     return {"indexes and running totals for large histories", R"SQL(
 CREATE INDEX sales_invoices_live ON sales_invoices(business_id, date DESC, id DESC)
@@ -42,40 +42,6 @@ INSERT INTO sales_month_totals (business_id, month, customer_id, invoices, total
     SELECT business_id, substr(date, 1, 7), customer_id, COUNT(*), SUM(total_paise)
       FROM sales_invoices WHERE deleted_at IS NULL GROUP BY 1, 2, 3;
 
-CREATE TRIGGER sales_invoices_running_insert AFTER INSERT ON sales_invoices
-WHEN NEW.deleted_at IS NULL BEGIN
-    INSERT INTO live_counts (business_id, sales_invoices) VALUES (NEW.business_id, 1)
-        ON CONFLICT (business_id) DO UPDATE SET sales_invoices = sales_invoices + 1;
-    INSERT INTO sales_month_totals (business_id, month, customer_id, invoices, total_paise)
-        VALUES (NEW.business_id, substr(NEW.date, 1, 7), NEW.customer_id, 1, NEW.total_paise)
-        ON CONFLICT (business_id, month, customer_id) DO UPDATE
-        SET invoices = invoices + 1, total_paise = total_paise + excluded.total_paise;
-END;
-CREATE TRIGGER sales_invoices_running_delete AFTER DELETE ON sales_invoices
-WHEN OLD.deleted_at IS NULL BEGIN
-    UPDATE live_counts SET sales_invoices = sales_invoices - 1
-     WHERE business_id = OLD.business_id;
-    UPDATE sales_month_totals SET invoices = invoices - 1, total_paise = total_paise - OLD.total_paise
-     WHERE business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
-       AND customer_id = OLD.customer_id;
-END;
-CREATE TRIGGER sales_invoices_running_update
-AFTER UPDATE OF business_id, customer_id, date, total_paise, deleted_at ON sales_invoices BEGIN
-    UPDATE live_counts SET sales_invoices = sales_invoices - 1
-     WHERE OLD.deleted_at IS NULL AND business_id = OLD.business_id;
-    UPDATE sales_month_totals SET invoices = invoices - 1, total_paise = total_paise - OLD.total_paise
-     WHERE OLD.deleted_at IS NULL AND business_id = OLD.business_id
-       AND month = substr(OLD.date, 1, 7) AND customer_id = OLD.customer_id;
-    INSERT INTO live_counts (business_id, sales_invoices)
-        SELECT NEW.business_id, 1 WHERE NEW.deleted_at IS NULL
-        ON CONFLICT (business_id) DO UPDATE SET sales_invoices = sales_invoices + 1;
-    INSERT INTO sales_month_totals (business_id, month, customer_id, invoices, total_paise)
-        SELECT NEW.business_id, substr(NEW.date, 1, 7), NEW.customer_id, 1, NEW.total_paise
-         WHERE NEW.deleted_at IS NULL
-        ON CONFLICT (business_id, month, customer_id) DO UPDATE
-        SET invoices = invoices + 1, total_paise = total_paise + excluded.total_paise;
-END;
-
 -- Money in (+) and out (−) of the books: "Cash" is cash in hand, every other
 -- mode except "Credit" the bank.
 CREATE TABLE book_totals (
@@ -95,82 +61,6 @@ INSERT INTO book_totals (business_id, is_cash, amount_paise)
         SELECT business_id, lower(trim(payment_mode)) = 'cash', -amount_paise FROM expenses
          WHERE deleted_at IS NULL AND lower(trim(payment_mode)) <> 'credit'
     ) GROUP BY business_id, is_cash;
-
-CREATE TRIGGER invoice_payments_books_insert AFTER INSERT ON invoice_payments
-WHEN NEW.deleted_at IS NULL AND lower(trim(NEW.mode)) <> 'credit' BEGIN
-    INSERT INTO book_totals (business_id, is_cash, amount_paise)
-        VALUES (NEW.business_id, lower(trim(NEW.mode)) = 'cash', NEW.amount_paise)
-        ON CONFLICT (business_id, is_cash) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-CREATE TRIGGER invoice_payments_books_delete AFTER DELETE ON invoice_payments
-WHEN OLD.deleted_at IS NULL AND lower(trim(OLD.mode)) <> 'credit' BEGIN
-    UPDATE book_totals SET amount_paise = amount_paise - OLD.amount_paise
-     WHERE business_id = OLD.business_id AND is_cash = (lower(trim(OLD.mode)) = 'cash');
-END;
-CREATE TRIGGER invoice_payments_books_update
-AFTER UPDATE OF business_id, amount_paise, mode, deleted_at ON invoice_payments BEGIN
-    UPDATE book_totals SET amount_paise = amount_paise - OLD.amount_paise
-     WHERE OLD.deleted_at IS NULL AND lower(trim(OLD.mode)) <> 'credit'
-       AND business_id = OLD.business_id AND is_cash = (lower(trim(OLD.mode)) = 'cash');
-    INSERT INTO book_totals (business_id, is_cash, amount_paise)
-        SELECT NEW.business_id, lower(trim(NEW.mode)) = 'cash', NEW.amount_paise
-         WHERE NEW.deleted_at IS NULL AND lower(trim(NEW.mode)) <> 'credit'
-        ON CONFLICT (business_id, is_cash) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-
-CREATE TRIGGER vendor_payments_books_insert AFTER INSERT ON vendor_payments
-WHEN NEW.deleted_at IS NULL AND NEW.kind IN ('bill', 'advance')
- AND lower(trim(NEW.mode)) <> 'credit' BEGIN
-    INSERT INTO book_totals (business_id, is_cash, amount_paise)
-        VALUES (NEW.business_id, lower(trim(NEW.mode)) = 'cash', -NEW.amount_paise)
-        ON CONFLICT (business_id, is_cash) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-CREATE TRIGGER vendor_payments_books_delete AFTER DELETE ON vendor_payments
-WHEN OLD.deleted_at IS NULL AND OLD.kind IN ('bill', 'advance')
- AND lower(trim(OLD.mode)) <> 'credit' BEGIN
-    UPDATE book_totals SET amount_paise = amount_paise + OLD.amount_paise
-     WHERE business_id = OLD.business_id AND is_cash = (lower(trim(OLD.mode)) = 'cash');
-END;
-CREATE TRIGGER vendor_payments_books_update
-AFTER UPDATE OF business_id, kind, amount_paise, mode, deleted_at ON vendor_payments BEGIN
-    UPDATE book_totals SET amount_paise = amount_paise + OLD.amount_paise
-     WHERE OLD.deleted_at IS NULL AND OLD.kind IN ('bill', 'advance')
-       AND lower(trim(OLD.mode)) <> 'credit'
-       AND business_id = OLD.business_id AND is_cash = (lower(trim(OLD.mode)) = 'cash');
-    INSERT INTO book_totals (business_id, is_cash, amount_paise)
-        SELECT NEW.business_id, lower(trim(NEW.mode)) = 'cash', -NEW.amount_paise
-         WHERE NEW.deleted_at IS NULL AND NEW.kind IN ('bill', 'advance')
-           AND lower(trim(NEW.mode)) <> 'credit'
-        ON CONFLICT (business_id, is_cash) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-
-CREATE TRIGGER expenses_books_insert AFTER INSERT ON expenses
-WHEN NEW.deleted_at IS NULL AND lower(trim(NEW.payment_mode)) <> 'credit' BEGIN
-    INSERT INTO book_totals (business_id, is_cash, amount_paise)
-        VALUES (NEW.business_id, lower(trim(NEW.payment_mode)) = 'cash', -NEW.amount_paise)
-        ON CONFLICT (business_id, is_cash) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-CREATE TRIGGER expenses_books_delete AFTER DELETE ON expenses
-WHEN OLD.deleted_at IS NULL AND lower(trim(OLD.payment_mode)) <> 'credit' BEGIN
-    UPDATE book_totals SET amount_paise = amount_paise + OLD.amount_paise
-     WHERE business_id = OLD.business_id AND is_cash = (lower(trim(OLD.payment_mode)) = 'cash');
-END;
-CREATE TRIGGER expenses_books_update
-AFTER UPDATE OF business_id, amount_paise, payment_mode, deleted_at ON expenses BEGIN
-    UPDATE book_totals SET amount_paise = amount_paise + OLD.amount_paise
-     WHERE OLD.deleted_at IS NULL AND lower(trim(OLD.payment_mode)) <> 'credit'
-       AND business_id = OLD.business_id AND is_cash = (lower(trim(OLD.payment_mode)) = 'cash');
-    INSERT INTO book_totals (business_id, is_cash, amount_paise)
-        SELECT NEW.business_id, lower(trim(NEW.payment_mode)) = 'cash', -NEW.amount_paise
-         WHERE NEW.deleted_at IS NULL AND lower(trim(NEW.payment_mode)) <> 'credit'
-        ON CONFLICT (business_id, is_cash) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
 )SQL"};
 }
 

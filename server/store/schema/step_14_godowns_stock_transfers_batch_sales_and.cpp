@@ -19,9 +19,6 @@ CREATE UNIQUE INDEX godowns_main ON godowns(business_id) WHERE is_default = 1;
 CREATE INDEX godowns_list ON godowns(business_id, is_default DESC, id);
 -- Every business has its main godown from the start.
 INSERT INTO godowns (business_id, name, is_default) SELECT id, 'Main Godown', 1 FROM businesses;
-CREATE TRIGGER businesses_main_godown AFTER INSERT ON businesses BEGIN
-    INSERT INTO godowns (business_id, name, is_default) VALUES (NEW.id, 'Main Godown', 1);
-END;
 -- What the other godowns hold, per product (primary units).
 CREATE TABLE godown_stock (
     godown_id INTEGER NOT NULL REFERENCES godowns(id) ON DELETE CASCADE,

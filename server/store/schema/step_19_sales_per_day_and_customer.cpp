@@ -19,32 +19,6 @@ CREATE TABLE sales_day_customers (
 INSERT INTO sales_day_customers (business_id, day, customer_id, invoices, total_paise)
     SELECT business_id, date, customer_id, COUNT(*), SUM(total_paise)
       FROM sales_invoices WHERE deleted_at IS NULL GROUP BY 1, 2, 3;
-
-CREATE TRIGGER sales_invoices_day_customers_insert AFTER INSERT ON sales_invoices
-WHEN NEW.deleted_at IS NULL BEGIN
-    INSERT INTO sales_day_customers (business_id, day, customer_id, invoices, total_paise)
-        VALUES (NEW.business_id, NEW.date, NEW.customer_id, 1, NEW.total_paise)
-        ON CONFLICT (business_id, day, customer_id) DO UPDATE
-        SET invoices = invoices + 1, total_paise = total_paise + excluded.total_paise;
-END;
-CREATE TRIGGER sales_invoices_day_customers_delete AFTER DELETE ON sales_invoices
-WHEN OLD.deleted_at IS NULL BEGIN
-    UPDATE sales_day_customers
-       SET invoices = invoices - 1, total_paise = total_paise - OLD.total_paise
-     WHERE business_id = OLD.business_id AND day = OLD.date AND customer_id = OLD.customer_id;
-END;
-CREATE TRIGGER sales_invoices_day_customers_update
-AFTER UPDATE OF business_id, customer_id, date, total_paise, deleted_at ON sales_invoices BEGIN
-    UPDATE sales_day_customers
-       SET invoices = invoices - 1, total_paise = total_paise - OLD.total_paise
-     WHERE OLD.deleted_at IS NULL AND business_id = OLD.business_id AND day = OLD.date
-       AND customer_id = OLD.customer_id;
-    INSERT INTO sales_day_customers (business_id, day, customer_id, invoices, total_paise)
-        SELECT NEW.business_id, NEW.date, NEW.customer_id, 1, NEW.total_paise
-         WHERE NEW.deleted_at IS NULL
-        ON CONFLICT (business_id, day, customer_id) DO UPDATE
-        SET invoices = invoices + 1, total_paise = total_paise + excluded.total_paise;
-END;
 )SQL"};
 }
 

@@ -52,21 +52,6 @@ CREATE INDEX purchase_bills_open_vendor
     ON purchase_bills(vendor_id, COALESCE(NULLIF(due_date, ''), date), id)
     WHERE deleted_at IS NULL AND (total_paise - tds_amount_paise - paid_paise) > 0;
 
-CREATE TRIGGER payments_books_insert AFTER INSERT ON payments
-WHEN lower(trim(NEW.mode)) <> 'credit' BEGIN
-    INSERT INTO book_totals (business_id, is_cash, amount_paise)
-        VALUES (NEW.business_id, lower(trim(NEW.mode)) = 'cash',
-                CASE NEW.direction WHEN 'receipt' THEN NEW.amount_paise ELSE -NEW.amount_paise END)
-        ON CONFLICT (business_id, is_cash) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-CREATE TRIGGER payments_books_delete AFTER DELETE ON payments
-WHEN lower(trim(OLD.mode)) <> 'credit' BEGIN
-    UPDATE book_totals SET amount_paise = amount_paise -
-        CASE OLD.direction WHEN 'receipt' THEN OLD.amount_paise ELSE -OLD.amount_paise END
-     WHERE business_id = OLD.business_id AND is_cash = (lower(trim(OLD.mode)) = 'cash');
-END;
-
 CREATE TABLE payment_list_totals (
     business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
     direction TEXT NOT NULL,
@@ -82,64 +67,6 @@ INSERT INTO payment_list_totals (business_id, direction, party_id, amount_paise)
         SELECT business_id, 'payment', vendor_id, amount_paise FROM vendor_payments
          WHERE deleted_at IS NULL AND kind IN ('bill', 'advance')
     ) GROUP BY 1, 2, 3;
-
-CREATE TRIGGER payments_list_insert AFTER INSERT ON payments BEGIN
-    INSERT INTO payment_list_totals (business_id, direction, party_id, amount_paise)
-        VALUES (NEW.business_id, NEW.direction, COALESCE(NEW.party_id, 0), NEW.amount_paise)
-        ON CONFLICT (business_id, direction, party_id) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-CREATE TRIGGER payments_list_delete AFTER DELETE ON payments BEGIN
-    UPDATE payment_list_totals SET amount_paise = amount_paise - OLD.amount_paise
-     WHERE business_id = OLD.business_id AND direction = OLD.direction
-       AND party_id = COALESCE(OLD.party_id, 0);
-END;
-CREATE TRIGGER invoice_payments_list_insert AFTER INSERT ON invoice_payments
-WHEN NEW.deleted_at IS NULL BEGIN
-    INSERT INTO payment_list_totals (business_id, direction, party_id, amount_paise)
-        VALUES (NEW.business_id, 'receipt', NEW.customer_id, NEW.amount_paise)
-        ON CONFLICT (business_id, direction, party_id) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-CREATE TRIGGER invoice_payments_list_delete AFTER DELETE ON invoice_payments
-WHEN OLD.deleted_at IS NULL BEGIN
-    UPDATE payment_list_totals SET amount_paise = amount_paise - OLD.amount_paise
-     WHERE business_id = OLD.business_id AND direction = 'receipt' AND party_id = OLD.customer_id;
-END;
-CREATE TRIGGER invoice_payments_list_update
-AFTER UPDATE OF business_id, customer_id, amount_paise, deleted_at ON invoice_payments BEGIN
-    UPDATE payment_list_totals SET amount_paise = amount_paise - OLD.amount_paise
-     WHERE OLD.deleted_at IS NULL AND business_id = OLD.business_id AND direction = 'receipt'
-       AND party_id = OLD.customer_id;
-    INSERT INTO payment_list_totals (business_id, direction, party_id, amount_paise)
-        SELECT NEW.business_id, 'receipt', NEW.customer_id, NEW.amount_paise
-         WHERE NEW.deleted_at IS NULL
-        ON CONFLICT (business_id, direction, party_id) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-CREATE TRIGGER vendor_payments_list_insert AFTER INSERT ON vendor_payments
-WHEN NEW.deleted_at IS NULL AND NEW.kind IN ('bill', 'advance') BEGIN
-    INSERT INTO payment_list_totals (business_id, direction, party_id, amount_paise)
-        VALUES (NEW.business_id, 'payment', NEW.vendor_id, NEW.amount_paise)
-        ON CONFLICT (business_id, direction, party_id) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
-CREATE TRIGGER vendor_payments_list_delete AFTER DELETE ON vendor_payments
-WHEN OLD.deleted_at IS NULL AND OLD.kind IN ('bill', 'advance') BEGIN
-    UPDATE payment_list_totals SET amount_paise = amount_paise - OLD.amount_paise
-     WHERE business_id = OLD.business_id AND direction = 'payment' AND party_id = OLD.vendor_id;
-END;
-CREATE TRIGGER vendor_payments_list_update
-AFTER UPDATE OF business_id, vendor_id, kind, amount_paise, deleted_at ON vendor_payments BEGIN
-    UPDATE payment_list_totals SET amount_paise = amount_paise - OLD.amount_paise
-     WHERE OLD.deleted_at IS NULL AND OLD.kind IN ('bill', 'advance')
-       AND business_id = OLD.business_id AND direction = 'payment' AND party_id = OLD.vendor_id;
-    INSERT INTO payment_list_totals (business_id, direction, party_id, amount_paise)
-        SELECT NEW.business_id, 'payment', NEW.vendor_id, NEW.amount_paise
-         WHERE NEW.deleted_at IS NULL AND NEW.kind IN ('bill', 'advance')
-        ON CONFLICT (business_id, direction, party_id) DO UPDATE
-        SET amount_paise = amount_paise + excluded.amount_paise;
-END;
 )SQL"};
 }
 

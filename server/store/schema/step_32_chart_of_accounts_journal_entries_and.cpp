@@ -54,30 +54,6 @@ CREATE TABLE journal_lines (
 CREATE INDEX journal_lines_entry ON journal_lines(entry_id);
 CREATE INDEX journal_lines_account ON journal_lines(account_id);
 
-CREATE TRIGGER journal_lines_post AFTER INSERT ON journal_lines BEGIN
-    UPDATE ledger_accounts
-       SET debit_paise = debit_paise + CASE NEW.entry_type WHEN 'DEBIT' THEN NEW.amount_paise ELSE 0 END,
-           credit_paise = credit_paise + CASE NEW.entry_type WHEN 'CREDIT' THEN NEW.amount_paise ELSE 0 END
-     WHERE id = NEW.account_id;
-END;
-CREATE TRIGGER journal_lines_unpost AFTER DELETE ON journal_lines BEGIN
-    UPDATE ledger_accounts
-       SET debit_paise = debit_paise - CASE OLD.entry_type WHEN 'DEBIT' THEN OLD.amount_paise ELSE 0 END,
-           credit_paise = credit_paise - CASE OLD.entry_type WHEN 'CREDIT' THEN OLD.amount_paise ELSE 0 END
-     WHERE id = OLD.account_id;
-END;
-CREATE TRIGGER journal_lines_repost AFTER UPDATE OF account_id, entry_type, amount_paise
-ON journal_lines BEGIN
-    UPDATE ledger_accounts
-       SET debit_paise = debit_paise - CASE OLD.entry_type WHEN 'DEBIT' THEN OLD.amount_paise ELSE 0 END,
-           credit_paise = credit_paise - CASE OLD.entry_type WHEN 'CREDIT' THEN OLD.amount_paise ELSE 0 END
-     WHERE id = OLD.account_id;
-    UPDATE ledger_accounts
-       SET debit_paise = debit_paise + CASE NEW.entry_type WHEN 'DEBIT' THEN NEW.amount_paise ELSE 0 END,
-           credit_paise = credit_paise + CASE NEW.entry_type WHEN 'CREDIT' THEN NEW.amount_paise ELSE 0 END
-     WHERE id = NEW.account_id;
-END;
-
 -- The default chart, for every business there is and every one created.
 CREATE TABLE default_ledger_accounts (
     system_key TEXT PRIMARY KEY,
@@ -103,11 +79,6 @@ VALUES ('cash', 'Cash in Hand', 'ASSET', '1001', 'Current Assets'),
 INSERT INTO ledger_accounts (business_id, name, account_type, account_code, parent_group, system_key)
     SELECT b.id, d.name, d.account_type, d.account_code, d.parent_group, d.system_key
       FROM businesses b CROSS JOIN default_ledger_accounts d ORDER BY b.id, d.account_code;
-CREATE TRIGGER businesses_default_chart AFTER INSERT ON businesses BEGIN
-    INSERT INTO ledger_accounts (business_id, name, account_type, account_code, parent_group, system_key)
-        SELECT NEW.id, name, account_type, account_code, parent_group, system_key
-          FROM default_ledger_accounts ORDER BY account_code;
-END;
 
 CREATE TABLE bank_accounts (
     id INTEGER PRIMARY KEY,

@@ -18,21 +18,6 @@ UPDATE sales_invoices SET unpriced_lines = (
     SELECT COUNT(*) FROM sales_invoice_items
      WHERE invoice_id = sales_invoices.id AND purchase_price_paise = 0)
  WHERE id IN (SELECT invoice_id FROM sales_invoice_items WHERE purchase_price_paise = 0);
-CREATE TRIGGER sales_invoice_items_unpriced_insert AFTER INSERT ON sales_invoice_items
-WHEN NEW.purchase_price_paise = 0 BEGIN
-    UPDATE sales_invoices SET unpriced_lines = unpriced_lines + 1 WHERE id = NEW.invoice_id;
-END;
-CREATE TRIGGER sales_invoice_items_unpriced_delete AFTER DELETE ON sales_invoice_items
-WHEN OLD.purchase_price_paise = 0 BEGIN
-    UPDATE sales_invoices SET unpriced_lines = unpriced_lines - 1 WHERE id = OLD.invoice_id;
-END;
-CREATE TRIGGER sales_invoice_items_unpriced_update
-AFTER UPDATE OF invoice_id, purchase_price_paise ON sales_invoice_items BEGIN
-    UPDATE sales_invoices SET unpriced_lines = unpriced_lines - 1
-     WHERE id = OLD.invoice_id AND OLD.purchase_price_paise = 0;
-    UPDATE sales_invoices SET unpriced_lines = unpriced_lines + 1
-     WHERE id = NEW.invoice_id AND NEW.purchase_price_paise = 0;
-END;
 CREATE INDEX sales_invoices_register ON sales_invoices(business_id, date DESC, id DESC)
     WHERE deleted_at IS NULL AND invoice_type <> 'PROFORMA';
 CREATE INDEX sales_invoices_register_sums ON sales_invoices(

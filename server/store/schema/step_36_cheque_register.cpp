@@ -44,25 +44,6 @@ CREATE TABLE cheque_totals (
     paise INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (business_id, type, status)
 ) WITHOUT ROWID;
-CREATE TRIGGER cheques_totals_insert AFTER INSERT ON cheques BEGIN
-    INSERT INTO cheque_totals (business_id, type, status, count, paise)
-        VALUES (NEW.business_id, NEW.type, NEW.status, 1, NEW.amount_paise)
-        ON CONFLICT (business_id, type, status)
-        DO UPDATE SET count = count + 1, paise = paise + excluded.paise;
-END;
-CREATE TRIGGER cheques_totals_delete AFTER DELETE ON cheques BEGIN
-    UPDATE cheque_totals SET count = count - 1, paise = paise - OLD.amount_paise
-     WHERE business_id = OLD.business_id AND type = OLD.type AND status = OLD.status;
-END;
-CREATE TRIGGER cheques_totals_update
-AFTER UPDATE OF business_id, type, status, amount_paise ON cheques BEGIN
-    UPDATE cheque_totals SET count = count - 1, paise = paise - OLD.amount_paise
-     WHERE business_id = OLD.business_id AND type = OLD.type AND status = OLD.status;
-    INSERT INTO cheque_totals (business_id, type, status, count, paise)
-        VALUES (NEW.business_id, NEW.type, NEW.status, 1, NEW.amount_paise)
-        ON CONFLICT (business_id, type, status)
-        DO UPDATE SET count = count + 1, paise = paise + excluded.paise;
-END;
 )SQL"};
 }
 

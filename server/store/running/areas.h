@@ -1,0 +1,29 @@
+#pragma once
+
+// The areas of running figures, one file each beside this header;
+// RunningFigures::areas lists them in the order they are rebuilt.
+
+#include "store/running/running_figures.h"
+
+namespace srv::running {
+
+RunningArea invoiceCosts();      // what an invoice's goods cost; its lines without a price
+RunningArea salesTotals();       // live invoices per business, month and day by customer
+RunningArea dayFigures();        // net sales, net purchases and the margin on sales per day
+RunningArea expenseDays();       // live expenses per day and category
+RunningArea unpaidDueDays();     // unpaid invoices by the day they fall due
+RunningArea partyBilled();       // what each party's live documents billed
+RunningArea purchaseFigures();   // live bills per day by vendor and by item bought
+RunningArea gstFigures();        // GST per month by segment and by rate
+RunningArea hsnFigures();        // invoice and bill lines per month by HSN, unit and rate
+RunningArea bookTotals();        // money in and out of the cash and bank books, whole history
+RunningArea bookMoves();         // each movement of the cash and bank books, and per day
+RunningArea paymentLists();      // the payment lists' totals per party
+RunningArea chequeTotals();      // the cheque registers' totals per status
+RunningArea ledgerPostings();    // the journal entries documents post
+RunningArea ledgerTotals();      // each ledger account's totals, per day, and the cash flow
+RunningArea searchCopies();      // the texts the bill and expense searches match
+RunningArea businessDefaults();  // what every new business starts with
+RunningArea booksLock();         // nothing dated in a closed period changes
+
+}  // namespace srv::running

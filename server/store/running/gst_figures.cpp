@@ -1,0 +1,197 @@
+#include "store/running/areas.h"
+
+namespace srv::running {
+
+// Running GST figures per business and month ('YYYY-MM'), read by
+// Figures::gstMonth: per segment the live invoices that ask for payment
+// (Figures::gstSegment: b2b when the customer's GSTIN is set; b2cl with no
+// GSTIN, inter-state and a total above Figures::kB2clThresholdPaise, the
+// 10000000 below; b2c every other one) and the live purchase bills (bills):
+// how many, their taxable value and their IGST, CGST and SGST; per rate the
+// taxable value of the invoices' lines. An invoice's lines move with its month
+// and segment and leave with it (before an invoice row itself goes, its lines
+// are taken out while they are still there).
+RunningArea gstFigures() {
+    return {
+        QStringLiteral("gst figures"),
+        QString::fromUtf8(R"SQL(
+CREATE TRIGGER sales_invoices_gst_insert AFTER INSERT ON sales_invoices
+WHEN NEW.deleted_at IS NULL AND NEW.invoice_type <> 'PROFORMA' BEGIN
+    INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                                   igst_paise, cgst_paise, sgst_paise)
+        VALUES (NEW.business_id, substr(NEW.date, 1, 7),
+                CASE WHEN trim(NEW.party_gstin) <> '' THEN 'b2b'
+                     WHEN NEW.is_inter_state <> 0 AND NEW.total_paise > 10000000 THEN 'b2cl'
+                     ELSE 'b2c' END,
+                1, NEW.subtotal_paise, NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise)
+        ON CONFLICT (business_id, month, segment) DO UPDATE
+        SET documents = documents + 1, taxable_paise = taxable_paise + excluded.taxable_paise,
+            igst_paise = igst_paise + excluded.igst_paise,
+            cgst_paise = cgst_paise + excluded.cgst_paise,
+            sgst_paise = sgst_paise + excluded.sgst_paise;
+END;
+CREATE TRIGGER sales_invoices_gst_delete BEFORE DELETE ON sales_invoices
+WHEN OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA' BEGIN
+    UPDATE gst_month_figures
+       SET documents = documents - 1, taxable_paise = taxable_paise - OLD.subtotal_paise,
+           igst_paise = igst_paise - OLD.igst_paise, cgst_paise = cgst_paise - OLD.cgst_paise,
+           sgst_paise = sgst_paise - OLD.sgst_paise
+     WHERE business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
+       AND segment = CASE WHEN trim(OLD.party_gstin) <> '' THEN 'b2b'
+                          WHEN OLD.is_inter_state <> 0 AND OLD.total_paise > 10000000
+                          THEN 'b2cl' ELSE 'b2c' END;
+    UPDATE gst_month_rates SET taxable_paise = taxable_paise -
+           (SELECT SUM(taxable_paise) FROM sales_invoice_items
+             WHERE invoice_id = OLD.id AND gst_rate_micro = gst_month_rates.rate_micro)
+     WHERE business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
+       AND rate_micro IN (SELECT gst_rate_micro FROM sales_invoice_items WHERE invoice_id = OLD.id);
+END;
+CREATE TRIGGER sales_invoices_gst_update
+AFTER UPDATE OF business_id, invoice_type, date, party_gstin, is_inter_state, subtotal_paise,
+                igst_paise, cgst_paise, sgst_paise, total_paise, deleted_at ON sales_invoices
+BEGIN
+    UPDATE gst_month_figures
+       SET documents = documents - 1, taxable_paise = taxable_paise - OLD.subtotal_paise,
+           igst_paise = igst_paise - OLD.igst_paise, cgst_paise = cgst_paise - OLD.cgst_paise,
+           sgst_paise = sgst_paise - OLD.sgst_paise
+     WHERE OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA'
+       AND business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
+       AND segment = CASE WHEN trim(OLD.party_gstin) <> '' THEN 'b2b'
+                          WHEN OLD.is_inter_state <> 0 AND OLD.total_paise > 10000000
+                          THEN 'b2cl' ELSE 'b2c' END;
+    UPDATE gst_month_rates SET taxable_paise = taxable_paise -
+           (SELECT SUM(taxable_paise) FROM sales_invoice_items
+             WHERE invoice_id = OLD.id AND gst_rate_micro = gst_month_rates.rate_micro)
+     WHERE OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA'
+       AND business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
+       AND rate_micro IN (SELECT gst_rate_micro FROM sales_invoice_items WHERE invoice_id = OLD.id);
+    INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                                   igst_paise, cgst_paise, sgst_paise)
+        SELECT NEW.business_id, substr(NEW.date, 1, 7),
+               CASE WHEN trim(NEW.party_gstin) <> '' THEN 'b2b'
+                    WHEN NEW.is_inter_state <> 0 AND NEW.total_paise > 10000000 THEN 'b2cl'
+                    ELSE 'b2c' END,
+               1, NEW.subtotal_paise, NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise
+         WHERE NEW.deleted_at IS NULL AND NEW.invoice_type <> 'PROFORMA'
+        ON CONFLICT (business_id, month, segment) DO UPDATE
+        SET documents = documents + 1, taxable_paise = taxable_paise + excluded.taxable_paise,
+            igst_paise = igst_paise + excluded.igst_paise,
+            cgst_paise = cgst_paise + excluded.cgst_paise,
+            sgst_paise = sgst_paise + excluded.sgst_paise;
+    INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
+        SELECT NEW.business_id, substr(NEW.date, 1, 7), gst_rate_micro, SUM(taxable_paise)
+          FROM sales_invoice_items
+         WHERE invoice_id = NEW.id AND NEW.deleted_at IS NULL AND NEW.invoice_type <> 'PROFORMA'
+         GROUP BY gst_rate_micro
+        ON CONFLICT (business_id, month, rate_micro) DO UPDATE
+        SET taxable_paise = taxable_paise + excluded.taxable_paise;
+END;
+CREATE TRIGGER sales_invoice_items_gst_insert AFTER INSERT ON sales_invoice_items BEGIN
+    INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
+        SELECT i.business_id, substr(i.date, 1, 7), NEW.gst_rate_micro, NEW.taxable_paise
+          FROM sales_invoices i
+         WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
+        ON CONFLICT (business_id, month, rate_micro) DO UPDATE
+        SET taxable_paise = taxable_paise + excluded.taxable_paise;
+END;
+CREATE TRIGGER sales_invoice_items_gst_delete AFTER DELETE ON sales_invoice_items BEGIN
+    UPDATE gst_month_rates SET taxable_paise = taxable_paise - OLD.taxable_paise
+     WHERE rate_micro = OLD.gst_rate_micro
+       AND (business_id, month) IN (
+           SELECT business_id, substr(date, 1, 7) FROM sales_invoices
+            WHERE id = OLD.invoice_id AND deleted_at IS NULL AND invoice_type <> 'PROFORMA');
+END;
+CREATE TRIGGER sales_invoice_items_gst_update
+AFTER UPDATE OF invoice_id, gst_rate_micro, taxable_paise ON sales_invoice_items BEGIN
+    UPDATE gst_month_rates SET taxable_paise = taxable_paise - OLD.taxable_paise
+     WHERE rate_micro = OLD.gst_rate_micro
+       AND (business_id, month) IN (
+           SELECT business_id, substr(date, 1, 7) FROM sales_invoices
+            WHERE id = OLD.invoice_id AND deleted_at IS NULL AND invoice_type <> 'PROFORMA');
+    INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
+        SELECT i.business_id, substr(i.date, 1, 7), NEW.gst_rate_micro, NEW.taxable_paise
+          FROM sales_invoices i
+         WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
+        ON CONFLICT (business_id, month, rate_micro) DO UPDATE
+        SET taxable_paise = taxable_paise + excluded.taxable_paise;
+END;
+CREATE TRIGGER purchase_bills_gst_insert AFTER INSERT ON purchase_bills
+WHEN NEW.deleted_at IS NULL BEGIN
+    INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                                   igst_paise, cgst_paise, sgst_paise)
+        VALUES (NEW.business_id, substr(NEW.date, 1, 7), 'bills', 1, NEW.subtotal_paise,
+                NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise)
+        ON CONFLICT (business_id, month, segment) DO UPDATE
+        SET documents = documents + 1, taxable_paise = taxable_paise + excluded.taxable_paise,
+            igst_paise = igst_paise + excluded.igst_paise,
+            cgst_paise = cgst_paise + excluded.cgst_paise,
+            sgst_paise = sgst_paise + excluded.sgst_paise;
+END;
+CREATE TRIGGER purchase_bills_gst_delete AFTER DELETE ON purchase_bills
+WHEN OLD.deleted_at IS NULL BEGIN
+    UPDATE gst_month_figures
+       SET documents = documents - 1, taxable_paise = taxable_paise - OLD.subtotal_paise,
+           igst_paise = igst_paise - OLD.igst_paise, cgst_paise = cgst_paise - OLD.cgst_paise,
+           sgst_paise = sgst_paise - OLD.sgst_paise
+     WHERE business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
+       AND segment = 'bills';
+END;
+CREATE TRIGGER purchase_bills_gst_update
+AFTER UPDATE OF business_id, date, subtotal_paise, igst_paise, cgst_paise, sgst_paise,
+                deleted_at ON purchase_bills BEGIN
+    UPDATE gst_month_figures
+       SET documents = documents - 1, taxable_paise = taxable_paise - OLD.subtotal_paise,
+           igst_paise = igst_paise - OLD.igst_paise, cgst_paise = cgst_paise - OLD.cgst_paise,
+           sgst_paise = sgst_paise - OLD.sgst_paise
+     WHERE OLD.deleted_at IS NULL AND business_id = OLD.business_id
+       AND month = substr(OLD.date, 1, 7) AND segment = 'bills';
+    INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                                   igst_paise, cgst_paise, sgst_paise)
+        SELECT NEW.business_id, substr(NEW.date, 1, 7), 'bills', 1, NEW.subtotal_paise,
+               NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise
+         WHERE NEW.deleted_at IS NULL
+        ON CONFLICT (business_id, month, segment) DO UPDATE
+        SET documents = documents + 1, taxable_paise = taxable_paise + excluded.taxable_paise,
+            igst_paise = igst_paise + excluded.igst_paise,
+            cgst_paise = cgst_paise + excluded.cgst_paise,
+            sgst_paise = sgst_paise + excluded.sgst_paise;
+END;
+)SQL"),
+        QString::fromUtf8(R"SQL(
+DELETE FROM gst_month_figures WHERE business_id = ?1;
+INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                               igst_paise, cgst_paise, sgst_paise)
+    SELECT business_id, substr(date, 1, 7),
+           CASE WHEN trim(party_gstin) <> '' THEN 'b2b'
+                WHEN is_inter_state <> 0 AND total_paise > 10000000 THEN 'b2cl'
+                ELSE 'b2c' END,
+           COUNT(*), SUM(subtotal_paise), SUM(igst_paise), SUM(cgst_paise), SUM(sgst_paise)
+      FROM sales_invoices
+     WHERE business_id = ?1 AND deleted_at IS NULL AND invoice_type <> 'PROFORMA'
+     GROUP BY 1, 2, 3;
+INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                               igst_paise, cgst_paise, sgst_paise)
+    SELECT business_id, substr(date, 1, 7), 'bills', COUNT(*), SUM(subtotal_paise),
+           SUM(igst_paise), SUM(cgst_paise), SUM(sgst_paise)
+      FROM purchase_bills WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY 1, 2;
+DELETE FROM gst_month_rates WHERE business_id = ?1;
+INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
+    SELECT i.business_id, substr(i.date, 1, 7), it.gst_rate_micro, SUM(it.taxable_paise)
+      FROM sales_invoice_items it JOIN sales_invoices i ON i.id = it.invoice_id
+     WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
+     GROUP BY 1, 2, 3;
+)SQL"),
+        {
+            {QStringLiteral("gst_month_figures"), QStringLiteral("gst_month_figures"),
+             QStringLiteral(
+                 "month, segment, documents, taxable_paise, igst_paise, cgst_paise, sgst_paise"),
+             QStringLiteral("business_id = ?1"),
+             QStringLiteral("documents, taxable_paise, igst_paise, cgst_paise, sgst_paise")},
+            {QStringLiteral("gst_month_rates"), QStringLiteral("gst_month_rates"),
+             QStringLiteral("month, rate_micro, taxable_paise"), QStringLiteral("business_id = ?1"),
+             QStringLiteral("taxable_paise")},
+        },
+    };
+}
+
+}  // namespace srv::running

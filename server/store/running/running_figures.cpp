@@ -1,0 +1,200 @@
+#include "store/running/running_figures.h"
+
+#include "core/database/sqlite_db.h"
+#include "store/running/areas.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <stdexcept>
+
+namespace srv {
+
+namespace {
+
+QList<RunningFigures::Trigger> parseTriggers(const RunningArea& area) {
+    static const QRegularExpression start(QStringLiteral(R"(^CREATE TRIGGER (\w+))"),
+                                          QRegularExpression::MultilineOption);
+    QList<RunningFigures::Trigger> out;
+    QList<QRegularExpressionMatch> found;
+    for (auto it = start.globalMatch(area.triggers); it.hasNext();) found << it.next();
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const qsizetype from = found[i].capturedStart();
+        const qsizetype to =
+            i + 1 < found.size() ? found[i + 1].capturedStart() : area.triggers.size();
+        const QString chunk = area.triggers.mid(from, to - from);
+        const qsizetype end = chunk.lastIndexOf(QLatin1String("END;"));
+        if (end < 0)
+            throw std::logic_error("running figures: a trigger without its END; in " +
+                                   area.name.toStdString());
+        out.append({found[i].captured(1), chunk.left(end + 3)});
+    }
+    return out;
+}
+
+QStringList parseStatements(const QString& script) {
+    static const QRegularExpression end(QStringLiteral(R"(;[ \t]*(\n|$))"));
+    static const QRegularExpression comment(QStringLiteral(R"(--[^\n]*)"));
+    QStringList out;
+    for (const QString& part : script.split(end)) {
+        if (!QString(part).remove(comment).trimmed().isEmpty())
+            out << part.trimmed();
+    }
+    return out;
+}
+
+// The areas as the server uses them: parsed once.
+struct Parsed {
+    const RunningArea* area;
+    QList<RunningFigures::Trigger> triggers;
+    QStringList rebuild;
+    QString digest;
+};
+
+const QList<Parsed>& parsed() {
+    static const QList<Parsed> all = [] {
+        QList<Parsed> out;
+        QSet<QString> names;
+        for (const RunningArea& area : RunningFigures::areas()) {
+            Parsed p{&area, parseTriggers(area), parseStatements(area.rebuild), {}};
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            hash.addData(area.name.toUtf8());
+            for (const RunningFigures::Trigger& t : p.triggers) {
+                if (names.contains(t.name))
+                    throw std::logic_error("running figures: trigger defined twice: " +
+                                           t.name.toStdString());
+                names.insert(t.name);
+                hash.addData(QByteArrayView("\n", 1));
+                hash.addData(t.sql.toUtf8());
+            }
+            hash.addData(QByteArrayView("\n--\n", 4));
+            hash.addData(p.rebuild.join(QLatin1Char('\n')).toUtf8());
+            p.digest = QString::fromLatin1(hash.result().toHex());
+            out.append(p);
+        }
+        return out;
+    }();
+    return all;
+}
+
+const Parsed& parsedArea(const RunningArea& area) {
+    for (const Parsed& p : parsed()) {
+        if (p.area == &area)
+            return p;
+    }
+    throw std::logic_error("running figures: an area not in the list");
+}
+
+QString quoted(const QString& name) {
+    QString n = name;
+    return QLatin1Char('"') + n.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+void rebuildParsed(SqliteDb& db, qint64 businessId, const Parsed& p) {
+    for (const QString& statement : p.rebuild)
+        db.execute(statement, statement.contains(QLatin1String("?1")) ? QVariantList{businessId}
+                                                                      : QVariantList{});
+}
+
+}  // namespace
+
+const QList<RunningArea>& RunningFigures::areas() {
+    static const QList<RunningArea> all = {
+        running::invoiceCosts(),    running::salesTotals(),      running::dayFigures(),
+        running::expenseDays(),     running::unpaidDueDays(),    running::partyBilled(),
+        running::purchaseFigures(), running::gstFigures(),       running::hsnFigures(),
+        running::bookTotals(),      running::bookMoves(),        running::paymentLists(),
+        running::chequeTotals(),    running::ledgerPostings(),   running::ledgerTotals(),
+        running::searchCopies(),    running::businessDefaults(), running::booksLock(),
+    };
+    return all;
+}
+
+QList<RunningFigures::Trigger> RunningFigures::triggersOf(const RunningArea& area) {
+    return parsedArea(area).triggers;
+}
+
+QString RunningFigures::digest(const RunningArea& area) {
+    return parsedArea(area).digest;
+}
+
+QString RunningFigures::digest() {
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const Parsed& p : parsed()) hash.addData(p.digest.toLatin1());
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QStringList RunningFigures::sync(SqliteDb& db) {
+    QHash<QString, QString> live;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger'")))
+        live.insert(r.value(QStringLiteral("name")).toString(),
+                    r.value(QStringLiteral("sql")).toString());
+    QHash<QString, QString> stored;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT area, digest FROM running_definitions")))
+        stored.insert(r.value(QStringLiteral("area")).toString(),
+                      r.value(QStringLiteral("digest")).toString());
+
+    QList<const Parsed*> stale;
+    QSet<QString> defined;
+    bool differs = stored.size() != parsed().size();
+    for (const Parsed& p : parsed()) {
+        bool asDefined = true;
+        for (const Trigger& t : p.triggers) {
+            defined.insert(t.name);
+            asDefined = asDefined && live.value(t.name) == t.sql;
+        }
+        const auto kept = stored.constFind(p.area->name);
+        if (!asDefined || (kept != stored.cend() && *kept != p.digest))
+            stale << &p;
+        differs = differs || !asDefined || kept == stored.cend() || *kept != p.digest;
+    }
+    for (auto it = live.cbegin(); it != live.cend(); ++it)
+        differs = differs || !defined.contains(it.key());
+    if (!differs)
+        return {};
+
+    QElapsedTimer timer;
+    timer.start();
+    QStringList rebuilt;
+    for (const Parsed* p : std::as_const(stale)) rebuilt << p->area->name;
+    qint64 businesses = 0;
+    db.transaction([&] {
+        for (auto it = live.cbegin(); it != live.cend(); ++it)
+            db.exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(it.key())));
+        for (const Parsed& p : parsed()) {
+            for (const Trigger& t : p.triggers) db.exec(t.sql);
+        }
+        if (!stale.isEmpty()) {
+            for (const QVariantMap& r :
+                 db.query(QStringLiteral("SELECT id FROM businesses ORDER BY id"))) {
+                const qint64 id = r.value(QStringLiteral("id")).toLongLong();
+                for (const Parsed* p : std::as_const(stale)) rebuildParsed(db, id, *p);
+                ++businesses;
+            }
+        }
+        db.exec(QStringLiteral("DELETE FROM running_definitions"));
+        for (const Parsed& p : parsed())
+            db.execute(
+                QStringLiteral("INSERT INTO running_definitions (area, digest) VALUES (?, ?)"),
+                {p.area->name, p.digest});
+    });
+    if (businesses > 0)
+        qInfo("Running figures rebuilt for %lld businesses in %lld ms: %s",
+              static_cast<long long>(businesses), static_cast<long long>(timer.elapsed()),
+              qPrintable(rebuilt.join(QStringLiteral(", "))));
+    return rebuilt;
+}
+
+void RunningFigures::rebuild(SqliteDb& db, qint64 businessId, const QStringList& which) {
+    for (const Parsed& p : parsed()) {
+        if (which.isEmpty() || which.contains(p.area->name))
+            rebuildParsed(db, businessId, p);
+    }
+}
+
+}  // namespace srv

@@ -129,8 +129,13 @@ private slots:
             << "name=XYZ type=other opening_balance=0";
         QTest::newRow("empty attribute skips")
             << "ledgers" << ledger(" NAME=\"\"", "<NAME>XYZ</NAME>") << party << "";
+        // Tally signs a debit below zero: the side written gives the sign of
+        // the signed form.
         QTest::newRow("opening with Dr")
             << "ledgers" << ledger(" NAME=\"A\"", "<OPENINGBALANCE>1,250.00 Dr</OPENINGBALANCE>")
+            << party << "name=A type=other opening_balance=-1250";
+        QTest::newRow("opening with Cr")
+            << "ledgers" << ledger(" NAME=\"A\"", "<OPENINGBALANCE> 1,250.00 cr </OPENINGBALANCE>")
             << party << "name=A type=other opening_balance=1250";
         QTest::newRow("negative opening")
             << "ledgers" << ledger(" NAME=\"A\"", "<OPENINGBALANCE>-1250.00</OPENINGBALANCE>")

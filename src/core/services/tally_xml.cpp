@@ -169,6 +169,20 @@ double cleaned(const QString& text, double fallback, bool keepMinus) {
     return cleaned(QByteArrayView(text.toUtf8()), fallback, keepMinus);
 }
 
+// A ledger's opening balance, signed as Tally signs it: a debit below zero.
+// Tally writes it signed ("-1250.00") or with its side ("1,250.00 Dr",
+// "1250 Cr"); the side, when written, decides the sign.
+double ledgerOpening(QByteArrayView text) {
+    QByteArrayView t = text.trimmed();
+    const QByteArrayView side = t.size() >= 2 ? t.last(2) : QByteArrayView();
+    const bool debit = side.compare("dr", Qt::CaseInsensitive) == 0;
+    const bool credit = side.compare("cr", Qt::CaseInsensitive) == 0;
+    if (!debit && !credit)
+        return cleaned(t, 0, true);
+    const double amount = std::abs(cleaned(t.chopped(2), 0, false));
+    return debit ? -amount : amount;
+}
+
 // The text, trimmed, as a number: tax rates are written plainly.
 double plain(const QString& text, double fallback) {
     bool ok = false;
@@ -204,7 +218,7 @@ std::optional<TallyPartyRecord> ledgerRecord(const Tree& t, int n) {
     r.phone = child(t, n, "LEDGERPHONE");
     r.email = child(t, n, "EMAIL");
     r.address = child(t, n, "ADDRESS");
-    r.openingBalance = cleaned(childBytes(t, n, "OPENINGBALANCE"), 0, true);
+    r.openingBalance = ledgerOpening(childBytes(t, n, "OPENINGBALANCE"));
     return r;
 }
 

@@ -212,6 +212,18 @@ Reply createJournalEntry(ActionContext& ctx) {
             .toLongLong();
     if (found != accountIds.size())
         throw ApiError(422, QStringLiteral("Ledger account not found"));
+    // Sundry Debtors and Creditors are the sums of the parties' balances: a
+    // voucher on them would move the total with no party to carry it.
+    const auto control = db.query(
+        QStringLiteral("SELECT name FROM ledger_accounts WHERE business_id = ? AND id IN (%1) "
+                       "AND system_key IN ('debtors', 'creditors') LIMIT 1")
+            .arg(marks.join(QLatin1Char(','))),
+        params);
+    if (!control.isEmpty())
+        throw ApiError(422, QStringLiteral("%1 holds what each party owes or is owed, so a "
+                                           "journal line cannot post to it. Record it as a "
+                                           "payment, invoice, bill or note of that party.")
+                                .arg(control.first().value(QStringLiteral("name")).toString()));
 
     const QString number =
         sales::nextNumber(db, business, QStringLiteral("journal"), QStringLiteral("JV"));

@@ -127,6 +127,30 @@ QVariantMap partyOf(ActionContext& ctx, qint64 id, const QString& type) {
     return rows.first();
 }
 
+// The one party of the business of that type whose name is `name` (in any
+// case, blanks around it ignored); 422 with what to do when there is none or
+// more than one.
+QVariantMap partyNamed(ActionContext& ctx, const QString& name, const QString& type) {
+    const bool vendor = type == QLatin1String("vendor");
+    if (name.isEmpty())
+        throw ApiError(422, vendor ? QStringLiteral("Choose the vendor this payment is made to.")
+                                   : QStringLiteral("Choose the customer this payment is from."));
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT id, name FROM parties WHERE business_id = ? AND type = ? "
+                       "AND trim(name) = ? COLLATE NOCASE LIMIT 2"),
+        {ctx.caller.businessId, type, name});
+    const QString kind = vendor ? QStringLiteral("vendor") : QStringLiteral("customer");
+    if (rows.isEmpty())
+        throw ApiError(422, QStringLiteral("No %1 is named \"%2\". Choose the %1 from the list, or "
+                                           "add them first.")
+                                .arg(kind, name));
+    if (rows.size() > 1)
+        throw ApiError(422, QStringLiteral("More than one %1 is named \"%2\". Choose the one "
+                                           "meant from the list.")
+                                .arg(kind, name));
+    return rows.first();
+}
+
 QString partyType(const ActionContext& ctx, const QString& key) {
     const QString type = ctx.param(key);
     if (type != QLatin1String("customer") && type != QLatin1String("vendor"))
@@ -201,22 +225,25 @@ Reply addPayment(ActionContext& ctx) {
     const bool advance = sales::flag(body.value(QStringLiteral("is_advance")));
     const QString date = isoDate(body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
-    QString mode = sales::trimmed(body, QStringLiteral("payment_mode"));
-    if (mode.isEmpty())
-        mode = QStringLiteral("Cash");
+    const QString mode = sales::paidMode(body, QStringLiteral("payment_mode"));
 
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     QString partyName = sales::trimmed(body, QStringLiteral("party_name"));
-    std::optional<qint64> partyId;
+    qint64 partyId = 0;
     const QJsonValue idValue = body.value(QStringLiteral("party_id"));
     if (!idValue.isUndefined() && !idValue.isNull() &&
         !(idValue.isString() && idValue.toString().trimmed().isEmpty())) {
-        const qint64 id = sales::requiredId(idValue, QStringLiteral("Invalid party id"));
-        const QVariantMap party = partyOf(ctx, id, partyKind);
-        partyId = id;
+        partyId = sales::requiredId(idValue, QStringLiteral("Invalid party id"));
+        const QVariantMap party = partyOf(ctx, partyId, partyKind);
         if (partyName.isEmpty())
             partyName = text(party, "name");
+    } else {
+        // Money from or to nobody in particular would sit in Sundry Debtors
+        // or Creditors with no party to carry it: a name alone must name one.
+        const QVariantMap party = partyNamed(ctx, partyName, partyKind);
+        partyId = number(party, "id");
+        partyName = text(party, "name");
     }
 
     // The allocations, summed per document; 0 is accepted and skipped.
@@ -262,16 +289,13 @@ Reply addPayment(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("The allocations (₹%1) are more than the amount "
                                            "received with TDS (₹%2)")
                                 .arg(moneyText(allocated), moneyText(amount + tds)));
-    if (!allocations.isEmpty() && !partyId)
-        throw ApiError(422, QStringLiteral("Choose the party whose invoices are settled"));
-
     // Each allocation within the due of that party's open document.
     QHash<qint64, OpenDoc> open;
-    if (partyId && !allocations.isEmpty()) {
+    if (!allocations.isEmpty()) {
         DocFilter chosen;
         for (const auto& a : allocations) chosen.ids << a.first;
         for (const OpenDoc& d :
-             receipt ? openInvoices(db, *partyId, chosen) : openBills(db, *partyId, chosen))
+             receipt ? openInvoices(db, partyId, chosen) : openBills(db, partyId, chosen))
             open.insert(d.id, d);
     }
     for (const auto& [id, paise] : allocations) {
@@ -292,11 +316,11 @@ Reply addPayment(ActionContext& ctx) {
                        "amount_paise, mode, reference, notes, tds_section, tds_rate_micro, "
                        "tds_amount_paise, advance_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                        "?, ?)"),
-        {business, direction, partyId ? QVariant(*partyId) : QVariant(), partyName, date, amount,
-         mode, sales::trimmed(body, QStringLiteral("reference")),
+        {business, direction, partyId, partyName, date, amount, mode,
+         sales::trimmed(body, QStringLiteral("reference")),
          sales::trimmed(body, QStringLiteral("notes")),
          tds > 0 ? sales::trimmed(body, QStringLiteral("tds_section")) : QString(),
-         tds > 0 && rate ? rate->units() : qint64(0), tds, partyId ? left : qint64(0)});
+         tds > 0 && rate ? rate->units() : qint64(0), tds, left});
     const qint64 paymentId = db.lastInsertRowId();
     for (const auto& [id, paise] : allocations) {
         db.execute(QStringLiteral("INSERT INTO payment_allocations (payment_id, doc_type, doc_id, "
@@ -309,8 +333,7 @@ Reply addPayment(ActionContext& ctx) {
             {paise, id});
     }
     // Settled and advanced alike lower what the party owes or is owed.
-    if (partyId)
-        PartyBalances::move(db, business, *partyId, -(amount + tds));
+    PartyBalances::move(db, business, partyId, -(amount + tds));
 
     QJsonArray settled;
     for (const auto& [id, paise] : allocations) {
@@ -326,7 +349,7 @@ Reply addPayment(ActionContext& ctx) {
                      {{QStringLiteral("payment_id"), paymentId},
                       {QStringLiteral("amount"), rupees(amount)},
                       {QStringLiteral("tds_amount"), rupees(tds)},
-                      {QStringLiteral("advance"), rupees(partyId ? left : 0)},
+                      {QStringLiteral("advance"), rupees(left)},
                       {QStringLiteral("invoices"), settled}});
 }
 

@@ -139,7 +139,13 @@ Reply restoreInvoice(ActionContext& ctx) {
     db.execute(QStringLiteral("UPDATE sales_invoices SET deleted_at = NULL, "
                               "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {id});
-    // The payments deleted with it (in the same moment or a second later).
+    // The payments deleted with it (in the same moment or a second later) by
+    // an earlier version; payments kept as the customer's advance are live.
+    const qint64 returned =
+        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM invoice_payments "
+                                 "WHERE invoice_id = ? AND deleted_at >= ?"),
+                  {id, deletedAt})
+            .toLongLong();
     db.execute(QStringLiteral("UPDATE invoice_payments SET deleted_at = NULL "
                               "WHERE invoice_id = ? AND deleted_at >= ?"),
                {id, deletedAt});
@@ -151,11 +157,12 @@ Reply restoreInvoice(ActionContext& ctx) {
                          -l.value(QStringLiteral("quantity_micro")).toLongLong());
     BatchStock::allocateSale(db, business, id);
     resellSerials(db, business, id);
+    // The customer owes the total again, less the payments that come back
+    // with it (those kept live already lowered the balance).
     const qint64 total = inv.value(QStringLiteral("total_paise")).toLongLong();
-    const qint64 paid = inv.value(QStringLiteral("paid_paise")).toLongLong();
     if (Figures::asksPayment(inv.value(QStringLiteral("invoice_type")).toString()))
         PartyBalances::move(db, business, inv.value(QStringLiteral("customer_id")).toLongLong(),
-                            total - paid);
+                            total - returned);
     return Reply::ok(
         QStringLiteral("Invoice %1 restored").arg(number),
         {{QStringLiteral("invoice"),

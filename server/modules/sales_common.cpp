@@ -56,6 +56,17 @@ bool isCredit(const QString& mode) {
     return mode.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0;
 }
 
+QString paidMode(const QJsonObject& body, const QString& key) {
+    const QString mode = trimmed(body, key);
+    if (mode.isEmpty())
+        return QStringLiteral("Cash");
+    if (isCredit(mode))
+        throw ApiError(422, QStringLiteral("A payment is money received or paid, so it cannot be "
+                                           "on Credit. Choose Cash, UPI, Card, Bank Transfer or "
+                                           "Cheque."));
+    return mode;
+}
+
 double microNumber(qint64 units) {
     return Money::fromUnits(units).toDouble();
 }

@@ -50,6 +50,10 @@ QString today(const ActionContext& ctx);
 QString trimmed(const QJsonObject& body, const QString& key);
 // The payment mode "Credit" (any case): nothing is paid at the document's date.
 bool isCredit(const QString& mode);
+// The mode of money that moved (a payment, an advance, an expense) under
+// `key` of the body: blank is "Cash"; "Credit" is refused (422), as a payment
+// on credit moved no money and no book could say where it went.
+QString paidMode(const QJsonObject& body, const QString& key);
 
 // Hands each object of the body's `items` to `read`, in order; 422 when
 // `items` is not a non-empty list, or at the first entry that is not an object.

@@ -582,9 +582,7 @@ Reply recordPayment(ActionContext& ctx) {
     const qint64 amountPaise = toPaise(*amount);
     if (amountPaise <= 0)
         throw ApiError(422, QStringLiteral("Amount must be more than 0"));
-    QString mode = trimmed(ctx.body, QStringLiteral("mode"));
-    if (mode.isEmpty())
-        mode = QStringLiteral("Cash");
+    const QString mode = paidMode(ctx.body, QStringLiteral("mode"));
     const QString date = isoDate(ctx.body.value(QStringLiteral("payment_date")), today(ctx),
                                  QStringLiteral("Payment date must be a date (YYYY-MM-DD)"));
 
@@ -646,19 +644,18 @@ Reply deleteInvoice(ActionContext& ctx) {
                                            "Delete the credit note first.")
                                 .arg(note, number));
 
-    // Kept for restoring; its payments go with it, so the balance loses the due.
+    // Kept for restoring. What was paid on it stays: the money was received,
+    // so it stays in the cash or bank book and on the customer's account as
+    // an advance (the balance loses the whole total, not just the due), and
+    // a restore settles the invoice with it again.
     db.execute(QStringLiteral("UPDATE sales_invoices SET deleted_at = "
                               "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
-               {id});
-    db.execute(QStringLiteral("UPDATE invoice_payments SET deleted_at = "
-                              "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
-                              "WHERE invoice_id = ? AND deleted_at IS NULL"),
                {id});
     moveLineStock(db, business, id, +1);
     releaseSerials(db, id);
     PartyBalances::move(
         db, business, inv.value(QStringLiteral("customer_id")).toLongLong(),
-        -balanceDue(inv.value(QStringLiteral("invoice_type")).toString(), total, paid));
+        -balanceDue(inv.value(QStringLiteral("invoice_type")).toString(), total, 0));
     // Orders and challans it billed can be billed again.
     db.execute(QStringLiteral("UPDATE sales_orders SET status = 'PENDING', invoice_id = NULL "
                               "WHERE invoice_id = ? AND business_id = ?"),

@@ -124,13 +124,20 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
 
     const qint64 customerId = inv.value(QStringLiteral("customer_id")).toLongLong();
     const qint64 amount = inv.value(QStringLiteral("total_paise")).toLongLong();
+    // Dated as sent (a note replayed from the offline queue belongs to the
+    // day it was made), today when no date comes; never before its invoice.
+    const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
+                                 QStringLiteral("Date must be a date (YYYY-MM-DD)"));
+    if (date < inv.value(QStringLiteral("date")).toString())
+        throw ApiError(422, QStringLiteral("A credit note cannot be dated before its invoice %1.")
+                                .arg(invoiceNumber));
     const QString number = nextCreditNumber(ctx);
     // It takes back the invoice's taxable value from sales, its total from the balance.
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
                               "customer_name, date, amount_paise, taxable_paise, reason, "
                               "invoice_ref, invoice_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {business, number, customerId, inv.value(QStringLiteral("party_name")), today(ctx),
-                amount, inv.value(QStringLiteral("subtotal_paise")).toLongLong(),
+               {business, number, customerId, inv.value(QStringLiteral("party_name")), date, amount,
+                inv.value(QStringLiteral("subtotal_paise")).toLongLong(),
                 trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber, invoiceId});
     const qint64 noteId = db.lastInsertRowId();
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "

@@ -571,9 +571,7 @@ Reply importPayment(ActionContext& ctx) {
     if (amount <= 0)
         throw ApiError(422, QStringLiteral("Amount must be greater than zero"));
     const QString date = voucherDate(body);
-    QString mode = trimmed(body, QStringLiteral("payment_mode"));
-    if (mode.isEmpty())
-        mode = QStringLiteral("Cash");
+    const QString mode = sales::paidMode(body, QStringLiteral("payment_mode"));
     const QString reference = trimmed(body, QStringLiteral("reference"));
 
     SqliteDb& db = ctx.db();

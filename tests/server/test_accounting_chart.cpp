@@ -209,12 +209,22 @@ private slots:
         QCOMPARE(post("add_bank", {{"name", "  "}}, token).status, 422);
 
         // A bank-mode receipt moves the first account; cash moves none.
+        const qint64 customer =
+            m_server.addParty(token, QStringLiteral("customer"), QStringLiteral("Walk-in"));
         QCOMPARE(post("add_payment",
-                      {{"type", "receipt"}, {"amount", "1000"}, {"payment_mode", "UPI"}}, token)
+                      {{"type", "receipt"},
+                       {"party_id", customer},
+                       {"amount", "1000"},
+                       {"payment_mode", "UPI"}},
+                      token)
                      .status,
                  200);
         QCOMPARE(post("add_payment",
-                      {{"type", "receipt"}, {"amount", "300"}, {"payment_mode", "Cash"}}, token)
+                      {{"type", "receipt"},
+                       {"party_id", customer},
+                       {"amount", "300"},
+                       {"payment_mode", "Cash"}},
+                      token)
                      .status,
                  200);
         QJsonArray list = banks(token);

@@ -304,7 +304,7 @@ private slots:
     }
 
     // Deleting gives the stock and the balance back; restoring takes them
-    // again, once, with the payments deleted with the invoice.
+    // again, once; what was paid stays on the customer's account between.
     void aRestoredInvoiceMovesStockAndBalanceOnce() {
         const Shop shop = newShop(QStringLiteral("restore"));
         const HttpResult created = createInvoice(shop, "2026-06-01");
@@ -341,7 +341,8 @@ private slots:
         QCOMPARE(stock(shop), 8.0);
         QCOMPARE(balance(shop), 236.0);
 
-        // A part payment goes and comes back with its invoice.
+        // A part payment stays the customer's while its invoice is deleted,
+        // and settles it again when it comes back.
         QCOMPARE(m_server
                      .post(kSales + "record_payment",
                            {{"invoice_id", QString::number(id)},
@@ -353,7 +354,7 @@ private slots:
                  200);
         QCOMPARE(balance(shop), 136.0);
         QCOMPARE(deleteInvoice(shop, id).status, 200);
-        QCOMPARE(balance(shop), 0.0);
+        QCOMPARE(balance(shop), -100.0);
         QCOMPARE(restore(shop, id).status, 200);
         QCOMPARE(balance(shop), 136.0);
         const QJsonObject detail =

@@ -201,8 +201,9 @@ private slots:
     }
 
     // What the allocations leave over, or a whole payment marked as advance,
-    // is the party's advance; a payment by name moves no balance.
-    void leftOverIsTheAdvanceAndNamesMoveNothing() {
+    // is the party's advance; a payment by name alone is the named party's,
+    // and a name that names none is refused.
+    void leftOverIsTheAdvanceAndANameMustNameAParty() {
         Shop shop = newShop();
         HttpResult r = post(shop, "/accounting.php?action=add_payment",
                             receipt(shop, 1000, {allocation(shop.invoices[0], 600)}));
@@ -213,19 +214,20 @@ private slots:
         QCOMPARE(r.status, 200);
         QCOMPARE(balance(shop, shop.customer), 2300.0 - 1250);
 
-        r = post(shop, "/accounting.php?action=add_payment",
-                 {{"type", "payment"},
-                  {"party_name", "Tea stall"},
-                  {"party_type", "vendor"},
-                  {"amount", 75},
-                  {"payment_mode", "Cash"},
-                  {"is_advance", 1}});
+        QJsonObject byName{{"type", "payment"},      {"party_name", "Tea stall"},
+                           {"party_type", "vendor"}, {"amount", 75},
+                           {"payment_mode", "Cash"}, {"is_advance", 1}};
+        r = post(shop, "/accounting.php?action=add_payment", byName);
+        QCOMPARE(r.status, 422);
+        QCOMPARE(num(get(shop, "/accounting.php?action=payments&type=payment"), "total"), 0.0);
+        byName.insert("party_name", "vijay supplies");
+        r = post(shop, "/accounting.php?action=add_payment", byName);
         QCOMPARE(r.status, 200);
-        QCOMPARE(balance(shop, shop.vendor), 0.0);
+        QCOMPARE(balance(shop, shop.vendor), -75.0);
         const QJsonObject out = get(shop, "/accounting.php?action=payments&type=payment");
         QCOMPARE(num(out, "total"), 75.0);
         QCOMPARE(out.value("data").toArray().first().toObject().value("party_name").toString(),
-                 QStringLiteral("Tea stall"));
+                 QStringLiteral("Vijay Supplies"));
     }
 
     // A payment out settles the vendor's open bills, a page at a time.
@@ -355,7 +357,7 @@ private slots:
         post(shop, "/accounting.php?action=add_payment", body);
         body = receipt(shop, 20, {});
         body.remove("party_id");
-        body.insert("party_name", "Walk-in Bharat");
+        body.insert("party_name", "bharat stores");
         body.insert("date", "2023-12-31");
         post(shop, "/accounting.php?action=add_payment", body);
         post(shop, "/purchase.php?action=record_vendor_advance",
@@ -369,7 +371,7 @@ private slots:
         QCOMPARE(rows[0].toObject().value("reference").toString(), QStringLiteral("CHQ-7"));
         QCOMPARE(rows[1].toObject().value("payment_mode").toString(), QStringLiteral("UPI"));
         QCOMPARE(rows[2].toObject().value("party_name").toString(),
-                 QStringLiteral("Walk-in Bharat"));
+                 QStringLiteral("Bharat Stores"));
 
         in = get(shop, "/accounting.php?action=payments&type=receipt&page=2&limit=2");
         QCOMPARE(in.value("data").toArray().size(), 1);

@@ -198,11 +198,13 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("allowed");
+        QTest::addColumn<int>("allowedStatus");
         struct Row {
             const char* method;
             const char* path;
             const char* body;
             const char* lowest;
+            int allowedStatus = 200;
         };
         const Row rows[] = {
             {"GET", "/parties.php?action=list&type=vendor", "", "staff"},
@@ -213,9 +215,11 @@ private slots:
             {"GET", "/settings.php?action=export_settings", "", "owner"},
             {"GET", "/settings.php?action=backup", "", "owner"},
             {"GET", "/auth.php?action=list_companies", "", "staff"},
+            // The shop has no customer of that name: a role let through is
+            // refused for the body, not for the role.
             {"POST", "/accounting.php?action=add_payment",
              R"({"type":"receipt","party_name":"Walk-in","amount":"10","is_advance":1})",
-             "accountant"},
+             "accountant", 422},
             {"GET", "/accounting.php?action=payments&type=receipt", "", "accountant"},
             {"POST", "/auth.php?action=logout", "{}", "staff"},
         };
@@ -224,7 +228,8 @@ private slots:
             for (int rank = 0; rank < kRoles.size(); ++rank) {
                 QTest::addRow("%s %s as %s", row.method, row.path, qPrintable(kRoles[rank]))
                     << QString::fromLatin1(row.method) << QString::fromLatin1(row.path)
-                    << QByteArray(row.body) << kRoles[rank] << (rank >= lowest);
+                    << QByteArray(row.body) << kRoles[rank] << (rank >= lowest)
+                    << row.allowedStatus;
             }
         }
     }
@@ -234,12 +239,13 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, role);
         QFETCH(bool, allowed);
+        QFETCH(int, allowedStatus);
         const QString token =
             m_server.registerAndLogin(QStringLiteral("U"), nextEmail(), QStringLiteral("secret1"),
                                       QStringLiteral("Shop"), role);
         const HttpResult r = m_server.request(method, path, body, token);
         if (allowed) {
-            QCOMPARE(r.status, 200);
+            QCOMPARE(r.status, allowedStatus);
         } else {
             QCOMPARE(r.status, 403);
             QCOMPARE(r.json.value(QStringLiteral("message")).toString(), kForbidden);

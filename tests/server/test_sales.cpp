@@ -366,12 +366,13 @@ private slots:
         QCOMPARE(obj(detail(id, shop.token), "invoice").value(QStringLiteral("invoice_number")),
                  QJsonValue(QStringLiteral("INV-0001")));
 
-        // A partly paid invoice can be deleted: stock back, payments void, balance back.
+        // A partly paid invoice can be deleted: stock back, and what was paid
+        // stays on the customer's account as an advance.
         QCOMPARE(pay(id, 9.0, shop.token).status, 200);
         QCOMPARE(balance(shop), 50.0);
         QCOMPARE(del(QStringLiteral("delete_invoice"), id, shop.token).status, 200);
         QCOMPARE(stock(tracked), 100.0);
-        QCOMPARE(balance(shop), 0.0);
+        QCOMPARE(balance(shop), -9.0);
         QCOMPARE(detail(id, shop.token).status, 404);
         QCOMPARE(list(QStringLiteral("invoices"), shop.token).json.value("total").toInteger(), 0);
         QCOMPARE(del(QStringLiteral("delete_invoice"), id, shop.token).status, 404);

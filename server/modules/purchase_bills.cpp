@@ -9,9 +9,11 @@
 // quantities wrong.
 
 #include "core/database/sqlite_db.h"
+#include "core/utils/place_of_supply.h"
 #include "modules/purchase_common.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/business_settings.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
@@ -104,8 +106,13 @@ BillDraft readDraft(ActionContext& ctx) {
     d.paymentMode = trimmed(b, QStringLiteral("payment_mode"));
     if (d.paymentMode.isEmpty())
         d.paymentMode = QStringLiteral("Cash");
-    d.interState = flag(b.value(QStringLiteral("is_inter_state")));
     d.interStateManual = flag(b.value(QStringLiteral("is_inter_state_manual")));
+    // The GST type follows the two states unless the user set it by hand;
+    // the flag sent decides only when a state is unknown.
+    d.interState = flag(b.value(QStringLiteral("is_inter_state")));
+    if (!d.interStateManual)
+        d.interState =
+            interStateByPlace(ctx.db(), ctx.caller.businessId, d.vendor).value_or(d.interState);
     d.roundOff = flag(b.value(QStringLiteral("round_off")));
     d.notes = trimmed(b, QStringLiteral("notes"));
     d.tdsSection = trimmed(b, QStringLiteral("tds_section"));
@@ -362,11 +369,6 @@ qint64 positiveAmount(const QJsonValue& value) {
     return *amount;
 }
 
-QString modeOf(const QJsonObject& body, const QString& key) {
-    const QString mode = trimmed(body, key);
-    return mode.isEmpty() ? QStringLiteral("Cash") : mode;
-}
-
 // Both shapes the client sends: {invoice_id int, amount number, mode,
 // payment_date} and {invoice_id text, amount text, mode} without a date.
 Reply recordPayment(ActionContext& ctx) {
@@ -375,7 +377,7 @@ Reply recordPayment(ActionContext& ctx) {
     const qint64 amount = positiveAmount(ctx.body.value(QStringLiteral("amount")));
     const QString date = isoDate(ctx.body.value(QStringLiteral("payment_date")), today(ctx),
                                  QStringLiteral("Payment date must be a date (YYYY-MM-DD)"));
-    payBill(ctx, id, amount, modeOf(ctx.body, QStringLiteral("mode")), date);
+    payBill(ctx, id, amount, sales::paidMode(ctx.body, QStringLiteral("mode")), date);
     return Reply::ok(QStringLiteral("Payment recorded"),
                      {{QStringLiteral("invoice"), savedBill(ctx.db(), id)}});
 }
@@ -383,14 +385,14 @@ Reply recordPayment(ActionContext& ctx) {
 Reply recordVendorAdvance(ActionContext& ctx) {
     const Vendor v = vendor(ctx, ctx.body.value(QStringLiteral("vendor_id")));
     const qint64 amount = positiveAmount(ctx.body.value(QStringLiteral("amount")));
+    const QString mode = sales::paidMode(ctx.body, QStringLiteral("mode"));
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     db.execute(QStringLiteral("INSERT INTO vendor_payments (business_id, vendor_id, kind, date, "
                               "amount_paise, mode, notes) VALUES (?, ?, 'advance', ?, ?, ?, ?)"),
-               {business, v.id, date, amount, modeOf(ctx.body, QStringLiteral("mode")),
-                trimmed(ctx.body, QStringLiteral("notes"))});
+               {business, v.id, date, amount, mode, trimmed(ctx.body, QStringLiteral("notes"))});
     PartyBalances::move(db, business, v.id, -amount);
     return Reply::ok(
         QStringLiteral("Advance recorded"),
@@ -428,14 +430,14 @@ Reply listExpenses(ActionContext& ctx) {
 
 Reply addExpense(ActionContext& ctx) {
     const qint64 amount = positiveAmount(ctx.body.value(QStringLiteral("amount")));
+    const QString mode = sales::paidMode(ctx.body, QStringLiteral("payment_mode"));
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     SqliteDb& db = ctx.db();
     db.execute(QStringLiteral("INSERT INTO expenses (business_id, date, category, description, "
                               "payment_mode, amount_paise) VALUES (?, ?, ?, ?, ?, ?)"),
                {ctx.caller.businessId, date, trimmed(ctx.body, QStringLiteral("category")),
-                trimmed(ctx.body, QStringLiteral("description")),
-                modeOf(ctx.body, QStringLiteral("payment_mode")), amount});
+                trimmed(ctx.body, QStringLiteral("description")), mode, amount});
     return Reply::ok(QStringLiteral("Expense added"));
 }
 
@@ -461,6 +463,23 @@ Vendor vendor(ActionContext& ctx, const QJsonValue& value) {
     return v;
 }
 
+std::optional<bool> interStateByPlace(SqliteDb& db, qint64 businessId, const Vendor& v) {
+    const auto rows =
+        db.query(QStringLiteral("SELECT gstin, state FROM businesses WHERE id = ?"), {businessId});
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QJsonObject business{
+        {QStringLiteral("gstin"), rows.first().value(QStringLiteral("gstin")).toString()},
+        {QStringLiteral("state"), rows.first().value(QStringLiteral("state")).toString()}};
+    return PlaceOfSupply::isInterState(business, v.gstin, v.state);
+}
+
+bool roundOffSetting(SqliteDb& db, qint64 businessId) {
+    return BusinessSettings::effective(db, businessId)
+               .value(QStringLiteral("round_off_enabled"))
+               .toString() == QLatin1String("1");
+}
+
 qint64 BillTotals::totalPaise() const {
     return toPaise(totals.grandTotal);
 }
@@ -478,11 +497,12 @@ BillTotals billTotals(const BillDraft& d) {
         in.gstRate = l.gstRate;
         lines << in;
     }
+    // Stored as the bill form showed it; TDS on the taxable subtotal only.
+    const BillFigures f = InvoiceMath::storedBill(lines, d.interState, d.roundOff,
+                                                  d.tdsSection.isEmpty() ? Money() : d.tdsRate);
     BillTotals bt;
-    bt.totals = InvoiceMath::storedQuotation(lines, d.interState, d.roundOff);
-    // TDS is taken on the taxable subtotal only, rounded to the paisa.
-    bt.tdsAmount =
-        d.tdsSection.isEmpty() ? Money() : InvoiceMath::tcsAmount(bt.totals.subtotal, d.tdsRate);
+    bt.totals = f.totals;
+    bt.tdsAmount = f.tds;
     return bt;
 }
 

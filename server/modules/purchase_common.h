@@ -78,6 +78,13 @@ qint64 availableAdvancePaise(SqliteDb& db, qint64 businessId, qint64 vendorId);
 // Draws the vendor's advance onto the bill's due; returns the amount applied.
 qint64 applyAdvance(ActionContext& ctx, qint64 billId, const QString& date);
 
+// Whether a bill from the vendor crosses states, by the place-of-supply rule
+// the bill form applies (GSTINs first, else state names); none when either
+// side's state is unknown.
+std::optional<bool> interStateByPlace(SqliteDb& db, qint64 businessId, const Vendor& v);
+// The business's round-off setting, for bills made without the form.
+bool roundOffSetting(SqliteDb& db, qint64 businessId);
+
 // The bill's list row (and the head of its detail).
 QJsonObject billJson(const QVariantMap& row);
 QJsonObject savedBill(SqliteDb& db, qint64 id);

@@ -366,21 +366,6 @@ QList<QPair<QVariantMap, Money>> askedLines(ActionContext& ctx, qint64 orderId) 
     return out;
 }
 
-// The business's state from its settings of record, to tell an inter-state
-// bill: the GSTIN's state code first, else the state names.
-bool isInterState(SqliteDb& db, qint64 businessId, const Vendor& v) {
-    const auto rows =
-        db.query(QStringLiteral("SELECT gstin, state FROM businesses WHERE id = ?"), {businessId});
-    if (rows.isEmpty())
-        return false;
-    const QString ownGstin = rows.first().value(QStringLiteral("gstin")).toString();
-    if (ownGstin.size() >= 2 && v.gstin.size() >= 2)
-        return ownGstin.left(2) != v.gstin.left(2);
-    const QString ownState = rows.first().value(QStringLiteral("state")).toString().trimmed();
-    return !ownState.isEmpty() && !v.state.trimmed().isEmpty() &&
-           ownState.compare(v.state.trimmed(), Qt::CaseInsensitive) != 0;
-}
-
 void refreshOrderStatus(SqliteDb& db, qint64 orderId) {
     const auto r = db.query(QStringLiteral("SELECT SUM(quantity_micro) AS q, "
                                            "SUM(MIN(received_micro, quantity_micro)) AS r "
@@ -423,7 +408,8 @@ Reply receiveGoods(ActionContext& ctx) {
     if (d.paymentMode.isEmpty())
         d.paymentMode = QStringLiteral("Credit");
     d.notes = trimmed(ctx.body, QStringLiteral("notes"));
-    d.interState = isInterState(db, ctx.caller.businessId, d.vendor);
+    d.interState = interStateByPlace(db, ctx.caller.businessId, d.vendor).value_or(false);
+    d.roundOff = roundOffSetting(db, ctx.caller.businessId);
     d.purchaseOrderId = orderId;
     for (const auto& [line, quantity] : asked) {
         const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();

@@ -315,9 +315,11 @@ private slots:
     }
 
     // Without a connection the payment is kept and counts as saved; it
-    // reaches the server once when the queue is replayed.
+    // reaches the server once when the queue is replayed, where the name
+    // typed finds its vendor.
     void offlinePaymentIsQueuedAndReplayedOnce() {
         signIn();
+        post("/parties.php?action=add", {{"type", "vendor"}, {"name", "Tea Stall"}});
         m_nav->push(QStringLiteral("/payment-out/add"));
         AddPaymentScreen* form = currentForm();
         QVERIFY(form);

@@ -359,6 +359,72 @@ private slots:
         QCOMPARE(t.grandTotal.toString(), QStringLiteral("1.16"));
     }
 
+    // A bill is stored at the grand total and TDS its form showed: the exact
+    // figures rounded once, whatever the paisa fractions of its lines.
+    void storedBillIsWhatTheFormShows_data() {
+        QTest::addColumn<QString>("lineText");
+        QTest::addColumn<bool>("inter");
+        QTest::addColumn<bool>("roundOff");
+        QTest::addColumn<QString>("tdsRate");
+        QTest::addColumn<QString>("subtotal");
+        QTest::addColumn<QString>("gst");
+        QTest::addColumn<QString>("grand");
+        QTest::addColumn<QString>("tds");
+        // Exact total 11.815517: the form shows 11.82, so the GST is 1.81.
+        QTest::newRow("2.345 kg at 4.27, 18 %") << "2.345*4.27@18" << false << false << "0"
+                                                << "10.01"
+                                                << "1.81"
+                                                << "11.82"
+                                                << "0";
+        // TDS on the exact subtotal 100.045: 10.0045 shows as 10.00.
+        QTest::newRow("TDS 10 % on 100.045") << "1*100.045@0" << false << false << "10"
+                                             << "100.05"
+                                             << "0"
+                                             << "100.05"
+                                             << "10";
+        QTest::newRow("worked figures, round-off and 194Q")
+            << "3*33.33@18" << false << true << "0.1"
+            << "99.99"
+            << "18"
+            << "118"
+            << "0.1";
+        QTest::newRow("between states, two lines")
+            << "2.345*4.27@18;1*0.333@5" << true << false << "0"
+            << "10.35"
+            << "1.82"
+            << "12.17"
+            << "0";
+    }
+    void storedBillIsWhatTheFormShows() {
+        QFETCH(QString, lineText);
+        QFETCH(bool, inter);
+        QFETCH(bool, roundOff);
+        QFETCH(QString, tdsRate);
+        const QList<InvoiceLineInput> in = lines(lineText);
+        const BillFigures shown = InvoiceMath::bill(in, inter, roundOff, M(tdsRate));
+        const BillFigures stored = InvoiceMath::storedBill(in, inter, roundOff, M(tdsRate));
+        const InvoiceTotals& t = stored.totals;
+        QTEST(t.subtotal.toString(), "subtotal");
+        QTEST(t.totalGst.toString(), "gst");
+        QTEST(t.grandTotal.toString(), "grand");
+        QTEST(stored.tds.toString(), "tds");
+        QCOMPARE(t.grandTotal, shown.totals.grandTotal.round(2));
+        QCOMPARE(stored.tds, shown.tds);
+        QCOMPARE(stored.payable, t.grandTotal - stored.tds);
+        // Stored to the paisa and reconciled, line by line and in the header.
+        Money taxable, gst;
+        for (const auto& a : t.lines) {
+            QCOMPARE(a.gst, a.gst.round(2));
+            QCOMPARE(a.cgst + a.sgst + a.igst, a.gst);
+            taxable += a.taxable;
+            gst += a.gst;
+        }
+        QCOMPARE(taxable, t.subtotal);
+        QCOMPARE(gst, t.totalGst);
+        QCOMPARE(t.cgst + t.sgst + t.igst, t.totalGst);
+        QCOMPARE(t.subtotal + t.totalGst + t.roundOff, t.grandTotal);
+    }
+
     void quotationIgnoresDiscountsAndTcs_data() {
         QTest::addColumn<QString>("lineText");
         QTest::addColumn<bool>("roundOff");

@@ -166,25 +166,19 @@ Customer PurchaseBillEntry::asParty(const Vendor& vendor) {
 }
 
 InvoiceTotals PurchaseBillEntry::totals() const {
-    QList<InvoiceLineInput> lines;
-    lines.reserve(items.size());
-    for (const DocumentLine& l : items) lines << l.mathInput();
-    return InvoiceMath::quotation(lines, isInterState, roundOff);
+    return figures().totals;
 }
 
 Money PurchaseBillEntry::tdsAmount() const {
-    if (tdsSection.isEmpty())
-        return Money();
-    return InvoiceMath::tcsAmount(totals().subtotal, typedNumberOr(tdsRateText, 0));
+    return figures().tds;
 }
 
 PurchaseBillFigures PurchaseBillEntry::figures() const {
-    PurchaseBillFigures f;
-    f.totals = totals();
-    if (!tdsSection.isEmpty())
-        f.tds = InvoiceMath::tcsAmount(f.totals.subtotal, typedNumberOr(tdsRateText, 0));
-    f.payable = f.totals.grandTotal - f.tds;
-    return f;
+    QList<InvoiceLineInput> lines;
+    lines.reserve(items.size());
+    for (const DocumentLine& l : items) lines << l.mathInput();
+    return InvoiceMath::bill(lines, isInterState, roundOff,
+                             tdsSection.isEmpty() ? Money() : typedNumberOr(tdsRateText, 0));
 }
 
 void PurchaseBillEntry::chooseTdsSection(const QString& code) {

@@ -86,12 +86,8 @@ struct PurchaseBillCreateReply {
 };
 
 // The bill's figures: the document totals, the TDS on the taxable amount and
-// what is left to pay the vendor.
-struct PurchaseBillFigures {
-    InvoiceTotals totals;
-    Money tds;
-    Money payable;
-};
+// what is left to pay the vendor (the server stores them by the same rule).
+using PurchaseBillFigures = BillFigures;
 
 class PurchaseBillEntry : public DocumentEntry {
 public:

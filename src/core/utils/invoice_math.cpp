@@ -69,8 +69,9 @@ QList<Money> allocate(Money total, const QList<Money>& parts) {
     return out;
 }
 
-// Lines and the sums over them, to the paisa (see InvoiceMath::storedInvoice).
-InvoiceTotals toPaisa(const InvoiceTotals& exact, bool interState) {
+// Lines and the sums over them, to the paisa (see InvoiceMath::storedInvoice),
+// the subtotal and GST of the whole given to the paisa.
+InvoiceTotals toPaisa(const InvoiceTotals& exact, bool interState, Money subtotal, Money totalGst) {
     QList<Money> gross, taxable, gst;
     for (const InvoiceLineAmounts& l : exact.lines) {
         gross << l.gross;
@@ -78,8 +79,8 @@ InvoiceTotals toPaisa(const InvoiceTotals& exact, bool interState) {
         gst << l.gst;
     }
     const QList<Money> grossShares = allocate(exact.gross.round(2), gross);
-    const QList<Money> taxableShares = allocate(exact.subtotal.round(2), taxable);
-    const QList<Money> gstShares = allocate(exact.totalGst.round(2), gst);
+    const QList<Money> taxableShares = allocate(subtotal, taxable);
+    const QList<Money> gstShares = allocate(totalGst, gst);
     InvoiceTotals t;
     // An odd paisa of a line's GST goes to CGST and SGST in turn, so the
     // document's CGST and SGST differ by a paisa at most.
@@ -110,6 +111,11 @@ InvoiceTotals toPaisa(const InvoiceTotals& exact, bool interState) {
         t.igst += a.igst;
     }
     return t;
+}
+
+// The subtotal and GST of the whole each rounded once.
+InvoiceTotals toPaisa(const InvoiceTotals& exact, bool interState) {
+    return toPaisa(exact, interState, exact.subtotal.round(2), exact.totalGst.round(2));
 }
 
 using RoundOffRule = Money (*)(Money rawTotal);
@@ -178,6 +184,34 @@ InvoiceTotals InvoiceMath::storedQuotation(const QList<InvoiceLineInput>& lines,
     t.base = t.subtotal + t.totalGst;
     finish(t, roundOff, &quotationRoundOff);
     return t;
+}
+
+BillFigures InvoiceMath::bill(const QList<InvoiceLineInput>& lines, bool interState, bool roundOff,
+                              Money tdsRatePercent) {
+    BillFigures f;
+    f.totals = quotation(lines, interState, roundOff);
+    f.tds = tcsAmount(f.totals.subtotal, tdsRatePercent);
+    f.payable = f.totals.grandTotal - f.tds;
+    return f;
+}
+
+BillFigures InvoiceMath::storedBill(const QList<InvoiceLineInput>& lines, bool interState,
+                                    bool roundOff, Money tdsRatePercent) {
+    const BillFigures shown = bill(lines, interState, roundOff, tdsRatePercent);
+    // The round-off is already to the paisa, so the grand total rounds as
+    // the raw total does; the GST never comes out below zero.
+    const Money subtotal = shown.totals.subtotal.round(2);
+    const Money grandTotal = shown.totals.grandTotal.round(2);
+    BillFigures f;
+    f.totals =
+        toPaisa(shown.totals, interState, subtotal, grandTotal - subtotal - shown.totals.roundOff);
+    f.totals.base = f.totals.subtotal + f.totals.totalGst;
+    f.totals.rawTotal = f.totals.base;
+    f.totals.roundOff = shown.totals.roundOff;
+    f.totals.grandTotal = grandTotal;
+    f.tds = shown.tds;
+    f.payable = f.totals.grandTotal - f.tds;
+    return f;
 }
 
 Money InvoiceMath::tcsAmount(Money base, Money ratePercent) {

@@ -55,6 +55,14 @@ struct InvoiceTotals {
     Money grandTotal;  // rawTotal + roundOff (not rounded again)
 };
 
+// A purchase bill's figures: its totals (the quotation arithmetic), the TDS
+// withheld on its taxable subtotal and what is left to pay the vendor.
+struct BillFigures {
+    InvoiceTotals totals;
+    Money tds;      // subtotal × TDS rate %, to the paisa
+    Money payable;  // grandTotal − tds
+};
+
 class InvoiceMath {
 public:
     static InvoiceLineAmounts line(const InvoiceLineInput& input, bool interState);
@@ -78,6 +86,19 @@ public:
     static InvoiceTotals storedInvoice(const InvoiceTotalsInput& input);
     static InvoiceTotals storedQuotation(const QList<InvoiceLineInput>& lines, bool interState,
                                          bool roundOff);
+
+    // A purchase bill as its entry form shows it: exact lines and sums, the
+    // TDS on the exact subtotal (tdsRate 0: none).
+    static BillFigures bill(const QList<InvoiceLineInput>& lines, bool interState, bool roundOff,
+                            Money tdsRatePercent);
+    // The same bill as stored and printed, every amount to the paisa and
+    // exactly the figures the form showed: the subtotal, the grand total and
+    // the TDS are the form's, each rounded once; the GST is what the grand
+    // total leaves after the subtotal and the round-off, shared over the
+    // lines as storedQuotation shares it. So a bill is stored at the total
+    // and TDS the user saw before saving.
+    static BillFigures storedBill(const QList<InvoiceLineInput>& lines, bool interState,
+                                  bool roundOff, Money tdsRatePercent);
 
     // base × rate ÷ 100, rounded to the paisa.
     static Money tcsAmount(Money base, Money ratePercent);

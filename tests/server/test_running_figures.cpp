@@ -257,7 +257,7 @@ class RunningFiguresTest : public QObject {
                           {"id", s.ids.value("tds")}, {"type", "purchase"}, {"amount", 500}}}}});
                  ok(s, accounting + "add_payment",
                     {{"type", "payment"},
-                     {"party_name", "Tea stall"},
+                     {"party_name", "vinod supplies"},
                      {"party_type", "vendor"},
                      {"amount", 75},
                      {"payment_mode", "Cash"},

@@ -7,6 +7,7 @@
 #include "store/figures.h"
 #include "store/migrations.h"
 #include "store/server_store.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <QDateTime>
@@ -319,6 +320,8 @@ private slots:
         srv::ServerStore store;
         store.open(path);
         store.locked([](SqliteDb& db) {
+            // Every running figure is what its documents make.
+            QCOMPARE(test::runningFiguresDrift(db, 1), QStringList());
             const auto period = [&] {
                 return srv::Figures::period(db, 1, QStringLiteral("2025-04-01"),
                                             QStringLiteral("2026-03-31"));
@@ -371,6 +374,7 @@ private slots:
             QCOMPARE(party(2, "billed_paise"), 0);
             QCOMPARE(purchases("purchase_vendor_days", "bills"), 0);
             QCOMPARE(purchases("purchase_product_days", "lines"), 0);
+            QCOMPARE(test::runningFiguresDrift(db, 1), QStringList());
         });
         store.close();
     }

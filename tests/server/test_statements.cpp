@@ -7,6 +7,7 @@
 #include "modules/ledger_books.h"
 #include "store/migrations.h"
 #include "store/server_store.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <QDate>
@@ -343,6 +344,7 @@ private slots:
         srv::ServerStore store;
         store.open(path);
         store.locked([](SqliteDb& db) {
+            QCOMPARE(test::runningFiguresDrift(db, 1), QStringList());
             const QList<srv::ledger::Account> accounts =
                 srv::ledger::accounts(db, 1, QStringLiteral("2025-06-01"));
             qint64 debits = 0, credits = 0;

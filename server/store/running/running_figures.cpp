@@ -184,8 +184,9 @@ QStringList RunningFigures::sync(SqliteDb& db) {
                 {p.area->name, p.digest});
     });
     if (businesses > 0)
-        qInfo("Running figures rebuilt for %lld businesses in %lld ms: %s",
-              static_cast<long long>(businesses), static_cast<long long>(timer.elapsed()),
+        qInfo("Running figures rebuilt from the documents of %lld %s in %lld ms: %s",
+              static_cast<long long>(businesses), businesses == 1 ? "business" : "businesses",
+              static_cast<long long>(timer.elapsed()),
               qPrintable(rebuilt.join(QStringLiteral(", "))));
     return rebuilt;
 }

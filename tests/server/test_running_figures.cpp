@@ -453,8 +453,10 @@ private slots:
         QVERIFY2(std::any_of(drift.cbegin(), drift.cend(),
                              [&](const QString& d) { return d.startsWith(named + ':'); }),
                  qPrintable(drift.join(QLatin1Char('\n'))));
-        // The check itself changed nothing.
+        // The check itself changed nothing, and a check of no known area
+        // does not pass for one.
         QCOMPARE(test::runningFiguresDrift(db, shop.id), QStringList());
+        QCOMPARE(test::runningFiguresDrift(db, shop.id, {QStringLiteral("day figure")}).size(), 1);
     }
 
     // A fresh database gets every defined trigger as written and no other,

@@ -52,11 +52,15 @@ QString firstDifferences(const QStringList& mine, const QStringList& theirs) {
 
 QStringList runningFiguresDrift(SqliteDb& db, qint64 businessId, const QStringList& areas) {
     QList<const Kept*> tables;
+    QStringList unknown = areas;
     for (const srv::RunningArea& area : srv::RunningFigures::areas()) {
+        unknown.removeAll(area.name);
         if (!areas.isEmpty() && !areas.contains(area.name))
             continue;
         for (const Kept& kept : area.kept) tables << &kept;
     }
+    if (!unknown.isEmpty())
+        return {QStringLiteral("no such area: ") + unknown.join(QStringLiteral(", "))};
     const bool outside = sqlite3_get_autocommit(db.handle()) != 0;
     db.exec(outside ? QStringLiteral("BEGIN IMMEDIATE")
                     : QStringLiteral("SAVEPOINT running_figures_check"));

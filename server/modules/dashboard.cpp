@@ -18,6 +18,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
 #include "http/action_registry.h"
+#include "http/permissions.h"
 #include "http/request_values.h"
 #include "http/server_config.h"
 #include "modules/modules.h"
@@ -194,7 +195,7 @@ Reply summary(ActionContext& ctx) {
             .toLongLong();
     const Figures::Books books = Figures::books(db, business, isoDate(today));
 
-    const QJsonObject data{
+    QJsonObject data{
         {QStringLiteral("period"), ctx.param(QStringLiteral("period")).isEmpty()
                                        ? QStringLiteral("today")
                                        : ctx.param(QStringLiteral("period"))},
@@ -215,6 +216,12 @@ Reply summary(ActionContext& ctx) {
         {QStringLiteral("top_customers"), topCustomers(db, periodSalesQuery)},
         {QStringLiteral("recent_invoices"), recentInvoices(db, business)},
     };
+    // Profit, cash and bank, and what parties owe are the books: a role that
+    // may not read the reports (staff) gets none of them here either.
+    if (!can(ctx.caller.role, Permission::viewReports))
+        for (const char* key :
+             {"period_profit", "cash_balance", "bank_balance", "receivable", "payable"})
+            data.remove(QLatin1String(key));
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data}});
 }
 

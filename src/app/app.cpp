@@ -27,6 +27,7 @@
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/focus_in_view.h"
+#include "ui_base/widgets/focus_keeper.h"
 #include "ui_base/widgets/focus_ring.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/glyphs.h"
@@ -189,6 +190,7 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
     FormKeys::install();
     FocusRing::install();
     FocusInView::install();
+    FocusKeeper::install();
     window_placement::restore(this);
 
     // The stores screens look up, each created once for the life of the view.

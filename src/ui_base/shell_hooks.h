@@ -13,6 +13,10 @@ class SideMenu : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // Puts the keyboard on the menu: the entry of the page in front, else
+    // its first entry.
+    virtual void takeFocus() { setFocus(Qt::ShortcutFocusReason); }
+
 signals:
     // The slide-in menu wants to be closed (before an entry opens or logout asks).
     void closeRequested();

@@ -3,6 +3,8 @@
 // the period switch and the error view.
 
 #include "core/platform/preferences.h"
+#include "core/platform/secure_store.h"
+#include "core/services/auth_service.h"
 #include "core/transport/api_service.h"
 #include "core/utils/currency_utils.h"
 #include "features/dashboard/dashboard_screen.h"
@@ -87,6 +89,7 @@ class DashboardScreenTest : public QObject {
     std::unique_ptr<test::TestEnv> m_env;
     std::unique_ptr<test::FakeHttpServer> m_fake;
     std::unique_ptr<AppStores> m_stores;
+    AuthService* m_auth = nullptr;
     // What the stand-in answers: the summary's `data`, the overdue `data`.
     QJsonValue m_summary;
     QJsonValue m_overdue;
@@ -168,9 +171,19 @@ private slots:
         CurrencyUtils::configure(QStringLiteral("INR"), QStringLiteral("en_IN"),
                                  QStringLiteral("₹"));
         m_stores = std::make_unique<AppStores>();
+        m_auth = m_stores->add(new AuthService);
+    }
+
+    // A session of `role`, as a restart restores it.
+    void signIn(const QString& role) {
+        m_env->secure().values.insert(QStringLiteral("auth_token_secure"), QStringLiteral("t-1"));
+        m_env->prefs().setString(QStringLiteral("user_data"),
+                                 QString::fromStdString(json({{"role", role}})));
+        test::run(m_auth->checkAuthState());
     }
 
     void init() {
+        signIn(QStringLiteral("owner"));
         m_summary = fullSummary();
         m_overdue =
             QJsonArray{QJsonObject{{"id", 1}}, QJsonObject{{"id", 2}}, QJsonObject{{"id", 3}}};
@@ -244,6 +257,21 @@ private slots:
         QTest::mouseClick(screen->findChild<QPushButton*>("action /customers/add"), Qt::LeftButton);
         QCOMPARE(s.nav->currentRoute().name, QStringLiteral("/customers/add"));
         QVERIFY(!s.nav->currentRoute().arguments.isValid());
+    }
+
+    // A staff member sees the sales side only: no profit, cash, bank or
+    // what parties owe, in the tiles or in the banner.
+    void aStaffMemberSeesOnlyWhatTheRoleMayRead() {
+        signIn(QStringLiteral("staff"));
+        Shown s = show();
+        for (const char* shown : {"Sales", "Purchases", "Expenses", "Pending Orders"})
+            QVERIFY2(tile(s.screen, QString::fromLatin1(shown)), shown);
+        for (const char* hidden :
+             {"Net Profit", "Cash in Hand", "Bank Balance", "To Receive", "To Pay"})
+            QVERIFY2(!tile(s.screen, QString::fromLatin1(hidden)), hidden);
+        QVERIFY(s.screen->findChild<QWidget*>(QStringLiteral("bannerSales")));
+        QVERIFY(!s.screen->findChild<QWidget*>(QStringLiteral("bannerProfit")));
+        QVERIFY(!s.screen->findChild<QWidget*>(QStringLiteral("bannerCash")));
     }
 
     void emptySummaryShowsDefaults() {

@@ -7,6 +7,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
 #include "core/providers/invoices_provider.h"
+#include "core/repositories/sales_repository.h"
 #include "core/services/invoice_documents.h"
 #include "core/services/item_field_defs.h"
 #include "core/services/tally_service.h"
@@ -249,6 +250,21 @@ private slots:
         }));
         QVERIFY(s.screen->errorView()->retryButton());
         QVERIFY(!s.screen->errorView()->messageLabel()->text().isEmpty());
+    }
+
+    // A receipt saved on another page: back on the invoice, the page shows
+    // what the server holds now (PAID), not what it showed before.
+    void aReceiptSavedElsewhereShowsWhenTheInvoiceComesBack() {
+        const qint64 id = createInvoice();
+        Shown s = open(int(id));
+        QVERIFY(test::waitUntil([&] { return shows(s, id, QStringLiteral("UNPAID")); }));
+        const QCoro::Task<QVariant> receipt =
+            s.nav->pushPage(new QLabel("receipt"), {QStringLiteral("/payment-in/add"), {}});
+        test::run(SalesRepository::instance().recordPayment(
+            int(id), QStringLiteral("Cash"), QStringLiteral("2024-04-02"),
+            Money::fromString(QLatin1String("1180"))));
+        s.nav->pop();
+        QVERIFY(test::waitUntil([&] { return shows(s, id, QStringLiteral("PAID")); }));
     }
 
     void paymentsUpToPaidThenACreditNote() {

@@ -4,6 +4,7 @@
 
 #include "core/models/invoice_list_model.h"
 #include "core/providers/invoices_provider.h"
+#include "core/services/data_changes.h"
 #include "core/transport/connectivity_service.h"
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
@@ -19,6 +20,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
 #include <QtTest>
@@ -122,6 +124,40 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(src.pagesAsked, (QList<int>{1, 2, 3}));
         QVERIFY(!store.hasMore());
+    }
+
+    // A payment saved on another page: back on the list, the rows are read
+    // again and the invoice shows PAID; with nothing written, going back
+    // reads nothing.
+    void aPaymentSavedElsewhereShowsWhenTheListComesBack() {
+        Source src;
+        src.rows = invoices(2);
+        InvoicesProvider store(src.source());
+        QStackedWidget stack;
+        auto* screen = new InvoicesScreen(&store);
+        auto* other = new QLabel("payment page");
+        stack.addWidget(screen);
+        stack.addWidget(other);
+        stack.resize(900, 600);
+        stack.show();
+        QVERIFY(test::waitUntil([&] { return screen->model()->rowCount() == 2; }));
+        const auto status = [&] {
+            return screen->model()->index(0).data(InvoiceListModel::StatusRole).toString();
+        };
+        QCOMPARE(status(), QStringLiteral("UNPAID"));
+
+        stack.setCurrentWidget(other);
+        stack.setCurrentWidget(screen);
+        QTest::qWait(50);
+        QCOMPARE(src.pagesAsked, QList<int>{1});
+
+        stack.setCurrentWidget(other);
+        src.rows[0].paymentStatus = QStringLiteral("PAID");
+        src.rows[0].dueAmount = Money(0);
+        DataChanges::instance().noteWrite();
+        stack.setCurrentWidget(screen);
+        QVERIFY(test::waitUntil([&] { return status() == QStringLiteral("PAID"); }));
+        QCOMPARE(src.pagesAsked, (QList<int>{1, 1}));
     }
 
     // The offline copy is said above its rows, and once queued writes have

@@ -46,7 +46,7 @@ private slots:
         }
         QCOMPARE(gotLabels, labels);
         QCOMPARE(gotValues, values);
-        QCOMPARE(books_close::lastCustomDate(today), today.addDays(-1));
+        QCOMPARE(books_close::lastCustomDate(today), today);
         QCOMPARE(books_close::firstCustomDate(), QDate(2017, 1, 1));
     }
 

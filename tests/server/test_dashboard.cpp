@@ -556,6 +556,26 @@ private slots:
         QCOMPARE(num(d, "period_sales"), 285.0);
     }
 
+    // The books (profit, cash and bank, what parties owe) go only to a role
+    // that may read the reports; a staff member gets the sales side alone.
+    void aStaffMemberGetsNoBooksFigures() {
+        const QString clerk = m_server.registerAndLogin(
+            QStringLiteral("clerk"), QStringLiteral("clerk@example.in"), QStringLiteral("secret1"),
+            QStringLiteral("Clerk Business"), QStringLiteral("staff"));
+        const HttpResult r = m_server.get(QStringLiteral("/dashboard.php?period=today"), clerk);
+        QCOMPARE(r.status, 200);
+        const QJsonObject staff = r.json.value(QStringLiteral("data")).toObject();
+        const QJsonObject owner = dashboard(m_main, QStringLiteral("today"));
+        for (const char* books :
+             {"period_profit", "cash_balance", "bank_balance", "receivable", "payable"}) {
+            QVERIFY2(!staff.contains(QLatin1String(books)), books);
+            QVERIFY2(owner.contains(QLatin1String(books)), books);
+        }
+        for (const char* sales : {"period_sales", "period_purchase", "period_expenses",
+                                  "pending_orders", "recent_invoices"})
+            QVERIFY2(staff.contains(QLatin1String(sales)), sales);
+    }
+
     void refusals() {
         QCOMPARE(m_server.get(QStringLiteral("/dashboard.php?period=today")).status, 401);
         const HttpResult bad =

@@ -16,6 +16,7 @@
 #include "features/settings/deleted_transactions_screen.h"
 #include "features/settings/round_off_setting_tile.h"
 #include "features/settings/settings_screen.h"
+#include "http/server_config.h"
 #include "l10n/app_localizations.h"
 #include "support/coro.h"
 #include "support/fake_http_server.h"
@@ -111,18 +112,39 @@ class BooksCloseUiTest : public QObject {
         ApiService::instance().updateBaseUrl(m_fake->baseUrl());
     }
 
-    // Runs the tile's change and picks the dialog entry named `entry`;
-    // an empty name presses Escape.
-    void choose(CloseYearTile* tile, const char* entry) {
+    // The question asked before a change goes out: its title and text, and
+    // it is answered with `confirm` (else Cancel).
+    QStringList answerQuestion(bool confirm) {
+        auto* ask = shownDialog<QDialog>(QStringLiteral("confirmDialog"));
+        if (!ask)
+            return {};
+        const QStringList said{ask->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text(),
+                               ask->findChild<QLabel*>(QStringLiteral("confirmText"))->text()};
+        ask->findChild<QPushButton*>(confirm ? QStringLiteral("confirmButton")
+                                             : QStringLiteral("cancelButton"))
+            ->click();
+        return said;
+    }
+
+    // Runs the tile's change, picks the dialog entry named `entry` and
+    // confirms the question (an empty name presses Escape); what the
+    // question said.
+    QStringList choose(CloseYearTile* tile, const char* entry) {
         QSignalSpy finished(tile, &CloseYearTile::changeFinished);
         const QCoro::Task<> changing = tile->change();
         CloseYearDialog* dialog = shownDialog<CloseYearDialog>();
-        QVERIFY(dialog);
-        if (*entry == '\0')
+        if (!dialog)
+            return {};
+        QStringList said;
+        if (*entry == '\0') {
             QTest::keyClick(dialog, Qt::Key_Escape);
-        else
+        } else {
             static_cast<ClickableCard*>(dialog->findChild<QWidget*>(QLatin1String(entry)))->tap();
-        QVERIFY(finished.wait(kWaitMs) || finished.size() == 1);
+            said = answerQuestion(true);
+        }
+        if (!finished.wait(kWaitMs) && finished.size() != 1)
+            return {QStringLiteral("unfinished")};
+        return said;
     }
 
     // An invoice of the signed-in business, deleted on the server: its number.
@@ -177,7 +199,13 @@ private slots:
     void initTestCase() {
         Clock::setForTesting([] { return QDateTime(kToday, QTime(10, 0)); });
         m_env = std::make_unique<test::TestEnv>();
-        m_server = std::make_unique<test::TestServer>();
+        // The server's day is the client's: closing up to today is allowed
+        // on both sides.
+        m_server = std::make_unique<test::TestServer>([](srv::ServerConfig& config) {
+            config.clock = [] {
+                return QDateTime(kToday, QTime(10, 0)).toSecsSinceEpoch();
+            };
+        });
         m_fake = std::make_unique<test::FakeHttpServer>();
         m_fake->setHandler([this](const httplib::Request& req, httplib::Response& res) {
             std::function<std::pair<int, QByteArray>(const QString&)> script;
@@ -241,12 +269,15 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !tile->findChild<CloseYearDialog*>(); }, kWaitMs));
         QCOMPARE(serverLock(), QString());
 
-        choose(tile, "offer1");
+        const QStringList said = choose(tile, "offer1");
+        QCOMPARE(said.value(0), QStringLiteral("Close the books up to 31-03-2025?"));
+        QVERIFY2(said.value(1).startsWith(QStringLiteral("Nothing dated on or before 31-03-2025")),
+                 qPrintable(said.value(1)));
         QVERIFY(barIs(tile, QStringLiteral("Books closed up to 31-03-2025")));
         QCOMPARE(tile->subtitle(), QStringLiteral("Books closed up to 31-03-2025"));
         QCOMPARE(serverLock(), QStringLiteral("2025-03-31"));
 
-        // Another date: the picker runs from 1 January 2017 to yesterday;
+        // Another date: the picker runs from 1 January 2017 to today;
         // cancelling it changes nothing.
         {
             QSignalSpy finished(tile, &CloseYearTile::changeFinished);
@@ -258,12 +289,39 @@ private slots:
             auto* picker = shownDialog<DatePickerDialog>(QStringLiteral("closeDatePicker"));
             QVERIFY(picker);
             QCOMPARE(picker->calendar()->minimumDate(), QDate(2017, 1, 1));
-            QCOMPARE(picker->calendar()->maximumDate(), kToday.addDays(-1));
-            QCOMPARE(picker->calendar()->selectedDate(), kToday.addDays(-1));
+            QCOMPARE(picker->calendar()->maximumDate(), kToday);
+            QCOMPARE(picker->calendar()->selectedDate(), kToday);
             picker->reject();
             QVERIFY(finished.wait(kWaitMs) || finished.size() == 1);
         }
         QCOMPARE(serverLock(), QStringLiteral("2025-03-31"));
+
+        // Today, typed: a day past it is refused where it is typed, saying
+        // the range; today is asked about, and a No leaves the lock alone.
+        for (const bool yes : {false, true}) {
+            QSignalSpy finished(tile, &CloseYearTile::changeFinished);
+            const QCoro::Task<> changing = tile->change();
+            CloseYearDialog* dialog = shownDialog<CloseYearDialog>();
+            QVERIFY(dialog);
+            static_cast<ClickableCard*>(dialog->findChild<QWidget*>("customDate"))->tap();
+            auto* picker = shownDialog<DatePickerDialog>(QStringLiteral("closeDatePicker"));
+            QVERIFY(picker);
+            picker->field()->selectAll();
+            QTest::keyClicks(picker->field(), QStringLiteral("16/12/2026"));
+            QTest::keyClick(picker->field(), Qt::Key_Return);
+            QCOMPARE(picker->errorLabel()->text(),
+                     QStringLiteral("Out of range (01/01/2017 – 15/12/2026)"));
+            QCOMPARE(picker->calendar()->selectedDate(), kToday);
+            picker->field()->selectAll();
+            QTest::keyClicks(picker->field(), QStringLiteral("15/12/2026"));
+            QTest::keyClick(picker->field(), Qt::Key_Return);
+            const QStringList said = answerQuestion(yes);
+            QCOMPARE(said.value(0), QStringLiteral("Close the books up to 15-12-2026?"));
+            QVERIFY(finished.wait(kWaitMs) || finished.size() == 1);
+            QCOMPARE(serverLock(),
+                     yes ? QStringLiteral("2026-12-15") : QStringLiteral("2025-03-31"));
+        }
+        QVERIFY(barIs(tile, QStringLiteral("Books closed up to 15-12-2026")));
 
         choose(tile, "reopen");
         QVERIFY(barIs(tile, QStringLiteral("Books reopened")));

@@ -307,7 +307,14 @@ private slots:
             return opened;
         };
         QCOMPARE(opens(Qt::Key_5), payments);
+        // A key the role may not use says so, in words.
+        QCOMPARE(MessageBar::currentText(m_window.get())
+                     .startsWith(QStringLiteral("Your role (Staff) cannot open Payment In.")),
+                 !payments);
+        MessageBar::dismiss(m_window.get());
         QCOMPARE(opens(Qt::Key_6), payments);
+        QCOMPARE(opens(Qt::Key_7), payments);  // the reports
+        QCOMPARE(opens(Qt::Key_9), payments);  // GST reports
         QCOMPARE(opens(Qt::Key_Comma), settings);
         QVERIFY(opens(Qt::Key_2));  // customers: every role
 
@@ -348,6 +355,10 @@ private slots:
         m_nav->push(QStringLiteral("/reports"));
         m_nav->push(QStringLiteral("/settings"));
         QCOMPARE(m_nav->depth(), 1);
+        // Refused in words, never a tile or key that does nothing.
+        QVERIFY2(MessageBar::currentText(m_window.get())
+                     .startsWith(QStringLiteral("Your role (Staff) cannot open Settings.")),
+                 qPrintable(MessageBar::currentText(m_window.get())));
         m_nav->push(QStringLiteral("/customers"));
         QCOMPARE(m_nav->depth(), 2);
         signIn(QStringLiteral("owner"));
@@ -389,12 +400,16 @@ private slots:
         QStringList labels;
         for (QLabel* l : help->findChildren<QLabel*>(QStringLiteral("shortcutLabel")))
             labels << l->text();
-        // The application's 23, then the 8 keys of a document page's actions.
-        QCOMPARE(labels.size(), 23 + 8);
+        // The application's 33 (the books among them), the 8 keys of a
+        // document page's actions, the settings page's 6 sections.
+        QCOMPARE(labels.size(), 33 + 8 + 6);
         QCOMPARE(labels.first(), QStringLiteral("Dashboard"));
-        QCOMPARE(labels.at(22), QStringLiteral("Back / Close dialog"));
-        QVERIFY(labels.contains(QStringLiteral("Record Payment")));
-        QCOMPARE(labels.last(), QStringLiteral("Share on WhatsApp"));
+        for (const char* books : {"Reports (every report, by arrows)", "Ledger", "GST Reports",
+                                  "Cash & Bank Book", "Journal Entries", "Cheques", "GST Tools"})
+            QVERIFY2(labels.contains(QString::fromUtf8(books)), books);
+        QCOMPARE(labels.at(32), QStringLiteral("Back / Close dialog"));
+        QCOMPARE(labels.at(33 + 7), QStringLiteral("Share on WhatsApp"));
+        QCOMPARE(labels.last(), QStringLiteral("App"));
         QCOMPARE(KeyboardShortcutsDialog::showFor(m_window.get()), help);
     }
 

@@ -147,7 +147,12 @@ private slots:
                  stamped({"Starting import...", "Importing 3 ledgers as parties...",
                           "Parties: 3 imported, 0 errors", "Importing 1 stock items as products...",
                           "Products: 1 imported, 0 errors", "Importing 3 vouchers as invoices...",
-                          "Invoices: 1 imported, 2 skipped (already exist), 0 errors",
+                          // Each record the server turned away, with its reason.
+                          "  Sales Order SO-7 (Ravi Traders): skipped — Orders are not imported "
+                          "(Sales Order)",
+                          "  Receipt R-12 (Ravi Traders): skipped — Voucher type Receipt is not "
+                          "imported",
+                          "Invoices: 1 imported, 2 skipped, 0 errors",
                           "Importing 1 payment/receipt vouchers...",
                           "Payments: 1 imported, 0 skipped (duplicates), 0 errors", rule,
                           "Done. Imported: 6 | Skipped: 2 | Errors: 0"}));
@@ -179,11 +184,45 @@ private slots:
         // The payment voucher is one of the file's vouchers too; a Payment
         // stores nothing as an invoice.
         QCOMPARE(tab()->log(), stamped({"Starting import...", "Importing 1 vouchers as invoices...",
-                                        "Invoices: 0 imported, 1 skipped (already exist), 0 errors",
+                                        "  Payment P-1 (Sharma Supplies): skipped — Voucher type "
+                                        "Payment is not imported",
+                                        "Invoices: 0 imported, 1 skipped, 0 errors",
                                         "Importing 1 payment/receipt vouchers...",
                                         "Payments: 1 imported, 0 skipped (duplicates), 0 errors",
                                         QString(21, QChar(0x2500)),
                                         "Done. Imported: 1 | Skipped: 1 | Errors: 0"}));
+    }
+
+    // A record the server refuses is named with the server's reason, not
+    // only counted; what was imported before says "already exist".
+    void aRefusedRecordIsLoggedWithItsReason() {
+        QCOMPARE(m_server
+                     ->post(QStringLiteral("/business_tools.php?action=set_books_lock"),
+                            {{QStringLiteral("locked_until"), QStringLiteral("2024-12-31")}},
+                            m_shop.token)
+                     .status,
+                 200);
+        const auto reopen = qScopeGuard([this] {
+            m_server->post(QStringLiteral("/business_tools.php?action=set_books_lock"),
+                           {{QStringLiteral("locked_until"), QString()}}, m_shop.token);
+        });
+        pick(saved(QStringLiteral("closed.xml"),
+                   "<ENVELOPE><VOUCHER><DATE>20240412</DATE><VOUCHERTYPENAME>Sales"
+                   "</VOUCHERTYPENAME><VOUCHERNUMBER>S-140</VOUCHERNUMBER><PARTYLEDGERNAME>"
+                   "Ravi Traders</PARTYLEDGERNAME><INVENTORYENTRIES.LIST><STOCKITEMNAME>Basmati "
+                   "Rice 5kg</STOCKITEMNAME><RATE>500.00/Bag</RATE><ACTUALQTY> 2 Bag</ACTUALQTY>"
+                   "<AMOUNT>1000.00</AMOUNT></INVENTORYENTRIES.LIST></VOUCHER></ENVELOPE>"));
+        importAll();
+        const QStringList log = tab()->log();
+        const QString refused = kTime + QStringLiteral("  Sales S-140 (Ravi Traders): error — ");
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < log.size(); ++i)
+            if (log[i].startsWith(refused))
+                at = i;
+        QVERIFY2(at >= 0, qPrintable(log.join(u'\n')));
+        QVERIFY2(log[at].contains(QStringLiteral("closed")), qPrintable(log[at]));
+        QCOMPARE(log.value(at + 1),
+                 kTime + QStringLiteral("Invoices: 0 imported, 0 skipped, 1 errors"));
     }
 
     void filesThatFailAreLogged_data() {

@@ -80,6 +80,7 @@
 #include "features/setup/business_setup_screen.h"
 #include "features/tally/tally_screen.h"
 #include "features/tools/import_excel_screen.h"
+#include "l10n/ui_text.h"
 #include "ui_base/routes/route_arguments.h"
 
 #include <QJsonDocument>
@@ -551,4 +552,18 @@ std::optional<Permission> AppRoutes::permissionFor(const QString& route) {
 bool AppRoutes::canOpen(const QString& route, const std::optional<QString>& role) {
     const std::optional<Permission> needed = permissionFor(route);
     return !needed || Rbac::can(role, *needed);
+}
+
+QString AppRoutes::refusalText(const QString& route, const std::optional<QString>& role) {
+    QString title;
+    for (const Route& r : table())
+        if (r.name == route)
+            title = translateUiText(r.title);
+    // The role as the permission table reads it (anything unknown is staff).
+    static const char* const kRoleNames[] = {"Staff", "Accountant", "Manager", "Owner"};
+    const QString roleName =
+        translateUiText(QLatin1String(kRoleNames[int(Rbac::roleFromString(role))]));
+    return translateUiText(QStringLiteral("Your role (%1) cannot open %2. The owner can change "
+                                          "roles in Settings → Manage Users."))
+        .arg(roleName, title.isEmpty() ? translateUiText(QStringLiteral("this page")) : title);
 }

@@ -30,6 +30,9 @@ public:
     // Whether `role` may open `route`: the one rule the side menu, the
     // quick-create sheet, the keyboard shortcuts and the navigator apply.
     static bool canOpen(const QString& route, const std::optional<QString>& role);
+    // What the user is told when their role may not open `route`: "Your role
+    // (Staff) cannot open Profit & Loss. …", in the active language.
+    static QString refusalText(const QString& route, const std::optional<QString>& role);
 
     // The navigation stack of the main window (Navigator::main()).
     static Navigator* navigator() { return Navigator::main(); }

@@ -7,6 +7,7 @@
 #include "core/services/auth_service.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/shell_hooks.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QPointer>
 
@@ -25,4 +26,13 @@ void guardRoutes(Navigator& navigator, const AuthService* auth) {
     navigator.setAccessCheck([session](const QString& route) {
         return AppRoutes::canOpen(route, session ? session->role() : std::nullopt);
     });
+    // A refusal is said in words, never a tile or key that does nothing.
+    QPointer<Navigator> nav(&navigator);
+    QObject::connect(
+        &navigator, &Navigator::refused, &navigator, [nav, session](const QString& route) {
+            if (nav)
+                MessageBar::show(
+                    nav->stack(),
+                    AppRoutes::refusalText(route, session ? session->role() : std::nullopt));
+        });
 }

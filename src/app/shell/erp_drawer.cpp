@@ -341,6 +341,26 @@ void ErpDrawer::loadCollapseState() {
     }
 }
 
+void ErpDrawer::takeFocus() {
+    if (!m_content)
+        return;
+    QWidget* first = nullptr;
+    for (QWidget* row : m_content->findChildren<QWidget*>(QStringLiteral("drawerItem"))) {
+        if (!row->isVisibleTo(m_content))
+            continue;
+        if (row->property("selected").toBool()) {
+            first = row;
+            break;
+        }
+        if (!first)
+            first = row;
+    }
+    if (first) {
+        first->setFocus(Qt::ShortcutFocusReason);
+        m_scroll->ensureWidgetVisible(first, 0, 24);
+    }
+}
+
 void ErpDrawer::toggle(const QString& key) {
     const bool collapsed = !m_collapsed.value(key, false);
     m_collapsed[key] = collapsed;

@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "ui_base/widgets/glyphs.h"
 #include "ui_base/shell_hooks.h"
+#include "ui_base/widgets/glyphs.h"
 
 class AuthService;
 class FeatureFlagsProvider;
@@ -64,6 +64,8 @@ public:
 
     void toggle(const QString& sectionKey);
     void toggleStarterView();
+
+    void takeFocus() override;
 
 private:
     void loadCollapseState();

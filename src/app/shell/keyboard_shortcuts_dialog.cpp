@@ -6,11 +6,13 @@
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/utils/app_fonts.h"
+#include "features/settings/settings_screen.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/document_detail_screen.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
 
@@ -86,12 +88,20 @@ AuthService* session() {
     return all ? all->find<AuthService>() : nullptr;
 }
 
-// Screens open by key only for a signed-in user whose role sees them in the menu.
-bool mayOpen(const QString& route) {
+bool signedIn() {
     AuthService* auth = session();
-    if (!auth || !auth->isAuthenticated())
+    return auth && auth->isAuthenticated();
+}
+
+// Screens open by key only for a signed-in user whose role sees them in the
+// menu; for another role the key says so in words.
+bool mayOpen(const QString& route, QWidget* context) {
+    if (!signedIn())
         return false;
-    return route.isEmpty() || AppRoutes::canOpen(route, auth->role());
+    if (route.isEmpty() || AppRoutes::canOpen(route, session()->role()))
+        return true;
+    MessageBar::show(context, AppRoutes::refusalText(route, session()->role()));
+    return false;
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
@@ -163,20 +173,28 @@ bool KeyboardShortcutService::handle(QKeyEvent* event) {
         return false;
     switch (hit->action) {
         case Action::Go:
-            if (!mayOpen(hit->route))
-                return false;
-            nav->open(hit->route, true);
-            return true;
+            if (mayOpen(hit->route, nav->stack()))
+                nav->open(hit->route, true);
+            return signedIn();
         case Action::Push:
-            if (!mayOpen(hit->route))
-                return false;
-            nav->open(hit->route);
-            return true;
+            if (mayOpen(hit->route, nav->stack()))
+                nav->open(hit->route);
+            return signedIn();
         case Action::QuickCreate:
-            if (!mayOpen(QString()))
+            if (!signedIn())
                 return false;
             showQuickCreateSheet(nav->stack());
             return true;
+        case Action::SideMenu: {
+            QWidget* page = nav->currentPage();
+            auto* frame = page ? page->findChild<AppScaffold*>() : nullptr;
+            if (!frame && page)
+                frame = qobject_cast<AppScaffold*>(page);
+            if (!signedIn() || !frame)
+                return false;
+            frame->focusMenu();
+            return true;
+        }
         case Action::Help:
             KeyboardShortcutsDialog::showFor(nav->stack());
             return true;
@@ -253,6 +271,13 @@ KeyboardShortcutsDialog::KeyboardShortcutsDialog(QWidget* parent) : QDialog(pare
                      .replace(QLatin1Char('+'), QStringLiteral(" + "));
         s.label = QString::fromLatin1(row.label);
         s.group = QStringLiteral("Document pages");
+        shortcuts << s;
+    }
+    for (const SettingsScreen::SectionKey& key : SettingsScreen::sectionKeys()) {
+        KeyboardShortcutService::Shortcut s;
+        s.keys = QString::fromLatin1(key.keys);
+        s.label = QString::fromUtf8(key.section);
+        s.group = QStringLiteral("Settings page");
         shortcuts << s;
     }
     QStringList groups;

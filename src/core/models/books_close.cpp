@@ -24,7 +24,7 @@ QDate firstCustomDate() {
 }
 
 QDate lastCustomDate(QDate today) {
-    return today.addDays(-1);
+    return today;
 }
 
 QString shownDate(const QString& text) {
@@ -47,6 +47,21 @@ QJsonObject roundOffSetting(bool on) {
 QString changedMessage(const QString& sent) {
     return sent.isEmpty() ? QStringLiteral("Books reopened")
                           : QStringLiteral("Books closed up to ") + shownDate(sent);
+}
+
+ChangeQuestion changeQuestion(const QString& value) {
+    if (value.isEmpty())
+        return {QStringLiteral("Reopen the books?"),
+                QStringLiteral("Every period opens again: documents of closed periods can be "
+                               "added, edited and deleted."),
+                QStringLiteral("Reopen")};
+    const QString date = shownDate(value);
+    return {QStringLiteral("Close the books up to %1?").arg(date),
+            QStringLiteral("Nothing dated on or before %1 — invoices, bills, payments, expenses, "
+                           "notes and journal entries — can then be added, edited or deleted, by "
+                           "any user. The owner can reopen the books.")
+                .arg(date),
+            QStringLiteral("Close Books")};
 }
 
 }  // namespace books_close

@@ -26,7 +26,7 @@ struct YearOffer {
 QList<YearOffer> yearOffers(QDate today);
 
 // The first and last day another closing date may be: 1 January 2017 and
-// the day before `today`.
+// `today` (a shop may close its books at the end of the day).
 QDate firstCustomDate();
 QDate lastCustomDate(QDate today);
 
@@ -44,6 +44,16 @@ QJsonObject roundOffSetting(bool on);
 // The green message after a change: "Books closed up to …" or, for an
 // empty date, "Books reopened".
 QString changedMessage(const QString& sent);
+
+// The question asked before a change is sent, saying what it locks (or
+// opens): its title, its text and its confirming button, for the value
+// about to be sent (an ISO date, or "" to reopen).
+struct ChangeQuestion {
+    QString title;
+    QString text;
+    QString confirm;
+};
+ChangeQuestion changeQuestion(const QString& value);
 
 }  // namespace books_close
 

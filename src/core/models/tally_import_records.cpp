@@ -57,3 +57,30 @@ QJsonObject TallyPaymentRecord::toJson() const {
         {QStringLiteral("narration"), narration},
     };
 }
+
+QString TallyPartyRecord::label() const {
+    return QStringLiteral("Ledger ") + name;
+}
+
+QString TallyProductRecord::label() const {
+    return QStringLiteral("Stock item ") + name;
+}
+
+QString TallyInvoiceRecord::label() const {
+    QString text = type.isEmpty() ? QStringLiteral("Voucher") : type;
+    if (!voucherNo.isEmpty())
+        text += QLatin1Char(' ') + voucherNo;
+    if (!party.isEmpty())
+        text += QStringLiteral(" (") + party + QLatin1Char(')');
+    return text;
+}
+
+QString TallyPaymentRecord::label() const {
+    QString text = receipt ? QStringLiteral("Receipt") : QStringLiteral("Payment");
+    const QString which = reference.isEmpty() ? date : reference;
+    if (!which.isEmpty())
+        text += QLatin1Char(' ') + which;
+    if (!partyName.isEmpty())
+        text += QStringLiteral(" (") + partyName + QLatin1Char(')');
+    return text;
+}

@@ -25,6 +25,8 @@ struct TallyPartyRecord {
     // "name", "type", "parent", "gstin", "phone", "email", "address",
     // "opening_balance".
     QJsonObject toJson() const;
+    // How the import log names it: "Ledger Ravi Traders".
+    QString label() const;
 };
 
 // A stock item: "/inventory.php?action=upsert_from_tally".
@@ -41,6 +43,8 @@ struct TallyProductRecord {
     // "name", "category", "unit", "hsn_code", "gst_rate", "opening_stock",
     // "purchase_price", "sale_price".
     QJsonObject toJson() const;
+    // How the import log names it: "Stock item Lamp".
+    QString label() const;
 };
 
 // A goods line of a voucher.
@@ -75,6 +79,8 @@ struct TallyInvoiceRecord {
     // "name", "qty", "rate", "amount"), "total", and with taxes "subtotal",
     // "cgst", "sgst", "igst".
     QJsonObject toJson() const;
+    // How the import log names it: "Sales 12 (Ravi Traders)".
+    QString label() const;
 };
 
 // A Receipt or Payment voucher: "/accounting.php?action=import_payment_from_tally".
@@ -90,6 +96,9 @@ struct TallyPaymentRecord {
     // "type", "party_name", "amount", "payment_mode", "date", "reference",
     // "narration".
     QJsonObject toJson() const;
+    // How the import log names it: "Receipt 7 (Ravi Traders)", the
+    // reference or, without one, the date.
+    QString label() const;
 };
 
 // Moved by their bytes when a list grows: a large export's lists grow by

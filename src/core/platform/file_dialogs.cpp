@@ -1,8 +1,9 @@
 #include "core/platform/file_dialogs.h"
 
+#include "core/platform/app_folders.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 
@@ -27,8 +28,12 @@ QCoro::Task<std::optional<QString>> FileDialogs::saveFile(QWidget*, QString, QSt
 }
 
 QString FileDialogs::startFolder() {
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return documents.isEmpty() ? QDir::homePath() : documents;
+    // A fresh profile has no Documents folder: it is made, and where it
+    // cannot be, the dialog starts at home. Never a folder that is not there.
+    const QString documents = AppFolders::documents();
+    if (!documents.isEmpty() && QDir().mkpath(documents))
+        return QDir(documents).absolutePath();
+    return QDir::homePath();
 }
 
 QString FileDialogs::startPath(const QString& proposedName) {

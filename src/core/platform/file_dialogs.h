@@ -26,11 +26,13 @@ public:
     virtual QCoro::Task<std::optional<QString>> saveFile(QWidget* parent, QString title,
                                                          QString proposedName, QString filter);
 
-    // Where a save dialog starts: a bare proposed name goes into the user's
-    // Documents folder (the home folder when there is none), never the
-    // program's working folder; a name with a folder of its own stays as it is.
+    // Where a save dialog starts, always an absolute path in a folder that
+    // exists: a bare proposed name goes into the user's Documents folder
+    // (made when missing, as in a fresh profile; the home folder when it
+    // cannot be made), never the program's working folder; a name with a
+    // folder of its own stays as it is.
     static QString startPath(const QString& proposedName);
-    // Where an open dialog starts: the user's Documents folder.
+    // Where an open dialog starts: that Documents folder.
     static QString startFolder();
 
     // The installed dialogs; until some are installed, every question is

@@ -36,15 +36,22 @@ public:
     // to its module's upsert. Raises what ApiService.post raises.
     enum class TallyKind { Party, Product, Voucher, Payment };
     enum class TallyOutcome { Imported, Skipped, Queued };
-    QCoro::Task<TallyOutcome> postTallyRecord(const TallyPartyRecord& record);
-    QCoro::Task<TallyOutcome> postTallyRecord(const TallyProductRecord& record);
-    QCoro::Task<TallyOutcome> postTallyRecord(const TallyInvoiceRecord& record);
-    QCoro::Task<TallyOutcome> postTallyRecord(const TallyPaymentRecord& record);
+    // What became of one record, and the server's word for a skip.
+    struct TallyReply {
+        TallyOutcome outcome = TallyOutcome::Imported;
+        QString reason;  // a skip's `reason` ("Voucher type Receipt is not imported")
+    };
+    QCoro::Task<TallyReply> postTallyRecord(const TallyPartyRecord& record);
+    QCoro::Task<TallyReply> postTallyRecord(const TallyProductRecord& record);
+    QCoro::Task<TallyReply> postTallyRecord(const TallyInvoiceRecord& record);
+    QCoro::Task<TallyReply> postTallyRecord(const TallyPaymentRecord& record);
     // The body as it stands.
-    QCoro::Task<TallyOutcome> postTallyJson(TallyKind kind, QJsonObject body);
+    QCoro::Task<TallyReply> postTallyJson(TallyKind kind, QJsonObject body);
     // Skipped: the reply's `skipped` is the boolean true; queued: the write
     // waits in the offline queue; otherwise imported.
     static TallyOutcome readTallyOutcome(const QJsonObject& reply);
+    // The outcome with the reply's `reason` text (empty when it has none).
+    static TallyReply readTallyReply(const QJsonObject& reply);
     static QString tallyPath(TallyKind kind);
     // After an import: the cached lists the records may have changed.
     QCoro::Task<> dropTallySnapshots();

@@ -26,30 +26,35 @@ ImportRepository::TallyOutcome ImportRepository::readTallyOutcome(const QJsonObj
     return skipped.isBool() && skipped.toBool() ? TallyOutcome::Skipped : TallyOutcome::Imported;
 }
 
-QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyJson(TallyKind kind,
-                                                                            QJsonObject body) {
+ImportRepository::TallyReply ImportRepository::readTallyReply(const QJsonObject& reply) {
+    const QJsonValue reason = reply.value(QStringLiteral("reason"));
+    return {readTallyOutcome(reply), reason.isString() ? reason.toString() : QString()};
+}
+
+QCoro::Task<ImportRepository::TallyReply> ImportRepository::postTallyJson(TallyKind kind,
+                                                                          QJsonObject body) {
     const QJsonObject reply = co_await api().post(tallyPath(kind), body);
-    co_return readTallyOutcome(reply);
+    co_return readTallyReply(reply);
 }
 
 // Not coroutines: the body is built before the first suspension, so the
 // record need not outlive the call.
-QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(
+QCoro::Task<ImportRepository::TallyReply> ImportRepository::postTallyRecord(
     const TallyPartyRecord& record) {
     return postTallyJson(TallyKind::Party, record.toJson());
 }
 
-QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(
+QCoro::Task<ImportRepository::TallyReply> ImportRepository::postTallyRecord(
     const TallyProductRecord& record) {
     return postTallyJson(TallyKind::Product, record.toJson());
 }
 
-QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(
+QCoro::Task<ImportRepository::TallyReply> ImportRepository::postTallyRecord(
     const TallyInvoiceRecord& record) {
     return postTallyJson(TallyKind::Voucher, record.toJson());
 }
 
-QCoro::Task<ImportRepository::TallyOutcome> ImportRepository::postTallyRecord(
+QCoro::Task<ImportRepository::TallyReply> ImportRepository::postTallyRecord(
     const TallyPaymentRecord& record) {
     return postTallyJson(TallyKind::Payment, record.toJson());
 }

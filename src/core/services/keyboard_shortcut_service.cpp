@@ -33,6 +33,22 @@ const QList<KeyboardShortcutService::Shortcut>& KeyboardShortcutService::shortcu
         s("Ctrl + 5", "Payment In", "Navigate", A::Push, "/payment-in", ctrl(Qt::Key_5)),
         s("Ctrl + 6", "Payment Out", "Navigate", A::Push, "/payment-out", ctrl(Qt::Key_6)),
         s("Ctrl + ,", "Settings", "Navigate", A::Push, "/settings", ctrl(Qt::Key_Comma)),
+        s("Ctrl + M", "Side menu (arrows move, Enter opens)", "Navigate", A::SideMenu, "",
+          ctrl(Qt::Key_M)),
+        // The books: every report, ledger and GST screen is a key or, from
+        // the reports hub, arrows away.
+        s("Ctrl + 7", "Reports (every report, by arrows)", "Books", A::Push, "/reports",
+          ctrl(Qt::Key_7)),
+        s("Ctrl + 8", "Ledger", "Books", A::Push, "/ledger", ctrl(Qt::Key_8)),
+        s("Ctrl + 9", "GST Reports", "Books", A::Push, "/gst-reports", ctrl(Qt::Key_9)),
+        s("Ctrl + 0", "Cash & Bank Book", "Books", A::Push, "/cash-book", ctrl(Qt::Key_0)),
+        s("Ctrl + Shift + J", "Journal Entries", "Books", A::Push, "/journal-entries",
+          ctrlShift(Qt::Key_J)),
+        s("Ctrl + Shift + K", "Cheques", "Books", A::Push, "/cheques", ctrlShift(Qt::Key_K)),
+        s("Ctrl + Shift + B", "Bank Accounts", "Books", A::Push, "/banks", ctrlShift(Qt::Key_B)),
+        s("Ctrl + Shift + T", "GST Tools", "Books", A::Push, "/gst-tools", ctrlShift(Qt::Key_T)),
+        s("Ctrl + Shift + U", "Users and roles", "Navigate", A::Push, "/settings/users",
+          ctrlShift(Qt::Key_U)),
         s("Ctrl + N", "New Sales Invoice", "Create", A::Push, "/invoices/add", ctrl(Qt::Key_N)),
         s("Ctrl + B", "New Purchase Bill", "Create", A::Push, "/purchase-invoices/add",
           ctrl(Qt::Key_B)),
@@ -76,6 +92,8 @@ std::optional<KeyboardShortcutService::Shortcut> KeyboardShortcutService::match(
         }
     }
     if (key == Qt::Key_F1)
-        return shortcuts().at(20);
+        for (const Shortcut& s : shortcuts())
+            if (s.action == Action::Help)
+                return s;
     return std::nullopt;
 }

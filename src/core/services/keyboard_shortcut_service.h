@@ -27,7 +27,7 @@ class QObject;
 // whose role may see them in the side menu.
 class KeyboardShortcutService {
 public:
-    enum class Action { Go, Push, QuickCreate, Save, SaveAndNew, Help, None, Sync };
+    enum class Action { Go, Push, QuickCreate, Save, SaveAndNew, Help, None, Sync, SideMenu };
 
     // One row of the help table: keys as shown, label, group, and what it does.
     struct Shortcut {
@@ -47,7 +47,7 @@ public:
     static void dispose();
     bool isInstalled() const { return m_installed; }
 
-    // The rows of the help, in table order (Navigate, Create, Forms, App).
+    // The rows of the help, in table order (Navigate, Books, Create, Forms, App).
     static const QList<Shortcut>& shortcuts();
     // The navigation, creation and help row that `key` with Ctrl/Shift as
     // given selects (save keys and Escape are not matched here).

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/services/auth_storage.h"
+#include "core/services/data_changes.h"
 #include "core/transport/api_reply.h"
 #include "core/transport/http_transport.h"
 #include "core/transport/offline_queue_service.h"
@@ -143,9 +144,12 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
             throw AppError(QStringLiteral("This action requires a live server connection."));
         }
         co_await OfflineQueueService::instance().enqueue(QStringLiteral("POST"), path, body);
+        DataChanges::instance().noteWrite();
         co_return queuedReply(QStringLiteral("Saved offline. Will sync when connected."));
     }
-    co_return api_reply::readReply(r);
+    QJsonObject reply = api_reply::readReply(r);
+    DataChanges::instance().noteWrite();
+    co_return reply;
 }
 
 QCoro::Task<QJsonObject> ApiService::del(QString path) {
@@ -156,9 +160,12 @@ QCoro::Task<QJsonObject> ApiService::del(QString path) {
         }
         co_await OfflineQueueService::instance().enqueue(QStringLiteral("DELETE"), path,
                                                          QJsonObject());
+        DataChanges::instance().noteWrite();
         co_return queuedReply(QStringLiteral("Deleted offline. Will sync when connected."));
     }
-    co_return api_reply::readReply(r);
+    QJsonObject reply = api_reply::readReply(r);
+    DataChanges::instance().noteWrite();
+    co_return reply;
 }
 
 QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path, QJsonObject body,
@@ -168,7 +175,9 @@ QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path,
         payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const HttpResult r =
         co_await d->send(method.toUtf8(), path, {}, payload, idempotencyKey.toUtf8());
-    co_return api_reply::readReplayReply(r);
+    QJsonObject reply = api_reply::readReplayReply(r);
+    DataChanges::instance().noteWrite();
+    co_return reply;
 }
 
 void ApiService::updateBaseUrl(const QString& url) {

@@ -1,10 +1,10 @@
 #include "features/accounting/ledger_dialogs.h"
 
 #include "core/utils/currency_utils.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
@@ -93,12 +93,8 @@ AddAccountDialog::AddAccountDialog(QWidget* parent) : QDialog(parent) {
         if (!m_saving)
             emit saveRequested();
     });
-    FormKeys::chain({m_name, m_type}, [this] {
-        if (!m_saving)
-            emit saveRequested();
-    });
-    m_name->setFocus();
-    LeaveGuard::guardDialog(this);
+    FormKeys::chain({m_name, m_type}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, m_save);
 }
 
 QString AddAccountDialog::name() const {
@@ -219,8 +215,7 @@ JournalEntryDialog::JournalEntryDialog(const QList<LedgerAccount>& accounts, con
 
     setDate(date);
     rebuildLines();
-    m_narration->setFocus();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 void JournalEntryDialog::setDate(const QDate& date) {
@@ -241,6 +236,10 @@ void JournalEntryDialog::removeLine(int index) {
     if (m_saving || !m_draft.removeLine(index))
         return;
     rebuildLines();
+    // The removed line's button is gone: the keyboard goes on at the line
+    // that took its place.
+    if (!m_lines.isEmpty())
+        m_lines[std::min<qsizetype>(index, m_lines.size() - 1)].account->setFocus();
 }
 
 void JournalEntryDialog::rebuildLines() {
@@ -328,10 +327,10 @@ void JournalEntryDialog::rebuildLines() {
         chain << w.account << w.type << w.amount;
     }
     delete m_chain;
-    m_chain = FormKeys::chain(chain, [this] {
-        if (!m_saving)
-            emit saveRequested();
-    });
+    m_chain = FormKeys::chain(chain, [this] { DialogKeys::save(this); });
+    // The rows are new widgets: Tab reaches them where they stand, between
+    // the narration and "Add Line", not after the dialog's buttons.
+    DialogKeys::tabInReadingOrder(this);
     refreshTotals();
 }
 

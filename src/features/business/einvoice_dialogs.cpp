@@ -1,8 +1,8 @@
 #include "features/business/einvoice_dialogs.h"
 
 #include "l10n/ui_text.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
@@ -31,8 +31,8 @@ QVBoxLayout* frame(QDialog* dialog, const QString& title) {
     return column;
 }
 
-void addButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirm,
-                const char* confirmName) {
+QPushButton* addButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirm,
+                        const char* confirmName) {
     auto* row = new QHBoxLayout;
     row->addStretch();
     auto* cancel = new QPushButton(translateUiText(QStringLiteral("Cancel")), dialog);
@@ -45,6 +45,7 @@ void addButtons(QDialog* dialog, QVBoxLayout* column, const QString& confirm,
     row->addWidget(cancel);
     row->addWidget(ok);
     column->addLayout(row);
+    return ok;
 }
 
 QLineEdit* field(QDialog* dialog, const char* name) {
@@ -100,11 +101,11 @@ TransportDialog::TransportDialog(QWidget* parent) : QDialog(parent) {
     column->addLayout(FormLabels::labelled(
         translateUiText(QStringLiteral("Transporter ID / GSTIN")), m_transporterId, this, note));
     note->show();
-    addButtons(this, column, QStringLiteral("Create JSON"), "createJsonButton");
+    QPushButton* create =
+        addButtons(this, column, QStringLiteral("Create JSON"), "createJsonButton");
     FormKeys::chain({m_distance, m_vehicle, m_transporterName, m_transporterId},
-                    [this] { accept(); });
-    m_distance->setFocus();
-    LeaveGuard::guardDialog(this);
+                    [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, create);
 }
 
 IrnDialog::IrnDialog(QWidget* parent) : QDialog(parent) {
@@ -169,11 +170,10 @@ IrnDialog::IrnDialog(QWidget* parent) : QDialog(parent) {
     row->addWidget(cancel);
     row->addWidget(save);
     column->addLayout(row);
-    FormKeys::chain({m_irn, m_ack}, [this] { accept(); });
+    FormKeys::chain({m_irn, m_ack}, [this] { DialogKeys::save(this); });
     // Whole on a laptop screen; scrolls only where the screen is shorter.
     scroll->setMinimumHeight(qMin(content->sizeHint().height(), 560));
-    m_paste->setFocus();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, save);
 }
 
 EwayBillDialog::EwayBillDialog(QWidget* parent) : QDialog(parent) {
@@ -187,10 +187,9 @@ EwayBillDialog::EwayBillDialog(QWidget* parent) : QDialog(parent) {
     m_valid = field(this, "validUptoField");
     column->addLayout(FormLabels::labelled(
         translateUiText(QStringLiteral("Valid up to (DD/MM/YYYY)")), m_valid, this));
-    addButtons(this, column, QStringLiteral("Save"), "saveButton");
-    FormKeys::chain({m_number, m_valid}, [this] { accept(); });
-    m_number->setFocus();
-    LeaveGuard::guardDialog(this);
+    QPushButton* save = addButtons(this, column, QStringLiteral("Save"), "saveButton");
+    FormKeys::chain({m_number, m_valid}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, save);
 }
 
 ProblemsDialog::ProblemsDialog(const QString& title, const QStringList& problems, QWidget* parent)

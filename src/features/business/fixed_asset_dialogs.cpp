@@ -1,5 +1,5 @@
 #include "features/business/fixed_asset_dialogs.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/platform/clock.h"
 #include "core/repositories/fixed_assets_repository.h"
@@ -181,12 +181,11 @@ FixedAssetDialog::FixedAssetDialog(std::optional<FixedAsset> asset, QWidget* par
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_method, &QComboBox::currentIndexChanged, this, &FixedAssetDialog::methodChanged);
     FormKeys::chain({m_name, m_category, m_cost, m_paidFrom, m_method, m_rate, m_salvage, m_notes},
-                    [this] { save(); });
+                    [this] { DialogKeys::save(this); });
     setPurchaseDate(m_date);
     methodChanged();
     refresh();
-    m_name->setFocus();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 bool FixedAssetDialog::showsRate() const {
@@ -299,10 +298,9 @@ DisposeAssetDialog::DisposeAssetDialog(const FixedAsset& asset, QWidget* parent)
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
-    FormKeys::chain({m_amount}, [this] { accept(); });
+    FormKeys::chain({m_amount}, [this] { DialogKeys::save(this); });
     setDate(m_date);
-    m_amount->setFocus();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 void DisposeAssetDialog::setDate(const QDate& date) {

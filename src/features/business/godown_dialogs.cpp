@@ -1,5 +1,5 @@
 #include "features/business/godown_dialogs.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
@@ -58,9 +58,8 @@ GodownDialog::GodownDialog(const std::optional<Godown>& godown, QWidget* parent)
     m_address->setObjectName(QStringLiteral("godownAddressField"));
     column->addLayout(FormLabels::labelled(QStringLiteral("Address / location"), m_address, this));
     column->addLayout(dialogActions(this, QStringLiteral("Save"), "saveButton"));
-    FormKeys::chain({m_name, m_address}, [this] { accept(); });
-    m_name->setFocus();
-    LeaveGuard::guardDialog(this);
+    FormKeys::chain({m_name, m_address}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, findChild<QPushButton*>(QStringLiteral("saveButton")));
 }
 
 TransferDialog::TransferDialog(const QList<Product>& items, const QList<Godown>& godowns,
@@ -138,9 +137,9 @@ TransferDialog::TransferDialog(const QList<Product>& items, const QList<Godown>&
     m_notes->setObjectName(QStringLiteral("transferNotesField"));
     column->addLayout(FormLabels::labelled(QStringLiteral("Notes"), m_notes, this));
     column->addLayout(dialogActions(this, QStringLiteral("Transfer"), "transferButton"));
-    FormKeys::chain({m_itemField, m_from, m_to, m_quantity, m_notes}, [this] { accept(); });
-    m_itemField->setFocus();
-    LeaveGuard::guardDialog(this);
+    FormKeys::chain({m_itemField, m_from, m_to, m_quantity, m_notes},
+                    [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, findChild<QPushButton*>(QStringLiteral("transferButton")));
 }
 
 QList<Product> TransferDialog::suggestions(const QList<Product>& items, const QString& typed) {

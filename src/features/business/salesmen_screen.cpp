@@ -7,6 +7,7 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
@@ -117,8 +118,8 @@ SalesmanDialog::SalesmanDialog(std::optional<Salesman> salesman, QWidget* parent
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
-    FormKeys::chain({m_name, m_phone, m_rate}, [this] { accept(); });
-    m_name->setFocus();
+    FormKeys::chain({m_name, m_phone, m_rate}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, m_save);
 }
 
 QString SalesmanDialog::name() const {

@@ -7,6 +7,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
@@ -333,6 +334,7 @@ AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional
     if (m_box)
         connect(m_box, &QComboBox::currentIndexChanged, this, enable);
     enable();
+    DialogKeys::install(this, m_add);
 }
 
 std::optional<int> AddSerialsDialog::productId() const {
@@ -406,7 +408,7 @@ SerialPickerDialog::SerialPickerDialog(const QString& productName, SerialChoice 
         refresh();
     });
     refresh();
-    m_search->setFocus();
+    DialogKeys::install(this, done, DialogKeys::Escape::Cancels);
 }
 
 void SerialPickerDialog::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,5 @@
 #include "features/challans/note_create_dialog.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/platform/clock.h"
 #include "core/utils/error_utils.h"
@@ -146,15 +146,14 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
     connect(m_save, &QPushButton::clicked, this, [this] { QCoro::Task<> t = submit(false); });
 
     auto* shortcuts = new SaveShortcuts(
-        content, [this] { QCoro::Task<> t = submit(false); },
-        [this] { QCoro::Task<> t = submit(true); }, this);
+        content, [this] { DialogKeys::save(this); }, [this] { QCoro::Task<> t = submit(true); },
+        this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->addWidget(shortcuts);
-    FormKeys::chain(chain, [this] { QCoro::Task<> t = submit(false); });
+    FormKeys::chain(chain, [this] { DialogKeys::save(this); });
     setDate(m_date);
-    m_customer->setFocus();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 void NoteCreateDialog::setDate(QDate date) {

@@ -12,6 +12,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/rbac.h"
 #include "l10n/app_localizations.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
@@ -194,6 +195,11 @@ AuthService* authService() {
 
 }  // namespace
 
+bool DashboardScreen::seesBooks() const {
+    const AuthService* auth = authService();
+    return Rbac::can(auth ? auth->role() : std::nullopt, Permission::viewReports);
+}
+
 QString DashboardScreen::businessTitle() const {
     const AuthService* auth = authService();
     const std::optional<BusinessProfile> profile = auth ? auth->businessProfile() : std::nullopt;
@@ -332,9 +338,11 @@ void DashboardScreen::buildContent() {
     column->addWidget(periodLabelRow(content));
     column->addWidget(periodKpis(content));
     column->addSpacing(4);
-    column->addWidget(heading(t(QStringLiteral("Balances")), content));
-    column->addWidget(balanceRow(content));
-    column->addSpacing(4);
+    if (seesBooks()) {
+        column->addWidget(heading(t(QStringLiteral("Balances")), content));
+        column->addWidget(balanceRow(content));
+        column->addSpacing(4);
+    }
     column->addWidget(heading(msg(u"Outstanding"), content));
     column->addWidget(outstandingRow(content));
     column->addSpacing(4);
@@ -420,10 +428,12 @@ QWidget* DashboardScreen::greetingBanner(QWidget* parent) {
     const Money profit = m_summary.periodProfit;
     stat(QStringLiteral("bannerSales"), label + QLatin1Char(' ') + t(QStringLiteral("Sales")),
          m_summary.periodSales, Named::OnBrand);
-    stat(QStringLiteral("bannerProfit"), label + QLatin1Char(' ') + t(QStringLiteral("Profit")),
-         profit, dashboard::isGain(profit) ? Named::GainOnBrand : Named::LossOnBrand);
-    stat(QStringLiteral("bannerCash"), t(QStringLiteral("Cash in Hand")), m_summary.cashBalance,
-         Named::OnBrand);
+    if (seesBooks()) {
+        stat(QStringLiteral("bannerProfit"), label + QLatin1Char(' ') + t(QStringLiteral("Profit")),
+             profit, dashboard::isGain(profit) ? Named::GainOnBrand : Named::LossOnBrand);
+        stat(QStringLiteral("bannerCash"), t(QStringLiteral("Cash in Hand")), m_summary.cashBalance,
+             Named::OnBrand);
+    }
     column->addLayout(stats);
     return banner;
 }
@@ -460,16 +470,18 @@ QWidget* DashboardScreen::periodKpis(QWidget* parent) {
     };
     const Money profit = m_summary.periodProfit;
     const bool gain = dashboard::isGain(profit);
-    const QList<KpiDef> defs = {
+    QList<KpiDef> defs = {
         {QStringLiteral("Sales"), m_summary.periodSales, Glyph::TrendUp, Tone::Success,
          QStringLiteral("/invoices")},
         {QStringLiteral("Purchases"), m_summary.periodPurchase, Glyph::TrendDown, Tone::Danger,
          QStringLiteral("/purchase-invoices")},
         {QStringLiteral("Expenses"), m_summary.periodExpenses, Glyph::MoneyOff, Tone::Warning,
          QStringLiteral("/expenses")},
-        {QStringLiteral("Net Profit"), profit, gain ? Glyph::LineChart : Glyph::TrendDown,
-         gain ? Tone::Success : Tone::Danger, QStringLiteral("/profit-loss")},
     };
+    if (seesBooks())
+        defs.append({QStringLiteral("Net Profit"), profit,
+                     gain ? Glyph::LineChart : Glyph::TrendDown,
+                     gain ? Tone::Success : Tone::Danger, QStringLiteral("/profit-loss")});
     auto* grid = new RatioGrid({700, 4, 2, 2.0, 1.45, 10}, parent);
     grid->setObjectName(QStringLiteral("periodKpis"));
     for (const KpiDef& def : defs) {
@@ -500,16 +512,18 @@ QWidget* DashboardScreen::outstandingRow(QWidget* parent) {
     const bool overdue = m_overdueCount >= 1;
     const QString receiveRoute =
         overdue ? QStringLiteral("/payment-reminders") : QStringLiteral("/outstanding");
-    grid->add(new InfoCard(msg(u"To Receive"), moneyText(m_summary.receivable),
-                           glyphs::icon(Glyph::ArrowDown, tone(Tone::Success), 20),
-                           tone(Tone::Success),
-                           overdue ? QString::number(m_overdueCount) + QStringLiteral(" overdue!")
-                                   : QStringLiteral("from customers"),
-                           [this, receiveRoute] { open(receiveRoute); }));
-    grid->add(new InfoCard(msg(u"To Pay"), moneyText(m_summary.payable),
-                           glyphs::icon(Glyph::ArrowUp, tone(Tone::Warning), 20),
-                           tone(Tone::Warning), QStringLiteral("to vendors"),
-                           [this] { open(QStringLiteral("/outstanding")); }));
+    if (seesBooks()) {
+        grid->add(new InfoCard(
+            msg(u"To Receive"), moneyText(m_summary.receivable),
+            glyphs::icon(Glyph::ArrowDown, tone(Tone::Success), 20), tone(Tone::Success),
+            overdue ? QString::number(m_overdueCount) + QStringLiteral(" overdue!")
+                    : QStringLiteral("from customers"),
+            [this, receiveRoute] { open(receiveRoute); }));
+        grid->add(new InfoCard(msg(u"To Pay"), moneyText(m_summary.payable),
+                               glyphs::icon(Glyph::ArrowUp, tone(Tone::Warning), 20),
+                               tone(Tone::Warning), QStringLiteral("to vendors"),
+                               [this] { open(QStringLiteral("/outstanding")); }));
+    }
     grid->add(new InfoCard(
         QStringLiteral("Pending Orders"), QString::number(m_summary.pendingOrders),
         glyphs::icon(Glyph::Pending, named(Named::Sky), 20), named(Named::Sky),

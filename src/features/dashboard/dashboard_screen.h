@@ -55,6 +55,10 @@ private:
     void open(const QString& route, const QVariant& argument = {});
     QString periodLabel() const;
     QString businessTitle() const;
+    // Whether the signed-in role may read the books (profit, cash and bank,
+    // what is owed): a staff member sees only the figures their role may
+    // read elsewhere, never today's profit.
+    bool seesBooks() const;
 
     QWidget* greetingBanner(QWidget* parent);
     QWidget* periodLabelRow(QWidget* parent);

@@ -1,5 +1,5 @@
 #include "features/inventory/inventory_dialogs.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/models/inventory_display.h"
 #include "core/utils/decimal_text.h"
@@ -70,8 +70,7 @@ TextPromptDialog::TextPromptDialog(Texts texts, QWidget* parent)
     connect(accept, &QPushButton::clicked, this,
             [this] { finish(m_field->text().trimmed(), false); });
     FormKeys::chain({m_field}, [this] { finish(m_field->text(), true); });
-    m_field->setFocus();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, accept);
 }
 
 void TextPromptDialog::finish(const QString& text, bool asTyped) {
@@ -147,10 +146,9 @@ StockAdjustDialog::StockAdjustDialog(const Product& product, QWidget* parent) : 
     column->addLayout(buttonRow(cancel, accept));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(accept, &QPushButton::clicked, this, &StockAdjustDialog::adjust);
-    FormKeys::chain({m_quantity, m_reason}, [this] { adjust(); });
+    FormKeys::chain({m_quantity, m_reason}, [this] { DialogKeys::save(this); });
     connect(m_quantity, &QLineEdit::textEdited, m_message, &QLabel::hide);
-    m_quantity->setFocus();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, accept);
 }
 
 void StockAdjustDialog::setReduce(bool reduce) {

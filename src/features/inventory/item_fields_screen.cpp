@@ -7,6 +7,7 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/form_keys.h"
@@ -84,8 +85,8 @@ ItemFieldDialog::ItemFieldDialog(std::optional<ItemFieldDef> def, QWidget* paren
     };
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, take);
-    FormKeys::chain({m_name}, take);
-    m_name->setFocus();
+    FormKeys::chain({m_name}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, ok);
 }
 
 ItemFieldsScreen::ItemFieldsScreen(QWidget* parent) : QWidget(parent) {

@@ -1,5 +1,5 @@
 #include "features/inventory/unit_dialog.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/repositories/inventory_repository.h"
 #include "core/utils/error_utils.h"
@@ -92,11 +92,10 @@ UnitDialog::UnitDialog(std::optional<UnitRow> unit, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     // Enter in either field saves, as the main button does.
-    FormKeys::chain({m_name}, [this] { save(); });
-    FormKeys::chain({m_symbol}, [this] { save(); });
-    m_name->setFocus();
+    FormKeys::chain({m_name}, [this] { DialogKeys::save(this); });
+    FormKeys::chain({m_symbol}, [this] { DialogKeys::save(this); });
     refresh();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 void UnitDialog::refresh() {

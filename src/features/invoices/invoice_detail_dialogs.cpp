@@ -1,5 +1,5 @@
 #include "features/invoices/invoice_detail_dialogs.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/models/invoice_detail_display.h"
 #include "core/utils/currency_utils.h"
@@ -96,9 +96,8 @@ CreditNoteDialog::CreditNoteDialog(const QString& invoiceNumber, Submit submit, 
     column->addLayout(buttonRow(m_cancel, m_create));
     connect(m_cancel, &QPushButton::clicked, this, &CreditNoteDialog::reject);
     connect(m_create, &QPushButton::clicked, this, &CreditNoteDialog::create);
-    FormKeys::chain({m_reason}, [this] { create(); });
-    m_reason->setFocus();
-    LeaveGuard::guardDialog(this);
+    FormKeys::chain({m_reason}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, m_create);
 }
 
 void CreditNoteDialog::create() {

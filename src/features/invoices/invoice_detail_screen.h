@@ -55,6 +55,7 @@ protected:
     QList<Action> extraActions() override;
     void buildContent(QVBoxLayout* column) override;
     void onSessionChanged() override { rebuild(); }
+    void reloadDocument() override { reload(); }
 
 private:
     void rebuild();

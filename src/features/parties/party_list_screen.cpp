@@ -17,6 +17,7 @@
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/offline_copy_note.h"
+#include "ui_base/widgets/reload_on_return.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -40,7 +41,10 @@ void clearHolder(QWidget* holder) {
 }  // namespace
 
 PartyListScreen::PartyListScreen(PartyKind kind, PartyListAccess access, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_access(std::move(access)) {}
+    : QWidget(parent), m_kind(kind), m_access(std::move(access)) {
+    // Balances change with every invoice, bill and payment written elsewhere.
+    ReloadOnReturn::install(this, [this] { runShowingErrors(this, [this] { return reload(); }); });
+}
 
 void PartyListScreen::build(const QString& title) {
     auto* outer = new QVBoxLayout(this);

@@ -1,5 +1,5 @@
 #include "features/parties/party_rate_dialog.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/utils/currency_utils.h"
 #include "ui_base/theme/app_theme.h"
@@ -129,10 +129,10 @@ PartyRateDialog::PartyRateDialog(QList<Customer> customers, QList<Product> produ
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &PartyRateDialog::trySave);
-    FormKeys::chain({m_customerField, m_itemField, m_rateField}, [this] { trySave(); });
+    FormKeys::chain({m_customerField, m_itemField, m_rateField},
+                    [this] { DialogKeys::save(this); });
     refreshItemTexts();
-    m_customerField->setFocus();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 Money PartyRateDialog::rate() const {

@@ -1,5 +1,5 @@
 #include "features/parties/vendor_advance_dialog.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/platform/clock.h"
 #include "core/repositories/purchase_repository.h"
@@ -65,9 +65,9 @@ VendorAdvanceDialog::VendorAdvanceDialog(const Vendor& vendor, QWidget* parent)
     m_buttons = SaveCancelRow(this, QStringLiteral("Save Advance"), 16, [this] { save(); });
     column->addLayout(m_buttons.layout());
 
-    FormKeys::chain({m_amount, m_mode, m_date}, [this] { save(); });
+    FormKeys::chain({m_amount, m_mode, m_date}, [this] { DialogKeys::save(this); });
     setSaving(false);
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_buttons.saveButton());
 }
 
 void VendorAdvanceDialog::setSaving(bool saving) {

@@ -1,5 +1,5 @@
 #include "features/parties/vendor_payment_dialog.h"
-#include "ui_base/routes/leave_guard.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/platform/clock.h"
 #include "core/repositories/purchase_repository.h"
@@ -74,9 +74,9 @@ VendorPaymentDialog::VendorPaymentDialog(const Vendor& vendor, QList<PurchaseBil
         if (index >= 0 && index < m_bills.size())
             m_amount->setText(m_bills.at(index).dueAmount.toString(2));
     });
-    FormKeys::chain({m_bill, m_amount, m_mode, m_date}, [this] { save(); });
+    FormKeys::chain({m_bill, m_amount, m_mode, m_date}, [this] { DialogKeys::save(this); });
     setSaving(false);
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_buttons.saveButton());
 }
 
 void VendorPaymentDialog::setSaving(bool saving) {

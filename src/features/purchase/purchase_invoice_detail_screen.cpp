@@ -105,6 +105,11 @@ PurchaseInvoiceDetailScreen::PurchaseInvoiceDetailScreen(QVariant argument, Deps
         runShowingErrors(this, [this] { return load(); });
 }
 
+void PurchaseInvoiceDetailScreen::reloadDocument() {
+    if (m_id)
+        runShowingErrors(this, [this] { return load(); });
+}
+
 bool PurchaseInvoiceDetailScreen::hasDocument() const {
     // Edit and the PDF need the lines: only a bill the server sent.
     return m_loaded && !m_loading && m_errorText.isEmpty();

@@ -56,6 +56,7 @@ protected:
     QCoro::Task<QByteArray> renderPdf() override;
     QList<Action> extraActions() override;
     void buildContent(QVBoxLayout* column) override;
+    void reloadDocument() override;
 
 private:
     void rebuild();

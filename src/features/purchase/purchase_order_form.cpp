@@ -6,9 +6,9 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
 #include "features/purchase/purchase_order_widgets.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
@@ -229,7 +229,7 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
     auto* keys = new SaveShortcuts(content);
     outer->addWidget(keys);
     const auto onSave = [this] {
-        save(false);
+        DialogKeys::save(this);
     };
     keys->setActions(onSave, editing ? SaveShortcuts::Action(onSave)
                                      : SaveShortcuts::Action([this] { save(true); }));
@@ -240,7 +240,7 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
     chainFields();
     setSaving(false);
     refreshFigures();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 std::optional<int> PurchaseOrderForm::vendorId() const {

@@ -8,9 +8,9 @@
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
 #include "features/purchase/purchase_order_widgets.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
@@ -65,9 +65,9 @@ LinkedBillPaymentDialog::LinkedBillPaymentDialog(PurchaseBill bill, QWidget* par
     m_buttons = SaveCancelRow(this, QStringLiteral("Record Payment"), 18, [this] { save(); });
     column->addLayout(m_buttons.layout());
 
-    FormKeys::chain({m_amount, m_mode, m_date}, [this] { save(); });
+    FormKeys::chain({m_amount, m_mode, m_date}, [this] { DialogKeys::save(this); });
     setSaving(false);
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_buttons.saveButton());
 }
 
 void LinkedBillPaymentDialog::setSaving(bool saving) {

@@ -8,9 +8,9 @@
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/error_utils.h"
 #include "features/purchase/purchase_order_widgets.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
@@ -99,9 +99,9 @@ GoodsReceiptDialog::GoodsReceiptDialog(PurchaseOrder order, QList<PurchaseOrderL
     resize(520, std::min(680, sizeHint().height() + 40));
 
     chain << m_vendorInvoice << m_mode << m_amount;
-    FormKeys::chain(chain, [this] { save(); });
+    FormKeys::chain(chain, [this] { DialogKeys::save(this); });
     setSaving(false);
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_buttons.saveButton());
 }
 
 void GoodsReceiptDialog::setSaving(bool saving) {

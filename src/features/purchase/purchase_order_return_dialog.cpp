@@ -6,9 +6,9 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/decimal_text.h"
 #include "features/purchase/purchase_order_widgets.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/message_bar.h"
@@ -74,9 +74,9 @@ PurchaseReturnDialog::PurchaseReturnDialog(PurchaseOrder order, QList<PurchaseOr
     outer->addLayout(m_buttons.layout());
     resize(520, std::min(600, sizeHint().height() + 40));
 
-    FormKeys::chain(chain, [this] { save(); });
+    FormKeys::chain(chain, [this] { DialogKeys::save(this); });
     setSaving(false);
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_buttons.saveButton());
 }
 
 void PurchaseReturnDialog::setSaving(bool saving) {

@@ -69,6 +69,11 @@ SalesDocDetailScreen::SalesDocDetailScreen(bool order, QVariant argument, Deps d
         runShowingErrors(this, [this] { return load(); });
 }
 
+void SalesDocDetailScreen::reloadDocument() {
+    if (m_id)
+        runShowingErrors(this, [this] { return load(); });
+}
+
 bool SalesDocDetailScreen::hasDocument() const {
     return !m_loading && m_errorText.isEmpty() && m_doc.id.has_value();
 }

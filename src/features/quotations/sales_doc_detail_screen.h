@@ -53,6 +53,7 @@ protected:
     QCoro::Task<QByteArray> renderPdf() override;
     QList<Action> extraActions() override;
     void buildContent(QVBoxLayout* column) override;
+    void reloadDocument() override;
 
 private:
     void rebuild();

@@ -3,6 +3,7 @@
 #include "core/models/sales_doc_detail.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/button_text.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -48,6 +49,7 @@ TemplateChooserDialog::TemplateChooserDialog(InvoiceTemplate current, QWidget* p
     }
     if (first)
         first->setFocus();
+    DialogKeys::install(this, nullptr);
 }
 
 QPushButton* TemplateChooserDialog::row(InvoiceTemplate layout) const {

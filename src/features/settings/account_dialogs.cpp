@@ -4,9 +4,9 @@
 #include "core/repositories/settings_repository.h"
 #include "core/utils/error_utils.h"
 #include "features/settings/settings_ui.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/clickable_card.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
@@ -44,12 +44,8 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* hub) : QDialog(hub), m_hub(h
     connect(m_update, &QPushButton::clicked, this, [this] { update(); });
     column->addLayout(actions);
 
-    FormKeys::chain({m_current, m_new, m_confirm}, [this] {
-        if (!m_busy)
-            update();
-    });
-    LeaveGuard::guardDialog(this);
-    m_current->setFocus();
+    FormKeys::chain({m_current, m_new, m_confirm}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, m_update);
 }
 
 void ChangePasswordDialog::setBusy(bool busy) {
@@ -178,4 +174,5 @@ SwitchBusinessDialog::SwitchBusinessDialog(const QList<BusinessProfile>& busines
             row->setFocus();
             break;
         }
+    DialogKeys::install(this, nullptr);
 }

@@ -1,8 +1,8 @@
 #include "features/settings/add_user_dialog.h"
 
 #include "core/models/business_user.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
@@ -61,9 +61,8 @@ AddUserDialog::AddUserDialog(QWidget* parent) : QDialog(parent) {
     column->addLayout(row);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, &AddUserDialog::submit);
-    FormKeys::chain({m_name, m_email, m_password}, [this] { submit(); });
-    m_name->setFocus();
-    LeaveGuard::guardDialog(this);
+    FormKeys::chain({m_name, m_email, m_password}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, add);
 }
 
 QString AddUserDialog::name() const {

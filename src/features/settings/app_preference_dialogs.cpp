@@ -7,9 +7,9 @@
 #include "core/utils/server_url_utils.h"
 #include "features/settings/settings_ui.h"
 #include "l10n/ui_text.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/clickable_card.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
@@ -71,9 +71,8 @@ ServerUrlDialog::ServerUrlDialog(const QString& savedUrl, QWidget* hub) : QDialo
     m_save = settings_ui::button(actions, this, QStringLiteral("Save"), "saveButton", true);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     column->addLayout(actions);
-    FormKeys::chain({m_url}, [this] { save(); });
-    LeaveGuard::guardDialog(this);
-    m_url->setFocus();
+    FormKeys::chain({m_url}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, m_save);
 }
 
 QCoro::Task<> ServerUrlDialog::save() {
@@ -149,6 +148,7 @@ LanguageDialog::LanguageDialog(const QString& currentCode, QWidget* parent) : QD
                                    "cancelButton");
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     column->addLayout(actions);
+    DialogKeys::install(this, nullptr);
 }
 
 QString LanguageDialog::title() const {
@@ -196,6 +196,7 @@ ScaleDialog::ScaleDialog(double scale, QWidget* parent) : QDialog(parent) {
     connect(apply, &QPushButton::clicked, this, &QDialog::accept);
     column->addLayout(actions);
     m_slider->setFocus();
+    DialogKeys::install(this, apply);
 }
 
 double ScaleDialog::value() const {

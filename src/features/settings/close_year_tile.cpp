@@ -8,6 +8,8 @@
 #include "features/settings/settings_ui.h"
 #include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/glyphs.h"
@@ -82,6 +84,7 @@ CloseYearDialog::CloseYearDialog(const QList<books_close::YearOffer>& offers, bo
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     column->addLayout(actions);
     m_entries.first()->setFocus();
+    DialogKeys::install(this, nullptr);
 }
 
 QWidget* CloseYearDialog::entry(const QString& text, const QString& value, const char* name,
@@ -202,6 +205,18 @@ QCoro::Task<> CloseYearTile::change() {
     }
     if (!self)
         co_return;
+    if (value) {
+        // Closing shuts every user out of a period: said, and asked, first.
+        const books_close::ChangeQuestion question = books_close::changeQuestion(*value);
+        QCoro::Task<bool> asking =
+            askToConfirm(this, t(question.title), t(question.text), t(QStringLiteral("Cancel")),
+                         t(question.confirm), true);
+        const bool sure = co_await std::move(asking);
+        if (!self)
+            co_return;
+        if (!sure)
+            value.reset();
+    }
     if (!value) {
         emit changeFinished();
         co_return;

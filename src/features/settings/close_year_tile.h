@@ -38,8 +38,9 @@ private:
 // of the business ("Loading…", "Books closed up to 31-03-2026", "All periods
 // open"; a failed load counts as open) and, for a user whose role may manage
 // users (the owner), changes it: a financial-year end, another date from
-// 1 January 2017 to yesterday, or reopening. The server enforces the lock on
-// every role; other users see the row disabled with the state still shown.
+// 1 January 2017 to today, or reopening, each confirmed after saying what it
+// locks or opens. The server enforces the lock on every role; other users
+// see the row disabled with the state still shown.
 // Dates come from the application clock.
 class CloseYearTile : public ClickableCard {
     Q_OBJECT

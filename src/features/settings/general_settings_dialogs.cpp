@@ -3,12 +3,11 @@
 #include "core/repositories/settings_repository.h"
 #include "core/utils/error_utils.h"
 #include "features/settings/settings_ui.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/clickable_card.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/error_view.h"
-#include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
@@ -104,12 +103,7 @@ GeneralSettingsDialog::GeneralSettingsDialog(Kind kind, const GeneralSettings& l
     });
     column->addLayout(actions);
 
-    QList<QWidget*> chain(m_fields.begin(), m_fields.end());
-    if (!chain.isEmpty()) {
-        FormKeys::chain(chain, [this] { m_save->click(); });
-        chain.first()->setFocus();
-    }
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 QLineEdit* GeneralSettingsDialog::addField(QVBoxLayout* column, const QString& label,
@@ -202,9 +196,7 @@ AddBranchDialog::AddBranchDialog(QWidget* parent) : QDialog(parent) {
     m_save = settings_ui::button(actions, this, QStringLiteral("Save"), "saveButton", true);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     column->addLayout(actions);
-    FormKeys::chain({m_name, m_address}, [this] { save(); });
-    LeaveGuard::guardDialog(this);
-    m_name->setFocus();
+    DialogKeys::install(this, m_save);
 }
 
 QCoro::Task<> AddBranchDialog::save() {

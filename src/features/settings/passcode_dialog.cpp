@@ -7,6 +7,7 @@
 #include "features/settings/settings_ui.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
@@ -73,7 +74,8 @@ PasscodeSettingsDialog::PasscodeSettingsDialog(QWidget* parent) : QDialog(parent
     connect(m_save, &QPushButton::clicked, this, [this] { setPin(); });
     column->addLayout(actions);
     m_pages->addWidget(form);
-    FormKeys::chain({m_pin, m_confirm}, [this] { setPin(); });
+    FormKeys::chain({m_pin, m_confirm}, [this] { DialogKeys::save(this); });
+    DialogKeys::install(this, m_save);
 
     showState();
     check();

@@ -14,8 +14,8 @@
 #include "features/settings/close_year_tile.h"
 #include "features/settings/feature_toggles_section.h"
 #include "features/settings/passcode_dialog.h"
-#include "features/settings/settings_files_flow.h"
 #include "features/settings/round_off_setting_tile.h"
+#include "features/settings/settings_files_flow.h"
 #include "features/settings/update_check_flow.h"
 #include "features/setup/server_setup_screen.h"
 #include "l10n/app_localizations.h"
@@ -29,6 +29,7 @@
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/permission_guard.h"
 #include "ui_base/widgets/toggle_switch.h"
 
@@ -39,8 +40,10 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 using settings_hub::HubText;
 using Kind = GeneralSettingsDialog::Kind;
@@ -98,6 +101,45 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     connect(&ConnectivityService::instance(), &ConnectivityService::changed, this,
             &SettingsScreen::refreshSyncRow);
     bindUiTexts(this, [this] { rebuild(); });
+    // A long list: each section is one key away.
+    for (int i = 0; i < sectionKeys().size(); ++i) {
+        auto* key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)), this);
+        key->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(key, &QShortcut::activated, this, [this, i] { focusSection(i); });
+    }
+}
+
+const QList<SettingsScreen::SectionKey>& SettingsScreen::sectionKeys() {
+    static const QList<SectionKey> keys{
+        {"Alt + 1", "Account", 1},  {"Alt + 2", "Features (Show/Hide in Menu)", 4},
+        {"Alt + 3", "Business", 6}, {"Alt + 4", "Data", 15},
+        {"Alt + 5", "Server", 20},  {"Alt + 6", "App", 22},
+    };
+    return keys;
+}
+
+bool SettingsScreen::focusSection(int index) {
+    if (index < 0 || index >= sectionKeys().size() || !m_content)
+        return false;
+    QWidget* header = entry(sectionKeys().at(index).entry);
+    if (!header)
+        return false;
+    const int top = header->mapTo(m_content, QPoint()).y();
+    // The section ends where the next one starts.
+    int bottom = std::numeric_limits<int>::max();
+    if (index + 1 < sectionKeys().size())
+        if (QWidget* next = entry(sectionKeys().at(index + 1).entry))
+            bottom = next->mapTo(m_content, QPoint()).y();
+    for (QWidget* row : PageFocus::readingOrder(m_content)) {
+        const int y = row->mapTo(m_content, QPoint()).y();
+        if (y <= top || y >= bottom || !row->isVisibleTo(m_content) || !row->isEnabled())
+            continue;
+        m_scroll->ensureWidgetVisible(header, 0, 8);
+        row->setFocus(Qt::ShortcutFocusReason);
+        m_scroll->ensureWidgetVisible(row, 0, 40);
+        return true;
+    }
+    return false;
 }
 
 void SettingsScreen::open(const QString& route, const QVariant& argument) {

@@ -26,7 +26,8 @@ class ThemeProvider;
 // follows the connectivity service.
 //
 // The list is worked by keyboard: Tab or Up/Down from row to row (the row
-// with the focus kept in view), Enter or Space to open one.
+// with the focus kept in view), Enter or Space to open one, and Alt+1 to
+// Alt+6 to the first row of each section.
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
@@ -46,6 +47,18 @@ public:
     QStringList headerLines() const;
     // Rows that react to Up and Down, in order (only those shown).
     QList<QWidget*> keyboardRows() const;
+
+    // The sections Alt+1 … Alt+6 reach, in order: the key as the shortcut
+    // help writes it ("Alt + 1") and the section's English title.
+    struct SectionKey {
+        const char* keys;
+        const char* section;
+        int entry;  // the section header's entry number
+    };
+    static const QList<SectionKey>& sectionKeys();
+    // Puts the keyboard on the first control of section `index` (0-based),
+    // in view; false when the section shows none to this user.
+    bool focusSection(int index);
     QScrollArea* scrollArea() const { return m_scroll; }
 
     // --- the rows' handlers ---

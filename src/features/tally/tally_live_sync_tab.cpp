@@ -66,9 +66,9 @@ QCoro::Task<> postAll(QList<Record> records, bool readsSkipped, Count* count) {
     ImportRepository& repository = ImportRepository::instance();
     for (const Record& record : records) {
         try {
-            QCoro::Task<Outcome> sending = repository.postTallyRecord(record);
-            const Outcome outcome = co_await std::move(sending);
-            count->add(outcome, readsSkipped);
+            QCoro::Task<ImportRepository::TallyReply> sending = repository.postTallyRecord(record);
+            const ImportRepository::TallyReply reply = co_await std::move(sending);
+            count->add(reply.outcome, readsSkipped);
         } catch (...) {
             count->failed(friendlyError(std::current_exception()));
         }

@@ -69,7 +69,13 @@ QCoro::Task<tally_xml::Records> readRecords(QString path, QObject* context,
 
 struct Tally {
     int imported = 0, skipped = 0, errors = 0, queued = 0;
+    int alreadyThere = 0;  // skips because the record was imported before
 };
+
+// The server's reason for a record it holds already.
+constexpr const char* kAlreadyImported = "Already imported";
+// Skipped or refused records named in the log per step, at most.
+constexpr int kRecordsTold = 20;
 
 // ", 2 saved offline, sent when the connection returns" when any was queued.
 QString offlineText(int queued) {
@@ -275,7 +281,9 @@ QCoro::Task<> TallyXmlImportTab::runImport() {
         QString starting;  // "%1" the count
         std::function<QString(const Tally&)> done;
         // Posts the record at an index of the step's list.
-        std::function<QCoro::Task<Outcome>(qsizetype)> post;
+        std::function<QCoro::Task<ImportRepository::TallyReply>(qsizetype)> post;
+        // How the log names the record at an index.
+        std::function<QString(qsizetype)> label;
     };
     ImportRepository& repository = ImportRepository::instance();
     const auto poster = [&repository](const auto& list) {
@@ -283,12 +291,17 @@ QCoro::Task<> TallyXmlImportTab::runImport() {
             return repository.postTallyRecord(list[i]);
         };
     };
+    const auto labeller = [](const auto& list) {
+        return [&list](qsizetype i) {
+            return list[i].label();
+        };
+    };
     const QList<Step> steps = {
         {records.ledgers.size(), Kind::Party, QStringLiteral("Importing %1 ledgers as parties..."),
          [](const Tally& t) {
              return QStringLiteral("Parties: %1 imported, %2 errors").arg(t.imported).arg(t.errors);
          },
-         poster(records.ledgers)},
+         poster(records.ledgers), labeller(records.ledgers)},
         {records.stockItems.size(), Kind::Product,
          QStringLiteral("Importing %1 stock items as products..."),
          [](const Tally& t) {
@@ -296,16 +309,20 @@ QCoro::Task<> TallyXmlImportTab::runImport() {
                  .arg(t.imported)
                  .arg(t.errors);
          },
-         poster(records.stockItems)},
+         poster(records.stockItems), labeller(records.stockItems)},
         {records.vouchers.size(), Kind::Voucher,
          QStringLiteral("Importing %1 vouchers as invoices..."),
          [](const Tally& t) {
-             return QStringLiteral("Invoices: %1 imported, %2 skipped (already exist), %3 errors")
+             // "already exist" only when that is what the server said of each.
+             return QStringLiteral("Invoices: %1 imported, %2 skipped%3, %4 errors")
                  .arg(t.imported)
                  .arg(t.skipped)
+                 .arg(t.skipped > 0 && t.skipped == t.alreadyThere
+                          ? QStringLiteral(" (already exist)")
+                          : QString())
                  .arg(t.errors);
          },
-         poster(records.vouchers)},
+         poster(records.vouchers), labeller(records.vouchers)},
         {records.payments.size(), Kind::Payment,
          QStringLiteral("Importing %1 payment/receipt vouchers..."),
          [](const Tally& t) {
@@ -314,7 +331,7 @@ QCoro::Task<> TallyXmlImportTab::runImport() {
                  .arg(t.skipped)
                  .arg(t.errors);
          },
-         poster(records.payments)},
+         poster(records.payments), labeller(records.payments)},
     };
     const qsizetype all = records.ledgers.size() + records.stockItems.size() +
                           records.vouchers.size() + records.payments.size();
@@ -326,26 +343,44 @@ QCoro::Task<> TallyXmlImportTab::runImport() {
         if (self)
             addLog(step.starting.arg(step.count));
         Tally t;
+        int told = 0;  // records of this step named in the log
+        // A record skipped or refused is named with the server's reason, so
+        // the log says what to fix ("Books are closed up to …"), up to a
+        // screenful per step.
+        const auto tell = [&](qsizetype i, const QString& what) {
+            if (self && told++ < kRecordsTold)
+                addLog(QStringLiteral("  ") + step.label(i) + QStringLiteral(": ") + what);
+        };
         for (qsizetype i = 0; i < step.count; ++i) {
             try {
-                QCoro::Task<Outcome> sending = step.post(i);
-                const Outcome outcome = co_await std::move(sending);
+                QCoro::Task<ImportRepository::TallyReply> sending = step.post(i);
+                const ImportRepository::TallyReply reply = co_await std::move(sending);
                 // Parties and products have no skipped count: their reply is
                 // not read beyond arriving.
-                if (outcome == Outcome::Queued)
+                if (reply.outcome == Outcome::Queued) {
                     ++t.queued;
-                else if (outcome == Outcome::Skipped &&
-                         (step.kind == Kind::Voucher || step.kind == Kind::Payment))
+                } else if (reply.outcome == Outcome::Skipped &&
+                           (step.kind == Kind::Voucher || step.kind == Kind::Payment)) {
                     ++t.skipped;
-                else
+                    if (reply.reason == QLatin1String(kAlreadyImported))
+                        ++t.alreadyThere;
+                    else
+                        tell(i, QStringLiteral("skipped — ") +
+                                    (reply.reason.isEmpty() ? QStringLiteral("no reason given")
+                                                            : reply.reason));
+                } else {
                     ++t.imported;
+                }
             } catch (...) {
                 ++t.errors;
+                tell(i, QStringLiteral("error — ") + friendlyError(std::current_exception()));
             }
             ++posted;
             if (self)
                 m_importProgress->setValue(double(posted) / double(all));
         }
+        if (self && told > kRecordsTold)
+            addLog(QStringLiteral("  … and %1 more").arg(told - kRecordsTold));
         total.imported += t.imported;
         total.skipped += t.skipped;
         total.errors += t.errors;

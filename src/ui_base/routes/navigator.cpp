@@ -139,14 +139,16 @@ QCoro::Task<QVariant> Navigator::awaitResult(std::shared_ptr<NavigatorCompletion
 }
 
 namespace {
-QCoro::Task<QVariant> refused() {
+QCoro::Task<QVariant> noResult() {
     co_return QVariant();
 }
 }  // namespace
 
 QCoro::Task<QVariant> Navigator::push(QString name, QVariant arguments) {
-    if (!canOpen(name))
-        return refused();
+    if (!canOpen(name)) {
+        emit refused(name);
+        return noResult();
+    }
     RouteSettings settings{std::move(name), std::move(arguments)};
     QWidget* page = build(settings);
     return awaitResult(place(page, std::move(settings)));
@@ -158,8 +160,10 @@ QCoro::Task<QVariant> Navigator::pushPage(QWidget* page, RouteSettings settings)
 
 QCoro::Task<QVariant> Navigator::pushReplacement(QString name, QVariant arguments,
                                                  QVariant result) {
-    if (!canOpen(name))
-        return refused();
+    if (!canOpen(name)) {
+        emit refused(name);
+        return noResult();
+    }
     RouteSettings settings{std::move(name), std::move(arguments)};
     QWidget* page = build(settings);
     std::optional<Entry> replaced;
@@ -267,8 +271,10 @@ QCoro::Task<bool> Navigator::leave(QWidget* page) {
 }
 
 QCoro::Task<bool> Navigator::open(QString route, bool asOnlyPage) {
-    if (!canOpen(route))
+    if (!canOpen(route)) {
+        emit refused(route);
         co_return false;
+    }
     QPointer<Navigator> self(this);
     // The pages that go: the whole stack, or the page in front when it holds
     // changes the user discards.

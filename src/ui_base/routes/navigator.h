@@ -48,8 +48,9 @@ public:
     QStackedWidget* stack() const { return m_stack; }
 
     // Who may open a route: asked before every push by name. A route the
-    // check refuses is not shown, and its pusher gets an invalid result.
-    // Without a check every route opens.
+    // check refuses is not shown, its pusher gets an invalid result, and
+    // refused() tells whoever says so to the user. Without a check every
+    // route opens.
     using AccessCheck = std::function<bool(const QString& route)>;
     void setAccessCheck(AccessCheck check) { m_canOpen = std::move(check); }
     bool canOpen(const QString& route) const { return !m_canOpen || m_canOpen(route); }
@@ -110,6 +111,8 @@ public:
 signals:
     // After every change of the top page.
     void changed();
+    // A push or open of `route` that the access check refused.
+    void refused(const QString& route);
 
 private:
     struct Entry {

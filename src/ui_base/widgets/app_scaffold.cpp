@@ -388,6 +388,13 @@ void AppScaffold::openMenu() {
     overlay->setFocus();
 }
 
+void AppScaffold::focusMenu() {
+    if (!m_wide)
+        openMenu();
+    if (SideMenu* menu = m_wide ? m_sideBar.data() : m_slideIn.data())
+        menu->takeFocus();
+}
+
 void AppScaffold::closeMenu() {
     if (!m_overlay)
         return;

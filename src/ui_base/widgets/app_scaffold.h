@@ -99,6 +99,9 @@ public:
     // Narrow layout only: opens or closes the slide-in menu.
     void openMenu();
     void closeMenu();
+    // The keyboard goes to the side menu: the side bar, or the slide-in
+    // menu, opened for it.
+    void focusMenu();
 
     // Opens the failed-operations dialog over `context`'s window and returns at once.
     static FailedOpsDialog* showFailedOpsDialog(QWidget* context);

@@ -1,6 +1,7 @@
 #include "ui_base/widgets/barcode_dialog.h"
 
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
@@ -47,5 +48,5 @@ BarcodeDialog::BarcodeDialog(std::function<void(QString)> onAnswer, QWidget* par
     connect(m_searchButton, &QPushButton::clicked, this,
             [this, give] { give(m_field->text().trimmed()); });
     connect(m_field, &QLineEdit::returnPressed, this, [this, give] { give(m_field->text()); });
-    m_field->setFocus();
+    DialogKeys::install(this, m_searchButton, DialogKeys::Escape::Cancels);
 }

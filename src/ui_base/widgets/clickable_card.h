@@ -7,7 +7,9 @@ class QKeyEvent;
 class QMouseEvent;
 
 // A card that reacts to a left click released over its surface, and, as
-// Tab stops at it, to Enter and Space.
+// Tab stops at it, to Enter and Space. The arrow keys move to the nearest
+// card in their direction among the cards of the same page (a grid of
+// report tiles, a list of rows), so a page of cards is a menu.
 class ClickableCard : public QFrame {
     Q_OBJECT
 public:
@@ -15,6 +17,9 @@ public:
 
     // Runs the tap action, as a click would.
     void tap();
+
+    // The card an arrow key moves to from this one, or null at the edge.
+    ClickableCard* neighbour(Qt::Key arrow) const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;

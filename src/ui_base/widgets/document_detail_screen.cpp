@@ -9,6 +9,7 @@
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/detail_body.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/reload_on_return.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -35,6 +36,8 @@ DocumentDetailScreen::DocumentDetailScreen(DocumentDetailKind kind, DocumentSess
             };
         connect(auth, &AuthService::changed, this, [this] { onSessionChanged(); });
     }
+
+    ReloadOnReturn::install(this, [this] { reloadDocument(); });
 
     m_body = new DetailBody;
     m_body->scrollArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -127,6 +127,11 @@ protected:
     virtual void buildContent(QVBoxLayout* column) = 0;
     // The session changed (another user or business): the actions by default.
     virtual void onSessionChanged();
+    // Reads the document again from the server. Run when the page comes
+    // back into view after a write elsewhere (a receipt, a return) may have
+    // changed it; a kind shown from its route argument alone has nothing to
+    // read.
+    virtual void reloadDocument() {}
 
     // --- states ---
     void showLoading();

@@ -21,6 +21,7 @@
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/gst_type_tile.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/round_off_row.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
@@ -77,29 +78,6 @@ QCoro::Task<> inform(QWidget* parent, QString title, QString text, QString butto
     dialog->open();
     auto finished = qCoro(dialog.data(), &QDialog::finished);
     co_await std::move(finished);
-}
-
-// The widgets Tab stops at under `item`, in the order their layouts place
-// them (which is the order the form reads in).
-void collectInLayoutOrder(QLayout* layout, QList<QWidget*>& out);
-
-void collectInLayoutOrder(QWidget* w, QList<QWidget*>& out) {
-    if (!w || w->isWindow())
-        return;
-    if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QScrollArea*>(w))
-        out.append(w);
-    if (w->layout())
-        collectInLayoutOrder(w->layout(), out);
-}
-
-void collectInLayoutOrder(QLayout* layout, QList<QWidget*>& out) {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* w = item->widget())
-            collectInLayoutOrder(w, out);
-        else if (QLayout* inner = item->layout())
-            collectInLayoutOrder(inner, out);
-    }
 }
 
 }  // namespace
@@ -893,8 +871,7 @@ void DocumentEntryScreen::rebuildLines() {
 
 void DocumentEntryScreen::fixTabOrder() {
     // Rebuilt lines are new widgets, which Qt would otherwise visit last.
-    QList<QWidget*> order;
-    collectInLayoutOrder(m_formScroll->widget(), order);
+    QList<QWidget*> order = PageFocus::readingOrder(m_formScroll->widget());
     order << m_saveNew << m_saveButton;
     for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 

@@ -8,6 +8,7 @@
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/offline_copy_note.h"
+#include "ui_base/widgets/reload_on_return.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -27,6 +28,8 @@
 
 DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
     : QWidget(parent), m_kind(std::move(kind)), m_paging(this, [this] { showBody(); }) {
+    // Back from a page that wrote (a payment, a return), the rows are read again.
+    ReloadOnReturn::install(this, [this] { runShowingErrors(this, [this] { return load(); }); });
     auto* content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, m_kind.searchBesideButtons ? 8 : 0, 0, 0);

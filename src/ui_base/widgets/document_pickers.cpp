@@ -1,4 +1,5 @@
 #include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/models/invoice_entry_display.h"
 #include "core/platform/clock.h"
@@ -85,7 +86,7 @@ CustomerPickerDialog::CustomerPickerDialog(QList<Customer> customers,
     connect(m_list, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { choose(m_list->row(item)); });
     refill();
-    m_search->setFocus();
+    DialogKeys::install(this, nullptr, DialogKeys::Escape::Cancels);
 }
 
 void CustomerPickerDialog::refill() {
@@ -185,7 +186,7 @@ ProductPickerDialog::ProductPickerDialog(QList<Product> products,
     connect(m_list, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { choose(m_list->row(item)); });
     refill();
-    m_search->setFocus();
+    DialogKeys::install(this, nullptr, DialogKeys::Escape::Cancels);
 }
 
 void ProductPickerDialog::refill() {
@@ -283,6 +284,12 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
         if (day) {
             const QSignalBlocker quiet(m_calendar);
             m_calendar->setSelectedDate(*day);
+        } else if (const std::optional<QDate> outside = parseTypedDate(text)) {
+            // A day outside the range shows the nearest one that may be
+            // picked, not wherever the typing passed through on its way.
+            const QSignalBlocker quiet(m_calendar);
+            m_calendar->setSelectedDate(
+                std::clamp(*outside, m_calendar->minimumDate(), m_calendar->maximumDate()));
         }
         showInvalid(!day && parseShape(text));
     });
@@ -309,8 +316,8 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, pick);
     connect(m_calendar, &QCalendarWidget::activated, this, pick);
-    m_field->setFocus();
     m_field->selectAll();
+    DialogKeys::install(this, ok, DialogKeys::Escape::Cancels);
 }
 
 bool DatePickerDialog::parseShape(const QString& text) {
@@ -330,7 +337,12 @@ std::optional<QDate> DatePickerDialog::typedDay() const {
 void DatePickerDialog::showInvalid(bool invalid) {
     if (invalid) {
         const std::optional<QDate> day = parseTypedDate(m_field->text());
-        m_error->setText(day ? QStringLiteral("Out of range") : QStringLiteral("Invalid date"));
+        // Out of range says which range: the user need not guess the end.
+        const QString format = QStringLiteral("dd/MM/yyyy");
+        m_error->setText(day ? QStringLiteral("Out of range (%1 – %2)")
+                                   .arg(m_calendar->minimumDate().toString(format),
+                                        m_calendar->maximumDate().toString(format))
+                             : QStringLiteral("Invalid date"));
     }
     m_error->setVisible(invalid);
 }
@@ -378,4 +390,5 @@ InvoiceDateRangeDialog::InvoiceDateRangeDialog(std::optional<std::pair<QDate, QD
         if (onPicked)
             onPicked(a, b);
     });
+    DialogKeys::install(this, ok, DialogKeys::Escape::Cancels);
 }

@@ -97,7 +97,8 @@ public:
                      QWidget* parent);
     QCalendarWidget* calendar() const { return m_calendar; }
     QLineEdit* field() const { return m_field; }
-    // "Invalid date" / "Out of range" beside the field; hidden when none.
+    // "Invalid date" / "Out of range (first – last)" beside the field; hidden
+    // when none.
     QLabel* errorLabel() const { return m_error; }
 
 private:

@@ -4,9 +4,13 @@
 
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTextEdit>
 #include <QWidget>
 
@@ -38,6 +42,50 @@ bool takesTab(const QWidget* w, const QWidget* root) {
     // A scroll area that only frames other controls is no stop of its own;
     // text views and tables, also scroll areas, are.
     return qobject_cast<const QScrollArea*>(w) == nullptr;
+}
+
+void collect(QWidget* w, const QWidget* root, QList<QWidget*>& out, QSet<QWidget*>& seen);
+
+void collectLayout(QLayout* layout, const QWidget* root, QList<QWidget*>& out,
+                   QSet<QWidget*>& seen) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            collect(w, root, out, seen);
+        else if (QLayout* inner = item->layout())
+            collectLayout(inner, root, out, seen);
+    }
+}
+
+// A control that takes the focus is a stop, and so are the controls its own
+// layout holds; the parts of a compound control (a calendar behind its
+// focus proxy, a spin box's editor) keep their own order. A window of its
+// own is not part of `root`.
+void collect(QWidget* w, const QWidget* root, QList<QWidget*>& out, QSet<QWidget*>& seen) {
+    if (!w || seen.contains(w) || (w != root && w->isWindow()))
+        return;
+    seen.insert(w);
+    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+        collect(area->widget(), root, out, seen);
+        return;
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        collect(tabs->tabBar(), root, out, seen);
+        for (int i = 0; i < tabs->count(); ++i) collect(tabs->widget(i), root, out, seen);
+        return;
+    }
+    if (w != root && (w->focusProxy() || (w->focusPolicy() & Qt::TabFocus))) {
+        out.append(w);
+        if (!w->focusProxy() && w->layout())
+            collectLayout(w->layout(), root, out, seen);
+        return;
+    }
+    if (QLayout* layout = w->layout())
+        collectLayout(layout, root, out, seen);
+    // What no layout places (an overlay), after what the layouts place.
+    for (QObject* child : w->children())
+        if (auto* c = qobject_cast<QWidget*>(child))
+            collect(c, root, out, seen);
 }
 
 }  // namespace
@@ -98,6 +146,14 @@ QList<QWidget*> chainStops(const QWidget* root) {
     for (QWidget* w : chainOf(root))
         if (w != root && root->isAncestorOf(w) && takesTab(w, root))
             out.append(w);
+    return out;
+}
+
+QList<QWidget*> readingOrder(QWidget* root) {
+    QList<QWidget*> out;
+    QSet<QWidget*> seen;
+    if (root)
+        collect(root, root, out, seen);
     return out;
 }
 

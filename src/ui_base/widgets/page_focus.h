@@ -39,6 +39,12 @@ bool isField(const QWidget* widget);
 QList<QWidget*> tabStops(const QWidget* root);
 // The same in the window's own focus chain order, whatever frames `root` holds.
 QList<QWidget*> chainStops(const QWidget* root);
+// The controls that take Tab inside `root` (shown or not), in the order its
+// layouts place them, which is the order a person reads them in: each
+// layout's items in turn, a scroll area's content and a tab widget's pages
+// where they stand, then what no layout places. Rows built after the rest
+// come where they are shown, not last as Qt's own chain has them.
+QList<QWidget*> readingOrder(QWidget* root);
 
 // The widget `page` gives the focus to when it opens, or null.
 QWidget* initialFocus(const QWidget* page, Kind kind = Kind::Auto);

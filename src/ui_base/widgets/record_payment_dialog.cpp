@@ -4,10 +4,10 @@
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/error_utils.h"
-#include "ui_base/routes/leave_guard.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/decimal_input.h"
+#include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -73,10 +73,9 @@ RecordPaymentDialog::RecordPaymentDialog(Money due, const QString& amountLabel, 
     column->addLayout(row);
     connect(m_cancel, &QPushButton::clicked, this, &RecordPaymentDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &RecordPaymentDialog::save);
-    FormKeys::chain({m_amount, m_mode}, [this] { save(); });
-    m_amount->setFocus();
+    FormKeys::chain({m_amount, m_mode}, [this] { DialogKeys::save(this); });
     m_amount->selectAll();
-    LeaveGuard::guardDialog(this);
+    DialogKeys::install(this, m_save);
 }
 
 void RecordPaymentDialog::showError(const QString& text) {

@@ -8,6 +8,7 @@
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/reload_on_return.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -33,6 +34,11 @@ constexpr int kFabClearance = 88;  // the last row clears the floating button
 
 ReportScreen::ReportScreen(const QString& title, QWidget* parent)
     : QWidget(parent), m_title(title) {
+    // Back from a page that wrote (a payment, a journal), the figures are read again.
+    ReloadOnReturn::install(this, [this] {
+        if (m_loader)
+            runShowingErrors(this, [this] { return reload(); });
+    });
     m_model = new TableModel({}, this);
     m_proxy = new RowFilterProxy(this);
     m_proxy->setSourceModel(m_model);

@@ -1,4 +1,5 @@
 #include "ui_base/widgets/report_table.h"
+#include "ui_base/widgets/dialog_keys.h"
 
 #include "core/models/table_model.h"
 #include "core/platform/clock.h"
@@ -373,6 +374,7 @@ DateRangeDialog::DateRangeDialog(const DateRange& initial, QWidget* parent) : QD
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    DialogKeys::install(this, buttons->button(QDialogButtonBox::Ok), DialogKeys::Escape::Cancels);
     bindUiTexts(this, [this, startLabel, endLabel] {
         setWindowTitle(translateUiText(QStringLiteral("Select range")));
         startLabel->setText(translateUiText(QStringLiteral("Start date")));

@@ -13,6 +13,7 @@
 #include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -138,7 +139,12 @@ AddChequeScreen::AddChequeScreen(ChequeRegister kind, QWidget* parent)
     ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
     column->addWidget(m_save);
     column->addStretch(1);
-    outer->addWidget(scroll, 1);
+    // Ctrl+S saves from any field, as the button does (once: not while a save runs).
+    auto* keys = new SaveShortcuts(scroll, [this] {
+        if (!m_saving)
+            save();
+    });
+    outer->addWidget(keys, 1);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
 
     connect(m_amount, &QLineEdit::textEdited, this, [this] {
@@ -236,7 +242,8 @@ void AddChequeScreen::pickParty(int row) {
     if (!m_partyError->isHidden())
         showError(m_partyError, m_party, form().partyError());
     refreshSearching();
-    m_chequeNo->setFocus(Qt::OtherFocusReason);
+    // The keyboard stays where the user picked; Enter or Tab goes on.
+    m_party->setFocus(Qt::OtherFocusReason);
 }
 
 void AddChequeScreen::setChequeDate(const QDate& date) {

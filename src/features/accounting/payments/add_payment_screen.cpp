@@ -573,10 +573,11 @@ void AddPaymentScreen::pickParty(int row) {
     m_parties.clear();
     m_results->clear();
     refresh();
-    if (party.id) {
+    // The keyboard stays where the user picked: Enter or Tab goes on from
+    // the party, nothing jumps back up the form.
+    m_party->setFocus(Qt::OtherFocusReason);
+    if (party.id)
         loadOpenInvoices(*party.id);
-        m_amount->setFocus(Qt::OtherFocusReason);
-    }
 }
 
 QCoro::Task<> AddPaymentScreen::loadOpenInvoices(qint64 partyId) {

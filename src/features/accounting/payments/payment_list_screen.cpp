@@ -7,7 +7,9 @@
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/outline_card.h"
+#include "ui_base/widgets/reload_on_return.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/tinted_tile.h"
 #include "ui_base/widgets/ui_helpers.h"
@@ -44,6 +46,7 @@ QString formRoute(bool receipt) {
 
 PaymentListScreen::PaymentListScreen(bool receipt, QWidget* parent)
     : QWidget(parent), m_receipt(receipt), m_paging(this, [this] { showBody(); }) {
+    ReloadOnReturn::install(this, [this] { runShowingErrors(this, [this] { return load(); }); });
     const AppTheme::Tone accent = receipt ? AppTheme::Tone::Success : AppTheme::Tone::Danger;
     const QColor accentColour = AppTheme::tone(accent);
     const Glyph rowGlyph = receipt ? Glyph::CircleArrowDown : Glyph::CircleArrowUp;

@@ -17,6 +17,8 @@
 #include <QHash>
 #include <QJsonArray>
 
+#include <limits>
+
 namespace srv::purchase {
 
 using sales::isoDate;
@@ -338,8 +340,14 @@ Reply deleteOrder(ActionContext& ctx) {
 }
 
 // The quantities asked per order line, checked against the order: each
-// `order_item_id` must be one of its lines and each quantity above 0.
-QList<QPair<QVariantMap, Money>> askedLines(ActionContext& ctx, qint64 orderId) {
+// `order_item_id` must be one of its lines and each quantity above 0. A line
+// may be named more than once; its quantities are then checked together.
+struct AskedLines {
+    QList<QPair<QVariantMap, Money>> items;  // in the order sent
+    QHash<qint64, qint64> totals;            // order line id → micro-units asked in all
+};
+
+AskedLines askedLines(ActionContext& ctx, qint64 orderId) {
     const QJsonValue items = ctx.body.value(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().isEmpty())
         throw ApiError(422, QStringLiteral("Enter a quantity for at least one item"));
@@ -347,7 +355,7 @@ QList<QPair<QVariantMap, Money>> askedLines(ActionContext& ctx, qint64 orderId) 
     for (const QVariantMap& l : ctx.db().query(
              QStringLiteral("SELECT * FROM purchase_order_items WHERE order_id = ?"), {orderId}))
         lines.insert(l.value(QStringLiteral("id")).toLongLong(), l);
-    QList<QPair<QVariantMap, Money>> out;
+    AskedLines out;
     for (const QJsonValue& v : items.toArray()) {
         if (!v.isObject())
             throw ApiError(422, QStringLiteral("Each item must be an object"));
@@ -361,9 +369,26 @@ QList<QPair<QVariantMap, Money>> askedLines(ActionContext& ctx, qint64 orderId) 
                                                    QStringLiteral("Quantity must be a number"));
         if (!quantity || !quantity->isPositive())
             throw ApiError(422, QStringLiteral("Quantity must be more than 0"));
-        out << qMakePair(lines.value(lineId), *quantity);
+        out.items << qMakePair(lines.value(lineId), *quantity);
+        // Held at the largest whole number rather than let many large quantities wrap.
+        qint64& total = out.totals[lineId];
+        total = quantity->units() > std::numeric_limits<qint64>::max() - total
+                    ? std::numeric_limits<qint64>::max()
+                    : total + quantity->units();
     }
     return out;
+}
+
+// Refuses the request when, for any line, all it asks is more than `room`
+// allows (the same line named twice counts once with both quantities).
+template <typename Room>
+void checkTotals(const AskedLines& asked, Room room, const QString& refusal) {
+    for (const auto& [line, quantity] : asked.items) {
+        const qint64 left = room(line);
+        if (asked.totals.value(line.value(QStringLiteral("id")).toLongLong()) > left)
+            throw ApiError(422, refusal.arg(Money::fromUnits(std::max<qint64>(0, left)).toString(),
+                                            line.value(QStringLiteral("product_name")).toString()));
+    }
 }
 
 void refreshOrderStatus(SqliteDb& db, qint64 orderId) {
@@ -391,7 +416,14 @@ Reply receiveGoods(ActionContext& ctx) {
     if (status != kPending && status != QLatin1String("PARTIAL"))
         throw ApiError(409, QStringLiteral("Purchase order %1 is %2; nothing more can be received.")
                                 .arg(number, status));
-    const auto asked = askedLines(ctx, orderId);
+    const AskedLines asked = askedLines(ctx, orderId);
+    checkTotals(
+        asked,
+        [](const QVariantMap& line) {
+            return line.value(QStringLiteral("quantity_micro")).toLongLong() -
+                   line.value(QStringLiteral("received_micro")).toLongLong();
+        },
+        QStringLiteral("Only %1 of %2 is still to be received."));
     const qint64 amountPaid =
         RequestValues::nonNegativePaise(ctx.body.value(QStringLiteral("amount_paid")),
                                         QStringLiteral("Amount paid must be a number"),
@@ -411,14 +443,8 @@ Reply receiveGoods(ActionContext& ctx) {
     d.interState = interStateByPlace(db, ctx.caller.businessId, d.vendor).value_or(false);
     d.roundOff = roundOffSetting(db, ctx.caller.businessId);
     d.purchaseOrderId = orderId;
-    for (const auto& [line, quantity] : asked) {
+    for (const auto& [line, quantity] : asked.items) {
         const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
-        const qint64 pending = line.value(QStringLiteral("quantity_micro")).toLongLong() -
-                               line.value(QStringLiteral("received_micro")).toLongLong();
-        if (quantity.units() > pending)
-            throw ApiError(422, QStringLiteral("Only %1 of %2 is still to be received.")
-                                    .arg(Money::fromUnits(std::max<qint64>(0, pending)).toString(),
-                                         line.value(QStringLiteral("product_name")).toString()));
         BillLine b;
         b.productId = line.value(QStringLiteral("product_id")).toLongLong();
         b.productName = line.value(QStringLiteral("product_name")).toString();
@@ -465,20 +491,21 @@ Reply createPurchaseReturn(ActionContext& ctx) {
     const qint64 orderId =
         requiredId(ctx.body.value(QStringLiteral("order_id")), QStringLiteral("Invalid order id"));
     const QVariantMap order = ownOrder(ctx, orderId);
-    const auto asked = askedLines(ctx, orderId);
+    const AskedLines asked = askedLines(ctx, orderId);
+    checkTotals(
+        asked,
+        [](const QVariantMap& line) {
+            return line.value(QStringLiteral("received_micro")).toLongLong() -
+                   line.value(QStringLiteral("returned_micro")).toLongLong();
+        },
+        QStringLiteral("Only %1 of %2 can be returned."));
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     Money amount;
     Money taxable;
-    for (const auto& [line, quantity] : asked) {
-        const qint64 net = line.value(QStringLiteral("received_micro")).toLongLong() -
-                           line.value(QStringLiteral("returned_micro")).toLongLong();
-        if (quantity.units() > net)
-            throw ApiError(422, QStringLiteral("Only %1 of %2 can be returned.")
-                                    .arg(Money::fromUnits(std::max<qint64>(0, net)).toString(),
-                                         line.value(QStringLiteral("product_name")).toString()));
+    for (const auto& [line, quantity] : asked.items) {
         const InvoiceLineAmounts a = lineAmounts(
             quantity, Money::fromUnits(line.value(QStringLiteral("price_micro")).toLongLong()),
             Money::fromUnits(line.value(QStringLiteral("gst_rate_micro")).toLongLong()));
@@ -496,7 +523,7 @@ Reply createPurchaseReturn(ActionContext& ctx) {
                 toPaise(amount), toPaise(taxable), trimmed(ctx.body, QStringLiteral("reason")),
                 order.value(QStringLiteral("order_number")), orderId});
     const qint64 noteId = db.lastInsertRowId();
-    for (const auto& [line, quantity] : asked) {
+    for (const auto& [line, quantity] : asked.items) {
         const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
         const qint64 product = line.value(QStringLiteral("product_id")).toLongLong();
         db.execute(QStringLiteral("UPDATE purchase_order_items SET returned_micro = "

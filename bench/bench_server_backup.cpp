@@ -12,6 +12,7 @@
 // The second form measures another build of the server (an older one, for a
 // before/after figure) on the same seeded database.
 #include "support/program_pages.h"
+#include "support/server_process.h"
 #include "support/server_seed.h"
 
 #include <arpa/inet.h>
@@ -23,9 +24,6 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,54 +33,6 @@
 namespace {
 
 bench::SeededServer* seeded = nullptr;
-
-QString serverProgram() {
-    const QString chosen = qEnvironmentVariable("VELTRONA_SERVER");
-    return chosen.isEmpty() ? QStringLiteral(VELTRONA_SERVER_PROGRAM) : chosen;
-}
-
-// A line of /proc/<pid>/status in MB ("VmRSS", "VmHWM").
-double statusMb(qint64 pid, const char* key) {
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() /
-                   1024.0;
-    }
-    return 0;
-}
-
-// The server program on the seeded database, stopped when this goes.
-class ServerProcess {
-public:
-    ServerProcess() {
-        m_process.setProgram(serverProgram());
-        m_process.setArguments({QStringLiteral("--db"), seeded->dbPath(), QStringLiteral("--port"),
-                                QStringLiteral("0")});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start();
-        static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
-        while (m_port == 0 && m_process.waitForReadyRead(60000)) {
-            const auto match = listening.match(QString::fromUtf8(m_process.readLine()));
-            if (match.hasMatch())
-                m_port = match.captured(1).toInt();
-        }
-    }
-    ~ServerProcess() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(30000))
-            m_process.kill();
-    }
-    int port() const { return m_port; }
-    qint64 pid() const { return m_process.processId(); }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
 
 struct Fetched {
     int status = 0;
@@ -137,22 +87,22 @@ Fetched fetchBackup(int port, bool gzip) {
 }
 
 void BM_Backup(benchmark::State& state, bool gzip) {
-    ServerProcess server;
+    bench::ServerProcess server(seeded->dbPath());
     if (server.port() == 0) {
         state.SkipWithError("the server did not start");
         return;
     }
-    const double idle = statusMb(server.pid(), "VmRSS:");
+    const double idle = bench::statusMb(server.pid(), "VmRSS:");
     double peakOfAll = idle;
     double after = idle;
     double bytes = 0;
     int n = 0;
     for (auto _ : state) {
         std::atomic<bool> done{false};
-        std::atomic<double> sampled{statusMb(server.pid(), "VmRSS:")};
+        std::atomic<double> sampled{bench::statusMb(server.pid(), "VmRSS:")};
         std::thread sampler([&] {
             while (!done) {
-                sampled = std::max(sampled.load(), statusMb(server.pid(), "VmRSS:"));
+                sampled = std::max(sampled.load(), bench::statusMb(server.pid(), "VmRSS:"));
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
@@ -164,7 +114,7 @@ void BM_Backup(benchmark::State& state, bool gzip) {
             state.SkipWithError("backup refused");
             break;
         }
-        after = statusMb(server.pid(), "VmRSS:");
+        after = bench::statusMb(server.pid(), "VmRSS:");
         peakOfAll = std::max(peakOfAll, peak);
         bytes = double(f.bytes);
         std::fprintf(stderr,
@@ -197,7 +147,7 @@ static int benchPage(int argc, char** argv) {
     const double seconds = server.seed();
     std::fprintf(stderr, "%s %d invoices in %.1f s; server %s\n",
                  server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
-                 seconds, qPrintable(serverProgram()));
+                 seconds, qPrintable(bench::serverProgram()));
     seeded = &server;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,6 +13,7 @@
 // by status, the time until all were answered, and the server's resident
 // memory idle and at its peak.
 #include "support/program_pages.h"
+#include "support/server_process.h"
 #include "support/server_seed.h"
 
 #include <arpa/inet.h>
@@ -24,10 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QRegularExpression>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -39,54 +37,6 @@ constexpr int kClients = 64;
 constexpr qsizetype kBodyBytes = 4 * 1024 * 1024;
 
 bench::SeededServer* seeded = nullptr;
-
-QString serverProgram() {
-    const QString chosen = qEnvironmentVariable("VELTRONA_SERVER");
-    return chosen.isEmpty() ? QStringLiteral(VELTRONA_SERVER_PROGRAM) : chosen;
-}
-
-// A line of /proc/<pid>/status in MB ("VmRSS", "VmHWM").
-double statusMb(qint64 pid, const char* key) {
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() /
-                   1024.0;
-    }
-    return 0;
-}
-
-// The server program on the seeded database, stopped when this goes.
-class ServerProcess {
-public:
-    ServerProcess() {
-        m_process.setProgram(serverProgram());
-        m_process.setArguments({QStringLiteral("--db"), seeded->dbPath(), QStringLiteral("--port"),
-                                QStringLiteral("0")});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start();
-        static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
-        while (m_port == 0 && m_process.waitForReadyRead(60000)) {
-            const auto match = listening.match(QString::fromUtf8(m_process.readLine()));
-            if (match.hasMatch())
-                m_port = match.captured(1).toInt();
-        }
-    }
-    ~ServerProcess() {
-        m_process.terminate();
-        if (!m_process.waitForFinished(30000))
-            m_process.kill();
-    }
-    int port() const { return m_port; }
-    qint64 pid() const { return m_process.processId(); }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
 
 // {"type":"customer","name":"Flood","pad":[item,item,…]} padded with blanks to kBodyBytes.
 QByteArray floodBody(const QByteArray& item, qsizetype items) {
@@ -157,12 +107,12 @@ void BM_Flood(benchmark::State& state, const char* shape, const QByteArray& item
         "\r\n\r\n";
     static const char* kFrom[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
     for (auto _ : state) {
-        ServerProcess server;
+        bench::ServerProcess server(seeded->dbPath());
         if (server.port() == 0) {
             state.SkipWithError("the server did not start");
             return;
         }
-        const double idle = statusMb(server.pid(), "VmRSS:");
+        const double idle = bench::statusMb(server.pid(), "VmRSS:");
         std::vector<int> statuses(kClients);
         std::vector<std::thread> clients;
         QElapsedTimer timer;
@@ -174,7 +124,7 @@ void BM_Flood(benchmark::State& state, const char* shape, const QByteArray& item
         }
         for (auto& t : clients) t.join();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        const double peak = statusMb(server.pid(), "VmHWM:");
+        const double peak = bench::statusMb(server.pid(), "VmHWM:");
         QMap<int, int> byStatus;
         for (const int s : statuses) ++byStatus[s];
         QStringList counts;
@@ -222,7 +172,7 @@ static int benchPage(int argc, char** argv) {
     plan.invoices = 0;
     bench::SeededServer server(plan);
     server.seed();
-    std::fprintf(stderr, "server %s\n", qPrintable(serverProgram()));
+    std::fprintf(stderr, "server %s\n", qPrintable(bench::serverProgram()));
     seeded = &server;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

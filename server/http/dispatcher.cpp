@@ -214,7 +214,7 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
         }
         return reply;
     } catch (const ApiError& e) {
-        return enveloped(Reply::failure(e.status(), e.message()));
+        return enveloped(e.reply());
     } catch (const MoneyError& e) {
         return enveloped(Reply::failure(422, e.text()));
     } catch (const std::exception& e) {
@@ -272,10 +272,13 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     ParseBudget::Lease lease(m_budget);
     QJsonObject body;
     if (!action->isRead()) {
+        const qint64 maxBytes = isPublic ? kMaxPublicBodyBytes : kMaxBodyBytes;
         QByteArray bytes;
         if (request.readBody) {
-            bytes = request.readBody(lease);
+            bytes = request.readBody(lease, maxBytes);
         } else {
+            if (request.body.size() > maxBytes)
+                throw ApiError(413, QStringLiteral("The request is too large."));
             lease.grow(request.body.size());
             bytes = request.body;
         }
@@ -316,9 +319,10 @@ Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
     const QString account = Accounts::emailKey(body.value(QStringLiteral("email")).toString());
     const qint64 now = m_config.now();
     if (const qint64 wait = m_throttle.waitFor(account, request.remoteAddress, now); wait > 0) {
-        throw ApiError(429, QStringLiteral("Too many failed sign-in attempts. Please try again "
-                                           "in %1.")
-                                .arg(waitText(wait)));
+        throw ApiError(429,
+                       QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")
+                           .arg(waitText(wait)),
+                       wait);
     }
     ActionContext ctx(m_store, m_config, action.method, request.query, body, Caller{}, nullptr);
     Reply reply;
@@ -390,7 +394,7 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         try {
             reply = enveloped(action.handler(ctx));
         } catch (const ApiError& e) {
-            reply = enveloped(Reply::failure(e.status(), e.message()));
+            reply = enveloped(e.reply());
         } catch (const MoneyError& e) {
             reply = enveloped(Reply::failure(422, e.text()));
         } catch (const SqliteError& e) {

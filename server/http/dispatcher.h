@@ -23,8 +23,9 @@ struct IncomingRequest {
     QByteArray body;
     // When set, reads the body instead (called at most once, only once the
     // token has been checked), holding its bytes in the lease as they come:
-    // throws ApiError 413 when it is too large, 503 when the lease finds no room.
-    std::function<QByteArray(ParseBudget::Lease&)> readBody;
+    // throws ApiError 413 when it is larger than maxBytes, 503 when the lease
+    // finds no room, 408 when it stops coming.
+    std::function<QByteArray(ParseBudget::Lease&, qint64 maxBytes)> readBody;
     QString authorization;   // the "Authorization" header
     QString idempotencyKey;  // the "X-Idempotency-Key" header
     QString remoteAddress;   // the client's IP address
@@ -46,6 +47,14 @@ public:
     // Well above the largest real request (a spreadsheet import of 50,000
     // rows of nine values each), and a bound on what parsing one body takes.
     static constexpr qint64 kMaxBodyValues = 1'000'000;
+    // The largest real request is the business setup with a logo and a
+    // signature of at most 1 MB each: Base64 makes them 2.7 MB, and the other
+    // fields are a few kilobytes. 4 MiB leaves room for that and refuses
+    // anything far beyond.
+    static constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
+    // Actions open to anyone (sign-in, registration, a reset) take a few
+    // short texts: a body far beyond that is refused before it is read.
+    static constexpr qint64 kMaxPublicBodyBytes = 16 * 1024;
 
     Dispatcher(const ActionRegistry& registry, ServerStore& store, const ServerConfig& config,
                ParseBudget* budget = nullptr);

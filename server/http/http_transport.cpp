@@ -1,6 +1,7 @@
 #include "http/http_transport.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace srv {
@@ -27,12 +29,19 @@ thread_local ConnectionState* t_connection = nullptr;
 // Waits are cut into slices so a stopping server is noticed quickly.
 constexpr milliseconds kSlice{100};
 // After a reply that left the body unread, what the client still sends is
-// read and dropped for a moment before the socket closes: closing with unread
-// bytes would reset the connection, and the client could lose the reply.
+// read and dropped before the socket closes: closing with unread bytes would
+// reset the connection, and the client could lose the reply. Dropping goes on
+// while bytes keep coming (a pause this long ends it), up to the most a body
+// may hold and the time a body may take.
 constexpr milliseconds kLinger{1000};
-constexpr size_t kMaxLingerBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxLingerBytes = 4 * 1024 * 1024 + 64 * 1024;
 // A head that has not ended within this many bytes is no request of ours.
 constexpr size_t kMaxHeadBytes = 64 * 1024;
+// After a request whose body was this large (or of unknown length), the
+// memory its parsing took is handed back to the system: freed memory would
+// otherwise stay with the thread's heap, and many large bodies on many
+// workers leave the server holding their sum.
+constexpr long long kTrimAfterBodyBytes = 512 * 1024;
 
 milliseconds timeoutOf(time_t sec, time_t usec) {
     return milliseconds(sec * 1000 + usec / 1000);
@@ -63,6 +72,43 @@ bool hasWholeHead(const std::string& bytes) {
     return bytes.find("\r\n\r\n") != std::string::npos;
 }
 
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The body the head at the start of `bytes` declares: 0 for none, its
+// Content-Length, or -1 for one of unknown length (Transfer-Encoding).
+long long declaredBody(const std::string& bytes) {
+    const size_t end = bytes.find("\r\n\r\n");
+    size_t line = bytes.find("\r\n");
+    long long length = 0;
+    while (line != std::string::npos && line < end) {
+        line += 2;
+        const size_t next = bytes.find("\r\n", line);
+        const std::string_view header(bytes.data() + line, next - line);
+        const size_t colon = header.find(':');
+        if (colon != std::string_view::npos) {
+            const std::string_view name = header.substr(0, colon);
+            std::string_view value = header.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            if (sameName(name, "Transfer-Encoding"))
+                return -1;
+            if (sameName(name, "Content-Length")) {
+                // Anything but zero counts as a body; the library judges the rest.
+                length = value.find_first_not_of("0 \t") == std::string_view::npos
+                             ? 0
+                             : std::max(1LL, std::atoll(std::string(value).c_str()));
+            }
+        }
+        line = next;
+    }
+    return length;
+}
+
 // Reads what the socket holds without waiting: the bytes read, 0 when the
 // peer has closed, -1 when nothing is there (or on an error, with errno).
 ssize_t readNow(socket_t sock, char* buf, size_t size) {
@@ -88,6 +134,18 @@ public:
           m_buffer(std::move(readAhead)) {}
 
     void setDeadline(Clock::time_point deadline) { m_deadline = deadline; }
+    // The head is in: from now the body must arrive by `deadline` and, after
+    // `grace`, at `rate` bytes a second on average (0: any rate). A body
+    // that does not is reported in `state`.
+    void startBody(Clock::time_point deadline, milliseconds grace, std::int64_t rate,
+                   ConnectionState* state) {
+        m_deadline = deadline;
+        m_bodyStart = Clock::now();
+        m_bodyBytes = 0;
+        m_grace = grace;
+        m_rate = rate;
+        m_state = state;
+    }
     bool hasBuffered() const { return m_pos < m_buffer.size(); }
     // The bytes read but not yet taken by the library (a next request's).
     std::string takeBuffered() {
@@ -96,22 +154,27 @@ public:
         m_pos = 0;
         return rest;
     }
-    void putBack(std::string bytes) {
-        m_buffer = std::move(bytes);
-        m_pos = 0;
-    }
 
-    // Waits up to `timeout` for the socket; reads never past the deadline.
+    // Waits up to `timeout` for the socket; reads never past the deadline,
+    // nor, in a body, past the time its rate allows for what has come.
     bool wait(short events, milliseconds timeout) const {
         auto end = Clock::now() + timeout;
-        if (events == POLLIN)
+        if (events == POLLIN) {
             end = std::min(end, m_deadline);
+            if (m_state && m_rate > 0)
+                end =
+                    std::min(end, m_bodyStart +
+                                      std::max(m_grace, milliseconds(m_bodyBytes * 1000 / m_rate)));
+        }
         for (;;) {
             if (m_listener.load() == INVALID_SOCKET)
                 return false;
             const auto now = Clock::now();
-            if (now >= end)
+            if (now >= end) {
+                if (events == POLLIN && m_state)
+                    m_state->bodyTooSlow = true;
                 return false;
+            }
             const auto left = std::chrono::duration_cast<milliseconds>(end - now);
             pollfd pfd{m_sock, events, 0};
             const int rc = ::poll(&pfd, 1, int(std::min(left, kSlice).count()) + 1);
@@ -128,25 +191,10 @@ public:
     bool is_writable() const override { return wait(POLLOUT, m_writeTimeout); }
 
     ssize_t read(char* ptr, size_t size) override {
-        if (!hasBuffered()) {
-            if (!wait(POLLIN, m_readTimeout))
-                return -1;
-            // The library reads the head one byte at a time: fill a buffer.
-            if (size < kChunk) {
-                m_buffer.resize(kChunk);
-                const ssize_t n = receive(m_buffer.data(), kChunk);
-                m_buffer.resize(n > 0 ? size_t(n) : 0);
-                m_pos = 0;
-                if (n <= 0)
-                    return n;
-            } else {
-                return receive(ptr, size);
-            }
-        }
-        const size_t n = std::min(size, m_buffer.size() - m_pos);
-        std::memcpy(ptr, m_buffer.data() + m_pos, n);
-        m_pos += n;
-        return ssize_t(n);
+        const ssize_t n = readSome(ptr, size);
+        if (n > 0)
+            m_bodyBytes += n;
+        return n;
     }
 
     ssize_t write(const char* ptr, size_t size) override {
@@ -179,6 +227,28 @@ public:
 private:
     static constexpr size_t kChunk = 4096;
 
+    ssize_t readSome(char* ptr, size_t size) {
+        if (!hasBuffered()) {
+            if (!wait(POLLIN, m_readTimeout))
+                return -1;
+            // The library reads the head one byte at a time: fill a buffer.
+            if (size < kChunk) {
+                m_buffer.resize(kChunk);
+                const ssize_t n = receive(m_buffer.data(), kChunk);
+                m_buffer.resize(n > 0 ? size_t(n) : 0);
+                m_pos = 0;
+                if (n <= 0)
+                    return n;
+            } else {
+                return receive(ptr, size);
+            }
+        }
+        const size_t n = std::min(size, m_buffer.size() - m_pos);
+        std::memcpy(ptr, m_buffer.data() + m_pos, n);
+        m_pos += n;
+        return ssize_t(n);
+    }
+
     ssize_t receive(char* ptr, size_t size) {
         for (;;) {
             const ssize_t n = ::recv(m_sock, ptr, size, 0);
@@ -195,6 +265,12 @@ private:
     Clock::time_point m_deadline = Clock::time_point::max();
     std::string m_buffer;
     size_t m_pos = 0;
+    // The body's pace, once its head is in (m_state set).
+    Clock::time_point m_bodyStart;
+    std::int64_t m_bodyBytes = 0;
+    milliseconds m_grace{0};
+    std::int64_t m_rate = 0;
+    ConnectionState* m_state = nullptr;
 };
 
 }  // namespace
@@ -230,16 +306,67 @@ private:
     std::unordered_map<std::string, int> m_held;
 };
 
+// The places of connections reading a body: so many in all, so many per
+// address (the uncapped address only counts in all). `freed` runs whenever
+// one is given back.
+class BodyPlaces {
+public:
+    BodyPlaces(int total, int perAddress, std::string uncapped)
+        : m_total(total), m_perAddress(perAddress), m_uncapped(std::move(uncapped)) {}
+
+    void onFreed(std::function<void()> freed) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_freed = std::move(freed);
+    }
+    bool take(const std::string& address) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_total > 0 && m_taken >= m_total)
+            return false;
+        if (m_perAddress > 0 && address != m_uncapped) {
+            int& held = m_held[address];
+            if (held >= m_perAddress)
+                return false;
+            ++held;
+        }
+        ++m_taken;
+        return true;
+    }
+    void giveBack(const std::string& address) {
+        std::function<void()> freed;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_taken;
+            const auto it = m_held.find(address);
+            if (it != m_held.end() && --it->second <= 0)
+                m_held.erase(it);
+            freed = m_freed;
+        }
+        if (freed)
+            freed();
+    }
+
+private:
+    const int m_total;
+    const int m_perAddress;
+    const std::string m_uncapped;
+    std::mutex m_mutex;
+    int m_taken = 0;
+    std::unordered_map<std::string, int> m_held;
+    std::function<void()> m_freed;
+};
+
 // One client connection; closed when the last reference goes.
 struct Connection {
     enum class Phase {
         Idle,      // between requests: waits for a first byte up to the keep-alive time
         Head,      // a head has begun: waits for its end up to the head's deadline
+        Queued,    // a head declaring a body: waits, unread, for a place to read it
         Draining,  // answered and half-closed: what the client still sends is dropped
     };
 
     Connection(socket_t sock, std::string address) : sock(sock), address(std::move(address)) {}
     ~Connection() {
+        leaveBodyPlace();
         if (slots)
             slots->giveBack(address);
         ::shutdown(sock, SHUT_RDWR);
@@ -248,32 +375,63 @@ struct Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Half-closes and waits a moment for the client to finish sending.
-    void startDraining() {
+    // Half-closes and drops what the client still sends, for as long as it
+    // keeps sending (up to `most`), then closes.
+    void startDraining(milliseconds most) {
         ::shutdown(sock, SHUT_WR);
         phase = Phase::Draining;
+        drainEnd = Clock::now() + std::max(most, kLinger);
         deadline = Clock::now() + kLinger;
         drained = 0;
+    }
+    void leaveBodyPlace() {
+        if (bodyPlace)
+            std::exchange(bodyPlace, nullptr)->giveBack(address);
     }
 
     const socket_t sock;
     const std::string address;
-    std::shared_ptr<AddressSlots> slots;  // set while the connection holds a slot
-    std::string buffer;                   // read ahead, not yet taken by the library
+    std::shared_ptr<AddressSlots> slots;    // set while the connection holds a slot
+    std::shared_ptr<BodyPlaces> bodyPlace;  // set while it holds a place to read a body
+    std::string buffer;                     // read ahead, not yet taken by the library
     size_t requestsLeft = 1;
     Phase phase = Phase::Idle;
     Clock::time_point deadline;
+    Clock::time_point drainEnd;
     size_t drained = 0;
 };
 
+namespace {
+
+// An answer sent as it stands, without reading the request; Retry-After
+// tells the client when to try again.
+void answerUnread(socket_t sock, const char* statusLine, const char* message) {
+    const std::string body = std::string(R"({"message":")") + message + R"(","success":false})";
+    const std::string reply = std::string("HTTP/1.1 ") + statusLine +
+                              "\r\n"
+                              "Content-Type: application/json\r\n"
+                              "Content-Length: " +
+                              std::to_string(body.size()) +
+                              "\r\n"
+                              "Retry-After: 2\r\n"
+                              "Connection: close\r\n\r\n" +
+                              body;
+    [[maybe_unused]] const ssize_t n =
+        ::send(sock, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+}  // namespace
+
 // One thread watching every connection that is not running a request, until
-// its next head is in (then it goes to a worker), its time is up or the
-// client leaves.
+// its next head is in (then it goes to a worker, with a place to read its
+// body if it declares one), its time is up or the client leaves.
 class WaitingRoom {
 public:
     using Ready = std::function<void(std::shared_ptr<Connection>)>;
 
-    WaitingRoom(milliseconds head, milliseconds idle) : m_head(head), m_idle(idle) {
+    WaitingRoom(milliseconds head, milliseconds idle, milliseconds body,
+                std::shared_ptr<BodyPlaces> places)
+        : m_head(head), m_idle(idle), m_body(body), m_places(std::move(places)) {
         m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     ~WaitingRoom() {
@@ -294,7 +452,7 @@ public:
     void add(std::shared_ptr<Connection> connection) {
         if (connection->phase == Connection::Phase::Idle)
             connection->deadline = Clock::now() + m_idle;
-        else if (connection->phase == Connection::Phase::Head)
+        else if (connection->phase != Connection::Phase::Draining)
             connection->deadline = Clock::now() + m_head;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -303,6 +461,12 @@ public:
             m_incoming.push_back(std::move(connection));
         }
         wake();
+    }
+
+    // Looks at the connections again (a place to read a body came free).
+    void wake() {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof(one));
     }
 
     // Closes every connection waiting here; later ones are closed as they come.
@@ -324,11 +488,6 @@ public:
     }
 
 private:
-    void wake() {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof(one));
-    }
-
     // Reads what the connection has sent; false when it is to be closed.
     // Sets `ready` when its head is complete.
     bool receive(Connection& c, bool& ready) {
@@ -343,6 +502,7 @@ private:
                 c.drained += size_t(n);
                 if (c.drained > kMaxLingerBytes)
                     return false;
+                c.deadline = std::min(Clock::now() + kLinger, c.drainEnd);
                 continue;
             }
             if (c.phase == Connection::Phase::Idle) {
@@ -359,8 +519,26 @@ private:
         }
     }
 
+    // A connection whose whole head is in goes to a worker now, unless its
+    // body must wait for a place to be read; true when it went.
+    bool dispatch(std::shared_ptr<Connection>& c) {
+        if (!c->bodyPlace && declaredBody(c->buffer) != 0) {
+            if (!m_places->take(c->address)) {
+                if (c->phase != Connection::Phase::Queued) {
+                    c->phase = Connection::Phase::Queued;
+                    c->deadline = Clock::now() + m_head;
+                }
+                return false;
+            }
+            c->bodyPlace = m_places;
+        }
+        m_ready(std::move(c));
+        return true;
+    }
+
     void run() {
         std::vector<std::shared_ptr<Connection>> watched;
+        std::vector<Connection*> polled;
         std::vector<pollfd> fds;
         for (;;) {
             {
@@ -370,23 +548,38 @@ private:
                 for (auto& c : m_incoming) watched.push_back(std::move(c));
                 m_incoming.clear();
             }
-            // A connection given back with a whole head already read goes on at once.
+            // Connections with a whole head go on as soon as they may,
+            // oldest first; one that waited too long for a place is refused.
             const auto now = Clock::now();
             auto next = now + std::chrono::seconds(1);
             for (auto& c : watched) {
-                if (c->phase != Connection::Phase::Draining && hasWholeHead(c->buffer)) {
-                    m_ready(std::move(c));
-                } else if (c->deadline <= now) {
-                    c.reset();
-                } else {
+                const bool headIn =
+                    c->phase != Connection::Phase::Draining && hasWholeHead(c->buffer);
+                if (headIn && dispatch(c))
+                    continue;
+                if (c->deadline > now) {
                     next = std::min(next, c->deadline);
+                } else if (c->phase == Connection::Phase::Queued) {
+                    answerUnread(c->sock, "503 Service Unavailable",
+                                 "The server is busy. Please try again in a moment.");
+                    c->startDraining(m_body);
+                } else {
+                    c.reset();
                 }
             }
             std::erase(watched, nullptr);
 
+            // A queued connection is not read: its body waits in the client's
+            // socket until a worker reads it.
             fds.clear();
+            polled.clear();
             fds.push_back({m_wake, POLLIN, 0});
-            for (const auto& c : watched) fds.push_back({c->sock, POLLIN, 0});
+            for (const auto& c : watched) {
+                if (c->phase != Connection::Phase::Queued) {
+                    fds.push_back({c->sock, POLLIN, 0});
+                    polled.push_back(c.get());
+                }
+            }
             const auto wait = std::chrono::duration_cast<milliseconds>(next - now).count() + 1;
             const int rc = ::poll(fds.data(), fds.size(), int(std::max<long long>(wait, 1)));
             if (rc < 0 && errno != EINTR)
@@ -397,15 +590,15 @@ private:
                 uint64_t count = 0;
                 [[maybe_unused]] const ssize_t n = ::read(m_wake, &count, sizeof(count));
             }
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (fds[i].revents == 0)
+            for (auto& c : watched) {
+                const auto at = std::find(polled.begin(), polled.end(), c.get());
+                if (at == polled.end() || fds[size_t(at - polled.begin()) + 1].revents == 0)
                     continue;
-                auto& c = watched[i - 1];
                 bool ready = false;
                 if (!receive(*c, ready))
                     c.reset();
                 else if (ready)
-                    m_ready(std::move(c));
+                    dispatch(c);
             }
             std::erase(watched, nullptr);
         }
@@ -414,6 +607,8 @@ private:
 
     const milliseconds m_head;
     const milliseconds m_idle;
+    const milliseconds m_body;
+    const std::shared_ptr<BodyPlaces> m_places;
     Ready m_ready;
     int m_wake = -1;
     std::mutex m_mutex;
@@ -440,24 +635,6 @@ private:
     httplib::ThreadPool m_threads;
     std::shared_ptr<WaitingRoom> m_room;
 };
-
-// The answer to a connection beyond its address's share, sent as the
-// connection opens: the request is not read.
-void refuse(socket_t sock) {
-    static const std::string body =
-        R"({"message":"Too many connections from your address. Please try again shortly.",)"
-        R"("success":false})";
-    const std::string reply =
-        "HTTP/1.1 429 Too Many Requests\r\n"
-        "Content-Type: application/json\r\n"
-        "Content-Length: " +
-        std::to_string(body.size()) +
-        "\r\n"
-        "Connection: close\r\n\r\n" +
-        body;
-    [[maybe_unused]] const ssize_t n =
-        ::send(sock, reply.data(), reply.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-}
 
 }  // namespace
 }  // namespace transport_detail
@@ -489,28 +666,42 @@ ConnectionState* currentConnection() {
 HttpTransport::HttpTransport(Limits limits)
     : m_limits(std::move(limits)),
       m_slots(std::make_shared<transport_detail::AddressSlots>(m_limits.perAddress,
-                                                               m_limits.uncappedAddress)) {
+                                                               m_limits.uncappedAddress)),
+      m_bodyPlaces(std::make_shared<transport_detail::BodyPlaces>(
+          m_limits.bodyReaders, m_limits.bodyReadersPerAddress, m_limits.uncappedAddress)) {
     new_task_queue = [this] {
         auto room = std::make_shared<transport_detail::WaitingRoom>(
-            m_limits.head, timeoutOf(keep_alive_timeout_sec_, 0));
+            m_limits.head, timeoutOf(keep_alive_timeout_sec_, 0), m_limits.body, m_bodyPlaces);
         auto* pool = new transport_detail::Pool(std::max<size_t>(1, m_limits.workers), room);
         room->start([this, pool](std::shared_ptr<Connection> connection) {
             pool->enqueue([this, connection] { serve(connection); });
+        });
+        m_bodyPlaces->onFreed([weak = std::weak_ptr<transport_detail::WaitingRoom>(room)] {
+            if (const auto r = weak.lock())
+                r->wake();
         });
         m_room = std::move(room);
         return pool;
     };
 }
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::~HttpTransport() {
+    m_bodyPlaces->onFreed(nullptr);
+}
+
+bool HttpTransport::widenBacklog(int backlog) {
+    return ::listen(svr_sock_, backlog) == 0;
+}
 
 bool HttpTransport::process_and_close_socket(socket_t sock) {
     auto connection = std::make_shared<Connection>(sock, peerOf(sock));
     connection->requestsLeft = std::max<size_t>(1, keep_alive_max_count_);
     if (m_slots->capped(connection->address)) {
         if (!m_slots->take(connection->address)) {
-            transport_detail::refuse(sock);
-            connection->startDraining();
+            transport_detail::answerUnread(
+                sock, "429 Too Many Requests",
+                "Too many connections from your address. Please try again shortly.");
+            connection->startDraining(m_limits.body);
             m_room->add(std::move(connection));
             return true;
         }
@@ -537,39 +728,53 @@ bool HttpTransport::process_and_close_socket(socket_t sock) {
 
 void HttpTransport::serve(std::shared_ptr<Connection> connection) {
     Connection& c = *connection;
-    DeadlineStream stream(c.sock, timeoutOf(read_timeout_sec_, read_timeout_usec_),
-                          timeoutOf(write_timeout_sec_, write_timeout_usec_), svr_sock_,
-                          std::move(c.buffer));
-    c.buffer.clear();
-    for (;;) {
+    // c.buffer holds the next request's whole head.
+    while (hasWholeHead(c.buffer)) {
+        const long long body = declaredBody(c.buffer);
+        if (body != 0 && !c.bodyPlace) {
+            if (!m_bodyPlaces->take(c.address)) {
+                // The waiting room hands it back with a place.
+                c.phase = Connection::Phase::Queued;
+                m_room->add(std::move(connection));
+                return;
+            }
+            c.bodyPlace = m_bodyPlaces;
+        }
+        DeadlineStream stream(c.sock, timeoutOf(read_timeout_sec_, read_timeout_usec_),
+                              timeoutOf(write_timeout_sec_, write_timeout_usec_), svr_sock_,
+                              std::move(c.buffer));
+        c.buffer.clear();
         // The head has arrived (the waiting room saw its end); its deadline
         // still bounds reading it.
         stream.setDeadline(Clock::now() + m_limits.head);
         ConnectionState state;
+        state.bodyRead = [&c] {
+            c.leaveBodyPlace();
+        };
         t_connection = &state;
         bool connectionClosed = false;
         const bool ok = process_request(
             stream, c.requestsLeft <= 1, connectionClosed, [&](httplib::Request& req) {
                 // The head is in: the body gets its own time from here.
-                stream.setDeadline(Clock::now() + m_limits.body);
+                stream.startBody(Clock::now() + m_limits.body, m_limits.bodyGrace,
+                                 m_limits.minBodyRate, &state);
                 state.acceptEncoding = req.get_header_value("Accept-Encoding");
                 req.headers.erase("Accept-Encoding");
             });
         t_connection = nullptr;
+        c.leaveBodyPlace();
         --c.requestsLeft;
+        if (body < 0 || body >= kTrimAfterBodyBytes)
+            malloc_trim(0);
         if (state.closeAfterReply) {
-            c.startDraining();
+            // A client too slow to send its body gets a moment to read the answer.
+            c.startDraining(state.bodyTooSlow ? kLinger : m_limits.body);
             m_room->add(std::move(connection));
             return;
         }
         if (!ok || connectionClosed || c.requestsLeft == 0)
             return;
-        std::string rest = stream.takeBuffered();
-        if (!hasWholeHead(rest)) {
-            c.buffer = std::move(rest);
-            break;
-        }
-        stream.putBack(std::move(rest));  // a pipelined request, already here
+        c.buffer = stream.takeBuffered();
     }
     c.phase = c.buffer.empty() ? Connection::Phase::Idle : Connection::Phase::Head;
     m_room->add(std::move(connection));

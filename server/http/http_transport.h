@@ -3,6 +3,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +20,12 @@ struct ConnectionState {
     // Set when the handler answers without reading the body: the unread bytes
     // cannot be told from a next request, so the connection closes after the reply.
     bool closeAfterReply = false;
+    // Set by the transport when the body stopped coming: it missed its
+    // deadline or fell below the minimum rate.
+    bool bodyTooSlow = false;
+    // Called by the handler once it has read the whole body: the connection
+    // no longer counts among those reading a body.
+    std::function<void()> bodyRead;
 };
 
 // The state of the connection whose request runs on this thread; null outside
@@ -36,15 +44,29 @@ std::string canonicalAddress(std::string_view address);
 // connection, it waits on one thread that watches every such socket, so
 // clients trickling header lines or keeping idle connections open cost a file
 // descriptor each, never a worker. The head must arrive within `head` of its
-// first byte and the body within `body` after the head; a connection that
-// misses either is closed. One client address may hold at most
-// `perAddress` connections at once (0: no cap; the trusted proxy, which
-// carries everybody's requests, is never capped): more are answered 429 and
-// closed.
+// first byte; a connection that misses it is closed. One client address may
+// hold at most `perAddress` connections at once (0: no cap; the trusted
+// proxy, which carries everybody's requests, is never capped): more are
+// answered 429 and closed.
+//
+// A body is read on a worker, so bodies are rationed: a request whose head
+// declares one runs only when it gets one of `bodyReaders` places (at most
+// `bodyReadersPerAddress` of them per address, the trusted proxy excepted),
+// kept until its body has been read. Until a place comes free it waits in
+// the waiting room, unread and holding no worker, for up to `head`; then it
+// is answered 503. A body must arrive within `body` after its head and, after
+// its first `bodyGrace`, at `minBodyRate` bytes a second on average at
+// least; one that falls behind is cut off (the handler sees bodyTooSlow).
+// Places stay below the worker count, so clients trickling bodies never take
+// every worker.
+//
+// A refused request's unread body is read and dropped while the client keeps
+// sending it, so the client can read the answer before the connection closes.
 namespace transport_detail {
 struct Connection;
 class WaitingRoom;
 class AddressSlots;
+class BodyPlaces;
 }  // namespace transport_detail
 
 class HttpTransport : public httplib::Server {
@@ -52,12 +74,22 @@ public:
     struct Limits {
         std::chrono::milliseconds head{10000};
         std::chrono::milliseconds body{60000};
+        std::chrono::milliseconds bodyGrace{5000};
+        std::int64_t minBodyRate = 4096;  // bytes a second; 0: none
         size_t workers = 8;
         int perAddress = 0;
+        int bodyReaders = 4;
+        int bodyReadersPerAddress = 2;
         std::string uncappedAddress;  // canonical; empty: none
     };
     explicit HttpTransport(Limits limits);
     ~HttpTransport() override;
+
+    // Lets up to `backlog` connections wait for accept() on the socket bound
+    // by bind_to_port (the library listens with a queue of 5, so a burst of
+    // new connections waits on the client's SYN retries). False when the
+    // socket refuses.
+    bool widenBacklog(int backlog);
 
 private:
     bool process_and_close_socket(socket_t sock) override;
@@ -67,6 +99,7 @@ private:
 
     Limits m_limits;
     std::shared_ptr<transport_detail::AddressSlots> m_slots;
+    std::shared_ptr<transport_detail::BodyPlaces> m_bodyPlaces;
     // The waiting room of the latest listen(), made with its worker pool.
     std::shared_ptr<transport_detail::WaitingRoom> m_room;
 };

@@ -20,9 +20,10 @@ Reply Reply::list(const QJsonArray& data, qint64 total, qint64 page, qint64 limi
     return reply;
 }
 
-Reply Reply::failure(int status, const QString& message) {
+Reply Reply::failure(int status, const QString& message, qint64 retryAfter) {
     Reply reply;
     reply.status = status;
+    reply.retryAfter = retryAfter;
     reply.body =
         QJsonObject{{QStringLiteral("success"), false}, {QStringLiteral("message"), message}};
     return reply;

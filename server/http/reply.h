@@ -27,6 +27,9 @@ struct Reply {
     // stopped short; the connection is then cut before the reply's end, so
     // the client sees an incomplete reply, never a short one.
     std::function<bool(const ReplyWriter&)> stream = nullptr;
+    // Seconds after which a refused request (429, 503) may be tried again,
+    // sent as Retry-After; 0: the transport's default for the status.
+    qint64 retryAfter = 0;
 
     // 200 with `success` true, `message`, and the given extra keys.
     static Reply ok(const QString& message, const QJsonObject& fields = {});
@@ -34,21 +37,26 @@ struct Reply {
     static Reply list(const QJsonArray& data, qint64 total, qint64 page, qint64 limit,
                       const QString& message = QStringLiteral("OK"));
     // A refusal: non-2xx status, `success` false, a message ready for the user.
-    static Reply failure(int status, const QString& message);
+    static Reply failure(int status, const QString& message, qint64 retryAfter = 0);
     // 200 with the text `stream` writes (see above).
     static Reply streamed(std::function<bool(const ReplyWriter&)> stream);
 };
 
 // Thrown by handlers to refuse a request; the dispatcher turns it into
-// Reply::failure(status, message) and undoes the action's database changes.
+// Reply::failure(status, message, retryAfter) and undoes the action's
+// database changes.
 class ApiError : public AppError {
 public:
-    ApiError(int status, QString message) : AppError(std::move(message)), m_status(status) {}
+    ApiError(int status, QString message, qint64 retryAfter = 0)
+        : AppError(std::move(message)), m_status(status), m_retryAfter(retryAfter) {}
     int status() const noexcept { return m_status; }
     const QString& message() const noexcept { return text(); }
+    qint64 retryAfter() const noexcept { return m_retryAfter; }
+    Reply reply() const { return Reply::failure(m_status, text(), m_retryAfter); }
 
 private:
     int m_status;
+    qint64 m_retryAfter;
 };
 
 // The texts shared by every module.

@@ -21,6 +21,21 @@ struct ServerConfig {
     int workerThreads = 64;
     int requestHeadSeconds = 10;
     int requestBodySeconds = 60;
+    // A body must keep coming: after its first bodyGraceSeconds, at least
+    // minBodyBytesPerSecond on average since its head ended (0: any rate),
+    // else it is answered 408 and the connection closed.
+    int bodyGraceSeconds = 5;
+    int minBodyBytesPerSecond = 4096;
+    // Bodies are read on workers, so at most maxBodyReaders connections read
+    // one at once (0: no bound), at most maxBodyReadersPerAddress of them from
+    // one client address (the trusted proxy excepted); others wait for their
+    // turn without a worker, up to requestHeadSeconds, then get 503. Below
+    // the worker count, so bodies that trickle in cannot take every worker.
+    int maxBodyReaders = 32;
+    int maxBodyReadersPerAddress = 8;
+    // Connections that may wait to be accepted: a burst of new clients is
+    // queued by the system, not sent back to retry.
+    int listenBacklog = 1024;
     // Connections one client address may hold open at once (0: no cap);
     // beyond them a new connection is answered 429 and closed. Below the
     // worker count, so one address cannot take every worker.

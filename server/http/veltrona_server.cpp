@@ -25,10 +25,10 @@
 namespace srv {
 
 namespace {
-// The largest real request is the business setup with a logo and a signature
-// of at most 1 MB each: Base64 makes them 2.7 MB, and the other fields are a
-// few kilobytes. 4 MiB leaves room for that and refuses anything far beyond.
-constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
+constexpr size_t kMaxBodyBytes = size_t(Dispatcher::kMaxBodyBytes);
+// A refused request may be tried again after this many seconds, unless the
+// refusal names its own wait.
+constexpr qint64 kRetryAfterSeconds = 2;
 
 QString tooLarge() {
     return QStringLiteral("The request is too large.");
@@ -146,10 +146,11 @@ void sendStreamed(httplib::Response& res, const Reply& reply) {
 }
 
 void send(httplib::Response& res, const Reply& reply) {
-    // 503 only comes from a full parse budget, which frees up as the
-    // requests under way are answered.
-    if (reply.status == 503)
-        res.set_header("Retry-After", "2");
+    // A busy server (503: a full parse budget, which frees up as the requests
+    // under way are answered) or a limit (429) says when to come back.
+    if (reply.status == 503 || reply.status == 429)
+        res.set_header("Retry-After", std::to_string(reply.retryAfter > 0 ? reply.retryAfter
+                                                                          : kRetryAfterSeconds));
     if (reply.stream) {
         sendStreamed(res, reply);
         return;
@@ -217,8 +218,12 @@ int VeltronaServer::start() {
     HttpTransport::Limits limits;
     limits.head = std::chrono::seconds(m_config.requestHeadSeconds);
     limits.body = std::chrono::seconds(m_config.requestBodySeconds);
+    limits.bodyGrace = std::chrono::seconds(m_config.bodyGraceSeconds);
+    limits.minBodyRate = std::max(0, m_config.minBodyBytesPerSecond);
     limits.workers = size_t(std::max(1, m_config.workerThreads));
     limits.perAddress = std::max(0, m_config.maxConnectionsPerAddress);
+    limits.bodyReaders = std::max(0, m_config.maxBodyReaders);
+    limits.bodyReadersPerAddress = std::max(0, m_config.maxBodyReadersPerAddress);
     limits.uncappedAddress = trustedProxy;
     auto http = std::make_unique<HttpTransport>(limits);
     // Only SO_REUSEADDR (quick restarts on the same port); the library's default
@@ -254,17 +259,21 @@ int VeltronaServer::start() {
         send(res, m_dispatcher->handle(incoming(req, trustedProxy)));
     };
     // Requests with a body: the dispatcher reads it only once the token has
-    // been checked, and never more than kMaxBodyBytes of it (after any
+    // been checked, and never more than the action allows (after any
     // Content-Encoding is undone, and for chunked bodies too). A declared
     // length is held against the parse budget before any of the body is
-    // read; what comes beyond it is held as it comes.
+    // read; what comes beyond it is held as it comes. A body that stops
+    // coming is answered 408.
     const auto bodyHandler = [this, trustedProxy](const httplib::Request& req,
                                                   httplib::Response& res,
                                                   const httplib::ContentReader& reader) {
         IncomingRequest in = incoming(req, trustedProxy);
         bool bodyRead = false;
-        in.readBody = [&](ParseBudget::Lease& lease) -> QByteArray {
+        in.readBody = [&](ParseBudget::Lease& lease, qint64 maxBytes) -> QByteArray {
+            const size_t most = std::min(kMaxBodyBytes, size_t(std::max<qint64>(0, maxBytes)));
             const size_t declared = declaredLength(req).value_or(0);
+            if (declared > most)
+                throw ApiError(413, tooLarge());
             lease.grow(qint64(declared));
             size_t held = declared;
             QByteArray body;
@@ -273,13 +282,13 @@ int VeltronaServer::start() {
             std::exception_ptr refused;
             const bool ok = reader([&](const char* data, size_t length) {
                 const size_t size = size_t(body.size()) + length;
-                if (size > kMaxBodyBytes) {
+                if (size > most) {
                     over = true;
                     return false;
                 }
                 if (size > held) {
                     const size_t more =
-                        std::min(std::max(size - held, kBodyStepBytes), kMaxBodyBytes - held);
+                        std::min(std::max(size - held, kBodyStepBytes), most - held);
                     try {
                         lease.grow(qint64(more));
                     } catch (...) {
@@ -295,9 +304,15 @@ int VeltronaServer::start() {
                 std::rethrow_exception(refused);
             if (over)
                 throw ApiError(413, tooLarge());
+            ConnectionState* connection = currentConnection();
+            if (!ok && connection && connection->bodyTooSlow)
+                throw ApiError(408, QStringLiteral("The request body arrived too slowly. Please "
+                                                   "try again."));
             if (!ok)
                 throw ApiError(400, QStringLiteral("The request body could not be read."));
             bodyRead = true;
+            if (connection && connection->bodyRead)
+                connection->bodyRead();
             lease.release(qint64(held) - body.size());
             return body;
         };
@@ -344,7 +359,7 @@ int VeltronaServer::start() {
     } else if (!http->bind_to_port(host, port)) {
         port = -1;
     }
-    if (port <= 0) {
+    if (port <= 0 || !http->widenBacklog(std::max(1, m_config.listenBacklog))) {
         m_store.close();
         throw std::runtime_error(QStringLiteral("Cannot listen on %1:%2")
                                      .arg(m_config.host)

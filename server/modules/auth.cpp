@@ -123,9 +123,11 @@ Reply forgotPassword(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("Enter a valid email"));
     SqliteDb& db = ctx.db();
     const qint64 now = ctx.config.now();
-    if (!PasswordResets::allowRequest(db, email, now)) {
-        throw ApiError(429, QStringLiteral("Too many reset requests for this email. Please try "
-                                           "again later."));
+    if (const qint64 wait = PasswordResets::requestWait(db, email, now); wait > 0) {
+        throw ApiError(429,
+                       QStringLiteral("Too many reset requests for this email. Please try "
+                                      "again later."),
+                       wait);
     }
     const QString code = PasswordResets::newCode();
     if (const auto user = Accounts::findUserByEmail(db, email)) {

@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace srv {
 
@@ -29,21 +30,23 @@ QString PasswordResets::newCode() {
     return QStringLiteral("%1").arg(n % kCodes, 6, 10, QLatin1Char('0'));
 }
 
-bool PasswordResets::allowRequest(SqliteDb& db, const QString& email, qint64 now) {
+qint64 PasswordResets::requestWait(SqliteDb& db, const QString& email, qint64 now) {
     const qint64 windowStart = now - kRequestWindowSeconds;
     db.execute(QStringLiteral("DELETE FROM password_reset_requests WHERE requested_at <= ?"),
                {windowStart});
     const QString key = Accounts::emailKey(email);
-    const qint64 recent = db.scalar(QStringLiteral("SELECT COUNT(*) FROM password_reset_requests "
-                                                   "WHERE email_key = ? AND requested_at > ?"),
-                                    {key, windowStart})
-                              .toLongLong();
-    if (recent >= kRequestsPerWindow)
-        return false;
+    const auto recent = db.query(QStringLiteral("SELECT COUNT(*) AS n, MIN(requested_at) AS oldest "
+                                                "FROM password_reset_requests "
+                                                "WHERE email_key = ? AND requested_at > ?"),
+                                 {key, windowStart})
+                            .first();
+    if (recent.value(QStringLiteral("n")).toLongLong() >= kRequestsPerWindow)
+        return std::max<qint64>(
+            1, recent.value(QStringLiteral("oldest")).toLongLong() + kRequestWindowSeconds - now);
     db.execute(QStringLiteral(
                    "INSERT INTO password_reset_requests (email_key, requested_at) VALUES (?, ?)"),
                {key, now});
-    return true;
+    return 0;
 }
 
 void PasswordResets::store(SqliteDb& db, qint64 userId, const QString& code, qint64 now) {

@@ -21,9 +21,10 @@ public:
     // "000000" to "999999", uniformly.
     static QString newCode();
 
-    // Counts a code request for the address. False, and nothing counted, when
-    // the address has used up its requests for the window.
-    static bool allowRequest(SqliteDb& db, const QString& email, qint64 now);
+    // Counts a code request for the address and answers 0; when the address
+    // has used up its requests for the window, counts nothing and answers the
+    // seconds until its oldest request leaves the window.
+    static qint64 requestWait(SqliteDb& db, const QString& email, qint64 now);
 
     // Stores the user's new code, replacing any earlier one.
     static void store(SqliteDb& db, qint64 userId, const QString& code, qint64 now);

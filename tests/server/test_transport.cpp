@@ -9,13 +9,9 @@
 #include "http/server_config.h"
 #include "http/veltrona_server.h"
 #include "store/server_store.h"
+#include "support/raw_connection.h"
 #include "support/test_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <QJsonArray>
@@ -27,7 +23,13 @@
 #include <thread>
 #include <vector>
 
+using test::bearer;
+using test::bodyOf;
+using test::head;
+using test::headerOf;
 using test::HttpResult;
+using test::RawConnection;
+using test::statusOf;
 using test::TestServer;
 
 namespace test_transport {
@@ -41,140 +43,6 @@ const QString kSetup = QStringLiteral("/settings.php?action=setup_business");
 
 QJsonObject credentials(const QString& email, const QString& password) {
     return {{QStringLiteral("email"), email}, {QStringLiteral("password"), password}};
-}
-
-QByteArray headerOf(const QByteArray& reply, const QByteArray& name);
-
-// One plain TCP connection to the server, for what an HTTP client library
-// would not send: a head that never ends, a body that never comes. `from`
-// picks the client's own loopback address (another client on this machine).
-class RawConnection {
-public:
-    explicit RawConnection(int port, const char* from = nullptr) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (from) {
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            inet_pton(AF_INET, from, &local.sin_addr);
-            if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-                ::close(m_fd);
-                m_fd = -1;
-                return;
-            }
-        }
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(quint16(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RawConnection() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    RawConnection(const RawConnection&) = delete;
-    RawConnection& operator=(const RawConnection&) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-
-    bool send(const QByteArray& bytes) {
-        qsizetype sent = 0;
-        while (sent < bytes.size()) {
-            const ssize_t n =
-                ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += n;
-        }
-        return true;
-    }
-
-    // Everything the server sends until it closes the connection (or 60 s of
-    // silence, which fails the test that expected an answer).
-    QByteArray readToEnd() {
-        QByteArray out;
-        char buf[65536];
-        for (;;) {
-            pollfd pfd{m_fd, POLLIN, 0};
-            if (::poll(&pfd, 1, 60000) <= 0)
-                return out;
-            const ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
-            if (n <= 0)
-                return out;
-            out.append(buf, n);
-        }
-    }
-
-    // Up to `bytes` more bytes as they come (at least one unless the server
-    // has closed the connection or stayed silent for 60 s).
-    QByteArray readSome(qsizetype bytes) {
-        QByteArray out(bytes, '\0');
-        pollfd pfd{m_fd, POLLIN, 0};
-        if (::poll(&pfd, 1, 60000) <= 0)
-            return {};
-        const ssize_t n = ::recv(m_fd, out.data(), size_t(out.size()), 0);
-        out.resize(n > 0 ? n : 0);
-        return out;
-    }
-
-    // One whole reply with a Content-Length, leaving the connection open.
-    QByteArray readReply() {
-        QByteArray out;
-        qsizetype end = -1;
-        while ((end = out.indexOf("\r\n\r\n")) < 0) {
-            const QByteArray more = readSome(65536);
-            if (more.isEmpty())
-                return out;
-            out += more;
-        }
-        const qsizetype length = headerOf(out, "Content-Length").toLongLong();
-        while (out.size() < end + 4 + length) {
-            const QByteArray more = readSome(65536);
-            if (more.isEmpty())
-                break;
-            out += more;
-        }
-        return out;
-    }
-
-    // Whether the server has closed the connection (waiting at most 60 s).
-    bool closedByServer() {
-        char buf[4096];
-        for (;;) {
-            pollfd pfd{m_fd, POLLIN, 0};
-            if (::poll(&pfd, 1, 60000) <= 0)
-                return false;
-            const ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
-            if (n <= 0)
-                return true;
-        }
-    }
-
-private:
-    int m_fd = -1;
-};
-
-int statusOf(const QByteArray& reply) {
-    if (!reply.startsWith("HTTP/1.1 "))
-        return 0;
-    return reply.mid(9, 3).toInt();
-}
-
-QByteArray headerOf(const QByteArray& reply, const QByteArray& name) {
-    const qsizetype end = reply.indexOf("\r\n\r\n");
-    for (const QByteArray& line : reply.left(end).split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
-            return line.mid(colon + 1).trimmed();
-    }
-    return {};
-}
-
-QByteArray bodyOf(const QByteArray& reply) {
-    return reply.mid(reply.indexOf("\r\n\r\n") + 4);
 }
 
 // The body of a chunked reply put back together; `complete` tells whether
@@ -230,16 +98,6 @@ QByteArray gzipped(const QByteArray& data) {
     out.resize(qsizetype(zs.total_out));
     deflateEnd(&zs);
     return out;
-}
-
-QByteArray head(const QByteArray& requestLine, const QList<QByteArray>& headers) {
-    QByteArray out = requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
-    for (const QByteArray& h : headers) out += h + "\r\n";
-    return out + "\r\n";
-}
-
-QByteArray bearer(const QString& token) {
-    return "Authorization: Bearer " + token.toLatin1();
 }
 
 // A PNG signature followed by filler: what the server takes for an image.
@@ -331,6 +189,7 @@ private slots:
             fourth.send(ping);
             const QByteArray refused = fourth.readToEnd();
             QCOMPARE(statusOf(refused), 429);
+            QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
             QVERIFY(QJsonDocument::fromJson(bodyOf(refused))
                         .object()
                         .value(QStringLiteral("message"))

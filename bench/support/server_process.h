@@ -1,0 +1,37 @@
+#pragma once
+
+// The veltrona-server program in a process of its own, for benchmarks that
+// measure what the server holds (its memory is its own) or what reaches it
+// over real sockets.
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace bench {
+
+// The server program to measure: $VELTRONA_SERVER when set (another build,
+// for a before/after figure), else the one built with the benchmarks.
+QString serverProgram();
+
+// A line of /proc/<pid>/status in MB ("VmRSS:", "VmHWM:"); 0 when unreadable.
+double statusMb(qint64 pid, const char* key);
+
+// The server program on a database, on a free port of 127.0.0.1, stopped
+// when this goes. port() is 0 when it did not start.
+class ServerProcess {
+public:
+    explicit ServerProcess(const QString& dbPath, const QStringList& extraArguments = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+}  // namespace bench

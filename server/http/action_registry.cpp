@@ -4,6 +4,7 @@
 #include "http/role_policy.h"
 #include "http/server_config.h"
 #include "store/audit_log.h"
+#include "store/idempotency_records.h"
 #include "store/server_store.h"
 
 #include <algorithm>
@@ -32,7 +33,10 @@ SqliteDb& ActionContext::db() {
     return *m_db;
 }
 
-void ActionContext::recordAudit(SqliteDb& db, const Reply& reply) {
+void ActionContext::recordSuccess(SqliteDb& db, const Reply& reply) {
+    if (!m_idempotencyKey.isEmpty() && caller.userId > 0 &&
+        !IdempotencyRecords::find(db, caller.userId, caller.businessId, m_idempotencyKey))
+        IdempotencyRecords::save(db, caller.userId, caller.businessId, m_idempotencyKey, reply);
     if (!m_action || caller.businessId <= 0 || m_auditRecorded)
         return;
     AuditLog::record(db, caller.businessId, caller.userId,

@@ -102,19 +102,25 @@ public:
     // own business; any other business is refused with 403.
     void requireOwnCompany() const;
 
-    // For actions registered with ownLocking: writes the action's audit row
-    // on `db` inside the transaction that holds the action's changes, so both
-    // commit or neither does; the dispatcher then writes none. (For every
-    // other write the dispatcher writes it in its own transaction.)
-    void recordAudit(SqliteDb& db, const Reply& reply);
+    // For writes registered with ownLocking: writes what a successful reply
+    // leaves beside the action's changes, on `db` inside the transaction that
+    // holds them, so all commit or none does: the action's audit row (the
+    // dispatcher then writes none) and, when the request carried an
+    // idempotency key, the reply kept for a resend (unless a resend of it
+    // kept its own first). For every other write the dispatcher does both
+    // in its own transaction. A reply holding a token is never to be kept.
+    void recordSuccess(SqliteDb& db, const Reply& reply);
     bool auditRecorded() const { return m_auditRecorded; }
-    // The action being run, set by the dispatcher.
+    // The action being run and the request's idempotency key (empty: none),
+    // set by the dispatcher.
     void setAction(const Action* action) { m_action = action; }
+    void setIdempotencyKey(const QString& key) { m_idempotencyKey = key; }
 
 private:
     ServerStore& m_store;
     SqliteDb* m_db;
     const Action* m_action = nullptr;
+    QString m_idempotencyKey;
     bool m_auditRecorded = false;
 };
 
@@ -126,8 +132,11 @@ struct ActionSpec {
     Method method;
     Handler handler;
     Access access = Access::Business;
-    // The handler takes the store lock itself, for slow work (password hashing)
-    // that must not hold up other requests. No transaction or idempotency then.
+    // The handler takes the store lock itself, for slow work (password
+    // hashing, a large import) that must not hold up other requests: it opens
+    // its own transactions and, for a write, calls ctx.recordSuccess in the
+    // one that finishes it. A resend of a write with a kept reply gets that
+    // reply without the handler running.
     bool ownLocking = false;
 };
 

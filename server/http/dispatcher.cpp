@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace srv {
@@ -295,13 +296,37 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     if (action->ownLocking) {
         ActionContext ctx(m_store, m_config, *method, request.query, body, caller, nullptr);
         ctx.setAction(action);
-        Reply reply = action->handler(ctx);
+        // Idempotency needs a caller to scope the key to; public writes ignore it.
+        const QString key =
+            !action->isRead() && caller.userId > 0 ? request.idempotencyKey : QString();
+        const auto kept = [&]() -> std::optional<Reply> {
+            if (key.isEmpty())
+                return std::nullopt;
+            return m_store.locked([&](SqliteDb& db) {
+                return IdempotencyRecords::find(db, caller.userId, caller.businessId, key);
+            });
+        };
+        if (auto reply = kept())
+            return *reply;
+        ctx.setIdempotencyKey(key);
+        Reply reply;
+        try {
+            reply = action->handler(ctx);
+        } catch (const ApiError&) {
+            // A resend that ran beside the request it repeats: that one's
+            // answer stands.
+            if (auto first = kept())
+                return *first;
+            throw;
+        }
+        if (auto first = kept())
+            return *first;
         if (!action->isRead() && isSuccess(reply.status) && !ctx.auditRecorded())
             auditOwnLocking(*action, caller, reply);
         return reply;
     }
 
-    std::lock_guard<std::mutex> guard(m_store.mutex());
+    std::lock_guard<WriteTurns> guard(m_store.mutex());
     SqliteDb& db = m_store.connection();
     if (!isPublic)
         caller = authenticate(db, request, *action, Touch::OnThisConnection);

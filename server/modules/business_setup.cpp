@@ -150,8 +150,8 @@ QJsonObject businessReply(SqliteDb& db, qint64 businessId) {
     return business;
 }
 
-// The reply of a new business holds a token, so it is never kept as an
-// idempotency record: the action takes the store lock itself.
+// The action takes the store lock itself. A saved profile's reply is kept for
+// a resend; a new business's holds a token, so it is never kept.
 Reply setupBusiness(ActionContext& ctx) {
     const Profile profile = readProfile(ctx.body);
     const bool createNew =
@@ -163,10 +163,12 @@ Reply setupBusiness(ActionContext& ctx) {
         return db.transaction([&] {
             if (!createNew) {
                 writeProfile(db, ctx.caller.businessId, profile);
-                return Reply::ok(
+                const Reply saved = Reply::ok(
                     QStringLiteral("Business profile saved"),
                     {{QStringLiteral("business"), businessReply(db, ctx.caller.businessId)},
                      {QStringLiteral("role"), roleText(ctx.caller.role)}});
+                ctx.recordSuccess(db, saved);
+                return saved;
             }
             const auto user = Accounts::findUser(db, ctx.caller.userId);
             if (!user)

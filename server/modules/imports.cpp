@@ -2,13 +2,18 @@
 // import_parties. Every row is matched by name (case-insensitive) within the
 // caller's business: a new name is added, a known one updated.
 //
-// The whole request is one transaction (the dispatcher's). A request whose
-// shape is wrong (no list of rows, a row that is not an object, too many
-// rows) is refused as a whole and changes nothing. A row whose values cannot
-// be read (a price that is not a number, a name too long) is checked in full
-// before anything of it is written, left out, and reported in `errors`; the
-// other rows go in. An empty cell never replaces a stored value: a column
-// the user did not map arrives as empty texts and must not wipe the records.
+// A request whose shape is wrong (no list of rows, a row that is not an
+// object, too many rows) is refused as a whole and changes nothing. A row
+// whose values cannot be read (a price that is not a number, a name too
+// long) is checked in full before anything of it is written, left out, and
+// reported in `errors`; the other rows go in. An empty cell never replaces a
+// stored value: a column the user did not map arrives as empty texts and must
+// not wipe the records.
+//
+// The rows are written in turns, each a transaction of its own, and other
+// writes take their turns in between: a large import holds up nobody for
+// long. An import cut short (the server stopped) keeps the turns it
+// finished; sending it again matches those rows by name and ends the same.
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
@@ -16,8 +21,10 @@
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/party_balances.h"
+#include "store/server_store.h"
 #include "store/stock_moves.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 
 #include <optional>
@@ -84,6 +91,41 @@ private:
     QJsonArray m_errors;
     int m_failed = 0;
 };
+
+// A turn writes this many rows at most, and stops sooner once it has taken
+// this long, so a write waiting behind it waits no longer.
+constexpr qsizetype kRowsPerTurn = 500;
+constexpr qint64 kTurnMilliseconds = 40;
+
+// Writes rows 0 to count − 1 with writeRow(db, row, firstOfTurn), in turns:
+// each a transaction of its own under the write lock, of at least one row.
+// The turn that writes the last row keeps the reply with the action's audit
+// row and idempotency record.
+template <typename WriteRow>
+Reply writeInTurns(ActionContext& ctx, qsizetype count, const Tally& tally, WriteRow writeRow) {
+    qsizetype next = 0;
+    for (;;) {
+        const std::optional<Reply> done = ctx.store().locked([&](SqliteDb& db) {
+            return db.transaction([&]() -> std::optional<Reply> {
+                QElapsedTimer turn;
+                turn.start();
+                const qsizetype first = next;
+                while (next < count && (next == first || (next - first < kRowsPerTurn &&
+                                                          !turn.hasExpired(kTurnMilliseconds)))) {
+                    writeRow(db, next, next == first);
+                    ++next;
+                }
+                if (next < count)
+                    return std::nullopt;
+                const Reply reply = tally.reply();
+                ctx.recordSuccess(db, reply);
+                return reply;
+            });
+        });
+        if (done)
+            return *done;
+    }
+}
 
 // A row's name, trimmed; what the error texts call the row by.
 QString rowName(const QJsonObject& row) {
@@ -190,16 +232,18 @@ qint64 categoryId(SqliteDb& db, qint64 businessId, const QString& name,
 Reply importProducts(ActionContext& ctx) {
     ctx.requireOwnCompany();
     const QList<QJsonObject> rows = requestRows(ctx);
-    SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const QString today = sales::today(ctx);
     QHash<QString, qint64> categories;
     Tally tally;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    return writeInTurns(ctx, rows.size(), tally, [&](SqliteDb& db, qsizetype i, bool firstOfTurn) {
+        // Another write may have changed the categories since the last turn.
+        if (firstOfTurn)
+            categories.clear();
         const std::optional<ProductRow> read =
             readNamedRow<ProductRow>(rows, i, readProductRow, tally);
         if (!read)
-            continue;
+            return;
         const ProductRow& p = *read;
         const QVariant category = p.category.isEmpty()
                                       ? QVariant()
@@ -243,8 +287,7 @@ Reply importProducts(ActionContext& ctx) {
                  orNull(p.purchasePaise), orNull(p.gstMicro), existing.toLongLong()});
             ++tally.updated;
         }
-    }
-    return tally.reply();
+    });
 }
 
 // --- parties -------------------------------------------------------------------
@@ -279,13 +322,12 @@ Reply importParties(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("Type must be customer or vendor"));
     ctx.requireOwnCompany();
     const QList<QJsonObject> rows = requestRows(ctx);
-    SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     Tally tally;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
+    return writeInTurns(ctx, rows.size(), tally, [&](SqliteDb& db, qsizetype i, bool) {
         const std::optional<PartyRow> read = readNamedRow<PartyRow>(rows, i, readPartyRow, tally);
         if (!read)
-            continue;
+            return;
         const PartyRow& p = *read;
         const auto found = db.query(
             QStringLiteral("SELECT id, opening_balance_paise FROM parties WHERE business_id = ? "
@@ -327,15 +369,17 @@ Reply importParties(ActionContext& ctx) {
             PartyBalances::move(db, business, id, change, PartyBalances::Cause::Opening);
             ++tally.updated;
         }
-    }
-    return tally.reply();
+    });
 }
 
 }  // namespace
 
 void registerImportActions(ActionRegistry& registry) {
-    registry.add("inventory", {{"import_products", Method::Post, importProducts}});
-    registry.add("parties", {{"import_parties", Method::Post, importParties}});
+    // Imports write in turns of their own (above), so they take the lock themselves.
+    registry.add("inventory",
+                 {{"import_products", Method::Post, importProducts, Access::Business, true}});
+    registry.add("parties",
+                 {{"import_parties", Method::Post, importParties, Access::Business, true}});
 }
 
 }  // namespace srv

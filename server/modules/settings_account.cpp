@@ -36,6 +36,7 @@ Reply changePassword(ActionContext& ctx) {
         throw ApiError(400, incorrect);
     const QString hash = PasswordHasher::hash(next, ctx.config.pbkdf2Iterations);
 
+    const Reply changed = Reply::ok(QStringLiteral("Password changed successfully"));
     ctx.store().locked([&](SqliteDb& db) {
         db.transaction([&] {
             const auto now = Accounts::findUser(db, user->id);
@@ -46,9 +47,10 @@ Reply changePassword(ActionContext& ctx) {
                                       "revoked_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
                                       "WHERE user_id = ? AND revoked = 0 AND id <> ?"),
                        {user->id, ctx.caller.tokenId});
+            ctx.recordSuccess(db, changed);
         });
     });
-    return Reply::ok(QStringLiteral("Password changed successfully"));
+    return changed;
 }
 
 QJsonObject branchJson(const QVariantMap& r) {
@@ -85,8 +87,8 @@ Reply saveBranch(ActionContext& ctx) {
 }  // namespace
 
 void registerSettingsAccountActions(ActionRegistry& registry) {
-    // change_password hashes, so it takes the store lock itself; it keeps no
-    // idempotency record, and a replay is refused by the changed password.
+    // change_password hashes, so it takes the store lock itself; its reply is
+    // kept for a resend in the transaction that changes the password.
     registry.add("settings",
                  {
                      {"change_password", Method::Post, changePassword, Access::SignedIn, true},

@@ -79,8 +79,8 @@ Role roleToGive(const ActionContext& ctx) {
 // A new e-mail address gets a login with the password given; an address that
 // already has one is only added to the business: its password stays, since
 // that login may hold other businesses the owner of this one has no say over.
-// The password is hashed before the write lock is taken; the membership and
-// its audit row are written in one transaction.
+// The password is hashed before the write lock is taken; the membership, its
+// audit row and the reply kept for a resend are written in one transaction.
 Reply inviteUser(ActionContext& ctx) {
     const QString name = RequestValues::text(ctx.body, QStringLiteral("name")).trimmed();
     const QString email = RequestValues::text(ctx.body, QStringLiteral("email")).trimmed();
@@ -125,7 +125,7 @@ Reply inviteUser(ActionContext& ctx) {
                        {userId, business, roleText(role)});
             Reply added = Reply::ok(QStringLiteral("User added"),
                                     {{QStringLiteral("user"), memberOf(db, business, userId)}});
-            ctx.recordAudit(db, added);
+            ctx.recordSuccess(db, added);
             return added;
         });
     });

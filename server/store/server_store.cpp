@@ -4,8 +4,27 @@
 
 namespace srv {
 
-void ServerStore::open(const QString& path) {
+void WriteTurns::lock() {
+    std::unique_lock<std::mutex> guard(m_mutex);
+    const quint64 ticket = m_next++;
+    m_turn.wait(guard, [&] { return m_serving == ticket; });
+}
+
+void WriteTurns::unlock() {
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        ++m_serving;
+    }
+    m_turn.notify_all();
+}
+
+quint64 WriteTurns::asked() {
     std::lock_guard<std::mutex> guard(m_mutex);
+    return m_next;
+}
+
+void ServerStore::open(const QString& path) {
+    std::lock_guard<WriteTurns> guard(m_turns);
     m_db.open(path);
     try {
         m_db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -34,7 +53,7 @@ void ServerStore::close() {
         m_readers = 0;
         m_poolReads = false;
     }
-    std::lock_guard<std::mutex> guard(m_mutex);
+    std::lock_guard<WriteTurns> guard(m_turns);
     m_db.close();
 }
 

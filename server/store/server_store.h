@@ -10,10 +10,28 @@
 
 namespace srv {
 
-// The server's database. Writes take turns on one connection under one lock;
-// reads run beside them, each on a connection of its own from a small pool.
-// The file is in WAL mode, so a read sees the last committed write and neither
-// waits for the other.
+// A lock taken in the order it was asked for: a writer that lets go and asks
+// again (a long import between its batches) queues behind those already
+// waiting, so none of them waits longer than one turn of it.
+class WriteTurns {
+public:
+    void lock();
+    void unlock();
+    // How many times the lock has been asked for so far (for tests that
+    // line writers up behind a lock they hold).
+    quint64 asked();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_turn;
+    quint64 m_next = 0;     // the ticket of the next one to ask
+    quint64 m_serving = 0;  // the ticket that holds the lock, or may take it
+};
+
+// The server's database. Writes take turns on one connection under one lock,
+// in the order they asked; reads run beside them, each on a connection of its
+// own from a small pool. The file is in WAL mode, so a read sees the last
+// committed write and neither waits for the other.
 class ServerStore {
 public:
     // Opens (creating when missing) and migrates to the latest schema.
@@ -26,7 +44,7 @@ public:
     // Runs fn(SqliteDb&) on the write connection under the lock and returns its result.
     template <typename Fn>
     auto locked(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
-        std::lock_guard<std::mutex> guard(m_mutex);
+        std::lock_guard<WriteTurns> guard(m_turns);
         return fn(m_db);
     }
 
@@ -59,7 +77,7 @@ public:
     }
 
     // For the dispatcher, which holds the lock across a whole write.
-    std::mutex& mutex() { return m_mutex; }
+    WriteTurns& mutex() { return m_turns; }
     SqliteDb& connection() { return m_db; }
 
     // At most this many reads run at once; more wait for a connection.
@@ -75,7 +93,7 @@ private:
     std::unique_ptr<SqliteDb> takeReader();
     void giveBack(std::unique_ptr<SqliteDb> db);
 
-    std::mutex m_mutex;
+    WriteTurns m_turns;
     SqliteDb m_db;
 
     QString m_path;

@@ -1,11 +1,17 @@
 // Spreadsheet imports through real HTTP: products and parties inserted or
 // updated by name, empty cells keeping stored values, bad rows reported and
-// left out, a request of the wrong shape changing nothing, roles.
+// left out, a request of the wrong shape changing nothing, roles, and other
+// writes taking their turns while an import runs.
 
+#include "core/database/sqlite_db.h"
+#include "http/veltrona_server.h"
+#include "store/server_store.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
 #include <QtTest>
+#include <mutex>
+#include <thread>
 
 using test::HttpResult;
 using test::TestServer;
@@ -250,6 +256,48 @@ private slots:
                       token)
                 .status,
             parties);
+    }
+
+    // A large import writes in turns and other writes take theirs in
+    // between, in the order they asked: with the write lock held, an import
+    // of 600 rows and then another business's product line up; let go, the
+    // other product is stored after the import's first rows and before its
+    // last.
+    void anImportLetsOtherWritesTakeTheirTurns() {
+        const QString importer = freshBusiness(QStringLiteral("turns-a"));
+        const QString other = freshBusiness(QStringLiteral("turns-b"));
+        QJsonArray rows;
+        for (int i = 0; i < 600; ++i)
+            rows.append(productRow(QStringLiteral("Part %1").arg(i, 3, 10, QLatin1Char('0'))));
+        srv::WriteTurns& turns = m_server.server().store().mutex();
+        HttpResult imported;
+        std::thread importing;
+        std::thread adding;
+        bool linedUp = false;
+        {
+            std::lock_guard held(turns);
+            const quint64 asked = turns.asked();
+            importing =
+                std::thread([&] { imported = m_server.post(kProducts, rowsBody(rows), importer); });
+            linedUp = QTest::qWaitFor([&] { return turns.asked() == asked + 1; }, 60000);
+            adding =
+                std::thread([&] { m_server.addProduct(other, QStringLiteral("Other"), 10, 0); });
+            linedUp = linedUp && QTest::qWaitFor([&] { return turns.asked() == asked + 2; }, 60000);
+        }
+        importing.join();
+        adding.join();
+        QVERIFY(linedUp);
+        checkCounts(imported, 600, 0, 0);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const QVariantMap ids =
+            db.query(QStringLiteral("SELECT MIN(id) AS first, MAX(id) AS last FROM products "
+                                    "WHERE name LIKE 'Part %'"))
+                .first();
+        const qint64 between =
+            db.scalar(QStringLiteral("SELECT id FROM products WHERE name = 'Other'")).toLongLong();
+        QVERIFY(between > ids.value(QStringLiteral("first")).toLongLong());
+        QVERIFY(between < ids.value(QStringLiteral("last")).toLongLong());
     }
 
 private:

@@ -344,7 +344,7 @@ private slots:
                  200);
 
         constexpr int kClients = 8;
-        std::unique_lock<std::mutex> writes(server.server().store().mutex());
+        std::unique_lock writes(server.server().store().mutex());
         std::vector<HttpResult> results(kClients);
         std::atomic<int> answered{0};
         std::vector<std::thread> clients;
@@ -735,7 +735,7 @@ private slots:
                  200);
         HttpResult duringWrite;
         {
-            std::lock_guard<std::mutex> writing(m_server.server().store().mutex());
+            std::lock_guard writing(m_server.server().store().mutex());
             duringWrite = m_server.get(kCustomers, token);
         }
         QCOMPARE(duringWrite.status, 200);

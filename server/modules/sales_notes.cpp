@@ -3,8 +3,10 @@
 // A challan is a header only: customer, date, reference, notes and a status.
 // A credit note either covers a whole invoice (it puts back the stock of the
 // invoice's lines and credits the invoice total) or is a standalone amount;
-// either way the customer's balance goes down by its amount. Deleting a note
-// reverses exactly what it did.
+// either way the customer's balance goes down by its amount. A standalone
+// note whose reference is an invoice's number is held to that invoice: the
+// notes naming it credit no more than its total, and none once a note covers
+// all of it. Deleting a note reverses exactly what it did.
 
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
@@ -106,6 +108,17 @@ QString nextCreditNumber(ActionContext& ctx) {
                       QStringLiteral("CN"));
 }
 
+// What standalone notes naming the invoice by its number already credit it
+// (a note against the invoice itself credits all of it).
+qint64 creditedByReference(SqliteDb& db, qint64 businessId, const QString& invoiceNumber) {
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM credit_notes "
+                               "WHERE business_id = ? AND invoice_id IS NULL "
+                               "AND upper(trim(invoice_ref)) = upper(?)"),
+                {businessId, invoiceNumber})
+        .toLongLong();
+}
+
 // Against an invoice: the whole invoice comes back.
 Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     SqliteDb& db = ctx.db();
@@ -121,6 +134,11 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     if (!existing.isEmpty())
         throw ApiError(409, QStringLiteral("Credit note %1 already covers invoice %2.")
                                 .arg(existing, invoiceNumber));
+    if (const qint64 credited = creditedByReference(db, business, invoiceNumber); credited > 0)
+        throw ApiError(409, QStringLiteral("Credit notes naming invoice %1 already credit ₹%2 of "
+                                           "it; a note for the whole invoice would credit that "
+                                           "twice.")
+                                .arg(invoiceNumber, moneyText(credited)));
 
     const qint64 customerId = inv.value(QStringLiteral("customer_id")).toLongLong();
     const qint64 amount = inv.value(QStringLiteral("total_paise")).toLongLong();
@@ -170,6 +188,40 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
                      {{QStringLiteral("credit_number"), number}});
 }
 
+// A standalone note whose reference is the number of one of the business's
+// invoices is bounded by that invoice as a note against it would be: it is
+// the invoice's customer's, and all the notes naming the invoice together
+// credit no more than its total.
+void checkAgainstNamedInvoice(ActionContext& ctx, const Customer& c, const QString& reference,
+                              qint64 amountPaise) {
+    if (reference.isEmpty())
+        return;
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    // The live, chargeable invoices by number (as numbered, or as typed in capitals).
+    const auto rows = db.query(
+        QStringLiteral("SELECT id, invoice_number, customer_id, total_paise FROM sales_invoices "
+                       "WHERE business_id = ? AND invoice_number IN (?, ?) "
+                       "AND deleted_at IS NULL AND invoice_type <> 'PROFORMA' LIMIT 1"),
+        {business, reference, reference.toUpper()});
+    if (rows.isEmpty())
+        return;
+    const QVariantMap& inv = rows.first();
+    const QString number = inv.value(QStringLiteral("invoice_number")).toString();
+    if (inv.value(QStringLiteral("customer_id")).toLongLong() != c.id)
+        throw ApiError(422,
+                       QStringLiteral("Invoice %1 is not an invoice of %2.").arg(number, c.name));
+    const QString whole = creditNoteOf(db, inv.value(QStringLiteral("id")).toLongLong());
+    if (!whole.isEmpty())
+        throw ApiError(
+            409, QStringLiteral("Credit note %1 already covers invoice %2.").arg(whole, number));
+    const qint64 left = inv.value(QStringLiteral("total_paise")).toLongLong() -
+                        creditedByReference(db, business, number);
+    if (amountPaise > left)
+        throw ApiError(422, QStringLiteral("Invoice %1 has ₹%2 left to credit.")
+                                .arg(number, moneyText(std::max<qint64>(0, left))));
+}
+
 // Standalone: an amount for a customer, with no lines.
 Reply standaloneCreditNote(ActionContext& ctx) {
     const Customer c = customer(ctx, ctx.body.value(QStringLiteral("customer_id")));
@@ -180,6 +232,7 @@ Reply standaloneCreditNote(ActionContext& ctx) {
     if (!amount || toPaise(*amount) <= 0)
         throw ApiError(422, invalid);
     const qint64 amountPaise = toPaise(*amount);
+    checkAgainstNamedInvoice(ctx, c, trimmed(ctx.body, QStringLiteral("invoice_ref")), amountPaise);
     SqliteDb& db = ctx.db();
     const QString number = nextCreditNumber(ctx);
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QList>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
@@ -23,11 +24,44 @@ private:
 
 // One synchronous connection through the SQLite C API. Every value reaches SQL
 // as a bound parameter; names of tables and columns are never taken from data.
-// Not thread-safe: one thread at a time (the client's database worker, or the
-// server under its lock).
+// One thread at a time (the client's database worker, or the server under its
+// lock); the connection may pass from one thread to another between uses.
+//
+// Statements are compiled once per SQL text and kept with the connection (at
+// most kCachedStatements, the least recently used dropped first): compiling a
+// write is most of its cost, as the triggers on its table are compiled into it.
+// A kept statement is reset, with its parameters cleared, whenever it is handed
+// back, so it holds no read transaction and no value of a previous use.
 class SqliteDb {
 public:
-    SqliteDb() = default;
+    // A statement lent by the connection for one use, handed back when it
+    // goes. A text already lent (a query run again inside its own loop) gets a
+    // copy of its own, dropped after the use.
+    class Statement {
+    public:
+        // Throws SqliteError when the text does not compile or a parameter
+        // cannot be bound.
+        Statement(SqliteDb& db, const QString& sql, const QVariantList& params = {});
+        ~Statement();
+        Statement(const Statement&) = delete;
+        Statement& operator=(const Statement&) = delete;
+
+        sqlite3_stmt* get() const { return m_stmt; }
+        // True on a row, false at the end; throws SqliteError on a failure.
+        bool step();
+        [[noreturn]] void fail(int code) const;
+
+    private:
+        void handBack() noexcept;
+
+        SqliteDb& m_db;
+        sqlite3_stmt* m_stmt = nullptr;
+        bool m_kept = false;  // the connection's kept statement, not a copy
+    };
+
+    static constexpr int kCachedStatements = 256;
+
+    SqliteDb();
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
@@ -78,10 +112,13 @@ public:
     }
 
     sqlite3* handle() const { return m_db; }
+    // How many compiled statements the connection keeps now.
+    int cachedStatementCount() const;
 
 private:
-    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    struct Cache;
     [[noreturn]] void fail(int code) const;
 
     sqlite3* m_db = nullptr;
+    std::unique_ptr<Cache> m_cache;
 };

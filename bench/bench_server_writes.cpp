@@ -1,0 +1,178 @@
+// Server time of the writes a shop makes all day, on the seeded business of
+// bench_server_scale (100,000 sales invoices, or VELTRONA_BENCH_INVOICES=1000000):
+// a sales invoice of two lines on credit, a purchase bill, a receipt settling
+// part of an invoice, a journal voucher of two lines, and a thousand invoices
+// one after another (items_per_second is invoices a second). Each call goes
+// through the dispatcher (token, routing, one write transaction committed to
+// disk, reply), without HTTP:
+//     build-rel/bench/bench_server_writes --benchmark_repetitions=5
+//         --benchmark_report_aggregates_only=true
+#include "support/program_pages.h"
+#include "support/run_benchmarks.h"
+#include "support/server_seed.h"
+
+#include <benchmark/benchmark.h>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <cstdio>
+
+namespace {
+
+bench::SeededServer* seeded = nullptr;
+qint64 customerId = 0;
+qint64 vendorId = 0;
+qint64 productId = 0;
+qint64 openInvoiceId = 0;  // a large credit invoice the receipts settle a rupee at a time
+qint64 debitAccount = 0;
+qint64 creditAccount = 0;
+
+QString today() {
+    return seeded->plan().today.toString(Qt::ISODate);
+}
+
+qint64 idOf(const srv::Reply& reply, const char* key) {
+    const QJsonValue value = reply.body.value(QLatin1String(key));
+    return value.isObject() ? value.toObject().value(QStringLiteral("id")).toInteger()
+                            : value.toInteger();
+}
+
+srv::Reply post(const char* pathAndQuery, const QJsonObject& body) {
+    return seeded->post(QString::fromLatin1(pathAndQuery), body);
+}
+
+QJsonObject salesInvoice(const QString& price) {
+    return {{"customer_id", customerId},
+            {"date", today()},
+            {"due_date", seeded->plan().today.addDays(30).toString(Qt::ISODate)},
+            {"payment_mode", "Credit"},
+            {"items", QJsonArray{QJsonObject{{"product_id", productId},
+                                             {"quantity", "2"},
+                                             {"price", price},
+                                             {"gst_rate", "18"}},
+                                 QJsonObject{{"product_id", productId + 1},
+                                             {"quantity", "1"},
+                                             {"price", "75.50"},
+                                             {"gst_rate", "5"}}}}};
+}
+
+void write(benchmark::State& state, const char* pathAndQuery, const QJsonObject& body) {
+    for (auto _ : state) {
+        const srv::Reply reply = post(pathAndQuery, body);
+        if (reply.status != 200) {
+            state.SkipWithError("write refused");
+            break;
+        }
+        benchmark::DoNotOptimize(reply.body);
+    }
+}
+
+void BM_CreateInvoice(benchmark::State& state) {
+    write(state, "/sales.php?action=create_invoice", salesInvoice(QStringLiteral("120.00")));
+}
+
+void BM_CreatePurchaseBill(benchmark::State& state) {
+    write(state, "/purchase.php?action=create_invoice",
+          {{"vendor_id", vendorId},
+           {"date", today()},
+           {"payment_mode", "Credit"},
+           {"items", QJsonArray{QJsonObject{{"product_id", productId},
+                                            {"quantity", "10"},
+                                            {"price", "40"},
+                                            {"gst_rate", "18"}}}}});
+}
+
+void BM_AddPayment(benchmark::State& state) {
+    write(state, "/accounting.php?action=add_payment",
+          {{"type", "receipt"},
+           {"party_id", customerId},
+           {"party_name", "Customer 1"},
+           {"party_type", "customer"},
+           {"amount", 1},
+           {"payment_mode", "UPI"},
+           {"date", today()},
+           {"invoices",
+            QJsonArray{QJsonObject{{"id", openInvoiceId}, {"type", "sales"}, {"amount", 1}}}}});
+}
+
+void BM_JournalEntry(benchmark::State& state) {
+    write(
+        state, "/accounting.php?action=create_journal_entry",
+        {{"date", today()},
+         {"narration", "Rent for the month"},
+         {"lines",
+          QJsonArray{
+              QJsonObject{{"account_id", debitAccount}, {"entry_type", "DEBIT"}, {"amount", 2500}},
+              QJsonObject{
+                  {"account_id", creditAccount}, {"entry_type", "CREDIT"}, {"amount", 2500}}}}});
+}
+
+// A thousand invoices one after another, as a busy counter makes them.
+void BM_ThousandInvoices(benchmark::State& state) {
+    const QJsonObject body = salesInvoice(QStringLiteral("99.00"));
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            if (post("/sales.php?action=create_invoice", body).status != 200) {
+                state.SkipWithError("write refused");
+                return;
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+// The parties, products, open invoice and accounts the writes use.
+void prepare() {
+    const auto firstParty = [](const char* type) {
+        return seeded
+            ->get(QStringLiteral("/parties.php?action=list&type=%1&page=1&limit=10")
+                      .arg(QLatin1String(type)))
+            .body.value(QStringLiteral("data"))
+            .toArray()
+            .at(0)
+            .toObject()
+            .value(QStringLiteral("id"))
+            .toInteger();
+    };
+    customerId = firstParty("customer");
+    vendorId = firstParty("vendor");
+    productId = 1;
+    openInvoiceId =
+        idOf(post("/sales.php?action=create_invoice", salesInvoice(QStringLiteral("5000000"))),
+             "invoice");
+    debitAccount =
+        idOf(post("/accounting.php?action=create_account", {{"name", "Rent"}, {"type", "EXPENSE"}}),
+             "id");
+    creditAccount = idOf(post("/accounting.php?action=create_account",
+                              {{"name", "Landlord"}, {"type", "LIABILITY"}}),
+                         "id");
+    if (customerId == 0 || vendorId == 0 || openInvoiceId == 0 || debitAccount == 0 ||
+        creditAccount == 0)
+        std::fprintf(stderr, "could not prepare the writes\n");
+}
+
+}  // namespace
+
+static int benchPage(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    bench::SeedPlan plan;
+    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
+        plan.invoices = invoices;
+    bench::SeededServer server(plan);
+    const double seconds = server.seed();
+    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
+                 server.fromCache() ? "copied the seeded" : "seeded", plan.invoices, seconds);
+    seeded = &server;
+    prepare();
+    bench::runAll({
+        {"BM_CreateInvoice", BM_CreateInvoice},
+        {"BM_CreatePurchaseBill", BM_CreatePurchaseBill},
+        {"BM_AddPayment", BM_AddPayment},
+        {"BM_JournalEntry", BM_JournalEntry},
+        {"BM_ThousandInvoices", BM_ThousandInvoices},
+    });
+    seeded = nullptr;
+    return 0;
+}
+
+VELTRONA_PROGRAM_PAGE(benchPage)

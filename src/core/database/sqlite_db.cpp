@@ -84,7 +84,7 @@ int bindAll(sqlite3_stmt* stmt, const QVariantList& params) {
 }  // namespace
 
 SqliteDb::Statement::Statement(SqliteDb& db, const QString& sql, const QVariantList& params)
-    : m_db(db) {
+    : m_db(db), m_sql(sql) {
     if (!db.m_db)
         db.fail(SQLITE_MISUSE);
     Cache& cache = *db.m_cache;
@@ -138,14 +138,11 @@ void SqliteDb::Statement::handBack() noexcept {
     sqlite3_clear_bindings(m_stmt);
     Cache& cache = *m_db.m_cache;
     std::lock_guard<std::mutex> guard(cache.mutex);
-    for (Cache::Entry& e : cache.entries) {
-        if (e.stmt == m_stmt) {
-            e.lent = false;
-            return;
-        }
-    }
-    // The connection was closed (and perhaps opened again) while it was lent.
-    sqlite3_finalize(m_stmt);
+    const auto it = cache.entries.find(m_sql);
+    if (it != cache.entries.end() && it->stmt == m_stmt)
+        it->lent = false;
+    else  // the connection was closed (and perhaps opened again) while it was lent
+        sqlite3_finalize(m_stmt);
 }
 
 bool SqliteDb::Statement::step() {
@@ -166,6 +163,7 @@ SqliteDb::SqliteDb() : m_cache(std::make_unique<Cache>()) {}
 SqliteDb::~SqliteDb() {
     close();
 }
+
 void SqliteDb::open(const QString& path) {
     close();
     const int rc = sqlite3_open_v2(
@@ -223,10 +221,15 @@ QList<QVariantMap> SqliteDb::query(const QString& sql, const QVariantList& param
     Statement stmt(*this, sql, params);
     sqlite3_stmt* const s = stmt.get();
     QList<QVariantMap> rows;
-    const int cols = sqlite3_column_count(s);
+    // The names are read at the first row: a kept statement is compiled again
+    // inside its first step after the schema changed, and may gain columns.
+    int cols = -1;
     QStringList names;
-    for (int c = 0; c < cols; ++c) names << QString::fromUtf8(sqlite3_column_name(s, c));
     while (stmt.step()) {
+        if (cols < 0) {
+            cols = sqlite3_column_count(s);
+            for (int c = 0; c < cols; ++c) names << QString::fromUtf8(sqlite3_column_name(s, c));
+        }
         QVariantMap row;
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(s, c)) {

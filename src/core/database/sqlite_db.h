@@ -55,6 +55,7 @@ public:
         void handBack() noexcept;
 
         SqliteDb& m_db;
+        QString m_sql;
         sqlite3_stmt* m_stmt = nullptr;
         bool m_kept = false;  // the connection's kept statement, not a copy
     };

@@ -246,7 +246,8 @@ Reply listBills(ActionContext& ctx) {
         where += QStringLiteral("AND vendor_id = ? ");
         params << *vendorId;
     }
-    if (ctx.param(QStringLiteral("open_only")) == QLatin1String("1"))
+    const bool openOnly = ctx.param(QStringLiteral("open_only")) == QLatin1String("1");
+    if (openOnly)
         where += QStringLiteral("AND %1 > 0 ").arg(Figures::billDueSql());
     const QString query = ctx.param(QStringLiteral("query"));
     if (query.size() >= kIndexedSearchMin)
@@ -259,7 +260,12 @@ Reply listBills(ActionContext& ctx) {
         const QString pattern = likePattern(query);
         params << pattern << pattern << pattern;
     }
-    return sales::newestFirst(ctx, QStringLiteral("purchase_bills"), where, params, billJson);
+    // The whole list's count runs beside the rows; a narrowed list counts its own.
+    std::optional<qint64> total;
+    if (!vendorId && !openOnly && query.isEmpty())
+        total = sales::liveCount(ctx.db(), ctx.caller.businessId, QStringLiteral("purchase_bills"));
+    return sales::newestFirst(ctx, QStringLiteral("purchase_bills"), where, params, billJson,
+                              total);
 }
 
 Reply billDetail(ActionContext& ctx) {
@@ -425,7 +431,12 @@ Reply listExpenses(ActionContext& ctx) {
         const QString pattern = likePattern(query);
         params << pattern << pattern;
     }
-    return sales::newestFirst(ctx, QStringLiteral("expenses"), where, params, expenseJson);
+    // The whole list's count runs beside the rows; a search counts its matches.
+    const std::optional<qint64> total =
+        query.isEmpty() ? std::optional(sales::liveCount(ctx.db(), ctx.caller.businessId,
+                                                         QStringLiteral("expenses")))
+                        : std::nullopt;
+    return sales::newestFirst(ctx, QStringLiteral("expenses"), where, params, expenseJson, total);
 }
 
 Reply addExpense(ActionContext& ctx) {

@@ -111,9 +111,13 @@ Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where
                      {.total = total, .reverseOrderBy = QStringLiteral("date, id")});
 }
 
-qint64 liveInvoiceCount(SqliteDb& db, qint64 businessId) {
+qint64 liveCount(SqliteDb& db, qint64 businessId, const QString& table) {
+    // Invoices are counted with the sales totals, bills and expenses on their own.
+    const QString counts = table == QLatin1String("sales_invoices")
+                               ? QStringLiteral("live_counts")
+                               : QStringLiteral("document_counts");
     return db
-        .scalar(QStringLiteral("SELECT sales_invoices FROM live_counts WHERE business_id = ?"),
+        .scalar(QStringLiteral("SELECT %1 FROM %2 WHERE business_id = ?").arg(table, counts),
                 {businessId})
         .toLongLong();
 }

@@ -91,8 +91,10 @@ QString creditNoteOf(SqliteDb& db, qint64 invoiceId);
 Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where,
                   const QVariantList& params, const RowJson& toJson,
                   std::optional<qint64> total = std::nullopt);
-// The live (not deleted) sales invoices of the business, kept running.
-qint64 liveInvoiceCount(SqliteDb& db, qint64 businessId);
+// How many live (not deleted) rows of a document table the business has,
+// kept running: `table` is "sales_invoices", "purchase_bills" or "expenses"
+// (a constant of the caller, never request data).
+qint64 liveCount(SqliteDb& db, qint64 businessId, const QString& table);
 
 // --- numbering ---------------------------------------------------------------
 

@@ -476,9 +476,9 @@ QJsonObject savedInvoice(SqliteDb& db, qint64 id) {
 }
 
 Reply listInvoices(ActionContext& ctx) {
-    return newestFirst(ctx, QStringLiteral("sales_invoices"),
-                       QStringLiteral("AND deleted_at IS NULL"), {}, invoiceJson,
-                       liveInvoiceCount(ctx.db(), ctx.caller.businessId));
+    return newestFirst(
+        ctx, QStringLiteral("sales_invoices"), QStringLiteral("AND deleted_at IS NULL"), {},
+        invoiceJson, liveCount(ctx.db(), ctx.caller.businessId, QStringLiteral("sales_invoices")));
 }
 
 Reply invoiceDetail(ActionContext& ctx) {

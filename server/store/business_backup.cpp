@@ -34,6 +34,7 @@ const QSet<QString>& notCopied() {
         QStringLiteral("password_resets"),
         QStringLiteral("password_reset_requests"),
         QStringLiteral("live_counts"),
+        QStringLiteral("document_counts"),
         QStringLiteral("sales_month_totals"),
         QStringLiteral("book_totals"),
         QStringLiteral("day_figures"),

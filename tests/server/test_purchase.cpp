@@ -624,6 +624,58 @@ private slots:
                  422);
     }
 
+    // The bill list's and the expenses' totals (kept running) follow adds and
+    // deletes, one business at a time; a narrowed list counts its own rows.
+    void listTotalsFollowAddsAndDeletes() {
+        const Shop shop = newShop(QStringLiteral("counts"));
+        const Shop other = newShop(QStringLiteral("countsother"));
+        QList<qint64> bills;
+        for (const char* price : {"10", "20", "30"})
+            bills << obj(m_server.post(kCreate,
+                                       billBody(shop, {line(shop.productId, "1", price, "0")}),
+                                       shop.token),
+                         "invoice")
+                         .value(QStringLiteral("id"))
+                         .toInteger();
+        m_server.post(kCreate, billBody(other, {line(other.productId, "1", "5", "0")}),
+                      other.token);
+        for (int i = 0; i < 2; ++i)
+            m_server.post(QStringLiteral("/purchase.php?action=add_expense"),
+                          {{"amount", "100"},
+                           {"category", "Rent"},
+                           {"payment_mode", "Cash"},
+                           {"date", "2026-04-01"}},
+                          shop.token);
+        const auto total = [&](const QString& query, const QString& token) {
+            const HttpResult r =
+                m_server.get(QStringLiteral("/purchase.php?action=") + query, token);
+            return std::make_pair(int(r.json.value(QStringLiteral("total")).toInteger(-1)),
+                                  int(rows(r).size()));
+        };
+        QCOMPARE(total("invoices&page=1&limit=1", shop.token), std::make_pair(3, 1));
+        QCOMPARE(total("invoices&page=1&limit=10", other.token), std::make_pair(1, 1));
+        QCOMPARE(total("expenses&page=1&limit=1", shop.token), std::make_pair(2, 1));
+        QCOMPARE(total("expenses&page=1&limit=10", other.token), std::make_pair(0, 0));
+
+        QCOMPARE(
+            m_server
+                .request(
+                    "DELETE",
+                    QStringLiteral("/purchase.php?action=delete_invoice&id=%1").arg(bills.first()),
+                    {}, shop.token)
+                .status,
+            200);
+        QCOMPARE(total("invoices&page=1&limit=50", shop.token), std::make_pair(2, 2));
+        m_server.post(kPay, {{"invoice_id", bills.last()}, {"amount", "30"}, {"mode", "UPI"}},
+                      shop.token);
+        QCOMPARE(total(QStringLiteral("invoices&page=1&limit=50&open_only=1&vendor_id=%1")
+                           .arg(shop.vendorId),
+                       shop.token),
+                 std::make_pair(1, 1));
+        QCOMPARE(total("expenses&page=1&limit=50&query=Re", shop.token), std::make_pair(2, 2));
+        QCOMPARE(total("expenses&page=1&limit=50&query=xy", shop.token), std::make_pair(0, 0));
+    }
+
     void staffMayNotDeleteBills() {
         const QString token = m_server.registerAndLogin(
             QStringLiteral("Staff"), QStringLiteral("staff.purchase@example.in"),

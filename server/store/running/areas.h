@@ -23,6 +23,7 @@ RunningArea chequeTotals();      // the cheque registers' totals per status
 RunningArea ledgerPostings();    // the journal entries documents post
 RunningArea ledgerTotals();      // each ledger account's totals, per day, and the cash flow
 RunningArea searchCopies();      // the texts the bill and expense searches match
+RunningArea documentCounts();    // live bills and expenses per business
 RunningArea businessDefaults();  // what every new business starts with
 RunningArea booksLock();         // nothing dated in a closed period changes
 

@@ -49,5 +49,6 @@ Migration step37();  // cash and bank book movements
 Migration step38();  // e-invoice and e-way bill details on sales invoices
 Migration step39();  // books lock and deleted invoices
 Migration step40();  // digests of the running figures' definitions
+Migration step41();  // running counts of bills and expenses
 
 }  // namespace srv::schema

@@ -196,8 +196,10 @@ private slots:
     }
 
     void overdueList() {
+        // The dashboard asks for the count alone.
+        QCOMPARE(test::run(SalesRepository::instance().getOverdueCount()), 1);
         const PaginatedResult<OverdueInvoice> overdue =
-            test::run(SalesRepository::instance().getOverdueInvoices());
+            test::run(SalesRepository::instance().getOverdueInvoicesPage(1, {}));
         QCOMPARE(overdue.total, 1);
         const QList<OverdueInvoice>& rows = overdue.data;
         QCOMPARE(rows.size(), 1);

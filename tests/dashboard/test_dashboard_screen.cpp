@@ -5,6 +5,7 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/services/auth_service.h"
+#include "core/services/session_scope.h"
 #include "core/transport/api_service.h"
 #include "core/utils/currency_utils.h"
 #include "features/dashboard/dashboard_screen.h"
@@ -27,7 +28,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace test_dashboard_screen {
 
@@ -94,6 +98,8 @@ class DashboardScreenTest : public QObject {
     QJsonValue m_summary;
     QJsonValue m_overdue;
     int m_summaryStatus = 200;
+    // While set, the stand-in holds back the summary's reply.
+    std::atomic<bool> m_holdSummary = false;
 
     // The screen as the root page of a navigator, loaded.
     struct Shown {
@@ -152,6 +158,7 @@ private slots:
         m_fake->setHandler([this](const httplib::Request& req, httplib::Response& res) {
             QJsonObject body{{"success", true}, {"message", "OK"}};
             if (req.path.find("/dashboard.php") != std::string::npos) {
+                while (m_holdSummary) std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 res.status = m_summaryStatus;
                 if (m_summaryStatus != 200)
                     body = {{"success", false}, {"message", "Database down"}};
@@ -159,8 +166,17 @@ private slots:
                     body.insert("data", m_summary);
             } else {
                 res.status = 200;
-                if (!m_overdue.isUndefined())
+                // As the server pages a list: `limit` rows and the total of all.
+                if (m_overdue.isArray() && req.has_param("limit")) {
+                    const QJsonArray all = m_overdue.toArray();
+                    const int limit = std::stoi(req.get_param_value("limit"));
+                    QJsonArray page;
+                    for (int i = 0; i < limit && i < all.size(); ++i) page.append(all.at(i));
+                    body.insert("data", page);
+                    body.insert("total", all.size());
+                } else if (!m_overdue.isUndefined()) {
                     body.insert("data", m_overdue);
+                }
             }
             res.set_content(json(body), "application/json");
         });
@@ -191,6 +207,47 @@ private slots:
         m_fake->clearRequests();
     }
 
+    // A returning user: the figures of the last visit paint at once, before
+    // the server answers, and the reply replaces them.
+    void keptFiguresPaintBeforeTheReply() {
+        SessionScope::setCurrent({QStringLiteral("7"), QStringLiteral("u7")});
+        {
+            Shown first = show();
+            QCOMPARE(tile(first.screen, "Sales")->valueText(), QStringLiteral("₹1,25,000"));
+        }
+        QJsonObject later = fullSummary();
+        later.insert("period_sales", 7000);
+        m_summary = later;
+        m_overdue = QJsonArray{QJsonObject{{"id", 1}}};
+        m_holdSummary = true;
+        auto stack = std::make_unique<QStackedWidget>();
+        auto* screen = new DashboardScreen;
+        stack->addWidget(screen);
+        QSignalSpy loaded(screen, &DashboardScreen::loadFinished);
+        stack->show();
+        QTRY_VERIFY_WITH_TIMEOUT(tile(screen, "Sales") && tile(screen, "Sales")->isVisible(),
+                                 20000);
+        QCOMPARE(tile(screen, "Sales")->valueText(), QStringLiteral("₹1,25,000"));
+        QCOMPARE(tile(screen, "To Receive")->subtitleLabel()->text(), QStringLiteral("3 overdue!"));
+        QVERIFY(screen->isLoading());
+        m_holdSummary = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);
+        QCOMPARE(tile(screen, "Sales")->valueText(), QStringLiteral("₹7,000"));
+        QCOMPARE(tile(screen, "To Receive")->subtitleLabel()->text(), QStringLiteral("1 overdue!"));
+
+        // Another session keeps its own figures: nothing of this one shows.
+        SessionScope::setCurrent({QStringLiteral("8"), QStringLiteral("u8")});
+        m_holdSummary = true;
+        auto other = std::make_unique<QStackedWidget>();
+        auto* fresh = new DashboardScreen;
+        other->addWidget(fresh);
+        other->show();
+        QTest::qWait(300);
+        QVERIFY(!tile(fresh, "Sales") || !tile(fresh, "Sales")->isVisible());
+        m_holdSummary = false;
+        SessionScope::setCurrent({});
+    }
+
     void showsTheServersFigures() {
         Shown s = show();
         DashboardScreen* screen = s.screen;
@@ -210,6 +267,13 @@ private slots:
         QCOMPARE(tile(screen, "Pending Orders")->valueText(), QStringLiteral("4"));
         QCOMPARE(tile(screen, "To Receive")->subtitleLabel()->text(), QStringLiteral("3 overdue!"));
         QCOMPARE(screen->findChild<QLabel*>("periodDates")->text(), QStringLiteral("2026-12-07"));
+        // The count comes from one row's reply, not from the whole list.
+        QStringList overdueAsked;
+        for (const auto& r : m_fake->requests())
+            if (r.target.find("action=overdue") != std::string::npos)
+                overdueAsked << QString::fromStdString(r.target);
+        QCOMPARE(overdueAsked.size(), 1);
+        QVERIFY(overdueAsked.first().contains(QStringLiteral("limit=1")));
 
         // Lists are capped at 3 low-stock rows and 5 invoices.
         const auto lowRows = screen->findChildren<QLabel*>("lowStockLevel");

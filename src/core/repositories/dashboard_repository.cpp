@@ -2,10 +2,23 @@
 
 #include "core/utils/error_utils.h"
 
+#include <QDebug>
+#include <algorithm>
+
 DashboardRepository& DashboardRepository::instance() {
     static DashboardRepository _instance(ApiService::instance());
     return _instance;
 }
+
+namespace {
+
+QString figuresKey(const QString& period) {
+    return QStringLiteral("cache_dashboard_") + period;
+}
+
+const QString kOverdueKey = QStringLiteral("cache_dashboard_overdue");
+
+}  // namespace
 
 QCoro::Task<DashboardSummary> DashboardRepository::getSummary(QString period) {
     const QString path = QStringLiteral("/dashboard.php?period=") + period;
@@ -13,5 +26,43 @@ QCoro::Task<DashboardSummary> DashboardRepository::getSummary(QString period) {
     const QJsonValue data = reply.value(QStringLiteral("data"));
     if (!data.isUndefined() && !data.isNull() && !data.isObject())
         throw ParseError(QStringLiteral("The dashboard summary is not an object."));
-    co_return DashboardSummary::fromJson(data.toObject());
+    DashboardSummary summary = DashboardSummary::fromJson(data.toObject());
+    if (!scope().isEmpty()) {
+        try {
+            co_await cache(figuresKey(period), data.toObject());
+        } catch (...) {
+            qWarning().noquote() << "The dashboard's figures were not kept:"
+                                 << friendlyError(std::current_exception());
+        }
+    }
+    co_return summary;
+}
+
+QCoro::Task<> DashboardRepository::keepOverdueCount(int count) {
+    if (scope().isEmpty())
+        co_return;
+    try {
+        co_await cache(kOverdueKey, count);
+    } catch (...) {
+        qWarning().noquote() << "The overdue count was not kept:"
+                             << friendlyError(std::current_exception());
+    }
+}
+
+QCoro::Task<std::optional<DashboardRepository::KeptFigures>> DashboardRepository::keptFigures(
+    QString period) {
+    if (scope().isEmpty())
+        co_return std::nullopt;
+    try {
+        const std::optional<QJsonValue> data = co_await fromCache(figuresKey(period));
+        if (!data || !data->isObject())
+            co_return std::nullopt;
+        KeptFigures kept;
+        kept.summary = DashboardSummary::fromJson(data->toObject());
+        if (const std::optional<QJsonValue> overdue = co_await fromCache(kOverdueKey))
+            kept.overdueCount = std::max(0, overdue->toInt());
+        co_return kept;
+    } catch (...) {
+        co_return std::nullopt;  // the server's reply follows all the same
+    }
 }

@@ -54,17 +54,15 @@ QCoro::Task<InvoicePage> SalesRepository::getInvoicesPage(int limit, int page) {
     co_return co_await pageRead(request, fromJson, cache);
 }
 
-QCoro::Task<PaginatedResult<OverdueInvoice>> SalesRepository::getOverdueInvoices() {
-    const QString path = kSales + QStringLiteral("?action=overdue");
-    const QJsonObject reply = co_await api().get(path);
-    const RawPage raw = readPage(reply, 1, 0);
-    PaginatedResult<OverdueInvoice> result;
-    result.data.reserve(raw.rows.size());
-    for (const QJsonObject& row : raw.rows) result.data.append(OverdueInvoice::fromJson(row));
-    // An older server sends the whole list and no total.
-    result.total = std::max(raw.total, int(result.data.size()));
-    result.limit = raw.limit;
-    co_return result;
+QCoro::Task<int> SalesRepository::getOverdueCount() {
+    // The count, not the rows: the whole list of a long history is a large
+    // reply the dashboard would only count.
+    const QJsonObject reply =
+        co_await api().get(kSales + QStringLiteral("?action=overdue&page=1&limit=1"));
+    if (reply.contains(QStringLiteral("total")))
+        co_return readPage(reply, 1, 1).total;
+    const QJsonObject all = co_await api().get(kSales + QStringLiteral("?action=overdue"));
+    co_return int(readPage(all, 1, 0).rows.size());
 }
 
 QCoro::Task<PaginatedResult<OverdueInvoice>> SalesRepository::getOverdueInvoicesPage(

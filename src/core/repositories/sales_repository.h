@@ -39,11 +39,12 @@ public:
     // Proforma invoices when `proforma`, quotations otherwise.
     QCoro::Task<PaginatedResult<SalesDoc>> getQuotationsPage(bool proforma, int page,
                                                              QString query = {});
-    // The overdue invoices (GET /sales.php?action=overdue, no paging),
-    // longest overdue first: the server sends at most one bounded page, and
-    // `total` counts them all. Not cached. A reply whose data is not a list
-    // of objects raises ParseError.
-    QCoro::Task<PaginatedResult<OverdueInvoice>> getOverdueInvoices();
+    // How many invoices are overdue, for the dashboard: one row is asked for
+    // (GET /sales.php?action=overdue&page=1&limit=1) and the reply's `total`
+    // counts them all; a server that sends no total is asked for the whole
+    // list, whose rows are counted. Not cached. A reply whose data is not a
+    // list of objects raises ParseError.
+    QCoro::Task<int> getOverdueCount();
     // One page of 50 overdue invoices whose customer or number matches
     // `query` (sent as given, also empty), for the payment reminders.
     QCoro::Task<PaginatedResult<OverdueInvoice>> getOverdueInvoicesPage(int page, QString query);

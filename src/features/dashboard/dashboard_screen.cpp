@@ -259,9 +259,7 @@ QCoro::Task<Outcome<DashboardSummary>> readSummary(QString period) {
 QCoro::Task<Outcome<int>> readOverdueCount() {
     Outcome<int> out;
     try {
-        const PaginatedResult<OverdueInvoice> overdue =
-            co_await SalesRepository::instance().getOverdueInvoices();
-        out.value = overdue.total;
+        out.value = co_await SalesRepository::instance().getOverdueCount();
     } catch (...) {
         out.error = std::current_exception();
     }
@@ -274,10 +272,25 @@ QCoro::Task<> DashboardScreen::loadDashboard() {
     QPointer<DashboardScreen> self(this);
     m_loading = true;
     m_error.clear();
+    const bool firstLoad = !m_loadedOnce;
+    m_loadedOnce = true;
     showState();
     try {
         auto summaryTask = readSummary(m_period);
         auto overdueTask = readOverdueCount();
+        if (firstLoad) {
+            // A returning user sees the figures kept from the last visit
+            // while the server's reply is on its way; the reply replaces them.
+            std::optional<DashboardRepository::KeptFigures> kept =
+                co_await DashboardRepository::instance().keptFigures(m_period);
+            if (!self)
+                co_return;
+            if (kept && m_loading && !summaryTask.isReady()) {
+                showFigures(std::move(kept->summary), kept->overdueCount);
+                m_showingKept = true;
+                showState();
+            }
+        }
         Outcome<DashboardSummary> summary = co_await std::move(summaryTask);
         const Outcome<int> overdue = co_await std::move(overdueTask);
         if (!self)
@@ -286,26 +299,36 @@ QCoro::Task<> DashboardScreen::loadDashboard() {
             std::rethrow_exception(summary.error);
         if (overdue.error)
             std::rethrow_exception(overdue.error);
-        m_summary = std::move(summary.value);
-        dashboard::fillLowStock(*m_lowStock, m_summary.lowStock, kLowStockRows);
-        dashboard::fillTopCustomers(*m_topCustomers, m_summary.topCustomers);
-        dashboard::fillRecentInvoices(*m_recentInvoices, m_summary.recentInvoices,
-                                      kRecentInvoiceRows);
-        m_overdueCount = overdue.value;
+        showFigures(std::move(summary.value), overdue.value);
         m_loading = false;
+        m_showingKept = false;
         m_error.clear();
     } catch (...) {
         if (!self)
             co_return;
         m_loading = false;
+        m_showingKept = false;
         m_error = friendlyError(std::current_exception());
     }
     showState();
+    if (m_error.isEmpty()) {
+        co_await DashboardRepository::instance().keepOverdueCount(m_overdueCount);
+        if (!self)
+            co_return;
+    }
     emit loadFinished();
 }
 
+void DashboardScreen::showFigures(DashboardSummary summary, int overdueCount) {
+    m_summary = std::move(summary);
+    dashboard::fillLowStock(*m_lowStock, m_summary.lowStock, kLowStockRows);
+    dashboard::fillTopCustomers(*m_topCustomers, m_summary.topCustomers);
+    dashboard::fillRecentInvoices(*m_recentInvoices, m_summary.recentInvoices, kRecentInvoiceRows);
+    m_overdueCount = overdueCount;
+}
+
 void DashboardScreen::showState() {
-    if (m_loading) {
+    if (m_loading && !m_showingKept) {
         m_body->setCurrentWidget(m_loadingPage);
         return;
     }

@@ -21,9 +21,10 @@ class QVBoxLayout;
 // revenue of the last 7 days, the top customers and the latest invoices.
 //
 // Every figure comes from the server through the dashboard and sales
-// repositories (the summary and the overdue list); the display rules live
-// beside DashboardSummary in core, and the screen only arranges them and
-// writes nothing.
+// repositories (the summary and the overdue count); the display rules live
+// beside DashboardSummary in core, and the screen only arranges them. The
+// first load paints the figures the repository kept from the last visit
+// until the server's reply replaces them.
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +51,7 @@ signals:
 
 private:
     void showState();
+    void showFigures(DashboardSummary summary, int overdueCount);
     void buildContent();
     void refreshSessionTexts();
     void open(const QString& route, const QVariant& argument = {});
@@ -77,6 +79,8 @@ private:
     TableModel* m_topCustomers = nullptr;
     TableModel* m_recentInvoices = nullptr;
     bool m_loading = true;
+    bool m_loadedOnce = false;   // the first load also paints the kept figures
+    bool m_showingKept = false;  // kept figures are on screen while a load runs
     QString m_error;
     QString m_period = QStringLiteral("today");
     int m_overdueCount = 0;

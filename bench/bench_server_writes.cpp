@@ -139,11 +139,11 @@ void prepare() {
     openInvoiceId =
         idOf(post("/sales.php?action=create_invoice", salesInvoice(QStringLiteral("5000000"))),
              "invoice");
-    debitAccount =
-        idOf(post("/accounting.php?action=create_account", {{"name", "Rent"}, {"type", "EXPENSE"}}),
-             "id");
+    debitAccount = idOf(post("/accounting.php?action=create_account",
+                             {{"name", "Shop Rent Bench"}, {"type", "EXPENSE"}}),
+                        "id");
     creditAccount = idOf(post("/accounting.php?action=create_account",
-                              {{"name", "Landlord"}, {"type", "LIABILITY"}}),
+                              {{"name", "Landlord Bench"}, {"type", "LIABILITY"}}),
                          "id");
     if (customerId == 0 || vendorId == 0 || openInvoiceId == 0 || debitAccount == 0 ||
         creditAccount == 0)

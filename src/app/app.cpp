@@ -110,13 +110,27 @@ HomeRouter::HomeRouter(QWidget* parent) : QWidget(parent) {
 
 QCoro::Task<> HomeRouter::prepare() {
     QPointer<HomeRouter> self(this);
+    // A restored business is shown at once, its page painting what this
+    // machine kept; the server's record follows and, should it differ (the
+    // business gone), the router rebuilds as the session notifies.
+    const bool restored = stores<AuthService>().business().has_value();
+    if (restored) {
+        co_await decide();
+        if (!self)
+            co_return;
+    }
     try {
         co_await stores<AuthService>().refreshBusinessFromServer();
     } catch (...) {
         // It never fails by contract; whatever it left is what the router uses.
     }
-    if (!self)
+    if (!self || restored)
         co_return;
+    co_await decide();
+}
+
+QCoro::Task<> HomeRouter::decide() {
+    QPointer<HomeRouter> self(this);
     bool wizard = false;
     try {
         wizard = co_await OnboardingScreen::shouldShow();

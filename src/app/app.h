@@ -40,6 +40,8 @@ public:
 
 private:
     QCoro::Task<> prepare();
+    // Reads whether the first-run wizard is due, then shows the page chosen.
+    QCoro::Task<> decide();
     void rebuild();
 
     bool m_ready = false;

@@ -13,6 +13,7 @@
 #include "core/transport/server_address.h"
 #include "features/auth/auth_widgets.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
@@ -21,9 +22,13 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace test_app {
 
@@ -121,6 +126,7 @@ private slots:
     void restoredSessionOpensBehindThePin_data();
     void restoredSessionOpensBehindThePin();
     void newServerAddressSignsOut();
+    void restoredBusinessShowsBeforeTheServerAnswers();
 };
 
 void TestApp::homeDecision_data() {
@@ -365,6 +371,37 @@ void TestApp::newServerAddressSignsOut() {
     QCOMPARE(app.home(), Home::Login);
     QVERIFY(!m_env->secure().values.contains(QStringLiteral("auth_token_secure")));
     QCOMPARE(Preferences::instance().getString(QStringLiteral("api_base_url")), other);
+}
+
+// A returning user's dashboard does not wait for the server's list of
+// businesses; when that list then says the business is gone, business setup
+// takes its place.
+void TestApp::restoredBusinessShowsBeforeTheServerAnswers() {
+    saveServerUrl();
+    m_env->prefs().setBool(QStringLiteral("onboarding_done"), true);
+    storeSession(QStringLiteral("Returning Shop"));
+    std::atomic<bool> hold = true;
+    test::FakeHttpServer server;
+    server.setHandler([&hold](const httplib::Request& req, httplib::Response& res) {
+        if (req.target.find("list_companies") != std::string::npos) {
+            while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            res.set_content(R"({"success":true,"data":[]})", "application/json");
+            return;
+        }
+        res.set_content(R"({"success":true,"data":{}})", "application/json");
+    });
+    const auto release = qScopeGuard([&hold] { hold = false; });
+    m_env->prefs().setString(QStringLiteral("api_base_url"), server.baseUrl());
+    ApiService::instance().updateBaseUrl(server.baseUrl());
+
+    VeltronaErpApp app(true);
+    app.show();
+    QVERIFY(test::waitUntil([&] { return routed(app) != nullptr; }, 30000));
+    QVERIFY2(isScreen(routed(app), QStringLiteral("DashboardScreen")),
+             qPrintable(routed(app)->objectName()));
+    hold = false;
+    QVERIFY(test::waitUntil(
+        [&] { return isScreen(routed(app), QStringLiteral("BusinessSetupScreen")); }, 30000));
 }
 
 QTEST_MAIN(TestApp)

@@ -10,16 +10,10 @@
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
 #include "core/providers/feature_flags_provider.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_service.h"
 #include "core/services/keyboard_shortcut_service.h"
+#include "core/transport/api_service.h"
 #include "core/utils/currency_utils.h"
-#include "ui_base/widgets/app_scaffold.h"
-#include "ui_base/widgets/clickable_card.h"
-#include "ui_base/widgets/focus_ring.h"
-#include "ui_base/widgets/form_keys.h"
-#include "ui_base/widgets/info_card.h"
-#include "ui_base/widgets/page_focus.h"
 #include "features/auth/login_screen.h"
 #include "features/dashboard/dashboard_screen.h"
 #include "features/setup/business_setup_screen.h"
@@ -29,6 +23,12 @@
 #include "support/test_env.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/clickable_card.h"
+#include "ui_base/widgets/focus_ring.h"
+#include "ui_base/widgets/form_keys.h"
+#include "ui_base/widgets/info_card.h"
+#include "ui_base/widgets/page_focus.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -177,6 +177,14 @@ private slots:
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        // The restored session reads the business's settings after it is
+        // restored; that read is not one of the test's.
+        QVERIFY(test::waitUntil([&] {
+            for (const auto& r : m_fake->requests())
+                if (r.targetText().contains(QStringLiteral("get_general_settings")))
+                    return true;
+            return false;
+        }));
         m_fake->clearRequests();
     }
 

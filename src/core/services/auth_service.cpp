@@ -146,6 +146,17 @@ void AuthService::updateScope() const {
 }
 
 QCoro::Task<> AuthService::loadBusinessSettings() {
+    // A refresh still under way would write its business's settings over
+    // these when it ends.
+    if (m_settingsRefresh) {
+        QCoro::Task<> running = std::move(*m_settingsRefresh);
+        m_settingsRefresh.reset();
+        co_await std::move(running);
+    }
+    co_await fetchBusinessSettings();
+}
+
+QCoro::Task<> AuthService::fetchBusinessSettings() {
     auto& settings = BusinessSettingsService::instance();
     bool loaded = false;
     try {
@@ -207,7 +218,10 @@ QCoro::Task<> AuthService::checkAuthState() {
             m_business = businessData ? decodeObject(*businessData) : std::nullopt;
             m_isAuthenticated = true;
             updateScope();
-            co_await loadBusinessSettings();
+            // The first page is built from the settings this machine kept,
+            // without waiting for the server; its copy replaces them after.
+            co_await BusinessSettingsService::instance().init();
+            m_settingsRefresh.emplace(fetchBusinessSettings());
         }
     } catch (...) {
         // A secure store that cannot be read leaves the user signed out with

@@ -93,11 +93,17 @@ private:
     // settings mirror of the old one is dropped.
     void setBusiness(const std::optional<QJsonObject>& business);
     void updateScope() const;
+    // The business's settings from the server, or the local mirror when the
+    // server cannot be read. Waits first for a refresh a restore left running.
     QCoro::Task<> loadBusinessSettings();
+    static QCoro::Task<> fetchBusinessSettings();
 
     bool m_isLoading = true;
     bool m_isAuthenticated = false;
     std::optional<QJsonObject> m_user;
     std::optional<QJsonObject> m_business;
     QString m_restoreError;
+    // A restored session starts from the mirror; the server's settings follow
+    // in this refresh, which ends before any other load of the settings.
+    std::optional<QCoro::Task<>> m_settingsRefresh;
 };

@@ -164,13 +164,17 @@ static int benchPage(int argc, char** argv) {
                  server.fromCache() ? "copied the seeded" : "seeded", plan.invoices, seconds);
     seeded = &server;
     prepare();
-    bench::runAll({
-        {"BM_CreateInvoice", BM_CreateInvoice},
-        {"BM_CreatePurchaseBill", BM_CreatePurchaseBill},
-        {"BM_AddPayment", BM_AddPayment},
-        {"BM_JournalEntry", BM_JournalEntry},
-        {"BM_ThousandInvoices", BM_ThousandInvoices},
-    });
+    // Wall-clock time throughout: a write's commit waits for the disk, and
+    // invoices a second is what a person at the counter sees.
+    for (const auto& [name, fn] : std::initializer_list<std::pair<const char*, bench::BenchFn>>{
+             {"BM_CreateInvoice", BM_CreateInvoice},
+             {"BM_CreatePurchaseBill", BM_CreatePurchaseBill},
+             {"BM_AddPayment", BM_AddPayment},
+             {"BM_JournalEntry", BM_JournalEntry},
+             {"BM_ThousandInvoices", BM_ThousandInvoices}})
+        benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
     seeded = nullptr;
     return 0;
 }

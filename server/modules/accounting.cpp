@@ -26,11 +26,6 @@ qint64 number(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toLongLong();
 }
 
-// An id as a fixed-width text, so texts sort as the numbers do.
-QString padded(qint64 id) {
-    return QStringLiteral("%1").arg(id, 19, 10, QLatin1Char('0'));
-}
-
 // The page and limit asked, or none when the request carries neither (then
 // the whole list is answered).
 struct Paging {
@@ -122,111 +117,16 @@ Reply outstanding(ActionContext& ctx) {
 
 // --- day book ------------------------------------------------------------------
 
-// Every movement of money on one date (today when none is asked): receipts
-// against sales invoices and payments received come in ("credit"); payments
-// of bills, advances to vendors, payments made and expenses go out ("debit"). Each row carries the
-// keys of both readers of the day book, under both `entries` and `data`.
+// Every movement of money on one date (today when none is asked), both books
+// (modules/books.cpp): money in is "credit", money out "debit". Each row
+// carries the keys of both readers of the day book, under both `entries` and
+// `data`.
 Reply dayBook(ActionContext& ctx) {
     const QString date = sales::isoDate(ctx.param(QStringLiteral("date")), sales::today(ctx),
                                         QStringLiteral("Date must be YYYY-MM-DD"));
     const Paging p = paging(ctx);
-    const QVariantList params{ctx.caller.businessId, date};
-    SqliteDb& db = ctx.db();
-
-    struct Movement {
-        QString sortKey;
-        QJsonObject row;
-    };
-    QList<Movement> moves;
-    auto add = [&](const QString& sortKey, bool in, const QString& referenceType,
-                   const QString& reference, const QString& customer, const QString& vendor,
-                   const QString& description, qint64 paise, const QString& mode) {
-        moves.append(
-            {sortKey,
-             QJsonObject{
-                 {QStringLiteral("date"), date},
-                 {QStringLiteral("type"), in ? QStringLiteral("credit") : QStringLiteral("debit")},
-                 {QStringLiteral("reference_type"), referenceType},
-                 {QStringLiteral("reference"), reference},
-                 {QStringLiteral("customer_name"), customer},
-                 {QStringLiteral("vendor_name"), vendor},
-                 {QStringLiteral("party_name"), customer.isEmpty() ? vendor : customer},
-                 {QStringLiteral("description"), description},
-                 {QStringLiteral("amount"), rupees(paise)},
-                 {QStringLiteral("payment_mode"), mode},
-             }});
-    };
-
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT ip.id, ip.amount_paise, ip.mode, i.invoice_number, "
-                                 "i.party_name, ip.created_at FROM invoice_payments ip "
-                                 "JOIN sales_invoices i ON i.id = ip.invoice_id "
-                                 "WHERE ip.business_id = ? AND ip.date = ? "
-                                 "AND ip.deleted_at IS NULL"),
-                  params)) {
-        const QString docNumber = text(r, "invoice_number");
-        add(text(r, "created_at") + QStringLiteral("a") + padded(number(r, "id")), true,
-            QStringLiteral("sales_invoice"), docNumber, text(r, "party_name"), QString(),
-            QStringLiteral("Payment received for ") + docNumber, number(r, "amount_paise"),
-            text(r, "mode"));
-    }
-    for (const QVariantMap& r :
-         db.query(QStringLiteral(
-                      "SELECT vp.id, vp.kind, vp.amount_paise, vp.mode, vp.notes, "
-                      "vp.created_at, b.bill_number, p.name AS vendor FROM vendor_payments vp "
-                      "LEFT JOIN purchase_bills b ON b.id = vp.bill_id "
-                      "JOIN parties p ON p.id = vp.vendor_id "
-                      "WHERE vp.business_id = ? AND vp.date = ? AND vp.deleted_at IS NULL "
-                      "AND vp.kind <> 'advance_applied'"),
-                  params)) {
-        const bool advance = text(r, "kind") == QLatin1String("advance");
-        const QString docNumber = text(r, "bill_number");
-        add(text(r, "created_at") + QStringLiteral("b") + padded(number(r, "id")), false,
-            advance ? QStringLiteral("vendor_advance") : QStringLiteral("purchase_invoice"),
-            docNumber, QString(), text(r, "vendor"),
-            advance ? QStringLiteral("Advance paid")
-                    : QStringLiteral("Payment made for ") + docNumber,
-            number(r, "amount_paise"), text(r, "mode"));
-    }
-    // Payments recorded on their own: their cash (the TDS a customer withheld
-    // moved none).
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, direction, party_name, mode, reference, "
-                                 "amount_paise, created_at FROM payments "
-                                 "WHERE business_id = ? AND date = ?"),
-                  params)) {
-        const bool received = text(r, "direction") == QLatin1String("receipt");
-        const QString party = text(r, "party_name");
-        add(text(r, "created_at") + QStringLiteral("d") + padded(number(r, "id")), received,
-            received ? QStringLiteral("payment_in") : QStringLiteral("payment_out"),
-            text(r, "reference"), received ? party : QString(), received ? QString() : party,
-            received ? QStringLiteral("Payment received") : QStringLiteral("Payment made"),
-            number(r, "amount_paise"), text(r, "mode"));
-    }
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, category, description, payment_mode, amount_paise, "
-                                 "created_at FROM expenses WHERE business_id = ? AND date = ? "
-                                 "AND deleted_at IS NULL"),
-                  params)) {
-        const QString category = text(r, "category");
-        const QString description = text(r, "description");
-        add(text(r, "created_at") + QStringLiteral("c") + padded(number(r, "id")), false,
-            QStringLiteral("expense"), category, QString(), QString(),
-            description.isEmpty() ? category : description, number(r, "amount_paise"),
-            text(r, "payment_mode"));
-    }
-    std::stable_sort(moves.begin(), moves.end(),
-                     [](const Movement& a, const Movement& b) { return a.sortKey < b.sortKey; });
-
-    QJsonArray all;
     qint64 in = 0, out = 0;
-    for (const Movement& m : moves) {
-        const qint64 paise =
-            qint64(std::llround(m.row.value(QStringLiteral("amount")).toDouble() * 100));
-        (m.row.value(QStringLiteral("type")).toString() == QLatin1String("credit") ? in : out) +=
-            paise;
-        all.append(m.row);
-    }
+    const QJsonArray all = bookMovesOfDay(ctx.db(), ctx.caller.businessId, date, in, out);
     const QJsonArray page = slice(all, p);
     return Reply::ok(QStringLiteral("OK"),
                      {{QStringLiteral("entries"), page},

@@ -1,10 +1,11 @@
 // /accounting.php bank accounts: the list with each account's balance
 // (banks), add_bank, update_bank (the id in the query) and delete_bank.
 //
-// A bank account's balance is its opening balance. The books' bank-mode
-// movements (payments received and made by UPI, card, cheque or transfer)
-// name no account, so the first account added carries them: the accounts
-// then add up to the bank book.
+// A bank account's balance is its opening balance. The bank book's other
+// movements (payments received and made by UPI, card, cheque or transfer,
+// vouchers on Bank Accounts) name no account, so the first account added
+// carries them: the accounts then add up to the bank book and to the
+// ledger's Bank Accounts (Figures::books).
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
@@ -50,8 +51,11 @@ Reply listBanks(ActionContext& ctx) {
                                 "opening_paise FROM bank_accounts WHERE business_id = ? "
                                 "ORDER BY id LIMIT 500"),
                  {business});
-    const qint64 movements =
-        rows.isEmpty() ? 0 : Figures::books(db, business, sales::today(ctx)).bank;
+    // The book holds the openings too (each is posted as the account's first
+    // movement).
+    const qint64 movements = rows.isEmpty() ? 0
+                                            : Figures::books(db, business, sales::today(ctx)).bank -
+                                                  Figures::bankOpenings(db, business);
     QJsonArray data;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QVariantMap& r = rows[i];

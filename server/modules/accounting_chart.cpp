@@ -15,6 +15,7 @@
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
+#include "store/party_balances.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -150,11 +151,16 @@ struct JournalLine {
     qint64 accountId = 0;
     bool debit = true;
     qint64 paise = 0;
+    qint64 partyId = 0;  // 0: none
 };
 
 // Two lines or more, each on an account of this business with an amount
 // above zero taken to the paisa, the debits equal to the credits to the
-// paisa: anything else is refused whole and nothing is posted.
+// paisa: anything else is refused whole and nothing is posted. A line on
+// Sundry Debtors or Sundry Creditors names the customer or vendor it
+// concerns (`party_id`), and moves that party's balance with the account, so
+// the account stays the sum of its parties; such a line without its party is
+// refused, as is a party on any other line.
 Reply createJournalEntry(ActionContext& ctx) {
     const QJsonObject& body = ctx.body;
     const QString date = sales::isoDate(body.value(QStringLiteral("date")), sales::today(ctx),
@@ -187,6 +193,10 @@ Reply createJournalEntry(ActionContext& ctx) {
                          .value_or(0);
         if (line.paise <= 0)
             throw ApiError(422, QStringLiteral("Every amount must be greater than zero"));
+        const QJsonValue party = o.value(QStringLiteral("party_id"));
+        if (!party.isUndefined() && !party.isNull() &&
+            !(party.isString() && party.toString().trimmed().isEmpty()))
+            line.partyId = sales::requiredId(party, QStringLiteral("Invalid party id"));
         (line.debit ? debits : credits) += line.paise;
         accountIds.insert(line.accountId);
         lines.append(line);
@@ -213,17 +223,45 @@ Reply createJournalEntry(ActionContext& ctx) {
     if (found != accountIds.size())
         throw ApiError(422, QStringLiteral("Ledger account not found"));
     // Sundry Debtors and Creditors are the sums of the parties' balances: a
-    // voucher on them would move the total with no party to carry it.
-    const auto control = db.query(
-        QStringLiteral("SELECT name FROM ledger_accounts WHERE business_id = ? AND id IN (%1) "
-                       "AND system_key IN ('debtors', 'creditors') LIMIT 1")
-            .arg(marks.join(QLatin1Char(','))),
-        params);
-    if (!control.isEmpty())
-        throw ApiError(422, QStringLiteral("%1 holds what each party owes or is owed, so a "
-                                           "journal line cannot post to it. Record it as a "
-                                           "payment, invoice, bill or note of that party.")
-                                .arg(control.first().value(QStringLiteral("name")).toString()));
+    // line on them names the party that carries it.
+    QHash<qint64, QString> controls;  // account id → "customer" or "vendor"
+    QHash<qint64, QString> names;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT id, name, system_key FROM ledger_accounts "
+                                 "WHERE business_id = ? AND id IN (%1)")
+                      .arg(marks.join(QLatin1Char(','))),
+                  params)) {
+        const qint64 id = r.value(QStringLiteral("id")).toLongLong();
+        const QString key = r.value(QStringLiteral("system_key")).toString();
+        names.insert(id, r.value(QStringLiteral("name")).toString());
+        if (key == QLatin1String("debtors"))
+            controls.insert(id, QStringLiteral("customer"));
+        else if (key == QLatin1String("creditors"))
+            controls.insert(id, QStringLiteral("vendor"));
+    }
+    for (const JournalLine& line : lines) {
+        const QString type = controls.value(line.accountId);
+        if (type.isEmpty() && line.partyId != 0)
+            throw ApiError(422, QStringLiteral("A party goes only on a line of Sundry Debtors or "
+                                               "Sundry Creditors, not on %1.")
+                                    .arg(names.value(line.accountId)));
+        if (type.isEmpty())
+            continue;
+        if (line.partyId == 0)
+            throw ApiError(422,
+                           QStringLiteral("%1 holds what each %2 owes or is owed, so a journal "
+                                          "line on it must name the %2 it concerns.")
+                               .arg(names.value(line.accountId), type));
+        const bool known =
+            !db.query(QStringLiteral("SELECT 1 FROM parties WHERE id = ? AND business_id = ? "
+                                     "AND type = ?"),
+                      {line.partyId, business, type})
+                 .isEmpty();
+        if (!known)
+            throw ApiError(422, type == QLatin1String("customer")
+                                    ? QStringLiteral("Customer not found")
+                                    : QStringLiteral("Vendor not found"));
+    }
 
     const QString number =
         sales::nextNumber(db, business, QStringLiteral("journal"), QStringLiteral("JV"));
@@ -231,11 +269,20 @@ Reply createJournalEntry(ActionContext& ctx) {
                               "narration, total_paise) VALUES (?, ?, ?, ?, ?)"),
                {business, number, date, narration, debits});
     const qint64 entryId = db.lastInsertRowId();
-    for (const JournalLine& line : lines)
+    for (const JournalLine& line : lines) {
         db.execute(QStringLiteral("INSERT INTO journal_lines (entry_id, account_id, entry_type, "
-                                  "amount_paise) VALUES (?, ?, ?, ?)"),
+                                  "amount_paise, party_id) VALUES (?, ?, ?, ?, ?)"),
                    {entryId, line.accountId,
-                    line.debit ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT"), line.paise});
+                    line.debit ? QStringLiteral("DEBIT") : QStringLiteral("CREDIT"), line.paise,
+                    line.partyId ? QVariant(line.partyId) : QVariant()});
+        // A customer owes more by a debit, a vendor is owed more by a credit.
+        if (line.partyId)
+            PartyBalances::move(
+                db, business, line.partyId,
+                (line.debit == (controls.value(line.accountId) == QLatin1String("customer")))
+                    ? line.paise
+                    : -line.paise);
+    }
     ledger::classifyCash(db, entryId);
     return Reply::ok(QStringLiteral("Journal entry saved"),
                      {{QStringLiteral("id"), entryId},

@@ -9,6 +9,7 @@
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
 #include "modules/gst_books.h"
+#include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
@@ -47,24 +48,26 @@ QDate yearStart(const QDate& day) {
 
 // --- summary -----------------------------------------------------------------------
 
-// This financial year up to today: net sales, net purchases and expenses as
-// profit_loss shows them; cash and bank as the cash book stands today; what
-// customers owe and what is owed to vendors.
+// This financial year up to today as the profit and loss shows it
+// (ledger::profit), so the hub's net (sales − purchase − expenses, worked
+// out by the screen) is its net profit: sales, the cost of the goods sold
+// as the purchase, and the expenses with the depreciation; cash and bank as
+// the books stand today; what customers owe and what is owed to vendors.
 Reply summary(ActionContext& ctx) {
     const QString today = sales::today(ctx);
     const QString from = yearStart(QDate::fromString(today, Qt::ISODate)).toString(Qt::ISODate);
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
-    const Figures::Period period = Figures::period(db, business, from, today);
+    const ledger::Profit p = ledger::profit(db, business, from, today, today);
     const Figures::Books books = Figures::books(db, business, today);
     return Reply::ok(QStringLiteral("OK"),
                      {{QStringLiteral("data"),
                        QJsonObject{
                            {QStringLiteral("from"), from},
                            {QStringLiteral("to"), today},
-                           {QStringLiteral("total_sales"), rupees(period.netSales)},
-                           {QStringLiteral("total_purchase"), rupees(period.netPurchases)},
-                           {QStringLiteral("total_expenses"), rupees(period.expenses)},
+                           {QStringLiteral("total_sales"), rupees(p.sales)},
+                           {QStringLiteral("total_purchase"), rupees(p.purchase)},
+                           {QStringLiteral("total_expenses"), rupees(p.expenses + p.depreciation)},
                            {QStringLiteral("cash_balance"), rupees(books.cash)},
                            {QStringLiteral("bank_balance"), rupees(books.bank)},
                            {QStringLiteral("receivable"),

@@ -37,52 +37,70 @@ namespace {
 // entries only; the texts of the rows shown are read afterwards, row by row.
 enum CustomerMove { Invoice = 1, Receipt, CustomerPayment, CustomerTds, CreditNote };
 enum VendorMove { Bill = 1, BillTds, BillPayment, VendorPayment, VendorTds, DebitNote };
+// A voucher line naming the party, on Sundry Debtors or Creditors, either side.
+constexpr int kJournal = 9;
+
+// The voucher lines naming the party: a debit is a debit of its ledger, a
+// credit a credit.
+QString journalMoves() {
+    return QStringLiteral(
+               "SELECT e.date, e.created_at, %1, l.id, "
+               "CASE l.entry_type WHEN 'DEBIT' THEN l.amount_paise ELSE 0 END, "
+               "CASE l.entry_type WHEN 'CREDIT' THEN l.amount_paise ELSE 0 END "
+               "FROM journal_lines l JOIN journal_entries e ON e.id = l.entry_id "
+               "WHERE l.party_id = ?1 AND e.date >= ?2 AND e.date <= ?3")
+        .arg(kJournal);
+}
 
 QString customerMoves() {
     // A proforma asks for no payment (Figures::asksPayment): neither it nor
     // money taken on it moves the balance.
     return QStringLiteral(
-        "SELECT date, created_at, 1 AS ord, id, total_paise AS debit, 0 AS credit "
-        "FROM sales_invoices WHERE customer_id = ?1 AND deleted_at IS NULL "
-        "AND invoice_type <> 'PROFORMA' AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 2, id, 0, amount_paise FROM invoice_payments "
-        "WHERE customer_id = ?1 AND deleted_at IS NULL AND date >= ?2 AND date <= ?3 "
-        "AND invoice_id NOT IN (SELECT id FROM sales_invoices WHERE customer_id = ?1 "
-        "AND invoice_type = 'PROFORMA') "
-        "UNION ALL "
-        "SELECT date, created_at, 3, id, 0, amount_paise FROM payments "
-        "WHERE party_id = ?1 AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 4, id, 0, tds_amount_paise FROM payments "
-        "WHERE party_id = ?1 AND tds_amount_paise <> 0 AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 5, id, 0, amount_paise FROM credit_notes "
-        "WHERE customer_id = ?1 AND date >= ?2 AND date <= ?3");
+               "SELECT date, created_at, 1 AS ord, id, total_paise AS debit, 0 AS credit "
+               "FROM sales_invoices WHERE customer_id = ?1 AND deleted_at IS NULL "
+               "AND invoice_type <> 'PROFORMA' AND date >= ?2 AND date <= ?3 "
+               "UNION ALL "
+               "SELECT date, created_at, 2, id, 0, amount_paise FROM invoice_payments "
+               "WHERE customer_id = ?1 AND deleted_at IS NULL AND date >= ?2 AND date <= ?3 "
+               "AND invoice_id NOT IN (SELECT id FROM sales_invoices WHERE customer_id = ?1 "
+               "AND invoice_type = 'PROFORMA') "
+               "UNION ALL "
+               "SELECT date, created_at, 3, id, 0, amount_paise FROM payments "
+               "WHERE party_id = ?1 AND date >= ?2 AND date <= ?3 "
+               "UNION ALL "
+               "SELECT date, created_at, 4, id, 0, tds_amount_paise FROM payments "
+               "WHERE party_id = ?1 AND tds_amount_paise <> 0 AND date >= ?2 AND date <= ?3 "
+               "UNION ALL "
+               "SELECT date, created_at, 5, id, 0, amount_paise FROM credit_notes "
+               "WHERE customer_id = ?1 AND date >= ?2 AND date <= ?3 "
+               "UNION ALL ") +
+           journalMoves();
 }
 
 QString vendorMoves() {
     return QStringLiteral(
-        "SELECT date, created_at, 1 AS ord, id, 0 AS debit, total_paise AS credit "
-        "FROM purchase_bills WHERE vendor_id = ?1 AND deleted_at IS NULL "
-        "AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 2, id, tds_amount_paise, 0 FROM purchase_bills "
-        "WHERE vendor_id = ?1 AND deleted_at IS NULL AND tds_amount_paise <> 0 "
-        "AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 3, id, amount_paise, 0 FROM vendor_payments "
-        "WHERE vendor_id = ?1 AND deleted_at IS NULL AND kind IN ('bill', 'advance') "
-        "AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 4, id, amount_paise, 0 FROM payments "
-        "WHERE party_id = ?1 AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 5, id, tds_amount_paise, 0 FROM payments "
-        "WHERE party_id = ?1 AND tds_amount_paise <> 0 AND date >= ?2 AND date <= ?3 "
-        "UNION ALL "
-        "SELECT date, created_at, 6, id, amount_paise, 0 FROM debit_notes "
-        "WHERE vendor_id = ?1 AND date >= ?2 AND date <= ?3");
+               "SELECT date, created_at, 1 AS ord, id, 0 AS debit, total_paise AS credit "
+               "FROM purchase_bills WHERE vendor_id = ?1 AND deleted_at IS NULL "
+               "AND date >= ?2 AND date <= ?3 "
+               "UNION ALL "
+               "SELECT date, created_at, 2, id, tds_amount_paise, 0 FROM purchase_bills "
+               "WHERE vendor_id = ?1 AND deleted_at IS NULL AND tds_amount_paise <> 0 "
+               "AND date >= ?2 AND date <= ?3 "
+               "UNION ALL "
+               "SELECT date, created_at, 3, id, amount_paise, 0 FROM vendor_payments "
+               "WHERE vendor_id = ?1 AND deleted_at IS NULL AND kind IN ('bill', 'advance') "
+               "AND date >= ?2 AND date <= ?3 "
+               "UNION ALL "
+               "SELECT date, created_at, 4, id, amount_paise, 0 FROM payments "
+               "WHERE party_id = ?1 AND date >= ?2 AND date <= ?3 "
+               "UNION ALL "
+               "SELECT date, created_at, 5, id, tds_amount_paise, 0 FROM payments "
+               "WHERE party_id = ?1 AND tds_amount_paise <> 0 AND date >= ?2 AND date <= ?3 "
+               "UNION ALL "
+               "SELECT date, created_at, 6, id, amount_paise, 0 FROM debit_notes "
+               "WHERE vendor_id = ?1 AND date >= ?2 AND date <= ?3 "
+               "UNION ALL ") +
+           journalMoves();
 }
 
 // What a row shows: its kind, document number, the document it points to and
@@ -94,7 +112,26 @@ struct RowText {
     QString description;
 };
 
+RowText journalText(SqliteDb& db, qint64 lineId) {
+    const auto rows = db.query(QStringLiteral("SELECT e.id, e.entry_number, e.narration "
+                                              "FROM journal_lines l JOIN journal_entries e "
+                                              "ON e.id = l.entry_id WHERE l.id = ?"),
+                               {lineId});
+    RowText t;
+    t.kind = QStringLiteral("journal");
+    if (rows.isEmpty())
+        return t;
+    t.reference = rows.first().value(QStringLiteral("entry_number")).toString();
+    t.documentId = rows.first().value(QStringLiteral("id")).toLongLong();
+    const QString narration = rows.first().value(QStringLiteral("narration")).toString();
+    t.description =
+        narration.isEmpty() ? QStringLiteral("Journal entry ") + t.reference : narration;
+    return t;
+}
+
 RowText customerText(SqliteDb& db, int ord, qint64 id) {
+    if (ord == kJournal)
+        return journalText(db, id);
     const auto one = [&](const char* sql) {
         const auto rows = db.query(QString::fromLatin1(sql), {id});
         return rows.isEmpty() ? QVariantMap() : rows.first();
@@ -151,6 +188,8 @@ RowText customerText(SqliteDb& db, int ord, qint64 id) {
 }
 
 RowText vendorText(SqliteDb& db, int ord, qint64 id) {
+    if (ord == kJournal)
+        return journalText(db, id);
     const auto one = [&](const char* sql) {
         const auto rows = db.query(QString::fromLatin1(sql), {id});
         return rows.isEmpty() ? QVariantMap() : rows.first();

@@ -45,6 +45,7 @@ struct OpenDoc {
     qint64 id = 0;
     QString number, date, dueDate;
     qint64 total = 0, paid = 0, due = 0;
+    qint64 credited = 0;  // an invoice's credit notes; a bill has none
 };
 
 // Which of a party's open documents to read: a page of them in due order,
@@ -66,11 +67,10 @@ QString idList(const QVariantList& ids) {
 QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, const DocFilter& f) {
     QString sql = QStringLiteral(
                       "SELECT i.id, i.invoice_number, i.date, i.due_date, i.total_paise, "
-                      "i.paid_paise, %2 AS credited "
+                      "i.paid_paise, i.credited_paise "
                       "FROM sales_invoices i INDEXED BY sales_invoices_unpaid_customer "
-                      "WHERE i.customer_id = ? AND %1 AND %3 > 0")
-                      .arg(Figures::unpaidSql(), Figures::invoiceCreditedSql(QStringLiteral("i")),
-                           Figures::invoiceDueSql(QStringLiteral("i")));
+                      "WHERE i.customer_id = ? AND %1")
+                      .arg(Figures::unpaidSql());
     QVariantList params{customerId};
     if (!f.ids.isEmpty()) {
         sql += QStringLiteral(" AND i.id IN ") + idList(f.ids);
@@ -84,7 +84,8 @@ QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, const DocFilter& f)
     for (const QVariantMap& r : db.query(sql, params)) {
         OpenDoc d{number(r, "id"),     text(r, "invoice_number"), text(r, "date"),
                   text(r, "due_date"), number(r, "total_paise"),  number(r, "paid_paise")};
-        d.due = Figures::invoiceDue(d.total, d.paid, number(r, "credited"));
+        d.due = Figures::invoiceDue(r);
+        d.credited = number(r, "credited_paise");
         docs.append(d);
     }
     return docs;
@@ -188,7 +189,7 @@ Reply outstandingInvoices(ActionContext& ctx) {
             {QStringLiteral("total_amount"), rupees(d.total)},
             {QStringLiteral("paid_amount"), rupees(d.paid)},
             {QStringLiteral("due_amount"), rupees(d.due)},
-            {QStringLiteral("payment_status"), paymentStatus(d.due, d.paid)},
+            {QStringLiteral("payment_status"), paymentStatus(d.due, d.paid + d.credited)},
         });
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data},
                                             {QStringLiteral("page"), page.offset / page.limit + 1},
@@ -338,12 +339,12 @@ Reply addPayment(ActionContext& ctx) {
     QJsonArray settled;
     for (const auto& [id, paise] : allocations) {
         const OpenDoc& d = open.value(id);
-        settled.append(QJsonObject{
-            {QStringLiteral("id"), id},
-            {QStringLiteral("invoice_number"), d.number},
-            {QStringLiteral("amount"), rupees(paise)},
-            {QStringLiteral("due_amount"), rupees(d.due - paise)},
-            {QStringLiteral("payment_status"), paymentStatus(d.due - paise, d.paid + paise)}});
+        settled.append(QJsonObject{{QStringLiteral("id"), id},
+                                   {QStringLiteral("invoice_number"), d.number},
+                                   {QStringLiteral("amount"), rupees(paise)},
+                                   {QStringLiteral("due_amount"), rupees(d.due - paise)},
+                                   {QStringLiteral("payment_status"),
+                                    paymentStatus(d.due - paise, d.paid + d.credited + paise)}});
     }
     return Reply::ok(receipt ? QStringLiteral("Payment received") : QStringLiteral("Payment made"),
                      {{QStringLiteral("payment_id"), paymentId},

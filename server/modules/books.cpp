@@ -1,18 +1,19 @@
-// /accounting.php cash_book: the cash book (mode "Cash": money paid in cash)
-// or the bank book (mode "Bank Transfer": every other mode except "Credit")
-// of a period, with a running balance.
+// /accounting.php cash_book and day_book: the cash book (mode "Cash") or
+// the bank book (mode "Bank Transfer") of a period with a running balance,
+// and every movement of money of one day, both books.
 //
-// Money in: payments received on sales invoices and payments received on
-// their own (customer advances among them). Money out: payments of bills and
-// advances to vendors, payments made on their own and expenses. The TDS a
-// customer withheld moves no money. The bank book opens with the opening
-// balances of the bank accounts.
+// The books are the ledger's Cash in Hand and Bank Accounts
+// (Figures::books): every journal line on either, whatever posted it
+// (payments received and made, expenses, vouchers, the bank accounts'
+// opening balances), and the money of the fixed asset register. A payment
+// in "Cash" moves cash in hand, in any other mode the bank; the TDS a
+// customer withheld moves no money.
 //
 // Read from book_moves (one row per movement, keyed in book order) and
 // book_day_figures (its sums per day), both kept by triggers
-// (store/running), so a page costs the same at any history: the balance
-// before the period and before the page's day sum a row per earlier day, and
-// the page is a range of the key within its day onward.
+// (store/running/book_moves.cpp), so a page costs the same at any history:
+// the balance before the period and before the page's day sum a row per
+// earlier day, and the page is a range of the key within its day onward.
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
+#include <optional>
 
 namespace srv {
 
@@ -53,34 +55,44 @@ qint64 wholeFromOne(const ActionContext& ctx, const QString& key, qint64 fallbac
     return n;
 }
 
-// What a movement is, read from the document that made it.
+// What a movement is, read from the document or voucher that made it.
 struct Described {
     QString referenceType, reference, customer, vendor, description, mode;
 };
 
-QString describedKey(const QString& source, qint64 id) {
-    return source + QString::number(id);
+QString describedKey(const QVariantMap& move) {
+    return text(move, "source") + QLatin1Char('/') + QString::number(number(move, "source_id")) +
+           QLatin1Char('/') + QString::number(number(move, "line_id"));
 }
 
-// The documents behind the movements of one page: one query per source.
+// The documents and vouchers behind some movements: one query per source.
 QHash<QString, Described> describe(SqliteDb& db, const QList<QVariantMap>& moves) {
-    QHash<QString, QVariantList> idsBySource;
-    for (const QVariantMap& m : moves) idsBySource[text(m, "source")] << number(m, "source_id");
+    QHash<QString, QList<QVariantMap>> bySource;
+    for (const QVariantMap& m : moves) bySource[text(m, "source")] << m;
     QHash<QString, Described> out;
-    auto each = [&](const char* source, const char* sql, auto&& read) {
-        const QVariantList ids = idsBySource.value(QLatin1String(source));
-        if (ids.isEmpty())
-            return;
-        QStringList marks;
-        for (qsizetype i = 0; i < ids.size(); ++i) marks << QStringLiteral("?");
-        for (const QVariantMap& r :
-             db.query(QString::fromLatin1(sql).arg(marks.join(QLatin1Char(','))), ids))
-            out.insert(describedKey(QLatin1String(source), number(r, "id")), read(r));
+    const auto marks = [](qsizetype n) {
+        QStringList m;
+        for (qsizetype i = 0; i < n; ++i) m << QStringLiteral("?");
+        return m.join(QLatin1Char(','));
     };
-    each("a",
+    // Reads the rows of `sql` (whose %1 takes the ids) for the movements of
+    // one source, and describes each movement by its document's row.
+    auto each = [&](const QString& source, const char* sql, auto&& read) {
+        const QList<QVariantMap> of = bySource.take(source);
+        if (of.isEmpty())
+            return;
+        QVariantList ids;
+        for (const QVariantMap& m : of) ids << number(m, "source_id");
+        QHash<qint64, QVariantMap> rows;
+        for (const QVariantMap& r : db.query(QString::fromLatin1(sql).arg(marks(ids.size())), ids))
+            rows.insert(number(r, "id"), r);
+        for (const QVariantMap& m : of)
+            out.insert(describedKey(m), read(rows.value(number(m, "source_id")), m));
+    };
+    each(QStringLiteral("invoice_payment"),
          "SELECT ip.id, ip.mode, i.invoice_number, i.party_name FROM invoice_payments ip "
          "JOIN sales_invoices i ON i.id = ip.invoice_id WHERE ip.id IN (%1)",
-         [](const QVariantMap& r) {
+         [](const QVariantMap& r, const QVariantMap&) {
              const QString doc = text(r, "invoice_number");
              return Described{QStringLiteral("sales_invoice"),
                               doc,
@@ -89,11 +101,11 @@ QHash<QString, Described> describe(SqliteDb& db, const QList<QVariantMap>& moves
                               QStringLiteral("Payment received for ") + doc,
                               text(r, "mode")};
          });
-    each("b",
+    each(QStringLiteral("vendor_payment"),
          "SELECT vp.id, vp.kind, vp.mode, b.bill_number, p.name AS vendor "
          "FROM vendor_payments vp LEFT JOIN purchase_bills b ON b.id = vp.bill_id "
          "LEFT JOIN parties p ON p.id = vp.vendor_id WHERE vp.id IN (%1)",
-         [](const QVariantMap& r) {
+         [](const QVariantMap& r, const QVariantMap&) {
              const bool advance = text(r, "kind") == QLatin1String("advance");
              const QString doc = text(r, "bill_number");
              return Described{
@@ -105,8 +117,9 @@ QHash<QString, Described> describe(SqliteDb& db, const QList<QVariantMap>& moves
                          : QStringLiteral("Payment made for ") + doc,
                  text(r, "mode")};
          });
-    each("c", "SELECT id, category, description, payment_mode FROM expenses WHERE id IN (%1)",
-         [](const QVariantMap& r) {
+    each(QStringLiteral("expense"),
+         "SELECT id, category, description, payment_mode FROM expenses WHERE id IN (%1)",
+         [](const QVariantMap& r, const QVariantMap&) {
              const QString category = text(r, "category");
              const QString description = text(r, "description");
              return Described{QStringLiteral("expense"),
@@ -116,8 +129,9 @@ QHash<QString, Described> describe(SqliteDb& db, const QList<QVariantMap>& moves
                               description.isEmpty() ? category : description,
                               text(r, "payment_mode")};
          });
-    each("d", "SELECT id, direction, party_name, mode, reference FROM payments WHERE id IN (%1)",
-         [](const QVariantMap& r) {
+    each(QStringLiteral("payment"),
+         "SELECT id, direction, party_name, mode, reference FROM payments WHERE id IN (%1)",
+         [](const QVariantMap& r, const QVariantMap&) {
              const bool received = text(r, "direction") == QLatin1String("receipt");
              const QString party = text(r, "party_name");
              return Described{
@@ -128,7 +142,76 @@ QHash<QString, Described> describe(SqliteDb& db, const QList<QVariantMap>& moves
                  received ? QStringLiteral("Payment received") : QStringLiteral("Payment made"),
                  text(r, "mode")};
          });
+    each(QStringLiteral("fixed_asset"),
+         "SELECT id, name, paid_from FROM fixed_assets WHERE id IN (%1)",
+         [](const QVariantMap& r, const QVariantMap& m) {
+             const bool sold = number(m, "line_id") % 2 != 0;
+             return Described{QStringLiteral("fixed_asset"),
+                              text(r, "name"),
+                              QString(),
+                              QString(),
+                              (sold ? QStringLiteral("Fixed asset sold - ")
+                                    : QStringLiteral("Fixed asset bought - ")) +
+                                  text(r, "name"),
+                              number(m, "is_cash") != 0 ? QStringLiteral("Cash")
+                                                        : QStringLiteral("Bank Transfer")};
+         });
+    // Vouchers (their entry is their own source) and whatever else the
+    // ledger posts to Cash or Bank (bank openings): the journal entry's
+    // number and narration.
+    each(QStringLiteral("manual"),
+         "SELECT id, entry_number, narration FROM journal_entries WHERE id IN (%1)",
+         [](const QVariantMap& r, const QVariantMap& m) {
+             const QString narration = text(r, "narration");
+             return Described{QStringLiteral("journal"),
+                              text(r, "entry_number"),
+                              QString(),
+                              QString(),
+                              narration.isEmpty() ? QStringLiteral("Journal entry") : narration,
+                              number(m, "is_cash") != 0 ? QStringLiteral("Cash")
+                                                        : QStringLiteral("Bank Transfer")};
+         });
+    for (auto it = bySource.cbegin(); it != bySource.cend(); ++it) {
+        const QString source = it.key();
+        QVariantList params{source};
+        for (const QVariantMap& m : it.value()) params << number(m, "source_id");
+        QHash<qint64, QVariantMap> rows;
+        for (const QVariantMap& r :
+             db.query(QStringLiteral("SELECT source_id AS id, entry_number, narration "
+                                     "FROM journal_entries WHERE source = ? AND source_id IN (%1)")
+                          .arg(marks(it.value().size())),
+                      params))
+            rows.insert(number(r, "id"), r);
+        for (const QVariantMap& m : it.value()) {
+            const QVariantMap r = rows.value(number(m, "source_id"));
+            out.insert(describedKey(m),
+                       Described{source, text(r, "entry_number"), QString(), QString(),
+                                 text(r, "narration"),
+                                 number(m, "is_cash") != 0 ? QStringLiteral("Cash")
+                                                           : QStringLiteral("Bank Transfer")});
+        }
+    }
     return out;
+}
+
+// One movement as the book and the day book show it; `balance` only in a book.
+QJsonObject moveJson(const QVariantMap& m, const Described& d, std::optional<qint64> balance) {
+    const qint64 paise = number(m, "amount_paise");
+    QJsonObject o{
+        {QStringLiteral("date"), text(m, "date")},
+        {QStringLiteral("type"), paise >= 0 ? QStringLiteral("credit") : QStringLiteral("debit")},
+        {QStringLiteral("reference_type"), d.referenceType},
+        {QStringLiteral("reference"), d.reference},
+        {QStringLiteral("customer_name"), d.customer},
+        {QStringLiteral("vendor_name"), d.vendor},
+        {QStringLiteral("party_name"), d.customer.isEmpty() ? d.vendor : d.customer},
+        {QStringLiteral("description"), d.description},
+        {QStringLiteral("payment_mode"), d.mode},
+        {QStringLiteral("amount"), rupees(paise >= 0 ? paise : -paise)},
+    };
+    if (balance)
+        o.insert(QStringLiteral("balance"), rupees(*balance));
+    return o;
 }
 
 // The book asked: "Cash", or "Bank Transfer" (also "Bank"), in any case.
@@ -162,7 +245,7 @@ Reply cashBook(ActionContext& ctx) {
     // What the book held the day before the period, as the dashboard counts it.
     const Figures::Books prior = Figures::books(
         db, business, QDate::fromString(from, Qt::ISODate).addDays(-1).toString(Qt::ISODate));
-    const qint64 opening = cash ? prior.cash : prior.bank + Figures::bankOpenings(db, business);
+    const qint64 opening = cash ? prior.cash : prior.bank;
     const QVariantMap period =
         db.query(QStringLiteral("SELECT COALESCE(SUM(moves), 0) AS moves, "
                                 "COALESCE(SUM(in_paise), 0) AS in_paise, "
@@ -200,10 +283,11 @@ Reply cashBook(ActionContext& ctx) {
         }
         const QString range = QStringLiteral(
             "FROM book_moves WHERE business_id = ? AND is_cash = ? AND date >= ? AND date <= ? "
-            "ORDER BY date, created_at, source, source_id ");
+            "ORDER BY date, created_at, line_id ");
         const qint64 offset = first - skippedRows;
-        moves = db.query(QStringLiteral("SELECT date, source, source_id, amount_paise ") + range +
-                             QStringLiteral("LIMIT ? OFFSET ?"),
+        moves = db.query(QStringLiteral("SELECT is_cash, date, source, source_id, line_id, "
+                                        "amount_paise ") +
+                             range + QStringLiteral("LIMIT ? OFFSET ?"),
                          {business, isCash, startDay, to, rows, offset});
         before += db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM ("
                                            "SELECT amount_paise ") +
@@ -216,24 +300,8 @@ Reply cashBook(ActionContext& ctx) {
     QJsonArray entries;
     qint64 balance = opening + before;
     for (const QVariantMap& m : moves) {
-        const qint64 paise = number(m, "amount_paise");
-        balance += paise;
-        const Described d =
-            described.value(describedKey(text(m, "source"), number(m, "source_id")));
-        entries.append(QJsonObject{
-            {QStringLiteral("date"), text(m, "date")},
-            {QStringLiteral("type"),
-             paise >= 0 ? QStringLiteral("credit") : QStringLiteral("debit")},
-            {QStringLiteral("reference_type"), d.referenceType},
-            {QStringLiteral("reference"), d.reference},
-            {QStringLiteral("customer_name"), d.customer},
-            {QStringLiteral("vendor_name"), d.vendor},
-            {QStringLiteral("party_name"), d.customer.isEmpty() ? d.vendor : d.customer},
-            {QStringLiteral("description"), d.description},
-            {QStringLiteral("payment_mode"), d.mode},
-            {QStringLiteral("amount"), rupees(paise >= 0 ? paise : -paise)},
-            {QStringLiteral("balance"), rupees(balance)},
-        });
+        balance += number(m, "amount_paise");
+        entries.append(moveJson(m, described.value(describedKey(m)), balance));
     }
     return Reply::ok(
         QStringLiteral("OK"),
@@ -251,6 +319,26 @@ Reply cashBook(ActionContext& ctx) {
 }
 
 }  // namespace
+
+QJsonArray bookMovesOfDay(SqliteDb& db, qint64 businessId, const QString& date, qint64& in,
+                          qint64& out) {
+    // Both books, a movement between them once in each (out of one, into
+    // the other), in the order they were written.
+    const QList<QVariantMap> moves = db.query(
+        QStringLiteral("SELECT is_cash, date, created_at, source, source_id, line_id, amount_paise "
+                       "FROM book_moves WHERE business_id = ? AND is_cash IN (0, 1) AND date = ? "
+                       "ORDER BY created_at, line_id, is_cash"),
+        {businessId, date});
+    const QHash<QString, Described> described = describe(db, moves);
+    QJsonArray rows;
+    in = out = 0;
+    for (const QVariantMap& m : moves) {
+        const qint64 paise = number(m, "amount_paise");
+        (paise >= 0 ? in : out) += paise >= 0 ? paise : -paise;
+        rows.append(moveJson(m, described.value(describedKey(m)), std::nullopt));
+    }
+    return rows;
+}
 
 void registerBookActions(ActionRegistry& registry) {
     registry.add("accounting", {{"cash_book", Method::Get, cashBook}});

@@ -154,7 +154,8 @@ Reply restoreInvoice(ActionContext& ctx) {
                                 {id});
     for (const QVariantMap& l : lines)
         sales::moveStock(db, business, l.value(QStringLiteral("product_id")).toLongLong(),
-                         -l.value(QStringLiteral("quantity_micro")).toLongLong());
+                         -l.value(QStringLiteral("quantity_micro")).toLongLong(),
+                         inv.value(QStringLiteral("date")).toString());
     BatchStock::allocateSale(db, business, id);
     resellSerials(db, business, id);
     // The customer owes the total again, less the payments that come back

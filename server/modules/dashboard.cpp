@@ -5,10 +5,12 @@
 // last 7 days including today; "month", from the 1st; "year", the financial
 // year from 1 April. Sales, purchases and expenses of the period, and the
 // daily sales of the trend, are the figures the profit and loss shows
-// (store/figures.h: net sales, net purchases, expenses). The profit is what
-// the sales earned over the cost of the goods sold, less the expenses: stock
+// (store/figures.h: net sales, net purchases, expenses). The profit is the
+// profit and loss's net profit of the period (ledger::profit): the sales
+// over the cost of the goods sold, less the expenses and depreciation; stock
 // bought in the period and not yet sold is no loss. The balances stand
-// whatever the period: cash and bank as of today, receivable and payable as
+// whatever the period: cash and bank as of today (the ledger's, as the
+// books show them), receivable and payable as
 // what customers owe and what is owed to vendors (their balances, as the
 // party lists and the outstanding report show them).
 //
@@ -21,6 +23,7 @@
 #include "http/permissions.h"
 #include "http/request_values.h"
 #include "http/server_config.h"
+#include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
@@ -149,15 +152,15 @@ QJsonArray topCustomers(SqliteDb& db, const PeriodSales& sales) {
 
 QJsonArray recentInvoices(SqliteDb& db, qint64 business) {
     const QList<QVariantMap> rows = db.query(
-        QStringLiteral("SELECT id, invoice_number, party_name, date, total_paise, paid_paise"
+        QStringLiteral("SELECT id, invoice_number, party_name, date, total_paise, paid_paise,"
+                       " credited_paise"
                        "  FROM sales_invoices WHERE business_id = ? AND deleted_at IS NULL"
                        " ORDER BY date DESC, id DESC LIMIT ?"),
         {business, kRecentInvoices});
     QJsonArray out;
     for (const QVariantMap& r : rows) {
         const qint64 total = r.value(QStringLiteral("total_paise")).toLongLong();
-        const qint64 paid = r.value(QStringLiteral("paid_paise")).toLongLong();
-        const QString status = sales::paymentStatus(total - paid, paid);
+        const QString status = Figures::invoiceStatus(r);
         out.append(QJsonObject{
             {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
             {QStringLiteral("invoice_number"),
@@ -183,6 +186,10 @@ Reply summary(ActionContext& ctx) {
 
     const PeriodSales periodSalesQuery = periodSales(business, period);
     const Figures::Period figures = Figures::period(db, business, from, to);
+    // The profit of the period as the profit and loss shows it: depreciation
+    // up to today, goods bought and not yet sold no cost.
+    const ledger::Profit profit =
+        ledger::profit(db, business, from, to, std::min(to, isoDate(today)));
     const qint64 sales = figures.netSales;
     const qint64 purchases = figures.netPurchases;
     const qint64 expenses = figures.expenses;
@@ -204,10 +211,9 @@ Reply summary(ActionContext& ctx) {
         {QStringLiteral("period_sales"), rupees(sales)},
         {QStringLiteral("period_purchase"), rupees(purchases)},
         {QStringLiteral("period_expenses"), rupees(expenses)},
-        {QStringLiteral("period_profit"), rupees(figures.profit())},
+        {QStringLiteral("period_profit"), rupees(profit.net())},
         {QStringLiteral("cash_balance"), rupees(books.cash)},
-        // The bank accounts' opening balances with the bank-mode movements.
-        {QStringLiteral("bank_balance"), rupees(books.bank + Figures::bankOpenings(db, business))},
+        {QStringLiteral("bank_balance"), rupees(books.bank)},
         {QStringLiteral("receivable"), rupees(receivable)},
         {QStringLiteral("payable"), rupees(payable)},
         {QStringLiteral("pending_orders"), pendingOrders},

@@ -41,8 +41,8 @@ const QString kOutSql = QStringLiteral("(p.stock_micro <= 0)");
 const QString kSummaryLowSql = QStringLiteral("(p.stock_micro > 0 AND ") + kLowSql + u')';
 
 qint64 stockValuePaise(const QVariantMap& r) {
-    const Money stock = Money::fromUnits(r.value(QStringLiteral("stock_micro")).toLongLong());
-    return toPaise(stock * fromPaise(r.value(QStringLiteral("purchase_price_paise")).toLongLong()));
+    return Figures::stockValuePaise(r.value(QStringLiteral("stock_micro")).toLongLong(),
+                                    r.value(QStringLiteral("purchase_price_paise")).toLongLong());
 }
 
 QJsonValue optionalRupees(const QVariant& paise) {

@@ -3,6 +3,7 @@
 #include "core/database/sqlite_db.h"
 #include "http/request_values.h"
 #include "modules/fixed_assets.h"
+#include "store/figures.h"
 
 #include <QDate>
 #include <QHash>
@@ -188,6 +189,36 @@ QList<Account> profitAndLoss(SqliteDb& db, qint64 businessId, const QString& fro
         QDate::fromString(depreciationTo.isEmpty() ? to : depreciationTo, Qt::ISODate);
     apply(list, assetResults(assets(db, businessId), from, to, until));
     return list;
+}
+
+Profit profit(SqliteDb& db, qint64 businessId, const QString& from, const QString& to,
+              const QString& depreciationTo) {
+    Profit p;
+    for (const Account& a : profitAndLoss(db, businessId, from, to, depreciationTo)) {
+        if (a.type == QLatin1String("INCOME")) {
+            p.sales += a.credit - a.debit;
+            continue;
+        }
+        const qint64 spent = a.debit - a.credit;
+        if (a.key == QLatin1String("purchases") || a.group == QLatin1String("Direct Expenses")) {
+            p.purchase += spent;
+        } else if (a.key == QLatin1String("depreciation")) {
+            p.depreciation += spent;
+        } else if (spent != 0) {
+            p.expenses += spent;
+            p.categories.append({a.name, spent});
+        }
+    }
+    std::stable_sort(p.categories.begin(), p.categories.end(),
+                     [](const auto& x, const auto& y) { return x.second > y.second; });
+    // The goods bought and not sold are no cost yet; what was sold from the
+    // stock held at the start is.
+    const Figures::StockValue end = Figures::stockValue(db, businessId, to);
+    const Figures::StockValue start =
+        from.isEmpty() ? Figures::StockValue{}
+                       : Figures::stockValue(db, businessId, dayBefore(from).toString(Qt::ISODate));
+    p.purchase += start.value - end.value + (end.opening - start.opening);
+    return p;
 }
 
 CashFlow cashFlow(SqliteDb& db, qint64 businessId, const QString& from, const QString& to) {

@@ -10,6 +10,7 @@
 // balance sheet, the profit and loss and the cash flow all come from here.
 
 #include <QList>
+#include <QPair>
 #include <QString>
 
 class SqliteDb;
@@ -51,6 +52,29 @@ QList<Account> accounts(SqliteDb& db, qint64 businessId, const QString& today);
 // result of the assets sold in it.
 QList<Account> profitAndLoss(SqliteDb& db, qint64 businessId, const QString& from,
                              const QString& to, const QString& depreciationTo = {});
+
+// What a period earned, by the one rule the profit and loss, the balance
+// sheet, the dashboard and the reports hub all show:
+// - sales: the income accounts;
+// - purchase: the cost of the goods sold, the stock at the period's start
+//   + what was bought (the purchase account and the direct expenses) + the
+//   opening stock brought in during it − the stock at its end, stock valued
+//   at purchase price as the stock summary values it (Figures::stockValue);
+// - expenses: the other expense accounts, one category each, largest first;
+// - depreciation: the fixed assets' charge for the period (up to
+//   `depreciationTo` when given, a day that has come).
+// `from` "" leaves the start open (no stock before it).
+struct Profit {
+    qint64 sales = 0;
+    qint64 purchase = 0;
+    qint64 expenses = 0;
+    QList<QPair<QString, qint64>> categories;
+    qint64 depreciation = 0;
+    qint64 gross() const { return sales - purchase; }
+    qint64 net() const { return gross() - expenses - depreciation; }
+};
+Profit profit(SqliteDb& db, qint64 businessId, const QString& from, const QString& to,
+              const QString& depreciationTo = {});
 
 // Cash and Bank money of the period by the kind of account it moved against.
 struct CashFlow {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+
+class QJsonArray;
+class SqliteDb;
+
 namespace srv {
 
 // The extra named fields every product of a business may carry: how many a
@@ -81,6 +86,10 @@ void registerSettingsInvoiceActions(ActionRegistry& registry);
 void registerChequeActions(ActionRegistry& registry);
 // /accounting.php cash_book
 void registerBookActions(ActionRegistry& registry);
+// Every movement of money of `date` (ISO), both books, as the day book shows
+// it, with the day's money in and out (modules/books.cpp).
+QJsonArray bookMovesOfDay(SqliteDb& db, qint64 businessId, const QString& date, qint64& in,
+                          qint64& out);
 
 // /business_tools.php books_lock and set_books_lock; /sales.php
 // deleted_invoices and restore_invoice

@@ -232,6 +232,7 @@ Reply deleteParty(ActionContext& ctx) {
         QStringLiteral("SELECT 1 FROM vendor_payments WHERE vendor_id = ?"),
         QStringLiteral("SELECT 1 FROM debit_notes WHERE vendor_id = ?"),
         QStringLiteral("SELECT 1 FROM payments WHERE party_id = ?"),
+        QStringLiteral("SELECT 1 FROM journal_lines WHERE party_id = ?"),
     };
     const QString name = row.value(QStringLiteral("name")).toString();
     for (const QString& sql : kDocuments) {

@@ -331,7 +331,7 @@ Reply updateBill(ActionContext& ctx) {
     const BillTotals bt = billTotals(d);
 
     // Undo the old bill's effects; it had nothing paid.
-    moveLineStock(db, business, id, -1, d.date);
+    moveLineStock(db, business, id, -1, old.value(QStringLiteral("date")).toString());
     db.execute(QStringLiteral("DELETE FROM purchase_bill_items WHERE bill_id = ?"), {id});
     PartyBalances::move(db, business, old.value(QStringLiteral("vendor_id")).toLongLong(),
                         -Figures::billDue(old));
@@ -359,7 +359,7 @@ Reply deleteBill(ActionContext& ctx) {
     db.execute(QStringLiteral("UPDATE purchase_bills SET deleted_at = "
                               "strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {id});
-    moveLineStock(db, business, id, -1, today(ctx));
+    moveLineStock(db, business, id, -1, bill.value(QStringLiteral("date")).toString());
     SerialRegister::dropBill(db, id);
     PartyBalances::move(db, business, bill.value(QStringLiteral("vendor_id")).toLongLong(),
                         -Figures::billDue(bill));

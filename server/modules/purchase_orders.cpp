@@ -601,7 +601,8 @@ Reply deleteDebitNote(ActionContext& ctx) {
                    {quantity, item.value(QStringLiteral("order_item_id"))});
         if (product > 0)
             StockMoves::move(db, business, product, quantity, QStringLiteral("purchase_return"),
-                             StockMoves::Source::Document, id, today(ctx),
+                             StockMoves::Source::Document, id,
+                             note.value(QStringLiteral("date")).toString(),
                              QStringLiteral("Debit note deleted"));
     }
     PartyBalances::move(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),

@@ -75,8 +75,9 @@ QString invoiceCost(ActionContext& ctx) {
                                    "AND purchase_price_paise <> 0)"),
                     {ctx.caller.businessId})
             .toBool();
-    return anyPriced ? Figures::invoiceCostSql(QStringLiteral("i"))
-                     : QStringLiteral("i.cost_paise");
+    return Figures::netCostSql(
+        QStringLiteral("i"),
+        anyPriced ? Figures::invoiceCostSql(QStringLiteral("i")) : QStringLiteral("i.cost_paise"));
 }
 
 qint64 paise(const QVariantMap& r, const char* column) {
@@ -100,10 +101,12 @@ Reply salesSummary(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const QVariantMap sums =
         db.query(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(total_paise) AS total, "
-                                "TOTAL(paid_paise) AS paid, TOTAL(cgst_paise) AS cgst, "
+                                "TOTAL(paid_paise) AS paid, TOTAL(%1) AS due, "
+                                "TOTAL(cgst_paise) AS cgst, "
                                 "TOTAL(sgst_paise) AS sgst, TOTAL(igst_paise) AS igst "
                                 "FROM sales_invoices i INDEXED BY sales_invoices_register_sums "
-                                "WHERE ") +
+                                "WHERE ")
+                         .arg(Figures::invoiceDueSql(QStringLiteral("i"))) +
                      salesOfPeriod(QStringLiteral("i")),
                  params)
             .first();
@@ -113,7 +116,7 @@ Reply salesSummary(ActionContext& ctx) {
     const QJsonObject totals{
         {QStringLiteral("total"), rupees(sum("total"))},
         {QStringLiteral("paid"), rupees(sum("paid"))},
-        {QStringLiteral("due"), rupees(sum("total") - sum("paid"))},
+        {QStringLiteral("due"), rupees(sum("due"))},
         {QStringLiteral("cgst"), rupees(sum("cgst"))},
         {QStringLiteral("sgst"), rupees(sum("sgst"))},
         {QStringLiteral("igst"), rupees(sum("igst"))},
@@ -124,23 +127,21 @@ Reply salesSummary(ActionContext& ctx) {
     Reply reply = pagedList(
         ctx,
         QStringLiteral("i.id, i.invoice_number, i.date, i.party_name, i.payment_mode, "
-                       "i.total_paise, i.paid_paise"),
+                       "i.total_paise, i.paid_paise, i.credited_paise"),
         QStringLiteral("FROM sales_invoices i INDEXED BY sales_invoices_register WHERE ") +
             salesOfPeriod(QStringLiteral("i")),
         params, QStringLiteral("i.date DESC, i.id DESC"),
         [](const QVariantMap& r) {
-            const qint64 total = paise(r, "total_paise");
-            const qint64 paid = paise(r, "paid_paise");
             return QJsonObject{
                 {QStringLiteral("id"), paise(r, "id")},
                 {QStringLiteral("invoice_number"), text(r, "invoice_number")},
                 {QStringLiteral("date"), text(r, "date")},
                 {QStringLiteral("customer_name"), text(r, "party_name")},
                 {QStringLiteral("payment_mode"), text(r, "payment_mode")},
-                {QStringLiteral("payment_status"), sales::paymentStatus(total - paid, paid)},
-                {QStringLiteral("total"), rupees(total)},
-                {QStringLiteral("paid_amount"), rupees(paid)},
-                {QStringLiteral("due_amount"), rupees(total - paid)},
+                {QStringLiteral("payment_status"), Figures::invoiceStatus(r)},
+                {QStringLiteral("total"), rupees(paise(r, "total_paise"))},
+                {QStringLiteral("paid_amount"), rupees(paise(r, "paid_paise"))},
+                {QStringLiteral("due_amount"), rupees(Figures::invoiceDue(r))},
             };
         },
         shortcuts);
@@ -212,7 +213,7 @@ QJsonObject profitTotals(SqliteDb& db, const QString& cost, const QVariantList& 
                                 "TOTAL(%1) AS sale, TOTAL(%2) AS cost, "
                                 "TOTAL(i.total_paise) AS total FROM sales_invoices i "
                                 "INDEXED BY sales_invoices_register_sums WHERE ")
-                         .arg(Figures::saleValueSql(QStringLiteral("i")), cost) +
+                         .arg(Figures::netSaleValueSql(QStringLiteral("i")), cost) +
                      salesOfPeriod(QStringLiteral("i")),
                  params)
             .first();
@@ -237,7 +238,7 @@ Reply billWise(ActionContext& ctx) {
         ctx,
         QStringLiteral("i.id, i.date, i.invoice_number, i.customer_id, i.party_name, "
                        "i.total_paise, %1 AS sale_paise, %2 AS goods_cost_paise")
-            .arg(Figures::saleValueSql(QStringLiteral("i")), cost),
+            .arg(Figures::netSaleValueSql(QStringLiteral("i")), cost),
         QStringLiteral("FROM sales_invoices i INDEXED BY sales_invoices_register WHERE ") +
             salesOfPeriod(QStringLiteral("i")),
         params, QStringLiteral("i.date DESC, i.id DESC"),
@@ -274,7 +275,7 @@ Reply partyWise(ActionContext& ctx) {
             "TOTAL(%1) AS sale_paise, TOTAL(%2) AS goods_cost_paise, MAX(i.party_name) AS "
             "saved_name FROM sales_invoices i INDEXED BY sales_invoices_register_sums WHERE %3 "
             "GROUP BY i.customer_id) g LEFT JOIN parties c ON c.id = g.customer_id")
-            .arg(Figures::saleValueSql(QStringLiteral("i")), cost,
+            .arg(Figures::netSaleValueSql(QStringLiteral("i")), cost,
                  salesOfPeriod(QStringLiteral("i")));
     Reply reply = pagedList(
         ctx,
@@ -310,8 +311,9 @@ Reply invoiceProfit(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("Invoice id is required"));
     const QVariantMap inv = sales::liveInvoice(ctx, *id);
     const qint64 subtotal = paise(inv, "subtotal_paise");
-    const qint64 sale = Figures::saleValue(subtotal, paise(inv, "total_tax_paise"),
-                                           paise(inv, "flat_discount_paise"));
+    // Net of its credit notes: a note for the whole invoice leaves nothing.
+    const qint64 sale = Figures::netSaleValue(inv);
+    const bool returned = Figures::broughtBack(inv);
     const auto lines = ctx.db().query(
         QStringLiteral("SELECT l.product_name, l.unit, l.quantity_micro, l.taxable_paise, "
                        "CASE WHEN l.purchase_price_paise = 0 THEN COALESCE(p.purchase_price_paise, "
@@ -319,9 +321,9 @@ Reply invoiceProfit(ActionContext& ctx) {
                        "FROM sales_invoice_items l LEFT JOIN products p ON p.id = l.product_id "
                        "WHERE l.invoice_id = ? ORDER BY l.position, l.id"),
         {*id});
-    // The invoice's discount falls on its lines in proportion to their
-    // taxable value; the last line takes what rounding left, so the lines add
-    // up to the invoice.
+    // The invoice's discount and what its credit notes took back fall on its
+    // lines in proportion to their taxable value; the last line takes what
+    // rounding left, so the lines add up to the invoice.
     const qint64 discount = subtotal - sale;
     qint64 discountLeft = discount;
     qint64 cost = 0;
@@ -333,7 +335,8 @@ Reply invoiceProfit(ActionContext& ctx) {
             n + 1 == lines.size() ? discountLeft : proportion(discount, taxable, subtotal);
         discountLeft -= share;
         const qint64 lineCost =
-            Figures::lineCost(paise(l, "unit_cost_paise"), paise(l, "quantity_micro"));
+            returned ? 0
+                     : Figures::lineCost(paise(l, "unit_cost_paise"), paise(l, "quantity_micro"));
         cost += lineCost;
         items.append(profitFigures(
             QJsonObject{

@@ -218,9 +218,10 @@ QStringList checkedSerials(const Product& p, const QString& typed, const Money& 
     return serials;
 }
 
-void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro) {
+void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
+               const QString& date) {
     StockMoves::move(db, businessId, productId, deltaMicro, QStringLiteral("sale"),
-                     StockMoves::Source::Document);
+                     StockMoves::Source::Document, 0, date);
 }
 
 void checkLineFigures(const Money& quantity, const Money& price, const Money& discount,

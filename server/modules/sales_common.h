@@ -140,7 +140,10 @@ Product product(ActionContext& ctx, const QJsonValue& value);
 QStringList checkedSerials(const Product& p, const QString& typed, const Money& quantity,
                            const QString& noun, QSet<QPair<qint64, QString>>& onDocument);
 // Moves the stock of a product that tracks stock; others stay as they are.
-void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro);
+// Dated as the document that moves it (a sale, its return or reversal), so
+// the stock of any day is what the documents of that day left.
+void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
+               const QString& date);
 
 // --- document lines without discounts (quotations, orders) ------------------
 

@@ -319,14 +319,17 @@ void releaseSerials(SqliteDb& db, qint64 invoiceId) {
                {invoiceId});
 }
 
-// Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it back.
+// Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it
+// back; either at the invoice's date as stored.
 void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) {
-    const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
-                                              "sales_invoice_items WHERE invoice_id = ?"),
+    const auto rows = db.query(QStringLiteral("SELECT l.product_id, l.quantity_micro, i.date "
+                                              "FROM sales_invoice_items l JOIN sales_invoices i "
+                                              "ON i.id = l.invoice_id WHERE l.invoice_id = ?"),
                                {invoiceId});
     for (const QVariantMap& r : rows)
         moveStock(db, businessId, r.value(QStringLiteral("product_id")).toLongLong(),
-                  sign * r.value(QStringLiteral("quantity_micro")).toLongLong());
+                  sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
+                  r.value(QStringLiteral("date")).toString());
     // Batches follow the stock: a sale takes from the earliest expiry.
     if (sign < 0)
         BatchStock::allocateSale(db, businessId, invoiceId);
@@ -334,10 +337,11 @@ void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) 
         BatchStock::releaseSale(db, invoiceId);
 }
 
-// A new invoice not on credit is paid in full at its date.
+// A new invoice not on credit is paid in full at its date; a proforma asks
+// for no payment and takes none.
 qint64 settleUnlessCredit(SqliteDb& db, qint64 businessId, qint64 invoiceId, const Draft& d,
                           qint64 totalPaise) {
-    if (isCredit(d.paymentMode) || totalPaise <= 0)
+    if (isCredit(d.paymentMode) || totalPaise <= 0 || !Figures::asksPayment(d.invoiceType))
         return 0;
     db.execute(QStringLiteral("INSERT INTO invoice_payments (business_id, invoice_id, "
                               "customer_id, date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?)"),
@@ -429,8 +433,9 @@ QJsonObject invoiceJson(const QVariantMap& r) {
         {QStringLiteral("total_amount"), rupees(total)},
         {QStringLiteral("total"), rupees(total)},
         {QStringLiteral("paid_amount"), rupees(paid)},
-        {QStringLiteral("due_amount"), rupees(total - paid)},
-        {QStringLiteral("payment_status"), paymentStatus(total - paid, paid)},
+        {QStringLiteral("due_amount"), rupees(Figures::invoiceDue(r))},
+        {QStringLiteral("credited_amount"), rupees(paise("credited_paise"))},
+        {QStringLiteral("payment_status"), Figures::invoiceStatus(r)},
         {QStringLiteral("payment_mode"), text("payment_mode")},
         {QStringLiteral("notes"), text("notes")},
         {QStringLiteral("flat_discount"), rupees(paise("flat_discount_paise"))},
@@ -590,19 +595,26 @@ Reply recordPayment(ActionContext& ctx) {
     const qint64 total = inv.value(QStringLiteral("total_paise")).toLongLong();
     const qint64 paid = inv.value(QStringLiteral("paid_paise")).toLongLong();
     const QString number = inv.value(QStringLiteral("invoice_number")).toString();
+    // Money taken on a proforma would sit in no book: it asks for none.
+    if (!Figures::asksPayment(inv.value(QStringLiteral("invoice_type")).toString()))
+        throw ApiError(422, QStringLiteral("Invoice %1 is a proforma invoice and asks for no "
+                                           "payment; record the money as an advance in Payment "
+                                           "In.")
+                                .arg(number));
     SqliteDb& db = ctx.db();
     // What its credit notes gave back is no longer owed: a payment on top
     // would credit the customer twice.
-    const qint64 credited =
-        db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM credit_notes "
-                                 "WHERE invoice_id = ?"),
-                  {id})
-            .toLongLong();
-    const qint64 due = Figures::invoiceDue(total, paid, credited);
+    const qint64 credited = inv.value(QStringLiteral("credited_paise")).toLongLong();
+    const qint64 due = Figures::invoiceDue(inv);
     if (due <= 0 && credited > 0)
         throw ApiError(422, QStringLiteral("Invoice %1 is settled by credit note %2; nothing is "
                                            "left to pay.")
-                                .arg(number, creditNoteOf(db, id)));
+                                .arg(number, db.scalar(QStringLiteral("SELECT credit_number FROM "
+                                                                      "credit_notes WHERE "
+                                                                      "settles_invoice_id = ? "
+                                                                      "ORDER BY id LIMIT 1"),
+                                                       {id})
+                                                 .toString()));
     if (due <= 0)
         throw ApiError(409, QStringLiteral("Invoice %1 is already paid.").arg(number));
     if (amountPaise > due)
@@ -632,8 +644,7 @@ Reply deleteInvoice(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const QString number = inv.value(QStringLiteral("invoice_number")).toString();
     const qint64 total = inv.value(QStringLiteral("total_paise")).toLongLong();
-    const qint64 paid = inv.value(QStringLiteral("paid_paise")).toLongLong();
-    if (paymentStatus(total - paid, paid) == QLatin1String("PAID"))
+    if (Figures::invoiceStatus(inv) == QLatin1String("PAID"))
         throw ApiError(409, QStringLiteral("Invoice %1 is PAID and cannot be deleted. Create a "
                                            "credit note instead.")
                                 .arg(number));

@@ -153,10 +153,11 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     // It takes back the invoice's taxable value from sales, its total from the balance.
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
                               "customer_name, date, amount_paise, taxable_paise, reason, "
-                              "invoice_ref, invoice_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "invoice_ref, invoice_id, settles_invoice_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, customerId, inv.value(QStringLiteral("party_name")), date, amount,
                 inv.value(QStringLiteral("subtotal_paise")).toLongLong(),
-                trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber, invoiceId});
+                trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber, invoiceId, invoiceId});
     const qint64 noteId = db.lastInsertRowId();
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "sales_invoice_items WHERE invoice_id = ?"),
@@ -172,7 +173,7 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
                 .toLongLong() == 1;
         if (!tracked)
             continue;
-        moveStock(db, business, productId, quantity);
+        moveStock(db, business, productId, quantity, date);
         db.execute(QStringLiteral("INSERT INTO credit_note_items (credit_note_id, product_id, "
                                   "quantity_micro) VALUES (?, ?, ?)"),
                    {noteId, productId, quantity});
@@ -235,12 +236,21 @@ Reply standaloneCreditNote(ActionContext& ctx) {
     checkAgainstNamedInvoice(ctx, c, trimmed(ctx.body, QStringLiteral("invoice_ref")), amountPaise);
     SqliteDb& db = ctx.db();
     const QString number = nextCreditNumber(ctx);
+    // A reference that names one of the customer's live invoices gives back
+    // on that invoice: what it still owes goes down by the note.
+    const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
+    const QVariant settles =
+        ref.isEmpty()
+            ? QVariant()
+            : db.scalar(QStringLiteral("SELECT id FROM sales_invoices WHERE business_id = ? "
+                                       "AND customer_id = ? AND deleted_at IS NULL "
+                                       "AND invoice_number = ? COLLATE NOCASE ORDER BY id LIMIT 1"),
+                        {ctx.caller.businessId, c.id, ref});
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
-                              "customer_name, date, amount_paise, reason, invoice_ref) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "customer_name, date, amount_paise, reason, invoice_ref, "
+                              "settles_invoice_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {ctx.caller.businessId, number, c.id, c.name, date, amountPaise,
-                trimmed(ctx.body, QStringLiteral("reason")),
-                trimmed(ctx.body, QStringLiteral("invoice_ref"))});
+                trimmed(ctx.body, QStringLiteral("reason")), ref, settles});
     PartyBalances::move(db, ctx.caller.businessId, c.id, -amountPaise);
     return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
                      {{QStringLiteral("credit_number"), number}});
@@ -311,7 +321,8 @@ Reply deleteCreditNote(ActionContext& ctx) {
                                 {id});
     for (const QVariantMap& i : items)
         moveStock(db, business, i.value(QStringLiteral("product_id")).toLongLong(),
-                  -i.value(QStringLiteral("quantity_micro")).toLongLong());
+                  -i.value(QStringLiteral("quantity_micro")).toLongLong(),
+                  note.value(QStringLiteral("date")).toString());
     PartyBalances::move(db, business, note.value(QStringLiteral("customer_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
     db.execute(QStringLiteral("DELETE FROM credit_notes WHERE id = ?"), {id});

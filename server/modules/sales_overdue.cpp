@@ -84,14 +84,13 @@ Reply overdue(ActionContext& ctx) {
     return pagedList(
         ctx,
         QStringLiteral("id, customer_id, party_name, party_phone, invoice_number, date, due_date, "
-                       "total_paise, paid_paise"),
+                       "total_paise, paid_paise, credited_paise"),
         from, params, QStringLiteral("COALESCE(NULLIF(due_date, ''), date), id"),
         [&](const QVariantMap& r) {
             const QString date = r.value(QStringLiteral("date")).toString();
             const QString dueDate = r.value(QStringLiteral("due_date")).toString();
             const QDate since = QDate::fromString(dueDate.isEmpty() ? date : dueDate, Qt::ISODate);
             const qint64 total = r.value(QStringLiteral("total_paise")).toLongLong();
-            const qint64 paid = r.value(QStringLiteral("paid_paise")).toLongLong();
             return QJsonObject{
                 {QStringLiteral("id"), r.value(QStringLiteral("id")).toLongLong()},
                 {QStringLiteral("customer_id"),
@@ -103,7 +102,7 @@ Reply overdue(ActionContext& ctx) {
                 {QStringLiteral("date"), date},
                 {QStringLiteral("due_date"), dueDate},
                 {QStringLiteral("total"), rupees(total)},
-                {QStringLiteral("due_amount"), rupees(total - paid)},
+                {QStringLiteral("due_amount"), rupees(Figures::invoiceDue(r))},
                 {QStringLiteral("days_overdue"),
                  since.isValid() && todayDate.isValid() ? since.daysTo(todayDate) : 0},
             };

@@ -13,6 +13,7 @@
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
+#include "store/figures.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -78,9 +79,14 @@ Reply balanceSheet(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const QString today = sales::today(ctx);
     const QList<ledger::Account> all = ledger::accounts(db, business, today);
-    const qint64 everYear = netOfIncome(all);
-    const qint64 thisYear = netOfIncome(ledger::profitAndLoss(
-        db, business, ledger::yearStart(today), QStringLiteral("9999-12-31"), today));
+    // The stock held is an asset and the opening stock brought in capital; the
+    // profit counts only the goods sold as a cost (ledger::profit).
+    const Figures::StockValue stock =
+        Figures::stockValue(db, business, QStringLiteral("9999-12-31"));
+    const qint64 everYear = netOfIncome(all) + stock.value - stock.opening;
+    const qint64 thisYear =
+        ledger::profit(db, business, ledger::yearStart(today), QStringLiteral("9999-12-31"), today)
+            .net();
 
     QJsonArray assets, liabilities, equity;
     qint64 assetTotal = 0, liabilityTotal = 0, equityTotal = 0;
@@ -99,16 +105,27 @@ Reply balanceSheet(ActionContext& ctx) {
             equityTotal += balance;
         }
     }
-    const auto result = [&](const QString& name, qint64 paise) {
+    if (stock.value != 0) {
+        assets.append(
+            QJsonObject{{QStringLiteral("name"), QStringLiteral("Closing Stock")},
+                        {QStringLiteral("account_type"), QStringLiteral("ASSET")},
+                        {QStringLiteral("parent_group"), QStringLiteral("Current Assets")},
+                        {QStringLiteral("debit"), rupees(stock.value)},
+                        {QStringLiteral("credit"), 0}});
+        assetTotal += stock.value;
+    }
+    const auto result = [&](const QString& name, qint64 paise,
+                            const QString& group = QStringLiteral("Reserves")) {
         if (paise == 0)
             return;
         equity.append(QJsonObject{{QStringLiteral("name"), name},
                                   {QStringLiteral("account_type"), QStringLiteral("EQUITY")},
-                                  {QStringLiteral("parent_group"), QStringLiteral("Reserves")},
+                                  {QStringLiteral("parent_group"), group},
                                   {QStringLiteral("debit"), 0},
                                   {QStringLiteral("credit"), rupees(paise)}});
         equityTotal += paise;
     };
+    result(QStringLiteral("Opening Stock"), stock.opening, QStringLiteral("Capital"));
     result(QStringLiteral("Retained Earnings"), everYear - thisYear);
     result(QStringLiteral("Current Year Profit"), thisYear);
     return Reply::ok(QStringLiteral("OK"),
@@ -147,12 +164,12 @@ Reply cashFlow(ActionContext& ctx) {
 
 }  // namespace
 
-// The income and expense of the period from the books: sales are the income
-// accounts, purchases the direct expenses (the purchase account among
-// them), depreciation the register's charge for the period, and the other
-// expense accounts the operating expenses, one category each, largest first.
-// gross = sales − purchase; net = gross − expenses − depreciation, which is
-// income less expense. Without a period: this financial year up to today.
+// The profit and loss of a period (ledger::profit): sales are the income
+// accounts, purchase the cost of the goods sold, depreciation the register's
+// charge for the period, and the other expense accounts the operating
+// expenses, one category each, largest first. gross = sales − purchase;
+// net = gross − expenses − depreciation. Without a period: this financial
+// year up to today.
 Reply profitLossStatement(ActionContext& ctx) {
     const QString invalid = QStringLiteral("Dates must be YYYY-MM-DD");
     const QString today = sales::today(ctx);
@@ -161,45 +178,25 @@ Reply profitLossStatement(ActionContext& ctx) {
         sales::isoDate(ctx.param(QStringLiteral("from")), ledger::yearStart(to), invalid);
     if (from > to)
         throw ApiError(422, QStringLiteral("The period ends before it starts"));
-    qint64 sales = 0, purchase = 0, expenses = 0, depreciation = 0;
-    QList<QPair<QString, qint64>> categories;
     // Depreciation is charged up to today at most: a period running into
     // the future carries none of the days still to come.
-    for (const ledger::Account& a :
-         ledger::profitAndLoss(ctx.db(), ctx.caller.businessId, from, to, std::min(to, today))) {
-        if (a.type == QLatin1String("INCOME")) {
-            sales += a.credit - a.debit;
-            continue;
-        }
-        const qint64 spent = a.debit - a.credit;
-        if (a.key == QLatin1String("purchases") || a.group == QLatin1String("Direct Expenses")) {
-            purchase += spent;
-        } else if (a.key == QLatin1String("depreciation")) {
-            depreciation += spent;
-        } else if (spent != 0) {
-            expenses += spent;
-            categories.append({a.name, spent});
-        }
-    }
-    std::stable_sort(categories.begin(), categories.end(),
-                     [](const auto& x, const auto& y) { return x.second > y.second; });
+    const ledger::Profit p =
+        ledger::profit(ctx.db(), ctx.caller.businessId, from, to, std::min(to, today));
     QJsonArray list;
-    for (const auto& [name, total] : categories)
+    for (const auto& [name, total] : p.categories)
         list.append(QJsonObject{{QStringLiteral("category"), name},
                                 {QStringLiteral("total"), rupees(total)}});
-    const qint64 gross = sales - purchase;
-    return Reply::ok(
-        QStringLiteral("OK"),
-        {{QStringLiteral("data"),
-          QJsonObject{{QStringLiteral("from"), from},
-                      {QStringLiteral("to"), to},
-                      {QStringLiteral("sales"), rupees(sales)},
-                      {QStringLiteral("purchase"), rupees(purchase)},
-                      {QStringLiteral("gross_profit"), rupees(gross)},
-                      {QStringLiteral("expenses"), rupees(expenses)},
-                      {QStringLiteral("expense_categories"), list},
-                      {QStringLiteral("depreciation"), rupees(depreciation)},
-                      {QStringLiteral("net_profit"), rupees(gross - expenses - depreciation)}}}});
+    return Reply::ok(QStringLiteral("OK"),
+                     {{QStringLiteral("data"),
+                       QJsonObject{{QStringLiteral("from"), from},
+                                   {QStringLiteral("to"), to},
+                                   {QStringLiteral("sales"), rupees(p.sales)},
+                                   {QStringLiteral("purchase"), rupees(p.purchase)},
+                                   {QStringLiteral("gross_profit"), rupees(p.gross())},
+                                   {QStringLiteral("expenses"), rupees(p.expenses)},
+                                   {QStringLiteral("expense_categories"), list},
+                                   {QStringLiteral("depreciation"), rupees(p.depreciation)},
+                                   {QStringLiteral("net_profit"), rupees(p.net())}}}});
 }
 
 void registerStatementActions(ActionRegistry& registry) {

@@ -443,7 +443,7 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
              p.unit, l.rateMicro, l.amountPaise, l.amountPaise, p.purchasePricePaise});
-        sales::moveStock(db, business, p.id, -l.quantityMicro);
+        sales::moveStock(db, business, p.id, -l.quantityMicro, v.date);
     }
     BatchStock::allocateSale(db, business, id);
     PartyBalances::move(db, business, c.id, v.total);

@@ -36,7 +36,6 @@ const QSet<QString>& notCopied() {
         QStringLiteral("live_counts"),
         QStringLiteral("document_counts"),
         QStringLiteral("sales_month_totals"),
-        QStringLiteral("book_totals"),
         QStringLiteral("day_figures"),
         QStringLiteral("expense_day_figures"),
         QStringLiteral("unpaid_due_days"),
@@ -46,6 +45,7 @@ const QSet<QString>& notCopied() {
         QStringLiteral("payment_list_totals"),
         QStringLiteral("book_moves"),
         QStringLiteral("book_day_figures"),
+        QStringLiteral("stock_day_figures"),
     };
     return names;
 }

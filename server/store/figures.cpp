@@ -1,6 +1,11 @@
 #include "store/figures.h"
 
 #include "core/database/sqlite_db.h"
+#include "http/request_values.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace srv {
 
@@ -28,19 +33,34 @@ QString Figures::billDueSql(const QString& alias) {
 }
 
 qint64 Figures::invoiceDue(qint64 totalPaise, qint64 paidPaise, qint64 creditedPaise) {
-    return totalPaise - paidPaise - creditedPaise;
+    return std::max<qint64>(0, totalPaise - paidPaise - creditedPaise);
+}
+
+qint64 Figures::invoiceDue(const QVariantMap& invoice) {
+    return invoiceDue(invoice.value(QStringLiteral("total_paise")).toLongLong(),
+                      invoice.value(QStringLiteral("paid_paise")).toLongLong(),
+                      invoice.value(QStringLiteral("credited_paise")).toLongLong());
+}
+
+QString Figures::invoiceStatus(qint64 totalPaise, qint64 paidPaise, qint64 creditedPaise) {
+    if (invoiceDue(totalPaise, paidPaise, creditedPaise) <= 0)
+        return QStringLiteral("PAID");
+    return paidPaise + creditedPaise > 0 ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID");
+}
+
+QString Figures::invoiceStatus(const QVariantMap& invoice) {
+    return invoiceStatus(invoice.value(QStringLiteral("total_paise")).toLongLong(),
+                         invoice.value(QStringLiteral("paid_paise")).toLongLong(),
+                         invoice.value(QStringLiteral("credited_paise")).toLongLong());
 }
 
 QString Figures::invoiceCreditedSql(const QString& alias) {
-    return QStringLiteral(
-               "(SELECT COALESCE(SUM(c.amount_paise), 0) FROM credit_notes c "
-               "WHERE c.invoice_id = %1.id)")
-        .arg(alias);
+    return QStringLiteral("%1credited_paise").arg(prefixed(alias));
 }
 
 QString Figures::invoiceDueSql(const QString& alias) {
-    return QStringLiteral("(%1.total_paise - %1.paid_paise - %2)")
-        .arg(alias, invoiceCreditedSql(alias));
+    const QString t = prefixed(alias);
+    return QStringLiteral("MAX(0, %1total_paise - %1paid_paise - %1credited_paise)").arg(t);
 }
 
 bool Figures::asksPayment(const QString& invoiceType) {
@@ -92,6 +112,73 @@ qint64 Figures::lineCost(qint64 purchasePricePaise, qint64 quantityMicro) {
     if (2 * (rest < 0 ? -rest : rest) >= 1000000)
         whole += n < 0 ? -1 : 1;
     return qint64(whole);
+}
+
+bool Figures::broughtBack(const QVariantMap& invoice) {
+    return invoice.value(QStringLiteral("returned")).toLongLong() > 0;
+}
+
+qint64 Figures::netSaleValue(const QVariantMap& invoice) {
+    const auto paise = [&](const char* column) {
+        return invoice.value(QLatin1String(column)).toLongLong();
+    };
+    if (broughtBack(invoice))
+        return 0;
+    return saleValue(paise("subtotal_paise"), paise("total_tax_paise"),
+                     paise("flat_discount_paise")) -
+           paise("credit_taxable_paise");
+}
+
+qint64 Figures::netCost(const QVariantMap& invoice, qint64 costPaise) {
+    return broughtBack(invoice) ? 0 : costPaise;
+}
+
+QString Figures::netSaleValueSql(const QString& alias) {
+    return QStringLiteral(
+               "(CASE WHEN %1.returned > 0 THEN 0 ELSE %2 - %1.credit_taxable_paise END)")
+        .arg(alias, saleValueSql(alias));
+}
+
+QString Figures::netCostSql(const QString& alias, const QString& costSql) {
+    return QStringLiteral("(CASE WHEN %1.returned > 0 THEN 0 ELSE %2 END)").arg(alias, costSql);
+}
+
+qint64 Figures::stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise) {
+    return toPaise(Money::fromUnits(stockMicro) * fromPaise(purchasePricePaise));
+}
+
+Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const QString& asOf) {
+    // Each product's stock now, less what the days after `asOf` moved, and
+    // the opening stock brought in up to it: one pass over the days after
+    // `asOf` and over the few days that brought opening stock.
+    QHash<qint64, qint64> later, opening;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT product_id, SUM(quantity_micro) AS moved "
+                                 "FROM stock_day_figures WHERE business_id = ? AND day > ? "
+                                 "GROUP BY product_id"),
+                  {businessId, asOf}))
+        later.insert(r.value(QStringLiteral("product_id")).toLongLong(),
+                     r.value(QStringLiteral("moved")).toLongLong());
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT product_id, SUM(opening_micro) AS brought "
+                                 "FROM stock_day_figures INDEXED BY stock_day_figures_opening "
+                                 "WHERE business_id = ? AND opening_micro <> 0 AND day <= ? "
+                                 "GROUP BY product_id"),
+                  {businessId, asOf}))
+        opening.insert(r.value(QStringLiteral("product_id")).toLongLong(),
+                       r.value(QStringLiteral("brought")).toLongLong());
+    StockValue v;
+    for (const QVariantMap& r :
+         db.query(QStringLiteral("SELECT id, stock_micro, purchase_price_paise FROM products "
+                                 "WHERE business_id = ? AND purchase_price_paise <> 0"),
+                  {businessId})) {
+        const qint64 id = r.value(QStringLiteral("id")).toLongLong();
+        const qint64 price = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
+        v.value += stockValuePaise(
+            r.value(QStringLiteral("stock_micro")).toLongLong() - later.value(id), price);
+        v.opening += stockValuePaise(opening.value(id), price);
+    }
+    return v;
 }
 
 QString Figures::lowStockSql(const QString& alias) {
@@ -223,7 +310,7 @@ QString Figures::dueDaySql(const QString& alias) {
 QString Figures::unpaidSql(const QString& alias) {
     return QStringLiteral(
                "%1deleted_at IS NULL AND %1invoice_type <> 'PROFORMA' AND %1total_paise - "
-               "%1paid_paise > 0")
+               "%1paid_paise - %1credited_paise > 0")
         .arg(prefixed(alias));
 }
 

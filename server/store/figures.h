@@ -31,14 +31,24 @@ public:
 
     // --- what a sales invoice still owes -------------------------------------
     // Its total, less what was paid, less what the credit notes naming it gave
-    // back. Paid holds the TDS a customer withheld too: a payment's
-    // allocation settles the invoice with the money and the TDS alike.
+    // back (sales_invoices.credited_paise, kept by store/running/
+    // invoice_credits.cpp: a note for the whole invoice, or a note whose
+    // invoice reference names it), never below zero: what a customer paid or
+    // was credited beyond it is the customer's credit, on the account. Paid
+    // holds the TDS a customer withheld too: a payment's allocation settles
+    // the invoice with the money and the TDS alike.
     static qint64 invoiceDue(qint64 totalPaise, qint64 paidPaise, qint64 creditedPaise);
-    // The same in SQL over sales_invoices' columns; `alias` names the table
-    // (required: the credit notes are matched on its id).
-    static QString invoiceDueSql(const QString& alias);
+    // The same for a sales_invoices row (total_paise, paid_paise, credited_paise).
+    static qint64 invoiceDue(const QVariantMap& invoice);
+    // Its status: "PAID" when nothing is owed (a fully credited invoice is
+    // settled), "PARTIAL" when something was paid or credited, else "UNPAID".
+    static QString invoiceStatus(qint64 totalPaise, qint64 paidPaise, qint64 creditedPaise);
+    static QString invoiceStatus(const QVariantMap& invoice);
+    // The due in SQL over sales_invoices' columns; `alias` names the table or
+    // is empty.
+    static QString invoiceDueSql(const QString& alias = {});
     // What the credit notes naming the invoice gave back, in SQL.
-    static QString invoiceCreditedSql(const QString& alias);
+    static QString invoiceCreditedSql(const QString& alias = {});
 
     // --- an invoice that asks for payment -------------------------------------
     // A proforma asks for none: it neither adds to the customer's balance nor
@@ -63,6 +73,36 @@ public:
     static QString invoiceCostSql(const QString& alias);
     // One line's cost, as above.
     static qint64 lineCost(qint64 purchasePricePaise, qint64 quantityMicro);
+    // What it earned net of its credit notes, as the profit reports show it:
+    // an invoice a note for the whole of brought back earned nothing (no
+    // sale value, no cost); otherwise the notes naming it take their taxable
+    // value off its sale value (sales_invoices.credit_taxable_paise, as the
+    // ledger takes them off sales) and its goods still cost what they cost.
+    static bool broughtBack(const QVariantMap& invoice);
+    static qint64 netSaleValue(const QVariantMap& invoice);
+    static qint64 netCost(const QVariantMap& invoice, qint64 costPaise);
+    // The same in SQL over sales_invoices' columns (`alias` required);
+    // `costSql` is the invoice's cost (invoiceCostSql or its cost_paise).
+    static QString netSaleValueSql(const QString& alias);
+    static QString netCostSql(const QString& alias, const QString& costSql);
+
+    // --- stock and its value ----------------------------------------------------
+    // A product's stock valued at its purchase price, to the paisa: what the
+    // stock list and summary show per product (their total adds these).
+    static qint64 stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise);
+    // The stock of every product at the end of `asOf` (ISO date; "9999-12-31":
+    // all of it) valued as above and added up, and of that the value of the
+    // opening stock brought in up to then (moves of kind "opening"): capital,
+    // not goods bought. The cost of goods sold of a period is the value at
+    // its start + purchases + opening stock brought in − the value at its end
+    // (modules/ledger_books.h); the balance sheet holds the value as Closing
+    // Stock and the opening stock in equity. Read from stock_day_figures
+    // (store/running/stock_days.cpp): the days after `asOf` only.
+    struct StockValue {
+        qint64 value = 0;
+        qint64 opening = 0;
+    };
+    static StockValue stockValue(SqliteDb& db, qint64 businessId, const QString& asOf);
 
     // --- low stock --------------------------------------------------------------
     // A product with a low-stock level whose stock has fallen to it or below
@@ -101,13 +141,14 @@ public:
                                                             const QString& from, const QString& to);
 
     // --- cash and bank --------------------------------------------------------
-    // Money that moved through the books up to `asOf` (ISO date), split by
-    // the payment mode: "Cash" is cash in hand; every other mode except
-    // "Credit" is a bank movement. In: payments received on sales invoices.
-    // Out: payments to vendors (bills and advances; an applied advance moves
-    // no money again) and expenses. Payments recorded on their own (payment
-    // in and out) move their cash either way; a customer's TDS moves none.
-    // The cash book and the dashboard show it.
+    // Cash in hand and the bank as of `asOf` (ISO date): what the ledger
+    // posted to Cash in Hand and to Bank Accounts up to that day (payments of
+    // every kind, expenses, vouchers, the bank accounts' opening balances),
+    // with the fixed asset register's money (store/running/book_moves.cpp).
+    // A payment in "Cash" is cash in hand, in any other mode the bank; a
+    // payment is never on "Credit" (refused where money is recorded). The
+    // cash and bank books, the day book, the bank list, the dashboard and the
+    // reports hub all show it.
     struct Books {
         qint64 cash = 0;
         qint64 bank = 0;
@@ -142,7 +183,7 @@ public:
 
     // --- overdue invoices ---------------------------------------------------------
     // A sales invoice is unpaid when it is live, asks for payment and has
-    // something due (total − paid); the SQL condition over sales_invoices'
+    // something due (invoiceDue); the SQL condition over sales_invoices'
     // columns, word for word the condition of the partial indexes on unpaid
     // invoices (store/schema), so SQLite sees that they serve it. `alias`
     // names the row ("NEW" in a trigger) or is empty.

@@ -147,8 +147,10 @@ private slots:
         QCOMPARE(s.periodSales, Money(200));
         QCOMPARE(s.periodPurchase, Money(50));
         QCOMPARE(s.periodExpenses, Money(20));
-        // The soap sold cost 2 × 50; the bill bought stock, which is no loss.
-        QCOMPARE(s.periodProfit, Money(200 - 100 - 20));
+        // The profit and loss's net: the bill's 50 brought in no stock (it
+        // names no goods), so it is all cost of the goods sold; the soap
+        // keeps no stock, so its purchase price costs nothing of its own.
+        QCOMPARE(s.periodProfit, Money(200 - 50 - 20));
         QCOMPARE(s.cashBalance, Money(100));
         QCOMPARE(s.bankBalance, Money(-20));
         QCOMPARE(s.receivable, Money(136 + 118));

@@ -4,7 +4,9 @@
 // was paid on it on the customer's account; a credit note keeps the date it
 // was sent with; a bill takes its GST type from the states and is stored at
 // the total and TDS its form showed; a goods receipt's bill follows the
-// round-off setting.
+// round-off setting; a credit note settles the invoice it names everywhere
+// an invoice's due shows; cash and bank are the ledger's, vouchers included;
+// one profit, with the stock held, on every statement.
 
 #include "support/test_server.h"
 
@@ -37,7 +39,8 @@ class BooksRulesTest : public QObject {
 
     struct Shop {
         QString token;
-        qint64 product = 0;
+        qint64 product = 0;  // Dal, without a purchase price
+        qint64 rice = 0;     // bought at ₹40
         qint64 customer = 0;
         qint64 vendor = 0;
     };
@@ -60,9 +63,14 @@ class BooksRulesTest : public QObject {
                 .toObject()
                 .value("id")
                 .toInteger();
-        m_server.post(QStringLiteral("/inventory.php?action=add"),
-                      {{"name", "Rice"}, {"purchase_price", "40"}, {"opening_stock", "100"}},
-                      s.token);
+        s.rice = m_server
+                     .post(QStringLiteral("/inventory.php?action=add"),
+                           {{"name", "Rice"}, {"purchase_price", "40"}, {"opening_stock", "100"}},
+                           s.token)
+                     .json.value("product")
+                     .toObject()
+                     .value("id")
+                     .toInteger();
         s.product = m_server.addProduct(s.token, QStringLiteral("Dal"), 100, 100);
         return s;
     }
@@ -214,36 +222,73 @@ private slots:
         QCOMPARE(cashAndBank(s).first, status == 200 ? 200.0 : 0.0);
     }
 
-    // Sundry Debtors and Creditors move only with a party.
-    void controlAccountsTakeNoVoucherWithoutAParty_data() {
-        QTest::addColumn<QString>("code");
-        QTest::newRow("Sundry Debtors") << "1003";
-        QTest::newRow("Sundry Creditors") << "2001";
+    // Sundry Debtors and Creditors move only with a party, which moves with
+    // them: the account stays the sum of its parties' balances.
+    void aVoucherOnAControlAccountNamesItsParty_data() {
+        QTest::addColumn<QString>("code");   // the account debited, against Capital
+        QTest::addColumn<QString>("party");  // "", "customer" or "vendor"
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("customer");  // Asha's balance after
+        QTest::addColumn<double>("vendor");    // Vikram's balance after
+        QTest::newRow("Sundry Debtors without a customer") << "1003"
+                                                           << "" << 422 << 0.0 << 0.0;
+        QTest::newRow("Sundry Creditors without a vendor") << "2001"
+                                                           << "" << 422 << 0.0 << 0.0;
+        QTest::newRow("Sundry Debtors with a vendor") << "1003"
+                                                      << "vendor" << 422 << 0.0 << 0.0;
+        QTest::newRow("a party on Cash") << "1001"
+                                         << "customer" << 422 << 0.0 << 0.0;
+        QTest::newRow("Sundry Debtors with the customer") << "1003"
+                                                          << "customer" << 200 << 634.99 << 0.0;
+        // A debit on Creditors: the business owes the vendor less.
+        QTest::newRow("Sundry Creditors with the vendor") << "2001"
+                                                          << "vendor" << 200 << 0.0 << -634.99;
     }
-    void controlAccountsTakeNoVoucherWithoutAParty() {
+    void aVoucherOnAControlAccountNamesItsParty() {
         QFETCH(QString, code);
+        QFETCH(QString, party);
+        QFETCH(int, status);
         const Shop s = newShop();
         QHash<QString, qint64> ids;
-        for (const QJsonValue& a :
-             get(s, QStringLiteral("/accounting.php?action=chart_of_accounts"))
-                 .value("accounts")
-                 .toArray())
-            ids.insert(a.toObject().value("account_code").toString(),
-                       a.toObject().value("id").toInteger());
+        const auto chart = [&] {
+            QHash<QString, double> balances;
+            for (const QJsonValue& a :
+                 get(s, QStringLiteral("/accounting.php?action=chart_of_accounts"))
+                     .value("accounts")
+                     .toArray()) {
+                ids.insert(a.toObject().value("account_code").toString(),
+                           a.toObject().value("id").toInteger());
+                balances.insert(a.toObject().value("account_code").toString(),
+                                num(a.toObject(), "balance"));
+            }
+            return balances;
+        };
+        chart();
+        QJsonObject debit{
+            {"account_id", ids.value(code)}, {"entry_type", "DEBIT"}, {"amount", 634.99}};
+        if (!party.isEmpty())
+            debit.insert("party_id", party == QLatin1String("vendor") ? s.vendor : s.customer);
         const HttpResult r =
             post(s, QStringLiteral("/accounting.php?action=create_journal_entry"),
                  {{"date", today()},
-                  {"lines", QJsonArray{QJsonObject{{"account_id", ids.value(code)},
-                                                   {"entry_type", "DEBIT"},
-                                                   {"amount", 634.99}},
-                                       QJsonObject{{"account_id", ids.value("3001")},
-                                                   {"entry_type", "CREDIT"},
-                                                   {"amount", 634.99}}}}});
-        QCOMPARE(r.status, 422);
-        QVERIFY(get(s, QStringLiteral("/accounting.php?action=journal_entries&page=1&limit=50"))
-                    .value("data")
-                    .toArray()
-                    .isEmpty());
+                  {"lines", QJsonArray{debit, QJsonObject{{"account_id", ids.value("3001")},
+                                                          {"entry_type", "CREDIT"},
+                                                          {"amount", 634.99}}}}});
+        QCOMPARE(r.status, status);
+        QTEST(balanceOf(s, "customer", s.customer), "customer");
+        QTEST(balanceOf(s, "vendor", s.vendor), "vendor");
+        const QHash<QString, double> after = chart();
+        QCOMPARE(after.value("1003"), balanceOf(s, "customer", s.customer));
+        QCOMPARE(after.value("2001"), balanceOf(s, "vendor", s.vendor));
+        if (status == 200) {
+            // The party's ledger shows the voucher.
+            const qint64 id = party == QLatin1String("vendor") ? s.vendor : s.customer;
+            const QJsonObject ledger =
+                get(s, QStringLiteral("/accounting.php?action=ledger&party_id=%1&party_type=%2")
+                           .arg(id)
+                           .arg(party));
+            QCOMPARE(num(ledger.value("summary").toObject(), "closing"), balanceOf(s, party, id));
+        }
     }
 
     // What was paid on a deleted invoice stays the customer's: in the cash
@@ -424,6 +469,244 @@ private slots:
         QTEST(
             num(billDetail(s, r.json.value("invoice").toObject().value("id").toInteger()), "total"),
             "total");
+    }
+
+    // A credit note gives back on the invoice it names (a note for the whole
+    // invoice, or a note whose reference is its number): what it still owes,
+    // its status, the register's pending, the overdue list and reminders,
+    // and the profit reports all net it. INV-0001 of ₹5,585 stays unpaid.
+    void aCreditNoteSettlesTheInvoiceItNames_data() {
+        QTest::addColumn<QString>("note");  // "whole", "part" (₹240 naming it), "other's"
+        QTest::addColumn<double>("due");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<double>("pending");
+        QTest::addColumn<double>("profit");  // INV-0002's: sale value 2,000 less 600 of goods
+        QTest::newRow("the whole invoice") << "whole" << 0.0 << "PAID" << 5585.0 << 0.0;
+        QTest::newRow("a note naming it") << "part" << 2000.0 << "PARTIAL" << 7585.0 << 1160.0;
+        QTest::newRow("a note naming another's")
+            << "other's" << 2240.0 << "UNPAID" << 7825.0 << 1400.0;
+    }
+    void aCreditNoteSettlesTheInvoiceItNames() {
+        QFETCH(QString, note);
+        const Shop s = newShop();
+        const QString past = QDate::currentDate().addDays(-10).toString(Qt::ISODate);
+        const auto invoice = [&](qint64 product, const char* price, const char* gst) {
+            return post(s, QStringLiteral("/sales.php?action=create_invoice"),
+                        {{"customer_id", QString::number(s.customer)},
+                         {"date", past},
+                         {"due_date", past},
+                         {"payment_mode", "Credit"},
+                         {"items", QJsonArray{QJsonObject{{"product_id", QString::number(product)},
+                                                          {"quantity", "1"},
+                                                          {"price", price},
+                                                          {"gst_rate", gst}}}}})
+                .json.value("invoice")
+                .toObject();
+        };
+        invoice(s.product, "5585", "0");
+        m_server.post(QStringLiteral("/inventory.php?action=update"),
+                      {{"id", s.rice}, {"name", "Rice"}, {"purchase_price", "600"}}, s.token);
+        const QJsonObject second = invoice(s.rice, "2000", "12");  // ₹2,240
+        QCOMPARE(second.value("invoice_number").toString(), QStringLiteral("INV-0002"));
+        const qint64 id = second.value("id").toInteger();
+        const qint64 other = m_server.addParty(s.token, QStringLiteral("customer"), "Bala");
+        if (note == QLatin1String("whole"))
+            QCOMPARE(post(s, QStringLiteral("/sales.php?action=create_credit_note"),
+                          {{"invoice_id", id}, {"reason", "Returned"}})
+                         .json.value("credit_number")
+                         .toString(),
+                     QStringLiteral("CN-0001"));
+        else
+            QCOMPARE(post(s, QStringLiteral("/sales.php?action=create_credit_note"),
+                          {{"customer_id",
+                            QString::number(note == QLatin1String("part") ? s.customer : other)},
+                           {"date", today()},
+                           {"amount", "240"},
+                           {"reason", "Rate difference"},
+                           {"invoice_ref", "inv-0002 "}})
+                         .status,
+                     200);
+
+        const QJsonObject detail =
+            get(s, QStringLiteral("/sales.php?action=invoice_detail&id=%1").arg(id))
+                .value("invoice")
+                .toObject();
+        QTEST(num(detail, "due_amount"), "due");
+        QTEST(detail.value("payment_status").toString(), "status");
+        for (const QJsonValue& row :
+             get(s, "/sales.php?action=invoices&page=1&limit=50").value("data").toArray())
+            if (row.toObject().value("id").toInteger() == id) {
+                QTEST(num(row.toObject(), "due_amount"), "due");
+                QTEST(row.toObject().value("payment_status").toString(), "status");
+            }
+        QTEST(num(get(s, QStringLiteral("/accounting.php?action=sales_summary&page=1&limit=50"))
+                      .value("totals")
+                      .toObject(),
+                  "due"),
+              "pending");
+        // Overdue and the reminders (a search) hold it only while it owes.
+        QFETCH(double, due);
+        for (const QString& path : {QStringLiteral("/sales.php?action=overdue"),
+                                    QStringLiteral("/sales.php?action=overdue&page=1&limit=50"
+                                                   "&query=INV-0002")}) {
+            bool listed = false;
+            for (const QJsonValue& row : get(s, path).value("data").toArray())
+                if (row.toObject().value("id").toInteger() == id) {
+                    listed = true;
+                    QCOMPARE(num(row.toObject(), "due_amount"), due);
+                }
+            QCOMPARE(listed, due > 0);
+        }
+        // The payment form offers only what is still owed.
+        bool open = false;
+        for (const QJsonValue& row :
+             get(s, QStringLiteral("/accounting.php?action=outstanding_invoices&party_id=%1"
+                                   "&party_type=customer")
+                        .arg(s.customer))
+                 .value("data")
+                 .toArray())
+            open = open || row.toObject().value("id").toInteger() == id;
+        QCOMPARE(open, due > 0);
+
+        QTEST(num(get(s, QStringLiteral("/business_plus.php?action=invoice_profit&id=%1").arg(id))
+                      .value("invoice")
+                      .toObject(),
+                  "profit"),
+              "profit");
+        for (const QJsonValue& row :
+             get(s, "/business_plus.php?action=bill_wise_pl&page=1&limit=50")
+                 .value("data")
+                 .toArray())
+            if (row.toObject().value("id").toInteger() == id)
+                QTEST(num(row.toObject(), "profit"), "profit");
+    }
+
+    // Cash and bank are what the ledger holds in Cash in Hand and Bank
+    // Accounts, vouchers included, on every screen that shows them.
+    void cashAndBankAreTheLedgers() {
+        const Shop s = newShop();
+        QCOMPARE(post(s, QStringLiteral("/accounting.php?action=add_bank"),
+                      {{"name", "Current"}, {"opening_balance", "146100"}})
+                     .status,
+                 200);
+        QCOMPARE(post(s, QStringLiteral("/purchase.php?action=add_expense"),
+                      {{"amount", "804"}, {"category", "Rent"}, {"payment_mode", "Cash"}})
+                     .status,
+                 200);
+        QHash<QString, qint64> ids;
+        for (const QJsonValue& a :
+             get(s, QStringLiteral("/accounting.php?action=chart_of_accounts"))
+                 .value("accounts")
+                 .toArray())
+            ids.insert(a.toObject().value("account_code").toString(),
+                       a.toObject().value("id").toInteger());
+        QCOMPARE(post(s, QStringLiteral("/accounting.php?action=create_journal_entry"),
+                      {{"date", today()},
+                       {"narration", "Capital brought in"},
+                       {"lines", QJsonArray{QJsonObject{{"account_id", ids.value("1002")},
+                                                        {"entry_type", "DEBIT"},
+                                                        {"amount", 100000}},
+                                            QJsonObject{{"account_id", ids.value("3001")},
+                                                        {"entry_type", "CREDIT"},
+                                                        {"amount", 100000}}}}})
+                     .status,
+                 200);
+
+        const QJsonObject hub =
+            get(s, QStringLiteral("/accounting.php?action=summary")).value("data").toObject();
+        QCOMPARE(num(hub, "bank_balance"), 246100.0);
+        QCOMPARE(num(hub, "cash_balance") + num(hub, "bank_balance"), 245296.0);
+        QCOMPARE(cashAndBank(s), (QPair<double, double>{-804.0, 246100.0}));
+        const QJsonObject bankBook = get(
+            s,
+            QStringLiteral("/accounting.php?action=cash_book&mode=Bank+Transfer&page=1&limit=50"));
+        QCOMPARE(num(bankBook, "closing_balance"), 246100.0);
+        const QJsonArray rows = bankBook.value("entries").toArray();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().toObject().value("reference").toString(), QStringLiteral("JV-0001"));
+        QCOMPARE(rows.first().toObject().value("description").toString(),
+                 QStringLiteral("Capital brought in"));
+        QCOMPARE(num(get(s, QStringLiteral("/accounting.php?action=banks"))
+                         .value("data")
+                         .toArray()
+                         .first()
+                         .toObject(),
+                     "balance"),
+                 246100.0);
+        const QJsonObject day = get(s, QStringLiteral("/accounting.php?action=day_book"));
+        QCOMPARE(num(day, "total_in"), 100000.0);
+        QCOMPARE(num(day, "total_out"), 804.0);
+        for (const QJsonValue& a :
+             get(s, QStringLiteral("/accounting.php?action=chart_of_accounts"))
+                 .value("accounts")
+                 .toArray())
+            if (a.toObject().value("account_code") == QJsonValue("1002"))
+                QCOMPARE(num(a.toObject(), "balance"), 246100.0);
+    }
+
+    // One profit: a day that buys stock for later earns what its sales
+    // earned over the goods sold, on the dashboard, the reports hub, the
+    // profit and loss and the balance sheet alike; the balance sheet holds
+    // the stock, valued as the stock summary values it, and balances.
+    void oneProfitWithTheStockHeld() {
+        const Shop s = newShop();
+        // 50 kg more at 40, of which 30 kg are sold at 55 by the end of the day.
+        QCOMPARE(post(s, QStringLiteral("/purchase.php?action=create_invoice"),
+                      {{"vendor_id", QString::number(s.vendor)},
+                       {"date", today()},
+                       {"payment_mode", "Cash"},
+                       {"items", QJsonArray{QJsonObject{{"product_id", QString::number(s.rice)},
+                                                        {"quantity", "50"},
+                                                        {"price", "40"},
+                                                        {"gst_rate", "5"}}}}})
+                     .status,
+                 200);
+        QCOMPARE(post(s, QStringLiteral("/sales.php?action=create_invoice"),
+                      {{"customer_id", QString::number(s.customer)},
+                       {"date", today()},
+                       {"payment_mode", "Cash"},
+                       {"items", QJsonArray{QJsonObject{{"product_id", QString::number(s.rice)},
+                                                        {"quantity", "30"},
+                                                        {"price", "55"},
+                                                        {"gst_rate", "5"}}}}})
+                     .status,
+                 200);
+        post(s, QStringLiteral("/purchase.php?action=add_expense"),
+             {{"amount", "150"}, {"category", "Tea"}, {"payment_mode", "Cash"}});
+
+        // Sales 1,650; goods sold 30 × 40; tea 150.
+        const double profit = 1650.0 - 1200.0 - 150.0;
+        const QJsonObject pl =
+            get(s, QStringLiteral("/accounting.php?action=profit_loss&from=%1&to=%1").arg(today()))
+                .value("data")
+                .toObject();
+        QCOMPARE(num(pl, "purchase"), 1200.0);
+        QCOMPARE(num(pl, "net_profit"), profit);
+        QCOMPARE(num(get(s, QStringLiteral("/dashboard.php?period=today")).value("data").toObject(),
+                     "period_profit"),
+                 profit);
+        const QJsonObject hub =
+            get(s, QStringLiteral("/accounting.php?action=summary")).value("data").toObject();
+        QCOMPARE(num(hub, "total_sales") - num(hub, "total_purchase") - num(hub, "total_expenses"),
+                 profit);
+        const QJsonObject sheet = get(s, QStringLiteral("/accounting.php?action=balance_sheet"));
+        QHash<QString, double> rows;
+        for (const char* side : {"assets", "equity"})
+            for (const QJsonValue& r : sheet.value(QLatin1String(side)).toArray())
+                rows.insert(
+                    r.toObject().value("name").toString(),
+                    num(r.toObject(), side == QLatin1String("assets") ? "debit" : "credit"));
+        QCOMPARE(rows.value("Current Year Profit"), profit);
+        // 120 kg at 40; the 100 kg the shop opened with is its capital.
+        QCOMPARE(rows.value("Closing Stock"), 4800.0);
+        QCOMPARE(rows.value("Opening Stock"), 4000.0);
+        QCOMPARE(num(get(s, QStringLiteral("/inventory.php?action=stock_summary&page=1&limit=10"))
+                         .value("summary")
+                         .toObject(),
+                     "total_value"),
+                 4800.0);
+        QCOMPARE(num(sheet, "asset_total"),
+                 num(sheet, "liability_total") + num(sheet, "equity_total"));
     }
 };
 

@@ -251,9 +251,18 @@ private slots:
         QCOMPARE(num(d, "period_sales"), sales);
         QCOMPARE(num(d, "period_purchase"), purchase);
         QCOMPARE(num(d, "period_expenses"), expenses);
-        // The product has no purchase price: its goods cost nothing, and the
-        // bills bought stock, which is no loss until it is sold.
-        QCOMPARE(num(d, "period_profit"), sales - expenses);
+        // The profit is the profit and loss's for the same days. The bills
+        // brought in no stock (the product has no purchase price either), so
+        // what they bought is all cost.
+        QCOMPARE(num(d, "period_profit"), sales - purchase - expenses);
+        const QJsonObject pl =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=profit_loss&from=%1&to=%2")
+                         .arg(from, to),
+                     m_main.token)
+                .json.value(QStringLiteral("data"))
+                .toObject();
+        QCOMPARE(num(d, "period_profit"), num(pl, "net_profit"));
 
         // The trend is the last 7 days whatever the period, oldest first.
         const QJsonArray trend = d.value(QStringLiteral("revenue_trend")).toArray();
@@ -337,7 +346,8 @@ private slots:
         QCOMPARE(num(d, "period_sales"), 3500.0);
         QCOMPARE(num(d, "period_purchase"), 700.0);
         QCOMPARE(num(d, "period_expenses"), 50.0);
-        QCOMPARE(num(d, "period_profit"), 3500.0 - 50.0);
+        // The bill names no goods: what it bought is all cost.
+        QCOMPARE(num(d, "period_profit"), 3500.0 - 700.0 - 50.0);
         QCOMPARE(num(d, "cash_balance"), 1000.0 - 300.0);
         QCOMPARE(num(d, "bank_balance"), 200.0 - 40.0 - 50.0);
         QCOMPARE(num(d, "receivable"), 300.0 + 2000.0);
@@ -442,10 +452,12 @@ private slots:
         }
     }
 
-    // The profit is what sales earned over what their goods cost (the
-    // purchase price each line was saved with, per primary unit), less the
-    // expenses: a bill that buys stock is no loss, GST is no income. Each
-    // step changes the day's profit through the server's own handlers.
+    // The profit is the profit and loss's: what sales earned over the cost
+    // of the goods sold (the stock at the day's start less the stock at its
+    // end, valued at the purchase price as the stock summary values it),
+    // less the expenses: a bill that buys stock is no loss, GST is no
+    // income. Each step changes the day's profit through the server's own
+    // handlers.
     void profitFromTheCostOfEachLine() {
         const QDate today(2027, 7, 5);
         setToday(today);
@@ -501,19 +513,24 @@ private slots:
             200);
         QCOMPARE(profit(), 120.0);
 
-        // A box at 100 holds 10 pieces at 60: a loss of 500. The flat
-        // discount of 11.80 falls 10 on the value, 1.80 on the GST.
+        // A box at 100 holds 10 pieces at 60: a loss of 500. The books take
+        // the flat discount of 11.80 off the sales.
         const qint64 box = create(invoiceBody(line("10", "1", "Box"), "11.80"));
         QVERIFY(box > 0);
-        QCOMPARE(profit(), 120.0 + (100.0 - 10.0 - 600.0));
+        QCOMPARE(profit(), 120.0 + (100.0 - 11.80 - 600.0));
 
-        // What a purchase price changed since costs is not what was sold.
-        withDb([&](SqliteDb& db) {
-            db.execute(
-                QStringLiteral("UPDATE products SET purchase_price_paise = 9000 WHERE id = ?"),
-                {bolt});
-        });
-        QCOMPARE(profit(), -390.0);
+        // The stock is valued at the purchase price as it stands: at 90, the
+        // 13 pieces gone from the 100 held cost 1,170.
+        const auto priceAt = [&](int paise) {
+            withDb([&](SqliteDb& db) {
+                db.execute(
+                    QStringLiteral("UPDATE products SET purchase_price_paise = ? WHERE id = ?"),
+                    {paise, bolt});
+            });
+        };
+        priceAt(9000);
+        QCOMPARE(profit(), 300.0 + 88.20 - 1170.0);
+        priceAt(6000);
 
         // Deleted, the box's loss goes with it.
         const auto remove = [&](const QString& path) {

@@ -252,8 +252,11 @@ private slots:
         QCOMPARE(num(p, "sales"), expected[2]);
         QCOMPARE(num(d, "period_purchase"), expected[3]);
         QCOMPARE(num(p, "purchase"), expected[3]);
-        // The goods have no purchase price: the margin is the net sales.
-        QCOMPARE(num(d, "period_profit"), num(p, "sales") - num(p, "expenses"));
+        // One profit: the dashboard's is the profit and loss's. The goods have
+        // no purchase price, so no stock is held and all that was bought is
+        // the cost of the goods sold.
+        QCOMPARE(num(d, "period_profit"), num(p, "net_profit"));
+        QCOMPARE(num(p, "net_profit"), expected[2] - expected[3]);
     }
 
     // A database from before the running figures upgrades with them filled in
@@ -337,9 +340,9 @@ private slots:
             QCOMPARE(srv::Figures::expensesByCategory(db, 1, QStringLiteral("2025-05-01"),
                                                       QStringLiteral("2025-05-02")),
                      (QList<QPair<QString, qint64>>{{"Rent", 50000}, {"Tea", 500}}));
-            // INV-0001 (due 10 May) and INV-0002 (by its date) are unpaid.
-            QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-03")), 1);
-            QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-11")), 2);
+            // INV-0001 (due 10 May) is unpaid; INV-0002 is settled by its note.
+            QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-03")), 0);
+            QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-11")), 1);
             const auto party = [&](int id, const char* column) {
                 return db
                     .scalar(QStringLiteral("SELECT %1 FROM parties WHERE id = ?")

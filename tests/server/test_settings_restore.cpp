@@ -135,7 +135,7 @@ private:
                                                      "WHERE business_id = ? ORDER BY id")},
         };
         QList<QPair<QString, QString>> all = reads;
-        for (const char* derived : {"live_counts", "sales_month_totals", "book_totals",
+        for (const char* derived : {"live_counts", "sales_month_totals", "book_day_figures",
                                     "day_figures", "sales_day_customers", "gst_month_figures",
                                     "hsn_month_figures", "payment_list_totals"}) {
             all.append(

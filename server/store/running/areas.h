@@ -8,6 +8,7 @@
 namespace srv::running {
 
 RunningArea invoiceCosts();      // what an invoice's goods cost; its lines without a price
+RunningArea invoiceCredits();    // what credit notes gave back on each invoice
 RunningArea salesTotals();       // live invoices per business, month and day by customer
 RunningArea dayFigures();        // net sales, net purchases and the margin on sales per day
 RunningArea expenseDays();       // live expenses per day and category
@@ -16,12 +17,12 @@ RunningArea partyBilled();       // what each party's live documents billed
 RunningArea purchaseFigures();   // live bills per day by vendor and by item bought
 RunningArea gstFigures();        // GST per month by segment and by rate
 RunningArea hsnFigures();        // invoice and bill lines per month by HSN, unit and rate
-RunningArea bookTotals();        // money in and out of the cash and bank books, whole history
-RunningArea bookMoves();         // each movement of the cash and bank books, and per day
+RunningArea bookMoves();         // each movement of the cash and bank books (the ledger's), per day
 RunningArea paymentLists();      // the payment lists' totals per party
 RunningArea chequeTotals();      // the cheque registers' totals per status
 RunningArea ledgerPostings();    // the journal entries documents post
 RunningArea ledgerTotals();      // each ledger account's totals, per day, and the cash flow
+RunningArea stockDays();         // each product's stock moves per day, opening stock apart
 RunningArea searchCopies();      // the texts the bill and expense searches match
 RunningArea documentCounts();    // live bills and expenses per business
 RunningArea businessDefaults();  // what every new business starts with

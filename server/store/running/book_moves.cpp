@@ -2,16 +2,22 @@
 
 namespace srv::running {
 
-// Every movement of money through the cash book (is_cash 1: mode "Cash") or
-// the bank book (is_cash 0: every other mode but "Credit"), one row each, +
-// in and - out, kept by triggers on the four tables that move money: invoice
-// payments ('a'), payments to vendors for bills and advances ('b'; an applied
-// advance moves no money again), expenses ('c') and payments recorded on
-// their own ('d'; the TDS a customer withheld moves none). The key orders a
-// book by date, then entry order, so a page of a period is a range of it;
-// book_day_figures keeps per day and book the count and the money in and out,
-// so balances (Figures::books) and the period's sums cost a row a day
-// whatever the history.
+// The cash book and the bank book are the ledger's Cash in Hand and Bank
+// Accounts (Figures::books): one book_moves row, + in and - out, for every
+// journal line on either, whatever posted it (a payment, an expense, a
+// voucher, a bank account's opening balance), and for the money of the fixed
+// asset register, whose postings are worked out when read (an asset bought
+// with cash or from the bank, and what a sale brought in, where the
+// purchase's money came from: the bank when the owner brought it in as
+// capital). The key orders a book by date, then entry order, so a page of a
+// period is a range of it; book_day_figures keeps per day and book the
+// count and the money in and out, so balances and the period's sums cost a
+// row a day whatever the history. Within a day and second, movements keep the
+// order they were written in (journal lines are numbered as written; the
+// register's come first, numbered below zero).
+//
+// Lines are taken out before their entry, so a line's entry is there when
+// its row goes.
 RunningArea bookMoves() {
     return {
         QStringLiteral("book moves"),
@@ -30,107 +36,91 @@ CREATE TRIGGER book_moves_day_delete AFTER DELETE ON book_moves BEGIN
            out_paise = out_paise - MAX(-OLD.amount_paise, 0)
      WHERE business_id = OLD.business_id AND is_cash = OLD.is_cash AND date = OLD.date;
 END;
-CREATE TRIGGER invoice_payments_moves_insert AFTER INSERT ON invoice_payments
-WHEN NEW.deleted_at IS NULL AND lower(trim(NEW.mode)) <> 'credit' BEGIN
-    INSERT INTO book_moves VALUES (NEW.business_id, lower(trim(NEW.mode)) = 'cash', NEW.date,
-                                   NEW.created_at, 'a', NEW.id, NEW.amount_paise);
+CREATE TRIGGER journal_lines_moves_insert AFTER INSERT ON journal_lines
+WHEN (SELECT system_key FROM ledger_accounts WHERE id = NEW.account_id) IN ('cash', 'bank') BEGIN
+    INSERT INTO book_moves (business_id, is_cash, date, created_at, line_id, source, source_id,
+                            amount_paise)
+        SELECT e.business_id, a.system_key = 'cash', e.date, e.created_at, NEW.id, e.source,
+               COALESCE(e.source_id, e.id),
+               CASE NEW.entry_type WHEN 'DEBIT' THEN NEW.amount_paise ELSE -NEW.amount_paise END
+          FROM journal_entries e, ledger_accounts a
+         WHERE e.id = NEW.entry_id AND a.id = NEW.account_id;
 END;
-CREATE TRIGGER invoice_payments_moves_delete AFTER DELETE ON invoice_payments BEGIN
-    DELETE FROM book_moves WHERE business_id = OLD.business_id
-       AND is_cash = (lower(trim(OLD.mode)) = 'cash') AND date = OLD.date
-       AND created_at = OLD.created_at AND source = 'a' AND source_id = OLD.id;
+CREATE TRIGGER journal_lines_moves_delete AFTER DELETE ON journal_lines
+WHEN (SELECT system_key FROM ledger_accounts WHERE id = OLD.account_id) IN ('cash', 'bank') BEGIN
+    DELETE FROM book_moves
+     WHERE (business_id, is_cash, date, created_at, line_id) IN (
+           SELECT e.business_id, a.system_key = 'cash', e.date, e.created_at, OLD.id
+             FROM journal_entries e, ledger_accounts a
+            WHERE e.id = OLD.entry_id AND a.id = OLD.account_id);
 END;
-CREATE TRIGGER invoice_payments_moves_update AFTER UPDATE ON invoice_payments BEGIN
-    DELETE FROM book_moves WHERE business_id = OLD.business_id
-       AND is_cash = (lower(trim(OLD.mode)) = 'cash') AND date = OLD.date
-       AND created_at = OLD.created_at AND source = 'a' AND source_id = OLD.id;
+CREATE TRIGGER journal_entries_moves_update
+AFTER UPDATE OF business_id, date, created_at, source, source_id ON journal_entries BEGIN
+    DELETE FROM book_moves
+     WHERE business_id = OLD.business_id AND is_cash IN (0, 1) AND date = OLD.date
+       AND created_at = OLD.created_at
+       AND line_id IN (SELECT id FROM journal_lines WHERE entry_id = NEW.id);
+    INSERT INTO book_moves (business_id, is_cash, date, created_at, line_id, source, source_id,
+                            amount_paise)
+        SELECT NEW.business_id, a.system_key = 'cash', NEW.date, NEW.created_at, l.id,
+               NEW.source, COALESCE(NEW.source_id, NEW.id),
+               CASE l.entry_type WHEN 'DEBIT' THEN l.amount_paise ELSE -l.amount_paise END
+          FROM journal_lines l JOIN ledger_accounts a ON a.id = l.account_id
+         WHERE l.entry_id = NEW.id AND a.system_key IN ('cash', 'bank');
+END;
+CREATE TRIGGER fixed_assets_moves_insert AFTER INSERT ON fixed_assets BEGIN
     INSERT INTO book_moves
-        SELECT NEW.business_id, lower(trim(NEW.mode)) = 'cash', NEW.date, NEW.created_at, 'a',
-               NEW.id, NEW.amount_paise
-         WHERE NEW.deleted_at IS NULL AND lower(trim(NEW.mode)) <> 'credit';
-END;
-CREATE TRIGGER vendor_payments_moves_insert AFTER INSERT ON vendor_payments
-WHEN NEW.deleted_at IS NULL AND NEW.kind IN ('bill', 'advance')
- AND lower(trim(NEW.mode)) <> 'credit' BEGIN
-    INSERT INTO book_moves VALUES (NEW.business_id, lower(trim(NEW.mode)) = 'cash', NEW.date,
-                                   NEW.created_at, 'b', NEW.id, -NEW.amount_paise);
-END;
-CREATE TRIGGER vendor_payments_moves_delete AFTER DELETE ON vendor_payments BEGIN
-    DELETE FROM book_moves WHERE business_id = OLD.business_id
-       AND is_cash = (lower(trim(OLD.mode)) = 'cash') AND date = OLD.date
-       AND created_at = OLD.created_at AND source = 'b' AND source_id = OLD.id;
-END;
-CREATE TRIGGER vendor_payments_moves_update AFTER UPDATE ON vendor_payments BEGIN
-    DELETE FROM book_moves WHERE business_id = OLD.business_id
-       AND is_cash = (lower(trim(OLD.mode)) = 'cash') AND date = OLD.date
-       AND created_at = OLD.created_at AND source = 'b' AND source_id = OLD.id;
+        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.purchase_date, NEW.created_at,
+               -2 * NEW.id, 'fixed_asset', NEW.id, -NEW.cost_paise
+         WHERE NEW.paid_from IN ('Cash', 'Bank') AND NEW.cost_paise <> 0;
     INSERT INTO book_moves
-        SELECT NEW.business_id, lower(trim(NEW.mode)) = 'cash', NEW.date, NEW.created_at, 'b',
-               NEW.id, -NEW.amount_paise
-         WHERE NEW.deleted_at IS NULL AND NEW.kind IN ('bill', 'advance')
-           AND lower(trim(NEW.mode)) <> 'credit';
+        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.disposed_date, NEW.created_at,
+               -2 * NEW.id - 1, 'fixed_asset', NEW.id, NEW.disposal_amount_paise
+         WHERE NEW.disposed_date <> '' AND NEW.disposal_amount_paise <> 0;
 END;
-CREATE TRIGGER expenses_moves_insert AFTER INSERT ON expenses
-WHEN NEW.deleted_at IS NULL AND lower(trim(NEW.payment_mode)) <> 'credit' BEGIN
-    INSERT INTO book_moves VALUES (NEW.business_id, lower(trim(NEW.payment_mode)) = 'cash',
-                                   NEW.date, NEW.created_at, 'c', NEW.id, -NEW.amount_paise);
+CREATE TRIGGER fixed_assets_moves_delete AFTER DELETE ON fixed_assets BEGIN
+    DELETE FROM book_moves
+     WHERE business_id = OLD.business_id AND is_cash = (OLD.paid_from = 'Cash')
+       AND date IN (OLD.purchase_date, OLD.disposed_date) AND created_at = OLD.created_at
+       AND line_id IN (-2 * OLD.id, -2 * OLD.id - 1);
 END;
-CREATE TRIGGER expenses_moves_delete AFTER DELETE ON expenses BEGIN
-    DELETE FROM book_moves WHERE business_id = OLD.business_id
-       AND is_cash = (lower(trim(OLD.payment_mode)) = 'cash') AND date = OLD.date
-       AND created_at = OLD.created_at AND source = 'c' AND source_id = OLD.id;
-END;
-CREATE TRIGGER expenses_moves_update AFTER UPDATE ON expenses BEGIN
-    DELETE FROM book_moves WHERE business_id = OLD.business_id
-       AND is_cash = (lower(trim(OLD.payment_mode)) = 'cash') AND date = OLD.date
-       AND created_at = OLD.created_at AND source = 'c' AND source_id = OLD.id;
+CREATE TRIGGER fixed_assets_moves_update
+AFTER UPDATE OF business_id, purchase_date, cost_paise, paid_from, disposed_date,
+disposal_amount_paise, created_at ON fixed_assets BEGIN
+    DELETE FROM book_moves
+     WHERE business_id = OLD.business_id AND is_cash = (OLD.paid_from = 'Cash')
+       AND date IN (OLD.purchase_date, OLD.disposed_date) AND created_at = OLD.created_at
+       AND line_id IN (-2 * OLD.id, -2 * OLD.id - 1);
     INSERT INTO book_moves
-        SELECT NEW.business_id, lower(trim(NEW.payment_mode)) = 'cash', NEW.date,
-               NEW.created_at, 'c', NEW.id, -NEW.amount_paise
-         WHERE NEW.deleted_at IS NULL AND lower(trim(NEW.payment_mode)) <> 'credit';
-END;
-CREATE TRIGGER payments_moves_insert AFTER INSERT ON payments
-WHEN lower(trim(NEW.mode)) <> 'credit' BEGIN
-    INSERT INTO book_moves VALUES (NEW.business_id, lower(trim(NEW.mode)) = 'cash', NEW.date,
-        NEW.created_at, 'd', NEW.id,
-        CASE NEW.direction WHEN 'receipt' THEN NEW.amount_paise ELSE -NEW.amount_paise END);
-END;
-CREATE TRIGGER payments_moves_delete AFTER DELETE ON payments BEGIN
-    DELETE FROM book_moves WHERE business_id = OLD.business_id
-       AND is_cash = (lower(trim(OLD.mode)) = 'cash') AND date = OLD.date
-       AND created_at = OLD.created_at AND source = 'd' AND source_id = OLD.id;
-END;
-CREATE TRIGGER payments_moves_update AFTER UPDATE ON payments BEGIN
-    DELETE FROM book_moves WHERE business_id = OLD.business_id
-       AND is_cash = (lower(trim(OLD.mode)) = 'cash') AND date = OLD.date
-       AND created_at = OLD.created_at AND source = 'd' AND source_id = OLD.id;
+        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.purchase_date, NEW.created_at,
+               -2 * NEW.id, 'fixed_asset', NEW.id, -NEW.cost_paise
+         WHERE NEW.paid_from IN ('Cash', 'Bank') AND NEW.cost_paise <> 0;
     INSERT INTO book_moves
-        SELECT NEW.business_id, lower(trim(NEW.mode)) = 'cash', NEW.date, NEW.created_at, 'd',
-               NEW.id,
-               CASE NEW.direction WHEN 'receipt' THEN NEW.amount_paise ELSE -NEW.amount_paise END
-         WHERE lower(trim(NEW.mode)) <> 'credit';
+        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.disposed_date, NEW.created_at,
+               -2 * NEW.id - 1, 'fixed_asset', NEW.id, NEW.disposal_amount_paise
+         WHERE NEW.disposed_date <> '' AND NEW.disposal_amount_paise <> 0;
 END;
 )SQL"),
         QString::fromUtf8(R"SQL(
 DELETE FROM book_moves WHERE business_id = ?1;
-INSERT INTO book_moves (business_id, is_cash, date, created_at, source, source_id, amount_paise)
-    SELECT business_id, lower(trim(mode)) = 'cash', date, created_at, 'a', id, amount_paise
-      FROM invoice_payments
-     WHERE business_id = ?1 AND deleted_at IS NULL AND lower(trim(mode)) <> 'credit'
+INSERT INTO book_moves (business_id, is_cash, date, created_at, line_id, source, source_id,
+                        amount_paise)
+    SELECT e.business_id, a.system_key = 'cash', e.date, e.created_at, l.id, e.source,
+           COALESCE(e.source_id, e.id),
+           CASE l.entry_type WHEN 'DEBIT' THEN l.amount_paise ELSE -l.amount_paise END
+      FROM journal_lines l JOIN journal_entries e ON e.id = l.entry_id
+      JOIN ledger_accounts a ON a.id = l.account_id
+     WHERE e.business_id = ?1 AND a.system_key IN ('cash', 'bank')
     UNION ALL
-    SELECT business_id, lower(trim(mode)) = 'cash', date, created_at, 'b', id, -amount_paise
-      FROM vendor_payments
-     WHERE business_id = ?1 AND deleted_at IS NULL AND kind IN ('bill', 'advance')
-       AND lower(trim(mode)) <> 'credit'
+    SELECT business_id, paid_from = 'Cash', purchase_date, created_at, -2 * id, 'fixed_asset',
+           id, -cost_paise
+      FROM fixed_assets
+     WHERE business_id = ?1 AND paid_from IN ('Cash', 'Bank') AND cost_paise <> 0
     UNION ALL
-    SELECT business_id, lower(trim(payment_mode)) = 'cash', date, created_at, 'c', id,
-           -amount_paise
-      FROM expenses
-     WHERE business_id = ?1 AND deleted_at IS NULL AND lower(trim(payment_mode)) <> 'credit'
-    UNION ALL
-    SELECT business_id, lower(trim(mode)) = 'cash', date, created_at, 'd', id,
-           CASE direction WHEN 'receipt' THEN amount_paise ELSE -amount_paise END
-      FROM payments WHERE business_id = ?1 AND lower(trim(mode)) <> 'credit';
+    SELECT business_id, paid_from = 'Cash', disposed_date, created_at, -2 * id - 1,
+           'fixed_asset', id, disposal_amount_paise
+      FROM fixed_assets
+     WHERE business_id = ?1 AND disposed_date <> '' AND disposal_amount_paise <> 0;
 DELETE FROM book_day_figures WHERE business_id = ?1;
 INSERT INTO book_day_figures (business_id, is_cash, date, moves, in_paise, out_paise)
     SELECT business_id, is_cash, date, COUNT(*), SUM(MAX(amount_paise, 0)),
@@ -139,7 +129,7 @@ INSERT INTO book_day_figures (business_id, is_cash, date, moves, in_paise, out_p
 )SQL"),
         {
             {QStringLiteral("book_moves"), QStringLiteral("book_moves"),
-             QStringLiteral("is_cash, date, created_at, source, source_id, amount_paise"),
+             QStringLiteral("is_cash, date, source, source_id, amount_paise"),
              QStringLiteral("business_id = ?1"), QStringLiteral("")},
             {QStringLiteral("book_day_figures"), QStringLiteral("book_day_figures"),
              QStringLiteral("is_cash, date, moves, in_paise, out_paise"),

@@ -14,6 +14,9 @@ namespace srv::running {
 //   triggers and the rebuild below use it alike.
 // - An expense posts to the expense account of its category, made on first
 //   use, else to Other Expenses.
+// - A bank account's opening balance is what it held before anything the
+//   books record: it is posted before every date (0001-01-01), so every
+//   period of the bank book opens with it.
 // Amounts in the posting subqueries are signed: above 0 a debit, below 0 a
 // credit; zero lines are not written. A rebuild posts every document afresh
 // (new entry ids); manual vouchers stay as they are.
@@ -352,7 +355,7 @@ WHEN NEW.source = 'bank_opening' BEGIN
     DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
     INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
                                  source, source_id, cash_activity)
-        SELECT d.business_id, 'OB-BANK-' || d.id, substr(d.created_at, 1, 10), 'Opening balance - ' || d.name, 0, NEW.source, d.id, NULL
+        SELECT d.business_id, 'OB-BANK-' || d.id, '0001-01-01', 'Opening balance - ' || d.name, 0, NEW.source, d.id, NULL
           FROM bank_accounts d WHERE d.id = NEW.source_id AND d.opening_paise <> 0;
     INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
         SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)

@@ -21,8 +21,8 @@ WHEN %2 BEGIN
      WHERE business_id = OLD.business_id AND due_day = %4;
 END;
 CREATE TRIGGER sales_invoices_unpaid_update
-AFTER UPDATE OF business_id, invoice_type, date, due_date, total_paise, paid_paise, deleted_at
-ON sales_invoices BEGIN
+AFTER UPDATE OF business_id, invoice_type, date, due_date, total_paise, paid_paise,
+credited_paise, deleted_at ON sales_invoices BEGIN
     UPDATE unpaid_due_days SET invoices = invoices - 1
      WHERE %2 AND business_id = OLD.business_id AND due_day = %4;
     INSERT INTO unpaid_due_days (business_id, due_day, invoices)

@@ -50,5 +50,9 @@ Migration step38();  // e-invoice and e-way bill details on sales invoices
 Migration step39();  // books lock and deleted invoices
 Migration step40();  // digests of the running figures' definitions
 Migration step41();  // running counts of bills and expenses
+Migration step42();  // what credit notes give back on invoices
+Migration step43();  // cash and bank books from the ledger
+Migration step44();  // journal lines name their party
+Migration step45();  // stock per product and day
 
 }  // namespace srv::schema

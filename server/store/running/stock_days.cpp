@@ -1,0 +1,58 @@
+#include "store/running/areas.h"
+
+namespace srv::running {
+
+// The stock moves of each business, day and product summed (stock moves are
+// the single way stock changes, store/stock_moves.h, each dated as the
+// document that made it), with the part that was opening stock brought in
+// rather than bought: Figures::stockValue reads them for the stock of a day.
+RunningArea stockDays() {
+    return {
+        QStringLiteral("stock days"),
+        QString::fromUtf8(R"SQL(
+CREATE TRIGGER stock_moves_days_insert AFTER INSERT ON stock_moves BEGIN
+    INSERT INTO stock_day_figures (business_id, day, product_id, quantity_micro, opening_micro)
+        VALUES (NEW.business_id, NEW.date, NEW.product_id, NEW.quantity_micro,
+                CASE NEW.kind WHEN 'opening' THEN NEW.quantity_micro ELSE 0 END)
+        ON CONFLICT (business_id, day, product_id) DO UPDATE
+        SET quantity_micro = quantity_micro + excluded.quantity_micro,
+            opening_micro = opening_micro + excluded.opening_micro;
+END;
+CREATE TRIGGER stock_moves_days_delete AFTER DELETE ON stock_moves BEGIN
+    UPDATE stock_day_figures
+       SET quantity_micro = quantity_micro - OLD.quantity_micro,
+           opening_micro = opening_micro
+               - CASE OLD.kind WHEN 'opening' THEN OLD.quantity_micro ELSE 0 END
+     WHERE business_id = OLD.business_id AND day = OLD.date AND product_id = OLD.product_id;
+END;
+CREATE TRIGGER stock_moves_days_update
+AFTER UPDATE OF business_id, product_id, date, quantity_micro, kind ON stock_moves BEGIN
+    UPDATE stock_day_figures
+       SET quantity_micro = quantity_micro - OLD.quantity_micro,
+           opening_micro = opening_micro
+               - CASE OLD.kind WHEN 'opening' THEN OLD.quantity_micro ELSE 0 END
+     WHERE business_id = OLD.business_id AND day = OLD.date AND product_id = OLD.product_id;
+    INSERT INTO stock_day_figures (business_id, day, product_id, quantity_micro, opening_micro)
+        VALUES (NEW.business_id, NEW.date, NEW.product_id, NEW.quantity_micro,
+                CASE NEW.kind WHEN 'opening' THEN NEW.quantity_micro ELSE 0 END)
+        ON CONFLICT (business_id, day, product_id) DO UPDATE
+        SET quantity_micro = quantity_micro + excluded.quantity_micro,
+            opening_micro = opening_micro + excluded.opening_micro;
+END;
+)SQL"),
+        QString::fromUtf8(R"SQL(
+DELETE FROM stock_day_figures WHERE business_id = ?1;
+INSERT INTO stock_day_figures (business_id, day, product_id, quantity_micro, opening_micro)
+    SELECT business_id, date, product_id, SUM(quantity_micro),
+           SUM(CASE kind WHEN 'opening' THEN quantity_micro ELSE 0 END)
+      FROM stock_moves WHERE business_id = ?1 GROUP BY 1, 2, 3;
+)SQL"),
+        {
+            {QStringLiteral("stock_day_figures"), QStringLiteral("stock_day_figures"),
+             QStringLiteral("day, product_id, quantity_micro, opening_micro"),
+             QStringLiteral("business_id = ?1"), QStringLiteral("quantity_micro, opening_micro")},
+        },
+    };
+}
+
+}  // namespace srv::running

@@ -1,0 +1,1135 @@
+// The books agree: a real veltrona-server is driven over HTTP through a long,
+// seeded random sequence of what a small business does (invoices and bills in
+// every payment mode, full and partial credit notes, debit notes, payments in
+// and out with allocations, TDS and advances, payments by name, journals on
+// cash, bank, capital and the parties' accounts, expenses, cheques, deletes
+// and restores, goods receipts, stock adjustments, Tally imports), and after
+// every step the figures that several screens show are read back from the
+// server and must agree: the ledger with the party balances, the cash and
+// bank books with the accounts, every invoice's due with its one rule, the
+// profit of every statement with the others.
+//
+// The seed is printed at the start and with any failure;
+// VELTRONA_BOOKS_SEED=<n> replays one walk, VELTRONA_BOOKS_STEPS=<n> sets
+// its length. The invariants are one table (kInvariants): a new figure adds
+// a row, with how often it is checked. The ledger against the parties is
+// checked after every step; the books and statements every few steps; what
+// reads every document (and the running figures against a rebuild) every
+// kSeldom steps; everything at the end. A figure that drifts stays drifted,
+// so a wrong step is caught a few steps late at worst, and the walk of 2,000
+// steps stays within a minute on a busy machine.
+
+#include "http/server_config.h"
+#include "support/running_figures_check.h"
+#include "support/test_server.h"
+
+#include <QDate>
+#include <QHash>
+#include <QJsonArray>
+#include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <functional>
+#include <random>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace test_books_agree {
+
+namespace {
+
+constexpr int kDefaultSteps = 2000;
+constexpr quint64 kDefaultSeed = 20261217;
+constexpr int kEveryStep = 1;
+constexpr int kOften = 4;
+constexpr int kSeldom = 50;
+
+qint64 paiseOf(const QJsonValue& v) {
+    const double d = v.isString() ? v.toString().toDouble() : v.toDouble();
+    return qRound64(d * 100);
+}
+
+QString rupeesText(qint64 paise) {
+    return QStringLiteral("%1%2.%3")
+        .arg(paise < 0 ? QStringLiteral("-") : QString())
+        .arg(std::abs(paise) / 100)
+        .arg(std::abs(paise) % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString iso(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
+
+QDate fyStart(const QDate& day) {
+    return QDate(day.month() >= 4 ? day.year() : day.year() - 1, 4, 1);
+}
+
+const QStringList kPaidModes = {"Cash", "UPI", "Card", "Bank Transfer", "Cheque"};
+const QList<int> kGstRates = {0, 5, 12, 18, 28};
+
+// What the test itself knows of the books, from what it did and what the
+// server answered: enough to work out each invoice's due by hand.
+struct Invoice {
+    qint64 id = 0;
+    QString number;
+    qint64 customer = 0;
+    QString date, dueDate;
+    bool proforma = false;
+    qint64 total = 0;
+    qint64 paid = 0;      // payments and allocations, TDS included
+    qint64 credited = 0;  // credit notes naming it
+    bool fullNote = false;
+    bool deleted = false;
+    qint64 due() const { return std::max<qint64>(0, total - paid - credited); }
+};
+
+struct Bill {
+    qint64 id = 0;
+    qint64 vendor = 0;
+    qint64 total = 0, tds = 0, paid = 0;
+    bool deleted = false;
+    bool fromReceipt = false;
+    qint64 due() const { return total - tds - paid; }
+};
+
+struct Party {
+    qint64 id = 0;
+    QString name;
+    QString state;
+};
+
+struct Model {
+    QList<Party> customers, vendors;
+    QList<qint64> products;
+    QMap<qint64, Invoice> invoices;
+    QMap<qint64, Bill> bills;
+    QList<qint64> creditNotes, debitNotes, cheques, orders;
+    QHash<QString, qint64> accounts;  // account code → id
+    qint64 bankOpenings = 0;
+};
+
+// The status the one rule gives a due: nothing left is settled, something
+// settled (paid or credited) is partial.
+QString statusOf(qint64 due, qint64 total) {
+    if (due <= 0)
+        return QStringLiteral("PAID");
+    return due < total ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID");
+}
+
+// The figures read back from the server for one round of checks; the
+// readers fill what the invariants ask for, once.
+class Books {
+public:
+    Books(const TestServer& server, const QString& token) : m_server(server), m_token(token) {}
+
+    QJsonObject get(const QString& path) {
+        if (!m_cache.contains(path)) {
+            const HttpResult r = m_server.get(path, m_token);
+            if (r.status != 200)
+                m_failures << QStringLiteral("%1 answered %2: %3")
+                                  .arg(path)
+                                  .arg(r.status)
+                                  .arg(QString::fromUtf8(r.body.left(300)));
+            m_cache.insert(path, r.json);
+        }
+        return m_cache.value(path);
+    }
+    const QStringList& failures() const { return m_failures; }
+
+    // Every row of a paged list.
+    QJsonArray all(const QString& path, const QString& key = QStringLiteral("data")) {
+        QJsonArray out;
+        for (int page = 1;; ++page) {
+            const QJsonArray rows = get(QStringLiteral("%1&page=%2&limit=500").arg(path).arg(page))
+                                        .value(key)
+                                        .toArray();
+            for (const QJsonValue& r : rows) out.append(r);
+            if (rows.size() < 500)
+                return out;
+        }
+    }
+
+    // An account of the chart by its code, on its own side.
+    qint64 account(const QString& code) {
+        for (const QJsonValue& a : get(QStringLiteral("/accounting.php?action=chart_of_accounts"))
+                                       .value("accounts")
+                                       .toArray())
+            if (a.toObject().value("account_code").toString() == code)
+                return paiseOf(a.toObject().value("balance"));
+        return 0;
+    }
+    qint64 sumOfBalances(const QString& type) {
+        qint64 sum = 0;
+        for (const QJsonValue& p :
+             get(QStringLiteral("/parties.php?type=") + type).value("data").toArray())
+            sum += paiseOf(p.toObject().value("balance"));
+        return sum;
+    }
+    qint64 bookClosing(const QString& mode, const QDate& today) {
+        return paiseOf(
+            get(QStringLiteral("/accounting.php?action=cash_book&mode=%1&from=%2&to=%2")
+                    .arg(QString(mode).replace(QLatin1Char(' '), QLatin1Char('+')), iso(today)))
+                .value("closing_balance"));
+    }
+    QJsonObject dashboard() {
+        return get(QStringLiteral("/dashboard.php?period=year")).value("data").toObject();
+    }
+    QJsonObject hub() {
+        return get(QStringLiteral("/accounting.php?action=summary")).value("data").toObject();
+    }
+
+private:
+    const TestServer& m_server;
+    QString m_token;
+    QHash<QString, QJsonObject> m_cache;
+    QStringList m_failures;
+};
+
+struct Context {
+    Books& books;
+    const Model& model;
+    QDate today;
+    QString dbPath;
+    qint64 businessId = 0;
+};
+
+// One invariant: its name, every how many steps it is checked, and the
+// check, which returns what disagrees (empty when all agree).
+struct Invariant {
+    const char* name;
+    int every;
+    std::function<QString(Context&)> check;
+};
+
+QString differ(const QStringList& labels, const QList<qint64>& values) {
+    bool same = true;
+    for (qint64 v : values) same = same && v == values.first();
+    if (same)
+        return {};
+    QStringList parts;
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        parts << labels[i] + QStringLiteral(" ") + rupeesText(values.value(i));
+    return parts.join(QStringLiteral(", "));
+}
+
+const QList<Invariant> kInvariants = {
+    {"trial balance balanced", kEveryStep,
+     [](Context& c) {
+         const QJsonObject tb = c.books.get(QStringLiteral("/accounting.php?action=trial_balance"));
+         return differ({"debit", "credit"},
+                       {paiseOf(tb.value("total_debit")), paiseOf(tb.value("total_credit"))});
+     }},
+    {"customers = Sundry Debtors", kEveryStep,
+     [](Context& c) {
+         return differ({"customer balances", "Sundry Debtors"},
+                       {c.books.sumOfBalances("customer"), c.books.account("1003")});
+     }},
+    {"vendors = Sundry Creditors", kEveryStep,
+     [](Context& c) {
+         return differ({"vendor balances", "Sundry Creditors"},
+                       {c.books.sumOfBalances("vendor"), c.books.account("2001")});
+     }},
+    {"cash: book = ledger = dashboard = hub", kOften,
+     [](Context& c) {
+         return differ({"cash book", "Cash in Hand", "dashboard", "hub"},
+                       {c.books.bookClosing("Cash", c.today), c.books.account("1001"),
+                        paiseOf(c.books.dashboard().value("cash_balance")),
+                        paiseOf(c.books.hub().value("cash_balance"))});
+     }},
+    {"bank: book = banks = ledger = dashboard = hub", kOften,
+     [](Context& c) {
+         qint64 banks = 0;
+         for (const QJsonValue& b :
+              c.books.get(QStringLiteral("/accounting.php?action=banks")).value("data").toArray())
+             banks += paiseOf(b.toObject().value("balance"));
+         return differ({"bank book", "bank list", "Bank Accounts", "dashboard", "hub"},
+                       {c.books.bookClosing("Bank Transfer", c.today), banks,
+                        c.books.account("1002"), paiseOf(c.books.dashboard().value("bank_balance")),
+                        paiseOf(c.books.hub().value("bank_balance"))});
+     }},
+    {"balance sheet balances", kOften,
+     [](Context& c) {
+         const QJsonObject bs = c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"));
+         return differ({"assets", "liabilities + equity"},
+                       {paiseOf(bs.value("asset_total")),
+                        paiseOf(bs.value("liability_total")) + paiseOf(bs.value("equity_total"))});
+     }},
+    {"one profit: P&L = balance sheet = dashboard = hub", kOften,
+     [](Context& c) {
+         const QString from = iso(fyStart(c.today));
+         const qint64 pl =
+             paiseOf(c.books
+                         .get(QStringLiteral("/accounting.php?action=profit_loss&from=%1&to=%2")
+                                  .arg(from, iso(c.today)))
+                         .value("data")
+                         .toObject()
+                         .value("net_profit"));
+         qint64 sheet = 0;
+         for (const QJsonValue& e :
+              c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"))
+                  .value("equity")
+                  .toArray())
+             if (e.toObject().value("name").toString() == QLatin1String("Current Year Profit"))
+                 sheet = paiseOf(e.toObject().value("credit"));
+         const QJsonObject hub = c.books.hub();
+         return differ({"profit and loss", "balance sheet", "dashboard", "hub"},
+                       {pl, sheet, paiseOf(c.books.dashboard().value("period_profit")),
+                        paiseOf(hub.value("total_sales")) - paiseOf(hub.value("total_purchase")) -
+                            paiseOf(hub.value("total_expenses"))});
+     }},
+    {"closing stock = stock summary", kOften,
+     [](Context& c) {
+         qint64 stock = 0;
+         for (const QJsonValue& a :
+              c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"))
+                  .value("assets")
+                  .toArray())
+             if (a.toObject().value("name").toString() == QLatin1String("Closing Stock"))
+                 stock = paiseOf(a.toObject().value("debit"));
+         return differ({"balance sheet", "stock summary"},
+                       {stock, paiseOf(c.books
+                                           .get(QStringLiteral("/inventory.php?action=stock_summary"
+                                                               "&page=1&limit=10"))
+                                           .value("summary")
+                                           .toObject()
+                                           .value("total_value"))});
+     }},
+    {"cash flow = change in cash and bank", kOften,
+     [](Context& c) {
+         // Everything here happened this financial year; bank openings are
+         // no flow.
+         return differ({"cash flow", "cash + bank − openings"},
+                       {paiseOf(c.books.get(QStringLiteral("/accounting.php?action=cash_flow"))
+                                    .value("net_change")),
+                        c.books.account("1001") + c.books.account("1002") - c.model.bankOpenings});
+     }},
+    {"running figures = a rebuild from the documents", kSeldom,
+     [](Context& c) {
+         return test::runningFiguresDrift(c.dbPath, c.businessId).join(QStringLiteral("; "));
+     }},
+    {"every invoice's due and status follow the rule", kSeldom,
+     [](Context& c) {
+         QStringList wrong;
+         QSet<qint64> seen;
+         for (const QJsonValue& v : c.books.all(QStringLiteral("/sales.php?action=invoices"))) {
+             const QJsonObject row = v.toObject();
+             const qint64 id = row.value("id").toInteger();
+             seen.insert(id);
+             const auto it = c.model.invoices.find(id);
+             if (it == c.model.invoices.end() || it->deleted) {
+                 wrong
+                     << QStringLiteral("%1 is listed").arg(row.value("invoice_number").toString());
+                 continue;
+             }
+             const qint64 due = paiseOf(row.value("due_amount"));
+             const QString status = row.value("payment_status").toString();
+             if (due != it->due() || status != statusOf(it->due(), it->total))
+                 wrong << QStringLiteral("%1 due %2 %3 (by hand %4 %5)")
+                              .arg(it->number, rupeesText(due), status, rupeesText(it->due()),
+                                   statusOf(it->due(), it->total));
+         }
+         for (const Invoice& i : c.model.invoices)
+             if (!i.deleted && !seen.contains(i.id))
+                 wrong << QStringLiteral("%1 is missing").arg(i.number);
+         return wrong.mid(0, 5).join(QStringLiteral("; "));
+     }},
+    {"register pending = Σ dues", kSeldom,
+     [](Context& c) {
+         qint64 dues = 0;
+         for (const Invoice& i : c.model.invoices)
+             if (!i.deleted && !i.proforma)
+                 dues += i.due();
+         return differ(
+             {"register pending", "Σ dues by hand"},
+             {paiseOf(c.books
+                          .get(QStringLiteral("/accounting.php?action=sales_summary&from=%1&to=%2"
+                                              "&page=1&limit=10")
+                                   .arg(iso(fyStart(c.today)), iso(c.today)))
+                          .value("totals")
+                          .toObject()
+                          .value("due")),
+              dues});
+     }},
+    {"overdue = invoices past due with something owed", kSeldom,
+     [](Context& c) {
+         QSet<qint64> listed, expected;
+         for (const QJsonValue& v :
+              c.books.get(QStringLiteral("/sales.php?action=overdue")).value("data").toArray())
+             listed.insert(v.toObject().value("id").toInteger());
+         const QString today = iso(c.today);
+         for (const Invoice& i : c.model.invoices)
+             if (!i.deleted && !i.proforma && i.due() > 0 &&
+                 (i.dueDate.isEmpty() ? i.date : i.dueDate) < today)
+                 expected.insert(i.id);
+         if (listed == expected)
+             return QString();
+         return QStringLiteral("listed %1, expected %2").arg(listed.size()).arg(expected.size());
+     }},
+};
+
+}  // namespace
+
+class BooksAgreeTest : public QObject {
+    Q_OBJECT
+
+    // The database on memory-backed storage where the machine has it: a walk
+    // commits thousands of times, and each commit waits for the disk.
+    QTemporaryDir m_memory{QStringLiteral("/dev/shm/veltrona-books-XXXXXX")};
+    TestServer m_server{[this](srv::ServerConfig& config) {
+        if (m_memory.isValid())
+            config.dbPath = m_memory.filePath(QStringLiteral("server.db"));
+    }};
+    QString m_token;
+    qint64 m_businessId = 0;
+    Model m_model;
+    std::mt19937_64 m_rng;
+    QDate m_today = QDate::currentDate();
+    int m_tallyVouchers = 0;
+
+    // --- random choices ---------------------------------------------------------
+
+    int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_rng)); }
+    bool chance(int percent) { return pick(100) < percent; }
+    template <typename T>
+    const T& any(const QList<T>& list) {
+        return list[pick(int(list.size()))];
+    }
+    // An amount in paise between the two (both included).
+    qint64 amount(qint64 low, qint64 high) {
+        return std::uniform_int_distribution<qint64>(low, high)(m_rng);
+    }
+    // A day of this financial year, not after today, most of them recent.
+    QDate day() {
+        const QDate first = std::max(fyStart(m_today), m_today.addDays(-60));
+        return first.addDays(pick(int(first.daysTo(m_today)) + 1));
+    }
+
+    // --- requests -----------------------------------------------------------------
+
+    HttpResult post(const QString& path, const QJsonObject& body) {
+        return m_server.post(path, body, m_token);
+    }
+    HttpResult remove(const QString& path) {
+        return m_server.request(QStringLiteral("DELETE"), path, {}, m_token);
+    }
+    static bool ok(const HttpResult& r) { return r.status >= 200 && r.status < 300; }
+
+    // A refusal the rules ask for: anything else fails the walk.
+    bool refused(const HttpResult& r, const QString& what) {
+        if (ok(r)) {
+            m_failure = what + QStringLiteral(" was accepted");
+            return false;
+        }
+        return true;
+    }
+
+    QString m_failure;  // set by a step whose answer broke a rule
+
+    // --- the business ---------------------------------------------------------------
+
+    void setUp() {
+        m_token =
+            m_server.registerAndLogin(QStringLiteral("Books"), QStringLiteral("books@example.in"),
+                                      QStringLiteral("secret1"), QStringLiteral("Books"));
+        m_businessId = m_server.get(QStringLiteral("/auth.php?action=list_companies"), m_token)
+                           .json.value("data")
+                           .toArray()
+                           .first()
+                           .toObject()
+                           .value("id")
+                           .toInteger();
+        post(QStringLiteral("/settings.php?action=setup_business"),
+             {{"name", "Books"}, {"state", "Maharashtra"}, {"type", "Retail"}});
+        const QStringList states = {"Maharashtra", "Maharashtra", "Karnataka"};
+        for (int i = 0; i < 3; ++i) {
+            m_model.customers << addParty("customer", QStringLiteral("Customer %1").arg(i),
+                                          states[i], i == 0 ? 500 : 0);
+            m_model.vendors << addParty("vendor", QStringLiteral("Vendor %1").arg(i), states[i],
+                                        i == 1 ? 750 : 0);
+        }
+        const QList<std::pair<int, int>> products = {{40, 100}, {250, 20}, {1200, 5}, {7, 500}};
+        for (int i = 0; i < int(products.size()); ++i) {
+            const HttpResult r = post(QStringLiteral("/inventory.php?action=add"),
+                                      {{"name", QStringLiteral("Item %1").arg(i)},
+                                       {"purchase_price", QString::number(products[i].first)},
+                                       {"sale_price", QString::number(products[i].first * 3 / 2)},
+                                       {"gst_rate", QString::number(kGstRates[i + 1])},
+                                       {"opening_stock", QString::number(products[i].second)}});
+            m_model.products << r.json.value("product").toObject().value("id").toInteger();
+        }
+        addBank(2500000);
+        for (const QJsonValue& a :
+             m_server.get(QStringLiteral("/accounting.php?action=chart_of_accounts"), m_token)
+                 .json.value("accounts")
+                 .toArray())
+            m_model.accounts.insert(a.toObject().value("account_code").toString(),
+                                    a.toObject().value("id").toInteger());
+    }
+
+    Party addParty(const QString& type, const QString& name, const QString& state, int opening) {
+        const HttpResult r = post(QStringLiteral("/parties.php?action=add"),
+                                  {{"type", type},
+                                   {"name", name},
+                                   {"state", state},
+                                   {"opening_balance", QString::number(opening)},
+                                   {"balance_type", type == "vendor" ? "to_pay" : "to_receive"}});
+        return {r.json.value("party").toObject().value("id").toInteger(), name, state};
+    }
+
+    void addBank(qint64 openingPaise) {
+        const HttpResult r = post(QStringLiteral("/accounting.php?action=add_bank"),
+                                  {{"name", QStringLiteral("Bank %1").arg(m_model.bankOpenings)},
+                                   {"opening_balance", rupeesText(openingPaise)}});
+        if (ok(r))
+            m_model.bankOpenings += openingPaise;
+    }
+
+    QJsonArray lines(bool withDiscount) {
+        QJsonArray out;
+        for (int n = 1 + pick(3); n > 0; --n) {
+            QJsonObject line{
+                {"product_id", QString::number(any(m_model.products))},
+                {"quantity", chance(20) ? QStringLiteral("2.345") : QString::number(1 + pick(4))},
+                {"price", rupeesText(amount(100, 150000))},
+                {"gst_rate", QString::number(any(kGstRates))},
+            };
+            if (withDiscount && chance(20))
+                line.insert("discount", QString::number(pick(15)));
+            out.append(line);
+        }
+        return out;
+    }
+
+    QList<Invoice*> liveInvoices(const std::function<bool(const Invoice&)>& also) {
+        QList<Invoice*> out;
+        for (Invoice& i : m_model.invoices)
+            if (!i.deleted && !i.proforma && also(i))
+                out << &i;
+        return out;
+    }
+    QList<Bill*> liveBills(const std::function<bool(const Bill&)>& also) {
+        QList<Bill*> out;
+        for (Bill& b : m_model.bills)
+            if (!b.deleted && also(b))
+                out << &b;
+        return out;
+    }
+
+    // An invoice or bill the server made, into the model: from the row the
+    // server answered with, or read by its id.
+    void learnInvoice(QJsonObject o) {
+        if (!o.contains(QLatin1String("total")))
+            o = m_server
+                    .get(QStringLiteral("/sales.php?action=invoice_detail&id=%1")
+                             .arg(o.value("id").toInteger()),
+                         m_token)
+                    .json.value("invoice")
+                    .toObject();
+        Invoice i;
+        i.id = o.value("id").toInteger();
+        i.number = o.value("invoice_number").toString();
+        i.customer = o.value("customer_id").toInteger();
+        i.date = o.value("date").toString();
+        i.dueDate = o.value("due_date").toString();
+        i.proforma = o.value("invoice_type").toString() == QLatin1String("PROFORMA");
+        i.total = paiseOf(o.value("total"));
+        i.paid = paiseOf(o.value("paid_amount"));
+        m_model.invoices.insert(i.id, i);
+    }
+    void learnBill(QJsonObject o, bool fromReceipt) {
+        if (!o.contains(QLatin1String("total")))
+            o = m_server
+                    .get(QStringLiteral("/purchase.php?action=invoice_detail&id=%1")
+                             .arg(o.value("id").toInteger()),
+                         m_token)
+                    .json.value("invoice")
+                    .toObject();
+        Bill b;
+        b.id = o.value("id").toInteger();
+        b.vendor = o.value("vendor_id").toInteger();
+        b.total = paiseOf(o.value("total"));
+        b.tds = paiseOf(o.value("tds_amount"));
+        b.paid = paiseOf(o.value("paid_amount"));
+        b.fromReceipt = fromReceipt;
+        m_model.bills.insert(b.id, b);
+    }
+
+    // --- the steps ------------------------------------------------------------------
+
+    QString invoice() {
+        const Party& c = any(m_model.customers);
+        const QDate date = day();
+        const bool proforma = chance(5);
+        QJsonObject body{
+            {"customer_id", QString::number(c.id)},
+            {"date", iso(date)},
+            {"due_date", chance(70) ? iso(date.addDays(pick(30))) : QString()},
+            {"invoice_type", proforma ? "PROFORMA" : "TAX_INVOICE"},
+            {"payment_mode", chance(45) ? QStringLiteral("Credit") : any(kPaidModes)},
+            {"is_inter_state", c.state == QLatin1String("Maharashtra") ? "0" : "1"},
+            {"round_off", chance(50) ? "1" : "0"},
+            {"items", lines(true)},
+        };
+        if (chance(15))
+            body.insert("flat_discount", rupeesText(amount(100, 5000)));
+        const HttpResult r = post(QStringLiteral("/sales.php?action=create_invoice"), body);
+        if (ok(r))
+            learnInvoice(r.json.value("invoice").toObject());
+        return QStringLiteral("invoice %1 (%2)")
+            .arg(r.status)
+            .arg(body.value("payment_mode").toString());
+    }
+
+    QString receipt() {
+        const auto open = liveInvoices([](const Invoice& i) { return i.due() > 0; });
+        if (open.isEmpty())
+            return invoice();
+        Invoice& i = *any(open);
+        const qint64 paid = chance(50) ? i.due() : amount(1, i.due());
+        const bool credit = chance(5);
+        const HttpResult r =
+            post(QStringLiteral("/sales.php?action=record_payment"),
+                 {{"invoice_id", i.id},
+                  {"amount", rupeesText(paid)},
+                  {"mode", credit ? QStringLiteral("Credit") : any(kPaidModes)},
+                  {"payment_date", iso(std::max(QDate::fromString(i.date, Qt::ISODate), day()))}});
+        if (credit)
+            refused(r, QStringLiteral("a payment on Credit"));
+        else if (ok(r))
+            i.paid += paid;
+        return QStringLiteral("payment of %1 on %2: %3")
+            .arg(rupeesText(paid), i.number)
+            .arg(r.status);
+    }
+
+    QString fullCreditNote() {
+        const auto notable = liveInvoices([](const Invoice& i) { return !i.fullNote; });
+        if (notable.isEmpty())
+            return invoice();
+        Invoice& i = *any(notable);
+        QJsonObject body{{"invoice_id", i.id}, {"reason", "Sales Return"}};
+        if (chance(60))
+            body.insert("date", iso(std::max(QDate::fromString(i.date, Qt::ISODate), day())));
+        const HttpResult r = post(QStringLiteral("/sales.php?action=create_credit_note"), body);
+        if (ok(r)) {
+            i.credited += i.total;
+            i.fullNote = true;
+        }
+        return QStringLiteral("credit note for %1: %2").arg(i.number).arg(r.status);
+    }
+
+    QString partialCreditNote() {
+        const auto open = liveInvoices([](const Invoice& i) { return i.due() > 0 && !i.fullNote; });
+        if (open.isEmpty())
+            return invoice();
+        Invoice& i = *any(open);
+        const qint64 credit = amount(1, i.due());
+        const HttpResult r =
+            post(QStringLiteral("/sales.php?action=create_credit_note"),
+                 {{"customer_id", QString::number(i.customer)},
+                  {"date", iso(std::max(QDate::fromString(i.date, Qt::ISODate), day()))},
+                  {"amount", rupeesText(credit)},
+                  {"reason", "Rate difference"},
+                  {"invoice_ref", i.number}});
+        if (ok(r))
+            i.credited += credit;
+        return QStringLiteral("credit of %1 naming %2: %3")
+            .arg(rupeesText(credit), i.number)
+            .arg(r.status);
+    }
+
+    QString standaloneCreditNote() {
+        const HttpResult r = post(QStringLiteral("/sales.php?action=create_credit_note"),
+                                  {{"customer_id", QString::number(any(m_model.customers).id)},
+                                   {"date", iso(day())},
+                                   {"amount", rupeesText(amount(100, 50000))},
+                                   {"reason", "Goodwill"},
+                                   {"invoice_ref", ""}});
+        return QStringLiteral("standalone credit note: %1").arg(r.status);
+    }
+
+    QString bill() {
+        const Party& v = any(m_model.vendors);
+        const QDate date = day();
+        QJsonObject body{
+            {"vendor_id", QString::number(v.id)},
+            {"date", iso(date)},
+            {"payment_mode", chance(50) ? QStringLiteral("Credit") : any(kPaidModes)},
+            {"round_off", chance(50) ? "1" : "0"},
+            {"items", lines(false)},
+        };
+        // Left out now and then: the server tells the GST type from the states.
+        if (chance(60))
+            body.insert("is_inter_state", v.state == QLatin1String("Maharashtra") ? "0" : "1");
+        if (chance(30)) {
+            body.insert("tds_section", chance(50) ? "194C" : "194J");
+            body.insert("tds_rate", chance(50) ? 1.0 : 10.0);
+        }
+        const HttpResult r = post(QStringLiteral("/purchase.php?action=create_invoice"), body);
+        if (ok(r))
+            learnBill(r.json.value("invoice").toObject(), false);
+        return QStringLiteral("bill %1 (%2)")
+            .arg(r.status)
+            .arg(body.value("payment_mode").toString());
+    }
+
+    QString billPayment() {
+        const auto open = liveBills([](const Bill& b) { return b.due() > 0; });
+        if (open.isEmpty())
+            return bill();
+        Bill& b = *any(open);
+        const qint64 paid = chance(50) ? b.due() : amount(1, b.due());
+        const HttpResult r = post(QStringLiteral("/purchase.php?action=record_payment"),
+                                  {{"invoice_id", b.id},
+                                   {"amount", rupeesText(paid)},
+                                   {"mode", any(kPaidModes)},
+                                   {"payment_date", iso(day())}});
+        if (ok(r))
+            b.paid += paid;
+        return QStringLiteral("bill payment %1: %2").arg(rupeesText(paid)).arg(r.status);
+    }
+
+    QString vendorAdvance() {
+        const HttpResult r = post(QStringLiteral("/purchase.php?action=record_vendor_advance"),
+                                  {{"vendor_id", any(m_model.vendors).id},
+                                   {"amount", rupeesText(amount(100, 100000))},
+                                   {"mode", any(kPaidModes)},
+                                   {"date", iso(day())}});
+        return QStringLiteral("vendor advance: %1").arg(r.status);
+    }
+
+    QString debitNote() {
+        const HttpResult r = post(QStringLiteral("/purchase.php?action=create_debit_note"),
+                                  {{"vendor_id", QString::number(any(m_model.vendors).id)},
+                                   {"date", iso(day())},
+                                   {"amount", rupeesText(amount(100, 30000))},
+                                   {"reason", "Short supply"},
+                                   {"invoice_ref", ""}});
+        if (ok(r))
+            m_model.debitNotes << 0;
+        return QStringLiteral("debit note: %1").arg(r.status);
+    }
+
+    // Payment In or Out from the payment form: allocations to open documents
+    // of one party, TDS on receipts, the rest an advance.
+    QString formPayment() {
+        const bool receipt = chance(60);
+        const Party& p = receipt ? any(m_model.customers) : any(m_model.vendors);
+        QJsonObject body{{"type", receipt ? "receipt" : "payment"},
+                         {"party_name", p.name},
+                         {"party_id", p.id},
+                         {"party_type", receipt ? "customer" : "vendor"},
+                         {"payment_mode", any(kPaidModes)},
+                         {"date", iso(day())},
+                         {"reference", ""},
+                         {"notes", ""}};
+        QJsonArray allocations;
+        qint64 allocated = 0;
+        QList<std::pair<qint64, qint64>> settled;
+        if (receipt) {
+            for (Invoice* i : liveInvoices(
+                     [&](const Invoice& i) { return i.customer == p.id && i.due() > 0; })) {
+                if (allocations.size() >= 2 || chance(30))
+                    continue;
+                const qint64 share = chance(60) ? i->due() : amount(1, i->due());
+                allocations.append(
+                    QJsonObject{{"id", i->id}, {"type", "sales"}, {"amount", rupeesText(share)}});
+                allocated += share;
+                settled << std::pair{i->id, share};
+            }
+        } else {
+            for (Bill* b :
+                 liveBills([&](const Bill& b) { return b.vendor == p.id && b.due() > 0; })) {
+                if (allocations.size() >= 2 || chance(30))
+                    continue;
+                const qint64 share = chance(60) ? b->due() : amount(1, b->due());
+                allocations.append(QJsonObject{
+                    {"id", b->id}, {"type", "purchase"}, {"amount", rupeesText(share)}});
+                allocated += share;
+                settled << std::pair{b->id, share};
+            }
+        }
+        qint64 tds = 0;
+        if (receipt && !allocations.isEmpty() && chance(30)) {
+            tds = std::min<qint64>(allocated, amount(1, allocated / 10 + 1));
+            body.insert("tds_section", "194C");
+            body.insert("tds_rate", 1.0);
+            body.insert("tds_amount", rupeesText(tds));
+        }
+        if (allocations.isEmpty()) {
+            body.insert("is_advance", 1);
+            body.insert("amount", rupeesText(amount(100, 80000)));
+        } else {
+            body.insert("invoices", allocations);
+            body.insert("amount", rupeesText(allocated - tds + (chance(20) ? amount(1, 5000) : 0)));
+        }
+        if (allocated - tds <= 0 && !allocations.isEmpty())
+            return QStringLiteral("form payment skipped");
+        const HttpResult r = post(QStringLiteral("/accounting.php?action=add_payment"), body);
+        if (ok(r)) {
+            for (const auto& [id, share] : settled)
+                (receipt ? m_model.invoices[id].paid : m_model.bills[id].paid) += share;
+        }
+        return QStringLiteral("%1 by the form, %2 allocated: %3")
+            .arg(receipt ? "receipt" : "payment", rupeesText(allocated))
+            .arg(r.status);
+    }
+
+    // A payment saved with a name and no party picked: the name must name one.
+    QString namedPayment() {
+        const bool receipt = chance(50);
+        const Party& p = receipt ? any(m_model.customers) : any(m_model.vendors);
+        const bool known = chance(70);
+        const QString name = known ? (chance(50) ? p.name.toUpper() : p.name)
+                                   : QStringLiteral("Walk-in %1").arg(pick(1000));
+        const HttpResult r = post(QStringLiteral("/accounting.php?action=add_payment"),
+                                  {{"type", receipt ? "receipt" : "payment"},
+                                   {"party_name", name},
+                                   {"party_type", receipt ? "customer" : "vendor"},
+                                   {"amount", rupeesText(amount(100, 20000))},
+                                   {"payment_mode", any(kPaidModes)},
+                                   {"date", iso(day())},
+                                   {"is_advance", 1}});
+        if (!known)
+            refused(r, QStringLiteral("a payment by an unknown name"));
+        return QStringLiteral("payment by name %1: %2").arg(name).arg(r.status);
+    }
+
+    QJsonObject journalLine(const QString& code, bool debit, qint64 paise, qint64 party = 0) {
+        QJsonObject line{{"account_id", m_model.accounts.value(code)},
+                         {"entry_type", debit ? "DEBIT" : "CREDIT"},
+                         {"amount", rupeesText(paise)}};
+        if (party)
+            line.insert("party_id", party);
+        return line;
+    }
+
+    QString journal() {
+        const qint64 paise = amount(100, 200000);
+        QJsonArray lines;
+        QString what;
+        bool mustRefuse = false;
+        switch (pick(6)) {
+            case 0:
+                what = "capital into the bank";
+                lines = {journalLine("1002", true, paise), journalLine("3001", false, paise)};
+                break;
+            case 1:
+                what = "cash to the bank";
+                lines = {journalLine("1002", true, paise), journalLine("1001", false, paise)};
+                break;
+            case 2:
+                what = "drawings in cash";
+                lines = {journalLine("3001", true, paise), journalLine("1001", false, paise)};
+                break;
+            case 3:
+                what = "a customer pays in cash";
+                lines = {journalLine("1001", true, paise),
+                         journalLine("1003", false, paise, any(m_model.customers).id)};
+                break;
+            case 4:
+                what = "a vendor paid from the bank";
+                lines = {journalLine("2001", true, paise, any(m_model.vendors).id),
+                         journalLine("1002", false, paise)};
+                break;
+            default:
+                what = "Sundry Debtors without a customer";
+                mustRefuse = true;
+                lines = {journalLine("1003", true, paise), journalLine("3001", false, paise)};
+                break;
+        }
+        const HttpResult r = post(QStringLiteral("/accounting.php?action=create_journal_entry"),
+                                  {{"date", iso(day())}, {"narration", what}, {"lines", lines}});
+        if (mustRefuse)
+            refused(r, QStringLiteral("a journal line on Sundry Debtors without a customer"));
+        return QStringLiteral("journal: %1 %2: %3").arg(what, rupeesText(paise)).arg(r.status);
+    }
+
+    QString expense() {
+        const bool credit = chance(5);
+        const HttpResult r =
+            post(QStringLiteral("/purchase.php?action=add_expense"),
+                 {{"amount", rupeesText(amount(100, 40000))},
+                  {"category", chance(50) ? "Rent" : "Travel"},
+                  {"description", ""},
+                  {"payment_mode", credit ? QStringLiteral("Credit") : any(kPaidModes)},
+                  {"date", iso(day())}});
+        if (credit)
+            refused(r, QStringLiteral("an expense on Credit"));
+        return QStringLiteral("expense: %1").arg(r.status);
+    }
+
+    QString cheque() {
+        if (!m_model.cheques.isEmpty() && chance(50)) {
+            const qint64 id = m_model.cheques.takeAt(pick(int(m_model.cheques.size())));
+            const HttpResult r = post(
+                QStringLiteral("/cheques.php?action=update_status&id=%1").arg(id),
+                chance(50) ? QJsonObject{{"status", "cleared"}, {"clearance_date", iso(m_today)}}
+                           : QJsonObject{{"status", "bounced"}});
+            return QStringLiteral("cheque status: %1").arg(r.status);
+        }
+        const Party& p = any(m_model.customers);
+        const HttpResult r = post(QStringLiteral("/cheques.php?action=add"),
+                                  {{"type", chance(50) ? "received" : "issued"},
+                                   {"party_name", p.name},
+                                   {"party_id", p.id},
+                                   {"cheque_no", QString::number(100000 + pick(899999))},
+                                   {"amount", rupeesText(amount(100, 90000))},
+                                   {"cheque_date", iso(day())}});
+        if (ok(r))
+            m_model.cheques << r.json.value("id").toInteger();
+        return QStringLiteral("cheque: %1").arg(r.status);
+    }
+
+    QString deleteInvoice() {
+        const auto live = liveInvoices([](const Invoice&) { return true; });
+        if (live.isEmpty())
+            return invoice();
+        Invoice& i = *any(live);
+        const HttpResult r =
+            remove(QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(i.id));
+        // A paid invoice and one a credit note covers stay.
+        if ((i.due() <= 0 && i.paid > 0) || i.fullNote)
+            refused(r, QStringLiteral("deleting %1 (paid or credited)").arg(i.number));
+        else if (ok(r))
+            i.deleted = true;
+        return QStringLiteral("delete %1 (due %2): %3")
+            .arg(i.number, rupeesText(i.due()))
+            .arg(r.status);
+    }
+
+    QString restoreInvoice() {
+        QList<Invoice*> deleted;
+        for (Invoice& i : m_model.invoices)
+            if (i.deleted)
+                deleted << &i;
+        if (deleted.isEmpty())
+            return deleteInvoice();
+        Invoice& i = *any(deleted);
+        const HttpResult r = post(QStringLiteral("/sales.php?action=restore_invoice"),
+                                  {{"id", QString::number(i.id)}});
+        if (ok(r))
+            i.deleted = false;
+        return QStringLiteral("restore %1: %2").arg(i.number).arg(r.status);
+    }
+
+    QString deleteBill() {
+        const auto live = liveBills([](const Bill&) { return true; });
+        if (live.isEmpty())
+            return bill();
+        Bill& b = *any(live);
+        const HttpResult r =
+            remove(QStringLiteral("/purchase.php?action=delete_invoice&id=%1").arg(b.id));
+        if (b.paid > 0 || b.fromReceipt)
+            refused(r, QStringLiteral("deleting a paid or received bill"));
+        else if (ok(r))
+            b.deleted = true;
+        return QStringLiteral("delete bill: %1").arg(r.status);
+    }
+
+    QString goodsReceipt() {
+        if (m_model.orders.isEmpty() || chance(40)) {
+            QJsonArray items;
+            for (int n = 1 + pick(2); n > 0; --n)
+                items.append(QJsonObject{{"product_id", QString::number(any(m_model.products))},
+                                         {"description", ""},
+                                         {"quantity", QString::number(2 + pick(8))},
+                                         {"price", rupeesText(amount(100, 90000))},
+                                         {"gst_rate", QString::number(any(kGstRates))}});
+            const HttpResult r = post(QStringLiteral("/purchase.php?action=create_purchase_order"),
+                                      {{"vendor_id", QString::number(any(m_model.vendors).id)},
+                                       {"date", iso(day())},
+                                       {"delivery_date", ""},
+                                       {"notes", ""},
+                                       {"items", items}});
+            if (ok(r))
+                m_model.orders << r.json.value("order").toObject().value("id").toInteger();
+            return QStringLiteral("purchase order: %1").arg(r.status);
+        }
+        const qint64 order = any(m_model.orders);
+        const QJsonArray lines =
+            m_server
+                .get(QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(order),
+                     m_token)
+                .json.value("items")
+                .toArray();
+        QJsonArray items;
+        for (const QJsonValue& l : lines) {
+            const double pending = l.toObject().value("pending_quantity").toDouble();
+            if (pending > 0)
+                items.append(QJsonObject{{"order_item_id", l.toObject().value("id").toInteger()},
+                                         {"quantity", chance(50) ? pending : 1.0}});
+        }
+        if (items.isEmpty()) {
+            m_model.orders.removeAll(order);
+            return QStringLiteral("purchase order fully received");
+        }
+        const HttpResult r = post(QStringLiteral("/purchase.php?action=receive_goods"),
+                                  {{"order_id", order},
+                                   {"date", iso(m_today)},
+                                   {"vendor_invoice", ""},
+                                   {"payment_mode", chance(50) ? "Credit" : "Cash"},
+                                   {"payment_date", iso(m_today)},
+                                   {"notes", ""},
+                                   {"amount_paid", chance(30) ? 1.0 : 0.0},
+                                   {"items", items}});
+        if (ok(r))
+            learnBill(r.json.value("invoice").toObject(), true);
+        return QStringLiteral("goods receipt: %1").arg(r.status);
+    }
+
+    QString adjustStock() {
+        const HttpResult r = post(QStringLiteral("/inventory.php?action=adjust_stock"),
+                                  {{"product_id", QString::number(any(m_model.products))},
+                                   {"quantity", QString::number(1 + pick(5))},
+                                   {"type", chance(50) ? "add" : "reduce"},
+                                   {"reason", "Count"}});
+        return QStringLiteral("stock adjustment: %1").arg(r.status);
+    }
+
+    // Vouchers and payments read from Tally, for known and new parties.
+    QString tally() {
+        const int kind = pick(5);
+        const bool newParty = chance(20);
+        if (kind == 4) {
+            const bool receipt = chance(50);
+            const QString party =
+                newParty ? QStringLiteral("Tally Party %1").arg(pick(50))
+                         : (receipt ? any(m_model.customers).name : any(m_model.vendors).name);
+            const HttpResult r =
+                post(QStringLiteral("/accounting.php?action=import_payment_from_tally"),
+                     {{"type", receipt ? "receipt" : "payment"},
+                      {"party_name", party},
+                      {"amount", rupeesText(amount(100, 50000))},
+                      {"date", iso(day())},
+                      {"payment_mode", chance(50) ? "Cash" : "Bank Transfer"},
+                      {"reference", QStringLiteral("T%1").arg(++m_tallyVouchers)}});
+            return QStringLiteral("Tally payment: %1").arg(r.status);
+        }
+        static const QStringList types = {"Sales", "Purchase", "Credit Note", "Debit Note"};
+        const QString type = types[kind];
+        const bool sale = kind == 0 || kind == 2;
+        const QString party =
+            newParty ? QStringLiteral("Tally Party %1").arg(pick(50))
+                     : (sale ? any(m_model.customers).name : any(m_model.vendors).name);
+        const qint64 subtotal = amount(1000, 200000);
+        const qint64 tax = subtotal * 18 / 100;
+        const HttpResult r =
+            post(QStringLiteral("/sales.php?action=upsert_from_tally"),
+                 {{"type", type},
+                  {"party", party},
+                  {"date", iso(day())},
+                  {"voucher_no", QStringLiteral("TV-%1").arg(++m_tallyVouchers)},
+                  {"narration", ""},
+                  {"items", QJsonArray{QJsonObject{{"name", "Item 0"},
+                                                   {"qty", "2"},
+                                                   {"rate", rupeesText(subtotal / 2)},
+                                                   {"amount", rupeesText(subtotal)}}}},
+                  {"subtotal", rupeesText(subtotal)},
+                  {"cgst", rupeesText(tax / 2)},
+                  {"sgst", rupeesText(tax - tax / 2)},
+                  {"igst", "0"},
+                  {"total", rupeesText(subtotal + tax)}});
+        if (ok(r) && !r.json.value("skipped").toBool()) {
+            const qint64 id = r.json.value("id").toInteger();
+            if (kind == 0)
+                learnInvoice({{"id", id}});
+            else if (kind == 1)
+                learnBill({{"id", id}}, false);
+        }
+        return QStringLiteral("Tally %1: %2").arg(type).arg(r.status);
+    }
+
+    // --- the walk -------------------------------------------------------------------
+
+    struct Step {
+        int weight;
+        QString (BooksAgreeTest::*run)();
+    };
+
+    QString step() {
+        static const QList<Step> steps = {
+            {14, &BooksAgreeTest::invoice},
+            {9, &BooksAgreeTest::receipt},
+            {3, &BooksAgreeTest::fullCreditNote},
+            {3, &BooksAgreeTest::partialCreditNote},
+            {2, &BooksAgreeTest::standaloneCreditNote},
+            {9, &BooksAgreeTest::bill},
+            {6, &BooksAgreeTest::billPayment},
+            {2, &BooksAgreeTest::vendorAdvance},
+            {2, &BooksAgreeTest::debitNote},
+            {7, &BooksAgreeTest::formPayment},
+            {3, &BooksAgreeTest::namedPayment},
+            {5, &BooksAgreeTest::journal},
+            {4, &BooksAgreeTest::expense},
+            {2, &BooksAgreeTest::cheque},
+            {4, &BooksAgreeTest::deleteInvoice},
+            {3, &BooksAgreeTest::restoreInvoice},
+            {2, &BooksAgreeTest::deleteBill},
+            {4, &BooksAgreeTest::goodsReceipt},
+            {2, &BooksAgreeTest::adjustStock},
+            {4, &BooksAgreeTest::tally},
+        };
+        int total = 0;
+        for (const Step& s : steps) total += s.weight;
+        int at = pick(total);
+        for (const Step& s : steps) {
+            if (at < s.weight)
+                return (this->*s.run)();
+            at -= s.weight;
+        }
+        return {};
+    }
+
+    // The first invariant due after step `n` (0: all of them) that
+    // fails, with its figures; empty when all agree.
+    QString broken(int n) {
+        Books books(m_server, m_token);
+        Context c{books, m_model, m_today, m_server.dbPath(), m_businessId};
+        for (const Invariant& inv : kInvariants) {
+            if (n > 0 && n % inv.every != 0)
+                continue;
+            const QString wrong = inv.check(c);
+            if (!books.failures().isEmpty())
+                return QStringLiteral("%1: %2").arg(QLatin1String(inv.name),
+                                                    books.failures().first());
+            if (!wrong.isEmpty())
+                return QStringLiteral("%1: %2").arg(QLatin1String(inv.name), wrong);
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase() { setUp(); }
+
+    void booksAgreeAfterEveryStep() {
+        const quint64 seed = qEnvironmentVariableIsSet("VELTRONA_BOOKS_SEED")
+                                 ? qEnvironmentVariable("VELTRONA_BOOKS_SEED").toULongLong()
+                                 : kDefaultSeed;
+        const int steps = qEnvironmentVariableIsSet("VELTRONA_BOOKS_STEPS")
+                              ? qEnvironmentVariableIntValue("VELTRONA_BOOKS_STEPS")
+                              : kDefaultSteps;
+        m_rng.seed(seed);
+        qInfo("books agree: seed %llu, %d steps (VELTRONA_BOOKS_SEED replays it)",
+              static_cast<unsigned long long>(seed), steps);
+        const QString before = broken(0);
+        QVERIFY2(before.isEmpty(),
+                 qPrintable(QStringLiteral("seed %1, before any step: %2").arg(seed).arg(before)));
+        for (int n = 1; n <= steps; ++n) {
+            const QString what = step();
+            const QString wrong = m_failure.isEmpty() ? broken(n == steps ? 0 : n) : m_failure;
+            QVERIFY2(
+                wrong.isEmpty(),
+                qPrintable(
+                    QStringLiteral("seed %1, step %2 (%3): %4").arg(seed).arg(n).arg(what, wrong)));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(BooksAgreeTest)
+
+}  // namespace test_books_agree
+
+#include "test_books_agree.moc"

@@ -483,7 +483,8 @@ private slots:
         QTest::addColumn<double>("profit");  // INV-0002's: sale value 2,000 less 600 of goods
         QTest::newRow("the whole invoice") << "whole" << 0.0 << "PAID" << 5585.0 << 0.0;
         QTest::newRow("a note naming it") << "part" << 2000.0 << "PARTIAL" << 7585.0 << 1160.0;
-        QTest::newRow("a note naming another's")
+        // Another customer's note cannot name it: refused, it changes nothing.
+        QTest::newRow("another customer's note naming it")
             << "other's" << 2240.0 << "UNPAID" << 7825.0 << 1400.0;
     }
     void aCreditNoteSettlesTheInvoiceItNames() {
@@ -525,7 +526,7 @@ private slots:
                            {"reason", "Rate difference"},
                            {"invoice_ref", "inv-0002 "}})
                          .status,
-                     200);
+                     note == QLatin1String("part") ? 200 : 422);
 
         const QJsonObject detail =
             get(s, QStringLiteral("/sales.php?action=invoice_detail&id=%1").arg(id))

@@ -19,6 +19,22 @@ namespace srv::running {
 // Lines are taken out before their entry, so a line's entry is there when
 // its row goes.
 RunningArea bookMoves() {
+    // A fixed asset's money into and out of the books, as it stands (NEW)
+    // and as it stood (OLD).
+    const QString assetIn = QString::fromUtf8(R"SQL(    INSERT INTO book_moves
+        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.purchase_date, NEW.created_at,
+               -2 * NEW.id, 'fixed_asset', NEW.id, -NEW.cost_paise
+         WHERE NEW.paid_from IN ('Cash', 'Bank') AND NEW.cost_paise <> 0;
+    INSERT INTO book_moves
+        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.disposed_date, NEW.created_at,
+               -2 * NEW.id - 1, 'fixed_asset', NEW.id, NEW.disposal_amount_paise
+         WHERE NEW.disposed_date <> '' AND NEW.disposal_amount_paise <> 0;
+)SQL");
+    const QString assetOut = QString::fromUtf8(R"SQL(    DELETE FROM book_moves
+     WHERE business_id = OLD.business_id AND is_cash = (OLD.paid_from = 'Cash')
+       AND date IN (OLD.purchase_date, OLD.disposed_date) AND created_at = OLD.created_at
+       AND line_id IN (-2 * OLD.id, -2 * OLD.id - 1);
+)SQL");
     return {
         QStringLiteral("book moves"),
         QString::fromUtf8(R"SQL(
@@ -69,38 +85,15 @@ AFTER UPDATE OF business_id, date, created_at, source, source_id ON journal_entr
          WHERE l.entry_id = NEW.id AND a.system_key IN ('cash', 'bank');
 END;
 CREATE TRIGGER fixed_assets_moves_insert AFTER INSERT ON fixed_assets BEGIN
-    INSERT INTO book_moves
-        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.purchase_date, NEW.created_at,
-               -2 * NEW.id, 'fixed_asset', NEW.id, -NEW.cost_paise
-         WHERE NEW.paid_from IN ('Cash', 'Bank') AND NEW.cost_paise <> 0;
-    INSERT INTO book_moves
-        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.disposed_date, NEW.created_at,
-               -2 * NEW.id - 1, 'fixed_asset', NEW.id, NEW.disposal_amount_paise
-         WHERE NEW.disposed_date <> '' AND NEW.disposal_amount_paise <> 0;
-END;
+%1END;
 CREATE TRIGGER fixed_assets_moves_delete AFTER DELETE ON fixed_assets BEGIN
-    DELETE FROM book_moves
-     WHERE business_id = OLD.business_id AND is_cash = (OLD.paid_from = 'Cash')
-       AND date IN (OLD.purchase_date, OLD.disposed_date) AND created_at = OLD.created_at
-       AND line_id IN (-2 * OLD.id, -2 * OLD.id - 1);
-END;
+%2END;
 CREATE TRIGGER fixed_assets_moves_update
 AFTER UPDATE OF business_id, purchase_date, cost_paise, paid_from, disposed_date,
 disposal_amount_paise, created_at ON fixed_assets BEGIN
-    DELETE FROM book_moves
-     WHERE business_id = OLD.business_id AND is_cash = (OLD.paid_from = 'Cash')
-       AND date IN (OLD.purchase_date, OLD.disposed_date) AND created_at = OLD.created_at
-       AND line_id IN (-2 * OLD.id, -2 * OLD.id - 1);
-    INSERT INTO book_moves
-        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.purchase_date, NEW.created_at,
-               -2 * NEW.id, 'fixed_asset', NEW.id, -NEW.cost_paise
-         WHERE NEW.paid_from IN ('Cash', 'Bank') AND NEW.cost_paise <> 0;
-    INSERT INTO book_moves
-        SELECT NEW.business_id, NEW.paid_from = 'Cash', NEW.disposed_date, NEW.created_at,
-               -2 * NEW.id - 1, 'fixed_asset', NEW.id, NEW.disposal_amount_paise
-         WHERE NEW.disposed_date <> '' AND NEW.disposal_amount_paise <> 0;
-END;
-)SQL"),
+%2%1END;
+)SQL")
+            .arg(assetIn, assetOut),
         QString::fromUtf8(R"SQL(
 DELETE FROM book_moves WHERE business_id = ?1;
 INSERT INTO book_moves (business_id, is_cash, date, created_at, line_id, source, source_id,

@@ -11,39 +11,35 @@ namespace srv::running {
 // - sales_invoices.returned: 1 when a note for the whole invoice brought its
 //   goods back, so the invoice earned nothing.
 RunningArea invoiceCredits() {
+    // A note onto the invoice it settles (NEW), or off it (OLD).
+    const QString addNew = QString::fromUtf8(
+        R"SQL(    UPDATE sales_invoices SET credited_paise = credited_paise + NEW.amount_paise,
+           credit_taxable_paise = credit_taxable_paise
+               + COALESCE(NEW.taxable_paise, NEW.amount_paise),
+           returned = returned + (NEW.invoice_id IS NOT NULL)
+     WHERE id = NEW.settles_invoice_id;
+)SQL");
+    const QString takeOld = QString::fromUtf8(
+        R"SQL(    UPDATE sales_invoices SET credited_paise = credited_paise - OLD.amount_paise,
+           credit_taxable_paise = credit_taxable_paise
+               - COALESCE(OLD.taxable_paise, OLD.amount_paise),
+           returned = returned - (OLD.invoice_id IS NOT NULL)
+     WHERE id = OLD.settles_invoice_id;
+)SQL");
     return {
         QStringLiteral("invoice credits"),
         QString::fromUtf8(R"SQL(
 CREATE TRIGGER credit_notes_credited_insert AFTER INSERT ON credit_notes
 WHEN NEW.settles_invoice_id IS NOT NULL BEGIN
-    UPDATE sales_invoices SET credited_paise = credited_paise + NEW.amount_paise,
-           credit_taxable_paise = credit_taxable_paise
-               + COALESCE(NEW.taxable_paise, NEW.amount_paise),
-           returned = returned + (NEW.invoice_id IS NOT NULL)
-     WHERE id = NEW.settles_invoice_id;
-END;
+%1END;
 CREATE TRIGGER credit_notes_credited_delete AFTER DELETE ON credit_notes
 WHEN OLD.settles_invoice_id IS NOT NULL BEGIN
-    UPDATE sales_invoices SET credited_paise = credited_paise - OLD.amount_paise,
-           credit_taxable_paise = credit_taxable_paise
-               - COALESCE(OLD.taxable_paise, OLD.amount_paise),
-           returned = returned - (OLD.invoice_id IS NOT NULL)
-     WHERE id = OLD.settles_invoice_id;
-END;
+%2END;
 CREATE TRIGGER credit_notes_credited_update
 AFTER UPDATE OF settles_invoice_id, invoice_id, amount_paise, taxable_paise ON credit_notes BEGIN
-    UPDATE sales_invoices SET credited_paise = credited_paise - OLD.amount_paise,
-           credit_taxable_paise = credit_taxable_paise
-               - COALESCE(OLD.taxable_paise, OLD.amount_paise),
-           returned = returned - (OLD.invoice_id IS NOT NULL)
-     WHERE id = OLD.settles_invoice_id;
-    UPDATE sales_invoices SET credited_paise = credited_paise + NEW.amount_paise,
-           credit_taxable_paise = credit_taxable_paise
-               + COALESCE(NEW.taxable_paise, NEW.amount_paise),
-           returned = returned + (NEW.invoice_id IS NOT NULL)
-     WHERE id = NEW.settles_invoice_id;
-END;
-)SQL"),
+%2%1END;
+)SQL")
+            .arg(addNew, takeOld),
         QString::fromUtf8(R"SQL(
 UPDATE sales_invoices SET credited_paise = x.credited, credit_taxable_paise = x.taxable,
        returned = x.returned

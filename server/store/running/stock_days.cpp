@@ -7,39 +7,33 @@ namespace srv::running {
 // document that made it), with the part that was opening stock brought in
 // rather than bought: Figures::stockValue reads them for the stock of a day.
 RunningArea stockDays() {
+    // A move's quantity into its day's row (NEW), or out of it (OLD).
+    const QString addNew = QString::fromUtf8(
+        R"SQL(    INSERT INTO stock_day_figures (business_id, day, product_id, quantity_micro, opening_micro)
+        VALUES (NEW.business_id, NEW.date, NEW.product_id, NEW.quantity_micro,
+                CASE NEW.kind WHEN 'opening' THEN NEW.quantity_micro ELSE 0 END)
+        ON CONFLICT (business_id, day, product_id) DO UPDATE
+        SET quantity_micro = quantity_micro + excluded.quantity_micro,
+            opening_micro = opening_micro + excluded.opening_micro;
+)SQL");
+    const QString takeOld = QString::fromUtf8(R"SQL(    UPDATE stock_day_figures
+       SET quantity_micro = quantity_micro - OLD.quantity_micro,
+           opening_micro = opening_micro
+               - CASE OLD.kind WHEN 'opening' THEN OLD.quantity_micro ELSE 0 END
+     WHERE business_id = OLD.business_id AND day = OLD.date AND product_id = OLD.product_id;
+)SQL");
     return {
         QStringLiteral("stock days"),
         QString::fromUtf8(R"SQL(
 CREATE TRIGGER stock_moves_days_insert AFTER INSERT ON stock_moves BEGIN
-    INSERT INTO stock_day_figures (business_id, day, product_id, quantity_micro, opening_micro)
-        VALUES (NEW.business_id, NEW.date, NEW.product_id, NEW.quantity_micro,
-                CASE NEW.kind WHEN 'opening' THEN NEW.quantity_micro ELSE 0 END)
-        ON CONFLICT (business_id, day, product_id) DO UPDATE
-        SET quantity_micro = quantity_micro + excluded.quantity_micro,
-            opening_micro = opening_micro + excluded.opening_micro;
-END;
+%1END;
 CREATE TRIGGER stock_moves_days_delete AFTER DELETE ON stock_moves BEGIN
-    UPDATE stock_day_figures
-       SET quantity_micro = quantity_micro - OLD.quantity_micro,
-           opening_micro = opening_micro
-               - CASE OLD.kind WHEN 'opening' THEN OLD.quantity_micro ELSE 0 END
-     WHERE business_id = OLD.business_id AND day = OLD.date AND product_id = OLD.product_id;
-END;
+%2END;
 CREATE TRIGGER stock_moves_days_update
 AFTER UPDATE OF business_id, product_id, date, quantity_micro, kind ON stock_moves BEGIN
-    UPDATE stock_day_figures
-       SET quantity_micro = quantity_micro - OLD.quantity_micro,
-           opening_micro = opening_micro
-               - CASE OLD.kind WHEN 'opening' THEN OLD.quantity_micro ELSE 0 END
-     WHERE business_id = OLD.business_id AND day = OLD.date AND product_id = OLD.product_id;
-    INSERT INTO stock_day_figures (business_id, day, product_id, quantity_micro, opening_micro)
-        VALUES (NEW.business_id, NEW.date, NEW.product_id, NEW.quantity_micro,
-                CASE NEW.kind WHEN 'opening' THEN NEW.quantity_micro ELSE 0 END)
-        ON CONFLICT (business_id, day, product_id) DO UPDATE
-        SET quantity_micro = quantity_micro + excluded.quantity_micro,
-            opening_micro = opening_micro + excluded.opening_micro;
-END;
-)SQL"),
+%2%1END;
+)SQL")
+            .arg(addNew, takeOld),
         QString::fromUtf8(R"SQL(
 DELETE FROM stock_day_figures WHERE business_id = ?1;
 INSERT INTO stock_day_figures (business_id, day, product_id, quantity_micro, opening_micro)

@@ -28,6 +28,23 @@ private slots:
         QVERIFY(!reread.getString(QStringLiteral("missing")).has_value());
     }
 
+    // Many keys set and removed at once land in the file like single writes.
+    void preferencesUpdateSetsAndRemovesTogether() {
+        QTemporaryDir dir;
+        SettingsPreferences prefs(dir.filePath(QStringLiteral("p.ini")));
+        prefs.setString(QStringLiteral("business_setting_upi_id"), QStringLiteral("old@upi"));
+        prefs.setString(QStringLiteral("business_setting_gone"), QStringLiteral("x"));
+        prefs.update({{QStringLiteral("business_setting_upi_id"), QStringLiteral("new@upi")},
+                      {QStringLiteral("business_setting_new"), QStringLiteral("1")}},
+                     {QStringLiteral("business_setting_gone")});
+        SettingsPreferences reread(dir.filePath(QStringLiteral("p.ini")));
+        QCOMPARE(reread.getString(QStringLiteral("business_setting_upi_id")).value(),
+                 QStringLiteral("new@upi"));
+        QCOMPARE(reread.getString(QStringLiteral("business_setting_new")).value(),
+                 QStringLiteral("1"));
+        QVERIFY(!reread.contains(QStringLiteral("business_setting_gone")));
+    }
+
     void fallbackSecureFileIsPrivate() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("secure.json"));

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
-#include <QHash>
 #include <memory>
 #include <optional>
 
@@ -19,6 +19,9 @@ public:
     virtual void setValue(const QString& key, const QVariant& value) = 0;
     virtual void remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
+    // Sets `values` and removes `removed` together: the file is written once,
+    // not once a key.
+    virtual void update(const QHash<QString, QVariant>& values, const QStringList& removed);
 
     std::optional<QString> getString(const QString& key) const;
     std::optional<bool> getBool(const QString& key) const;
@@ -47,6 +50,7 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
     QStringList keys() const override;
+    void update(const QHash<QString, QVariant>& values, const QStringList& removed) override;
 
 private:
     std::unique_ptr<QSettings> m_settings;
@@ -57,7 +61,9 @@ class MemoryPreferences : public Preferences {
 public:
     QVariant value(const QString& key) const override { return m_values.value(key); }
     bool contains(const QString& key) const override { return m_values.contains(key); }
-    void setValue(const QString& key, const QVariant& value) override { m_values.insert(key, value); }
+    void setValue(const QString& key, const QVariant& value) override {
+        m_values.insert(key, value);
+    }
     void remove(const QString& key) override { m_values.remove(key); }
     QStringList keys() const override { return m_values.keys(); }
 

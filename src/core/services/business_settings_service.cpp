@@ -142,10 +142,26 @@ QCoro::Task<QJsonObject> BusinessSettingsService::loadRemote() {
     const QJsonValue settings = reply.value(QStringLiteral("settings"));
     if (settings.isObject()) {
         // The reply is the whole of this business's settings: keys it no
-        // longer sends (or that another business had) must not linger.
-        clear();
+        // longer sends (or that another business had) must not linger. Only
+        // what changed is written, in one write of the preferences file.
         const QJsonObject values = settings.toObject();
-        co_await saveLocal(values);
+        Preferences& prefs = Preferences::instance();
+        const QString prefix = prefixText();
+        QStringList removed;
+        for (const QString& name : prefs.keys()) {
+            if (name.startsWith(prefix) && !values.contains(name.mid(prefix.size())))
+                removed << name;
+        }
+        QHash<QString, QVariant> changed;
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            const QString stored = storedForm(it.value());
+            if (prefs.getString(prefix + it.key()) != stored)
+                changed.insert(prefix + it.key(), stored);
+        }
+        if (!removed.isEmpty() || !changed.isEmpty())
+            prefs.update(changed, removed);
+        m_settings = values;
+        applyCurrencyConfig();
     }
     co_return snapshot();
 }
@@ -164,12 +180,13 @@ QCoro::Task<> BusinessSettingsService::saveRemote(QJsonObject values) {
 
 QCoro::Task<> BusinessSettingsService::saveLocal(QJsonObject values) {
     co_await init();
-    Preferences& prefs = Preferences::instance();
     const QString prefix = prefixText();
+    QHash<QString, QVariant> stored;
     for (auto it = values.begin(); it != values.end(); ++it) {
         m_settings.insert(it.key(), it.value());
-        prefs.setString(prefix + it.key(), storedForm(it.value()));
+        stored.insert(prefix + it.key(), storedForm(it.value()));
     }
+    Preferences::instance().update(stored, {});
     applyCurrencyConfig();
 }
 

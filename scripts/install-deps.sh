@@ -11,7 +11,7 @@ PACKAGES=(
   libzint-dev libzip-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   fonts-noto-core
-  poppler-utils zbar-tools xvfb xauth dbus-daemon
+  poppler-utils zbar-tools xvfb xauth dbus-daemon matchbox-window-manager
 )
 
 SUDO=""

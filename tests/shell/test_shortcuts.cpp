@@ -18,6 +18,7 @@
 #include "support/test_env.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/focus_keeper.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
 
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -168,6 +170,28 @@ private slots:
         m_stores.reset();
         Clock::setMonotonicForTesting({});
         SaveShortcuts::forgetLastTrigger();
+    }
+
+    // The focused control goes (a list rebuilt under its refresh button, a
+    // row deleted): the page in front takes the keyboard back, so its own
+    // keys and the application's work on without a click.
+    void keysKeepWorkingWhenTheFocusedControlGoes() {
+        FocusKeeper::install();
+        auto* gone = new QPushButton(QStringLiteral("Refresh"), m_nav->currentPage());
+        gone->show();
+        gone->setFocus();
+        QVERIFY(test::waitUntil([&] { return QApplication::focusWidget() == gone; }));
+        delete gone;
+        QVERIFY(test::waitUntil([&] {
+            return QApplication::focusWidget() &&
+                   m_nav->currentPage()->isAncestorOf(QApplication::focusWidget());
+        }));
+        press(Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(test::waitUntil(
+            [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr; }));
+        press(Qt::Key_2, Qt::ControlModifier);
+        QVERIFY(test::waitUntil(
+            [&] { return m_nav->currentRoute().name == QStringLiteral("/customers"); }));
     }
 
     void repeatedSaveWithin900msSavesOnce() {

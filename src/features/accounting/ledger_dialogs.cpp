@@ -9,6 +9,7 @@
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -330,7 +331,7 @@ void JournalEntryDialog::rebuildLines() {
     m_chain = FormKeys::chain(chain, [this] { DialogKeys::save(this); });
     // The rows are new widgets: Tab reaches them where they stand, between
     // the narration and "Add Line", not after the dialog's buttons.
-    DialogKeys::tabInReadingOrder(this);
+    PageFocus::tabInReadingOrder(this);
     refreshTotals();
 }
 

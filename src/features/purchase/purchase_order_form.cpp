@@ -13,6 +13,7 @@
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
@@ -401,6 +402,8 @@ void PurchaseOrderForm::chainFields() {
                     fields << w;
     fields << m_notes;
     m_chain = FormKeys::chain(fields, {});
+    // Rebuilt rows are new widgets: Tab reaches them where they are shown.
+    PageFocus::tabInReadingOrder(this);
 }
 
 void PurchaseOrderForm::refreshFigures() {

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 ClickableCard::ClickableCard(std::function<void()> onTap, QWidget* parent)
     : QFrame(parent), m_onTap(std::move(onTap)) {
@@ -55,15 +56,17 @@ ClickableCard* ClickableCard::neighbour(Qt::Key arrow) const {
     const QRect here(mapTo(page, QPoint()), size());
     const bool vertical = arrow == Qt::Key_Up || arrow == Qt::Key_Down;
     const bool forward = arrow == Qt::Key_Down || arrow == Qt::Key_Right;
-    ClickableCard* best = nullptr;
-    qint64 bestScore = 0;
+    struct Candidate {
+        ClickableCard* card;
+        int ahead;  // how far past this card's edge, in the arrow's direction
+        int aside;  // how far off this card's line
+    };
+    QList<Candidate> candidates;
     for (ClickableCard* card : page->findChildren<ClickableCard*>()) {
         if (card == this || !card->isVisibleTo(page) || !card->isEnabled() ||
             !(card->focusPolicy() & Qt::TabFocus))
             continue;
         const QRect there(card->mapTo(page, QPoint()), card->size());
-        // How far past this card's edge it lies in the arrow's direction,
-        // and how far off that line.
         const int ahead =
             vertical ? (forward ? there.top() - here.bottom() : here.top() - there.bottom())
                      : (forward ? there.left() - here.right() : here.left() - there.right());
@@ -71,11 +74,21 @@ ClickableCard* ClickableCard::neighbour(Qt::Key arrow) const {
             continue;
         const int aside = vertical ? std::abs(there.center().x() - here.center().x())
                                    : std::abs(there.center().y() - here.center().y());
-        // A card beside the line is reached only where nothing lies on it.
-        const qint64 score = qint64(std::max(ahead, 0)) + 4 * qint64(aside);
-        if (!best || score < bestScore) {
-            best = card;
-            bestScore = score;
+        candidates.append({card, std::max(ahead, 0), aside});
+    }
+    // The nearest row (or column) in the arrow's direction, then its card
+    // closest to this one's line: Down from the end of a grid's row goes to
+    // the next row even when that row is shorter.
+    int nearest = std::numeric_limits<int>::max();
+    for (const Candidate& c : std::as_const(candidates)) nearest = std::min(nearest, c.ahead);
+    ClickableCard* best = nullptr;
+    int bestAside = 0;
+    for (const Candidate& c : std::as_const(candidates)) {
+        if (c.ahead > nearest + 8)
+            continue;
+        if (!best || c.aside < bestAside) {
+            best = c.card;
+            bestAside = c.aside;
         }
     }
     return best;

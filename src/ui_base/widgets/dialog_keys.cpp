@@ -65,7 +65,7 @@ private:
         for (QPlainTextEdit* text : m_dialog->findChildren<QPlainTextEdit*>())
             text->setTabChangesFocus(true);
         for (QTextEdit* text : m_dialog->findChildren<QTextEdit*>()) text->setTabChangesFocus(true);
-        DialogKeys::tabInReadingOrder(m_dialog);
+        PageFocus::tabInReadingOrder(m_dialog);
         QWidget* target = PageFocus::initialFocus(m_dialog, PageFocus::Kind::Form);
         const bool chosen = target && (PageFocus::isField(target) ||
                                        target->property("veltronaInitialFocus").toBool());
@@ -112,11 +112,6 @@ bool save(QDialog* dialog) {
         return false;
     button->click();
     return true;
-}
-
-void tabInReadingOrder(QWidget* root) {
-    const QList<QWidget*> order = PageFocus::readingOrder(root);
-    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace DialogKeys

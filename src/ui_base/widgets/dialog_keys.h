@@ -11,8 +11,8 @@ class QWidget;
 //     PageFocus::setInitialFocus; a dialog without fields keeps the control
 //     it focused itself, else its first control;
 //   - Tab walks its controls in reading order, rows added later included
-//     (tabInReadingOrder after rebuilding them), and leaves a text box rather
-//     than typing a tab into it;
+//     (PageFocus::tabInReadingOrder after rebuilding them), and leaves a
+//     text box rather than typing a tab into it;
 //   - Ctrl+S anywhere in it presses its save button (when enabled: nothing
 //     while a save runs), and so does Enter in its last field: through the
 //     dialog's FormKeys::chain, which moves from field to field before that,
@@ -38,9 +38,5 @@ QAbstractButton* saveButton(const QDialog* dialog);
 // Presses the save button of `dialog` when it is enabled and shown; false
 // otherwise.
 bool save(QDialog* dialog);
-
-// Orders the Tab chain of `root`'s controls as its layouts place them:
-// each layout's items in order, a scroll area's content where it stands.
-void tabInReadingOrder(QWidget* root);
 
 }  // namespace DialogKeys

@@ -157,6 +157,11 @@ QList<QWidget*> readingOrder(QWidget* root) {
     return out;
 }
 
+void tabInReadingOrder(QWidget* root) {
+    const QList<QWidget*> order = readingOrder(root);
+    for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 QWidget* initialFocus(const QWidget* page, Kind kind) {
     if (!page)
         return nullptr;

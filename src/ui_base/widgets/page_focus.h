@@ -45,6 +45,9 @@ QList<QWidget*> chainStops(const QWidget* root);
 // where they stand, then what no layout places. Rows built after the rest
 // come where they are shown, not last as Qt's own chain has them.
 QList<QWidget*> readingOrder(QWidget* root);
+// Orders the Tab chain of `root`'s controls so: a form or dialog calls it
+// after building rows anew.
+void tabInReadingOrder(QWidget* root);
 
 // The widget `page` gives the focus to when it opens, or null.
 QWidget* initialFocus(const QWidget* page, Kind kind = Kind::Auto);

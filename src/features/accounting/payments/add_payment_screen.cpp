@@ -18,6 +18,7 @@
 #include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
 
 #include <QCheckBox>
@@ -438,6 +439,13 @@ void AddPaymentScreen::buildInvoiceRows() {
         m_rowColumn->insertWidget(position++, row.card);
         m_rows.append(row);
     }
+    // The rows are new widgets: Tab reaches them where they are shown,
+    // between the party and the payment mode.
+    for (QWidget* w = m_invoiceBox; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widget()) {
+            PageFocus::tabInReadingOrder(area->widget());
+            break;
+        }
 }
 
 void AddPaymentScreen::refresh() {

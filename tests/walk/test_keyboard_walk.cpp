@@ -1,0 +1,874 @@
+// A shop owner's day at the keyboard, on the whole application against a
+// real veltrona-server, with no mouse at all: every key goes to the window
+// in front as the platform delivers it, and any mouse press fails the walk.
+// It signs in, opens the full side menu, enters a purchase bill, a purchase
+// order with its goods receipt and return, a receipt allocated across two
+// invoices with TDS, a journal entry and a cheque, opens every report of the
+// hub, exports the GSTR-1 file, closes the books up to today, adds a staff
+// member and signs in as them; after each step it checks the figures a
+// person reads on screen.
+//
+// ctest runs it offscreen; scripts/keyboard-walk.sh runs it under Xvfb with
+// a window manager (the same program, real X11 windows and focus).
+
+#include "app/app.h"
+#include "core/config/preference_keys.h"
+#include "core/platform/app_folders.h"
+#include "core/platform/file_dialogs.h"
+#include "core/platform/preferences.h"
+#include "core/services/auth_storage.h"
+#include "core/services/business_settings_service.h"
+#include "core/services/keyboard_shortcut_service.h"
+#include "core/transport/api_service.h"
+#include "repositories/server_session.h"
+#include "support/coro.h"
+#include "support/test_env.h"
+#include "support/test_server.h"
+#include "ui_base/platform/qt_file_dialogs.h"
+#include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/message_bar.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace test_keyboard_walk {
+
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kPassword = QStringLiteral("counter pass 1");
+
+// Fails the walk on any mouse button or wheel that reaches a widget.
+class NoMouse : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+                ++presses;
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+};
+
+QString describe(const QWidget* w) {
+    if (!w)
+        return QStringLiteral("(nothing)");
+    QString text = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        text += QLatin1Char('#') + w->objectName();
+    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+        text += QStringLiteral(" \"") + b->text() + QLatin1Char('"');
+    if (!w->accessibleName().isEmpty())
+        text += QStringLiteral(" [") + w->accessibleName() + QLatin1Char(']');
+    return text;
+}
+
+}  // namespace
+
+class KeyboardWalk : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TestEnv> m_env;
+    std::unique_ptr<test::TestServer> m_server;
+    std::unique_ptr<VeltronaErpApp> m_app;
+    NoMouse m_mouse;
+    test::Shop m_shop;
+    QString m_shots;
+
+    // --- the keyboard ---
+
+    // The window keys go to: the one in front, as the window system says.
+    // Offscreen there is no window manager to give the main window the
+    // keyboard back when a dialog closes; the walk does what one would.
+    static QWindow* front() {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            return popup->windowHandle();
+        if (QWidget* modal = QApplication::activeModalWidget())
+            return modal->windowHandle();
+        if (QWindow* w = QGuiApplication::focusWindow())
+            return w;
+        if (QWidget* active = QApplication::activeWindow())
+            return active->windowHandle();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* app = qobject_cast<VeltronaErpApp*>(w); app && app->isVisible()) {
+                app->activateWindow();
+                if (!QTest::qWaitForWindowActive(app, 2000))
+                    qWarning("the main window did not take the keyboard back");
+                return app->windowHandle();
+            }
+        return nullptr;
+    }
+
+    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWindow* w = front();
+        QVERIFY2(w, "no window takes keys");
+        QTest::keyClick(w, k, mods);
+        QTest::qWait(20);
+    }
+
+    static void type(const QString& text) {
+        for (const QChar c : text) {
+            QWindow* w = front();
+            QVERIFY2(w, "no window takes keys");
+            QTest::keyClick(w, c.toLatin1());
+        }
+        QTest::qWait(20);
+    }
+
+    // The widget keys land on: the focused one, or, while no window is
+    // active (offscreen, a dialog just closed), the one the window in front
+    // will give them to.
+    // Ctrl+S, as a person presses it: not within a second of the last one
+    // (a repeat that quick is taken for a double press and swallowed).
+    static void saveKey() {
+        QTest::qWait(1000);
+        key(Qt::Key_S, Qt::ControlModifier);
+    }
+
+    static QWidget* focus() {
+        QWidget* top = QApplication::activePopupWidget();
+        if (!top)
+            top = QApplication::activeModalWidget();
+        if (top)
+            return top->focusWidget();
+        if (QWidget* f = QApplication::focusWidget())
+            return f;
+        if (QWidget* active = QApplication::activeWindow())
+            return active->focusWidget();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<VeltronaErpApp*>(top))
+                return top->focusWidget();
+        return nullptr;
+    }
+
+    // Tab (or Shift+Tab) until the focused widget satisfies `is`.
+    static bool tabTo(const std::function<bool(QWidget*)>& is, int most = 60, bool back = false) {
+        for (int i = 0; i < most; ++i) {
+            if (focus() && is(focus()))
+                return true;
+            QWindow* w = front();
+            if (!w)
+                return false;
+            QTest::keyClick(w, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            QTest::qWait(10);
+        }
+        return focus() && is(focus());
+    }
+    static bool tabToName(const QString& name, int most = 60) {
+        return tabTo([name](QWidget* w) { return w->objectName() == name; }, most);
+    }
+
+    bool waitFor(const std::function<bool()>& done, const char* what, int ms = kWaitMs) {
+        if (test::waitUntil(done, ms))
+            return true;
+        shot(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('_')));
+        qWarning().noquote() << "waited for" << what << "— focus on" << describe(focus())
+                             << "— page" << describe(page());
+        return false;
+    }
+
+    // --- what a person sees ---
+
+    QWidget* page() const {
+        Navigator* nav = Navigator::main();
+        QWidget* top = nav ? nav->currentPage() : nullptr;
+        if (auto* router = qobject_cast<HomeRouter*>(top))
+            return router->currentPage();
+        return top;
+    }
+    QString route() const {
+        Navigator* nav = Navigator::main();
+        return nav ? nav->currentRoute().name : QString();
+    }
+    QString barText() const { return MessageBar::currentText(m_app.get()); }
+    // Whether the page in front shows a failure (an error view) instead of its data.
+    bool errorShown() const {
+        QWidget* p = page();
+        if (!p)
+            return false;
+        for (QWidget* w : p->findChildren<QWidget*>())
+            if (w->inherits("ErrorView") && w->isVisible())
+                return true;
+        return false;
+    }
+
+    // The file dialog in front, when one is.
+    static QFileDialog* saveDialog() {
+        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    }
+
+    // The rows of the list on the page in front.
+    int rows() const {
+        QWidget* p = page();
+        for (QAbstractItemView* view :
+             p ? p->findChildren<QAbstractItemView*>() : QList<QAbstractItemView*>())
+            if (view->isVisible() && view->model() &&
+                !qobject_cast<QComboBox*>(view->parentWidget()))
+                return view->model()->rowCount();
+        return -1;
+    }
+
+    // The modal dialog in front when it has that object name.
+    static QDialog* modal(const char* name) {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        return d && d->objectName() == QLatin1String(name) ? d : nullptr;
+    }
+    static QString labelIn(const QWidget* w, const char* name) {
+        auto* l = w ? w->findChild<QLabel*>(QLatin1String(name)) : nullptr;
+        return l ? l->text() : QString();
+    }
+    static std::function<bool(QWidget*)> buttonNamed(const QString& text) {
+        return [text](QWidget* w) {
+            auto* b = qobject_cast<QAbstractButton*>(w);
+            return b && b->text().trimmed() == text;
+        };
+    }
+    // Every text shown on the page in front.
+    QStringList texts() const {
+        QStringList out;
+        if (QWidget* p = page())
+            for (QLabel* l : p->findChildren<QLabel*>())
+                if (l->isVisible())
+                    out << l->text();
+        return out;
+    }
+
+    void shot(const QString& name) const {
+        if (m_shots.isEmpty() || !m_app)
+            return;
+        QWidget* top = QApplication::activeModalWidget();
+        (top ? top : m_app.get())->grab().save(m_shots + u'/' + name + QStringLiteral(".png"));
+    }
+
+private slots:
+    void initTestCase() {
+        AuthStorage::setLeftoverClearDelayForTesting(std::chrono::hours(1));
+        m_shots = qEnvironmentVariable("VELTRONA_WALK_SHOTS");
+        if (!m_shots.isEmpty())
+            QDir().mkpath(m_shots);
+        m_env = std::make_unique<test::TestEnv>();
+        m_server = std::make_unique<test::TestServer>();
+        m_env->connectClient(m_server->baseUrl());
+        m_env->prefs().setString(QString(PreferenceKeys::apiBaseUrl), m_server->baseUrl());
+        m_env->prefs().setBool(QString(PreferenceKeys::onboardingDone), true);
+        m_shop = test::newShop(*m_server, QStringLiteral("walk"));
+        FileDialogs::install(std::make_unique<QtFileDialogs>());
+        qApp->installEventFilter(&m_mouse);
+
+        // The shop's parties and goods, as a server that has been in use holds them.
+        const qint64 asha = m_server->addParty(m_shop.token, QStringLiteral("customer"),
+                                               QStringLiteral("Asha Traders"));
+        m_server->addParty(m_shop.token, QStringLiteral("vendor"),
+                           QStringLiteral("Mehta Suppliers"));
+        QCOMPARE(m_server
+                     ->post(QStringLiteral("/inventory.php?action=add"),
+                            {{"name", "Lamp"},
+                             {"unit", "Pcs"},
+                             {"sale_price", "500"},
+                             {"purchase_price", "400"},
+                             {"gst_rate", "18"},
+                             {"opening_stock", "50"}},
+                            m_shop.token)
+                     .status,
+                 200);
+        const qint64 lamp =
+            m_server
+                ->get(QStringLiteral("/inventory.php?action=products&page=1&limit=5"), m_shop.token)
+                .json.value(QStringLiteral("data"))
+                .toArray()
+                .first()
+                .toObject()
+                .value(QStringLiteral("id"))
+                .toInteger();
+        // Two invoices on credit: INV-0001 for two lamps (1,180) and
+        // INV-0002 for one (590).
+        for (const char* quantity : {"2", "1"}) {
+            const QJsonObject line{{"product_id", QString::number(lamp)},
+                                   {"quantity", quantity},
+                                   {"price", "500"},
+                                   {"discount", "0"},
+                                   {"gst_rate", "18"}};
+            QCOMPARE(m_server
+                         ->post(QStringLiteral("/sales.php?action=create_invoice"),
+                                {{"customer_id", QString::number(asha)},
+                                 {"date", QDate::currentDate().toString(Qt::ISODate)},
+                                 {"invoice_type", "TAX_INVOICE"},
+                                 {"payment_mode", "Credit"},
+                                 {"is_inter_state", "0"},
+                                 {"round_off", "0"},
+                                 {"flat_discount", "0"},
+                                 {"tcs_rate", "0"},
+                                 {"items", QJsonArray{line}}},
+                                m_shop.token)
+                         .status,
+                     200);
+        }
+
+        m_app = std::make_unique<VeltronaErpApp>(true);
+        m_app->showMaximized();
+        QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+    }
+
+    void cleanupTestCase() {
+        qApp->removeEventFilter(&m_mouse);
+        m_app.reset();
+        FileDialogs::install(nullptr);
+    }
+
+    void signsIn() {
+        QVERIFY(waitFor([&] { return page() && page()->inherits("LoginScreen"); }, "login page"));
+        QVERIFY(waitFor([] { return qobject_cast<QLineEdit*>(focus()); }, "login field focus"));
+        type(m_shop.email);
+        key(Qt::Key_Return);
+        type(QStringLiteral("secret pass 1"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([&] { return page() && page()->inherits("DashboardScreen"); },
+                        "dashboard after sign-in"));
+        shot(QStringLiteral("01_dashboard"));
+    }
+
+    // The side menu starts in its simplified view: Ctrl+M puts the keyboard
+    // on it and "Show all" is reached with the arrows.
+    void opensTheFullSideMenu() {
+        key(Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "drawerItem"; },
+                        "the side menu"));
+        for (int i = 0; i < 10 && focus()->objectName() != QLatin1String("showAll"); ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(focus()->objectName(), QStringLiteral("showAll"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [&] {
+                for (QWidget* w : m_app->findChildren<QWidget*>(QStringLiteral("sectionHeader")))
+                    if (w->isVisible() && w->property("section") == QStringLiteral("ACCOUNTING"))
+                        return true;
+                return false;
+            },
+            "the full menu"));
+        shot(QStringLiteral("02_full_menu"));
+        key(Qt::Key_Escape);
+    }
+
+    // Ctrl+B, the vendor and a line picked and typed, Ctrl+S: the bill's
+    // total is 10 × 400 with 18 % GST.
+    void entersAPurchaseBill() {
+        key(Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/purchase-invoices/add"); },
+                        "the bill form"));
+        QVERIFY(tabToName(QStringLiteral("customerSelector")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return QApplication::activeModalWidget(); }, "the vendor picker"));
+        type(QStringLiteral("Mehta"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return !QApplication::activeModalWidget(); }, "the vendor chosen"));
+        QVERIFY(tabTo([](QWidget* w) {
+            return w->property("line").isValid() && qobject_cast<QAbstractButton*>(w);
+        }));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return QApplication::activeModalWidget(); }, "the item picker"));
+        type(QStringLiteral("Lamp"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "line_qty"; },
+                        "the quantity after the item"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("10"));
+        QVERIFY(tabToName(QStringLiteral("line_price")));
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("400"));
+        shot(QStringLiteral("03_bill_form"));
+        saveKey();
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/purchase-invoices/detail"); },
+                        "the saved bill"));
+        QVERIFY(waitFor(
+            [&] {
+                const QStringList totals = page()->property("totals").toStringList();
+                return page()->findChildren<QLabel*>().size() > 0 &&
+                       texts().contains(QStringLiteral("₹4,720.00"));
+            },
+            "the bill total of 4,720"));
+        shot(QStringLiteral("04_bill_detail"));
+    }
+
+    // A purchase order from the quick-create sheet, its goods received into a
+    // bill and two of them sent back on a debit note, each dialog worked by
+    // keys alone.
+    void ordersReceivesAndReturnsGoods() {
+        key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "quickTile"; },
+                        "the quick-create sheet"));
+        for (int i = 0; i < 15 && focus()->property("label") != QStringLiteral("Purchase Order");
+             ++i)
+            key(Qt::Key_Right);
+        QCOMPARE(focus()->property("label").toString(), QStringLiteral("Purchase Order"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("purchaseOrderForm"); }, "the order form"));
+        QCOMPARE(focus()->objectName(), QStringLiteral("vendorField"));
+        type(QStringLiteral("Mehta"));
+        QVERIFY(tabToName(QStringLiteral("docPickerCell")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("orderProductPicker"); }, "the order's item picker"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("purchaseOrderForm"); }, "the item chosen"));
+        QVERIFY(tabToName(QStringLiteral("line_qty")));
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("5"));
+        QVERIFY(tabToName(QStringLiteral("line_price")));
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("400"));
+        QVERIFY(waitFor(
+            [] {
+                return labelIn(modal("purchaseOrderForm"), "orderTotal") ==
+                       QStringLiteral("₹2,360.00");
+            },
+            "the order total of 2,360"));
+        shot(QStringLiteral("05_order_form"));
+        saveKey();
+        QVERIFY(waitFor([] { return !modal("purchaseOrderForm"); }, "the order saved"));
+
+        // The order opens from its list: Ctrl+F, Down into the rows, Enter.
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/purchase-orders"); },
+                        "the orders list"));
+        QVERIFY(waitFor([&] { return rows() == 1; }, "the order in its list"));
+        key(Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(waitFor([] { return qobject_cast<QLineEdit*>(focus()); }, "the list's search"));
+        key(Qt::Key_Down);
+        QVERIFY(waitFor([] { return qobject_cast<QAbstractItemView*>(focus()); }, "the rows"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("purchaseOrderDetail"); }, "the order's detail"));
+        QVERIFY(tabTo(buttonNamed(QStringLiteral("Receive Goods"))));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("goodsReceiptDialog"); }, "the goods receipt"));
+        QCOMPARE(focus()->objectName(), QStringLiteral("receiveQuantity"));
+        shot(QStringLiteral("06_goods_receipt"));
+        saveKey();
+        QVERIFY(waitFor([] { return !modal("goodsReceiptDialog"); }, "the goods received"));
+        // The receipt's bill opens: five lamps at 400 with 18 % GST.
+        QVERIFY(waitFor(
+            [&] {
+                return route() == QStringLiteral("/purchase-invoices/detail") &&
+                       texts().contains(QStringLiteral("₹2,360.00"));
+            },
+            "the receipt's bill of 2,360"));
+        shot(QStringLiteral("07_receipt_bill"));
+        // Leaving the bill, the order's sheet comes back, refreshed.
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor(
+            [&] {
+                return route() == QStringLiteral("/purchase-orders") &&
+                       modal("purchaseOrderDetail");
+            },
+            "the order again"));
+        QVERIFY(waitFor([] { return tabTo(buttonNamed(QStringLiteral("Purchase Return")), 30); },
+                        "the return offered"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("purchaseReturnDialog"); }, "the purchase return"));
+        QCOMPARE(focus()->objectName(), QStringLiteral("returnQuantity"));
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("2"));
+        shot(QStringLiteral("08_purchase_return"));
+        saveKey();
+        QVERIFY(waitFor([] { return !modal("purchaseReturnDialog"); }, "the return saved"));
+        // Five received and two sent back: the debit note is 2 × 400 + 18 %.
+        const QJsonArray notes =
+            m_server->get(QStringLiteral("/purchase.php?action=debit_notes"), m_shop.token)
+                .json.value(QStringLiteral("data"))
+                .toArray();
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first().toObject().value(QStringLiteral("amount")).toDouble(), 944.0);
+        shot(QStringLiteral("09_order_after_return"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([] { return !modal("purchaseOrderDetail"); }, "the order closed"));
+    }
+
+    // INV-0002 is open, UNPAID; a receipt of 1,750 with 20 TDS deducted is
+    // allocated across both invoices; back on INV-0002 it reads PAID.
+    void receivesAPaymentAcrossTwoInvoicesWithTds() {
+        key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/invoices") && rows() == 2; },
+                        "the two invoices"));
+        key(Qt::Key_F, Qt::ControlModifier);
+        key(Qt::Key_Down);
+        QVERIFY(waitFor([] { return qobject_cast<QAbstractItemView*>(focus()); }, "the rows"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [&] {
+                return route() == QStringLiteral("/invoices/detail") &&
+                       texts().contains(QStringLiteral("UNPAID"));
+            },
+            "INV-0002 unpaid"));
+        QVERIFY(texts().contains(QStringLiteral("Invoice #INV-0002")));
+        shot(QStringLiteral("10_invoice_unpaid"));
+
+        key(Qt::Key_5, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/payment-in"); }, "payments in"));
+        QVERIFY(tabToName(QStringLiteral("addButton")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "amountField"; },
+                        "the receipt form"));
+        type(QStringLiteral("1750"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus()->objectName(), QStringLiteral("tdsSection"));
+        key(Qt::Key_Down);  // 194C
+        key(Qt::Key_Tab);
+        QCOMPARE(focus()->objectName(), QStringLiteral("tdsAmountField"));
+        type(QStringLiteral("20"));
+        QVERIFY(tabToName(QStringLiteral("partyField")));
+        type(QStringLiteral("Asha"));
+        QVERIFY(waitFor([&] { return page()->findChild<QWidget*>("partyResults")->isVisible(); },
+                        "the party found"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QCOMPARE(focus()->objectName(), QStringLiteral("partyField"));
+        QVERIFY(waitFor([&] { return page()->findChildren<QWidget*>("invoiceRow").size() == 2; },
+                        "the open invoices"));
+        // Both invoices picked by keys: Tab reaches the rows after the party.
+        for (int picked = 0; picked < 2; ++picked) {
+            QVERIFY(tabToName(QStringLiteral("invoiceCheck")));
+            key(Qt::Key_Space);
+            key(Qt::Key_Tab);
+        }
+        QVERIFY(waitFor(
+            [&] {
+                return labelIn(page(), "tdsSummary") ==
+                           QStringLiteral(
+                               "Received ₹1,750.00 + TDS ₹20.00 = ₹1,770.00 settled "
+                               "against invoices") &&
+                       texts().count(QStringLiteral("Full payment")) == 2;
+            },
+            "1,770 settled in full on both"));
+        shot(QStringLiteral("11_receipt"));
+        saveKey();
+        QVERIFY(
+            waitFor([&] { return route() == QStringLiteral("/payment-in"); }, "the receipt saved"));
+        QVERIFY(waitFor([&] { return texts().contains(QStringLiteral("₹1,750.00")); },
+                        "the receipt in the list"));
+
+        // Back on the invoice: it reads what the server holds now.
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor(
+            [&] {
+                return route() == QStringLiteral("/invoices/detail") &&
+                       texts().contains(QStringLiteral("PAID"));
+            },
+            "INV-0002 paid"));
+        shot(QStringLiteral("12_invoice_paid"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/invoices"); }, "the invoices"));
+    }
+
+    // December's rent, 1,500, by journal: Ctrl+Shift+J, the new-entry button,
+    // then every line reached with Tab.
+    void postsAJournalEntry() {
+        key(Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(
+            waitFor([&] { return route() == QStringLiteral("/journal-entries"); }, "the journal"));
+        QVERIFY(tabToName(QStringLiteral("newJournalEntryButton")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("journalEntryDialog"); }, "the new entry"));
+        QCOMPARE(focus()->objectName(), QStringLiteral("narrationField"));
+        type(QStringLiteral("Rent for December"));
+        const struct {
+            const char* account;
+            const char* type;
+        } lines[] = {{"Rent", "Debit"}, {"Cash", "Credit"}};
+        for (const auto& line : lines) {
+            key(Qt::Key_Tab);
+            QCOMPARE(focus()->objectName(), QStringLiteral("lineAccountBox"));
+            type(QString::fromLatin1(line.account));
+            key(Qt::Key_Tab);
+            QCOMPARE(focus()->objectName(), QStringLiteral("lineTypeBox"));
+            QCOMPARE(qobject_cast<QComboBox*>(focus())->currentText(),
+                     QString::fromLatin1(line.type));
+            key(Qt::Key_Tab);
+            QCOMPARE(focus()->objectName(), QStringLiteral("lineAmountField"));
+            type(QStringLiteral("1500"));
+        }
+        QVERIFY(waitFor(
+            [] {
+                return labelIn(modal("journalEntryDialog"), "debitTotal") ==
+                           QStringLiteral("Debit: ₹1,500.00") &&
+                       labelIn(modal("journalEntryDialog"), "creditTotal") ==
+                           QStringLiteral("Credit: ₹1,500.00");
+            },
+            "the entry balanced"));
+        shot(QStringLiteral("13_journal_entry"));
+        saveKey();
+        QVERIFY(waitFor([] { return !modal("journalEntryDialog"); }, "the entry saved"));
+        QVERIFY(waitFor(
+            [&] {
+                return barText().startsWith(QStringLiteral("Journal entry saved: ")) && rows() == 1;
+            },
+            "the entry in the journal"));
+        shot(QStringLiteral("14_journal"));
+    }
+
+    // A cheque received from Asha Traders: Ctrl+Shift+K, the add button, the
+    // form's fields, Ctrl+S.
+    void recordsACheque() {
+        key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/cheques"); }, "the cheques"));
+        QVERIFY(tabToName(QStringLiteral("addChequeButton")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "amountField"; },
+                        "the cheque form"));
+        type(QStringLiteral("2500"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus()->objectName(), QStringLiteral("partyField"));
+        type(QStringLiteral("Asha"));
+        QVERIFY(
+            waitFor([&] { return page()->findChild<QWidget*>("partySuggestions")->isVisible(); },
+                    "the cheque's party found"));
+        key(Qt::Key_Down);
+        key(Qt::Key_Return);
+        QCOMPARE(focus()->objectName(), QStringLiteral("partyField"));
+        QCOMPARE(qobject_cast<QLineEdit*>(focus())->text(), QStringLiteral("Asha Traders"));
+        key(Qt::Key_Tab);
+        QCOMPARE(focus()->objectName(), QStringLiteral("chequeNoField"));
+        type(QStringLiteral("123456"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("HDFC Bank"));
+        shot(QStringLiteral("15_cheque_form"));
+        saveKey();
+        QVERIFY(waitFor(
+            [&] {
+                return route() == QStringLiteral("/cheques") &&
+                       texts().contains(QStringLiteral("Total: ₹2,500")) &&
+                       texts().contains(QStringLiteral("Asha Traders"));
+            },
+            "the cheque in its register"));
+        shot(QStringLiteral("16_cheques"));
+    }
+
+    // Ctrl+7, then every tile of the reports hub by the arrows: each opens
+    // its report, which loads without an error, and Escape comes back to the
+    // tile it left; the sales summary and the profit and loss read what the
+    // day's documents add up to by hand.
+    void opensEveryReportOfTheHub() {
+        key(Qt::Key_7, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/reports"); }, "the reports hub"));
+        const auto tile = [](QWidget* w) {
+            return w && w->objectName().startsWith(QStringLiteral("tile:")) &&
+                   !w->property("route").toString().isEmpty();
+        };
+        QVERIFY(tabTo(tile));
+        const QHash<QString, QStringList> figures{
+            {QStringLiteral("Sales Summary"),
+             {QStringLiteral("₹1,770.00"), QStringLiteral("₹135.00"), QStringLiteral("₹0.00")}},
+            // Sales 1,500 net of tax; purchases 4,000 + 2,000 less 800 sent
+            // back; the rent of 1,500.
+            {QStringLiteral("Profit & Loss"),
+             {QStringLiteral("₹1,500.00"), QStringLiteral("₹5,200.00"),
+              QStringLiteral("-₹3,700.00"), QStringLiteral("-₹5,200.00")}},
+        };
+        QStringList opened;
+        QWidget* at = focus();
+        for (int i = 0; i < 40; ++i) {
+            const QString title = at->objectName().mid(QStringLiteral("tile:").size());
+            const QString target = at->property("route").toString();
+            key(Qt::Key_Return);
+            QVERIFY2(waitFor([&] { return route() == target; }, "a report"), qPrintable(title));
+            QVERIFY2(waitFor([&] { return !errorShown(); }, "the report without an error"),
+                     qPrintable(title));
+            // The figures a person checks by hand: two invoices of 1,180 and
+            // 590 (1,500 before 18 % GST), both paid.
+            for (const QString& figure : figures.value(title))
+                QVERIFY2(waitFor([&] { return texts().contains(figure); }, "a report's figure"),
+                         qPrintable(title + QStringLiteral(": ") + figure));
+            opened << title;
+            shot(QStringLiteral("17_report_%1").arg(opened.size(), 2, 10, QLatin1Char('0')));
+            key(Qt::Key_Escape);
+            QVERIFY2(waitFor([&] { return route() == QStringLiteral("/reports") && focus() == at; },
+                             "back on the tile"),
+                     qPrintable(title));
+            // The next tile: right along the row, else down and back to its start.
+            key(Qt::Key_Right);
+            if (focus() == at) {
+                key(Qt::Key_Down);
+                if (focus() == at)
+                    break;  // the last tile
+                for (QWidget* before = nullptr; before != focus();) {
+                    before = focus();
+                    key(Qt::Key_Left);
+                }
+            }
+            if (!tile(focus()))
+                break;
+            at = focus();
+        }
+        QVERIFY2(opened.size() == 27, qPrintable(opened.join(QStringLiteral(", "))));
+        QCOMPARE(opened.first(), QStringLiteral("Day Book"));
+        QCOMPARE(opened.last(), QStringLiteral("Party-wise Item Rates"));
+    }
+
+    // Ctrl+9, the month's GSTR-1 file: in a profile without a Documents
+    // folder the save dialog proposes an absolute path in a folder that is
+    // there, and Enter saves the file.
+    void exportsTheGstr1File() {
+        QTemporaryDir profile;
+        AppFolders::setRootForTesting(profile.path());
+        const auto restore = qScopeGuard([this] { AppFolders::setRootForTesting(m_env->dir()); });
+        key(Qt::Key_9, Qt::ControlModifier);
+        QVERIFY(
+            waitFor([&] { return route() == QStringLiteral("/gst-reports"); }, "the GST reports"));
+        QVERIFY(tabToName(QStringLiteral("gstr1JsonButton")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("gstr1WarningsDialog") || saveDialog(); },
+                        "the export going"));
+        if (modal("gstr1WarningsDialog"))
+            key(Qt::Key_Return);  // "Export anyway", the dialog's default
+        QVERIFY(waitFor([] { return saveDialog(); }, "the save dialog"));
+        const QString proposed = saveDialog()->selectedFiles().value(0);
+        QVERIFY2(QDir::isAbsolutePath(proposed), qPrintable(proposed));
+        QVERIFY2(QFileInfo(proposed).absoluteDir().exists(), qPrintable(proposed));
+        shot(QStringLiteral("18_gstr1_save"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return !saveDialog(); }, "the file saved"));
+        QVERIFY(waitFor([&] { return barText().startsWith(QStringLiteral("Saved ")); },
+                        "the saved message"));
+        QFile file(barText().mid(QStringLiteral("Saved ").size()));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+        QVERIFY2(json.contains(QStringLiteral("fp")), qPrintable(file.fileName()));
+        shot(QStringLiteral("19_gstr1_saved"));
+    }
+
+    // Settings by keys: Alt+3 to the business section, Down to "Close
+    // Financial Year", another date, today typed, and the question that says
+    // what it locks answered.
+    void closesTheBooksUpToToday() {
+        key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
+        key(Qt::Key_3, Qt::AltModifier);
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "row:businessProfile"; },
+                        "the business section"));
+        for (int i = 0; i < 10 && focus()->objectName() != QLatin1String("row:closeYear"); ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(focus()->objectName(), QStringLiteral("row:closeYear"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("closeYearDialog"); }, "the close-year choice"));
+        for (int i = 0; i < 5 && focus()->objectName() != QLatin1String("customDate"); ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(focus()->objectName(), QStringLiteral("customDate"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("closeDatePicker"); }, "the date picker"));
+        const QDate today = QDate::currentDate();
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(today.toString(QStringLiteral("dd/MM/yyyy")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("confirmDialog"); }, "the question"));
+        const QString shown = today.toString(QStringLiteral("dd-MM-yyyy"));
+        QCOMPARE(labelIn(modal("confirmDialog"), "confirmTitle"),
+                 QStringLiteral("Close the books up to %1?").arg(shown));
+        QVERIFY(labelIn(modal("confirmDialog"), "confirmText")
+                    .startsWith(QStringLiteral("Nothing dated on or before %1").arg(shown)));
+        shot(QStringLiteral("20_close_books_question"));
+        QVERIFY(tabToName(QStringLiteral("confirmButton")));
+        key(Qt::Key_Return);
+        QVERIFY(
+            waitFor([&] { return texts().contains(QStringLiteral("Books closed up to ") + shown); },
+                    "the books closed up to today"));
+        shot(QStringLiteral("21_books_closed"));
+    }
+
+    // A staff member added by keys; signed in as them, the dashboard shows no
+    // profit, cash or dues, and a key to the reports says why it does nothing.
+    void addsAStaffMemberAndSignsInAsThem() {
+        key(Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings/users"); }, "the users"));
+        QVERIFY(tabToName(QStringLiteral("addButton")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("addUserDialog"); }, "the new user"));
+        QCOMPARE(focus()->objectName(), QStringLiteral("nameField"));
+        type(QStringLiteral("Ravi"));
+        key(Qt::Key_Tab);
+        type(QStringLiteral("ravi@walk.in"));
+        key(Qt::Key_Tab);
+        type(kPassword);
+        key(Qt::Key_Tab);
+        QCOMPARE(focus()->objectName(), QStringLiteral("roleBox"));
+        type(QStringLiteral("Staff"));
+        QCOMPARE(qobject_cast<QComboBox*>(focus())->currentData().toString(),
+                 QStringLiteral("staff"));
+        shot(QStringLiteral("22_add_user"));
+        saveKey();
+        QVERIFY(waitFor([] { return !modal("addUserDialog"); }, "the user added"));
+        QVERIFY(waitFor([&] { return texts().contains(QStringLiteral("ravi@walk.in")); },
+                        "the user listed"));
+
+        // Signing out through the side menu: Ctrl+M, Down to Logout, Enter,
+        // then the question's Logout.
+        key(Qt::Key_M, Qt::ControlModifier);
+        for (int i = 0; i < 80 && focus()->objectName() != QLatin1String("logoutItem"); ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(focus()->objectName(), QStringLiteral("logoutItem"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("confirmDialog"); }, "the logout question"));
+        QVERIFY(tabToName(QStringLiteral("confirmButton")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [&] {
+                return page() && page()->inherits("LoginScreen") &&
+                       qobject_cast<QLineEdit*>(focus());
+            },
+            "signed out"));
+        type(QStringLiteral("ravi@walk.in"));
+        key(Qt::Key_Return);
+        type(kPassword);
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [&] {
+                return page() && page()->inherits("DashboardScreen") &&
+                       texts().contains(QStringLiteral("Sales"));
+            },
+            "the staff dashboard"));
+        const QStringList shown = texts();
+        for (const char* books :
+             {"Net Profit", "Cash in Hand", "Bank Balance", "To Receive", "To Pay", "Today Profit"})
+            QVERIFY2(!shown.contains(QString::fromLatin1(books)), books);
+        shot(QStringLiteral("23_staff_dashboard"));
+        key(Qt::Key_7, Qt::ControlModifier);
+        QVERIFY(waitFor(
+            [&] {
+                return barText().startsWith(
+                    QStringLiteral("Your role (Staff) cannot open Reports."));
+            },
+            "the refusal in words"));
+        QVERIFY(page()->inherits("DashboardScreen"));
+        shot(QStringLiteral("24_staff_refused"));
+    }
+
+    void noMouseWasUsed() { QCOMPARE(m_mouse.presses, 0); }
+};
+
+QTEST_MAIN(KeyboardWalk)
+
+}  // namespace test_keyboard_walk
+
+#include "test_keyboard_walk.moc"

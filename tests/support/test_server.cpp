@@ -185,11 +185,14 @@ qint64 TestServer::addParty(const QString& token, const QString& type, const QSt
 
 qint64 TestServer::addProduct(const QString& token, const QString& name, int salePrice,
                               int openingStock) const {
-    const HttpResult r = post(QStringLiteral("/inventory.php?action=add"),
-                              {{"name", name},
-                               {"sale_price", QString::number(salePrice)},
-                               {"opening_stock", QString::number(openingStock)}},
-                              token);
+    return addProduct(token, {{"name", name},
+                              {"sale_price", QString::number(salePrice)},
+                              {"opening_stock", QString::number(openingStock)}});
+}
+
+qint64 TestServer::addProduct(const QString& token, const QJsonObject& fields) const {
+    const QString name = fields.value(QStringLiteral("name")).toString();
+    const HttpResult r = post(QStringLiteral("/inventory.php?action=add"), fields, token);
     if (r.status != 200)
         qWarning() << "adding the product" << name << "was refused:" << r.status << r.body;
     const QJsonArray products =

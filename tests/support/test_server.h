@@ -76,6 +76,8 @@ public:
                     int opening = 0) const;
     qint64 addProduct(const QString& token, const QString& name, int salePrice,
                       int openingStock) const;
+    // The same with every field of the add request given ("name" among them).
+    qint64 addProduct(const QString& token, const QJsonObject& fields) const;
 
     srv::VeltronaServer& server();
 

@@ -287,26 +287,13 @@ private slots:
                                                QStringLiteral("Asha Traders"));
         m_server->addParty(m_shop.token, QStringLiteral("vendor"),
                            QStringLiteral("Mehta Suppliers"));
-        QCOMPARE(m_server
-                     ->post(QStringLiteral("/inventory.php?action=add"),
-                            {{"name", "Lamp"},
-                             {"unit", "Pcs"},
-                             {"sale_price", "500"},
-                             {"purchase_price", "400"},
-                             {"gst_rate", "18"},
-                             {"opening_stock", "50"}},
-                            m_shop.token)
-                     .status,
-                 200);
-        const qint64 lamp =
-            m_server
-                ->get(QStringLiteral("/inventory.php?action=products&page=1&limit=5"), m_shop.token)
-                .json.value(QStringLiteral("data"))
-                .toArray()
-                .first()
-                .toObject()
-                .value(QStringLiteral("id"))
-                .toInteger();
+        const qint64 lamp = m_server->addProduct(m_shop.token, {{"name", "Lamp"},
+                                                                {"unit", "Pcs"},
+                                                                {"sale_price", "500"},
+                                                                {"purchase_price", "400"},
+                                                                {"gst_rate", "18"},
+                                                                {"opening_stock", "50"}});
+        QVERIFY(lamp > 0);
         // Two invoices on credit: INV-0001 for two lamps (1,180) and
         // INV-0002 for one (590).
         for (const char* quantity : {"2", "1"}) {
@@ -388,6 +375,9 @@ private slots:
         type(QStringLiteral("Mehta"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return !QApplication::activeModalWidget(); }, "the vendor chosen"));
+        // The keyboard stays where the vendor was picked.
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "customerSelector"; },
+                        "the keyboard on the vendor"));
         QVERIFY(tabTo([](QWidget* w) {
             return w->property("line").isValid() && qobject_cast<QAbstractButton*>(w);
         }));

@@ -671,11 +671,11 @@ private slots:
         const QHash<QString, QStringList> figures{
             {QStringLiteral("Sales Summary"),
              {QStringLiteral("₹1,770.00"), QStringLiteral("₹135.00"), QStringLiteral("₹0.00")}},
-            // Sales 1,500 net of tax; purchases 4,000 + 2,000 less 800 sent
-            // back; the rent of 1,500.
+            // Sales 1,500 net of tax; the three lamps sold cost 400 each;
+            // the rent of 1,500.
             {QStringLiteral("Profit & Loss"),
-             {QStringLiteral("₹1,500.00"), QStringLiteral("₹5,200.00"),
-              QStringLiteral("-₹3,700.00"), QStringLiteral("-₹5,200.00")}},
+             {QStringLiteral("₹1,500.00"), QStringLiteral("₹1,200.00"), QStringLiteral("₹300.00"),
+              QStringLiteral("-₹1,200.00")}},
         };
         QStringList opened;
         QWidget* at = focus();

@@ -4,9 +4,15 @@
 // Goal: at least 40 MB/s, and a peak memory that grows with the bytes, the
 // decoded text and the records only: peak_growth_kb less text_kb (the text
 // and its parse) stays a small multiple of records_kb at either size.
+//
+// BM_ManyAttributes: one party with as many attributes as an element may
+// carry, and with 2,000,000 (a 35 MB file, refused). Goal: 2,000,000 read or
+// refused in under 5 s.
 
 #include "core/services/tally_xml.h"
+#include "core/utils/app_error.h"
 #include "support/program_pages.h"
+#include "support/tally_export_sample.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -114,7 +120,29 @@ void BM_ReadTallyExport(benchmark::State& state) {
     state.counters["page_faults"] = double(faults);
 }
 
+void BM_ManyAttributes(benchmark::State& state) {
+    const QByteArray file = test::tallyLedgerWithAttributes(state.range(0));
+    bool refused = false;
+    for (auto _ : state) {
+        try {
+            const tally_xml::Records r = tally_xml::readFile(file);
+            benchmark::DoNotOptimize(r);
+        } catch (const AppError&) {
+            refused = true;
+        }
+    }
+    state.counters["file_mb"] = double(file.size()) / (1024 * 1024);
+    state.counters["refused"] = refused ? 1 : 0;
+}
+
 void registerBenchmarks() {
+    // The most an element may carry with its name, and far past that.
+    benchmark::RegisterBenchmark("BM_ManyAttributes", BM_ManyAttributes)
+        ->Arg(tally_xml::kMaxAttributes - 1)
+        ->Arg(2'000'000)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("BM_ReadTallyExport", BM_ReadTallyExport)
         ->Arg(10)
         ->Arg(100)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace test {
@@ -62,6 +63,18 @@ inline QString tallyExportSample() {
  </REQUESTDATA></IMPORTDATA></BODY>
 </ENVELOPE>
 )XML");
+}
+
+// An export whose one party carries `count` attributes besides its name
+// (A0="0", A1="1", …); with `repeatFirst` the last one is A0 again.
+inline QByteArray tallyLedgerWithAttributes(qsizetype count, bool repeatFirst = false) {
+    QByteArray out = "<ENVELOPE><TALLYMESSAGE><LEDGER NAME=\"Wide\"";
+    out.reserve(count * 18 + 128);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(repeatFirst && i == count - 1 ? 0 : i);
+        out += " A" + n + "=\"" + n + "\"";
+    }
+    return out + "><PARENT>Sundry Debtors</PARENT></LEDGER></TALLYMESSAGE></ENVELOPE>";
 }
 
 }  // namespace test

@@ -1,11 +1,12 @@
 // Reading Tally's XML: one table of fixture snippets → the records the readers
 // give, the cleaning rules, decoding of the file's bytes, and documents that
-// must fail (malformed, a DOCTYPE, deep nesting) or read after cleaning
-// (forbidden character references).
+// must fail (malformed, a DOCTYPE, deep nesting, an attribute given twice or
+// too many of them) or read after cleaning (forbidden character references).
 
 #include "core/services/tally_service.h"
 #include "core/services/tally_xml.h"
 #include "core/utils/app_error.h"
+#include "support/tally_export_sample.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -345,6 +346,26 @@ private slots:
         QTest::newRow("raw control character") << QStringLiteral("<a>\x04</a>") << "";
         QTest::newRow("deep nesting")
             << QString(QStringLiteral("<a>")).repeated(tally_xml::kMaxDepth + 1) << "deeply";
+        QTest::newRow("an attribute twice among few")
+            << QStringLiteral("<a x=\"1\" y=\"2\" x=\"3\"/>") << "twice";
+        QTest::newRow("an attribute twice among many")
+            << QString::fromLatin1(
+                   test::tallyLedgerWithAttributes(tally_xml::kMaxAttributes - 1, true))
+            << "twice";
+        // Two million attributes (35 MB): refused once the bound is passed, not
+        // compared pair by pair.
+        QTest::newRow("two million attributes")
+            << QString::fromLatin1(test::tallyLedgerWithAttributes(2'000'000))
+            << "too many attributes";
+    }
+
+    // An element at the bound on attributes still reads.
+    void manyAttributesRead() {
+        const QList<TallyPartyRecord> r = tally_xml::ledgers(
+            QString::fromLatin1(test::tallyLedgerWithAttributes(tally_xml::kMaxAttributes - 1)));
+        QCOMPARE(r.size(), 1);
+        QCOMPARE(r[0].name, QStringLiteral("Wide"));
+        QCOMPARE(r[0].parent, QStringLiteral("Sundry Debtors"));
     }
 
     void badDocumentsFail() {

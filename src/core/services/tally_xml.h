@@ -22,7 +22,8 @@
 //   its reserved group names) are dropped where they stand, in text and in
 //   attribute values, so such exports read; any other malformed text still
 //   fails;
-// - the nesting depth and the size of a file are bounded.
+// - the nesting depth, the attributes of an element and the size of a file
+//   are bounded, and the reading takes time in proportion to the bytes.
 //
 // Failures are AppError with a text for the user. Nothing here touches
 // widgets; the readers run on any thread.
@@ -44,6 +45,9 @@ struct Records {
 constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 // Elements nested deeper than this make a document fail.
 constexpr int kMaxDepth = 200;
+// An element with more attributes than this makes a document fail (Tally
+// writes a few).
+constexpr int kMaxAttributes = 10'000;
 
 // The bytes of a file as text: a UTF-16 byte-order mark (FF FE little-endian,
 // FE FF big-endian; a last odd byte is ignored), else UTF-8, else, when that

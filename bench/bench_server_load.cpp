@@ -25,13 +25,11 @@
 //   VELTRONA_LOAD_PHASE_SECONDS=20 (each slow-body phase; default 20)
 //
 // Linux: every client address is one of 127.0.0.0/8.
+#include "support/http_client.h"
 #include "support/program_pages.h"
 #include "support/server_process.h"
 #include "support/server_seed.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -72,71 +70,14 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// A socket from `from` connecting to the server; the connect may still be
-// under way when `blocking` is false. -1 when it failed at once.
-int connectFrom(const std::string& from, int port, bool blocking) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    inet_pton(AF_INET, from.c_str(), &local.sin_addr);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(quint16(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
-        (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 &&
-         errno != EINPROGRESS)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, const QByteArray& bytes) {
-    qsizetype sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n =
-            ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
-
-// The status of a reply read to the connection's end ("Connection: close");
-// 0 when the connection failed or no reply came within `waitMs`.
-int readStatus(int fd, int waitMs) {
-    QByteArray reply;
-    char buf[16384];
-    for (;;) {
-        pollfd pfd{fd, POLLIN, 0};
-        if (::poll(&pfd, 1, waitMs) <= 0)
-            return 0;
-        const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
-        if (n < 0)
-            return 0;
-        if (n == 0)
-            break;
-        reply.append(buf, n);
-    }
-    return reply.startsWith("HTTP/1.1 ") ? reply.mid(9, 3).toInt() : 0;
-}
-
-QByteArray readRequest() {
-    return "GET /erp/api/parties.php?action=list&type=customer&limit=20 HTTP/1.1\r\n"
-           "Host: 127.0.0.1\r\nConnection: close\r\nAuthorization: Bearer " +
-           seeded->token().toLatin1() + "\r\n\r\n";
-}
-
-// One normal read on a fresh blocking connection: its time and status.
+// One normal read on a fresh connection: its time and status.
 std::pair<double, int> timedRead(int port, const std::string& from) {
     const auto start = Clock::now();
-    const int fd = connectFrom(from, port, true);
-    if (fd < 0)
-        return {msSince(start), 0};
-    const int status = sendAll(fd, readRequest()) ? readStatus(fd, 30000) : 0;
-    ::close(fd);
+    const int status =
+        bench::request(port, "GET",
+                       QStringLiteral("/parties.php?action=list&type=customer&limit=20"),
+                       seeded->token(), {}, from, 30000)
+            .status;
     return {msSince(start), status};
 }
 
@@ -227,7 +168,7 @@ QMap<int, int> slowBodies(int port, int count, int seconds) {
     QMap<int, int> byStatus;
     const auto open = [&](Slow& s, int i) {
         s = Slow{};
-        s.fd = connectFrom(address(2, i % kBurst), port, false);
+        s.fd = bench::connectFrom(address(2, i % kBurst), port, false);
     };
     // The rest of the head, else one byte of the body.
     const auto trickle = [&](Slow& s, bool byteDue) {
@@ -324,23 +265,16 @@ QByteArray importBody() {
 // server's resident memory meanwhile.
 QMap<int, int> imports(int port, qint64 pid, double& peakMb) {
     const QByteArray body = importBody();
-    const QByteArray head =
-        "POST /erp/api/inventory.php?action=import_products HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-        "Connection: close\r\nContent-Type: application/json\r\nAuthorization: Bearer " +
-        seeded->token().toLatin1() + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-        "\r\n\r\n";
     std::vector<int> statuses(kImports);
     std::vector<std::thread> clients;
     std::atomic<int> answered{0};
     for (int i = 0; i < kImports; ++i) {
         clients.emplace_back([&, i] {
-            const int fd = connectFrom(address(4, i), port, true);
-            if (fd >= 0) {
-                sendAll(fd, head);
-                sendAll(fd, body);
-                statuses[size_t(i)] = readStatus(fd, 600000);
-                ::close(fd);
-            }
+            statuses[size_t(i)] =
+                bench::request(port, "POST",
+                               QStringLiteral("/inventory.php?action=import_products"),
+                               seeded->token(), body, address(4, i))
+                    .status;
             ++answered;
         });
     }

@@ -337,16 +337,18 @@ Reply importParties(ActionContext& ctx) {
         for (const QString& text : std::as_const(p.texts))
             params << (text.isEmpty() ? QVariant() : QVariant(text));
         if (found.isEmpty()) {
+            // The opening amount is on the party's usual side: owed to us by
+            // a customer, owed by us to a vendor. A new party starts with its
+            // balance at it, in the one row written (see PartyBalances), so
+            // its opening is posted once.
+            const qint64 opening = p.openingPaise.value_or(0);
             QVariantList values{business, type, p.name};
             for (const QString& text : std::as_const(p.texts)) values << text;
+            values << opening << opening;
             db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, "
-                                      "gstin, address, city, state) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      "gstin, address, city, state, opening_balance_paise, "
+                                      "balance_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        values);
-            // The opening amount is on the party's usual side: owed to us by
-            // a customer, owed by us to a vendor.
-            PartyBalances::move(db, business, db.lastInsertRowId(), p.openingPaise.value_or(0),
-                                PartyBalances::Cause::Opening);
             ++tally.inserted;
         } else {
             const QVariantMap& stored = found.first();

@@ -5,8 +5,9 @@
 // It starts at the opening balance and moves with every document and payment
 // (customer = opening + invoices that ask for payment − receipts − credit
 // notes; vendor = opening + bills − TDS withheld − payments − debit notes −
-// advances). It changes here only, in the transaction of the write that
-// moves it.
+// advances). A party may be created with both at its opening amount in the
+// row that makes it; from then on the balance changes here only, in the
+// transaction of the write that moves it.
 //
 // What customers owe (receivable) and what the business owes vendors
 // (payable) are the sums of the positive balances: a party in credit counts

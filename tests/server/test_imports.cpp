@@ -6,6 +6,7 @@
 #include "core/database/sqlite_db.h"
 #include "http/veltrona_server.h"
 #include "store/server_store.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
@@ -231,6 +232,14 @@ private slots:
                      .value(QStringLiteral("balance"))
                      .toDouble(),
                  0.0);
+        // The openings are in the books as a rebuild would post them.
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const qint64 business =
+            db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ?"),
+                      {QStringLiteral("imp-parties Business")})
+                .toLongLong();
+        QCOMPARE(test::runningFiguresDrift(db, business), QStringList());
     }
 
     void rolesDecideWhoMayImport_data() {

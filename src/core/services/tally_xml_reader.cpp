@@ -12,6 +12,25 @@ namespace tally_xml::detail {
 
 namespace {
 
+// The digits of a character reference ("&#" and, for hex, "x" read): past
+// them, with their code point in `value` (held at 0x110000 when larger).
+const char* referenceDigits(const char* p, const char* end, bool hex, char32_t& value) {
+    for (; p < end; ++p) {
+        const char c = *p;
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(digit), 0x110000);
+    }
+    return p;
+}
+
 // Byte classes of the reader.
 enum : unsigned char {
     NameStart = 1,  // may begin a name
@@ -199,19 +218,7 @@ private:
                 ++m_p;
             const char* digits = m_p;
             char32_t value = 0;
-            for (; m_p < m_end; ++m_p) {
-                const char c = *m_p;
-                int digit = -1;
-                if (c >= '0' && c <= '9')
-                    digit = c - '0';
-                else if (hex && c >= 'a' && c <= 'f')
-                    digit = c - 'a' + 10;
-                else if (hex && c >= 'A' && c <= 'F')
-                    digit = c - 'A' + 10;
-                if (digit < 0)
-                    break;
-                value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(digit), 0x110000);
-            }
+            m_p = referenceDigits(m_p, m_end, hex, value);
             if (m_p == digits || m_p >= m_end || *m_p != ';') {
                 m_p = start;
                 fail("an invalid character reference");
@@ -587,20 +594,7 @@ void removeForbiddenReferences(QByteArray& text) {
             ++j;
         const qsizetype digits = j;
         char32_t value = 0;
-        while (j < n) {
-            const char c = d[j];
-            int digit = -1;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            if (digit < 0)
-                break;
-            value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(digit), 0x110000);
-            ++j;
-        }
+        j = referenceDigits(d + j, d + n, hex, value) - d;
         if (j > digits && j < n && d[j] == ';' && forbiddenCodePoint(value)) {
             i = j + 1;  // the reference is dropped
             continue;

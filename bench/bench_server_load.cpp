@@ -22,7 +22,7 @@
 //
 //   build/bench/bench_server_load
 //   VELTRONA_SERVER=/path/to/other/veltrona-server build/bench/bench_server_load
-//   VELTRONA_LOAD_PHASE_SECONDS=20 (each slow-body phase; default 20)
+//   VELTRONA_LOAD_PHASE_SECONDS=20 (each slow-body phase; default 20; 0 skips them)
 //
 // Linux: every client address is one of 127.0.0.0/8.
 #include "support/http_client.h"
@@ -289,9 +289,9 @@ QMap<int, int> imports(int port, qint64 pid, double& peakMb) {
 }
 
 void BM_Load(benchmark::State& state) {
-    const int phaseSeconds = qEnvironmentVariableIntValue("VELTRONA_LOAD_PHASE_SECONDS") > 0
-                                 ? qEnvironmentVariableIntValue("VELTRONA_LOAD_PHASE_SECONDS")
-                                 : 20;
+    bool set = false;
+    const int chosen = qEnvironmentVariableIntValue("VELTRONA_LOAD_PHASE_SECONDS", &set);
+    const int phaseSeconds = set ? std::max(0, chosen) : 20;
     for (auto _ : state) {
         bench::ServerProcess server(seeded->dbPath());
         if (server.port() == 0) {
@@ -314,6 +314,8 @@ void BM_Load(benchmark::State& state) {
                          qPrintable(load));
         };
         for (const int count : {64, 500}) {
+            if (phaseSeconds == 0)
+                break;
             const QMap<int, int> replies = slowBodies(port, count, phaseSeconds);
             report(count == 64 ? "slow bodies 64" : "slow bodies 500",
                    QStringLiteral("replies %1").arg(countsText(replies)));

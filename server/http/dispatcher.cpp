@@ -372,10 +372,15 @@ Caller Dispatcher::authenticate(SqliteDb& db, const IncomingRequest& request, co
     if (!session)
         throw ApiError(401, texts::unauthorized());
     if (Accounts::needsTouch(*session, now)) {
+        // From a read the touch never waits for the write lock: it holds a
+        // read connection, and many requests due a touch at once while
+        // writes run would hold every one. Skipped, it is made by a later
+        // request; a token lives for weeks unused.
         if (touch == Touch::OnThisConnection)
             Accounts::touchToken(db, session->tokenId, now);
         else if (touch == Touch::OnWriteConnection)
-            m_store.locked([&](SqliteDb& w) { Accounts::touchToken(w, session->tokenId, now); });
+            m_store.lockedIfFree(
+                [&](SqliteDb& w) { Accounts::touchToken(w, session->tokenId, now); });
     }
     Caller caller{session->userId, session->businessId, session->tokenId, Role::staff};
     if (caller.businessId > 0) {

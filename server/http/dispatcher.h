@@ -66,7 +66,9 @@ public:
     static QString moduleOf(const QString& path, const QString& basePath);
 
 private:
-    // Where authenticate records a token's use when it is due.
+    // Where authenticate records a token's use when it is due: on the
+    // locked write connection it runs on, on the write connection when it is
+    // free at once (from a read), or not at all.
     enum class Touch { OnThisConnection, OnWriteConnection, Never };
 
     Reply route(const IncomingRequest& request);

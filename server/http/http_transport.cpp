@@ -748,9 +748,6 @@ void HttpTransport::serve(std::shared_ptr<Connection> connection) {
         // still bounds reading it.
         stream.setDeadline(Clock::now() + m_limits.head);
         ConnectionState state;
-        state.bodyRead = [&c] {
-            c.leaveBodyPlace();
-        };
         t_connection = &state;
         bool connectionClosed = false;
         const bool ok = process_request(

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,9 +22,6 @@ struct ConnectionState {
     // Set by the transport when the body stopped coming: it missed its
     // deadline or fell below the minimum rate.
     bool bodyTooSlow = false;
-    // Called by the handler once it has read the whole body: the connection
-    // no longer counts among those reading a body.
-    std::function<void()> bodyRead;
 };
 
 // The state of the connection whose request runs on this thread; null outside
@@ -49,10 +45,12 @@ std::string canonicalAddress(std::string_view address);
 // proxy, which carries everybody's requests, is never capped): more are
 // answered 429 and closed.
 //
-// A body is read on a worker, so bodies are rationed: a request whose head
-// declares one runs only when it gets one of `bodyReaders` places (at most
-// `bodyReadersPerAddress` of them per address, the trusted proxy excepted),
-// kept until its body has been read. Until a place comes free it waits in
+// A body is read, parsed and acted on on a worker, so bodies are rationed: a
+// request whose head declares one runs only when it gets one of
+// `bodyReaders` places (at most `bodyReadersPerAddress` of them per address,
+// the trusted proxy excepted), kept until it is answered, so requests with
+// bodies (trickling in, waiting for room to parse, importing) never hold
+// more workers than that. Until a place comes free a request waits in
 // the waiting room, unread and holding no worker, for up to `head`; then it
 // is answered 503. A body must arrive within `body` after its head and, after
 // its first `bodyGrace`, at `minBodyRate` bytes a second on average at

@@ -26,11 +26,12 @@ struct ServerConfig {
     // else it is answered 408 and the connection closed.
     int bodyGraceSeconds = 5;
     int minBodyBytesPerSecond = 4096;
-    // Bodies are read on workers, so at most maxBodyReaders connections read
-    // one at once (0: no bound), at most maxBodyReadersPerAddress of them from
-    // one client address (the trusted proxy excepted); others wait for their
-    // turn without a worker, up to requestHeadSeconds, then get 503. Below
-    // the worker count, so bodies that trickle in cannot take every worker.
+    // Requests with a body are read and answered on workers, so at most
+    // maxBodyReaders of them run at once (0: no bound), at most
+    // maxBodyReadersPerAddress from one client address (the trusted proxy
+    // excepted); others wait for their turn without a worker, up to
+    // requestHeadSeconds, then get 503. Below the worker count, so bodies that
+    // trickle in, or wait for room to be parsed, cannot take every worker.
     int maxBodyReaders = 32;
     int maxBodyReadersPerAddress = 8;
     // Connections that may wait to be accepted: a burst of new clients is

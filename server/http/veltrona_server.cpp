@@ -311,8 +311,6 @@ int VeltronaServer::start() {
             if (!ok)
                 throw ApiError(400, QStringLiteral("The request body could not be read."));
             bodyRead = true;
-            if (connection && connection->bodyRead)
-                connection->bodyRead();
             lease.release(qint64(held) - body.size());
             return body;
         };

@@ -10,6 +10,14 @@ void WriteTurns::lock() {
     m_turn.wait(guard, [&] { return m_serving == ticket; });
 }
 
+bool WriteTurns::try_lock() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_next != m_serving)
+        return false;
+    ++m_next;
+    return true;
+}
+
 void WriteTurns::unlock() {
     {
         std::lock_guard<std::mutex> guard(m_mutex);

@@ -16,6 +16,8 @@ namespace srv {
 class WriteTurns {
 public:
     void lock();
+    // Takes the lock only when nobody holds it or waits for it.
+    bool try_lock();
     void unlock();
     // How many times the lock has been asked for so far (for tests that
     // line writers up behind a lock they hold).
@@ -46,6 +48,18 @@ public:
     auto locked(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
         std::lock_guard<WriteTurns> guard(m_turns);
         return fn(m_db);
+    }
+
+    // Runs fn(SqliteDb&) on the write connection when the lock is free at
+    // once, and answers whether it ran; for work that may be skipped when
+    // writes are busy.
+    template <typename Fn>
+    bool lockedIfFree(Fn&& fn) {
+        std::unique_lock<WriteTurns> guard(m_turns, std::try_to_lock);
+        if (!guard.owns_lock())
+            return false;
+        fn(m_db);
+        return true;
     }
 
     // Runs fn(SqliteDb&) on a read-only connection inside one read

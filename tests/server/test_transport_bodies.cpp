@@ -17,7 +17,10 @@
 #include <QtTest>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using test::bearer;
 using test::bodyOf;
@@ -164,6 +167,39 @@ private slots:
         QCOMPARE(customers(server, token),
                  (QStringList{QStringLiteral("First"), QStringLiteral("Other"),
                               QStringLiteral("Second")}));
+    }
+
+    // A place is held until the request is answered, so requests that wait
+    // for room to parse their bodies hold no more workers than there are
+    // places: with the write lock held, one body waits for it and holds the
+    // parse budget, the next waits for the budget, two more wait for a place,
+    // and a read still finds a worker. Let go, all four are stored.
+    void requestsWaitingForRoomHoldOnlyTheirPlaces() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.workerThreads = 3;
+            c.maxBodyReaders = 2;
+            c.parseBudgetBytes = 256 * 1024;
+            c.parseWaitMilliseconds = 120000;
+            c.requestHeadSeconds = 600;
+        });
+        const QString token = server.registerAndLogin(
+            QStringLiteral("Jai"), QStringLiteral("jai@example.in"), QStringLiteral("secret1"));
+        std::vector<std::unique_ptr<RawConnection>> writes;
+        {
+            std::unique_lock held(server.server().store().mutex());
+            for (int i = 0; i < 4; ++i) {
+                const QByteArray body = partyBody(QStringLiteral("Large %1").arg(i), 150 * 1024);
+                writes.push_back(std::make_unique<RawConnection>(server.port()));
+                writes.back()->send(addPartyHead(token, body.size()) + body);
+                if (i == 0)
+                    QVERIFY(QTest::qWaitFor(
+                        [&] { return server.server().bodyBytesHeld() >= 150 * 1024; }, 30000));
+            }
+            QTest::qWait(500);
+            QCOMPARE(server.get(kCustomers, token).status, 200);
+        }
+        for (auto& w : writes) QCOMPARE(statusOf(w->readReply()), 200);
+        QCOMPARE(customers(server, token).size(), 4);
     }
 
     // With the only place taken, a body that waits longer than a head may

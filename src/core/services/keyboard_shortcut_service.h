@@ -24,7 +24,8 @@ class QObject;
 // without Shift, then Ctrl with Shift, match the table; F1 opens the help
 // with any modifiers. Only Ctrl and Shift are looked at (Alt or the Windows
 // key held as well change nothing). Screens open only for a signed-in user
-// whose role may see them in the side menu.
+// whose role may see them in the side menu; for another role the key says
+// so in a message instead of doing nothing.
 class KeyboardShortcutService {
 public:
     enum class Action { Go, Push, QuickCreate, Save, SaveAndNew, Help, None, Sync, SideMenu };

@@ -318,6 +318,12 @@ QList<DialogCase> cases() {
                                          QDate(2026, 12, 16), {}, p);
          },
          Kind::Picker},
+        {"invoice date range",
+         [](QWidget* p) {
+             return new InvoiceDateRangeDialog(std::nullopt, QDate(2017, 1, 1), QDate(2026, 12, 16),
+                                               {}, p);
+         },
+         Kind::Picker},
         {"date range", [](QWidget* p) { return new DateRangeDialog(DateRange{}, p); },
          Kind::Picker},
         {"barcode", [](QWidget* p) { return new BarcodeDialog({}, p); }, Kind::Picker},

@@ -20,11 +20,15 @@
 #include "modules/modules.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
+#include <cmath>
 
 namespace srv {
 
@@ -36,7 +40,7 @@ constexpr int kMaxIds = 500;
 constexpr qint64 kMaxRoundOffPaise = 9999;
 constexpr int kIrnLength = 64;
 constexpr int kMaxSignedQrLength = 8000;
-constexpr int kMaxAckLength = 40;
+constexpr int kMaxAckDigits = 20;
 
 qint64 number(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toLongLong();
@@ -583,6 +587,69 @@ QString member(const QJsonObject& body, const QString& portalKey, const QString&
     return t;
 }
 
+// What the portals issue is printed on the invoice and written into files,
+// so each value is checked for the form the portal gives it, not just stored.
+
+// The acknowledgement number: digits only. The portal sends it as a JSON
+// number; one past 2^53 could not have kept its digits and is refused.
+QString ackNumber(const QJsonObject& body) {
+    QJsonValue v = body.value(QStringLiteral("AckNo"));
+    if (v.isUndefined() || v.isNull())
+        v = body.value(QStringLiteral("ack_no"));
+    const QString invalid =
+        QStringLiteral("The Ack No. must be digits only, at most %1 of them").arg(kMaxAckDigits);
+    QString t;
+    if (v.isDouble()) {
+        constexpr double kExact = 9007199254740992.0;  // 2^53
+        const double d = v.toDouble();
+        if (!(d >= 0 && d <= kExact) || d != std::floor(d))
+            throw ApiError(422, invalid);
+        t = QString::number(qint64(d));
+    } else if (v.isString()) {
+        t = v.toString().trimmed();
+    } else if (!v.isUndefined() && !v.isNull()) {
+        throw ApiError(422, invalid);
+    }
+    if (t.size() > kMaxAckDigits || (!t.isEmpty() && !allDigits(t)))
+        throw ApiError(422, invalid);
+    return t;
+}
+
+// A date and time in one of `forms` (QDateTime formats), as given when it is
+// a real one; empty stays empty. The text is kept as the portal wrote it.
+QString portalDateTime(const QJsonObject& body, const QString& portalKey, const QString& ownKey,
+                       const QStringList& forms, const QString& invalid) {
+    QJsonValue v = body.value(portalKey);
+    if (v.isUndefined() || v.isNull())
+        v = body.value(ownKey);
+    if (v.isUndefined() || v.isNull())
+        return {};
+    if (!v.isString())
+        throw ApiError(422, invalid);
+    const QString t = v.toString().trimmed();
+    if (t.isEmpty())
+        return t;
+    for (const QString& form : forms) {
+        const QDateTime when = QDateTime::fromString(t, form);
+        if (when.isValid() && when.date().year() >= 2000 && when.date().year() <= 2999)
+            return t;
+    }
+    throw ApiError(422, invalid);
+}
+
+// The signed QR code: a signed token of printable ASCII (no blanks or
+// control characters), which the invoice prints as a QR code.
+QString signedQrCode(const QJsonObject& body) {
+    const QString t = member(body, QStringLiteral("SignedQRCode"), QStringLiteral("signed_qr"),
+                             kMaxSignedQrLength);
+    const bool printable = std::all_of(
+        t.begin(), t.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7F; });
+    if (!printable)
+        throw ApiError(422, QStringLiteral("The signed QR code must be the portal's text, without "
+                                           "blanks or control characters"));
+    return t;
+}
+
 Reply saveEinvoice(ActionContext& ctx) {
     const qint64 id = invoiceToSave(ctx);
     const QString irn = member(ctx.body, QStringLiteral("Irn"), QStringLiteral("irn"), 1000);
@@ -592,12 +659,12 @@ Reply saveEinvoice(ActionContext& ctx) {
     if (irn.size() != kIrnLength)
         throw ApiError(
             422, QStringLiteral("The IRN must be 64 characters (this one has %1)").arg(irn.size()));
-    const QString ackNo =
-        member(ctx.body, QStringLiteral("AckNo"), QStringLiteral("ack_no"), kMaxAckLength);
-    const QString ackDate =
-        member(ctx.body, QStringLiteral("AckDt"), QStringLiteral("ack_date"), kMaxAckLength);
-    const QString signedQr = member(ctx.body, QStringLiteral("SignedQRCode"),
-                                    QStringLiteral("signed_qr"), kMaxSignedQrLength);
+    const QString ackNo = ackNumber(ctx.body);
+    const QString ackDate = portalDateTime(
+        ctx.body, QStringLiteral("AckDt"), QStringLiteral("ack_date"),
+        {QStringLiteral("yyyy-MM-dd HH:mm:ss")},
+        QStringLiteral("The Ack date must be a date and time such as 2026-03-07 10:15:00"));
+    const QString signedQr = signedQrCode(ctx.body);
     ctx.db().execute(
         QStringLiteral("UPDATE sales_invoices SET irn = ?, ack_no = ?, ack_date = ?, "
                        "signed_qr = ?, updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
@@ -611,8 +678,12 @@ Reply saveEwaybill(ActionContext& ctx) {
     const QString ewbNo = RequestValues::text(ctx.body, QStringLiteral("ewb_no")).trimmed();
     if (ewbNo.size() != 12 || !allDigits(ewbNo))
         throw ApiError(422, QStringLiteral("The e-way bill number must be 12 digits"));
-    const QString validUpto =
-        member(ctx.body, QStringLiteral("valid_upto"), QStringLiteral("valid_upto"), kMaxAckLength);
+    // The day typed from the printed bill, or the portal's date and time.
+    const QString validUpto = portalDateTime(
+        ctx.body, QStringLiteral("valid_upto"), QStringLiteral("valid_upto"),
+        {QStringLiteral("dd/MM/yyyy"), QStringLiteral("dd/MM/yyyy hh:mm:ss AP"),
+         QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss")},
+        QStringLiteral("Valid up to must be a date (DD/MM/YYYY), or the portal's date and time"));
     ctx.db().execute(QStringLiteral("UPDATE sales_invoices SET ewb_no = ?, valid_upto = ?, "
                                     "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
                                     "WHERE id = ?"),

@@ -539,7 +539,8 @@ private slots:
         auto irnDialog = waitForDialog<IrnDialog>(s.screen, QStringLiteral("irnDialog"));
         QVERIFY(irnDialog);
         irnDialog->pasteField()->setPlainText(
-            QStringLiteral(R"({"Irn": "%1", "AckNo": 112010036563310, "AckDt": "2024-04-01"})")
+            QStringLiteral(
+                R"({"Irn": "%1", "AckNo": 112010036563310, "AckDt": "2024-04-01 11:39:00"})")
                 .arg(irn));
         irnDialog->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
         QVERIFY(test::waitUntil(

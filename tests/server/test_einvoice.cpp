@@ -290,6 +290,75 @@ private slots:
         QCOMPARE(inv.value("valid_upto").toString(), QStringLiteral("09/03/2026"));
     }
 
+    // What the portal issued prints on the invoice and goes into files: each
+    // value is taken only in the portal's form, and a refusal stores nothing.
+    void checksTheIssuedValues_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<int>("status");
+        const auto row = [](const char* name, const char* action, const char* key,
+                            const QJsonValue& value, int status) {
+            QTest::newRow(name) << QString::fromLatin1(action) << QString::fromLatin1(key) << value
+                                << status;
+        };
+        row("ack no as the portal's number", "save_einvoice", "AckNo", 112010036563310.0, 200);
+        row("ack no typed with blanks", "save_einvoice", "ack_no", " 112010036563310 ", 200);
+        row("ack no of 20 digits", "save_einvoice", "ack_no", QString(20, '9'), 200);
+        row("ack no left empty", "save_einvoice", "ack_no", "", 200);
+        row("ack no of 21 digits", "save_einvoice", "ack_no", QString(21, '9'), 422);
+        row("negative ack no", "save_einvoice", "AckNo", -1, 422);
+        row("ack no with a fraction", "save_einvoice", "AckNo", 12.5, 422);
+        row("ack no past exact numbers", "save_einvoice", "AckNo", 1e17, 422);
+        row("ack no in exponent form", "save_einvoice", "ack_no", "1e15", 422);
+        row("ack no NaN", "save_einvoice", "ack_no", "NaN", 422);
+        row("ack no with a control character", "save_einvoice", "ack_no",
+            "1120\x07"
+            "100",
+            422);
+        row("ack no as a list", "save_einvoice", "AckNo", QJsonArray{1}, 422);
+        row("ack date in the portal's form", "save_einvoice", "AckDt", "2026-03-07 10:15:00", 200);
+        row("ack date of a day that is not", "save_einvoice", "AckDt", "2026-02-30 10:15:00", 422);
+        row("ack date without a time", "save_einvoice", "AckDt", "2026-03-07", 422);
+        row("ack date as any text", "save_einvoice", "ack_date", "yesterday", 422);
+        row("ack date as a number", "save_einvoice", "AckDt", 20260307, 422);
+        row("signed QR as the portal's token", "save_einvoice", "SignedQRCode",
+            "eyJhbGciOiJSUzI1NiJ9.eyJkYXRhIjoi.c2ln-_", 200);
+        row("signed QR with a line break", "save_einvoice", "SignedQRCode", "eyJh\nbGci", 422);
+        row("signed QR with a blank", "save_einvoice", "SignedQRCode", "eyJh bGci", 422);
+        row("signed QR beyond ASCII", "save_einvoice", "SignedQRCode", "eyJh₹", 422);
+        row("valid up to typed from the bill", "save_ewaybill", "valid_upto", "09/03/2026", 200);
+        row("valid up to as the portal prints it", "save_ewaybill", "valid_upto",
+            "09/03/2026 11:59:00 PM", 200);
+        row("valid up to as the IRP sends it", "save_ewaybill", "valid_upto", "2026-03-09 23:59:00",
+            200);
+        row("valid up to left empty", "save_ewaybill", "valid_upto", "", 200);
+        row("valid up to Infinity", "save_ewaybill", "valid_upto", "Infinity", 422);
+        row("valid up to of a day that is not", "save_ewaybill", "valid_upto", "31/04/2026", 422);
+        row("valid up to month first", "save_ewaybill", "valid_upto", "03/29/2026", 422);
+        row("valid up to as a number", "save_ewaybill", "valid_upto", 9032026, 422);
+    }
+    void checksTheIssuedValues() {
+        QFETCH(QString, action);
+        QFETCH(QString, key);
+        QFETCH(QJsonValue, value);
+        QFETCH(int, status);
+        const qint64 id = invoice(m_shop.b2b, "2026-03-10");
+        QJsonObject body{{"id", id}, {key, value}};
+        if (action == QLatin1String("save_einvoice"))
+            body.insert("irn", kIrn);
+        else
+            body.insert("ewb_no", "341009876512");
+        const HttpResult r = save(qPrintable(action), body);
+        QVERIFY2(r.status == status, qPrintable(r.json.value("message").toString()));
+        if (status != 200) {
+            QVERIFY(!r.json.value("message").toString().isEmpty());
+            const QJsonObject inv = detail(id);
+            QVERIFY(inv.value("irn").toString().isEmpty());
+            QVERIFY(inv.value("ewb_no").toString().isEmpty());
+        }
+    }
+
     // Live tax invoices of the period only, with what is stored for them.
     void offersThePeriodsTaxInvoices() {
         const QString q = QStringLiteral(

@@ -85,16 +85,21 @@ struct Bill {
     QString vendor;
     qint64 taxable = 0;
     qint64 tax = 0;
+    qint64 igst = 0;
+    qint64 cgst = 0;
+    qint64 sgst = 0;
 };
 
-// The columns of both bill queries; billOf reads the first five.
+// The columns of both bill queries; billOf reads the first five and the
+// three heads at the end.
 const QString kBillColumns = QStringLiteral(
     "SELECT id, bill_number, party_name, subtotal_paise, "
-    "igst_paise + cgst_paise + sgst_paise AS tax_paise, vendor_invoice, party_gstin, date "
-    "FROM purchase_bills ");
+    "igst_paise + cgst_paise + sgst_paise AS tax_paise, vendor_invoice, party_gstin, date, "
+    "igst_paise, cgst_paise, sgst_paise FROM purchase_bills ");
 
 Bill billOf(const Rows& r) {
-    return {r.integer(0), r.text(1), r.text(2), r.integer(3), r.integer(4)};
+    return {r.integer(0), r.text(1),    r.text(2),    r.integer(3),
+            r.integer(4), r.integer(8), r.integer(9), r.integer(10)};
 }
 
 QString rupeeText(qint64 paise) {
@@ -102,13 +107,55 @@ QString rupeeText(qint64 paise) {
     return QStringLiteral("₹%1.%2").arg(whole / 100).arg(whole % 100, 2, 10, QLatin1Char('0'));
 }
 
-QString mismatchNote(qint64 taxableDiff, qint64 taxDiff) {
+bool beyondTolerance(qint64 diff) {
+    return diff > kToleratedPaise || diff < -kToleratedPaise;
+}
+
+// The heads a side charges, as "IGST ₹200.00" or "CGST ₹100.00 + SGST ₹100.00".
+QString headsText(qint64 igst, qint64 cgst, qint64 sgst) {
     QStringList parts;
-    if (taxableDiff > kToleratedPaise || taxableDiff < -kToleratedPaise)
+    const std::pair<const char*, qint64> heads[] = {{"IGST", igst}, {"CGST", cgst}, {"SGST", sgst}};
+    for (const auto& [name, paise] : heads) {
+        if (paise != 0)
+            parts << QLatin1String(name) + QLatin1Char(' ') + rupeeText(paise);
+    }
+    return parts.isEmpty() ? QStringLiteral("no tax") : parts.join(QStringLiteral(" + "));
+}
+
+// How a supplier invoice and its bill compare. The credit is claimed under
+// the heads the supplier charged, so the same total split otherwise (IGST
+// against CGST + SGST) is a status of its own, never a match.
+enum MatchStatus { kMatched, kMismatch, kHeadDiffers, kNotInBooks, kNotIn2b, kStatuses };
+// The statuses as the reply names them, in the order above.
+const QLatin1String kStatusKeys[kStatuses] = {
+    QLatin1String("matched"), QLatin1String("mismatch"), QLatin1String("tax_head_differs"),
+    QLatin1String("missing_in_books"), QLatin1String("missing_in_2b")};
+
+struct Comparison {
+    MatchStatus status;
+    QString note;
+};
+
+Comparison compare(const gstr2b::PortalInvoice& p, const Bill& bill) {
+    QStringList parts;
+    const qint64 taxableDiff = p.taxablePaise - bill.taxable;
+    const qint64 taxDiff = p.taxPaise - bill.tax;
+    if (beyondTolerance(taxableDiff))
         parts << QStringLiteral("Taxable differs by ") + rupeeText(taxableDiff);
-    if (taxDiff > kToleratedPaise || taxDiff < -kToleratedPaise)
+    if (beyondTolerance(taxDiff))
         parts << QStringLiteral("Tax differs by ") + rupeeText(taxDiff);
-    return parts.join(QStringLiteral("; "));
+    const bool amountsDiffer = !parts.isEmpty();
+    const bool headsDiffer = beyondTolerance(p.igstPaise - bill.igst) ||
+                             beyondTolerance(p.cgstPaise - bill.cgst) ||
+                             beyondTolerance(p.sgstPaise - bill.sgst);
+    if (headsDiffer)
+        parts << QStringLiteral("Tax heads differ: supplier charged %1, your bill has %2")
+                     .arg(headsText(p.igstPaise, p.cgstPaise, p.sgstPaise),
+                          headsText(bill.igst, bill.cgst, bill.sgst));
+    return {amountsDiffer ? kMismatch
+            : headsDiffer ? kHeadDiffers
+                          : kMatched,
+            parts.join(QStringLiteral("; "))};
 }
 
 Reply gstr2bReconcile(ActionContext& ctx) {
@@ -148,7 +195,7 @@ Reply gstr2bReconcile(ActionContext& ctx) {
     QSet<qint64> matchedBills;
     matchedBills.reserve(file.invoices.size());
     QJsonArray rows;
-    qint64 counts[4] = {0, 0, 0, 0};  // matched, mismatch, missing_in_books, missing_in_2b
+    qint64 counts[kStatuses] = {};
     for (const gstr2b::PortalInvoice& p : file.invoices) {
         const Bill* bill = nullptr;
         if (!p.key.isEmpty()) {
@@ -165,7 +212,7 @@ Reply gstr2bReconcile(ActionContext& ctx) {
             }
         }
         if (!bill) {
-            ++counts[2];
+            ++counts[kNotInBooks];
             rows.append(
                 filled(notInBooks, {{QLatin1String("supplier"), p.supplierName},
                                     {QLatin1String("gstin"), p.supplierGstin},
@@ -173,7 +220,7 @@ Reply gstr2bReconcile(ActionContext& ctx) {
                                     {QLatin1String("date"), p.date},
                                     {QLatin1String("taxable"), rupees(p.taxablePaise)},
                                     {QLatin1String("tax"), rupees(p.taxPaise)},
-                                    {QLatin1String("status"), QStringLiteral("missing_in_books")},
+                                    {QLatin1String("status"), kStatusKeys[kNotInBooks]},
                                     {QLatin1String("difference"), rupees(p.taxPaise)},
                                     {QLatin1String("note"),
                                      QStringLiteral("No purchase bill with this supplier GSTIN and "
@@ -181,25 +228,21 @@ Reply gstr2bReconcile(ActionContext& ctx) {
             continue;
         }
         matchedBills.insert(bill->id);
-        const qint64 taxableDiff = p.taxablePaise - bill->taxable;
-        const qint64 taxDiff = p.taxPaise - bill->tax;
-        const QString note = mismatchNote(taxableDiff, taxDiff);
-        ++counts[note.isEmpty() ? 0 : 1];
-        rows.append(filled(
-            inBoth,
-            {{QLatin1String("supplier"), p.supplierName.isEmpty() ? bill->vendor : p.supplierName},
-             {QLatin1String("gstin"), p.supplierGstin},
-             {QLatin1String("invoice_no"), p.number},
-             {QLatin1String("date"), p.date},
-             {QLatin1String("taxable"), rupees(p.taxablePaise)},
-             {QLatin1String("tax"), rupees(p.taxPaise)},
-             {QLatin1String("status"),
-              note.isEmpty() ? QStringLiteral("matched") : QStringLiteral("mismatch")},
-             {QLatin1String("bill_no"), bill->number},
-             {QLatin1String("book_taxable"), rupees(bill->taxable)},
-             {QLatin1String("book_tax"), rupees(bill->tax)},
-             {QLatin1String("difference"), rupees(taxDiff)},
-             {QLatin1String("note"), note}}));
+        const Comparison c = compare(p, *bill);
+        ++counts[c.status];
+        rows.append(filled(inBoth, {{QLatin1String("supplier"),
+                                     p.supplierName.isEmpty() ? bill->vendor : p.supplierName},
+                                    {QLatin1String("gstin"), p.supplierGstin},
+                                    {QLatin1String("invoice_no"), p.number},
+                                    {QLatin1String("date"), p.date},
+                                    {QLatin1String("taxable"), rupees(p.taxablePaise)},
+                                    {QLatin1String("tax"), rupees(p.taxPaise)},
+                                    {QLatin1String("status"), kStatusKeys[c.status]},
+                                    {QLatin1String("bill_no"), bill->number},
+                                    {QLatin1String("book_taxable"), rupees(bill->taxable)},
+                                    {QLatin1String("book_tax"), rupees(bill->tax)},
+                                    {QLatin1String("difference"), rupees(p.taxPaise - bill->tax)},
+                                    {QLatin1String("note"), c.note}}));
     }
 
     // The bills of the return's month that no portal invoice matched: the
@@ -216,9 +259,9 @@ Reply gstr2bReconcile(ActionContext& ctx) {
             if (matchedBills.contains(r.integer(0)))
                 continue;
             const Bill b = billOf(r);
-            ++counts[3];
+            ++counts[kNotIn2b];
             atRisk += b.tax;
-            rows.append(filled(notIn2b, {{QLatin1String("status"), QStringLiteral("missing_in_2b")},
+            rows.append(filled(notIn2b, {{QLatin1String("status"), kStatusKeys[kNotIn2b]},
                                          {QLatin1String("supplier"), b.vendor},
                                          {QLatin1String("gstin"), r.text(6)},
                                          {QLatin1String("invoice_no"), r.text(5)},
@@ -232,16 +275,14 @@ Reply gstr2bReconcile(ActionContext& ctx) {
                                                          "period")}}));
         }
     }
-    return Reply::ok(
-        QStringLiteral("OK"),
-        {{QStringLiteral("period"), file.period()},
-         {QStringLiteral("gstin"), file.gstin},
-         {QStringLiteral("summary"), QJsonObject{{QStringLiteral("matched"), counts[0]},
-                                                 {QStringLiteral("mismatch"), counts[1]},
-                                                 {QStringLiteral("missing_in_books"), counts[2]},
-                                                 {QStringLiteral("missing_in_2b"), counts[3]},
-                                                 {QStringLiteral("itc_at_risk"), rupees(atRisk)}}},
-         {QStringLiteral("data"), rows}});
+    QJsonObject summary;
+    for (int status = 0; status < kStatuses; ++status)
+        summary.insert(kStatusKeys[status], counts[status]);
+    summary.insert(QStringLiteral("itc_at_risk"), rupees(atRisk));
+    return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("period"), file.period()},
+                                            {QStringLiteral("gstin"), file.gstin},
+                                            {QStringLiteral("summary"), summary},
+                                            {QStringLiteral("data"), rows}});
 }
 
 // --- gstr9 ---------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <limits>
+#include <utility>
 
 namespace srv::gstr2b {
 
@@ -55,8 +56,16 @@ void readSupplier(const QJsonObject& supplier, QList<PortalInvoice>& out) {
         for (const QJsonValue& itv : inv.value(QLatin1String("items")).toArray()) {
             const QJsonObject item = itv.toObject();
             p.taxablePaise = add(p.taxablePaise, paiseOf(item.value(QLatin1String("txval"))));
-            for (const char* head : {"igst", "cgst", "sgst", "cess"})
-                p.taxPaise = add(p.taxPaise, paiseOf(item.value(QLatin1String(head))));
+            const std::pair<const char*, qint64*> heads[] = {{"igst", &p.igstPaise},
+                                                             {"cgst", &p.cgstPaise},
+                                                             {"sgst", &p.sgstPaise},
+                                                             {"cess", nullptr}};
+            for (const auto& [head, sum] : heads) {
+                const qint64 paise = paiseOf(item.value(QLatin1String(head)));
+                p.taxPaise = add(p.taxPaise, paise);
+                if (sum)
+                    *sum = add(*sum, paise);
+            }
         }
         out.append(std::move(p));
     }

@@ -23,6 +23,9 @@ struct PortalInvoice {
     qint64 valuePaise = 0;
     qint64 taxablePaise = 0;
     qint64 taxPaise = 0;  // IGST + CGST + SGST + cess
+    qint64 igstPaise = 0;
+    qint64 cgstPaise = 0;
+    qint64 sgstPaise = 0;
 };
 
 struct PortalFile {

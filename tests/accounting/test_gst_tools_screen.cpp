@@ -44,11 +44,13 @@ QStringList tileTexts(const QList<SummaryTile*>& tiles) {
 }
 
 const char* kMatchReply = R"({"period": "06-2025",
-  "summary": {"matched": 1, "mismatch": 2, "missing_in_books": 0, "missing_in_2b": 1,
-              "itc_at_risk": 90},
+  "summary": {"matched": 1, "mismatch": 2, "tax_head_differs": 1, "missing_in_books": 0,
+              "missing_in_2b": 1, "itc_at_risk": 90},
   "data": [
     {"status": "matched", "supplier": "Acme", "invoice_no": "VB-101", "tax": 180,
      "book_tax": 180, "difference": 0},
+    {"status": "tax_head_differs", "supplier": "Acme", "invoice_no": "VB-105", "tax": 200,
+     "book_tax": 200, "difference": 0},
     {"status": "mismatch", "supplier": "Acme", "invoice_no": "X-9", "tax": 350,
      "book_tax": 360, "difference": -10},
     {"status": "mismatch", "supplier": "Beta", "invoice_no": "B-2", "tax": 10,
@@ -182,19 +184,22 @@ private slots:
             QJsonValue(QJsonArray{QJsonObject{{"data", QJsonObject{{"rtnprd", "062025"}}}}, 7}));
         QCOMPARE(tab->periodLabel()->text(), QStringLiteral("Period 06-2025"));
         QCOMPARE(tileTexts(tab->statusTiles()),
-                 (QStringList{"Matched=1", "Amount differs=2", "Not in your books=0",
-                              "Not in 2B (ITC at risk)=1"}));
+                 (QStringList{"Matched=1", "Amount differs=2", "Tax head differs=1",
+                              "Not in your books=0", "Not in 2B (ITC at risk)=1"}));
         QCOMPARE(tab->riskTile()->value(), money(90));
-        QCOMPARE(tab->model()->rowCount(), 4);
-        QCOMPARE(test::shownRow(*tab->model(), 3)[2], QStringLiteral("Z-1 (PB-3)"));
+        QCOMPARE(tab->model()->rowCount(), 5);
+        QCOMPARE(test::shownRow(*tab->model(), 4)[2], QStringLiteral("Z-1 (PB-3)"));
         QVERIFY(tab->exportButton()->isVisible());
         QCOMPARE(tab->exportButton()->title(), QStringLiteral("GSTR-2B Reconciliation 06-2025"));
 
         QTest::mouseClick(tab->statusTiles()[1], Qt::LeftButton);
         QCOMPARE(tab->filter(), QStringLiteral("mismatch"));
         QCOMPARE(tab->model()->rowCount(), 2);
-        QTest::mouseClick(tab->statusTiles()[1], Qt::LeftButton);
-        QCOMPARE(tab->model()->rowCount(), 4);
+        QTest::mouseClick(tab->statusTiles()[2], Qt::LeftButton);
+        QCOMPARE(tab->filter(), QStringLiteral("tax_head_differs"));
+        QCOMPARE(test::shownRow(*tab->model(), 0)[0], QStringLiteral("Tax head differs"));
+        QTest::mouseClick(tab->statusTiles()[2], Qt::LeftButton);
+        QCOMPARE(tab->model()->rowCount(), 5);
         QTest::mouseClick(tab->riskTile(), Qt::LeftButton);
         QCOMPARE(tab->filter(), QStringLiteral("all"));
 
@@ -212,8 +217,8 @@ private slots:
         m_dialogs->answerNext(writeFile("{}"));
         test::run(tab->pickAndMatch());
         QCOMPARE(tileTexts(tab->statusTiles()),
-                 (QStringList{"Matched=0", "Amount differs=0", "Not in your books=0",
-                              "Not in 2B (ITC at risk) ✓=0"}));
+                 (QStringList{"Matched=0", "Amount differs=0", "Tax head differs=0",
+                              "Not in your books=0", "Not in 2B (ITC at risk) ✓=0"}));
         QCOMPARE(tab->filter(), QStringLiteral("missing_in_2b"));
         QCOMPARE(tab->model()->rowCount(), 0);
         QVERIFY(tab->table()->showsEmptyText());

@@ -27,7 +27,7 @@ gst_tools::MatchResult matchOf(const char* json) {
 
 const char* kReply = R"({"period": "06-2025",
   "summary": {"matched": 1, "mismatch": "1", "missing_in_books": 1, "missing_in_2b": 2,
-              "itc_at_risk": 90},
+              "tax_head_differs": 1, "itc_at_risk": 90},
   "data": [
     {"status": "matched", "supplier": "Acme", "gstin": "27AAPFU0939F1ZV", "invoice_no": "VB-101",
      "bill_no": "PB-1", "date": "03-06-2025", "taxable": 1000, "tax": 0, "book_taxable": 1000,
@@ -39,7 +39,9 @@ const char* kReply = R"({"period": "06-2025",
     {"status": "missing_in_2b", "supplier": "Acme", "invoice_no": "Z-1", "bill_no": "PB-3",
      "book_taxable": 500, "book_tax": 90, "difference": -90, "note": "Not filed"},
     {"status": "missing_in_2b", "supplier": "Beta", "invoice_no": "Q-4", "book_tax": "12.5"},
-    {"status": "on_hold", "supplier": "Gamma", "invoice_no": "G-1"}
+    {"status": "on_hold", "supplier": "Gamma", "invoice_no": "G-1"},
+    {"status": "tax_head_differs", "supplier": "Acme", "invoice_no": "H-7", "bill_no": "PB-7",
+     "tax": 200, "book_tax": 200, "difference": 0}
   ]})";
 
 }  // namespace
@@ -86,13 +88,13 @@ private slots:
     void matchTableFollowsTheFilter() {
         const gst_tools::MatchResult r = matchOf(kReply);
         QCOMPARE(r.period, QStringLiteral("06-2025"));
-        QCOMPARE(r.counts, (QStringList{"1", "1", "1", "2"}));
+        QCOMPARE(r.counts, (QStringList{"1", "1", "1", "1", "2"}));
         QCOMPARE(r.itcAtRisk, Money(90));
         TableModel model;
         gst_tools::matchTable(model, r, gst_tools::kAllRows);
         QCOMPARE(test::shownHeaders(model),
                  (QStringList{"Status", "Supplier", "Invoice", "Portal tax", "Books tax", "Diff"}));
-        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.rowCount(), 7);
         QCOMPARE(test::shownRow(model, 0),
                  (QStringList{"Matched", "Acme\n27AAPFU0939F1ZV", "VB-101 (PB-1)", money(0),
                               money(0), money(0)}));
@@ -106,6 +108,9 @@ private slots:
         QCOMPARE(model.rowTone(2), std::optional(StatusTone::Brand));
         QCOMPARE(model.rowTone(3), std::optional(StatusTone::Danger));
         QCOMPARE(model.rowTone(5), std::nullopt);
+        // The same tax under other heads is no match: amber, with its own label.
+        QCOMPARE(test::shownRow(model, 6)[0], QStringLiteral("Tax head differs"));
+        QCOMPARE(model.rowTone(6), std::optional(StatusTone::Warning));
 
         gst_tools::matchTable(model, r, QStringLiteral("mismatch"));
         QCOMPARE(model.rowCount(), 1);
@@ -127,7 +132,7 @@ private slots:
         QCOMPARE(ExportFormat::cellText(sheet.rows[1][8]), QStringLiteral("12.5"));
 
         const gst_tools::MatchResult empty = matchOf("{}");
-        QCOMPARE(empty.counts, (QStringList{"0", "0", "0", "0"}));
+        QCOMPARE(empty.counts, (QStringList{"0", "0", "0", "0", "0"}));
         QCOMPARE(empty.itcAtRisk, Money());
         QVERIFY(empty.rows.isEmpty());
     }

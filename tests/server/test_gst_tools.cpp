@@ -180,6 +180,73 @@ private slots:
         QCOMPARE(odd.json.value("period").toString(), QString());
     }
 
+    // Credit is claimed under the heads the supplier charged: the same total
+    // split otherwise is "tax head differs", counted apart and never matched.
+    // Each head keeps the ₹1 tolerance; a total that differs too stays an
+    // amount difference, its note naming the heads as well.
+    void matchesByTaxHead_data() {
+        QTest::addColumn<QList<qint64>>("book");    // IGST, CGST, SGST in paise
+        QTest::addColumn<QList<double>>("portal");  // IGST, CGST, SGST in rupees
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("note");
+        const QString heads =
+            QStringLiteral("Tax heads differ: supplier charged %1, your bill has %2");
+        QTest::newRow("same heads")
+            << QList<qint64>{0, 10000, 10000} << QList<double>{0, 100, 100} << "matched"
+            << "";
+        QTest::newRow("a rupee off per head")
+            << QList<qint64>{0, 10000, 10000} << QList<double>{0, 101, 99} << "matched"
+            << "";
+        QTest::newRow("IGST against CGST + SGST")
+            << QList<qint64>{0, 10000, 10000} << QList<double>{200, 0, 0} << "tax_head_differs"
+            << heads.arg("IGST ₹200.00", "CGST ₹100.00 + SGST ₹100.00");
+        QTest::newRow("CGST + SGST against IGST")
+            << QList<qint64>{20000, 0, 0} << QList<double>{0, 100, 100} << "tax_head_differs"
+            << heads.arg("CGST ₹100.00 + SGST ₹100.00", "IGST ₹200.00");
+        QTest::newRow("halves split unevenly")
+            << QList<qint64>{0, 10000, 10000} << QList<double>{0, 150, 50} << "tax_head_differs"
+            << heads.arg("CGST ₹150.00 + SGST ₹50.00", "CGST ₹100.00 + SGST ₹100.00");
+        QTest::newRow("total and heads both differ")
+            << QList<qint64>{0, 10000, 10000} << QList<double>{250, 0, 0} << "mismatch"
+            << QStringLiteral("Tax differs by ₹50.00; ") +
+                   heads.arg("IGST ₹250.00", "CGST ₹100.00 + SGST ₹100.00");
+    }
+    void matchesByTaxHead() {
+        QFETCH(QList<qint64>, book);
+        QFETCH(QList<double>, portal);
+        QFETCH(QString, status);
+        QFETCH(QString, note);
+        static int shops = 0;
+        const Shop shop = newShop(QStringLiteral("head%1").arg(++shops));
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        db.execute(
+            "INSERT INTO purchase_bills (business_id, bill_number, vendor_invoice, vendor_id, "
+            "party_name, party_gstin, date, subtotal_paise, total_tax_paise, igst_paise, "
+            "cgst_paise, sgst_paise, total_paise) "
+            "VALUES (?, 'PB-1', 'H-1', ?, 'Acme Supplies', ?, '2025-06-04', 100000, ?, ?, ?, ?, ?)",
+            {shop.businessId, shop.vendorId, kVendorGstin, book[0] + book[1] + book[2], book[0],
+             book[1], book[2], 100000 + book[0] + book[1] + book[2]});
+        const QJsonObject item{{"rt", 18},
+                               {"txval", 1000},
+                               {"igst", portal[0]},
+                               {"cgst", portal[1]},
+                               {"sgst", portal[2]}};
+        const QJsonObject invoice{
+            {"inum", "H-1"}, {"dt", "04-06-2025"}, {"items", QJsonArray{item}}};
+        const HttpResult r = m_server.post("/business_tools.php?action=gstr2b_reconcile",
+                                           {{"data", portalFile({invoice})}}, shop.token);
+        QCOMPARE(r.status, 200);
+        const QJsonObject row = r.json.value("data").toArray().first().toObject();
+        QCOMPARE(row.value("status").toString(), status);
+        QCOMPARE(row.value("note").toString(), note);
+        const QJsonObject summary = r.json.value("summary").toObject();
+        for (const char* key : {"matched", "mismatch", "tax_head_differs"})
+            QCOMPARE(summary.value(QLatin1String(key)).toInt(),
+                     status == QLatin1String(key) ? 1 : 0);
+        QCOMPARE(num(summary, "itc_at_risk"), 0.0);
+    }
+
     // A bill of 10,000 with 194C at 1 % withholds 100; a payment in with TDS
     // under 194J shows its gross; figures outside the period stay out.
     void listsTdsWithheldAndReceivable() {

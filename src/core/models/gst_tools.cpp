@@ -14,9 +14,9 @@
 
 namespace gst_tools {
 
-const QStringList kMatchStatuses{QStringLiteral("matched"), QStringLiteral("mismatch"),
-                                 QStringLiteral("missing_in_books"),
-                                 QStringLiteral("missing_in_2b")};
+const QStringList kMatchStatuses{
+    QStringLiteral("matched"), QStringLiteral("mismatch"), QStringLiteral("tax_head_differs"),
+    QStringLiteral("missing_in_books"), QStringLiteral("missing_in_2b")};
 const QString kNotJson = QStringLiteral("That file is not valid JSON.");
 
 namespace {
@@ -109,6 +109,7 @@ double numberOf(const OrderedJson& value) {
 
 QString statusLabel(const QString& status) {
     static const QStringList labels{QStringLiteral("Matched"), QStringLiteral("Amount differs"),
+                                    QStringLiteral("Tax head differs"),
                                     QStringLiteral("Not in your books"),
                                     QStringLiteral("Not in 2B (ITC at risk)")};
     const qsizetype at = kMatchStatuses.indexOf(status);
@@ -116,8 +117,8 @@ QString statusLabel(const QString& status) {
 }
 
 std::optional<StatusTone> statusTone(const QString& status) {
-    static const StatusTone tones[] = {StatusTone::Success, StatusTone::Warning, StatusTone::Brand,
-                                       StatusTone::Danger};
+    static const StatusTone tones[] = {StatusTone::Success, StatusTone::Warning,
+                                       StatusTone::Warning, StatusTone::Brand, StatusTone::Danger};
     const qsizetype at = kMatchStatuses.indexOf(status);
     if (at < 0)
         return std::nullopt;
@@ -200,8 +201,9 @@ void matchTable(TableModel& model, const MatchResult& result, const QString& fil
         const QString label = statusLabel(m.status);
         row.add(label);
         row.add(QString(m.supplier + QLatin1Char('\n') + m.gstin));
-        row.add(m.billNo ? QString(m.invoiceNo + QStringLiteral(" (") + *m.billNo + QLatin1Char(')'))
-                         : m.invoiceNo);
+        row.add(m.billNo
+                    ? QString(m.invoiceNo + QStringLiteral(" (") + *m.billNo + QLatin1Char(')'))
+                    : m.invoiceNo);
         row.add(m.tax ? TableCell(*m.tax) : TableCell(),
                 m.tax ? std::nullopt : std::optional(dash));
         row.add(m.bookTax ? TableCell(*m.bookTax) : TableCell(),

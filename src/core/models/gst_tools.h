@@ -23,14 +23,16 @@ namespace gst_tools {
 
 // --- GSTR-2B matching ----------------------------------------------------------
 
-// The four match statuses in the order of their tiles.
-extern const QStringList kMatchStatuses;  // matched, mismatch, missing_in_books, missing_in_2b
+// The match statuses in the order of their tiles: matched, mismatch,
+// tax_head_differs (the same tax under other heads: the credit belongs under
+// the supplier's), missing_in_books, missing_in_2b.
+extern const QStringList kMatchStatuses;
 inline const QString kAllRows = QStringLiteral("all");
 
-// "Matched", "Amount differs", "Not in your books", "Not in 2B (ITC at
-// risk)"; any other status as it is.
+// "Matched", "Amount differs", "Tax head differs", "Not in your books",
+// "Not in 2B (ITC at risk)"; any other status as it is.
 QString statusLabel(const QString& status);
-// Green, amber, blue, red; none for a status outside the four.
+// Green, amber, amber, blue, red; none for a status outside these.
 std::optional<StatusTone> statusTone(const QString& status);
 
 // The picked file's bytes as the JSON value to send: strict UTF-8, then

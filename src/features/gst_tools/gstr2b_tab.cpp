@@ -24,8 +24,9 @@
 
 namespace {
 
-const AppTheme::Tone kStatusTones[] = {AppTheme::Tone::Success, AppTheme::Tone::Warning,
-                                       AppTheme::Tone::Brand, AppTheme::Tone::Danger};
+QColor statusColour(qsizetype status) {
+    return ui::toneColor(*gst_tools::statusTone(gst_tools::kMatchStatuses[status]));
+}
 
 // The file's bytes, decoded: read and parsed away from the UI thread, as a
 // portal file for a large business runs to megabytes.
@@ -87,7 +88,7 @@ Gstr2bTab::Gstr2bTab(QWidget* parent) : ReportScreen(QStringLiteral("GSTR-2B Mat
     for (int i = 0; i < gst_tools::kMatchStatuses.size(); ++i) {
         const QString& status = gst_tools::kMatchStatuses[i];
         auto* tile = new SummaryTile(gst_tools::statusLabel(status), QStringLiteral("0"),
-                                     AppTheme::tone(kStatusTones[i]), m_resultPart);
+                                     statusColour(i), m_resultPart);
         tile->setObjectName(QStringLiteral("tile_") + status);
         tile->setProperty("status", status);
         tile->setFocusPolicy(Qt::StrongFocus);
@@ -146,7 +147,7 @@ void Gstr2bTab::showResult() {
         m_statusTiles[i]->setValue(r.counts.value(i, QStringLiteral("0")));
         // The chosen tile is outlined in its colour; the others fade back.
         const bool chosen = m_filter == gst_tools::kMatchStatuses[i];
-        m_statusTiles[i]->setColour(AppTheme::tone(kStatusTones[i]));
+        m_statusTiles[i]->setColour(statusColour(i));
         m_statusTiles[i]->setProperty("chosen", chosen);
         m_statusTiles[i]->setLabel(gst_tools::statusLabel(gst_tools::kMatchStatuses[i]) +
                                    (chosen ? QStringLiteral(" ✓") : QString()));

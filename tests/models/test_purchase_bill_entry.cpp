@@ -216,7 +216,8 @@ private slots:
         e.roundOff = false;
         const InvoiceTotals t = e.totals();
         QVERIFY(t.roundOff.isZero());
-        QCOMPARE(t.grandTotal, m("117.9882"));
+        // 99.99 and two halves of 8.9991, each to the paisa: as the bill is stored.
+        QCOMPARE(t.grandTotal, m("117.99"));
         QCOMPARE(e.request().toJson().value("round_off").toString(), QStringLiteral("0"));
     }
 

@@ -226,6 +226,9 @@ private slots:
                                    << "" << false;
         QTest::newRow("TCS and round-off") << "bulb:2*100-10@18" << false << "12.40"
                                            << "206C(1H)" << true;
+        // Each half of 200.21 at 5 % is 5.00525: CGST and SGST 5.01 on the form and stored.
+        QTest::newRow("equal halves at an odd paisa") << "bulb:1*200.21@5" << false << "0"
+                                                      << "" << false;
         QTest::newRow("rounded up, alternate unit")
             << "pen:2*120@12:box;bulb:1*99.5@0" << false << "0"
             << "" << true;

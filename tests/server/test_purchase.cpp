@@ -78,9 +78,9 @@ private slots:
         QTest::newRow("round-off up by half")
             << "1*100.50@0" << false << true << ""
             << "" << QList<double>{100.5, 0, 0, 0, 0.5, 101, 0, 101};
-        // CGST + SGST = tax to the paisa: the odd paisa goes to one of them.
+        // Each half is 1.00 at 2.5 %, 0.025 to the paisa: CGST = SGST = 0.03.
         QTest::newRow("1.00 at 5 %") << "1*1@5" << false << false << ""
-                                     << "" << QList<double>{1, 0.03, 0.02, 0, 0, 1.05, 0, 1.05};
+                                     << "" << QList<double>{1, 0.03, 0.03, 0, 0, 1.06, 0, 1.06};
         QTest::newRow("half paise over three lines")
             << "1*0.1@5;1*0.1@5;1*0.1@5" << false << false << ""
             << "" << QList<double>{0.3, 0.01, 0.01, 0, 0, 0.32, 0, 0.32};

@@ -202,13 +202,29 @@ private slots:
                                                        << "1006.01"
                                                        << "0"
                                                        << "1006.01";
+        // Within the state each half of the GST is taken to the paisa: 8.99991 → 9.00.
         QTest::newRow("round-off switched off keeps fractions") << "3*33.333@18" << false << "0"
                                                                 << "0" << false << "99.999"
-                                                                << "17.99982"
+                                                                << "18"
                                                                 << "0"
-                                                                << "117.99882"
+                                                                << "117.999"
                                                                 << "0"
-                                                                << "117.99882";
+                                                                << "117.999";
+        QTest::newRow("between states the GST stays exact") << "3*33.333@18" << true << "0"
+                                                            << "0" << false << "99.999"
+                                                            << "17.99982"
+                                                            << "0"
+                                                            << "117.99882"
+                                                            << "0"
+                                                            << "117.99882";
+        // 200.21 at 2.5 % is 5.00525 twice: each half 5.01, so the GST is 10.02.
+        QTest::newRow("equal halves at an odd paisa") << "1*200.21@5" << false << "0"
+                                                      << "0" << false << "200.21"
+                                                      << "10.02"
+                                                      << "0"
+                                                      << "210.23"
+                                                      << "0"
+                                                      << "210.23";
         QTest::newRow("flat discount above the bill clamps to 0") << "1*100@18" << false << "500"
                                                                   << "1" << true << "100"
                                                                   << "18"
@@ -239,14 +255,15 @@ private slots:
         QCOMPARE(t.gross, gross);
         QCOMPARE(t.totalDiscount, discount);
         QCOMPARE(t.subtotal, subtotal);
-        QCOMPARE(t.totalGst, gst);
+        QCOMPARE(t.totalGst, in.interState ? gst : (gst / 2).round(2) * 2);
         QCOMPARE(t.cgst + t.sgst + t.igst, t.totalGst);
         QCOMPARE(in.interState ? t.cgst : t.igst, Money());
+        QCOMPARE(t.cgst, t.sgst);
     }
 
-    // Stored figures: every amount to the paisa, CGST + SGST = GST on each
-    // line and on the whole, the lines adding up to the header, and the
-    // header adding up to the grand total.
+    // Stored figures: every amount to the paisa, CGST = SGST and CGST + SGST
+    // = GST on each line and on the whole, the lines adding up to the header,
+    // and the header adding up to the grand total.
     void storedFiguresReconcile_data() {
         QTest::addColumn<QString>("lineText");
         QTest::addColumn<bool>("inter");
@@ -259,13 +276,14 @@ private slots:
         QTest::addColumn<QString>("igst");
         QTest::addColumn<QString>("lineGst");  // each line's GST, comma-separated
         QTest::addColumn<QString>("grand");
-        QTest::newRow("1.00 at 5 %, odd paisa to CGST") << "1*1@5" << false << "0"
-                                                        << "0" << false << "0.05"
+        // Each half is 1.00 at 2.5 %, 0.025, which rounds up: the GST is 0.06.
+        QTest::newRow("1.00 at 5 %, each half rounded") << "1*1@5" << false << "0"
+                                                        << "0" << false << "0.06"
                                                         << "0.03"
-                                                        << "0.02"
+                                                        << "0.03"
                                                         << "0"
-                                                        << "0.05"
-                                                        << "1.05";
+                                                        << "0.06"
+                                                        << "1.06";
         QTest::newRow("1.00 at 5 % between states") << "1*1@5" << true << "0"
                                                     << "0" << false << "0.05"
                                                     << "0"
@@ -273,22 +291,37 @@ private slots:
                                                     << "0.05"
                                                     << "0.05"
                                                     << "1.05";
-        // Three half paise: 0.015 in all rounds to 0.02, given to the first two lines.
+        // Three quarter paise per half: 0.0075 rounds to 0.01, given to the first line.
         QTest::newRow("half paise over three lines") << "1*0.1@5;1*0.1@5;1*0.1@5" << false << "0"
                                                      << "0" << false << "0.02"
                                                      << "0.01"
                                                      << "0.01"
                                                      << "0"
-                                                     << "0.01,0.01,0"
+                                                     << "0.02,0,0"
                                                      << "0.32";
-        // Odd paise on two lines: one goes to CGST, the next to SGST.
-        QTest::newRow("odd paise alternate between CGST and SGST") << "1*1@5;1*3@5" << false << "0"
-                                                                   << "0" << false << "0.2"
-                                                                   << "0.1"
-                                                                   << "0.1"
-                                                                   << "0"
-                                                                   << "0.05,0.15"
-                                                                   << "4.2";
+        // Halves of 0.025 and 0.075 share 0.10: the tie goes to the first line,
+        // whose GST is then 0.06, not 0.05.
+        QTest::newRow("odd paise of two lines") << "1*1@5;1*3@5" << false << "0"
+                                                << "0" << false << "0.2"
+                                                << "0.1"
+                                                << "0.1"
+                                                << "0"
+                                                << "0.06,0.14"
+                                                << "4.2";
+        QTest::newRow("200.21 at 5 %: equal halves") << "1*200.21@5" << false << "0"
+                                                     << "0" << false << "10.02"
+                                                     << "5.01"
+                                                     << "5.01"
+                                                     << "0"
+                                                     << "10.02"
+                                                     << "210.23";
+        QTest::newRow("200.21 at 5 % between states") << "1*200.21@5" << true << "0"
+                                                      << "0" << false << "10.01"
+                                                      << "0"
+                                                      << "0"
+                                                      << "10.01"
+                                                      << "10.01"
+                                                      << "210.22";
         QTest::newRow("largest remainder takes the paisa") << "1*1.005@18;7*0.07@12" << false << "0"
                                                            << "0" << false << "0.24"
                                                            << "0.12"
@@ -302,7 +335,7 @@ private slots:
             << "138.55"
             << "138.55"
             << "0"
-            << "4.37,272.73"
+            << "4.38,272.72"
             << "1328";
     }
     void storedFiguresReconcile() {
@@ -328,6 +361,7 @@ private slots:
                  {a.gross, a.discount, a.taxable, a.gst, a.cgst, a.sgst, a.igst, a.total})
                 QCOMPARE(m, m.round(2));
             QCOMPARE(a.cgst + a.sgst + a.igst, a.gst);
+            QCOMPARE(a.cgst, a.sgst);
             QCOMPARE(a.taxable + a.gst, a.total);
             QCOMPARE(a.gross - a.discount, a.taxable);
             gross += a.gross;
@@ -346,14 +380,14 @@ private slots:
         QCOMPARE(t.sgst, sgst);
         QCOMPARE(t.igst, igst);
         QCOMPARE(t.cgst + t.sgst + t.igst, t.totalGst);
-        QVERIFY(t.cgst - t.sgst <= Money::fromUnits(Money::kScale / 100));
+        QCOMPARE(t.cgst, t.sgst);
         QCOMPARE(t.subtotal + t.totalGst - t.flatDiscount + t.tcsAmount + t.roundOff, t.grandTotal);
     }
 
     void storedQuotationReconciles() {
         const InvoiceTotals t =
             InvoiceMath::storedQuotation(lines(QStringLiteral("1*1@5;1*0.1@5")), false, false);
-        QCOMPARE(t.totalGst.toString(), QStringLiteral("0.06"));  // 0.055 rounded once
+        QCOMPARE(t.totalGst.toString(), QStringLiteral("0.06"));  // each half 0.0275 → 0.03
         QCOMPARE(t.cgst + t.sgst, t.totalGst);
         QCOMPARE(t.lines[0].gst + t.lines[1].gst, t.totalGst);
         QCOMPARE(t.grandTotal.toString(), QStringLiteral("1.16"));

@@ -22,12 +22,17 @@ void addLine(InvoiceTotals& totals, const InvoiceLineAmounts& line) {
     totals.totalGst += line.gst;
 }
 
+// Within the state the tax is two equal halves, each the taxable value at
+// half the rate taken to the paisa, and the GST is their sum; so CGST = SGST
+// on every figure the form shows and the server stores. Between states it is
+// one IGST.
 void splitGst(InvoiceTotals& totals, bool interState) {
     if (interState) {
         totals.igst = totals.totalGst;
     } else {
-        totals.cgst = totals.totalGst / 2;
+        totals.cgst = (totals.totalGst / 2).round(2);
         totals.sgst = totals.cgst;
+        totals.totalGst = totals.cgst + totals.sgst;
     }
 }
 
@@ -70,40 +75,33 @@ QList<Money> allocate(Money total, const QList<Money>& parts) {
 }
 
 // Lines and the sums over them, to the paisa (see InvoiceMath::storedInvoice),
-// the subtotal and GST of the whole given to the paisa.
+// the subtotal and GST of the whole given to the paisa. Within the state the
+// GST is the exact document's two halves, each already to the paisa
+// (splitGst), so `totalGst` is twice its half.
 InvoiceTotals toPaisa(const InvoiceTotals& exact, bool interState, Money subtotal, Money totalGst) {
-    QList<Money> gross, taxable, gst;
+    QList<Money> gross, taxable, tax;
     for (const InvoiceLineAmounts& l : exact.lines) {
         gross << l.gross;
         taxable << l.taxable;
-        gst << l.gst;
+        // Within the state each line's share is of the half; its GST is twice it.
+        tax << (interState ? l.gst : l.gst / 2);
     }
     const QList<Money> grossShares = allocate(exact.gross.round(2), gross);
     const QList<Money> taxableShares = allocate(subtotal, taxable);
-    const QList<Money> gstShares = allocate(totalGst, gst);
+    const QList<Money> taxShares = allocate(interState ? totalGst : exact.cgst, tax);
     InvoiceTotals t;
-    // An odd paisa of a line's GST goes to CGST and SGST in turn, so the
-    // document's CGST and SGST differ by a paisa at most.
-    bool oddToCgst = true;
     for (qsizetype i = 0; i < exact.lines.size(); ++i) {
         InvoiceLineAmounts a;
         a.gross = grossShares[i];
         a.taxable = taxableShares[i];
         a.discount = a.gross - a.taxable;
-        a.gst = gstShares[i];
         if (interState) {
-            a.igst = a.gst;
+            a.igst = taxShares[i];
         } else {
-            const qint64 paise = a.gst.units() / kUnitsPerPaisa;
-            qint64 half = paise / 2;
-            if (paise % 2 != 0) {
-                if (oddToCgst)
-                    half += paise > 0 ? 1 : -1;
-                oddToCgst = !oddToCgst;
-            }
-            a.cgst = Money::fromUnits(half * kUnitsPerPaisa);
-            a.sgst = a.gst - a.cgst;
+            a.cgst = taxShares[i];
+            a.sgst = taxShares[i];
         }
+        a.gst = a.igst + a.cgst + a.sgst;
         a.total = a.taxable + a.gst;
         addLine(t, a);
         t.cgst += a.cgst;

@@ -7,9 +7,10 @@
 // The arithmetic of sales documents, shared by the entry forms (live totals)
 // and the server (stored totals), so both always show the same figures.
 //
-// Lines and sums are exact and never rounded; only the TCS amount and the
-// round-off are rounded to the paisa, half away from zero. Whoever stores or
-// shows a figure rounds it to two places at that point.
+// Lines and sums are exact and never rounded; only the TCS amount, the
+// round-off and, within the state, the two halves of the GST are rounded to
+// the paisa, half away from zero. Whoever stores or shows a figure rounds it
+// to two places at that point.
 
 // One line as entered: quantity and price in the unit the line is entered in.
 struct InvoiceLineInput {
@@ -43,8 +44,8 @@ struct InvoiceTotals {
     Money gross;          // Σ gross
     Money totalDiscount;  // Σ line discounts
     Money subtotal;       // Σ taxable
-    Money totalGst;       // Σ GST
-    Money cgst;           // totalGst ÷ 2 within the state, else 0
+    Money totalGst;       // Σ GST between states; CGST + SGST within the state
+    Money cgst;           // within the state: Σ GST ÷ 2 to the paisa (= SGST), else 0
     Money sgst;
     Money igst;  // totalGst between states, else 0
     Money flatDiscount;
@@ -77,12 +78,12 @@ public:
                                    bool roundOff);
 
     // The figures as stored and printed: the same document with every amount
-    // to the paisa. The header's subtotal and GST are the exact sums rounded
-    // once; each line gets its share of them (largest remainder), so the
-    // lines add up to the header. Each line's GST splits into CGST (half,
-    // rounded) and SGST (the rest), so CGST + SGST = GST on every line and on
-    // the whole. Flat discount, TCS, round-off and grand total follow from the
-    // rounded figures, so the header reconciles to the paisa.
+    // to the paisa. The header's subtotal and IGST are the exact sums rounded
+    // once; within the state CGST and SGST are each the exact half rounded
+    // once, and the GST is their sum. Each line gets its share of them
+    // (largest remainder), so the lines add up to the header, and a line's
+    // CGST equals its SGST. Flat discount, TCS, round-off and grand total
+    // follow from the rounded figures, so the header reconciles to the paisa.
     static InvoiceTotals storedInvoice(const InvoiceTotalsInput& input);
     static InvoiceTotals storedQuotation(const QList<InvoiceLineInput>& lines, bool interState,
                                          bool roundOff);

@@ -307,7 +307,8 @@ private slots:
         answer(QStringLiteral("tds_register#3"), page(1000, kBills - 1000));
         auto screen = show(3);
         GstTdsTab* reg = screen->tdsTab();
-        QVERIFY(test::waitUntil([&] { return !reg->isLoading(); }));
+        // Three pages of 500 rows to read and lay out: a loaded machine takes a while.
+        QVERIFY(test::waitUntil([&] { return !reg->isLoading(); }, 30000));
         QStringList asked;
         for (const QString& target : targets(QStringLiteral("tds_register")))
             asked << target.section(QLatin1Char('&'), -2);

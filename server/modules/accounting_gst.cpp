@@ -13,6 +13,7 @@
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
+#include "store/note_gst.h"
 #include "store/party_balances.h"
 #include "store/sql_rows.h"
 
@@ -28,9 +29,6 @@ namespace srv {
 
 namespace {
 
-qint64 number(const QVariantMap& r, const char* column) {
-    return r.value(QLatin1String(column)).toLongLong();
-}
 QString text(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toString();
 }
@@ -132,60 +130,28 @@ Supplier supplierOf(SqliteDb& db, qint64 business) {
     return s;
 }
 
-// The month's debit notes: their taxable value and the tax they take back,
-// split as the vendor's place says (between states: IGST; otherwise CGST,
-// half rounded, and SGST the rest). A note without a taxable value carries
-// no tax. Read from the month's notes (a few), by date.
-Figures::GstSums debitNotes(SqliteDb& db, qint64 business, const Month& m,
-                            const Supplier& supplier) {
-    Figures::GstSums s;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT d.amount_paise, COALESCE(d.taxable_paise, d.amount_paise) "
-                                 "AS taxable, p.gstin, p.state FROM debit_notes d "
-                                 "JOIN parties p ON p.id = d.vendor_id "
-                                 "WHERE d.business_id = ? AND d.date BETWEEN ? AND ?"),
-                  {business, m.first.toString(Qt::ISODate), m.last.toString(Qt::ISODate)})) {
-        const qint64 taxable = number(r, "taxable");
-        const qint64 tax = number(r, "amount_paise") - taxable;
-        ++s.documents;
-        s.taxable += taxable;
-        if (PlaceOfSupply::isInterState(supplier.asMap, text(r, "gstin"), text(r, "state"))
-                .value_or(false)) {
-            s.igst += tax;
-        } else {
-            const qint64 cgst = (tax >= 0 ? tax + 1 : tax - 1) / 2;
-            s.cgst += cgst;
-            s.sgst += tax - cgst;
-        }
-    }
-    return s;
-}
-
 // --- gst_reports ---------------------------------------------------------------------
 
-// The GSTR-1 and GSTR-3B figures of one month, from the live invoices that
-// ask for payment, credit notes and bills of the month (deleted and proforma
-// invoices are left out). B2B: the customer's GSTIN is set; B2C every other
-// invoice, of which B2CL are the large inter-state ones; rate_<label> is the
-// taxable value of the lines at that rate, `nil` that at 0 %. GSTR-3B:
-// outward = the invoices; inward and ITC = the bills less the debit notes;
-// net_tax = output_gst − total_itc.
+// The GSTR-1 and GSTR-3B figures of one month (Figures::gstMonth), from the
+// live invoices that ask for payment, the bills and the notes that reverse
+// GST (deleted and proforma invoices are left out). GSTR-1: the invoices as
+// its B2B and B2C sections list them (B2B: the customer's GSTIN is set; B2C
+// every other invoice, of which B2CL are the large inter-state ones), the
+// month's credit notes beside them, and by rate (rate_<label>; `nil` at 0 %)
+// the taxable value net of those notes. GSTR-3B: outward supplies net of
+// credit notes and ITC net of debit notes, head by head, as the output and
+// input tax accounts moved; net_tax is the tax left to pay in cash once the
+// credit is set off in the legal order (Figures::setOff).
 Reply gstReports(ActionContext& ctx) {
     const Month m = monthOf(ctx);
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
-    const Supplier supplier = supplierOf(db, business);
     const Figures::GstMonth g = Figures::gstMonth(db, business, m.key());
-    const QString from = m.first.toString(Qt::ISODate);
-    const QString to = m.last.toString(Qt::ISODate);
 
-    const auto notes =
-        db.query(QStringLiteral("SELECT COUNT(*) AS notes, COALESCE(SUM(amount_paise), 0) AS "
-                                "value FROM credit_notes WHERE business_id = ? "
-                                "AND date BETWEEN ? AND ?"),
-                 {business, from, to});
-    const Figures::GstSums debits = debitNotes(db, business, m, supplier);
-
+    qint64 notesValue = 0;
+    for (const NoteGst::Note& n : NoteGst::creditNotes(db, business, m.first.toString(Qt::ISODate),
+                                                       m.last.toString(Qt::ISODate)))
+        notesValue += n.amount;
     QJsonObject gstr1{
         {QStringLiteral("b2b_count"), g.b2b.documents},
         {QStringLiteral("b2b_taxable"), rupees(g.b2b.taxable)},
@@ -196,8 +162,9 @@ Reply gstReports(ActionContext& ctx) {
         {QStringLiteral("b2cl_count"), g.b2cl.documents},
         {QStringLiteral("b2c_taxable"), rupees(g.b2c.taxable + g.b2cl.taxable)},
         {QStringLiteral("b2c_gst"), rupees(g.b2c.tax() + g.b2cl.tax())},
-        {QStringLiteral("cdn_count"), number(notes.first(), "notes")},
-        {QStringLiteral("cdn_value"), rupees(number(notes.first(), "value"))},
+        {QStringLiteral("cdn_count"),
+         g.creditB2b.documents + g.creditB2c.documents + g.creditB2cl.documents},
+        {QStringLiteral("cdn_value"), rupees(notesValue)},
     };
     qint64 nil = 0;
     for (const auto& [rate, taxable] : g.rates) {
@@ -208,26 +175,21 @@ Reply gstReports(ActionContext& ctx) {
     }
     gstr1.insert(QStringLiteral("nil"), rupees(nil));
 
-    const qint64 outIgst = g.b2b.igst + g.b2c.igst + g.b2cl.igst;
-    const qint64 outCgst = g.b2b.cgst + g.b2c.cgst + g.b2cl.cgst;
-    const qint64 outSgst = g.b2b.sgst + g.b2c.sgst + g.b2cl.sgst;
-    const qint64 itcIgst = g.bills.igst - debits.igst;
-    const qint64 itcCgst = g.bills.cgst - debits.cgst;
-    const qint64 itcSgst = g.bills.sgst - debits.sgst;
-    const qint64 output = outIgst + outCgst + outSgst;
-    const qint64 itc = itcIgst + itcCgst + itcSgst;
+    const Figures::GstSums outward = g.outward();
+    const Figures::GstSums itc = g.itc();
+    const Figures::GstSetOff paid = Figures::setOff(outward, itc);
     const QJsonObject gstr3b{
-        {QStringLiteral("outward_taxable"), rupees(g.b2b.taxable + g.b2c.taxable + g.b2cl.taxable)},
-        {QStringLiteral("outward_igst"), rupees(outIgst)},
-        {QStringLiteral("outward_cgst"), rupees(outCgst)},
-        {QStringLiteral("outward_sgst"), rupees(outSgst)},
-        {QStringLiteral("inward_taxable"), rupees(g.bills.taxable - debits.taxable)},
-        {QStringLiteral("itc_igst"), rupees(itcIgst)},
-        {QStringLiteral("itc_cgst"), rupees(itcCgst)},
-        {QStringLiteral("itc_sgst"), rupees(itcSgst)},
-        {QStringLiteral("output_gst"), rupees(output)},
-        {QStringLiteral("total_itc"), rupees(itc)},
-        {QStringLiteral("net_tax"), rupees(output - itc)},
+        {QStringLiteral("outward_taxable"), rupees(outward.taxable)},
+        {QStringLiteral("outward_igst"), rupees(outward.igst)},
+        {QStringLiteral("outward_cgst"), rupees(outward.cgst)},
+        {QStringLiteral("outward_sgst"), rupees(outward.sgst)},
+        {QStringLiteral("inward_taxable"), rupees(itc.taxable)},
+        {QStringLiteral("itc_igst"), rupees(itc.igst)},
+        {QStringLiteral("itc_cgst"), rupees(itc.cgst)},
+        {QStringLiteral("itc_sgst"), rupees(itc.sgst)},
+        {QStringLiteral("output_gst"), rupees(outward.tax())},
+        {QStringLiteral("total_itc"), rupees(itc.tax())},
+        {QStringLiteral("net_tax"), rupees(paid.cash.tax())},
     };
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("month"), m.first.month()},
                                             {QStringLiteral("year"), m.first.year()},
@@ -269,6 +231,14 @@ struct Taxes {
     qint64 igst = 0;
     qint64 cgst = 0;
     qint64 sgst = 0;
+    // Adds (sign 1) or takes out (sign -1) a line's figures.
+    void add(const NoteGst::Line& l, int sign = 1) {
+        taxable += sign * l.taxable;
+        igst += sign * l.igst;
+        cgst += sign * l.cgst;
+        sgst += sign * l.sgst;
+    }
+    bool isZero() const { return taxable == 0 && igst == 0 && cgst == 0 && sgst == 0; }
 };
 
 void putTaxes(QJsonObject& o, const Taxes& t, bool interState) {
@@ -364,7 +334,8 @@ Reply gstr1Json(ActionContext& ctx) {
         }
     }
 
-    // Line checks and sums; the HSN summary by code, unit and rate.
+    // Line checks and sums; the HSN summary by code, unit and rate, its B2B
+    // part (supplies to registered buyers and their notes) apart from the rest.
     struct HsnKey {
         QString hsn, uqc;
         qint64 rate;
@@ -376,7 +347,16 @@ Reply gstr1Json(ActionContext& ctx) {
         Taxes taxes;
         qint64 quantityMicro = 0;
     };
-    std::map<HsnKey, HsnSum> hsn;
+    std::map<HsnKey, HsnSum> hsnB2b, hsnB2c;
+    QHash<QString, QString> uqcs;  // unit → code
+    const auto addHsn = [&](bool b2bPart, const NoteGst::Line& l, int sign) {
+        auto uqc = uqcs.constFind(l.unit);
+        if (uqc == uqcs.constEnd())
+            uqc = uqcs.insert(l.unit, uqcOf(l.unit));
+        HsnSum& h = (b2bPart ? hsnB2b : hsnB2c)[{l.hsn, *uqc, l.rateMicro}];
+        h.taxes.add(l, sign);
+        h.quantityMicro += sign * l.qtyMicro;
+    };
     struct LineCheck {
         __int128 stated = 0;    // Σ GST, paise × 10^8
         __int128 expected = 0;  // Σ taxable × rate, paise × 10^8
@@ -398,41 +378,25 @@ Reply gstr1Json(ActionContext& ctx) {
                               "AND i.deleted_at IS NULL AND %1 ORDER BY it.invoice_id, it.position")
                    .arg(Figures::asksPaymentSql(QStringLiteral("i"))),
                {business, from, to});
-        QHash<QString, QString> uqcs;  // unit → code
         while (r.next()) {
             const qint64 id = r.integer(0);
             const auto found = at.constFind(id);
             if (found == at.constEnd())
                 continue;
             MonthInvoice& inv = invoices[*found];
-            const qint64 rate = r.integer(4);
-            const Taxes t{r.integer(5), r.integer(7), r.integer(8), r.integer(9)};
-            Taxes& byRate = inv.rates[rate];
-            byRate.taxable += t.taxable;
-            byRate.igst += t.igst;
-            byRate.cgst += t.cgst;
-            byRate.sgst += t.sgst;
-
-            const QString code = r.text(1).trimmed();
-            const QString unit = r.text(2);
-            auto uqc = uqcs.constFind(unit);
-            if (uqc == uqcs.constEnd())
-                uqc = uqcs.insert(unit, uqcOf(unit));
-            HsnSum& h = hsn[{code, *uqc, rate}];
-            h.taxes.taxable += t.taxable;
-            h.taxes.igst += t.igst;
-            h.taxes.cgst += t.cgst;
-            h.taxes.sgst += t.sgst;
-            h.quantityMicro += r.integer(3);
+            const NoteGst::Line l{r.text(1).trimmed(), r.text(2),    r.integer(4), r.integer(3),
+                                  r.integer(5),        r.integer(7), r.integer(8), r.integer(9)};
+            inv.rates[l.rateMicro].add(l);
+            addHsn(inv.segment == QLatin1String("b2b"), l, 1);
 
             LineCheck& c = checks[id];
             c.stated += __int128(r.integer(6)) * 100'000'000;
-            c.expected += __int128(t.taxable) * rate;
+            c.expected += __int128(l.taxable) * l.rateMicro;
             ++c.lines;
-            if (!hsnShaped(code) && !c.badHsn.contains(code))
-                c.badHsn.append(code);
-            c.igst = c.igst || t.igst != 0;
-            c.cgst = c.cgst || t.cgst != 0 || t.sgst != 0;
+            if (!hsnShaped(l.hsn) && !c.badHsn.contains(l.hsn))
+                c.badHsn.append(l.hsn);
+            c.igst = c.igst || l.igst != 0;
+            c.cgst = c.cgst || l.cgst != 0 || l.sgst != 0;
         }
     }
 
@@ -503,11 +467,20 @@ Reply gstr1Json(ActionContext& ctx) {
             warn(name + QStringLiteral("the GST does not match taxable value × rate"));
     }
 
-    // The sections.
-    auto itemsOf = [](const MonthInvoice& inv, bool interState) {
+    // The sections. Taxed supplies go to B2B, B2CL and B2CS by rate; what
+    // is sold at 0 % goes to the nil-rated section by supply type. Credit
+    // notes follow the invoice they name: to a registered buyer in CDNR,
+    // against a B2CL invoice in CDNUR, any other taking its share off the
+    // B2CS figure of its rate and place (and off the nil-rated one at 0 %).
+    const auto interOf = [&](const QString& pos) {
+        return pos != supplier.stateCode;
+    };
+    const auto itemsOf = [](const std::map<qint64, Taxes>& rates, bool interState) {
         QJsonArray items;
         int n = 0;
-        for (const auto& [rate, t] : inv.rates) {
+        for (const auto& [rate, t] : rates) {
+            if (rate == 0 || t.isZero())
+                continue;
             QJsonObject det{{QStringLiteral("rt"), rateNumber(rate)}};
             putTaxes(det, t, interState);
             items.append(
@@ -515,17 +488,13 @@ Reply gstr1Json(ActionContext& ctx) {
         }
         return items;
     };
-    auto invoiceOf = [&](const MonthInvoice& inv, bool withSupplyFacts) {
-        QJsonObject o{{QStringLiteral("inum"), inv.number},
-                      {QStringLiteral("idt"), portalDate(inv.date)},
-                      {QStringLiteral("val"), rupees(inv.total)}};
-        if (withSupplyFacts) {
-            o.insert(QStringLiteral("pos"), inv.pos);
-            o.insert(QStringLiteral("rchrg"), QStringLiteral("N"));
-            o.insert(QStringLiteral("inv_typ"), QStringLiteral("R"));
-        }
-        o.insert(QStringLiteral("itms"), itemsOf(inv, inv.pos != supplier.stateCode));
-        return o;
+    // Supply types of the nil-rated section, in the portal's order.
+    static const QStringList kSupplyTypes{QStringLiteral("INTRB2B"), QStringLiteral("INTRAB2B"),
+                                          QStringLiteral("INTRB2C"), QStringLiteral("INTRAB2C")};
+    std::map<QString, qint64> nil;
+    const auto supplyType = [](bool inter, bool b2b) {
+        return QStringLiteral("%1%2").arg(inter ? QStringLiteral("INTR") : QStringLiteral("INTRA"),
+                                          b2b ? QStringLiteral("B2B") : QStringLiteral("B2C"));
     };
 
     QMap<QString, QJsonArray> b2b;   // ctin → invoices
@@ -540,22 +509,92 @@ Reply gstr1Json(ActionContext& ctx) {
     };
     std::map<B2csKey, Taxes> b2cs;
     for (const MonthInvoice& inv : invoices) {
-        const bool inter = inv.pos != supplier.stateCode;
-        if (inv.segment == QLatin1String("b2b")) {
-            b2b[inv.ctin].append(invoiceOf(inv, true));
-        } else if (inv.segment == QLatin1String("b2cl")) {
-            b2cl[inv.pos].append(invoiceOf(inv, false));
+        const bool inter = interOf(inv.pos);
+        const bool registered = inv.segment == QLatin1String("b2b");
+        if (const auto zero = inv.rates.find(0); zero != inv.rates.end())
+            nil[supplyType(inter, registered)] += zero->second.taxable;
+        if (registered || inv.segment == QLatin1String("b2cl")) {
+            const QJsonArray items = itemsOf(inv.rates, inter);
+            if (items.isEmpty())
+                continue;  // nothing taxed: the nil-rated section holds it
+            QJsonObject o{{QStringLiteral("inum"), inv.number},
+                          {QStringLiteral("idt"), portalDate(inv.date)},
+                          {QStringLiteral("val"), rupees(inv.total)}};
+            if (registered) {
+                o.insert(QStringLiteral("pos"), inv.pos);
+                o.insert(QStringLiteral("rchrg"), QStringLiteral("N"));
+                o.insert(QStringLiteral("inv_typ"), QStringLiteral("R"));
+            }
+            o.insert(QStringLiteral("itms"), items);
+            (registered ? b2b[inv.ctin] : b2cl[inv.pos]).append(o);
         } else {
             for (const auto& [rate, t] : inv.rates) {
-                Taxes& s = b2cs[{inter, inv.pos, rate}];
-                s.taxable += t.taxable;
-                s.igst += t.igst;
-                s.cgst += t.cgst;
-                s.sgst += t.sgst;
+                if (rate == 0)
+                    continue;
+                Taxes& sum = b2cs[{inter, inv.pos, rate}];
+                sum.taxable += t.taxable;
+                sum.igst += t.igst;
+                sum.cgst += t.cgst;
+                sum.sgst += t.sgst;
             }
         }
     }
-    QJsonArray b2bSection, b2clSection, b2csSection;
+
+    QMap<QString, QJsonArray> cdnr;  // ctin → notes
+    QJsonArray cdnurSection;
+    for (const NoteGst::Note& note : NoteGst::creditNotes(db, business, from, to)) {
+        const QString pos = placeOf(note.partyGstin, note.partyState, supplier);
+        const bool inter = interOf(pos);
+        const QString segment =
+            Figures::gstSegment(note.partyGstin, note.interState, note.documentTotal);
+        const bool registered = segment == QLatin1String("b2b");
+        std::map<qint64, Taxes> rates;
+        for (const NoteGst::Line& l : note.split.lines) {
+            rates[l.rateMicro].add(l);
+            addHsn(registered, l, -1);
+        }
+        if (const auto zero = rates.find(0); zero != rates.end())
+            nil[supplyType(inter, registered)] -= zero->second.taxable;
+        if (registered || segment == QLatin1String("b2cl")) {
+            const QJsonArray items = itemsOf(rates, inter);
+            if (items.isEmpty())
+                continue;
+            QJsonObject o{{QStringLiteral("ntty"), QStringLiteral("C")},
+                          {QStringLiteral("nt_num"), note.number},
+                          {QStringLiteral("nt_dt"), portalDate(note.date)},
+                          {QStringLiteral("val"), rupees(note.amount)}};
+            if (registered) {
+                o.insert(QStringLiteral("pos"), pos);
+                o.insert(QStringLiteral("rchrg"), QStringLiteral("N"));
+                o.insert(QStringLiteral("inv_typ"), QStringLiteral("R"));
+            } else {
+                o.insert(QStringLiteral("typ"), QStringLiteral("B2CL"));
+                o.insert(QStringLiteral("pos"), pos);
+            }
+            o.insert(QStringLiteral("itms"), items);
+            if (registered)
+                cdnr[note.partyGstin].append(o);
+            else
+                cdnurSection.append(o);
+        } else {
+            for (const auto& [rate, t] : rates) {
+                if (rate == 0)
+                    continue;
+                Taxes& sum = b2cs[{inter, pos, rate}];
+                sum.taxable -= t.taxable;
+                sum.igst -= t.igst;
+                sum.cgst -= t.cgst;
+                sum.sgst -= t.sgst;
+            }
+        }
+    }
+    for (const QString& number : NoteGst::unnamedCreditNotes(db, business, from, to))
+        warn(QStringLiteral("Credit note %1 names no invoice: it is booked without GST and left "
+                            "out of the return. To take back GST, enter the invoice number as its "
+                            "reference.")
+                 .arg(number));
+
+    QJsonArray b2bSection, b2clSection, b2csSection, cdnrSection, nilRows;
     for (auto it = b2b.cbegin(); it != b2b.cend(); ++it)
         b2bSection.append(
             QJsonObject{{QStringLiteral("ctin"), it.key()}, {QStringLiteral("inv"), it.value()}});
@@ -563,6 +602,8 @@ Reply gstr1Json(ActionContext& ctx) {
         b2clSection.append(
             QJsonObject{{QStringLiteral("pos"), it.key()}, {QStringLiteral("inv"), it.value()}});
     for (const auto& [key, t] : b2cs) {
+        if (t.isZero())
+            continue;
         QJsonObject o{{QStringLiteral("sply_ty"),
                        key.inter ? QStringLiteral("INTER") : QStringLiteral("INTRA")},
                       {QStringLiteral("pos"), key.pos},
@@ -571,70 +612,38 @@ Reply gstr1Json(ActionContext& ctx) {
         putTaxes(o, t, key.inter);
         b2csSection.append(o);
     }
-
-    // Credit notes to registered customers: the note's taxable value and the
-    // tax it takes back, at the rate they imply, split as the customer's place says.
-    QMap<QString, QJsonArray> cdnr;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT n.credit_number, n.date, n.amount_paise, "
-                                 "COALESCE(n.taxable_paise, n.amount_paise) AS taxable, "
-                                 "COALESCE(NULLIF(i.party_gstin, ''), p.gstin) AS gstin, "
-                                 "COALESCE(NULLIF(i.party_state, ''), p.state) AS state "
-                                 "FROM credit_notes n JOIN parties p ON p.id = n.customer_id "
-                                 "LEFT JOIN sales_invoices i ON i.id = n.invoice_id "
-                                 "WHERE n.business_id = ? AND n.date BETWEEN ? AND ? "
-                                 "ORDER BY n.date, n.id"),
-                  {business, from, to})) {
-        const QString ctin = GstUtils::normalizeGstin(text(r, "gstin"));
-        if (ctin.isEmpty())
-            continue;
-        const QString pos = placeOf(ctin, text(r, "state"), supplier);
-        const bool inter = pos != supplier.stateCode;
-        Taxes t;
-        t.taxable = number(r, "taxable");
-        const qint64 tax = number(r, "amount_paise") - t.taxable;
-        if (inter) {
-            t.igst = tax;
-        } else {
-            t.cgst = (tax >= 0 ? tax + 1 : tax - 1) / 2;
-            t.sgst = tax - t.cgst;
-        }
-        const double rate =
-            t.taxable == 0 ? 0.0 : std::round(double(tax) * 10000.0 / double(t.taxable)) / 100.0;
-        QJsonObject det{{QStringLiteral("rt"), rate}};
-        putTaxes(det, t, inter);
-        cdnr[ctin].append(QJsonObject{
-            {QStringLiteral("ntty"), QStringLiteral("C")},
-            {QStringLiteral("nt_num"), text(r, "credit_number")},
-            {QStringLiteral("nt_dt"), portalDate(text(r, "date"))},
-            {QStringLiteral("val"), rupees(number(r, "amount_paise"))},
-            {QStringLiteral("pos"), pos},
-            {QStringLiteral("rchrg"), QStringLiteral("N")},
-            {QStringLiteral("inv_typ"), QStringLiteral("R")},
-            {QStringLiteral("itms"),
-             QJsonArray{QJsonObject{{QStringLiteral("num"), 1}, {QStringLiteral("itm_det"), det}}}},
-        });
-    }
-    QJsonArray cdnrSection;
     for (auto it = cdnr.cbegin(); it != cdnr.cend(); ++it)
         cdnrSection.append(
             QJsonObject{{QStringLiteral("ctin"), it.key()}, {QStringLiteral("nt"), it.value()}});
-
-    QJsonArray hsnData;
-    int n = 0;
-    for (const auto& [key, h] : hsn) {
-        QJsonObject o{{QStringLiteral("num"), ++n},
-                      {QStringLiteral("hsn_sc"), key.hsn},
-                      {QStringLiteral("uqc"), key.uqc},
-                      {QStringLiteral("qty"), sales::microNumber(h.quantityMicro)},
-                      {QStringLiteral("rt"), rateNumber(key.rate)},
-                      {QStringLiteral("txval"), rupees(h.taxes.taxable)},
-                      {QStringLiteral("iamt"), rupees(h.taxes.igst)},
-                      {QStringLiteral("camt"), rupees(h.taxes.cgst)},
-                      {QStringLiteral("samt"), rupees(h.taxes.sgst)},
-                      {QStringLiteral("csamt"), 0}};
-        hsnData.append(o);
+    for (const QString& type : kSupplyTypes) {
+        const auto found = nil.find(type);
+        if (found == nil.end() || found->second == 0)
+            continue;
+        nilRows.append(QJsonObject{{QStringLiteral("sply_ty"), type},
+                                   {QStringLiteral("nil_amt"), rupees(found->second)},
+                                   {QStringLiteral("expt_amt"), 0},
+                                   {QStringLiteral("ngsup_amt"), 0}});
     }
+
+    const auto hsnRows = [](const std::map<HsnKey, HsnSum>& sums) {
+        QJsonArray rows;
+        int n = 0;
+        for (const auto& [key, h] : sums) {
+            if (h.taxes.isZero() && h.quantityMicro == 0)
+                continue;  // every line of it was credited
+            rows.append(QJsonObject{{QStringLiteral("num"), ++n},
+                                    {QStringLiteral("hsn_sc"), key.hsn},
+                                    {QStringLiteral("uqc"), key.uqc},
+                                    {QStringLiteral("qty"), sales::microNumber(h.quantityMicro)},
+                                    {QStringLiteral("rt"), rateNumber(key.rate)},
+                                    {QStringLiteral("txval"), rupees(h.taxes.taxable)},
+                                    {QStringLiteral("iamt"), rupees(h.taxes.igst)},
+                                    {QStringLiteral("camt"), rupees(h.taxes.cgst)},
+                                    {QStringLiteral("samt"), rupees(h.taxes.sgst)},
+                                    {QStringLiteral("csamt"), 0}});
+        }
+        return rows;
+    };
 
     const QJsonObject json{
         {QStringLiteral("gstin"), supplier.gstin},
@@ -643,7 +652,10 @@ Reply gstr1Json(ActionContext& ctx) {
         {QStringLiteral("b2cl"), b2clSection},
         {QStringLiteral("b2cs"), b2csSection},
         {QStringLiteral("cdnr"), cdnrSection},
-        {QStringLiteral("hsn"), QJsonObject{{QStringLiteral("data"), hsnData}}},
+        {QStringLiteral("cdnur"), cdnurSection},
+        {QStringLiteral("nil"), QJsonObject{{QStringLiteral("inv"), nilRows}}},
+        {QStringLiteral("hsn"), QJsonObject{{QStringLiteral("hsn_b2b"), hsnRows(hsnB2b)},
+                                            {QStringLiteral("hsn_b2c"), hsnRows(hsnB2c)}}},
     };
     return Reply::ok(QStringLiteral("OK"),
                      {{QStringLiteral("json"), json}, {QStringLiteral("warnings"), warnings}});
@@ -652,12 +664,6 @@ Reply gstr1Json(ActionContext& ctx) {
 }  // namespace
 
 namespace gst_books {
-
-Figures::GstSums debitNotes(SqliteDb& db, qint64 businessId, const QString& from,
-                            const QString& to) {
-    const Month span{QDate::fromString(from, Qt::ISODate), QDate::fromString(to, Qt::ISODate)};
-    return srv::debitNotes(db, businessId, span, supplierOf(db, businessId));
-}
 
 QString uqcOf(const QString& unit) {
     return srv::uqcOf(unit);

@@ -12,10 +12,6 @@ class SqliteDb;
 
 namespace srv::gst_books {
 
-// The debit notes dated from `from` to `to` (ISO dates): their taxable value
-// and the tax they take back, split as each vendor's place says.
-Figures::GstSums debitNotes(SqliteDb& db, qint64 businessId, const QString& from,
-                            const QString& to);
 // The unit quantity code of the returns for a unit; "OTH" when unknown.
 QString uqcOf(const QString& unit);
 

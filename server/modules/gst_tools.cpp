@@ -16,6 +16,7 @@
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
+#include "store/note_gst.h"
 #include "store/sql_rows.h"
 
 #include <QDate>
@@ -303,9 +304,21 @@ struct HsnSums {
 };
 using HsnKey = std::tuple<QString, QString, qint64>;  // hsn, uqc, rate
 
+// Adds (sign 1) or takes out (sign -1) a line under its HSN, unit code and rate.
+void addHsn(std::map<HsnKey, HsnSums>& sums, const NoteGst::Line& l, int sign) {
+    HsnSums& s = sums[{l.hsn, gst_books::uqcOf(l.unit), l.rateMicro}];
+    s.qtyMicro += sign * l.qtyMicro;
+    s.taxable += sign * l.taxable;
+    s.igst += sign * l.igst;
+    s.cgst += sign * l.cgst;
+    s.sgst += sign * l.sgst;
+}
+
 QJsonArray hsnRows(const std::map<HsnKey, HsnSums>& sums) {
     QJsonArray out;
     for (const auto& [key, s] : sums) {
+        if (s.qtyMicro == 0 && s.taxable == 0 && s.igst == 0 && s.cgst == 0 && s.sgst == 0)
+            continue;  // every line of it left again, or was credited
         out.append(QJsonObject{
             {QStringLiteral("hsn"), std::get<0>(key)},
             {QStringLiteral("uqc"), std::get<1>(key)},
@@ -332,43 +345,36 @@ Reply gstr9(ActionContext& ctx) {
     const QString from = first.toString(Qt::ISODate);
     const QString to = QDate(fy + 1, 3, 31).toString(Qt::ISODate);
 
+    // The year is the sum of its months, each net of its notes as the
+    // monthly returns show it (Figures::gstMonth).
     Figures::GstSums b2b, b2c, bills;
     qint64 nil = 0;
     for (int m = 0; m < 12; ++m) {
         const Figures::GstMonth g =
             Figures::gstMonth(db, business, first.addMonths(m).toString(QStringLiteral("yyyy-MM")));
-        const std::pair<Figures::GstSums*, const Figures::GstSums*> parts[] = {
-            {&b2b, &g.b2b}, {&b2c, &g.b2c}, {&b2c, &g.b2cl}, {&bills, &g.bills}};
-        for (const auto& [into, part] : parts) {
-            into->documents += part->documents;
-            into->taxable += part->taxable;
-            into->igst += part->igst;
-            into->cgst += part->cgst;
-            into->sgst += part->sgst;
-        }
+        b2b += g.b2b - g.creditB2b;
+        b2c += g.b2c - g.creditB2c;
+        b2c += g.b2cl - g.creditB2cl;
+        bills += g.itc();
         for (const auto& [rate, taxable] : g.rates) {
             if (rate == 0)
                 nil += taxable;
         }
     }
-    const Figures::GstSums debits = gst_books::debitNotes(db, business, from, to);
-    const QVariantMap credits =
-        db.query(QStringLiteral("SELECT COUNT(*) AS notes, COALESCE(SUM(amount_paise), 0) AS value "
-                                "FROM credit_notes WHERE business_id = ? AND date BETWEEN ? AND ?"),
-                 {business, from, to})
-            .first();
+    const QList<NoteGst::Note> credits = NoteGst::creditNotes(db, business, from, to);
+    const QList<NoteGst::Note> debits = NoteGst::debitNotes(db, business, from, to);
+    qint64 creditAmount = 0, debitAmount = 0;
+    for (const NoteGst::Note& n : credits) creditAmount += n.amount;
+    for (const NoteGst::Note& n : debits) debitAmount += n.amount;
 
-    const qint64 payIgst = b2b.igst + b2c.igst;
-    const qint64 payCgst = b2b.cgst + b2c.cgst;
-    const qint64 paySgst = b2b.sgst + b2c.sgst;
-    const qint64 itcIgst = bills.igst - debits.igst;
-    const qint64 itcCgst = bills.cgst - debits.cgst;
-    const qint64 itcSgst = bills.sgst - debits.sgst;
+    Figures::GstSums payable = b2b;
+    payable += b2c;
+    const Figures::GstSetOff paid = Figures::setOff(payable, bills);
 
     // HSN summaries: the year's lines by HSN, unit code and rate, from the
-    // running HSN figures. Invoice lines carry their own tax heads; bill
-    // lines split their GST as the bill does (IGST between states, else
-    // CGST half rounded and SGST the rest).
+    // running HSN figures, less the lines of the year's notes. Invoice lines
+    // carry their own tax heads; bill lines split their GST as the bill does
+    // (IGST between states, else two equal halves).
     std::map<HsnKey, HsnSums> outward, inward;
     for (const QVariantMap& r :
          db.query(QStringLiteral(
@@ -380,29 +386,32 @@ Reply gstr9(ActionContext& ctx) {
                       "GROUP BY direction, hsn, unit, rate_micro, inter"),
                   {business, first.toString(QStringLiteral("yyyy-MM")),
                    QDate(fy + 1, 3, 1).toString(QStringLiteral("yyyy-MM"))})) {
-        const qint64 qty = number(r, "qty");
-        const qint64 taxable = number(r, "taxable");
-        const qint64 gst = number(r, "gst");
-        if (qty == 0 && taxable == 0 && gst == 0)
-            continue;  // every line of it left again
         const bool out = text(r, "direction") == QLatin1String("out");
-        HsnSums& s = (out ? outward : inward)[{text(r, "hsn"), gst_books::uqcOf(text(r, "unit")),
-                                               number(r, "rate_micro")}];
-        s.qtyMicro += qty;
-        s.taxable += taxable;
+        NoteGst::Line l{text(r, "hsn"), text(r, "unit"), number(r, "rate_micro"), number(r, "qty"),
+                        number(r, "taxable")};
+        const qint64 gst = number(r, "gst");
         if (out) {
-            s.igst += number(r, "igst");
-            s.cgst += number(r, "cgst");
-            s.sgst += number(r, "sgst");
+            l.igst = number(r, "igst");
+            l.cgst = number(r, "cgst");
+            l.sgst = number(r, "sgst");
         } else if (number(r, "inter") != 0) {
-            s.igst += gst;
+            l.igst = gst;
         } else {
-            const qint64 cgst = (gst >= 0 ? gst + 1 : gst - 1) / 2;
-            s.cgst += cgst;
-            s.sgst += gst - cgst;
+            l.cgst = gst / 2;
+            l.sgst = gst - l.cgst;
         }
+        addHsn(out ? outward : inward, l, 1);
     }
+    for (const NoteGst::Note& n : credits)
+        for (const NoteGst::Line& l : n.split.lines) addHsn(outward, l, -1);
+    for (const NoteGst::Note& n : debits)
+        for (const NoteGst::Line& l : n.split.lines) addHsn(inward, l, -1);
 
+    const auto heads = [](const Figures::GstSums& s) {
+        return QJsonObject{{QStringLiteral("igst"), rupees(s.igst)},
+                           {QStringLiteral("cgst"), rupees(s.cgst)},
+                           {QStringLiteral("sgst"), rupees(s.sgst)}};
+    };
     const QJsonObject data{
         {QStringLiteral("fy"), fy},
         {QStringLiteral("from"), from},
@@ -413,22 +422,16 @@ Reply gstr9(ActionContext& ctx) {
                      {QStringLiteral("total_taxable"), rupees(b2b.taxable + b2c.taxable)}}},
         {QStringLiteral("table5"), QJsonObject{{QStringLiteral("nil_rated"), rupees(nil)}}},
         {QStringLiteral("credit_notes"),
-         QJsonObject{{QStringLiteral("count"), number(credits, "notes")},
-                     {QStringLiteral("amount"), rupees(number(credits, "value"))}}},
+         QJsonObject{{QStringLiteral("count"), credits.size()},
+                     {QStringLiteral("amount"), rupees(creditAmount)}}},
         {QStringLiteral("debit_notes"),
-         QJsonObject{{QStringLiteral("count"), debits.documents},
-                     {QStringLiteral("amount"), rupees(debits.taxable + debits.tax())}}},
-        {QStringLiteral("table6"),
-         taxes(bills.taxable - debits.taxable, itcIgst, itcCgst, itcSgst)},
+         QJsonObject{{QStringLiteral("count"), debits.size()},
+                     {QStringLiteral("amount"), rupees(debitAmount)}}},
+        {QStringLiteral("table6"), taxes(bills.taxable, bills.igst, bills.cgst, bills.sgst)},
         {QStringLiteral("table9"),
-         QJsonObject{
-             {QStringLiteral("payable"), QJsonObject{{QStringLiteral("igst"), rupees(payIgst)},
-                                                     {QStringLiteral("cgst"), rupees(payCgst)},
-                                                     {QStringLiteral("sgst"), rupees(paySgst)}}},
-             {QStringLiteral("net"),
-              QJsonObject{{QStringLiteral("igst"), rupees(payIgst - itcIgst)},
-                          {QStringLiteral("cgst"), rupees(payCgst - itcCgst)},
-                          {QStringLiteral("sgst"), rupees(paySgst - itcSgst)}}}}},
+         QJsonObject{{QStringLiteral("payable"), heads(payable)},
+                     {QStringLiteral("paid_itc"), heads(paid.throughCredit)},
+                     {QStringLiteral("net"), heads(paid.cash)}}},
         {QStringLiteral("table17"), hsnRows(outward)},
         {QStringLiteral("table18"), hsnRows(inward)},
     };

@@ -11,6 +11,7 @@
 #include "http/paged_list.h"
 #include "modules/purchase_common.h"
 #include "modules/sales_common.h"
+#include "store/note_gst.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
 
@@ -77,14 +78,6 @@ OrderDraft readOrder(ActionContext& ctx) {
         d.lines << line;
     });
     return d;
-}
-
-InvoiceLineAmounts lineAmounts(const Money& quantity, const Money& price, const Money& gstRate) {
-    InvoiceLineInput in;
-    in.quantity = quantity;
-    in.price = price;
-    in.gstRate = gstRate;
-    return InvoiceMath::line(in, false);
 }
 
 void writeOrder(SqliteDb& db, qint64 id, const OrderDraft& d) {
@@ -503,25 +496,34 @@ Reply createPurchaseReturn(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
-    Money amount;
-    Money taxable;
-    for (const auto& [line, quantity] : asked.items) {
-        const InvoiceLineAmounts a = lineAmounts(
-            quantity, Money::fromUnits(line.value(QStringLiteral("price_micro")).toLongLong()),
-            Money::fromUnits(line.value(QStringLiteral("gst_rate_micro")).toLongLong()));
-        amount = amount + a.total;
-        taxable = taxable + a.taxable;
-    }
     const qint64 vendorId = order.value(QStringLiteral("vendor_id")).toLongLong();
+    QList<NoteGst::ReturnLine> goods;
+    for (const auto& [line, quantity] : asked.items) {
+        const qint64 product = line.value(QStringLiteral("product_id")).toLongLong();
+        goods << NoteGst::ReturnLine{
+            product > 0
+                ? db.scalar(QStringLiteral("SELECT hsn_code FROM products WHERE id = ?"), {product})
+                      .toString()
+                : QString(),
+            line.value(QStringLiteral("unit")).toString(), quantity.units(),
+            line.value(QStringLiteral("price_micro")).toLongLong(),
+            line.value(QStringLiteral("gst_rate_micro")).toLongLong()};
+    }
+    // The goods go back at the order's prices, their GST under the heads the
+    // vendor's place gives, as the bill that brought them in would have it.
+    const NoteGst::Split gst = NoteGst::goodsReturned(
+        goods, interStateByPlace(db, business, vendor(ctx, QJsonValue(vendorId))).value_or(false));
     const QString number = nextDebitNumber(db, business);
-    // Its taxable value comes off purchases, its total off the vendor's balance.
-    db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
-                              "vendor_name, date, amount_paise, taxable_paise, reason, "
-                              "invoice_ref, purchase_order_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {business, number, vendorId, order.value(QStringLiteral("vendor_name")), date,
-                toPaise(amount), toPaise(taxable), trimmed(ctx.body, QStringLiteral("reason")),
-                order.value(QStringLiteral("order_number")), orderId});
+    // Its taxable value comes off purchases, its GST off the input tax, its
+    // total off the vendor's balance.
+    db.execute(
+        QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
+                       "vendor_name, date, amount_paise, taxable_paise, igst_paise, "
+                       "cgst_paise, sgst_paise, reason, invoice_ref, purchase_order_id) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {business, number, vendorId, order.value(QStringLiteral("vendor_name")), date, gst.value(),
+         gst.taxable, gst.igst, gst.cgst, gst.sgst, trimmed(ctx.body, QStringLiteral("reason")),
+         order.value(QStringLiteral("order_number")), orderId});
     const qint64 noteId = db.lastInsertRowId();
     for (const auto& [line, quantity] : asked.items) {
         const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
@@ -537,7 +539,7 @@ Reply createPurchaseReturn(ActionContext& ctx) {
                              QStringLiteral("purchase_return"), StockMoves::Source::Document,
                              noteId, date);
     }
-    PartyBalances::move(db, business, vendorId, -toPaise(amount));
+    PartyBalances::move(db, business, vendorId, -gst.value());
     return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
                      {{QStringLiteral("debit_number"), number}});
 }
@@ -561,6 +563,24 @@ Reply listDebitNotes(ActionContext& ctx) {
     return sales::newestFirst(ctx, QStringLiteral("debit_notes"), QString(), {}, debitNoteJson);
 }
 
+// The live bill of the vendor whose number, or the vendor's own number for
+// it, a debit note's reference names (case aside); 0 when it names none.
+qint64 namedBill(SqliteDb& db, qint64 businessId, qint64 vendorId, const QString& ref) {
+    if (ref.isEmpty())
+        return 0;
+    return db
+        .scalar(QStringLiteral("SELECT id FROM purchase_bills WHERE business_id = ? "
+                               "AND vendor_id = ? AND deleted_at IS NULL "
+                               "AND (bill_number = ?3 COLLATE NOCASE "
+                               "OR vendor_invoice = ?3 COLLATE NOCASE) ORDER BY id LIMIT 1"),
+                {businessId, vendorId, ref})
+        .toLongLong();
+}
+
+// A debit note from the note form. When its reference names one of the
+// vendor's bills it takes back that bill's GST in proportion (and at most
+// the bill's value); otherwise its whole amount comes off purchases, as the
+// form's Purchase Return voucher books it, with no GST.
 Reply createDebitNote(ActionContext& ctx) {
     const Vendor v = vendor(ctx, ctx.body.value(QStringLiteral("vendor_id")));
     const auto amount =
@@ -572,13 +592,27 @@ Reply createDebitNote(ActionContext& ctx) {
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
+    const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
+    const qint64 billId = namedBill(db, business, v.id, ref);
+    QVariant taxable, bill;
+    NoteGst::Split gst;
+    if (billId > 0) {
+        const NoteGst::Split named = NoteGst::bill(db, billId);
+        if (*amount > named.value())
+            throw ApiError(422, QStringLiteral("A debit note on bill %1 can take back at most "
+                                               "₹%2, the bill's value with GST")
+                                    .arg(ref, fromPaise(named.value()).toString(2)));
+        gst = NoteGst::share(named, *amount);
+        taxable = gst.taxable;
+        bill = billId;
+    }
     const QString number = nextDebitNumber(db, business);
-    db.execute(
-        QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
-                       "vendor_name, date, amount_paise, reason, invoice_ref) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-        {business, number, v.id, v.name, date, *amount, trimmed(ctx.body, QStringLiteral("reason")),
-         trimmed(ctx.body, QStringLiteral("invoice_ref"))});
+    db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
+                              "vendor_name, date, amount_paise, taxable_paise, igst_paise, "
+                              "cgst_paise, sgst_paise, reason, invoice_ref, bill_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, number, v.id, v.name, date, *amount, taxable, gst.igst, gst.cgst,
+                gst.sgst, trimmed(ctx.body, QStringLiteral("reason")), ref, bill});
     PartyBalances::move(db, business, v.id, -*amount);
     return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
                      {{QStringLiteral("debit_number"), number}});

@@ -6,12 +6,15 @@
 // either way the customer's balance goes down by its amount. A standalone
 // note whose reference is an invoice's number is held to that invoice: the
 // notes naming it credit no more than its total, and none once a note covers
-// all of it. Deleting a note reverses exactly what it did.
+// all of it. The GST a note takes back is stored on it (store/note_gst.h): a
+// whole invoice's heads, the share of the invoice its reference names, or
+// none. Deleting a note reverses exactly what it did.
 
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
 #include "store/figures.h"
+#include "store/note_gst.h"
 #include "store/party_balances.h"
 
 namespace srv::sales {
@@ -150,13 +153,18 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
         throw ApiError(422, QStringLiteral("A credit note cannot be dated before its invoice %1.")
                                 .arg(invoiceNumber));
     const QString number = nextCreditNumber(ctx);
-    // It takes back the invoice's taxable value from sales, its total from the balance.
+    // It takes back the invoice's taxable value from sales, its GST head by
+    // head, its total from the balance.
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
-                              "customer_name, date, amount_paise, taxable_paise, reason, "
-                              "invoice_ref, invoice_id, settles_invoice_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "customer_name, date, amount_paise, taxable_paise, igst_paise, "
+                              "cgst_paise, sgst_paise, reason, invoice_ref, invoice_id, "
+                              "settles_invoice_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, customerId, inv.value(QStringLiteral("party_name")), date, amount,
                 inv.value(QStringLiteral("subtotal_paise")).toLongLong(),
+                inv.value(QStringLiteral("igst_paise")).toLongLong(),
+                inv.value(QStringLiteral("cgst_paise")).toLongLong(),
+                inv.value(QStringLiteral("sgst_paise")).toLongLong(),
                 trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber, invoiceId, invoiceId});
     const qint64 noteId = db.lastInsertRowId();
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
@@ -192,11 +200,12 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
 // A standalone note whose reference is the number of one of the business's
 // invoices is bounded by that invoice as a note against it would be: it is
 // the invoice's customer's, and all the notes naming the invoice together
-// credit no more than its total.
-void checkAgainstNamedInvoice(ActionContext& ctx, const Customer& c, const QString& reference,
-                              qint64 amountPaise) {
+// credit no more than its total. Answers that invoice's id, 0 when the
+// reference names none.
+qint64 namedInvoice(ActionContext& ctx, const Customer& c, const QString& reference,
+                    qint64 amountPaise) {
     if (reference.isEmpty())
-        return;
+        return 0;
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     // The live, chargeable invoices by number (as numbered, or as typed in capitals).
@@ -206,7 +215,7 @@ void checkAgainstNamedInvoice(ActionContext& ctx, const Customer& c, const QStri
                        "AND deleted_at IS NULL AND invoice_type <> 'PROFORMA' LIMIT 1"),
         {business, reference, reference.toUpper()});
     if (rows.isEmpty())
-        return;
+        return 0;
     const QVariantMap& inv = rows.first();
     const QString number = inv.value(QStringLiteral("invoice_number")).toString();
     if (inv.value(QStringLiteral("customer_id")).toLongLong() != c.id)
@@ -221,9 +230,12 @@ void checkAgainstNamedInvoice(ActionContext& ctx, const Customer& c, const QStri
     if (amountPaise > left)
         throw ApiError(422, QStringLiteral("Invoice %1 has ₹%2 left to credit.")
                                 .arg(number, moneyText(std::max<qint64>(0, left))));
+    return inv.value(QStringLiteral("id")).toLongLong();
 }
 
-// Standalone: an amount for a customer, with no lines.
+// Standalone: an amount for a customer, with no lines. When its reference
+// names one of the customer's invoices it takes back that invoice's GST in
+// proportion; otherwise it carries no GST.
 Reply standaloneCreditNote(ActionContext& ctx) {
     const Customer c = customer(ctx, ctx.body.value(QStringLiteral("customer_id")));
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
@@ -233,24 +245,23 @@ Reply standaloneCreditNote(ActionContext& ctx) {
     if (!amount || toPaise(*amount) <= 0)
         throw ApiError(422, invalid);
     const qint64 amountPaise = toPaise(*amount);
-    checkAgainstNamedInvoice(ctx, c, trimmed(ctx.body, QStringLiteral("invoice_ref")), amountPaise);
-    SqliteDb& db = ctx.db();
-    const QString number = nextCreditNumber(ctx);
-    // A reference that names one of the customer's live invoices gives back
-    // on that invoice: what it still owes goes down by the note.
     const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
-    const QVariant settles =
-        ref.isEmpty()
-            ? QVariant()
-            : db.scalar(QStringLiteral("SELECT id FROM sales_invoices WHERE business_id = ? "
-                                       "AND customer_id = ? AND deleted_at IS NULL "
-                                       "AND invoice_number = ? COLLATE NOCASE ORDER BY id LIMIT 1"),
-                        {ctx.caller.businessId, c.id, ref});
+    const qint64 invoiceId = namedInvoice(ctx, c, ref, amountPaise);
+    SqliteDb& db = ctx.db();
+    QVariant taxable, settles;
+    NoteGst::Split gst;
+    if (invoiceId > 0) {
+        gst = NoteGst::share(NoteGst::invoice(db, invoiceId), amountPaise);
+        taxable = gst.taxable;
+        settles = invoiceId;
+    }
+    const QString number = nextCreditNumber(ctx);
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
-                              "customer_name, date, amount_paise, reason, invoice_ref, "
-                              "settles_invoice_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {ctx.caller.businessId, number, c.id, c.name, date, amountPaise,
-                trimmed(ctx.body, QStringLiteral("reason")), ref, settles});
+                              "customer_name, date, amount_paise, taxable_paise, igst_paise, "
+                              "cgst_paise, sgst_paise, reason, invoice_ref, settles_invoice_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {ctx.caller.businessId, number, c.id, c.name, date, amountPaise, taxable, gst.igst,
+                gst.cgst, gst.sgst, trimmed(ctx.body, QStringLiteral("reason")), ref, settles});
     PartyBalances::move(db, ctx.caller.businessId, c.id, -amountPaise);
     return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
                      {{QStringLiteral("credit_number"), number}});

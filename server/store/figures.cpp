@@ -2,10 +2,14 @@
 
 #include "core/database/sqlite_db.h"
 #include "http/request_values.h"
+#include "store/note_gst.h"
 
+#include <QDate>
 #include <QHash>
 
 #include <algorithm>
+#include <limits>
+#include <map>
 
 namespace srv {
 
@@ -293,14 +297,104 @@ Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QStri
         sums->cgst = r.value(QStringLiteral("cgst_paise")).toLongLong();
         sums->sgst = r.value(QStringLiteral("sgst_paise")).toLongLong();
     }
+    std::map<qint64, qint64> rates;
     for (const QVariantMap& r :
          db.query(QStringLiteral("SELECT rate_micro, taxable_paise FROM gst_month_rates "
-                                 "WHERE business_id = ? AND month = ? AND taxable_paise <> 0 "
-                                 "ORDER BY rate_micro"),
+                                 "WHERE business_id = ? AND month = ? AND taxable_paise <> 0"),
                   {businessId, month}))
-        m.rates.append({r.value(QStringLiteral("rate_micro")).toLongLong(),
-                        r.value(QStringLiteral("taxable_paise")).toLongLong()});
+        rates[r.value(QStringLiteral("rate_micro")).toLongLong()] +=
+            r.value(QStringLiteral("taxable_paise")).toLongLong();
+
+    const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
+    const QString from = first.toString(Qt::ISODate);
+    const QString to = first.addMonths(1).addDays(-1).toString(Qt::ISODate);
+    const auto add = [](GstSums& into, const NoteGst::Split& s) {
+        ++into.documents;
+        into.taxable += s.taxable;
+        into.igst += s.igst;
+        into.cgst += s.cgst;
+        into.sgst += s.sgst;
+    };
+    for (const NoteGst::Note& n : NoteGst::creditNotes(db, businessId, from, to)) {
+        const QString segment = gstSegment(n.partyGstin, n.interState, n.documentTotal);
+        add(segment == QLatin1String("b2b")    ? m.creditB2b
+            : segment == QLatin1String("b2cl") ? m.creditB2cl
+                                               : m.creditB2c,
+            n.split);
+        for (const NoteGst::Line& l : n.split.lines) rates[l.rateMicro] -= l.taxable;
+    }
+    for (const NoteGst::Note& n : NoteGst::debitNotes(db, businessId, from, to))
+        add(m.debits, n.split);
+    for (const auto& [rate, taxable] : rates)
+        if (taxable != 0)
+            m.rates.append({rate, taxable});
     return m;
+}
+
+Figures::GstSums& Figures::GstSums::operator+=(const GstSums& o) {
+    documents += o.documents;
+    taxable += o.taxable;
+    igst += o.igst;
+    cgst += o.cgst;
+    sgst += o.sgst;
+    return *this;
+}
+
+Figures::GstSums Figures::GstSums::operator-(const GstSums& o) const {
+    GstSums d = *this;
+    d.documents -= o.documents;
+    d.taxable -= o.taxable;
+    d.igst -= o.igst;
+    d.cgst -= o.cgst;
+    d.sgst -= o.sgst;
+    return d;
+}
+
+Figures::GstSums Figures::GstMonth::outward() const {
+    GstSums invoices = b2b;
+    invoices += b2c;
+    invoices += b2cl;
+    GstSums credits = creditB2b;
+    credits += creditB2c;
+    credits += creditB2cl;
+    return invoices - credits;
+}
+
+Figures::GstSums Figures::GstMonth::itc() const {
+    return bills - debits;
+}
+
+Figures::GstSetOff Figures::setOff(const GstSums& tax, const GstSums& credit) {
+    qint64 payI = std::max<qint64>(0, tax.igst) - std::min<qint64>(0, credit.igst);
+    qint64 payC = std::max<qint64>(0, tax.cgst) - std::min<qint64>(0, credit.cgst);
+    qint64 payS = std::max<qint64>(0, tax.sgst) - std::min<qint64>(0, credit.sgst);
+    qint64 crI = std::max<qint64>(0, credit.igst);
+    qint64 crC = std::max<qint64>(0, credit.cgst);
+    qint64 crS = std::max<qint64>(0, credit.sgst);
+    GstSetOff s;
+    const auto use = [&](qint64& from, qint64& against, qint64& paid, qint64 upTo) {
+        const qint64 u = std::min({from, against, upTo});
+        from -= u;
+        against -= u;
+        paid += u;
+    };
+    constexpr qint64 kAll = std::numeric_limits<qint64>::max();
+    use(crI, payI, s.throughCredit.igst, kAll);
+    use(crI, payC, s.throughCredit.cgst, std::max<qint64>(0, payC - crC));
+    use(crI, payS, s.throughCredit.sgst, std::max<qint64>(0, payS - crS));
+    use(crI, payC, s.throughCredit.cgst, kAll);
+    use(crI, payS, s.throughCredit.sgst, kAll);
+    use(crC, payC, s.throughCredit.cgst, kAll);
+    use(crC, payI, s.throughCredit.igst, kAll);
+    use(crS, payS, s.throughCredit.sgst, kAll);
+    use(crS, payI, s.throughCredit.igst, kAll);
+    s.cash.igst = payI;
+    s.cash.cgst = payC;
+    s.cash.sgst = payS;
+    s.creditLeft.igst = crI;
+    s.creditLeft.cgst = crC;
+    s.creditLeft.sgst = crS;
+    return s;
 }
 
 QString Figures::dueDaySql(const QString& alias) {

@@ -172,14 +172,43 @@ public:
         qint64 cgst = 0;
         qint64 sgst = 0;
         qint64 tax() const { return igst + cgst + sgst; }
+        GstSums& operator+=(const GstSums& o);
+        GstSums operator-(const GstSums& o) const;
     };
     struct GstMonth {
-        GstSums b2b, b2c, b2cl;              // live invoices that ask for payment
-        GstSums bills;                       // live purchase bills
-        QList<QPair<qint64, qint64>> rates;  // gst_rate_micro → taxable of the lines, by rate
+        GstSums b2b, b2c, b2cl;  // live invoices that ask for payment
+        GstSums bills;           // live purchase bills
+        // The month's credit notes that reverse GST (store/note_gst.h), by
+        // the segment of the invoice each names, and its debit notes that do.
+        GstSums creditB2b, creditB2c, creditB2cl;
+        GstSums debits;
+        // gst_rate_micro → taxable value of the invoices' lines less the
+        // credit notes', by rate.
+        QList<QPair<qint64, qint64>> rates;
+        // Outward supplies and their tax, net of credit notes: what the
+        // output tax accounts moved by in the month.
+        GstSums outward() const;
+        // Inward supplies and their tax, net of debit notes: what the input
+        // tax accounts moved by.
+        GstSums itc() const;
     };
-    // month: 'YYYY-MM'. From the running GST figures.
+    // month: 'YYYY-MM'. The invoices and bills from the running GST figures,
+    // the notes from the month's notes (a few, by date).
     static GstMonth gstMonth(SqliteDb& db, qint64 businessId, const QString& month);
+    // Output tax paid through input tax credit in the legal order, and the
+    // cash left to pay, by head. Integrated credit goes first against IGST,
+    // then against CGST and SGST (first where their own credit falls short);
+    // central credit against CGST, then IGST; state credit against SGST, then
+    // IGST, once central credit is spent; central credit never pays SGST nor
+    // state credit CGST. A negative credit (more reversed than claimed) is
+    // tax to pay under its head; a negative tax (more credited than billed)
+    // counts as none.
+    struct GstSetOff {
+        GstSums throughCredit;  // tax of each head paid through credit
+        GstSums cash;           // tax of each head left to pay in cash
+        GstSums creditLeft;     // credit of each head carried forward
+    };
+    static GstSetOff setOff(const GstSums& tax, const GstSums& credit);
 
     // --- overdue invoices ---------------------------------------------------------
     // A sales invoice is unpaid when it is live, asks for payment and has

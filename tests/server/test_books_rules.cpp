@@ -482,7 +482,9 @@ private slots:
         QTest::addColumn<double>("pending");
         QTest::addColumn<double>("profit");  // INV-0002's: sale value 2,000 less 600 of goods
         QTest::newRow("the whole invoice") << "whole" << 0.0 << "PAID" << 5585.0 << 0.0;
-        QTest::newRow("a note naming it") << "part" << 2000.0 << "PARTIAL" << 7585.0 << 1160.0;
+        // ₹240 naming it takes back 240 ÷ 2,240 of its GST too (12.86 a half):
+        // 214.28 leaves the sale value.
+        QTest::newRow("a note naming it") << "part" << 2000.0 << "PARTIAL" << 7585.0 << 1185.72;
         // Another customer's note cannot name it: refused, it changes nothing.
         QTest::newRow("another customer's note naming it")
             << "other's" << 2240.0 << "UNPAID" << 7825.0 << 1400.0;

@@ -1,7 +1,8 @@
 // /accounting.php summary, gst_reports and gstr1_json through real HTTP: a
-// seeded month with one invoice of each kind, a credit note, a bill and a
-// debit note, checked to the paisa in both replies; invoices that each break
-// one rule of the return; the overview of the reports hub.
+// seeded month with one invoice of each kind, a credit note for a whole
+// invoice, a bill and a debit note naming it, checked to the paisa in both
+// replies (GSTR-3B net of the notes); invoices that each break one rule of
+// the return; the overview of the reports hub.
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
@@ -168,10 +169,14 @@ private slots:
                  200);
         sell(m_localB2c, QStringLiteral("2025-04-01"), {{m_productA, 555, 18}}, false);
 
+        // The notes as the server stores them: one for the whole first invoice
+        // (1,000 at 18 % and 500 at 5 %), one taking back 1,180 of bill PB-1.
         withDb([&](SqliteDb& db) {
             db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, "
-                                      "customer_id, date, amount_paise, taxable_paise, invoice_id) "
-                                      "VALUES (?, 'CN-1', ?, '2025-03-25', 118000, 100000, ?)"),
+                                      "customer_id, date, amount_paise, taxable_paise, cgst_paise, "
+                                      "sgst_paise, invoice_id, settles_invoice_id) "
+                                      "VALUES (?1, 'CN-1', ?2, '2025-03-25', 170500, 150000, "
+                                      "10250, 10250, ?3, ?3)"),
                        {m_business, m_localB2b, first});
             db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, state) "
                                       "VALUES (?, 'vendor', 'Pune Supplies', 'Maharashtra')"),
@@ -183,15 +188,18 @@ private slots:
                                       "VALUES (?, 'PB-1', ?, '2025-03-05', 500000, 90000, 45000, "
                                       "45000, 590000)"),
                        {m_business, vendor});
+            const qint64 bill = db.lastInsertRowId();
             db.execute(QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, "
                                       "vendor_id, date, subtotal_paise, igst_paise, total_paise, "
                                       "deleted_at) VALUES (?, 'PB-2', ?, '2025-03-06', 800000, "
                                       "96000, 896000, '2025-03-07')"),
                        {m_business, vendor});
             db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, "
-                                      "vendor_id, date, amount_paise, taxable_paise) "
-                                      "VALUES (?, 'DN-1', ?, '2025-03-28', 118000, 100000)"),
-                       {m_business, vendor});
+                                      "vendor_id, date, amount_paise, taxable_paise, cgst_paise, "
+                                      "sgst_paise, bill_id) "
+                                      "VALUES (?, 'DN-1', ?, '2025-03-28', 118000, 100000, 9000, "
+                                      "9000, ?)"),
+                       {m_business, vendor, bill});
         });
     }
 
@@ -213,23 +221,24 @@ private slots:
         row("gstr1", "b2c_gst", 4696);
         row("gstr1", "nil", 300);
         row("gstr1", "cdn_count", 1);
-        row("gstr1", "cdn_value", 1180);
+        row("gstr1", "cdn_value", 1705);
+        // By rate, net of the credit note: its 5 % and 18 % lines are gone.
         row("gstr1", "rate_3", 150000);
-        row("gstr1", "rate_5", 500);
         row("gstr1", "rate_12", 2000);
-        row("gstr1", "rate_18", 1000);
         row("gstr1", "rate_28", 700);
-        row("gstr3b", "outward_taxable", 154500);
+        // Outward net of the credit note, ITC net of the debit note.
+        row("gstr3b", "outward_taxable", 153000);
         row("gstr3b", "outward_igst", 4740);
-        row("gstr3b", "outward_cgst", 200.5);
-        row("gstr3b", "outward_sgst", 200.5);
+        row("gstr3b", "outward_cgst", 98);
+        row("gstr3b", "outward_sgst", 98);
         row("gstr3b", "inward_taxable", 4000);
         row("gstr3b", "itc_igst", 0);
         row("gstr3b", "itc_cgst", 360);
         row("gstr3b", "itc_sgst", 360);
-        row("gstr3b", "output_gst", 5141);
+        row("gstr3b", "output_gst", 4936);
         row("gstr3b", "total_itc", 720);
-        row("gstr3b", "net_tax", 4421);
+        // CGST and SGST credit pay their own heads, the rest goes to IGST.
+        row("gstr3b", "net_tax", 4216);
     }
     void monthFigures() {
         QFETCH(QString, part);
@@ -237,6 +246,9 @@ private slots:
         QFETCH(double, expected);
         const QJsonObject reply = get(QStringLiteral("gst_reports"), 3, 2025);
         QCOMPARE(num(reply.value(part).toObject(), key.toLatin1().constData()), expected);
+        const QJsonObject gstr1 = reply.value(QStringLiteral("gstr1")).toObject();
+        QVERIFY(!gstr1.contains(QStringLiteral("rate_5")) &&
+                !gstr1.contains(QStringLiteral("rate_18")));
     }
 
     // The segments add up to the month's stored invoices, also after an
@@ -347,18 +359,22 @@ private slots:
                      "iamt"),
                  4500.0);
 
+        // The 0 % line is in the nil-rated section, not in B2CS.
         const QJsonArray b2cs = json.value(QStringLiteral("b2cs")).toArray();
-        QCOMPARE(b2cs.size(), 2);
-        const QJsonObject nil = b2cs.at(0).toObject();
-        QCOMPARE(nil.value(QStringLiteral("sply_ty")).toString(), QStringLiteral("INTRA"));
-        QCOMPARE(nil.value(QStringLiteral("pos")).toString(), QStringLiteral("27"));
-        QCOMPARE(nil.value(QStringLiteral("typ")).toString(), QStringLiteral("OE"));
-        QCOMPARE(num(nil, "rt"), 0.0);
-        QCOMPARE(num(nil, "txval"), 300.0);
-        const QJsonObject top = b2cs.at(1).toObject();
+        QCOMPARE(b2cs.size(), 1);
+        const QJsonObject top = b2cs.at(0).toObject();
+        QCOMPARE(top.value(QStringLiteral("sply_ty")).toString(), QStringLiteral("INTRA"));
+        QCOMPARE(top.value(QStringLiteral("pos")).toString(), QStringLiteral("27"));
+        QCOMPARE(top.value(QStringLiteral("typ")).toString(), QStringLiteral("OE"));
         QCOMPARE(num(top, "rt"), 28.0);
         QCOMPARE(num(top, "camt"), 98.0);
         QCOMPARE(num(top, "samt"), 98.0);
+        const QJsonArray nil =
+            json.value(QStringLiteral("nil")).toObject().value(QStringLiteral("inv")).toArray();
+        QCOMPARE(nil.size(), 1);
+        QCOMPARE(nil.at(0).toObject().value(QStringLiteral("sply_ty")).toString(),
+                 QStringLiteral("INTRAB2C"));
+        QCOMPARE(num(nil.at(0).toObject(), "nil_amt"), 300.0);
 
         const QJsonArray cdnr = json.value(QStringLiteral("cdnr")).toArray();
         QCOMPARE(cdnr.size(), 1);
@@ -367,37 +383,36 @@ private slots:
         QCOMPARE(note.value(QStringLiteral("ntty")).toString(), QStringLiteral("C"));
         QCOMPARE(note.value(QStringLiteral("nt_num")).toString(), QStringLiteral("CN-1"));
         QCOMPARE(note.value(QStringLiteral("nt_dt")).toString(), QStringLiteral("25-03-2025"));
-        const QJsonObject noteItem = note.value(QStringLiteral("itms"))
-                                         .toArray()
-                                         .at(0)
-                                         .toObject()
-                                         .value(QStringLiteral("itm_det"))
-                                         .toObject();
+        QCOMPARE(num(note, "val"), 1705.0);
+        const QJsonArray noteItems = note.value(QStringLiteral("itms")).toArray();
+        QCOMPARE(noteItems.size(), 2);  // the invoice's rates, each taken back
+        const QJsonObject noteItem =
+            noteItems.at(1).toObject().value(QStringLiteral("itm_det")).toObject();
         QCOMPARE(num(noteItem, "txval"), 1000.0);
         QCOMPARE(num(noteItem, "rt"), 18.0);
         QCOMPARE(num(noteItem, "camt"), 90.0);
+        QCOMPARE(json.value(QStringLiteral("cdnur")).toArray(), QJsonArray());
 
-        // HSN: by code, unit and rate; the totals are the month's lines.
-        const QJsonArray hsn =
-            json.value(QStringLiteral("hsn")).toObject().value(QStringLiteral("data")).toArray();
+        // HSN: by code, unit and rate, net of the credit note; the B2B part
+        // holds the registered buyers' lines.
+        const QJsonObject hsn = json.value(QStringLiteral("hsn")).toObject();
         double taxable = 0, tax = 0;
-        for (const QJsonValue& v : hsn) {
-            const QJsonObject h = v.toObject();
-            taxable += num(h, "txval");
-            tax += num(h, "iamt") + num(h, "camt") + num(h, "samt");
-        }
-        QCOMPARE(taxable, 154500.0);
-        QCOMPARE(tax, 4740.0 + 200.5 + 200.5);
-        const QJsonObject laptops18 = [&] {
-            for (const QJsonValue& v : hsn)
-                if (v.toObject().value(QStringLiteral("hsn_sc")).toString() ==
-                        QLatin1String("8471") &&
-                    num(v.toObject(), "rt") == 18.0)
-                    return v.toObject();
-            return QJsonObject();
-        }();
-        QCOMPARE(laptops18.value(QStringLiteral("uqc")).toString(), QStringLiteral("PCS"));
-        QCOMPARE(num(laptops18, "qty"), 1.0);
+        for (const char* part : {"hsn_b2b", "hsn_b2c"})
+            for (const QJsonValue& v : hsn.value(QLatin1String(part)).toArray()) {
+                const QJsonObject h = v.toObject();
+                taxable += num(h, "txval");
+                tax += num(h, "iamt") + num(h, "camt") + num(h, "samt");
+            }
+        QCOMPARE(taxable, 153000.0);
+        QCOMPARE(tax, 4740.0 + 98 + 98);
+        // The credited laptop and rice are gone from the B2B part: only the
+        // other state's laptop at 12 % is left.
+        const QJsonArray b2bHsn = hsn.value(QStringLiteral("hsn_b2b")).toArray();
+        QCOMPARE(b2bHsn.size(), 1);
+        QCOMPARE(b2bHsn.at(0).toObject().value(QStringLiteral("uqc")).toString(),
+                 QStringLiteral("PCS"));
+        QCOMPARE(num(b2bHsn.at(0).toObject(), "rt"), 12.0);
+        QCOMPARE(num(b2bHsn.at(0).toObject(), "qty"), 1.0);
     }
 
     // Each broken invoice, alone in a month, gives exactly one warning.

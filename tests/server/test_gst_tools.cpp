@@ -468,8 +468,16 @@ private slots:
         QCOMPARE(num(data.value("table5").toObject(), "nil_rated"), nil);
         QCOMPARE(nil, 200.0);
         QCOMPARE(num(data.value("table6").toObject(), "cgst"), itc);
+        // Table 9: CGST 135 each half against credit of CGST 90, SGST 90 and
+        // IGST 54. The IGST credit first covers what each half's own credit
+        // cannot (45 of CGST, the 9 left on SGST): 36 of SGST is left to pay.
         const QJsonObject t9 = data.value("table9").toObject();
-        QCOMPARE(num(t9.value("net").toObject(), "cgst"), cgst - itc);
+        QCOMPARE(num(t9.value("payable").toObject(), "cgst"), cgst);
+        const QJsonObject cash = t9.value("net").toObject();
+        QCOMPARE(num(cash, "cgst"), 0.0);
+        QCOMPARE(num(cash, "sgst"), 36.0);
+        QCOMPARE(num(cash, "igst"), 0.0);
+        QCOMPARE(num(t9.value("paid_itc").toObject(), "sgst"), 99.0);
         const QJsonArray hsn = data.value("table17").toArray();
         QCOMPARE(hsn.size(), 2);
         const QJsonObject at18 = hsn[1].toObject();

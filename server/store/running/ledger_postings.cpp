@@ -17,6 +17,11 @@ namespace srv::running {
 // - A bank account's opening balance is what it held before anything the
 //   books record: it is posted before every date (0001-01-01), so every
 //   period of the bank book opens with it.
+// - A credit or debit note reverses the tax heads it stores (store/note_gst.h:
+//   none for a note that names no document); the rest of its amount goes to
+//   sales or purchases. A credit note for a whole invoice also takes back
+//   that invoice's TCS and round-off, so it undoes the invoice's posting line
+//   by line.
 // Amounts in the posting subqueries are signed: above 0 a debit, below 0 a
 // credit; zero lines are not written. A rebuild posts every document afresh
 // (new entry ids); manual vouchers stay as they are.
@@ -75,10 +80,12 @@ WHEN NEW.source = 'credit_note' BEGIN
         SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
           FROM journal_entries e,
                (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'debtors') AS account, -d.amount_paise AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'sales') AS account, COALESCE(d.taxable_paise, d.amount_paise) AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_igst') AS account, CASE WHEN COALESCE((SELECT is_inter_state FROM sales_invoices WHERE id = d.invoice_id), 0) THEN (d.amount_paise - COALESCE(d.taxable_paise, d.amount_paise)) ELSE 0 END AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_cgst') AS account, CASE WHEN COALESCE((SELECT is_inter_state FROM sales_invoices WHERE id = d.invoice_id), 0) THEN 0 ELSE (d.amount_paise - COALESCE(d.taxable_paise, d.amount_paise)) / 2 END AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_sgst') AS account, CASE WHEN COALESCE((SELECT is_inter_state FROM sales_invoices WHERE id = d.invoice_id), 0) THEN 0 ELSE (d.amount_paise - COALESCE(d.taxable_paise, d.amount_paise)) - (d.amount_paise - COALESCE(d.taxable_paise, d.amount_paise)) / 2 END AS amount FROM credit_notes d WHERE d.id = NEW.source_id) x
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'sales') AS account, d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise - COALESCE((SELECT tcs_amount_paise FROM sales_invoices WHERE id = d.invoice_id), 0) - COALESCE((SELECT round_off_paise FROM sales_invoices WHERE id = d.invoice_id), 0) AS amount FROM credit_notes d WHERE d.id = NEW.source_id
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_igst') AS account, d.igst_paise AS amount FROM credit_notes d WHERE d.id = NEW.source_id
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_cgst') AS account, d.cgst_paise AS amount FROM credit_notes d WHERE d.id = NEW.source_id
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_sgst') AS account, d.sgst_paise AS amount FROM credit_notes d WHERE d.id = NEW.source_id
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'tcs_payable') AS account, COALESCE((SELECT tcs_amount_paise FROM sales_invoices WHERE id = d.invoice_id), 0) AS amount FROM credit_notes d WHERE d.id = NEW.source_id
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'round_off') AS account, COALESCE((SELECT round_off_paise FROM sales_invoices WHERE id = d.invoice_id), 0) AS amount FROM credit_notes d WHERE d.id = NEW.source_id) x
          WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
     UPDATE journal_entries
        SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
@@ -92,7 +99,7 @@ CREATE TRIGGER credit_notes_ledger_insert AFTER INSERT ON credit_notes BEGIN
     INSERT INTO ledger_post_queue (source, source_id) VALUES ('credit_note', NEW.id);
 END;
 CREATE TRIGGER credit_notes_ledger_update AFTER UPDATE ON credit_notes
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.credit_number IS NOT NEW.credit_number OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.taxable_paise IS NOT NEW.taxable_paise OR OLD.invoice_id IS NOT NEW.invoice_id BEGIN
+WHEN OLD.business_id IS NOT NEW.business_id OR OLD.credit_number IS NOT NEW.credit_number OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.taxable_paise IS NOT NEW.taxable_paise OR OLD.igst_paise IS NOT NEW.igst_paise OR OLD.cgst_paise IS NOT NEW.cgst_paise OR OLD.sgst_paise IS NOT NEW.sgst_paise OR OLD.invoice_id IS NOT NEW.invoice_id BEGIN
     INSERT INTO ledger_post_queue (source, source_id) VALUES ('credit_note', NEW.id);
 END;
 CREATE TRIGGER credit_notes_ledger_delete AFTER DELETE ON credit_notes BEGIN
@@ -149,9 +156,10 @@ WHEN NEW.source = 'debit_note' BEGIN
         SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
           FROM journal_entries e,
                (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'creditors') AS account, d.amount_paise AS amount FROM debit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'purchases') AS account, -COALESCE(d.taxable_paise, d.amount_paise) AS amount FROM debit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_cgst') AS account, -((d.amount_paise - COALESCE(d.taxable_paise, d.amount_paise)) / 2) AS amount FROM debit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_sgst') AS account, -((d.amount_paise - COALESCE(d.taxable_paise, d.amount_paise)) - (d.amount_paise - COALESCE(d.taxable_paise, d.amount_paise)) / 2) AS amount FROM debit_notes d WHERE d.id = NEW.source_id) x
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'purchases') AS account, -(d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise) AS amount FROM debit_notes d WHERE d.id = NEW.source_id
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_igst') AS account, -d.igst_paise AS amount FROM debit_notes d WHERE d.id = NEW.source_id
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_cgst') AS account, -d.cgst_paise AS amount FROM debit_notes d WHERE d.id = NEW.source_id
+                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_sgst') AS account, -d.sgst_paise AS amount FROM debit_notes d WHERE d.id = NEW.source_id) x
          WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
     UPDATE journal_entries
        SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
@@ -165,7 +173,7 @@ CREATE TRIGGER debit_notes_ledger_insert AFTER INSERT ON debit_notes BEGIN
     INSERT INTO ledger_post_queue (source, source_id) VALUES ('debit_note', NEW.id);
 END;
 CREATE TRIGGER debit_notes_ledger_update AFTER UPDATE ON debit_notes
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.debit_number IS NOT NEW.debit_number OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.taxable_paise IS NOT NEW.taxable_paise BEGIN
+WHEN OLD.business_id IS NOT NEW.business_id OR OLD.debit_number IS NOT NEW.debit_number OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.taxable_paise IS NOT NEW.taxable_paise OR OLD.igst_paise IS NOT NEW.igst_paise OR OLD.cgst_paise IS NOT NEW.cgst_paise OR OLD.sgst_paise IS NOT NEW.sgst_paise BEGIN
     INSERT INTO ledger_post_queue (source, source_id) VALUES ('debit_note', NEW.id);
 END;
 CREATE TRIGGER debit_notes_ledger_delete AFTER DELETE ON debit_notes BEGIN

@@ -54,5 +54,6 @@ Migration step42();  // what credit notes give back on invoices
 Migration step43();  // cash and bank books from the ledger
 Migration step44();  // journal lines name their party
 Migration step45();  // stock per product and day
+Migration step46();  // the GST each note takes back
 
 }  // namespace srv::schema

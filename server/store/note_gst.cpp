@@ -1,0 +1,325 @@
+#include "store/note_gst.h"
+
+#include "core/database/sqlite_db.h"
+#include "core/utils/invoice_math.h"
+#include "store/sql_rows.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace srv {
+
+namespace {
+
+using Wide = __int128;
+
+// a ÷ b rounded to the nearest whole, halves away from zero (b ≠ 0).
+qint64 roundedDiv(Wide a, Wide b) {
+    if (b < 0) {
+        a = -a;
+        b = -b;
+    }
+    const Wide half = b / 2;
+    return qint64(a >= 0 ? (a + half) / b : -((-a + half) / b));
+}
+
+// a ÷ b rounded down (b > 0).
+Wide floorDiv(Wide a, Wide b) {
+    const Wide q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+qint64 paiseOf(const Money& m) {
+    return m.units() / (Money::kScale / 100);
+}
+
+// A note as both note queries begin their columns: id, number, date, amount,
+// taxable value, IGST, CGST and SGST as stored.
+NoteGst::Note noteHead(const SqlRows& r) {
+    NoteGst::Note n;
+    n.id = r.integer(0);
+    n.number = r.text(1);
+    n.date = r.text(2);
+    n.amount = r.integer(3);
+    n.split.taxable = r.integer(4);
+    n.split.igst = r.integer(5);
+    n.split.cgst = r.integer(6);
+    n.split.sgst = r.integer(7);
+    return n;
+}
+
+}  // namespace
+
+QList<qint64> NoteGst::shares(qint64 total, const QList<qint64>& weights) {
+    QList<qint64> out(weights.size(), 0);
+    if (weights.isEmpty())
+        return out;
+    Wide sum = 0;
+    for (qint64 w : weights) sum += w;
+    if (sum == 0) {
+        out[0] = total;
+        return out;
+    }
+    const int sign = sum < 0 ? -1 : 1;
+    sum *= sign;
+    QList<Wide> remainders(weights.size());
+    qint64 given = 0;
+    for (qsizetype i = 0; i < weights.size(); ++i) {
+        const Wide exact = Wide(total) * weights[i] * sign;
+        const Wide down = floorDiv(exact, sum);
+        out[i] = qint64(down);
+        remainders[i] = exact - down * sum;
+        given += out[i];
+    }
+    QList<qsizetype> order(weights.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return remainders[a] > remainders[b]; });
+    // The floors leave fewer paise over than there are shares.
+    for (qint64 left = total - given, k = 0; left > 0; --left, ++k) ++out[order[k % order.size()]];
+    return out;
+}
+
+NoteGst::Split NoteGst::invoice(SqliteDb& db, qint64 invoiceId) {
+    Split doc;
+    SqlRows r(
+        db,
+        QStringLiteral("SELECT hsn_code, unit, gst_rate_micro, quantity_micro, taxable_paise, "
+                       "igst_paise, cgst_paise, sgst_paise FROM sales_invoice_items "
+                       "WHERE invoice_id = ? ORDER BY position, id"),
+        {invoiceId});
+    while (r.next()) {
+        const Line l{r.text(0).trimmed(), r.text(1),    r.integer(2), r.integer(3),
+                     r.integer(4),        r.integer(5), r.integer(6), r.integer(7)};
+        doc.taxable += l.taxable;
+        doc.igst += l.igst;
+        doc.cgst += l.cgst;
+        doc.sgst += l.sgst;
+        doc.lines << l;
+    }
+    return doc;
+}
+
+NoteGst::Split NoteGst::bill(SqliteDb& db, qint64 billId) {
+    Split doc;
+    bool inter = false;
+    {
+        SqlRows r(db,
+                  QStringLiteral("SELECT subtotal_paise, igst_paise, cgst_paise, sgst_paise, "
+                                 "is_inter_state FROM purchase_bills WHERE id = ?"),
+                  {billId});
+        if (r.next()) {
+            doc.taxable = r.integer(0);
+            doc.igst = r.integer(1);
+            doc.cgst = r.integer(2);
+            doc.sgst = r.integer(3);
+            inter = r.integer(4) != 0 || doc.igst != 0;
+        }
+    }
+    // Bill lines keep their GST whole; the header says which heads it is.
+    SqlRows r(
+        db,
+        QStringLiteral("SELECT hsn_code, unit, gst_rate_micro, quantity_micro, taxable_paise, "
+                       "gst_paise FROM purchase_bill_items WHERE bill_id = ? "
+                       "ORDER BY position, id"),
+        {billId});
+    while (r.next()) {
+        Line l{r.text(0).trimmed(), r.text(1), r.integer(2), r.integer(3), r.integer(4)};
+        const qint64 gst = r.integer(5);
+        if (inter) {
+            l.igst = gst;
+        } else {
+            l.cgst = gst / 2;
+            l.sgst = gst - l.cgst;
+        }
+        doc.lines << l;
+    }
+    return doc;
+}
+
+NoteGst::Split NoteGst::goodsReturned(const QList<ReturnLine>& lines, bool interState) {
+    QList<InvoiceLineInput> inputs;
+    for (const ReturnLine& l : lines) {
+        InvoiceLineInput in;
+        in.quantity = Money::fromUnits(l.qtyMicro);
+        in.price = Money::fromUnits(l.priceMicro);
+        in.gstRate = Money::fromUnits(l.rateMicro);
+        inputs << in;
+    }
+    const InvoiceTotals t = InvoiceMath::storedQuotation(inputs, interState, false);
+    Split doc;
+    doc.taxable = paiseOf(t.subtotal);
+    doc.igst = paiseOf(t.igst);
+    doc.cgst = paiseOf(t.cgst);
+    doc.sgst = paiseOf(t.sgst);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const InvoiceLineAmounts& a = t.lines[i];
+        doc.lines << Line{lines[i].hsn,      lines[i].unit,      lines[i].rateMicro,
+                          lines[i].qtyMicro, paiseOf(a.taxable), paiseOf(a.igst),
+                          paiseOf(a.cgst),   paiseOf(a.sgst)};
+    }
+    return doc;
+}
+
+NoteGst::Split NoteGst::share(const Split& document, qint64 amountPaise) {
+    const qint64 value = document.value();
+    if (value <= 0 || amountPaise >= value)
+        return spread(document, amountPaise - document.tax(), document.igst, document.cgst,
+                      document.sgst, false);
+    const qint64 igst = roundedDiv(Wide(document.igst) * amountPaise, value);
+    // Within the state: the half of the document's CGST + SGST, once for both.
+    const qint64 half =
+        roundedDiv(Wide(document.cgst + document.sgst) * amountPaise, Wide(value) * 2);
+    return spread(document, amountPaise - igst - 2 * half, igst, half, half, false);
+}
+
+NoteGst::Split NoteGst::spread(const Split& document, qint64 taxable, qint64 igst, qint64 cgst,
+                               qint64 sgst, bool withQuantities) {
+    Split s;
+    s.taxable = taxable;
+    s.igst = igst;
+    s.cgst = cgst;
+    s.sgst = sgst;
+    if (document.lines.isEmpty()) {
+        // Nothing to weigh it by: one line at the rate its figures imply.
+        const qint64 rate =
+            taxable == 0 ? 0 : roundedDiv(Wide(s.tax()) * 100'000'000, Wide(taxable));
+        s.lines << Line{QString(), QString(), rate, 0, taxable, igst, cgst, sgst};
+        return s;
+    }
+    QList<qint64> wTaxable, wIgst, wCgst, wSgst, wHalf;
+    for (const Line& l : document.lines) {
+        wTaxable << l.taxable;
+        wIgst << l.igst;
+        wCgst << l.cgst;
+        wSgst << l.sgst;
+        wHalf << l.cgst + l.sgst;
+    }
+    const QList<qint64> t = shares(taxable, wTaxable);
+    const QList<qint64> i = shares(igst, wIgst);
+    // Equal halves stay equal on every line.
+    const QList<qint64> c = cgst == sgst ? shares(cgst, wHalf) : shares(cgst, wCgst);
+    const QList<qint64> g = cgst == sgst ? c : shares(sgst, wSgst);
+    for (qsizetype k = 0; k < document.lines.size(); ++k) {
+        const Line& d = document.lines[k];
+        s.lines << Line{d.hsn, d.unit, d.rateMicro, withQuantities ? d.qtyMicro : 0,
+                        t[k],  i[k],   c[k],        g[k]};
+    }
+    return s;
+}
+
+QList<NoteGst::Note> NoteGst::creditNotes(SqliteDb& db, qint64 businessId, const QString& from,
+                                          const QString& to) {
+    struct Row {
+        Note note;
+        qint64 invoiceId = 0;
+        bool whole = false;
+    };
+    QList<Row> rows;
+    {
+        SqlRows r(db,
+                  QStringLiteral(
+                      "SELECT n.id, n.credit_number, n.date, n.amount_paise, n.taxable_paise, "
+                      "n.igst_paise, n.cgst_paise, n.sgst_paise, n.invoice_id IS NOT NULL, "
+                      "i.id, i.invoice_number, i.party_gstin, i.party_state, i.is_inter_state, "
+                      "i.total_paise FROM credit_notes n "
+                      "JOIN sales_invoices i ON i.id = n.settles_invoice_id "
+                      "WHERE n.business_id = ? AND n.date BETWEEN ? AND ? "
+                      "AND n.taxable_paise IS NOT NULL ORDER BY n.date, n.id"),
+                  {businessId, from, to});
+        while (r.next()) {
+            Row row;
+            row.note = noteHead(r);
+            row.whole = r.integer(8) != 0;
+            row.invoiceId = r.integer(9);
+            row.note.documentNumber = r.text(10);
+            row.note.partyGstin = r.text(11).trimmed().toUpper();
+            row.note.partyState = r.text(12);
+            row.note.interState = r.integer(13) != 0;
+            row.note.documentTotal = r.integer(14);
+            rows << row;
+        }
+    }
+    QList<Note> out;
+    for (Row& row : rows) {
+        const Split& s = row.note.split;
+        row.note.split =
+            spread(invoice(db, row.invoiceId), s.taxable, s.igst, s.cgst, s.sgst, row.whole);
+        out << row.note;
+    }
+    return out;
+}
+
+QList<NoteGst::Note> NoteGst::debitNotes(SqliteDb& db, qint64 businessId, const QString& from,
+                                         const QString& to) {
+    struct Row {
+        Note note;
+        qint64 billId = 0;
+    };
+    QList<Row> rows;
+    {
+        SqlRows r(
+            db,
+            QStringLiteral("SELECT d.id, d.debit_number, d.date, d.amount_paise, d.taxable_paise, "
+                           "d.igst_paise, d.cgst_paise, d.sgst_paise, COALESCE(d.bill_id, 0), "
+                           "COALESCE(b.bill_number, o.order_number, ''), p.gstin, p.state, "
+                           "COALESCE(b.is_inter_state, d.igst_paise <> 0) FROM debit_notes d "
+                           "JOIN parties p ON p.id = d.vendor_id "
+                           "LEFT JOIN purchase_bills b ON b.id = d.bill_id "
+                           "LEFT JOIN purchase_orders o ON o.id = d.purchase_order_id "
+                           "WHERE d.business_id = ? AND d.date BETWEEN ? AND ? "
+                           "AND d.taxable_paise IS NOT NULL ORDER BY d.date, d.id"),
+            {businessId, from, to});
+        while (r.next()) {
+            Row row;
+            row.note = noteHead(r);
+            row.billId = r.integer(8);
+            row.note.documentNumber = r.text(9);
+            row.note.partyGstin = r.text(10).trimmed().toUpper();
+            row.note.partyState = r.text(11);
+            row.note.interState = r.integer(12) != 0;
+            rows << row;
+        }
+    }
+    QList<Note> out;
+    for (Row& row : rows) {
+        Split document;
+        bool goods = false;
+        if (row.billId > 0) {
+            document = bill(db, row.billId);
+        } else {
+            // A purchase return: the goods it sent back.
+            QList<ReturnLine> lines;
+            SqlRows r(db,
+                      QStringLiteral("SELECT COALESCE(p.hsn_code, ''), o.unit, i.quantity_micro, "
+                                     "o.price_micro, o.gst_rate_micro FROM debit_note_items i "
+                                     "JOIN purchase_order_items o ON o.id = i.order_item_id "
+                                     "LEFT JOIN products p ON p.id = i.product_id "
+                                     "WHERE i.debit_note_id = ? ORDER BY o.position, o.id"),
+                      {row.note.id});
+            while (r.next())
+                lines << ReturnLine{r.text(0).trimmed(), r.text(1), r.integer(2), r.integer(3),
+                                    r.integer(4)};
+            document = goodsReturned(lines, row.note.interState);
+            goods = true;
+        }
+        const Split& s = row.note.split;
+        row.note.split = spread(document, s.taxable, s.igst, s.cgst, s.sgst, goods);
+        out << row.note;
+    }
+    return out;
+}
+
+QStringList NoteGst::unnamedCreditNotes(SqliteDb& db, qint64 businessId, const QString& from,
+                                        const QString& to) {
+    QStringList out;
+    SqlRows r(db,
+              QStringLiteral("SELECT credit_number FROM credit_notes WHERE business_id = ? "
+                             "AND date BETWEEN ? AND ? AND taxable_paise IS NULL "
+                             "ORDER BY date, id"),
+              {businessId, from, to});
+    while (r.next()) out << r.text(0);
+    return out;
+}
+
+}  // namespace srv

@@ -1,0 +1,113 @@
+#pragma once
+
+// The GST a credit or debit note takes back: the one rule the note's posting,
+// the monthly returns and the annual return all read.
+//
+// - A note that names its document (a credit note for a whole invoice, or
+//   one whose invoice reference names a live invoice of its customer; a
+//   debit note whose reference names a live bill of its vendor; a purchase
+//   return, whose lines are the goods sent back) reverses that document's GST
+//   in proportion, rate by rate and head by head. Its taxable value and its
+//   IGST, CGST and SGST are stored on the note when it is made; within the
+//   state CGST and SGST are equal halves, each taken to the paisa.
+// - A note that names no document books its whole amount against sales (or
+//   purchases), as the note form and its Sales Return / Purchase Return
+//   voucher mean it: it carries no GST and stays out of the returns. Its
+//   taxable value is stored as NULL.
+//
+// Rate by rate, a stored note is spread over its document's lines in
+// proportion to their taxable value and tax (largest remainder), so its lines
+// add up to what it stores and the returns group them by rate, HSN and place
+// of supply.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class SqliteDb;
+
+namespace srv {
+
+class NoteGst {
+public:
+    struct Line {
+        QString hsn;
+        QString unit;
+        qint64 rateMicro = 0;
+        qint64 qtyMicro = 0;  // primary units; 0 when the note took back value, not goods
+        qint64 taxable = 0;   // paise
+        qint64 igst = 0;
+        qint64 cgst = 0;
+        qint64 sgst = 0;
+        qint64 tax() const { return igst + cgst + sgst; }
+    };
+
+    // A note's GST, or a document's.
+    struct Split {
+        qint64 taxable = 0;
+        qint64 igst = 0;
+        qint64 cgst = 0;
+        qint64 sgst = 0;
+        QList<Line> lines;
+        qint64 tax() const { return igst + cgst + sgst; }
+        // What the GST figures of a return count: taxable value and tax.
+        qint64 value() const { return taxable + tax(); }
+    };
+
+    // The lines of the document a note names, with its figures.
+    static Split invoice(SqliteDb& db, qint64 invoiceId);
+    static Split bill(SqliteDb& db, qint64 billId);
+    // The goods a purchase return sends back at the order's prices and
+    // rates, to the paisa as a bill would be (equal halves within the state).
+    struct ReturnLine {
+        QString hsn;
+        QString unit;
+        qint64 qtyMicro = 0;
+        qint64 priceMicro = 0;
+        qint64 rateMicro = 0;
+    };
+    static Split goodsReturned(const QList<ReturnLine>& lines, bool interState);
+
+    // The part of `document` that `amountPaise` takes back (at most its
+    // value): each head is the document's in proportion, rounded to the
+    // paisa (within the state the half, once for both); the taxable value is
+    // the rest of the amount. The lines carry no quantity.
+    static Split share(const Split& document, qint64 amountPaise);
+
+    // A stored note's figures spread over its document's lines; the lines
+    // keep their quantities only when `withQuantities` (the goods came back).
+    static Split spread(const Split& document, qint64 taxable, qint64 igst, qint64 cgst,
+                        qint64 sgst, bool withQuantities);
+
+    // `total` in shares of `weights` (largest remainder, earlier first on a
+    // tie): they add up to `total` exactly. All of it on the first share when
+    // the weights add up to nothing.
+    static QList<qint64> shares(qint64 total, const QList<qint64>& weights);
+
+    // A note of a period that reverses GST, with what the returns need of
+    // the document it names.
+    struct Note {
+        qint64 id = 0;
+        QString number;
+        QString date;
+        qint64 amount = 0;
+        QString documentNumber;  // the invoice or bill; the order of a purchase return
+        QString partyGstin;      // credit: the GSTIN the invoice was billed to; debit: the vendor's
+        QString partyState;
+        bool interState = false;
+        qint64 documentTotal = 0;  // the invoice's total (its B2C segment)
+        Split split;
+    };
+    // The credit (debit) notes dated from `from` to `to` that reverse GST,
+    // in date order; notes that name no document are left out.
+    static QList<Note> creditNotes(SqliteDb& db, qint64 businessId, const QString& from,
+                                   const QString& to);
+    static QList<Note> debitNotes(SqliteDb& db, qint64 businessId, const QString& from,
+                                  const QString& to);
+    // The numbers of the credit notes dated from `from` to `to` that name no
+    // invoice: in the books only.
+    static QStringList unnamedCreditNotes(SqliteDb& db, qint64 businessId, const QString& from,
+                                          const QString& to);
+};
+
+}  // namespace srv

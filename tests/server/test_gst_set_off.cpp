@@ -1,0 +1,76 @@
+// The order in which input tax credit pays output tax (Figures::setOff),
+// which GSTR-3B's net tax and GSTR-9's table 9 both read.
+
+#include "store/figures.h"
+
+#include <QtTest>
+
+namespace test_gst_set_off {
+
+namespace {
+
+using Heads = QList<qint64>;  // IGST, CGST, SGST
+
+srv::Figures::GstSums sums(const Heads& h) {
+    srv::Figures::GstSums s;
+    s.igst = h[0];
+    s.cgst = h[1];
+    s.sgst = h[2];
+    return s;
+}
+
+Heads heads(const srv::Figures::GstSums& s) {
+    return {s.igst, s.cgst, s.sgst};
+}
+
+}  // namespace
+
+class GstSetOffTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void legalOrder_data() {
+        QTest::addColumn<Heads>("tax");
+        QTest::addColumn<Heads>("credit");
+        QTest::addColumn<Heads>("throughCredit");
+        QTest::addColumn<Heads>("cash");
+        QTest::addColumn<Heads>("left");
+        // Central and state credit pay their own heads first, the rest IGST.
+        QTest::newRow("halves' credit pays integrated tax")
+            << Heads{540000, 14000, 14000} << Heads{0, 48950, 48950} << Heads{69900, 14000, 14000}
+            << Heads{470100, 0, 0} << Heads{0, 0, 0};
+        // IGST credit first pays IGST, then the half its own credit cannot.
+        QTest::newRow("integrated credit where a half falls short")
+            << Heads{100, 100, 100} << Heads{150, 100, 0} << Heads{100, 100, 50} << Heads{0, 0, 50}
+            << Heads{0, 0, 0};
+        QTest::newRow("central credit never pays state tax")
+            << Heads{0, 0, 100} << Heads{0, 100, 0} << Heads{0, 0, 0} << Heads{0, 0, 100}
+            << Heads{0, 100, 0};
+        QTest::newRow("state credit pays IGST after central credit")
+            << Heads{100, 0, 0} << Heads{0, 60, 60} << Heads{100, 0, 0} << Heads{0, 0, 0}
+            << Heads{0, 0, 20};
+        QTest::newRow("integrated credit left over")
+            << Heads{10, 10, 10} << Heads{100, 0, 0} << Heads{10, 10, 10} << Heads{0, 0, 0}
+            << Heads{70, 0, 0};
+        QTest::newRow("more reversed than claimed is tax to pay")
+            << Heads{0, 0, 0} << Heads{0, -30, -30} << Heads{0, 0, 0} << Heads{0, 30, 30}
+            << Heads{0, 0, 0};
+        QTest::newRow("more credited than billed is no tax")
+            << Heads{-50, 0, 0} << Heads{20, 0, 0} << Heads{0, 0, 0} << Heads{0, 0, 0}
+            << Heads{20, 0, 0};
+    }
+    void legalOrder() {
+        QFETCH(Heads, tax);
+        QFETCH(Heads, credit);
+        const srv::Figures::GstSetOff s = srv::Figures::setOff(sums(tax), sums(credit));
+        QTEST(heads(s.throughCredit), "throughCredit");
+        QTEST(heads(s.cash), "cash");
+        QTEST(heads(s.creditLeft), "left");
+    }
+};
+
+QTEST_APPLESS_MAIN(GstSetOffTest)
+
+}  // namespace test_gst_set_off
+
+#include "test_gst_set_off.moc"

@@ -1,0 +1,71 @@
+#include "support/gst_business.h"
+
+#include "core/database/sqlite_db.h"
+
+#include <QDebug>
+#include <QMap>
+
+namespace test {
+
+GstBusiness::GstBusiness(TestServer& s, const QString& name, const QString& email,
+                         const QString& gstin, const QString& state)
+    : server(s) {
+    token = server.registerAndLogin(name, email, QStringLiteral("secret1"), name);
+    SqliteDb db;
+    db.open(server.dbPath());
+    id = db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = ? ORDER BY id DESC "
+                                  "LIMIT 1"),
+                   {name})
+             .toLongLong();
+    db.execute(QStringLiteral("UPDATE businesses SET gstin = ?, state = ? WHERE id = ?"),
+               {gstin, state, id});
+}
+
+qint64 GstBusiness::party(const QString& type, const QString& name, const QString& gstin,
+                          const QString& state) const {
+    const HttpResult r =
+        server.post(QStringLiteral("/parties.php?action=add"),
+                    {{"type", type}, {"name", name}, {"gstin", gstin}, {"state", state}}, token);
+    const qint64 partyId = r.json.value(type).toObject().value("id").toInteger();
+    if (r.status != 200 || partyId == 0)
+        qWarning() << "adding the party" << name << "was refused:" << r.body;
+    return partyId;
+}
+
+qint64 GstBusiness::product(const QString& name, const QString& hsn, const QString& unit) const {
+    SqliteDb db;
+    db.open(server.dbPath());
+    db.execute(QStringLiteral("INSERT INTO products (business_id, name, hsn_code, unit, "
+                              "stock_micro, track_stock) VALUES (?, ?, ?, ?, 0, 0)"),
+               {id, name, hsn, unit});
+    return db.lastInsertRowId();
+}
+
+QJsonObject GstBusiness::line(qint64 product, const QString& qty, const QString& price,
+                              const QString& rate) {
+    return {{"product_id", QString::number(product)},
+            {"quantity", qty},
+            {"qty_display", qty},
+            {"price", price},
+            {"discount", "0"},
+            {"gst_rate", rate}};
+}
+
+QMap<QString, qint64> GstBusiness::posting(const QString& source, const QString& number) const {
+    SqliteDb db;
+    db.open(server.dbPath());
+    QMap<QString, qint64> out;
+    for (const QVariantMap& r : db.query(
+             QStringLiteral("SELECT a.system_key AS account, SUM(CASE l.entry_type WHEN 'DEBIT' "
+                            "THEN l.amount_paise ELSE -l.amount_paise END) AS amount "
+                            "FROM journal_entries e JOIN journal_lines l ON l.entry_id = e.id "
+                            "JOIN ledger_accounts a ON a.id = l.account_id "
+                            "WHERE e.business_id = ? AND e.source = ? AND e.entry_number = ? "
+                            "GROUP BY a.system_key"),
+             {id, source, number}))
+        out.insert(r.value(QStringLiteral("account")).toString(),
+                   r.value(QStringLiteral("amount")).toLongLong());
+    return out;
+}
+
+}  // namespace test

@@ -1,0 +1,37 @@
+#pragma once
+
+// A business of the GST tests: its owner signed in, its GSTIN and state set,
+// and the parties and products its documents need, added the way the app
+// adds them.
+
+#include "support/test_server.h"
+
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+
+namespace test {
+
+class GstBusiness {
+public:
+    GstBusiness(TestServer& server, const QString& name, const QString& email, const QString& gstin,
+                const QString& state);
+
+    TestServer& server;
+    QString token;
+    qint64 id = 0;
+
+    // A customer or vendor with its GSTIN (empty: unregistered) and state.
+    qint64 party(const QString& type, const QString& name, const QString& gstin,
+                 const QString& state) const;
+    // A product with its HSN code and unit that keeps no stock.
+    qint64 product(const QString& name, const QString& hsn, const QString& unit) const;
+    // A document line as the entry forms send it: quantity, price and GST rate.
+    static QJsonObject line(qint64 product, const QString& qty, const QString& price,
+                            const QString& rate);
+    // The lines of a ledger entry a document posted, by account (system
+    // key): debits above 0, credits below.
+    QMap<QString, qint64> posting(const QString& source, const QString& number) const;
+};
+
+}  // namespace test

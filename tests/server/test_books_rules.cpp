@@ -392,9 +392,10 @@ private slots:
         QTest::addColumn<double>("tdsRate");  // 0: none
         QTest::addColumn<double>("total");
         QTest::addColumn<double>("tds");
+        // 10.01315 and two halves of 0.9011835, each 0.90 to the paisa: 11.81.
         QTest::newRow("2.345 kg × 4.27 at 18 %") << "2.345"
                                                  << "4.27"
-                                                 << "18" << 0.0 << 11.82 << 0.0;
+                                                 << "18" << 0.0 << 11.81 << 0.0;
         QTest::newRow("TDS 10 % on 100.045") << "1"
                                              << "100.045"
                                              << "0" << 10.0 << 100.05 << 10.0;

@@ -404,11 +404,12 @@ private slots:
         QTest::addColumn<QString>("gst");
         QTest::addColumn<QString>("grand");
         QTest::addColumn<QString>("tds");
-        // Exact total 11.815517: the form shows 11.82, so the GST is 1.81.
+        // Exact subtotal 10.01315 and two halves of 0.9011835, each 0.90: the
+        // form shows 11.81, so the GST is 1.80.
         QTest::newRow("2.345 kg at 4.27, 18 %") << "2.345*4.27@18" << false << false << "0"
                                                 << "10.01"
-                                                << "1.81"
-                                                << "11.82"
+                                                << "1.8"
+                                                << "11.81"
                                                 << "0";
         // TDS on the exact subtotal 100.045: 10.0045 shows as 10.00.
         QTest::newRow("TDS 10 % on 100.045") << "1*100.045@0" << false << false << "10"
@@ -450,6 +451,7 @@ private slots:
         for (const auto& a : t.lines) {
             QCOMPARE(a.gst, a.gst.round(2));
             QCOMPARE(a.cgst + a.sgst + a.igst, a.gst);
+            QCOMPARE(a.cgst, a.sgst);
             taxable += a.taxable;
             gst += a.gst;
         }

@@ -7,7 +7,8 @@
 // every step the figures that several screens show are read back from the
 // server and must agree: the ledger with the party balances, the cash and
 // bank books with the accounts, every invoice's due with its one rule, the
-// profit of every statement with the others.
+// profit of every statement with the others, each month's GSTR-3B with the
+// ledger's tax accounts.
 //
 // The seed is printed at the start and with any failure;
 // VELTRONA_BOOKS_SEED=<n> replays one walk, VELTRONA_BOOKS_STEPS=<n> sets
@@ -19,6 +20,7 @@
 // so a wrong step is caught a few steps late at worst, and the walk of 2,000
 // steps stays within a minute on a busy machine.
 
+#include "core/database/sqlite_db.h"
 #include "http/server_config.h"
 #include "support/running_figures_check.h"
 #include "support/test_server.h"
@@ -87,6 +89,7 @@ struct Invoice {
 
 struct Bill {
     qint64 id = 0;
+    QString number;
     qint64 vendor = 0;
     qint64 total = 0, tds = 0, paid = 0;
     bool deleted = false;
@@ -352,6 +355,46 @@ const QList<Invariant> kInvariants = {
                           .value("due")),
               dues});
      }},
+    {"each month's GSTR-3B = the ledger's tax accounts", kSeldom,
+     [](Context& c) {
+         SqliteDb db;
+         db.open(c.dbPath);
+         QStringList wrong;
+         for (QDate month = fyStart(c.today); month <= c.today; month = month.addMonths(1)) {
+             const QJsonObject g3b =
+                 c.books
+                     .get(QStringLiteral("/accounting.php?action=gst_reports&month=%1&year=%2")
+                              .arg(month.month())
+                              .arg(month.year()))
+                     .value("gstr3b")
+                     .toObject();
+             QHash<QString, qint64> moved;  // credits less debits
+             for (const QVariantMap& r : db.query(
+                      QStringLiteral("SELECT a.system_key AS head, SUM(d.credit_paise - "
+                                     "d.debit_paise) AS moved FROM ledger_account_days d "
+                                     "JOIN ledger_accounts a ON a.id = d.account_id "
+                                     "WHERE a.business_id = ? AND d.date BETWEEN ? AND ? "
+                                     "AND a.system_key IN ('output_igst', 'output_cgst', "
+                                     "'output_sgst', 'input_igst', 'input_cgst', 'input_sgst') "
+                                     "GROUP BY a.system_key"),
+                      {c.businessId, iso(month), iso(month.addMonths(1).addDays(-1))}))
+                 moved.insert(r.value("head").toString(), r.value("moved").toLongLong());
+             const std::pair<const char*, qint64> heads[] = {
+                 {"outward_igst", moved.value("output_igst")},
+                 {"outward_cgst", moved.value("output_cgst")},
+                 {"outward_sgst", moved.value("output_sgst")},
+                 {"itc_igst", -moved.value("input_igst")},
+                 {"itc_cgst", -moved.value("input_cgst")},
+                 {"itc_sgst", -moved.value("input_sgst")}};
+             for (const auto& [key, ledger] : heads)
+                 if (const QString d = differ(
+                         {QStringLiteral("%1 %2").arg(month.toString("MM-yyyy"), key), "ledger"},
+                         {paiseOf(g3b.value(QLatin1String(key))), ledger});
+                     !d.isEmpty())
+                     wrong << d;
+         }
+         return wrong.mid(0, 3).join(QStringLiteral("; "));
+     }},
     {"overdue = invoices past due with something owed", kSeldom,
      [](Context& c) {
          QSet<qint64> listed, expected;
@@ -548,6 +591,7 @@ class BooksAgreeTest : public QObject {
                     .toObject();
         Bill b;
         b.id = o.value("id").toInteger();
+        b.number = o.value("invoice_number").toString();
         b.vendor = o.value("vendor_id").toInteger();
         b.total = paiseOf(o.value("total"));
         b.tds = paiseOf(o.value("tds_amount"));
@@ -700,16 +744,23 @@ class BooksAgreeTest : public QObject {
         return QStringLiteral("vendor advance: %1").arg(r.status);
     }
 
+    // A debit note on its own, or half the time one naming a live bill,
+    // which takes back part of that bill's GST.
     QString debitNote() {
-        const HttpResult r = post(QStringLiteral("/purchase.php?action=create_debit_note"),
-                                  {{"vendor_id", QString::number(any(m_model.vendors).id)},
-                                   {"date", iso(day())},
-                                   {"amount", rupeesText(amount(100, 30000))},
-                                   {"reason", "Short supply"},
-                                   {"invoice_ref", ""}});
+        const auto named = liveBills([](const Bill& b) { return b.total > 200; });
+        const Bill* bill = !named.isEmpty() && chance(50) ? &*any(named) : nullptr;
+        const HttpResult r =
+            post(QStringLiteral("/purchase.php?action=create_debit_note"),
+                 {{"vendor_id", QString::number(bill ? bill->vendor : any(m_model.vendors).id)},
+                  {"date", iso(day())},
+                  {"amount", rupeesText(amount(100, bill ? bill->total - 100 : 30000))},
+                  {"reason", "Short supply"},
+                  {"invoice_ref", bill ? bill->number : QString()}});
         if (ok(r))
             m_model.debitNotes << 0;
-        return QStringLiteral("debit note: %1").arg(r.status);
+        return QStringLiteral("debit note%1: %2")
+            .arg(bill ? QStringLiteral(" naming ") + bill->number : QString())
+            .arg(r.status);
     }
 
     // Payment In or Out from the payment form: allocations to open documents

@@ -53,8 +53,13 @@ void BM_OverdueFirstPage(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=overdue&page=1&limit=50"));
 }
 
-// As the dashboard asks for it: no page or limit.
+// As the dashboard asks for it: one row, for the reply's total.
 void BM_OverdueAsDashboardAsks(benchmark::State& state) {
+    call(state, QStringLiteral("/sales.php?action=overdue&page=1&limit=1"));
+}
+
+// The whole list, as an export or an older client asks: no page or limit.
+void BM_OverdueWholeList(benchmark::State& state) {
     call(state, QStringLiteral("/sales.php?action=overdue"));
 }
 
@@ -147,6 +152,8 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark("BM_OverdueFirstPage", BM_OverdueFirstPage)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OverdueAsDashboardAsks", BM_OverdueAsDashboardAsks)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_OverdueWholeList", BM_OverdueWholeList)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OverdueSearchNoMatch", BM_OverdueSearchNoMatch)
         ->Unit(benchmark::kMillisecond);

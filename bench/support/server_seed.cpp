@@ -187,6 +187,10 @@ double SeededServer::seed() {
     const SeedPlan& p = m_plan;
     m_store.locked([&](SqliteDb& db) {
         m_seedDb = &db;
+        // The seeding is one transaction: with the default page cache (2 MB)
+        // its changed pages spill to the log again and again as it grows.
+        const qint64 cacheSize = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        db.exec(QStringLiteral("PRAGMA cache_size = -1048576"));
         db.transaction([&] {
             const auto idOf = [](const srv::Reply& r, const char* key) {
                 return r.body.value(QLatin1String(key))
@@ -301,6 +305,7 @@ double SeededServer::seed() {
             }
             return 0;
         });
+        db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(cacheSize));
         m_seedDb = nullptr;
     });
     keepAsCache(cache);

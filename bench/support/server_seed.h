@@ -44,18 +44,16 @@ public:
     // every fifth with TDS withheld) and one expense per twenty. Returns
     // seconds taken.
     //
-    // Seeding 100,000 invoices through the handlers takes about a minute, so
-    // the seeded file is kept in the temporary folder, named by schema
-    // version, a fingerprint of the steps that made that schema, a
-    // fingerprint of the running figures' definitions (store/running) and
-    // plan; later runs start from a copy of it (a second or two). Two builds
-    // whose step N differs (branches that each added one) never share a file.
-    // A file seeded under an older schema whose steps this build shares, or
-    // under other definitions of the running figures, is upgraded by the
-    // server's start (migrations, then the rebuild of the running figures
-    // whose definitions changed) and kept under this build's name
-    // (upgradedFrom() names the version). VELTRONA_BENCH_RESEED=1 seeds afresh
-    // (after changing what a handler stores without changing the schema).
+    // Seeding 100,000 invoices through the handlers takes a few minutes
+    // (about 3½ minutes of CPU, most of it in SQLite), so the seeded file is kept in the
+    // temporary folder, named by schema version, a fingerprint of the steps that made that schema,
+    // a fingerprint of the running figures' definitions (store/running) and plan; later runs start
+    // from a copy of it (a second or two). Two builds whose step N differs (branches that each
+    // added one) never share a file. A file seeded under an older schema whose steps this build
+    // shares, or under other definitions of the running figures, is upgraded by the server's start
+    // (migrations, then the rebuild of the running figures whose definitions changed) and kept
+    // under this build's name (upgradedFrom() names the version). VELTRONA_BENCH_RESEED=1 seeds
+    // afresh (after changing what a handler stores without changing the schema).
     double seed();
     bool fromCache() const { return m_fromCache; }
     // The schema version of the cached file that was upgraded (the latest when

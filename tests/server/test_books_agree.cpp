@@ -3,7 +3,8 @@
 // every payment mode, full and partial credit notes, debit notes, payments in
 // and out with allocations, TDS and advances, payments by name, journals on
 // cash, bank, capital and the parties' accounts, expenses, cheques, deletes
-// and restores, goods receipts, stock adjustments, Tally imports), and after
+// and restores, goods receipts, stock adjustments, fixed assets bought and
+// sold, Tally imports of ledgers, vouchers and payments), and after
 // every step the figures that several screens show are read back from the
 // server and must agree: the ledger with the party balances, the cash and
 // bank books with the accounts, every invoice's due with its one rule, the
@@ -108,7 +109,7 @@ struct Model {
     QList<qint64> products;
     QMap<qint64, Invoice> invoices;
     QMap<qint64, Bill> bills;
-    QList<qint64> creditNotes, debitNotes, cheques, orders;
+    QList<qint64> creditNotes, debitNotes, cheques, orders, assets;
     QHash<QString, qint64> accounts;  // account code → id
     qint64 bankOpenings = 0;
 };
@@ -1042,8 +1043,21 @@ class BooksAgreeTest : public QObject {
 
     // Vouchers and payments read from Tally, for known and new parties.
     QString tally() {
-        const int kind = pick(5);
+        const int kind = pick(6);
         const bool newParty = chance(20);
+        if (kind == 5) {
+            // A ledger from Tally with its opening balance, signed as Tally
+            // signs it (a debit below zero).
+            const bool customer = chance(50);
+            const HttpResult r = post(
+                QStringLiteral("/parties.php?action=upsert_from_tally"),
+                {{"name",
+                  newParty ? QStringLiteral("Tally Ledger %1").arg(pick(50))
+                           : (customer ? any(m_model.customers).name : any(m_model.vendors).name)},
+                 {"type", customer ? "customer" : "vendor"},
+                 {"opening_balance", rupeesText(amount(-50000, 50000))}});
+            return QStringLiteral("Tally ledger: %1").arg(r.status);
+        }
         if (kind == 4) {
             const bool receipt = chance(50);
             const QString party =
@@ -1093,6 +1107,45 @@ class BooksAgreeTest : public QObject {
         return QStringLiteral("Tally %1: %2").arg(type).arg(r.status);
     }
 
+    // Fixed assets bought with cash, from the bank or brought in as capital,
+    // sold or scrapped, the sale undone, deleted.
+    QString fixedAsset() {
+        if (!m_model.assets.isEmpty() && chance(50)) {
+            const qint64 id = any(m_model.assets);
+            const int what = pick(3);
+            if (what == 0) {
+                m_model.assets.removeAll(id);
+                return QStringLiteral("delete asset: %1")
+                    .arg(post(QStringLiteral("/business_plus.php?action=delete_fixed_asset"),
+                              {{"id", id}})
+                             .status);
+            }
+            const QJsonObject body =
+                what == 1 ? QJsonObject{{"id", id},
+                                        {"disposed_date", iso(m_today)},
+                                        {"disposal_amount", rupeesText(amount(0, 60000))}}
+                          : QJsonObject{{"id", id}, {"disposed_date", ""}};
+            return QStringLiteral("dispose asset: %1")
+                .arg(post(QStringLiteral("/business_plus.php?action=dispose_fixed_asset"), body)
+                         .status);
+        }
+        static const QStringList from = {"Cash", "Bank", "Capital"};
+        static const QStringList methods = {"WDV", "SLM", "NONE"};
+        const HttpResult r = post(QStringLiteral("/business_plus.php?action=save_fixed_asset"),
+                                  {{"name", QStringLiteral("Asset %1").arg(pick(1000))},
+                                   {"category", "Machinery"},
+                                   {"purchase_date", iso(day())},
+                                   {"cost", rupeesText(amount(10000, 500000))},
+                                   {"paid_from", any(from)},
+                                   {"depreciation_method", any(methods)},
+                                   {"depreciation_rate", 15},
+                                   {"salvage_value", "0"},
+                                   {"notes", ""}});
+        if (ok(r))
+            m_model.assets << r.json.value("id").toInteger();
+        return QStringLiteral("fixed asset: %1").arg(r.status);
+    }
+
     // --- the walk -------------------------------------------------------------------
 
     struct Step {
@@ -1122,6 +1175,7 @@ class BooksAgreeTest : public QObject {
             {4, &BooksAgreeTest::goodsReceipt},
             {2, &BooksAgreeTest::adjustStock},
             {4, &BooksAgreeTest::tally},
+            {2, &BooksAgreeTest::fixedAsset},
         };
         int total = 0;
         for (const Step& s : steps) total += s.weight;

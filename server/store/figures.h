@@ -127,10 +127,10 @@ public:
         // line's purchase price as saved × its quantity in primary units),
         // less what credit notes took back (a note against an invoice: the
         // invoice's margin, as its goods came back; a standalone note: its
-        // taxable value). Kept per day by store/running/day_figures.cpp.
+        // taxable value). Kept per day by store/running/day_figures.cpp. It
+        // is no profit: what a period earned is ledger::profit's, one rule
+        // for every statement (modules/ledger_books.h).
         qint64 salesMargin = 0;
-        // What the period earned: the margin on sales less the expenses.
-        qint64 profit() const { return salesMargin - expenses; }
     };
     static Period period(SqliteDb& db, qint64 businessId, const QString& from, const QString& to);
     // Net sales per day of the period, in date order; days without any are missing.

@@ -95,7 +95,7 @@ private:
 // A turn writes this many rows at most, and stops sooner once it has taken
 // this long, so a write waiting behind it waits no longer.
 constexpr qsizetype kRowsPerTurn = 500;
-constexpr qint64 kTurnMilliseconds = 40;
+constexpr qint64 kTurnMilliseconds = 20;
 
 // Writes rows 0 to count − 1 with writeRow(db, row, firstOfTurn), in turns:
 // each a transaction of its own under the write lock, of at least one row.

@@ -14,9 +14,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 namespace srv {
 
@@ -55,30 +55,41 @@ std::optional<Method> methodFrom(const QString& text) {
 // without its other half. Qt's parser would turn it into "?" and the text
 // would be stored changed, so such a body is refused instead.
 bool hasLoneSurrogate(const QByteArray& bytes) {
-    const auto unitAt = [&](qsizetype i, ushort& unit) {
-        if (i + 6 > bytes.size() || bytes[i] != '\\' || bytes[i + 1] != 'u')
+    const char* const end = bytes.constData() + bytes.size();
+    // The UTF-16 unit of a "\uXXXX" escape at p; false when there is none.
+    const auto unitAt = [&](const char* p, ushort& unit) {
+        if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
             return false;
-        bool ok = false;
-        unit = bytes.mid(i + 2, 4).toUShort(&ok, 16);
-        return ok;
+        unit = 0;
+        for (const char* d = p + 2; d < p + 6; ++d) {
+            const char c = *d;
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            unit = ushort(unit * 16 + digit);
+        }
+        return true;
     };
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\\')
-            continue;
+    // Only escapes matter: the text between them is skipped in bulk.
+    for (const char* p = bytes.constData();
+         p < end && (p = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p))));) {
         ushort unit = 0;
-        if (!unitAt(i, unit)) {
-            ++i;  // another escape ("\\" among them): skip the escaped character
+        if (!unitAt(p, unit)) {
+            p += 2;  // another escape ("\\" among them): skip the escaped character
             continue;
         }
         if (QChar::isLowSurrogate(unit))
             return true;
         if (QChar::isHighSurrogate(unit)) {
             ushort next = 0;
-            if (!unitAt(i + 6, next) || !QChar::isLowSurrogate(next))
+            if (!unitAt(p + 6, next) || !QChar::isLowSurrogate(next))
                 return true;
-            i += 6;
+            p += 6;
         }
-        i += 5;
+        p += 6;
     }
     return false;
 }
@@ -97,23 +108,20 @@ struct JsonShape {
 
 // Counts the values of a JSON text without parsing it, stopping once there
 // are more than `limit`. Text that is not JSON gets some count; the parser
-// refuses it afterwards.
+// refuses it afterwards. One pass over plain bytes: large bodies are counted
+// while others wait for the budget.
 JsonShape shapeOf(const QByteArray& bytes, qint64 limit) {
     JsonShape shape;
-    std::vector<bool> inObject;  // one entry per open array (false) or object (true)
-    bool expectValue = true;     // the next token starts a value
-    bool inString = false;
+    // Whether each open container is an object. The parser refuses nesting
+    // deeper than this holds, so deeper ones are counted as lists.
+    constexpr int kDepth = 2048;
+    bool inObject[kDepth];
+    int depth = 0;
+    bool expectValue = true;  // the next token starts a value
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
     for (; p < end && shape.values <= limit; ++p) {
         const char c = *p;
-        if (inString) {
-            if (c == '\\' && p + 1 < end)
-                ++p;  // the escaped character
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
             continue;
         if (expectValue) {
@@ -123,25 +131,32 @@ JsonShape shapeOf(const QByteArray& bytes, qint64 limit) {
         }
         switch (c) {
             case '"':
-                inString = true;
+                // To the closing quote, escaped characters skipped.
+                for (++p; p < end && *p != '"'; ++p)
+                    if (*p == '\\' && p + 1 < end)
+                        ++p;
+                if (p == end)
+                    return shape;
                 break;
             case '[':
             case '{':
                 ++shape.containers;
-                inObject.push_back(c == '{');
+                if (depth < kDepth)
+                    inObject[depth] = c == '{';
+                ++depth;
                 expectValue = c == '[';
                 break;
             case ']':
             case '}':
-                if (!inObject.empty())
-                    inObject.pop_back();
+                if (depth > 0)
+                    --depth;
                 break;
             case ':':
                 ++shape.keys;
                 expectValue = true;
                 break;
             case ',':
-                expectValue = !inObject.empty() && !inObject.back();
+                expectValue = depth > 0 && (depth > kDepth || !inObject[depth - 1]);
                 break;
             default:
                 break;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -37,11 +38,17 @@ constexpr milliseconds kLinger{1000};
 constexpr size_t kMaxLingerBytes = 4 * 1024 * 1024 + 64 * 1024;
 // A head that has not ended within this many bytes is no request of ours.
 constexpr size_t kMaxHeadBytes = 64 * 1024;
-// After a request whose body was this large (or of unknown length), the
-// memory its parsing took is handed back to the system: freed memory would
-// otherwise stay with the thread's heap, and many large bodies on many
-// workers leave the server holding their sum.
-constexpr long long kTrimAfterBodyBytes = 512 * 1024;
+
+// Hands the heap's free memory back to the system, unless another thread is
+// doing so already: one pass covers every thread's heap, and passes one after
+// another would hold up the threads that allocate meanwhile.
+void trimFreedMemory() {
+    static std::atomic_flag trimming = ATOMIC_FLAG_INIT;
+    if (trimming.test_and_set())
+        return;
+    malloc_trim(0);
+    trimming.clear();
+}
 
 milliseconds timeoutOf(time_t sec, time_t usec) {
     return milliseconds(sec * 1000 + usec / 1000);
@@ -761,8 +768,8 @@ void HttpTransport::serve(std::shared_ptr<Connection> connection) {
         t_connection = nullptr;
         c.leaveBodyPlace();
         --c.requestsLeft;
-        if (body < 0 || body >= kTrimAfterBodyBytes)
-            malloc_trim(0);
+        if (state.trimAfterReply)
+            trimFreedMemory();
         if (state.closeAfterReply) {
             // A client too slow to send its body gets a moment to read the answer.
             c.startDraining(state.bodyTooSlow ? kLinger : m_limits.body);

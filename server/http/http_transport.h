@@ -22,6 +22,11 @@ struct ConnectionState {
     // Set by the transport when the body stopped coming: it missed its
     // deadline or fell below the minimum rate.
     bool bodyTooSlow = false;
+    // Set by the handler after a large body was parsed: what the parse took
+    // is handed back to the system once the reply is sent. Freed memory
+    // would otherwise stay with the thread's heap, and many large bodies on
+    // many workers leave the server holding their sum.
+    bool trimAfterReply = false;
 };
 
 // The state of the connection whose request runs on this thread; null outside

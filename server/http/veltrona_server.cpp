@@ -55,6 +55,8 @@ bool declaresTooMuch(const httplib::Request& req) {
 // A body of unknown length (chunked, or growing as it is decoded) is held
 // against the parse budget in steps of this much as it arrives.
 constexpr size_t kBodyStepBytes = 256 * 1024;
+// After a body this large the memory its parse took goes back to the system.
+constexpr qsizetype kTrimAfterBodyBytes = 512 * 1024;
 
 QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -311,6 +313,8 @@ int VeltronaServer::start() {
             if (!ok)
                 throw ApiError(400, QStringLiteral("The request body could not be read."));
             bodyRead = true;
+            if (connection && body.size() >= kTrimAfterBodyBytes)
+                connection->trimAfterReply = true;
             lease.release(qint64(held) - body.size());
             return body;
         };

@@ -311,7 +311,7 @@ private slots:
         QTest::keyClicks(received->chequeSearch(), "Party 5");
         QVERIFY(test::waitUntil([&] { return !requests("query=").isEmpty(); }, kWaitMs));
         QVERIFY(waitLoaded(received, received->settledLoads()));
-        QTest::qWait(ChequeListPage::kSearchDelayMs + 100);
+        QTest::qWait(ListCore::kSearchDelayMs + 100);
         QCOMPARE(requests("query=").size(), 1);
         QVERIFY(test::waitUntil([&] { return received->rows().size() == 3; }, kWaitMs));
     }

@@ -454,7 +454,7 @@ private slots:
         QTest::keyClicks(screen->partySearch(), QStringLiteral("  Dev "));
         QVERIFY(asked.isEmpty());
         QVERIFY(test::waitUntil([&] { return asked.size() == 2; }));
-        QTest::qWait(OutstandingScreen::kSearchDelayMs + 100);
+        QTest::qWait(ListCore::kSearchDelayMs + 100);
         QCOMPARE(asked.size(), 2);
         QCOMPARE(asked[0].query, QStringLiteral("Dev"));
         QCOMPARE(asked[1].type, QStringLiteral("vendor"));

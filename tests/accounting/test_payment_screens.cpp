@@ -173,8 +173,7 @@ class PaymentScreensTest : public QObject {
         m_nav->push(route);
         auto* screen = qobject_cast<PaymentListScreen*>(m_nav->currentPage());
         if (screen)
-            test::waitUntil(
-                [&] { return !screen->paging().loading() && screen->paging().loads(); });
+            test::waitUntil([&] { return !screen->isLoading() && screen->loads(); });
         return screen;
     }
 
@@ -226,7 +225,7 @@ private slots:
         QCOMPARE(screen->bannerTotal()->text(), CurrencyUtils::format(100.0 * rows));
         QVERIFY(screen->banner()->isVisible());
         scrollToEnd(screen);
-        QVERIFY(test::waitUntil([&] { return !screen->paging().busy(); }));
+        QVERIFY(test::waitUntil([&] { return !screen->isLoading() && !screen->isLoadingMore(); }));
         QTest::qWait(100);
         QCOMPARE(requests("action=payments").size(), asked);
         QCOMPARE(requests("action=payments").first(),
@@ -244,7 +243,7 @@ private slots:
         m_proxy->clear();
         QTest::keyClicks(screen->searchField(), "   ");
         QVERIFY(test::waitUntil([&] { return requests("action=payments").size() == 1; }));
-        QVERIFY(test::waitUntil([&] { return !screen->paging().loading(); }));
+        QVERIFY(test::waitUntil([&] { return !screen->isLoading(); }));
         QCOMPARE(requests("action=payments").first(),
                  QStringLiteral("action=payments&type=receipt&page=1&limit=50"));
         QCOMPARE(screen->emptyText()->text(), QStringLiteral("No results"));
@@ -371,8 +370,8 @@ private slots:
         m_nav->push(QStringLiteral("/payment-reminders"));
         auto* screen = qobject_cast<PaymentRemindersScreen*>(m_nav->currentPage());
         QVERIFY(screen);
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 1; }));
-        const PaymentRemindersScreen::Card& card = screen->cards().first();
+        QVERIFY(test::waitUntil([&] { return screen->reminderCards().size() == 1; }));
+        const PaymentRemindersScreen::Card& card = screen->reminderCards().first();
         QCOMPARE(card.days->text(), QStringLiteral("40"));
         QVERIFY(card.remind->isEnabled());
         card.remind->click();

@@ -277,13 +277,13 @@ private slots:
         QTest::newRow("ten digits") << "9876543210"
                                     << "919876543210";
         QTest::newRow("ten digits starting 91") << "9198765432"
-                                                << "919198765432";
+                                                << "9198765432";
         QTest::newRow("leading 0") << "09876543210"
                                    << "919876543210";
         QTest::newRow("signs only") << "+-  "
-                                    << "";
+                                    << "91";
         QTest::newRow("empty") << ""
-                               << "";
+                               << "91";
     }
     void reminderPhones() {
         QFETCH(QString, typed);

@@ -320,7 +320,7 @@ private slots:
         // Quick typing sends one search once typing pauses.
         QTest::keyClicks(screen->expenseSearch(), QStringLiteral("rent"));
         QVERIFY(test::waitUntil([&] { return asked.size() == 3; }, kWaitMs));
-        QTest::qWait(ExpensesScreen::kSearchDelayMs + 100);
+        QTest::qWait(ListCore::kSearchDelayMs + 100);
         QCOMPARE(asked.size(), 3);
         QCOMPARE(asked.last(), qMakePair(1, QStringLiteral("rent")));
         QVERIFY(test::waitUntil([&] { return screen->model()->rowCount() == 0; }, kWaitMs));

@@ -214,7 +214,7 @@ private slots:
         QTest::keyClicks(screen->searchField(), "a b");
         QVERIFY(test::waitUntil(
             [&] { return screen->view() == RecurringInvoicesScreen::View::Empty; }));
-        QTest::qWait(RecurringInvoicesScreen::kSearchDelayMs + 100);
+        QTest::qWait(ListCore::kSearchDelayMs + 100);
         QCOMPARE(listRequests(), QStringList{"action=list&page=1&limit=50&query=a+b"});
         auto* empty = screen->findChild<EmptyState*>();
         QVERIFY(empty);

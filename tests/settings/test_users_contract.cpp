@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(events.size(), 200);
         QCOMPARE(events.first().description, QStringLiteral("Event 349"));
         QCOMPARE(events.last().description, QStringLiteral("Event 150"));
-        QCOMPARE(events.first().subtitle(), QStringLiteral("System • 2026-04-01T10:00:00Z"));
+        QCOMPARE(events.first().createdAt, QStringLiteral("2026-04-01T10:00:00Z"));
+        QVERIFY(events.first().subtitle().startsWith(QStringLiteral("System • ")));
         QCOMPARE(events.first().actionType, QStringLiteral("update"));
     }
 };

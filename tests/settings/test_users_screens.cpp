@@ -401,20 +401,31 @@ private slots:
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("User added successfully"));
     }
 
+    // The server's moments are UTC; a person reads them in the local time.
     void auditRowsReadAsAPersonWould() {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Asia/Kolkata");
+        const auto restore = qScopeGuard([zone] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+        });
         {
             std::lock_guard lock(m_mutex);
             m_audit = [](const QString&) {
                 return QJsonObject{
                     {"success", true},
-                    {"data", QJsonArray{QJsonObject{{"description", "Invoice INV-7 deleted"},
-                                                    {"action_type", "delete"},
-                                                    {"user_name", "Asha"},
-                                                    {"created_at", "2026-04-01T10:00:00Z"}},
-                                        QJsonObject{{"description", ""},
-                                                    {"action_type", "delete"},
-                                                    {"entity_type", "invoice"},
-                                                    {"created_at", "2026-04-01T09:00:00Z"}}}}};
+                    {"data",
+                     QJsonArray{QJsonObject{{"description", "Invoice INV-7 deleted"},
+                                            {"action_type", "delete"},
+                                            {"user_name", "Asha"},
+                                            {"created_at", "2026-04-01T10:00:00Z"}},
+                                QJsonObject{{"description", ""},
+                                            {"action_type", "delete"},
+                                            {"entity_type", "invoice"},
+                                            {"created_at", "2026-04-01T09:00:00Z"}},
+                                QJsonObject{{"description", "Odd"}, {"created_at", "yesterday"}}}}};
             };
         }
         auto* screen = open<AuditLogScreen>(QStringLiteral("/settings/audit-log"));
@@ -428,10 +439,12 @@ private slots:
             return screen->cards()[row]->findChild<QLabel*>(QLatin1String(name))->text();
         };
         QCOMPARE(shown(0, "eventTitle"), QStringLiteral("Invoice INV-7 deleted"));
-        QCOMPARE(shown(0, "eventSubtitle"), QStringLiteral("Asha • 2026-04-01T10:00:00Z"));
+        QCOMPARE(shown(0, "eventSubtitle"), QStringLiteral("Asha • 01-04-2026 15:30"));
         QCOMPARE(shown(0, "eventAction"), QStringLiteral("delete"));
         QCOMPARE(shown(1, "eventTitle"), QStringLiteral("delete invoice"));
-        QCOMPARE(shown(1, "eventSubtitle"), QStringLiteral("System • 2026-04-01T09:00:00Z"));
+        QCOMPARE(shown(1, "eventSubtitle"), QStringLiteral("System • 01-04-2026 14:30"));
+        // A moment the screen cannot read is shown as sent.
+        QCOMPARE(shown(2, "eventSubtitle"), QStringLiteral("System • yesterday"));
     }
 
     void auditEmptyAndTheOnePage_data() {

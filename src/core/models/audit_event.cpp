@@ -1,6 +1,7 @@
 #include "core/models/audit_event.h"
 
 #include "core/models/json_fields.h"
+#include "core/utils/date_utils.h"
 
 AuditEvent AuditEvent::fromJson(const QJsonObject& o) {
     AuditEvent e;
@@ -21,5 +22,6 @@ QString AuditEvent::title() const {
 }
 
 QString AuditEvent::subtitle() const {
-    return (hasUser ? userName : QStringLiteral("System")) + QStringLiteral(" • ") + createdAt;
+    return (hasUser ? userName : QStringLiteral("System")) + QStringLiteral(" • ") +
+           showLocalDateTime(createdAt);
 }

@@ -12,12 +12,12 @@ struct AuditEvent {
     QString entityType;
     QString userName;  // empty: no user was named
     bool hasUser = false;
-    QString createdAt;  // as sent
+    QString createdAt;  // as sent (the server's moments are in UTC)
 
     static AuditEvent fromJson(const QJsonObject& o);
 
     // The description, else "<action_type> <entity_type>".
     QString title() const;
-    // "<user_name or System> • <created_at>".
+    // "<user_name or System> • <created_at>", the moment in local time.
     QString subtitle() const;
 };

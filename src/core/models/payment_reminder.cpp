@@ -23,16 +23,11 @@ QString phone(const QString& typed) {
     for (const QChar c : typed)
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             digits += c;
-    if (digits.isEmpty())
-        return {};
-    const QString india = QStringLiteral("91");
-    if (digits.size() == 10)
-        return india + digits;
+    // A trunk 0 before ten digits is no part of the number abroad.
     if (digits.size() == 11 && digits.startsWith(QLatin1Char('0')))
-        return india + digits.right(10);
-    if (digits.startsWith(india))
-        return digits;
-    return india + digits;
+        digits.remove(0, 1);
+    const QString india = QStringLiteral("91");
+    return digits.startsWith(india) ? digits : india + digits;
 }
 
 StatusTone badgeTone(int daysOverdue) {

@@ -11,11 +11,10 @@
 // shorter text shown when no application opens the link.
 namespace PaymentReminder {
 
-// The phone as WhatsApp wants it: digits only, with the country code 91.
-// Ten digits always get 91 in front (a number may itself begin with 91);
-// eleven digits with a leading 0 lose the 0; twelve starting 91 stay; any
-// other count of digits gets 91 in front unless it begins with it. No
-// digit at all gives an empty text (nothing to send to).
+// The phone as WhatsApp wants it: digits only, with the country code 91 in
+// front unless they already begin with it (a ten-digit number that begins
+// with 91 is sent as it is); eleven digits with a leading 0 lose the 0. No
+// digit at all gives "91".
 QString phone(const QString& typed);
 
 // Under 7 days (also 0): brand blue; 7 to 29: warning amber; 30 and more: danger red.

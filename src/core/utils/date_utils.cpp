@@ -40,6 +40,19 @@ QString showDate(const QString& text) {
         .arg(m.capturedView(1));
 }
 
+QString showLocalDateTime(const QString& text) {
+    static const QRegularExpression moment(
+        QStringLiteral(R"(^[0-9]{4}-[0-9]{2}-[0-9]{2}[T ][0-9]{2}:[0-9]{2})"));
+    if (!moment.match(text).hasMatch())
+        return text;
+    QString iso = text;
+    iso[10] = QLatin1Char('T');
+    const QDateTime at = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!at.isValid())
+        return text;
+    return at.toLocalTime().toString(QStringLiteral("dd-MM-yyyy HH:mm"));
+}
+
 int fyStartYear(const QDate& today) {
     return today.month() < 4 ? today.year() - 1 : today.year();
 }

@@ -13,6 +13,11 @@ QString isoDate(const QDateTime& dateTime);
 // does not shift it). Text that is not such a date comes back unchanged.
 QString showDate(const QString& text);
 
+// An ISO-8601 moment sent with its zone (Z or an offset) as this computer's
+// local dd-MM-yyyy HH:mm; one without a zone is already local. Text that is
+// not a date-time with hours and minutes comes back unchanged.
+QString showLocalDateTime(const QString& text);
+
 // The first calendar year of the Indian financial year (1 April to 31 March)
 // that contains the given day.
 int fyStartYear(const QDate& today = QDate::currentDate());

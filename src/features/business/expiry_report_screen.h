@@ -21,7 +21,7 @@ public:
     void chooseWindow(int days);
 
     int window() const { return m_days; }
-    const QString& error() const { return errorText(); }
+    QString error() const { return errorText(); }
     const ExpiryReport& report() const { return m_report; }
     QList<QPushButton*> chips() const { return m_chips; }
     SummaryTile* expiredTile() const { return m_expiredTile; }

@@ -27,7 +27,7 @@ public:
     QCoro::Task<> deleteGodown(Godown godown);
     QCoro::Task<> transfer();
 
-    const QString& error() const { return errorText(); }
+    QString error() const { return errorText(); }
     const QList<Godown>& godowns() const { return m_godowns; }
     QTabWidget* tabs() const { return m_tabs; }
     QLineEdit* stockSearch() const { return m_search; }

@@ -144,6 +144,33 @@ private:
 
 }  // namespace
 
+namespace {
+
+struct FirstLoad {
+    PaginatedResult<SimpleNote> page;
+    QList<NoteCustomer> customers;
+    QString customersError;
+};
+
+// `keepWithoutParties`: a failed party fetch leaves the page shown and says
+// why in customersError (the debit notes' offline copy), instead of failing.
+QCoro::Task<FirstLoad> readFirst(NoteListDeps deps, bool keepWithoutParties) {
+    FirstLoad first;
+    first.page = co_await deps.page(1);
+    if (!keepWithoutParties) {
+        first.customers = co_await deps.customers();
+        co_return first;
+    }
+    try {
+        first.customers = co_await deps.customers();
+    } catch (...) {
+        first.customersError = friendlyError(std::current_exception());
+    }
+    co_return first;
+}
+
+}  // namespace
+
 NoteListScreen::NoteListScreen(NoteKind kind, QVariant argument, Deps deps, QWidget* parent)
     : DocumentListScreen(listKind(kind, NoteTexts::of(kind)), parent),
       m_kind(kind),
@@ -206,9 +233,31 @@ NoteListScreen::NoteListScreen(NoteKind kind, QVariant argument, Deps deps, QWid
                           this));
     const auto pages = m_deps.page;
     setPages<SimpleNote>(m_model, [pages](int page, QString) { return pages(page); });
+    // Page 1 brings the customers the create dialog offers along.
+    listCore()->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        // The rows and customers held stay as they were when the load fails.
+        const bool keep = m_kind == NoteKind::DebitNote;
+        FirstLoad first = co_await readFirst(m_deps, keep);
+        co_return [this, first = std::move(first)]() mutable {
+            m_customers = std::move(first.customers);
+            m_customersError = first.customersError;
+            m_model->setFirstPage(std::move(first.page));
+        };
+    });
     showBody();
-    // From the event loop, so a dialog the first load opens finds the screen in place.
-    QTimer::singleShot(0, this, [this] { runShowingErrors(this, [this] { return load(); }); });
+    // From the event loop, so a dialog the first load opens finds the screen
+    // in place; the argument "open_create_form" opens it once the first load
+    // is in.
+    QTimer::singleShot(0, this, [this] {
+        runShowingErrors(this, [this]() -> QCoro::Task<> {
+            QPointer<NoteListScreen> self(this);
+            co_await load();
+            if (self && !m_createFormOpened && opensCreateForm()) {
+                m_createFormOpened = true;
+                co_await showAddDialog();
+            }
+        });
+    });
 }
 
 NoteCreateDialog* NoteListScreen::openDialog() const {
@@ -217,51 +266,6 @@ NoteCreateDialog* NoteListScreen::openDialog() const {
 
 bool NoteListScreen::opensCreateForm() const {
     return route_args::opensCreateForm(m_argument);
-}
-
-namespace {
-
-struct FirstLoad {
-    PaginatedResult<SimpleNote> page;
-    QList<NoteCustomer> customers;
-    QString customersError;
-};
-
-// `keepWithoutParties`: a failed party fetch leaves the page shown and says
-// why in customersError (the debit notes' offline copy), instead of failing.
-QCoro::Task<FirstLoad> readFirst(NoteListDeps deps, bool keepWithoutParties) {
-    FirstLoad first;
-    first.page = co_await deps.page(1);
-    if (!keepWithoutParties) {
-        first.customers = co_await deps.customers();
-        co_return first;
-    }
-    try {
-        first.customers = co_await deps.customers();
-    } catch (...) {
-        first.customersError = friendlyError(std::current_exception());
-    }
-    co_return first;
-}
-
-}  // namespace
-
-QCoro::Task<> NoteListScreen::loadFirst() {
-    QPointer<NoteListScreen> self(this);
-    const Deps deps = m_deps;
-    // The rows and customers held stay as they were when the load fails.
-    const bool keep = m_kind == NoteKind::DebitNote;
-    QCoro::Task<> loading = paging().first([deps, keep] { return readFirst(deps, keep); },
-                                           [this](FirstLoad first) {
-                                               m_customers = std::move(first.customers);
-                                               m_customersError = first.customersError;
-                                               m_model->setFirstPage(std::move(first.page));
-                                           });
-    co_await std::move(loading);
-    if (self && !m_createFormOpened && opensCreateForm()) {
-        m_createFormOpened = true;
-        co_await showAddDialog();
-    }
 }
 
 void NoteListScreen::create() {

@@ -47,7 +47,6 @@ public:
     QCoro::Task<> markDelivered(int row);
 
 protected:
-    QCoro::Task<> loadFirst() override;
     void open(int row) override;
     void create() override;
 

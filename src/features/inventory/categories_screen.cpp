@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,15 +67,16 @@ CategoriesScreen::CategoriesScreen(QWidget* parent) : QWidget(parent) {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new AppScaffold(QStringLiteral("Categories"), content, {refresh}, m_fab));
 
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { load(); });
-    connect(m_search, &QLineEdit::textEdited, m_searchTimer, qOverload<>(&QTimer::start));
-    connect(refresh, &QPushButton::clicked, this, [this] { load(); });
+    ListCore* core = m_pane->core();
+    core->setSearchField(m_search);
+    // Rows shown stay while page 1 loads again.
+    core->setKeepsRowsWhileLoading(true);
+    core->setPages<Category>(m_model, [](int page, QString query) {
+        return InventoryRepository::instance().getCategoriesPage(kPageSize, page, query);
+    });
+    connect(core, &ListCore::stateChanged, this, &CategoriesScreen::showBody);
+    connect(refresh, &QPushButton::clicked, core, &ListCore::refresh);
     connect(m_fab, &QPushButton::clicked, this, [this] { showAddDialog(); });
-    connect(m_pane, &InventoryListPane::nearEnd, this, [this] { loadMore(); });
-    m_pane->watchOfflineCopy([this] { return m_model->fromCache(); }, [this] { load(); });
     ListKeys::findGoesTo(this, m_search);
     ListKeys::downIntoRows(m_search, [this] { return m_pane->listView(); });
     connect(m_pane, &InventoryListPane::menuRequested, this, &CategoriesScreen::showRowMenu);
@@ -90,6 +90,18 @@ CategoriesScreen::CategoriesScreen(QWidget* parent) : QWidget(parent) {
     load();
 }
 
+bool CategoriesScreen::isLoading() const {
+    return m_pane->core()->isLoading();
+}
+
+bool CategoriesScreen::isLoadingMore() const {
+    return m_pane->core()->isLoadingMore();
+}
+
+int CategoriesScreen::loadCount() const {
+    return m_pane->core()->loads();
+}
+
 bool CategoriesScreen::mayChange() {
     if (mayManageInventory())
         return true;
@@ -99,39 +111,14 @@ bool CategoriesScreen::mayChange() {
 
 void CategoriesScreen::showBody() {
     m_fab->setVisible(mayManageInventory());
-    const bool empty = m_model->rowCount() == 0;
-    if (empty && m_paging.loading()) {
-        m_pane->showLoading();
-    } else if (empty && !m_paging.error().isEmpty()) {
-        m_pane->showError(m_paging.error(), [this] { load(); });
-    } else if (empty) {
-        const QIcon icon = glyphs::icon(Glyph::Tag, AppTheme::tone(AppTheme::Tone::Muted), 40);
-        m_pane->showEmpty(icon, m_search->text().trimmed().isEmpty()
-                                    ? QStringLiteral("No categories yet")
-                                    : QStringLiteral("No results"));
-    } else {
-        m_pane->showList();
-    }
-    m_pane->setLoadingMore(m_paging.loadingMore());
+    const QIcon icon = glyphs::icon(Glyph::Tag, AppTheme::tone(AppTheme::Tone::Muted), 40);
+    m_pane->setEmpty(icon, m_search->text().trimmed().isEmpty()
+                               ? QStringLiteral("No categories yet")
+                               : QStringLiteral("No results"));
 }
 
 QCoro::Task<> CategoriesScreen::load() {
-    m_searchTimer->stop();
-    const QString query = m_search->text();
-    return m_paging.first(
-        [query] { return InventoryRepository::instance().getCategoriesPage(kPageSize, 1, query); },
-        [this](PaginatedResult<Category> page) { m_model->setFirstPage(std::move(page)); });
-}
-
-QCoro::Task<> CategoriesScreen::loadMore() {
-    const QString query = m_search->text();
-    const int next = m_model->nextPage();
-    return m_paging.more(
-        m_model->hasMore(),
-        [query, next] {
-            return InventoryRepository::instance().getCategoriesPage(kPageSize, next, query);
-        },
-        [this](PaginatedResult<Category> page) { m_model->appendPage(std::move(page)); });
+    return m_pane->core()->reload();
 }
 
 void CategoriesScreen::showRowMenu(int row, const QPoint& globalPos) {

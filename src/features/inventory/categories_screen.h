@@ -2,7 +2,6 @@
 
 #include "core/models/category.h"
 #include "core/models/paged_list_model.h"
-#include "ui_base/widgets/list_paging.h"
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -12,7 +11,6 @@
 class InventoryListPane;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 // The product categories page by page with the number of products in each:
 // search, add, rename, and delete only when no product uses the category.
@@ -20,7 +18,6 @@ class QTimer;
 class CategoriesScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSearchDelayMs = 300;
     static constexpr int kPageSize = 50;
 
     explicit CategoriesScreen(QWidget* parent = nullptr);
@@ -29,12 +26,11 @@ public:
     QPushButton* addButton() const { return m_fab; }
     InventoryListPane* pane() const { return m_pane; }
     const QList<Category>& categories() const { return m_model->rows(); }
-    bool isLoading() const { return m_paging.loading(); }
-    bool isLoadingMore() const { return m_paging.loadingMore(); }
-    int loadCount() const { return m_paging.loads(); }
+    bool isLoading() const;
+    bool isLoadingMore() const;
+    int loadCount() const;
 
     QCoro::Task<> load();
-    QCoro::Task<> loadMore();
     // The add dialog, or the rename dialog for `edit`.
     QCoro::Task<> showAddDialog(std::optional<Category> edit = {});
     // A row menu entry: "edit" or "delete".
@@ -50,8 +46,4 @@ private:
     InventoryListPane* m_pane = nullptr;
     QLineEdit* m_search = nullptr;
     QPushButton* m_fab = nullptr;
-    QTimer* m_searchTimer = nullptr;
-    ListPaging m_paging{this, [this] {
-                            showBody();
-                        }};
 };

@@ -2,18 +2,16 @@
 
 #include "core/repositories/item_fields_repository.h"
 #include "core/services/item_field_defs.h"
-#include "core/utils/error_utils.h"
 #include "features/inventory/inventory_access.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/dialog_keys.h"
 #include "ui_base/widgets/dialog_result.h"
-#include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/spinner_ring.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,13 +20,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-enum Page { Loading, Failed, Loaded };
 
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
@@ -94,22 +89,10 @@ ItemFieldsScreen::ItemFieldsScreen(QWidget* parent) : QWidget(parent) {
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(body);
-    bodyLayout->addWidget(m_stack);
+    m_core = new ListCore(body);
+    bodyLayout->addWidget(m_core);
 
-    auto* loading = new QWidget(m_stack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading),
-                             0, Qt::AlignCenter);
-    loadingLayout->addStretch();
-    m_stack->addWidget(loading);
-
-    m_errorHost = new QWidget(m_stack);
-    new QVBoxLayout(m_errorHost);
-    m_stack->addWidget(m_errorHost);
-
-    auto* scroll = new QScrollArea(m_stack);
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_list = new QWidget(scroll);
@@ -117,7 +100,15 @@ ItemFieldsScreen::ItemFieldsScreen(QWidget* parent) : QWidget(parent) {
     m_listLayout->setContentsMargins(16, 12, 16, 16);
     m_listLayout->setSpacing(8);
     scroll->setWidget(m_list);
-    m_stack->addWidget(scroll);
+    m_core->setContent(scroll);
+    // Always from the server: the screen edits what is stored, not the cache.
+    m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        QList<ItemFieldDef> fields = co_await ItemFieldsRepository::instance().fetch();
+        co_return [this, fields = std::move(fields)] {
+            m_fields = fields;
+        };
+    });
+    connect(m_core, &ListCore::stateChanged, this, &ItemFieldsScreen::rebuild);
 
     m_saveButton = new QPushButton(QStringLiteral("SAVE"));
     m_saveButton->setObjectName(QStringLiteral("saveFieldsButton"));
@@ -128,35 +119,25 @@ ItemFieldsScreen::ItemFieldsScreen(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_scaffold);
-    rebuild();
     load();
 }
 
-// Always from the server: the screen edits what is stored, not the cache.
+bool ItemFieldsScreen::isLoading() const {
+    return m_core->isLoading();
+}
+
+QString ItemFieldsScreen::error() const {
+    return m_core->errorText();
+}
+
 QCoro::Task<> ItemFieldsScreen::load() {
-    QPointer<ItemFieldsScreen> self(this);
-    m_loading = true;
-    m_error.clear();
-    rebuild();
-    try {
-        QList<ItemFieldDef> fields = co_await ItemFieldsRepository::instance().fetch();
-        if (!self)
-            co_return;
-        m_fields = std::move(fields);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_fields.clear();
-        m_error = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    rebuild();
+    return m_core->reload();
 }
 
 QCoro::Task<> ItemFieldsScreen::save() {
     // Nothing to save until the stored set has been read: saving then would
     // replace it with an empty one.
-    if (m_saving || m_loading || !m_error.isEmpty() || !mayManageInventory())
+    if (m_saving || m_core->view() != ListCore::View::List || !mayManageInventory())
         co_return;
     QPointer<ItemFieldsScreen> self(this);
     m_saving = true;
@@ -208,19 +189,10 @@ void ItemFieldsScreen::removeAt(int index) {
 void ItemFieldsScreen::rebuild() {
     const bool mayManage = mayManageInventory();
     m_saveButton->setVisible(mayManage);
-    m_saveButton->setEnabled(!m_loading && !m_saving && m_error.isEmpty());
-    if (m_loading) {
-        m_stack->setCurrentIndex(Loading);
+    const bool shown = m_core->view() == ListCore::View::List;
+    m_saveButton->setEnabled(shown && !m_saving);
+    if (!shown)
         return;
-    }
-    if (!m_error.isEmpty()) {
-        clearLayout(m_errorHost->layout());
-        m_errorHost->layout()->addWidget(new ErrorView(
-            m_error, [this] { load(); }, m_errorHost));
-        m_stack->setCurrentIndex(Failed);
-        return;
-    }
-    m_stack->setCurrentIndex(Loaded);
     clearLayout(m_listLayout);
     auto* intro = new QLabel(
         QStringLiteral("Extra details you want to keep for every item (up to 10). They appear on "

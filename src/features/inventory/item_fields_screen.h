@@ -10,10 +10,10 @@
 #include <optional>
 
 class AppScaffold;
+class ListCore;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // Names one custom item field and whether it prints on invoices.
@@ -43,9 +43,9 @@ public:
     explicit ItemFieldsScreen(QWidget* parent = nullptr);
 
     const QList<ItemFieldDef>& fields() const { return m_fields; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     bool isSaving() const { return m_saving; }
-    QString error() const { return m_error; }
+    QString error() const;
     QPushButton* saveButton() const { return m_saveButton; }
 
     QCoro::Task<> load();
@@ -58,12 +58,9 @@ private:
     void rebuild();
 
     QList<ItemFieldDef> m_fields;
-    bool m_loading = true;
     bool m_saving = false;
-    QString m_error;
     AppScaffold* m_scaffold = nullptr;
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_errorHost = nullptr;
+    ListCore* m_core = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QPushButton* m_saveButton = nullptr;

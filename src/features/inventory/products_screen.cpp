@@ -111,38 +111,48 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
     outer->addWidget(
         new AppScaffold(QStringLiteral("Products / Items"), content, {categories, refresh}, m_fab));
 
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { reload(); });
-    connect(m_search, &QLineEdit::textEdited, m_searchTimer, qOverload<>(&QTimer::start));
+    ListCore* core = m_pane->core();
+    core->setSearchField(m_search);
+    // Rows shown stay while page 1 loads again.
+    core->setKeepsRowsWhileLoading(true);
+    core->followStore(
+        m_store,
+        [this, store = QPointer<ProductsProvider>(m_store)]() -> QCoro::Task<> {
+            const QString query = m_search->text();
+            const std::optional<int> category = m_categoryId;
+            if (store)
+                co_await store->load(query, category);
+        },
+        [store = QPointer<ProductsProvider>(m_store)]() -> QCoro::Task<> {
+            if (store)
+                co_await store->loadMore();
+        });
+    connect(core, &ListCore::aboutToShow, this, &ProductsScreen::storeChanged);
+    connect(core, &ListCore::stateChanged, this, &ProductsScreen::showBody);
     connect(scan, &QAction::triggered, this, [this] { searchByCode(); });
     connect(m_category, &QComboBox::activated, this, &ProductsScreen::chooseCategory);
-    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+    connect(refresh, &QPushButton::clicked, core, &ListCore::refresh);
     connect(categories, &QPushButton::clicked, this, [this] {
         if (Navigator* nav = Navigator::of(this))
             nav->push(QStringLiteral("/categories"));
     });
     connect(m_fab, &QPushButton::clicked, this, [this] { openForm({}); });
-    connect(m_pane, &InventoryListPane::nearEnd, this, &ProductsScreen::scrolledNearEnd);
     connect(m_pane, &InventoryListPane::rowActivated, this, [this](int row) { openRow(row); });
-    m_pane->watchOfflineCopy([this] { return m_store->fromCache(); }, [this] { reload(); });
     ListKeys::findGoesTo(this, m_search);
     ListKeys::downIntoRows(m_search, [this] { return m_pane->listView(); });
     connect(m_pane, &InventoryListPane::menuRequested, this, &ProductsScreen::showRowMenu);
     connect(delegate, &InventoryRowDelegate::menuRequested, this,
             [this](const QModelIndex& index, const QPoint& pos) { showRowMenu(index.row(), pos); });
-    connect(m_store, &ProductsProvider::changed, this, &ProductsScreen::storeChanged);
     if (AuthService* auth = all ? all->find<AuthService>() : nullptr)
-        connect(auth, &AuthService::changed, this, &ProductsScreen::showBody);
+        connect(auth, &AuthService::changed, core, &ListCore::showState);
 
     bindUiTexts(this, [this] {
         m_search->setPlaceholderText(translateUiText(QStringLiteral("Search products...")));
-        showBody();
+        m_pane->core()->showState();
     });
-    storeChanged();
+    core->showState();
     // Right after the first frame: page 1 without a search or category.
-    QTimer::singleShot(0, this, [this] { m_store->load(); });
+    QTimer::singleShot(0, core, &ListCore::refresh);
 }
 
 void ProductsScreen::storeChanged() {
@@ -157,7 +167,6 @@ void ProductsScreen::storeChanged() {
         m_model->setFirstPage(std::move(page));
     }
     refreshCategories();
-    showBody();
 }
 
 void ProductsScreen::refreshCategories() {
@@ -174,29 +183,19 @@ void ProductsScreen::refreshCategories() {
 
 void ProductsScreen::showBody() {
     m_fab->setVisible(mayManageInventory());
-    const bool empty = m_model->rowCount() == 0;
-    if (empty && m_store->isLoading()) {
-        m_pane->showLoading();
-    } else if (empty && !m_store->error().isEmpty()) {
-        m_pane->showError(m_store->error(), [this] { reload(); });
-    } else if (empty) {
-        const QIcon icon = glyphs::icon(Glyph::Box, AppTheme::tone(AppTheme::Tone::Brand), 40);
-        if (!m_search->text().trimmed().isEmpty())
-            m_pane->showEmpty(icon, QStringLiteral("No results found"),
-                              QStringLiteral("Try a different search term."));
-        else if (mayManageInventory())
-            m_pane->showEmpty(
-                icon, QStringLiteral("No products yet"),
-                QStringLiteral("Add your first product or service to start creating invoices."),
-                QStringLiteral("Add Product"), [this] { openForm({}); });
-        else  // adding is a write: not offered to a role that may not make it
-            m_pane->showEmpty(
-                icon, QStringLiteral("No products yet"),
-                QStringLiteral("Add your first product or service to start creating invoices."));
-    } else {
-        m_pane->showList();
-    }
-    m_pane->setLoadingMore(m_store->isLoadingMore());
+    const QIcon icon = glyphs::icon(Glyph::Box, AppTheme::tone(AppTheme::Tone::Brand), 40);
+    if (!m_search->text().trimmed().isEmpty())
+        m_pane->setEmpty(icon, QStringLiteral("No results found"),
+                         QStringLiteral("Try a different search term."));
+    else if (mayManageInventory())
+        m_pane->setEmpty(
+            icon, QStringLiteral("No products yet"),
+            QStringLiteral("Add your first product or service to start creating invoices."),
+            QStringLiteral("Add Product"), [this] { openForm({}); });
+    else  // adding is a write: not offered to a role that may not make it
+        m_pane->setEmpty(
+            icon, QStringLiteral("No products yet"),
+            QStringLiteral("Add your first product or service to start creating invoices."));
 }
 
 void ProductsScreen::chooseCategory(int index) {
@@ -208,17 +207,8 @@ void ProductsScreen::chooseCategory(int index) {
     reload();
 }
 
-void ProductsScreen::scrolledNearEnd() {
-    if (m_store->isLoading() || m_store->isLoadingMore() || !m_store->hasMore())
-        return;
-    m_store->loadMore();
-}
-
 QCoro::Task<> ProductsScreen::reload() {
-    m_searchTimer->stop();
-    const QString query = m_search->text();
-    const std::optional<int> category = m_categoryId;
-    co_await m_store->load(query, category);
+    return m_pane->core()->reload();
 }
 
 QCoro::Task<> ProductsScreen::openRow(int row) {

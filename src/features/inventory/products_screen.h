@@ -13,7 +13,6 @@ class ProductsProvider;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 
 // The item master page by page from the shared product store: a search
 // (typed, or a code entered in a small dialog), a category filter, and the
@@ -22,8 +21,6 @@ class QTimer;
 class ProductsScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSearchDelayMs = 300;
-
     explicit ProductsScreen(QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return m_search; }
@@ -48,7 +45,6 @@ private:
     void storeChanged();
     void showBody();
     void refreshCategories();
-    void scrolledNearEnd();
     void showRowMenu(int row, const QPoint& globalPos);
     QCoro::Task<> openForm(QVariant argument);
     QCoro::Task<> confirmDelete(Product product);
@@ -60,6 +56,5 @@ private:
     QWidget* m_categoryRow = nullptr;
     QComboBox* m_category = nullptr;
     QPushButton* m_fab = nullptr;
-    QTimer* m_searchTimer = nullptr;
     std::optional<int> m_categoryId;
 };

@@ -65,10 +65,16 @@ StockScreen::StockScreen(QWidget* parent)
         auto* delegate = new InventoryRowDelegate(Glyph::Box, false, list.pane->listView());
         list.pane->listView()->setItemDelegate(delegate);
         m_tabPages->addWidget(list.pane);
-        connect(list.pane, &InventoryListPane::nearEnd, this, [this, tab] {
-            if (!isLoading() && !m_lists[tab].loadingMore && m_lists[tab].model->hasMore())
-                loadMore(tab);
+        // The first pages come with the screen's load; a tab pages on its own.
+        list.pane->core()->followOutside([this, tab] {
+            return ListCore::Outside{isLoading(), m_lists[tab].loadingMore, {}};
         });
+        list.pane->core()->setMoreLoader(
+            [this, tab]() -> QCoro::Task<ListCore::Apply> {
+                co_await loadMore(tab);
+                co_return {};
+            },
+            [this, tab] { return m_lists[tab].model->hasMore(); });
         connect(list.pane, &InventoryListPane::rowActivated, this,
                 [this, tab](int row) { adjustRow(tab, row); });
     }
@@ -77,12 +83,7 @@ StockScreen::StockScreen(QWidget* parent)
         return m_lists[m_tabs->currentIndex() == Low ? Low : All].pane->listView();
     });
     setBody(content);
-
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { load(); });
-    connect(m_search, &QLineEdit::textEdited, m_searchTimer, qOverload<>(&QTimer::start));
+    setServerSearch(m_search);
     connect(this, &ReportScreen::stateChanged, this, [this] { showLists(); });
     bindUiTexts(this, [this] {
         m_search->setPlaceholderText(translateUiText(QStringLiteral("Search stock...")));
@@ -93,7 +94,6 @@ StockScreen::StockScreen(QWidget* parent)
     // awaited. Further pages under way belong to the rows about to be
     // replaced.
     setLoader([this]() -> QCoro::Task<Apply> {
-        m_searchTimer->stop();
         for (List& list : m_lists) list.loadingMore = false;
         const QString query = m_search->text();
         InventoryRepository& repository = InventoryRepository::instance();
@@ -151,18 +151,16 @@ void StockScreen::showLists() {
     const bool searching = !m_search->text().trimmed().isEmpty();
     for (Tab tab : {All, Low}) {
         List& list = m_lists[tab];
-        if (list.model->rowCount() > 0) {
-            list.pane->showList();
-        } else if (tab == All) {
-            list.pane->showEmpty(
+        if (tab == All) {
+            list.pane->setEmpty(
                 glyphs::icon(Glyph::Warehouse, AppTheme::tone(AppTheme::Tone::Muted), 40),
                 searching ? QStringLiteral("No results") : QStringLiteral("No items"));
         } else {
-            list.pane->showEmpty(
+            list.pane->setEmpty(
                 glyphs::icon(Glyph::Box, AppTheme::tone(AppTheme::Tone::Success), 40),
                 searching ? QStringLiteral("No results") : QStringLiteral("No low stock items!"));
         }
-        list.pane->setLoadingMore(list.loadingMore);
+        list.pane->core()->showState();
     }
 }
 
@@ -175,29 +173,22 @@ QCoro::Task<> StockScreen::loadMore(Tab tab) {
     if (isLoading() || list.loadingMore || !list.model->hasMore())
         co_return;
     QPointer<StockScreen> self(this);
-    const int generation = loads();
     list.loadingMore = true;
     showLists();
     const QString query = m_search->text();
-    PaginatedResult<Product> next;
-    QString failure;
-    try {
-        next = co_await InventoryRepository::instance().getStockPage(filterOf(tab),
-                                                                     list.model->nextPage(), query);
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    // A newer search or refresh has begun: its rows are the ones to show.
-    if (!self || generation != loads())
+    const int next = list.model->nextPage();
+    const ListCore::Loader page = [this, tab, next, query]() -> QCoro::Task<ListCore::Apply> {
+        PaginatedResult<Product> more =
+            co_await InventoryRepository::instance().getStockPage(filterOf(tab), next, query);
+        co_return [this, tab, more = std::move(more)]() mutable {
+            m_lists[tab].total = more.total;
+            m_lists[tab].model->appendPage(std::move(more));
+        };
+    };
+    // A newer search or refresh that began meanwhile has the rows to show.
+    if (!co_await listCore()->loadPageOf(page, QString()) || !self)
         co_return;
-    List& after = m_lists[tab];
-    after.loadingMore = false;
-    if (!failure.isEmpty()) {
-        MessageBar::show(this, failure);
-    } else {
-        after.total = next.total;
-        after.model->appendPage(std::move(next));
-    }
+    m_lists[tab].loadingMore = false;
     showLists();
 }
 

@@ -24,7 +24,6 @@ class StockScreen : public ReportScreen {
 public:
     enum Tab { All, Low };
     enum class Body { Loading, Error, Tabs };
-    static constexpr int kSearchDelayMs = 300;
 
     explicit StockScreen(QWidget* parent = nullptr);
 
@@ -58,5 +57,4 @@ private:
     QLineEdit* m_search = nullptr;
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_tabPages = nullptr;
-    QTimer* m_searchTimer = nullptr;
 };

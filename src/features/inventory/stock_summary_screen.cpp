@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 StockSummaryScreen::StockSummaryScreen(QWidget* parent)
@@ -48,21 +47,15 @@ StockSummaryScreen::StockSummaryScreen(QWidget* parent)
         new InventoryRowDelegate(Glyph::Box, false, m_pane->listView()));
     column->addWidget(m_pane, 1);
     setBody(body);
-
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { load(); });
-    connect(m_search, &QLineEdit::textEdited, m_searchTimer, qOverload<>(&QTimer::start));
+    setServerSearch(m_search);
+    m_pane->followCore(listCore());
     connect(m_filter, &QComboBox::activated, this, &StockSummaryScreen::chooseFilter);
-    connect(m_pane, &InventoryListPane::nearEnd, this, [this] { loadMore(); });
     connect(this, &ReportScreen::stateChanged, this, [this] { showList(); });
     bindUiTexts(this, [this] {
         m_search->setPlaceholderText(translateUiText(QStringLiteral("Search products...")));
     });
 
     setLoader([this]() -> QCoro::Task<Apply> {
-        m_searchTimer->stop();
         const QString query = m_search->text();
         StockSummaryPage page =
             co_await InventoryRepository::instance().getStockSummaryPage(filter(), 1, query);
@@ -112,13 +105,8 @@ void StockSummaryScreen::showList() {
     shown[1]->setValue(CurrencyUtils::formatNoDecimal(m_summary.totalValue.toDouble()));
     shown[2]->setValue(QString::number(m_summary.lowStockCount));
     shown[3]->setValue(QString::number(m_summary.outOfStockCount));
-    if (m_model->rowCount() == 0) {
-        const bool narrowed =
-            !m_search->text().trimmed().isEmpty() || filter() != QLatin1String("all");
-        m_pane->showEmpty(QIcon(), narrowed ? QStringLiteral("No products found")
-                                            : QStringLiteral("No products yet"));
-    } else {
-        m_pane->showList();
-    }
-    m_pane->setLoadingMore(isLoadingMore());
+    const bool narrowed = !m_search->text().trimmed().isEmpty() || filter() != QLatin1String("all");
+    m_pane->setEmpty(QIcon(), narrowed ? QStringLiteral("No products found")
+                                       : QStringLiteral("No products yet"));
+    m_pane->core()->showState();
 }

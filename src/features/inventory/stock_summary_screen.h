@@ -11,7 +11,6 @@
 class InventoryListPane;
 class QComboBox;
 class QLineEdit;
-class QTimer;
 
 // The valuation of the stock: four tiles from the server's summary (items,
 // stock value, low and out-of-stock counts) over a paged, searchable list of
@@ -20,8 +19,6 @@ class QTimer;
 class StockSummaryScreen : public ReportScreen {
     Q_OBJECT
 public:
-    static constexpr int kSearchDelayMs = 300;
-
     explicit StockSummaryScreen(QWidget* parent = nullptr);
 
     QLineEdit* productSearch() const { return m_search; }
@@ -47,6 +44,5 @@ private:
     InventoryListPane* m_pane = nullptr;
     QLineEdit* m_search = nullptr;
     QComboBox* m_filter = nullptr;
-    QTimer* m_searchTimer = nullptr;
     InventorySummary m_summary;
 };

@@ -1,17 +1,15 @@
 #include "features/inventory/units_screen.h"
 
 #include "core/repositories/inventory_repository.h"
-#include "core/utils/error_utils.h"
 #include "features/inventory/inventory_access.h"
 #include "features/inventory/unit_dialog.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/confirm_dialog.h"
-#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/tinted_tile.h"
 
 #include <QHBoxLayout>
@@ -20,37 +18,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-enum Page { Loading, Failed, Loaded };
-
-}  // namespace
 
 UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("UnitsScreen"));
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(body);
-    bodyLayout->addWidget(m_stack);
+    m_core = new ListCore(body);
+    bodyLayout->addWidget(m_core);
 
-    auto* loading = new QWidget(m_stack);
-    auto* loadingLayout = new QVBoxLayout(loading);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading),
-                             0, Qt::AlignCenter);
-    loadingLayout->addStretch();
-    m_stack->addWidget(loading);
-
-    m_errorHost = new QWidget(m_stack);
-    new QVBoxLayout(m_errorHost);
-    m_stack->addWidget(m_errorHost);
-
-    auto* loaded = new QWidget(m_stack);
+    auto* loaded = new QWidget;
     auto* column = new QVBoxLayout(loaded);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
@@ -74,13 +53,20 @@ UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
     m_rowsLayout->setSpacing(6);
     scroll->setWidget(m_rows);
     column->addWidget(scroll, 1);
-    m_stack->addWidget(loaded);
+    m_core->setContent(loaded);
+    m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        QList<UnitRow> units = co_await InventoryRepository::instance().getUnits();
+        co_return [this, units = std::move(units)] {
+            m_units = units;
+        };
+    });
+    connect(m_core, &ListCore::stateChanged, this, &UnitsScreen::rebuild);
 
     auto* refreshButton = new QToolButton;
     refreshButton->setObjectName(QStringLiteral("refreshButton"));
     refreshButton->setText(QStringLiteral("⟳"));
     refreshButton->setToolTip(QStringLiteral("Refresh"));
-    connect(refreshButton, &QToolButton::clicked, this, [this] { load(); });
+    connect(refreshButton, &QToolButton::clicked, m_core, &ListCore::refresh);
 
     m_fab = new QPushButton(QStringLiteral("+  Add Unit"));
     m_fab->setObjectName(QStringLiteral("addUnitFab"));
@@ -95,7 +81,6 @@ UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
     connect(m_search, &QLineEdit::textChanged, this, [this] { rebuild(); });
     ListKeys::findGoesTo(this, m_search);
     ListKeys::downIntoRows(m_search, [this] { return m_rows; });
-    rebuild();
     load();
 }
 
@@ -107,23 +92,16 @@ QList<UnitRow> UnitsScreen::shownUnits() const {
     return out;
 }
 
+bool UnitsScreen::isLoading() const {
+    return m_core->isLoading();
+}
+
+QString UnitsScreen::error() const {
+    return m_core->errorText();
+}
+
 QCoro::Task<> UnitsScreen::load() {
-    QPointer<UnitsScreen> self(this);
-    m_loading = true;
-    m_error.clear();
-    rebuild();
-    try {
-        QList<UnitRow> units = co_await InventoryRepository::instance().getUnits();
-        if (!self)
-            co_return;
-        m_units = std::move(units);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    rebuild();
+    return m_core->reload();
 }
 
 QCoro::Task<> UnitsScreen::edit(std::optional<UnitRow> unit) {
@@ -159,22 +137,8 @@ QCoro::Task<> UnitsScreen::remove(UnitRow unit) {
 void UnitsScreen::rebuild() {
     const bool mayManage = mayManageInventory();
     m_fab->setVisible(mayManage);
-    if (m_loading) {
-        m_stack->setCurrentIndex(Loading);
+    if (m_core->view() != ListCore::View::List)
         return;
-    }
-    if (!m_error.isEmpty()) {
-        QLayout* layout = m_errorHost->layout();
-        while (QLayoutItem* item = layout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        layout->addWidget(new ErrorView(
-            m_error, [this] { load(); }, m_errorHost));
-        m_stack->setCurrentIndex(Failed);
-        return;
-    }
-    m_stack->setCurrentIndex(Loaded);
     m_info->setText(
         QStringLiteral("%1 units. These appear as options when creating products and alternate "
                        "units.")

@@ -8,10 +8,10 @@
 #include <QWidget>
 
 class AppScaffold;
+class ListCore;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // Lists, searches, adds, renames and removes the business's units of
@@ -22,8 +22,8 @@ public:
     explicit UnitsScreen(QWidget* parent = nullptr);
 
     const QList<UnitRow>& units() const { return m_units; }
-    bool isLoading() const { return m_loading; }
-    QString error() const { return m_error; }
+    bool isLoading() const;
+    QString error() const;
     // The rows the search lets through, in list order.
     QList<UnitRow> shownUnits() const;
 
@@ -41,11 +41,8 @@ private:
     QWidget* rowWidget(const UnitRow& unit, bool mayManage, QWidget* parent);
 
     QList<UnitRow> m_units;
-    bool m_loading = true;
-    QString m_error;
     AppScaffold* m_scaffold = nullptr;
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_errorHost = nullptr;
+    ListCore* m_core = nullptr;
     QLineEdit* m_search = nullptr;
     QLabel* m_info = nullptr;
     QWidget* m_rows = nullptr;

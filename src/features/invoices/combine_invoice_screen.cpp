@@ -1,15 +1,12 @@
 #include "features/invoices/combine_invoice_screen.h"
 
 #include "core/repositories/business_plus_repository.h"
-#include "core/utils/error_utils.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QCheckBox>
@@ -20,8 +17,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,10 +26,6 @@ namespace {
 const QString kChallanNote = QStringLiteral(
     "Delivery challans carry no item lines, so add their items on the invoice; the challan "
     "numbers are noted on the invoice and the challans are marked delivered.");
-
-void clearHolder(QWidget* holder) {
-    qDeleteAll(holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-}
 
 // A document with its check box, title and small grey lines under it.
 QFrame* documentCard(QCheckBox*& check, const QString& title, const QString& subtitle, bool ticked,
@@ -68,22 +61,15 @@ CombineInvoiceScreen::CombineInvoiceScreen(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    m_body = new QStackedWidget;
-    ui::addLoadingPage(m_body, AppTheme::tone(AppTheme::Tone::Brand));
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-    m_emptyHolder = new QWidget(m_body);
-    auto* emptyColumn = new QVBoxLayout(m_emptyHolder);
-    emptyColumn->addWidget(
-        new EmptyState(glyphs::icon(Glyph::Merge, AppTheme::tone(AppTheme::Tone::Brand), 40),
-                       QStringLiteral("Nothing pending"),
-                       QStringLiteral("Pending sales orders and delivery challans appear here so "
-                                      "you can bill them together"),
-                       {}, {}, m_emptyHolder));
-    m_body->addWidget(m_emptyHolder);
+    m_core = new ListCore;
+    auto* empty = new EmptyStateSlot;
+    empty->set(glyphs::icon(Glyph::Merge, AppTheme::tone(AppTheme::Tone::Brand), 40),
+               QStringLiteral("Nothing pending"),
+               QStringLiteral("Pending sales orders and delivery challans appear here so you can "
+                              "bill them together"));
+    m_core->setEmptyPage(empty);
 
-    auto* scroll = new QScrollArea(m_body);
+    auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("combineList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -110,7 +96,15 @@ CombineInvoiceScreen::CombineInvoiceScreen(QWidget* parent) : QWidget(parent) {
     column->addLayout(m_sections);
     column->addStretch(1);
     scroll->setWidget(m_listPage);
-    m_body->addWidget(scroll);
+    m_core->setContent(scroll);
+    m_core->setRowCount([this] { return int(CombineRules::parties(m_docs).size()); });
+    m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        CombinableDocuments docs = co_await BusinessPlusRepository::instance().getCombinable();
+        co_return [this, docs = std::move(docs)] {
+            m_docs = docs;
+        };
+    });
+    connect(m_core, &ListCore::aboutToShow, this, &CombineInvoiceScreen::rebuild);
     // Picking an entry, even the one already chosen, starts the choice afresh.
     connect(m_partyField, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         const QVariant id = m_partyField->itemData(index);
@@ -118,15 +112,8 @@ CombineInvoiceScreen::CombineInvoiceScreen(QWidget* parent) : QWidget(parent) {
             chooseParty(id.toLongLong());
     });
 
-    auto* refresh = new QPushButton;
-    refresh->setObjectName(QStringLiteral("refreshButton"));
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    AppTheme::setButtonVariant(refresh, AppTheme::ButtonVariant::Text);
-    refresh->setIconSize(QSize(20, 20));
-    connect(refresh, &QPushButton::clicked, this, [this] { load(); });
-    AppTheme::bindColors(this, [refresh] {
-        refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 20));
-    });
+    QToolButton* refresh = ui::refreshButton();
+    connect(refresh, &QToolButton::clicked, m_core, &ListCore::refresh);
 
     m_bottomBar = new QWidget;
     m_bottomBar->setObjectName(QStringLiteral("combineBottomBar"));
@@ -140,33 +127,22 @@ CombineInvoiceScreen::CombineInvoiceScreen(QWidget* parent) : QWidget(parent) {
     barRow->addWidget(m_create);
     m_bottomBar->setVisible(false);
 
-    outer->addWidget(new AppScaffold(QStringLiteral("Combine into One Invoice"), m_body, {refresh},
+    outer->addWidget(new AppScaffold(QStringLiteral("Combine into One Invoice"), m_core, {refresh},
                                      nullptr, m_bottomBar));
-    rebuild();
-    QTimer::singleShot(0, this, [this] { load(); });
+    m_core->showState();
+    QTimer::singleShot(0, m_core, &ListCore::refresh);
 }
 
 QWidget* CombineInvoiceScreen::bodyWidget() const {
-    return m_body->currentWidget();
+    return m_core->currentWidget();
+}
+
+CombineInvoiceScreen::View CombineInvoiceScreen::view() const {
+    return m_core->view();
 }
 
 QCoro::Task<> CombineInvoiceScreen::load() {
-    QPointer<CombineInvoiceScreen> self(this);
-    m_loading = true;
-    m_error.clear();
-    rebuild();
-    try {
-        CombinableDocuments docs = co_await BusinessPlusRepository::instance().getCombinable();
-        if (!self)
-            co_return;
-        m_docs = std::move(docs);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    rebuild();
+    return m_core->reload();
 }
 
 void CombineInvoiceScreen::chooseParty(qint64 customerId) {
@@ -241,21 +217,6 @@ void CombineInvoiceScreen::rebuild() {
             chosenIndex = i;
     m_partyField->setCurrentIndex(chosenIndex);
     rebuildSections();
-
-    if (m_loading)
-        m_view = View::Loading;
-    else if (!m_error.isEmpty())
-        m_view = View::Error;
-    else if (parties.isEmpty())
-        m_view = View::Empty;
-    else
-        m_view = View::List;
-    if (m_view == View::Error) {
-        clearHolder(m_errorHolder);
-        m_errorHolder->layout()->addWidget(new ErrorView(
-            m_error, [this] { load(); }, m_errorHolder));
-    }
-    m_body->setCurrentIndex(int(m_view));
     refreshSelection();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/combinable.h"
+#include "ui_base/widgets/list_core.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
@@ -13,7 +14,6 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // Bills several pending sales orders and delivery challans of one customer
@@ -23,7 +23,7 @@ class QVBoxLayout;
 class CombineInvoiceScreen : public QWidget {
     Q_OBJECT
 public:
-    enum class View { Loading, Error, Empty, List };
+    using View = ListCore::View;
 
     explicit CombineInvoiceScreen(QWidget* parent = nullptr);
 
@@ -41,7 +41,7 @@ public:
     void toggleAllOrders();
     void toggleAllChallans();
 
-    View view() const { return m_view; }
+    View view() const;
     const CombinableDocuments& documents() const { return m_docs; }
     std::optional<qint64> chosenParty() const { return m_party; }
     const QSet<qint64>& selectedOrders() const { return m_orderIds; }
@@ -67,13 +67,8 @@ private:
     std::optional<qint64> m_party;
     QSet<qint64> m_orderIds;
     QSet<qint64> m_challanIds;
-    QString m_error;
-    bool m_loading = true;
-    View m_view = View::Loading;
 
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_errorHolder = nullptr;
-    QWidget* m_emptyHolder = nullptr;
+    ListCore* m_core = nullptr;
     QWidget* m_listPage = nullptr;
     QComboBox* m_partyField = nullptr;
     QVBoxLayout* m_sections = nullptr;

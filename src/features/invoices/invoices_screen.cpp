@@ -106,7 +106,17 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent)
     if (!m_store)
         if (AppStores* all = AppStores::current())
             m_store = all->find<InvoicesProvider>();
-    setOfflineCopySource([this] { return m_store && m_store->fromCache(); });
+    if (m_store)
+        listCore()->followStore(
+            m_store,
+            [store = QPointer<InvoicesProvider>(m_store)]() -> QCoro::Task<> {
+                if (store)
+                    co_await store->load(true, kPageSize);
+            },
+            [store = QPointer<InvoicesProvider>(m_store)]() -> QCoro::Task<> {
+                if (store)
+                    co_await store->loadMore();
+            });
 
     m_rangeButton = new QToolButton;
     m_rangeButton->setObjectName(QStringLiteral("dateRange"));
@@ -135,8 +145,6 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent)
     m_model = new InvoiceListModel(this);
     setModel(m_model, new InvoiceTileDelegate(this));
 
-    if (m_store)
-        connect(m_store, &ListStore::changed, this, &InvoicesScreen::showBody);
     showBody();
 }
 
@@ -151,28 +159,6 @@ void InvoicesScreen::showEvent(QShowEvent* event) {
 
 void InvoicesScreen::refresh() {
     runShowingErrors(this, [this] { return load(); });
-}
-
-DocumentListScreen::ListState InvoicesScreen::listState() const {
-    if (!m_store)
-        return {};
-    return {m_store->isLoading(), m_store->isLoadingMore(), m_store->error()};
-}
-
-QCoro::Task<> InvoicesScreen::loadFirst() {
-    QPointer<InvoicesProvider> store(m_store);
-    if (store)
-        co_await store->load(true, kPageSize);
-}
-
-QCoro::Task<> InvoicesScreen::loadNext() {
-    QPointer<InvoicesProvider> store(m_store);
-    if (store)
-        co_await store->loadMore();
-}
-
-bool InvoicesScreen::hasMore() const {
-    return m_store && m_store->hasMore();
 }
 
 bool InvoicesScreen::holdsRows() const {

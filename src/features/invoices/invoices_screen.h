@@ -41,10 +41,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
 
-    ListState listState() const override;
-    QCoro::Task<> loadFirst() override;
-    QCoro::Task<> loadNext() override;
-    bool hasMore() const override;
     bool holdsRows() const override;
     void beforeShow() override;
     void open(int row) override;

@@ -12,13 +12,9 @@
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/offline_copy_note.h"
-#include "ui_base/widgets/reload_on_return.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QLineEdit>
@@ -26,25 +22,11 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-// Gone at once, so the holder never shows an old view beside the new one.
-void clearHolder(QWidget* holder) {
-    qDeleteAll(holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-}
-
-}  // namespace
-
 PartyListScreen::PartyListScreen(PartyKind kind, PartyListAccess access, QWidget* parent)
-    : QWidget(parent), m_kind(kind), m_access(std::move(access)) {
-    // Balances change with every invoice, bill and payment written elsewhere.
-    ReloadOnReturn::install(this, [this] { runShowingErrors(this, [this] { return reload(); }); });
-}
+    : QWidget(parent), m_kind(kind), m_access(std::move(access)) {}
 
 void PartyListScreen::build(const QString& title) {
     auto* outer = new QVBoxLayout(this);
@@ -63,23 +45,13 @@ void PartyListScreen::build(const QString& title) {
     searchRow->addWidget(m_search);
     column->addLayout(searchRow);
 
-    m_offlineNote = new OfflineCopyNote([this] { return m_access.store->fromCache(); },
-                                        [this] { reload(); }, content);
-    column->addWidget(m_offlineNote);
+    m_core = new ListCore(content);
+    column->addWidget(m_core->offlineNote());
+    column->addWidget(m_core, 1);
+    m_empty = new EmptyStateSlot;
+    m_core->setEmptyPage(m_empty);
 
-    m_body = new QStackedWidget(content);
-    column->addWidget(m_body, 1);
-
-    ui::addLoadingPage(m_body, AppTheme::tone(AppTheme::Tone::Brand));
-
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-    m_emptyHolder = new QWidget(m_body);
-    new QVBoxLayout(m_emptyHolder);
-    m_body->addWidget(m_emptyHolder);
-
-    auto* listPage = new QWidget(m_body);
+    auto* listPage = new QWidget;
     auto* listColumn = new QVBoxLayout(listPage);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->setSpacing(0);
@@ -100,16 +72,23 @@ void PartyListScreen::build(const QString& title) {
         badge, [this](const QString& english) { return text(english); }, m_list);
     m_list->setItemDelegate(delegate);
     listColumn->addWidget(m_list, 1);
-    m_moreSpinner = new SpinnerRing(24, 2.5, AppTheme::tone(AppTheme::Tone::Brand), listPage);
-    m_moreSpinner->setObjectName(QStringLiteral("loadingMore"));
-    listColumn->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
-    m_body->addWidget(listPage);
+    listColumn->addWidget(m_core->moreRow());
+    m_core->setContent(listPage);
+    m_core->setRowCount([this] { return m_model->rowCount(); });
+    m_core->setKeepsRowsWhileLoading(true);
+    m_core->pageOnScroll(m_list);
+    m_core->setSearchField(m_search);
+    m_core->followStore(
+        m_access.store, [this] { return m_access.load(m_search->text()); },
+        [this] { return m_access.loadMore(); });
+    connect(m_core, &ListCore::aboutToShow, this, &PartyListScreen::storeChanged);
+    connect(m_core, &ListCore::stateChanged, this, &PartyListScreen::showEmpty);
 
     auto* refresh = new QPushButton;
     refresh->setObjectName(QStringLiteral("refreshButton"));
     AppTheme::setButtonVariant(refresh, AppTheme::ButtonVariant::Text);
     refresh->setIconSize(QSize(20, 20));
-    connect(refresh, &QPushButton::clicked, this, [this] { reload(); });
+    connect(refresh, &QPushButton::clicked, m_core, &ListCore::refresh);
 
     auto* fab = new QPushButton;
     fab->setObjectName(QStringLiteral("addButton"));
@@ -121,13 +100,6 @@ void PartyListScreen::build(const QString& title) {
     m_scaffold = new AppScaffold(title, content, {refresh}, fab);
     outer->addWidget(m_scaffold);
 
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { m_access.load(m_pendingQuery); });
-    connect(m_search, &QLineEdit::textChanged, this, &PartyListScreen::searchEdited);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &PartyListScreen::scrolled);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
         openParty(QStringLiteral("/ledger"), index.row());
     });
@@ -142,7 +114,6 @@ void PartyListScreen::build(const QString& title) {
         if (index.isValid())
             showRowMenu(index.row(), m_list->viewport()->mapToGlobal(pos));
     });
-    connect(m_access.store, &ListStore::changed, this, &PartyListScreen::storeChanged);
 
     AppTheme::bindColors(this, [refresh] {
         refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 20));
@@ -153,83 +124,49 @@ void PartyListScreen::build(const QString& title) {
                                               ? QStringLiteral("Search customers...")
                                               : QStringLiteral("Search vendors...")));
         m_list->viewport()->update();
-        showBody();
+        m_core->showState();
     });
 
-    storeChanged();
+    m_core->showState();
     // Right after the first frame: page 1 without a search.
-    QTimer::singleShot(0, this, [this] { m_access.load(QString()); });
+    QTimer::singleShot(0, m_core, &ListCore::refresh);
 }
 
 QLabel* PartyListScreen::offlineNote() const {
-    return m_offlineNote;
+    return m_core->offlineNote();
 }
 
 QWidget* PartyListScreen::bodyWidget() const {
-    return m_body ? m_body->currentWidget() : nullptr;
+    return m_core ? m_core->currentWidget() : nullptr;
+}
+
+PartyListScreen::View PartyListScreen::view() const {
+    return m_core->view();
+}
+
+QTimer* PartyListScreen::searchTimer() const {
+    return m_core->searchTimer();
 }
 
 void PartyListScreen::storeChanged() {
     m_model->setRows(m_access.rows());
-    showBody();
 }
 
-void PartyListScreen::showBody() {
-    const ListStore* store = m_access.store;
-    const bool empty = m_model->rowCount() == 0;
-    View view = View::List;
-    if (store->isLoading() && empty)
-        view = View::Loading;
-    else if (!store->error().isEmpty() && empty)
-        view = View::Error;
-    else if (empty)
-        view = View::Empty;
-
-    if (view == View::Error) {
-        clearHolder(m_errorHolder);
-        auto* error = new ErrorView(
-            store->error(), [this] { reload(); }, m_errorHolder);
-        m_errorHolder->layout()->addWidget(error);
-    } else if (view == View::Empty) {
-        clearHolder(m_emptyHolder);
-        const bool searching = !m_search->text().trimmed().isEmpty();
-        const EmptyTexts texts = emptyTexts();
-        const QIcon icon =
-            glyphs::icon(m_kind == PartyKind::Customer ? Glyph::People : Glyph::Storefront,
-                         AppTheme::tone(AppTheme::Tone::Brand), 40);
-        auto* state = searching ? new EmptyState(icon, QStringLiteral("No results found"),
-                                                 QStringLiteral("Try a different search term."), {},
-                                                 {}, m_emptyHolder)
-                                : new EmptyState(
-                                      icon, texts.title, texts.message, texts.action,
-                                      [this] { openForm({}); }, m_emptyHolder);
-        m_emptyHolder->layout()->addWidget(state);
+void PartyListScreen::showEmpty() {
+    const QIcon icon =
+        glyphs::icon(m_kind == PartyKind::Customer ? Glyph::People : Glyph::Storefront,
+                     AppTheme::tone(AppTheme::Tone::Brand), 40);
+    if (!m_search->text().trimmed().isEmpty()) {
+        m_empty->set(icon, QStringLiteral("No results found"),
+                     QStringLiteral("Try a different search term."));
+        return;
     }
-    m_view = view;
-    m_body->setCurrentIndex(int(view));
-    m_offlineNote->follow(view == View::List);
-    m_moreSpinner->setVisible(store->isLoadingMore());
-    m_moreSpinner->setSpinning(store->isLoadingMore());
-}
-
-void PartyListScreen::searchEdited(const QString& text) {
-    m_pendingQuery = text;
-    m_searchTimer->start();
-}
-
-void PartyListScreen::scrolled() {
-    const QScrollBar* bar = m_list->verticalScrollBar();
-    const ListStore* store = m_access.store;
-    if (bar->maximum() - bar->value() > kLoadMoreWithinPx)
-        return;
-    if (store->isLoading() || store->isLoadingMore() || !store->hasMore())
-        return;
-    m_access.loadMore();
+    const EmptyTexts texts = emptyTexts();
+    m_empty->set(icon, texts.title, texts.message, texts.action, [this] { openForm({}); });
 }
 
 QCoro::Task<> PartyListScreen::reload() {
-    const QString query = m_search->text();
-    co_await m_access.load(query);
+    return m_core->reload();
 }
 
 bool PartyListScreen::canDelete() const {

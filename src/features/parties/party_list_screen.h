@@ -2,6 +2,7 @@
 
 #include "core/models/party.h"
 #include "core/models/party_display.h"
+#include "ui_base/widgets/list_core.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
@@ -12,15 +13,13 @@
 
 class AppScaffold;
 class ListStore;
-class OfflineCopyNote;
+class EmptyStateSlot;
 class PartyListModel;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QMenu;
-class QStackedWidget;
 class QTimer;
-class SpinnerRing;
 
 // What a party list screen needs of its store (customers or vendors).
 struct PartyListAccess {
@@ -65,7 +64,7 @@ class PartyListScreen : public QWidget {
     Q_OBJECT
 public:
     // What the body shows.
-    enum class View { Loading, Error, Empty, List };
+    using View = ListCore::View;
 
     // A row menu entry: its English text and the value it stands for.
     struct MenuEntry {
@@ -74,16 +73,11 @@ public:
         bool destructive = false;
     };
 
-    // Debounce of the search field.
-    static constexpr int kSearchDelayMs = 300;
-    // How near the end of the list a scroll asks for the next page.
-    static constexpr int kLoadMoreWithinPx = 200;
-
-    View view() const { return m_view; }
+    View view() const;
     QLineEdit* searchField() const { return m_search; }
     QListView* listView() const { return m_list; }
     PartyListModel* model() const { return m_model; }
-    QTimer* searchTimer() const { return m_searchTimer; }
+    QTimer* searchTimer() const;
     QWidget* bodyWidget() const;
     // Says that the rows are this computer's copy, while they are.
     QLabel* offlineNote() const;
@@ -123,9 +117,7 @@ protected:
 
 private:
     void storeChanged();
-    void showBody();
-    void searchEdited(const QString& text);
-    void scrolled();
+    void showEmpty();
     void showRowMenu(int row, const QPoint& globalPos);
     QCoro::Task<> openForm(QVariant argument);
     QCoro::Task<> confirmDelete(int row);
@@ -134,16 +126,10 @@ private:
 
     PartyKind m_kind;
     PartyListAccess m_access;
-    View m_view = View::Loading;
-    QString m_pendingQuery;
     AppScaffold* m_scaffold = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_errorHolder = nullptr;
-    QWidget* m_emptyHolder = nullptr;
+    ListCore* m_core = nullptr;
+    EmptyStateSlot* m_empty = nullptr;
     QLineEdit* m_search = nullptr;
     QListView* m_list = nullptr;
     PartyListModel* m_model = nullptr;
-    SpinnerRing* m_moreSpinner = nullptr;
-    OfflineCopyNote* m_offlineNote = nullptr;
-    QTimer* m_searchTimer = nullptr;
 };

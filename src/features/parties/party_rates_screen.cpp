@@ -4,17 +4,14 @@
 #include "core/providers/products_provider.h"
 #include "core/repositories/business_plus_repository.h"
 #include "core/utils/currency_utils.h"
-#include "core/utils/error_utils.h"
 #include "features/parties/party_rate_dialog.h"
 #include "features/parties/party_stores.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
@@ -25,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -35,10 +31,6 @@ const QString kNote = QStringLiteral(
     "Rates set here are filled in automatically when you bill that item to that customer. "
     "Without a party rate, wholesale customers get the item's wholesale price, others the sale "
     "price (or the rate they were last charged).");
-
-void clearHolder(QWidget* holder) {
-    qDeleteAll(holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-}
 
 }  // namespace
 
@@ -103,13 +95,8 @@ PartyRatesScreen::PartyRatesScreen(QWidget* parent) : QWidget(parent) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    m_body = new QStackedWidget;
-    ui::addLoadingPage(m_body, AppTheme::tone(AppTheme::Tone::Brand));
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-
-    auto* scroll = new QScrollArea(m_body);
+    m_core = new ListCore;
+    auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("partyRateList"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -137,7 +124,14 @@ PartyRatesScreen::PartyRatesScreen(QWidget* parent) : QWidget(parent) {
     column->addLayout(m_cardColumn);
     column->addStretch(1);
     scroll->setWidget(m_listPage);
-    m_body->addWidget(scroll);
+    m_core->setContent(scroll);
+    m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        QList<PartyRate> rows = co_await BusinessPlusRepository::instance().getPartyRates();
+        co_return [this, rows = std::move(rows)] {
+            m_rows = rows;
+            rebuildCards();
+        };
+    });
 
     m_add = new QPushButton(QStringLiteral("Add rate"));
     m_add->setObjectName(QStringLiteral("addButton"));
@@ -145,7 +139,7 @@ PartyRatesScreen::PartyRatesScreen(QWidget* parent) : QWidget(parent) {
     m_add->setIconSize(QSize(20, 20));
     AppTheme::setButtonVariant(m_add, AppTheme::ButtonVariant::Fab);
     connect(m_add, &QPushButton::clicked, this, [this] { edit(-1); });
-    outer->addWidget(new AppScaffold(QStringLiteral("Party-wise Item Rates"), m_body, {}, m_add));
+    outer->addWidget(new AppScaffold(QStringLiteral("Party-wise Item Rates"), m_core, {}, m_add));
 
     // Every change filters at once; the text survives reloads, so the field
     // and the filter always agree.
@@ -154,7 +148,7 @@ PartyRatesScreen::PartyRatesScreen(QWidget* parent) : QWidget(parent) {
         rebuildCards();
     });
 
-    showBody();
+    rebuildCards();
     QTimer::singleShot(0, this, [this] {
         load();
         // The dialog offers the customers and items the stores hold when it opens.
@@ -164,38 +158,19 @@ PartyRatesScreen::PartyRatesScreen(QWidget* parent) : QWidget(parent) {
 }
 
 QWidget* PartyRatesScreen::bodyWidget() const {
-    return m_body->currentWidget();
+    return m_core->currentWidget();
+}
+
+PartyRatesScreen::View PartyRatesScreen::view() const {
+    return m_core->view();
+}
+
+QString PartyRatesScreen::errorText() const {
+    return m_core->errorText();
 }
 
 QCoro::Task<> PartyRatesScreen::load() {
-    QPointer<PartyRatesScreen> self(this);
-    m_loading = true;
-    m_error.clear();
-    showBody();
-    try {
-        QList<PartyRate> rows = co_await BusinessPlusRepository::instance().getPartyRates();
-        if (!self)
-            co_return;
-        m_rows = std::move(rows);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_error = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    rebuildCards();
-    showBody();
-}
-
-void PartyRatesScreen::showBody() {
-    m_view = m_loading ? View::Loading : !m_error.isEmpty() ? View::Error : View::List;
-    if (m_view == View::Error) {
-        clearHolder(m_errorHolder);
-        auto* error = new ErrorView(
-            m_error, [this] { load(); }, m_errorHolder);
-        m_errorHolder->layout()->addWidget(error);
-    }
-    m_body->setCurrentIndex(int(m_view));
+    return m_core->reload();
 }
 
 void PartyRatesScreen::rebuildCards() {

@@ -2,6 +2,7 @@
 
 #include "core/models/party_rate.h"
 
+#include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/outline_card.h"
 
 #include <qcoro/qcorotask.h>
@@ -13,7 +14,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 
 // One rate: the item, the customer and the item's sale price, the agreed
@@ -49,7 +49,7 @@ private:
 class PartyRatesScreen : public QWidget {
     Q_OBJECT
 public:
-    enum class View { Loading, Error, List };
+    using View = ListCore::View;
 
     explicit PartyRatesScreen(QWidget* parent = nullptr);
 
@@ -59,10 +59,10 @@ public:
     // Asks, then deletes the row at `index` of rows().
     QCoro::Task<> remove(int index);
 
-    View view() const { return m_view; }
+    View view() const;
     const QList<PartyRate>& rows() const { return m_rows; }
     QString searchText() const { return m_search; }
-    QString errorText() const { return m_error; }
+    QString errorText() const;
     QLineEdit* searchField() const { return m_searchField; }
     QList<PartyRateCard*> cards() const { return m_cards; }
     QWidget* emptyState() const { return m_empty; }
@@ -70,17 +70,12 @@ public:
     QWidget* bodyWidget() const;
 
 private:
-    void showBody();
     void rebuildCards();
 
     QList<PartyRate> m_rows;
     QString m_search;
-    QString m_error;
-    bool m_loading = true;
-    View m_view = View::Loading;
 
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_errorHolder = nullptr;
+    ListCore* m_core = nullptr;
     QWidget* m_listPage = nullptr;
     QLineEdit* m_searchField = nullptr;
     QVBoxLayout* m_cardColumn = nullptr;

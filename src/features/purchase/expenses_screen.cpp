@@ -29,15 +29,10 @@ ExpensesScreen::ExpensesScreen(ExpensesDeps deps, QWidget* parent)
     m_search->setObjectName(QStringLiteral("expenseSearch"));
     m_search->setClearButtonEnabled(true);
     addControl(m_search, 1);
-    setFindTarget(m_search);
     bindUiTexts(this, [this] {
         m_search->setPlaceholderText(translateUiText(QStringLiteral("Search expenses...")));
     });
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { load(); });
-    connect(m_search, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
+    setServerSearch(m_search);
 
     m_exportModel = new TableModel(expense_table::columns(), this);
     enableExport(
@@ -57,7 +52,6 @@ ExpensesScreen::ExpensesScreen(ExpensesDeps deps, QWidget* parent)
     model()->setColumns(expense_table::columns());
 
     setLoader([this]() -> QCoro::Task<Apply> {
-        m_searchTimer->stop();
         const QString search = m_search->text();
         const auto page = m_deps.page;
         PaginatedResult<Expense> first = co_await page(1, search);

@@ -30,13 +30,12 @@ struct ExpensesDeps {
 class ExpensesScreen : public ReportScreen {
     Q_OBJECT
 public:
-    static constexpr int kSearchDelayMs = 300;
     static constexpr int kLoadMoreWithinPx = 200;
 
     explicit ExpensesScreen(ExpensesDeps deps = {}, QWidget* parent = nullptr);
 
     QLineEdit* expenseSearch() const { return m_search; }
-    QTimer* searchTimer() const { return m_searchTimer; }
+    QTimer* searchTimer() const { return listCore()->searchTimer(); }
     const QList<Expense>& rows() const { return m_rows; }
     bool hasMoreRows() const { return m_last.hasMore(); }
     // What the export writes (filled when an export runs).
@@ -55,6 +54,5 @@ private:
     PaginatedResult<Expense> m_last;  // the figures of the last page, without rows
     QString m_searched;               // the search of the rows shown
     QLineEdit* m_search = nullptr;
-    QTimer* m_searchTimer = nullptr;
     TableModel* m_exportModel = nullptr;
 };

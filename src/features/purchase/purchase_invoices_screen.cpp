@@ -3,13 +3,10 @@
 #include "core/models/purchase_bill_detail.h"
 #include "core/models/status_tone.h"
 #include "core/repositories/purchase_repository.h"
-#include "l10n/ui_text.h"
-#include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
 
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 
 namespace {
 
@@ -22,7 +19,7 @@ DocumentListKind listKind() {
     k.listName = QStringLiteral("billList");
     k.searchName = QStringLiteral("billSearch");
     k.searchHint = QStringLiteral("Search purchase invoices...");
-    k.searchDelayMs = PurchaseInvoicesScreen::kSearchDelayMs;
+    k.searchAsksServer = true;
     k.emptyTitle = QStringLiteral("No bills yet");
     k.emptyMessage = QStringLiteral("Record your first purchase bill to track payables.");
     k.emptyAction = QStringLiteral("Add Purchase");
@@ -87,20 +84,6 @@ PurchaseInvoicesScreen::PurchaseInvoicesScreen(PageSource source, QWidget* paren
     setPages<PurchaseBill>(m_model, std::move(source));
     showBody();
     runShowingErrors(this, [this] { return load(); });
-}
-
-void PurchaseInvoicesScreen::afterShow(View view) {
-    if (view != View::Empty)
-        return;
-    // Any typed text, blanks too, is a search that found nothing.
-    const bool searched = !searchText().isEmpty();
-    const DocumentListKind& k = kind();
-    emptyState()->titleLabel()->setText(
-        translateUiText(searched ? QStringLiteral("No results found") : k.emptyTitle));
-    emptyState()->subtitleLabel()->setText(translateUiText(
-        searched ? QStringLiteral("Try a different search term.") : k.emptyMessage));
-    if (emptyState()->actionButton())
-        emptyState()->actionButton()->setVisible(!searched);
 }
 
 void PurchaseInvoicesScreen::open(int row) {

@@ -11,8 +11,7 @@
 class PurchaseInvoicesScreen : public DocumentListScreen {
     Q_OBJECT
 public:
-    using PageSource = DocumentListScreen::PageSource<PurchaseBill>;
-    static constexpr int kSearchDelayMs = 300;
+    using PageSource = ListCore::PageSource<PurchaseBill>;
 
     // `source` reads one page (tests); none: the purchase repository.
     explicit PurchaseInvoicesScreen(PageSource source = {}, QWidget* parent = nullptr);
@@ -22,7 +21,6 @@ public:
 protected:
     void open(int row) override;
     void create() override;
-    void afterShow(View view) override;
 
 private:
     PagedListModel<PurchaseBill>* m_model = nullptr;

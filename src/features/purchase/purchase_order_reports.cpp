@@ -4,14 +4,12 @@
 #include "core/models/table_model.h"
 #include "core/repositories/purchase_repository.h"
 #include "core/utils/date_utils.h"
-#include "core/utils/error_utils.h"
 #include "features/purchase/purchase_order_widgets.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/document_pickers.h"
-#include "ui_base/widgets/error_view.h"
+#include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
@@ -19,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace display = purchase_order_display;
@@ -69,19 +66,8 @@ PurchaseReportsSheet::PurchaseReportsSheet(std::pair<QDate, QDate> period, QWidg
     header->addWidget(close);
     outer->addLayout(header);
 
-    m_stack = new QStackedWidget(this);
-    m_loading = new QWidget(m_stack);
-    auto* lv = new QVBoxLayout(m_loading);
-    lv->addStretch(1);
-    lv->addWidget(new SpinnerRing(36, 3, AppTheme::tone(AppTheme::Tone::Brand), m_loading), 0,
-                  Qt::AlignCenter);
-    lv->addStretch(1);
-    m_stack->addWidget(m_loading);
-    m_errorHolder = new QWidget(m_stack);
-    new QVBoxLayout(m_errorHolder);
-    m_stack->addWidget(m_errorHolder);
-
-    m_content = new QWidget(m_stack);
+    m_core = new ListCore(this);
+    m_content = new QWidget;
     auto* cv = new QVBoxLayout(m_content);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(8);
@@ -101,8 +87,16 @@ PurchaseReportsSheet::PurchaseReportsSheet(std::pair<QDate, QDate> period, QWidg
     m_productEmpty = emptyText(QStringLiteral("No product purchases in this range."), m_content);
     m_productEmpty->setObjectName(QStringLiteral("productEmpty"));
     cv->addWidget(m_productEmpty);
-    m_stack->addWidget(m_content);
-    outer->addWidget(m_stack, 1);
+    m_core->setContent(m_content);
+    m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        Reports r = co_await readReports(isoDate(m_period.first), isoDate(m_period.second));
+        co_return [this, r = std::move(r)] {
+            display::vendorReportTable(*m_vendors, r.vendors);
+            display::productReportTable(*m_products, r.products);
+        };
+    });
+    connect(m_core, &ListCore::stateChanged, this, &PurchaseReportsSheet::showState);
+    outer->addWidget(m_core, 1);
 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_periodButton, &QPushButton::clicked, this, [this] {
@@ -125,49 +119,34 @@ void PurchaseReportsSheet::setPeriod(const QDate& from, const QDate& to) {
 }
 
 QCoro::Task<> PurchaseReportsSheet::reload() {
-    QPointer<PurchaseReportsSheet> self(this);
-    const int generation = ++m_generation;
-    m_state = State::Loading;
-    m_error.clear();
-    showState();
-    try {
-        Reports r = co_await readReports(isoDate(m_period.first), isoDate(m_period.second));
-        if (!self || generation != m_generation)
-            co_return;
-        display::vendorReportTable(*m_vendors, r.vendors);
-        display::productReportTable(*m_products, r.products);
-        m_state = State::Loaded;
-    } catch (...) {
-        if (!self || generation != m_generation)
-            co_return;
-        m_error = friendlyError(std::current_exception());
-        if (m_error.isEmpty())
-            m_error = QStringLiteral("Failed to load reports.");
-        m_state = State::Failed;
+    return m_core->reload();
+}
+
+PurchaseReportsSheet::State PurchaseReportsSheet::state() const {
+    switch (m_core->view()) {
+        case ListCore::View::Loading:
+            return State::Loading;
+        case ListCore::View::Error:
+            return State::Failed;
+        default:
+            return State::Loaded;
     }
-    showState();
+}
+
+int PurchaseReportsSheet::loads() const {
+    return m_core->loads();
+}
+
+QString PurchaseReportsSheet::errorText() const {
+    return m_core->errorText();
 }
 
 void PurchaseReportsSheet::showState() {
     m_periodButton->setText(display::rangeText(m_period.first, m_period.second));
-    if (m_state == State::Loading) {
-        m_stack->setCurrentWidget(m_loading);
-        return;
-    }
-    if (m_state == State::Failed) {
-        for (QWidget* old : m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            old->deleteLater();
-        m_errorHolder->layout()->addWidget(new ErrorView(
-            m_error, [this] { runShowingErrors(this, [this] { return reload(); }); },
-            m_errorHolder));
-        m_stack->setCurrentWidget(m_errorHolder);
-        return;
-    }
     const bool noVendors = m_vendors->rowCount() == 0;
     const bool noProducts = m_products->rowCount() == 0;
     m_vendorTable->setVisible(!noVendors);
     m_vendorEmpty->setVisible(noVendors);
     m_productTable->setVisible(!noProducts);
     m_productEmpty->setVisible(noProducts);
-    m_stack->setCurrentWidget(m_content);
 }

@@ -7,7 +7,7 @@
 
 class QLabel;
 class QPushButton;
-class QStackedWidget;
+class ListCore;
 class QWidget;
 class ReportTable;
 class TableModel;
@@ -23,15 +23,15 @@ public:
 
     PurchaseReportsSheet(std::pair<QDate, QDate> period, QWidget* parent = nullptr);
 
-    State state() const { return m_state; }
-    int loads() const { return m_generation; }
+    State state() const;
+    int loads() const;
     std::pair<QDate, QDate> period() const { return m_period; }
     QPushButton* periodButton() const { return m_periodButton; }
     TableModel* vendorModel() const { return m_vendors; }
     TableModel* productModel() const { return m_products; }
     QLabel* vendorEmpty() const { return m_vendorEmpty; }
     QLabel* productEmpty() const { return m_productEmpty; }
-    QString errorText() const { return m_error; }
+    QString errorText() const;
 
     void setPeriod(const QDate& from, const QDate& to);
     QCoro::Task<> reload();
@@ -40,13 +40,8 @@ private:
     void showState();
 
     std::pair<QDate, QDate> m_period;
-    State m_state = State::Loading;
-    QString m_error;
-    int m_generation = 0;
     QPushButton* m_periodButton = nullptr;
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_loading = nullptr;
-    QWidget* m_errorHolder = nullptr;
+    ListCore* m_core = nullptr;
     QWidget* m_content = nullptr;
     TableModel* m_vendors = nullptr;
     TableModel* m_products = nullptr;

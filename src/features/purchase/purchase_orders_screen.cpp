@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 
@@ -41,7 +42,7 @@ DocumentListKind listKind() {
     k.listName = QStringLiteral("purchaseOrderList");
     k.searchName = QStringLiteral("purchaseOrderSearch");
     k.searchHint = QStringLiteral("Search purchase orders...");
-    k.searchDelayMs = 300;
+    k.searchAsksServer = true;
     k.emptyTitle = QStringLiteral("No purchase orders yet");
     k.emptyAction = QStringLiteral("New Purchase Order");
     k.emptyGlyph = Glyph::Cart;
@@ -162,6 +163,22 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QVariant argument, QWidget* parent)
         return PurchaseRepository::instance().getPurchaseOrdersPage(page, search, m_statusFilter,
                                                                     fromIso(), toIso());
     });
+    // Page 1 brings the vendors and products the form needs along.
+    listCore()->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        // A retry after a failed load reads the lookups again, as a refresh does.
+        const bool lookups = m_reloadLookups || m_vendors.isEmpty() || m_products.isEmpty() ||
+                             !listCore()->errorText().isEmpty();
+        m_reloadLookups = false;
+        FirstLoad first =
+            co_await readFirst(lookups, searchText(), m_statusFilter, fromIso(), toIso());
+        co_return [this, first = std::move(first)]() mutable {
+            if (first.lookups) {
+                m_vendors = std::move(first.lookups->vendors);
+                m_products = std::move(first.lookups->products);
+            }
+            m_model->setFirstPage(std::move(first.page));
+        };
+    });
 
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
@@ -205,7 +222,17 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QVariant argument, QWidget* parent)
 
     syncFilters();
     showBody();
-    QTimer::singleShot(0, this, [this] { runShowingErrors(this, [this] { return load(); }); });
+    // The argument "open_create_form" opens the form once the first load is in.
+    QTimer::singleShot(0, this, [this] {
+        runShowingErrors(this, [this]() -> QCoro::Task<> {
+            QPointer<PurchaseOrdersScreen> self(this);
+            co_await load();
+            if (self && !m_createFormOpened && route_args::opensCreateForm(m_argument)) {
+                m_createFormOpened = true;
+                co_await showOrderForm();
+            }
+        });
+    });
 }
 
 std::optional<std::pair<QDate, QDate>> PurchaseOrdersScreen::dateRange() const {
@@ -264,8 +291,10 @@ void PurchaseOrdersScreen::clearFilters() {
     m_from.reset();
     m_to.reset();
     // Emptying the search is part of clearing, not a new search of its own.
-    searchField()->clear();
-    searchTimer()->stop();
+    {
+        const QSignalBlocker quiet(searchField());
+        searchField()->clear();
+    }
     syncFilters();
     runShowingErrors(this, [this] { return load(); });
 }
@@ -280,33 +309,6 @@ void PurchaseOrdersScreen::afterShow(View view) {
         emptyState()->titleLabel()->setText(
             filtersActive() ? QStringLiteral("No purchase orders match these filters")
                             : QStringLiteral("No purchase orders yet"));
-}
-
-QCoro::Task<> PurchaseOrdersScreen::loadFirst() {
-    QPointer<PurchaseOrdersScreen> self(this);
-    // A retry after a failed load reads the lookups again, as a refresh does.
-    const bool lookups = m_reloadLookups || m_vendors.isEmpty() || m_products.isEmpty() ||
-                         !paging().error().isEmpty();
-    m_reloadLookups = false;
-    const QString search = searchText();
-    const QString status = m_statusFilter;
-    const QString from = fromIso();
-    const QString to = toIso();
-    QCoro::Task<> loading =
-        paging().first([lookups, search, status, from,
-                        to] { return readFirst(lookups, search, status, from, to); },
-                       [this](FirstLoad first) {
-                           if (first.lookups) {
-                               m_vendors = std::move(first.lookups->vendors);
-                               m_products = std::move(first.lookups->products);
-                           }
-                           m_model->setFirstPage(std::move(first.page));
-                       });
-    co_await std::move(loading);
-    if (self && !m_createFormOpened && route_args::opensCreateForm(m_argument)) {
-        m_createFormOpened = true;
-        co_await showOrderForm();
-    }
 }
 
 void PurchaseOrdersScreen::open(int row) {

@@ -72,7 +72,6 @@ public:
     void showError(const QString& text);
 
 protected:
-    QCoro::Task<> loadFirst() override;
     void open(int row) override;
     void create() override;
     void afterShow(View view) override;

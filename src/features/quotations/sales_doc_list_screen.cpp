@@ -1,13 +1,8 @@
 #include "features/quotations/sales_doc_list_screen.h"
 
-#include "l10n/ui_text.h"
-#include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/message_bar.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 
 namespace {
 
@@ -20,7 +15,7 @@ DocumentListKind listKind(SalesDocKind kind, const SalesDocListTexts& t) {
     k.listName = QStringLiteral("documentList");
     k.searchName = QStringLiteral("documentSearch");
     k.searchHint = t.searchHint;
-    k.searchDelayMs = SalesDocListScreen::kSearchDelayMs;
+    k.searchAsksServer = true;
     k.emptyTitle = t.emptyTitle;
     k.emptyMessage = t.emptyMessage;
     k.emptyAction = t.emptyAction;
@@ -73,19 +68,6 @@ SalesDocListScreen::SalesDocListScreen(SalesDocKind kind, PageSource source, QWi
     setPages<SalesDoc>(m_model, std::move(source));
     showBody();
     runShowingErrors(this, [this] { return load(); });
-}
-
-void SalesDocListScreen::afterShow(View view) {
-    if (view != View::Empty)
-        return;
-    // Any typed text, blanks too, is a search that found nothing.
-    const bool searched = !searchText().isEmpty();
-    emptyState()->titleLabel()->setText(
-        translateUiText(searched ? QStringLiteral("No results found") : m_texts.emptyTitle));
-    emptyState()->subtitleLabel()->setText(translateUiText(
-        searched ? QStringLiteral("Try a different search term.") : m_texts.emptyMessage));
-    if (emptyState()->actionButton())
-        emptyState()->actionButton()->setVisible(!searched);
 }
 
 void SalesDocListScreen::open(int row) {

@@ -11,9 +11,7 @@
 class SalesDocListScreen : public DocumentListScreen {
     Q_OBJECT
 public:
-    using PageSource = DocumentListScreen::PageSource<SalesDoc>;
-
-    static constexpr int kSearchDelayMs = 300;
+    using PageSource = ListCore::PageSource<SalesDoc>;
 
     SalesDocListModel* model() const { return m_model; }
     const SalesDocListTexts& texts() const { return m_texts; }
@@ -24,7 +22,6 @@ protected:
 
     void open(int row) override;
     void create() override;
-    void afterShow(View view) override;
 
 private:
     SalesDocListTexts m_texts;

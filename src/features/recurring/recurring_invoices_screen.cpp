@@ -2,17 +2,13 @@
 
 #include "core/repositories/recurring_repository.h"
 #include "core/utils/currency_utils.h"
-#include "core/utils/error_utils.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
-#include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/empty_state.h"
-#include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/pill.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/toggle_switch.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -21,10 +17,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -48,11 +40,6 @@ QLabel* iconLabel(Glyph glyph, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setPixmap(glyphs::pixmap(glyph, colour, 14));
     return label;
-}
-
-// Gone at once, so the holder never shows an old view beside the new one.
-void clearHolder(QWidget* holder) {
-    qDeleteAll(holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace
@@ -161,7 +148,9 @@ RecurringCard::RecurringCard(const RecurringTemplate& row, QWidget* parent) : Ou
 
 // ---------------------------------------------------------------------------
 
-RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent) : QWidget(parent) {
+RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent)
+    : CardListScreen(QStringLiteral("Recurring Invoices"), QStringLiteral("recurringList"),
+                     parent) {
     setObjectName(QStringLiteral("RecurringInvoicesScreen"));
     m_model = new PagedListModel<RecurringTemplate>(
         [](const RecurringTemplate& row, int role) -> QVariant {
@@ -169,56 +158,23 @@ RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent) : QWidget(pare
         },
         this);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(16, 12, 16, 8);
-    m_search = new QLineEdit(content);
-    m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setPlaceholderText(QStringLiteral("Search recurring invoices..."));
-    searchRow->addWidget(m_search, 1);
-    m_clear = new QPushButton(content);
+    m_clear = new QPushButton;
     m_clear->setObjectName(QStringLiteral("clearSearch"));
     m_clear->setToolTip(QStringLiteral("Clear"));
     m_clear->setIcon(glyphs::icon(Glyph::Close, kMuted, 16));
     AppTheme::setButtonVariant(m_clear, AppTheme::ButtonVariant::Text);
     m_clear->setVisible(false);
-    connect(m_clear, &QPushButton::clicked, this, &RecurringInvoicesScreen::clearSearch);
-    searchRow->addWidget(m_clear);
-    column->addLayout(searchRow);
-
-    m_body = new QStackedWidget(content);
-    column->addWidget(m_body, 1);
-
-    ui::addLoadingPage(m_body, AppTheme::tone(AppTheme::Tone::Brand));
-
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-    m_emptyHolder = new QWidget(m_body);
-    new QVBoxLayout(m_emptyHolder);
-    m_body->addWidget(m_emptyHolder);
-
-    m_scroll = new QScrollArea(m_body);
-    m_scroll->setObjectName(QStringLiteral("recurringList"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    auto* cardsHost = new QWidget;
-    m_cardColumn = new QVBoxLayout(cardsHost);
-    m_cardColumn->setContentsMargins(16, 4, 16, 16);
-    m_cardColumn->setSpacing(10);
-    m_moreSpinner = new SpinnerRing(24, 2.5, AppTheme::tone(AppTheme::Tone::Brand), cardsHost);
-    m_moreSpinner->setObjectName(QStringLiteral("loadingMore"));
-    m_moreSpinner->setVisible(false);
-    m_cardColumn->addWidget(m_moreSpinner, 0, Qt::AlignHCenter);
-    m_cardColumn->addStretch(1);
-    m_scroll->setWidget(cardsHost);
-    m_body->addWidget(m_scroll);
+    QLineEdit* search = addSearch(QStringLiteral("Search recurring invoices..."), m_clear);
+    // The clear button empties the search and asks again at once.
+    connect(m_clear, &QPushButton::clicked, this, [this, search] {
+        search->blockSignals(true);
+        search->clear();
+        search->blockSignals(false);
+        listCore()->refresh();
+    });
+    m_empty = new EmptyStateSlot;
+    setEmptyPage(m_empty);
+    setCardMargins(QMargins(0, 4, 0, 16));
 
     auto* add = new QToolButton;
     add->setObjectName(QStringLiteral("addButton"));
@@ -228,160 +184,55 @@ RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent) : QWidget(pare
     AppTheme::bindColors(this, [add] {
         add->setIcon(glyphs::icon(Glyph::Plus, AppTheme::current().appBarForeground, 22));
     });
-    outer->addWidget(new AppScaffold(QStringLiteral("Recurring Invoices"), content, {add}));
+    addAppBarAction(add);
 
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] {
-        m_query = m_search->text().trimmed();
-        m_clear->setVisible(!m_query.isEmpty());
-        load(true);
+    // Rows held stay on screen while a reload runs and after it fails.
+    listCore()->setKeepsRowsWhileLoading(true);
+    listCore()->setMoreFailureText(QStringLiteral("Failed to load more recurring invoices: "));
+    listCore()->setPages<RecurringTemplate>(m_model, [this](int page, QString) {
+        return RecurringRepository::instance().list(page, listCore()->appliedSearch());
     });
-    connect(m_search, &QLineEdit::textEdited, this, &RecurringInvoicesScreen::searchEdited);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &RecurringInvoicesScreen::scrolled);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &RecurringInvoicesScreen::rebuildCards);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex&, int first, int) { appendCards(first); });
-
-    showBody();
-    QTimer::singleShot(0, this, [this] { load(true); });
+    // Further pages while fewer rows are held than the server counts.
+    listCore()->setHasMore([this] { return hasMore(); });
+    cardsFollow(m_model, [this](int row) { return makeCard(row); });
+    start();
 }
 
 QWidget* RecurringInvoicesScreen::bodyWidget() const {
-    return m_body->currentWidget();
+    return listCore()->currentWidget();
 }
 
-void RecurringInvoicesScreen::showBody() {
-    const bool empty = m_model->rowCount() == 0;
-    View view = View::List;
-    if (m_loading && empty)
-        view = View::Loading;
-    else if (!m_error.isEmpty() && empty)
-        view = View::Error;
-    else if (empty)
-        view = View::Empty;
-
-    if (view == View::Error) {
-        clearHolder(m_errorHolder);
-        m_errorHolder->layout()->addWidget(new ErrorView(
-            m_error, [this] { load(true); }, m_errorHolder));
-    } else if (view == View::Empty) {
-        clearHolder(m_emptyHolder);
-        const QIcon icon = glyphs::icon(Glyph::Repeat, withAlpha(kMuted, 0.5), 56);
-        auto* state = m_query.isEmpty()
-                          ? new EmptyState(
-                                icon, QStringLiteral("No recurring invoices yet"),
-                                QStringLiteral("Set up automatic invoice templates for "
-                                               "subscriptions\nor regular billing cycles."),
-                                QStringLiteral("Create Recurring Invoice"), [this] { openForm(); },
-                                m_emptyHolder)
-                          : new EmptyState(icon, QStringLiteral("No matching recurring invoices"),
-                                           QStringLiteral("Try a different customer or title."), {},
-                                           {}, m_emptyHolder);
-        m_emptyHolder->layout()->addWidget(state);
-    }
-    m_view = view;
-    m_body->setCurrentIndex(int(view));
-    m_moreSpinner->setVisible(m_loadingMore);
-    m_moreSpinner->setSpinning(m_loadingMore);
+QList<RecurringCard*> RecurringInvoicesScreen::cards() const {
+    QList<RecurringCard*> out;
+    for (QWidget* card : CardListScreen::cards()) out << static_cast<RecurringCard*>(card);
+    return out;
 }
 
-void RecurringInvoicesScreen::rebuildCards() {
-    qDeleteAll(m_cards);
-    m_cards.clear();
-    appendCards(0);
-}
-
-void RecurringInvoicesScreen::appendCards(int first) {
-    for (int row = first; row < m_model->rowCount(); ++row) {
-        auto* card = new RecurringCard(m_model->at(row));
-        // Before the spinner and the closing stretch.
-        m_cardColumn->insertWidget(int(m_cards.size()), card);
-        m_cards.append(card);
-        connect(card, &RecurringCard::toggleRequested, this,
-                [this, card] { toggle(int(m_cards.indexOf(card))); });
-        connect(card, &RecurringCard::generateRequested, this,
-                [this, card] { generateNow(int(m_cards.indexOf(card))); });
-        connect(card, &RecurringCard::deleteRequested, this,
-                [this, card] { remove(int(m_cards.indexOf(card))); });
-    }
-}
-
-void RecurringInvoicesScreen::searchEdited() {
-    m_searchTimer->start();
-}
-
-void RecurringInvoicesScreen::clearSearch() {
-    m_searchTimer->stop();
-    m_search->clear();
-    m_query.clear();
-    m_clear->setVisible(false);
-    load(true);
-}
-
-void RecurringInvoicesScreen::scrolled() {
-    const QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() > kLoadMoreWithinPx)
+void RecurringInvoicesScreen::afterShow(View view) {
+    const bool searching = !listCore()->appliedSearch().isEmpty();
+    m_clear->setVisible(searching);
+    if (view != View::Empty)
         return;
-    if (m_loading || m_loadingMore || !hasMore())
-        return;
-    loadMore();
+    const QIcon icon = glyphs::icon(Glyph::Repeat, withAlpha(kMuted, 0.5), 56);
+    if (searching)
+        m_empty->set(icon, QStringLiteral("No matching recurring invoices"),
+                     QStringLiteral("Try a different customer or title."));
+    else
+        m_empty->set(icon, QStringLiteral("No recurring invoices yet"),
+                     QStringLiteral("Set up automatic invoice templates for subscriptions\nor "
+                                    "regular billing cycles."),
+                     QStringLiteral("Create Recurring Invoice"), [this] { openForm(); });
 }
 
-QCoro::Task<> RecurringInvoicesScreen::loadMore() {
-    if (m_loading || m_loadingMore || !hasMore())
-        co_return;
-    ++m_page;
-    co_await load(false);
-}
-
-QCoro::Task<> RecurringInvoicesScreen::load(bool reset) {
-    QPointer<RecurringInvoicesScreen> self(this);
-    const int page = reset ? 1 : m_page;
-    if (reset) {
-        ++m_generation;
-        m_loading = true;
-        m_error.clear();
-    } else {
-        m_loadingMore = true;
-    }
-    const int generation = m_generation;
-    showBody();
-    try {
-        const QString query = m_query;
-        PaginatedResult<RecurringTemplate> result =
-            co_await RecurringRepository::instance().list(page, query);
-        if (!self || generation != m_generation)
-            co_return;
-        m_page = result.page;
-        m_total = result.total;
-        if (reset) {
-            m_loading = false;
-            m_loadingMore = false;
-            m_model->setFirstPage(std::move(result));
-        } else {
-            m_loadingMore = false;
-            m_model->appendPage(std::move(result));
-        }
-        showBody();
-    } catch (...) {
-        if (!self || generation != m_generation)
-            co_return;
-        const QString text = friendlyError(std::current_exception());
-        m_loading = false;
-        m_loadingMore = false;
-        if (reset) {
-            m_error = text;
-        } else {
-            // The failed page is asked again by the next scroll, none skipped.
-            m_page = qMax(1, page - 1);
-            MessageBar::show(this,
-                             QStringLiteral("Failed to load more recurring invoices: ") + text);
-        }
-        showBody();
-    }
+QWidget* RecurringInvoicesScreen::makeCard(int row) {
+    auto* card = new RecurringCard(m_model->at(row));
+    connect(card, &RecurringCard::toggleRequested, this,
+            [this, card] { toggle(int(CardListScreen::cards().indexOf(card))); });
+    connect(card, &RecurringCard::generateRequested, this,
+            [this, card] { generateNow(int(CardListScreen::cards().indexOf(card))); });
+    connect(card, &RecurringCard::deleteRequested, this,
+            [this, card] { remove(int(CardListScreen::cards().indexOf(card))); });
+    return card;
 }
 
 QCoro::Task<> RecurringInvoicesScreen::toggle(int row) {
@@ -392,7 +243,7 @@ QCoro::Task<> RecurringInvoicesScreen::toggle(int row) {
     try {
         co_await RecurringRepository::instance().toggle(id);
         if (self)
-            co_await load(true);
+            co_await reload();
     } catch (...) {
         if (self)
             showErrorSnackBar(this, std::current_exception(), QStringLiteral("Error: "));
@@ -419,7 +270,7 @@ QCoro::Task<> RecurringInvoicesScreen::generateNow(int row) {
             co_return;
         MessageBar::show(this, QStringLiteral("Invoice ") + number + QStringLiteral(" generated!"),
                          QColor::fromRgba(MessageBar::kGreen));
-        co_await load(true);
+        co_await reload();
     } catch (...) {
         if (self)
             showErrorSnackBar(this, std::current_exception(), QStringLiteral("Error: "));
@@ -442,7 +293,7 @@ QCoro::Task<> RecurringInvoicesScreen::remove(int row) {
             co_return;
         co_await RecurringRepository::instance().remove(t.id);
         if (self)
-            co_await load(true);
+            co_await reload();
     } catch (...) {
         if (self)
             showErrorSnackBar(this, std::current_exception(), QStringLiteral("Error: "));
@@ -458,5 +309,5 @@ QCoro::Task<> RecurringInvoicesScreen::openForm() {
     const QVariant none;
     co_await nav->push(route, none);
     if (self)
-        co_await load(true);
+        co_await reload();
 }

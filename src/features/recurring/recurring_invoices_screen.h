@@ -2,7 +2,7 @@
 
 #include "core/models/paged_list_model.h"
 #include "core/models/recurring_template.h"
-
+#include "ui_base/widgets/card_list_screen.h"
 #include "ui_base/widgets/outline_card.h"
 
 #include <qcoro/qcorotask.h>
@@ -11,14 +11,9 @@
 #include <QString>
 #include <QWidget>
 
+class EmptyStateSlot;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QTimer;
-class QVBoxLayout;
-class SpinnerRing;
 class ToggleSwitch;
 
 // One template as a card: title, frequency chip and switch; customer and
@@ -65,62 +60,31 @@ private:
 // The recurring invoice templates the server keeps, page by page with a
 // server-side search: switch one on or off, raise its invoice now, delete
 // it, or open the form for a new one.
-class RecurringInvoicesScreen : public QWidget {
+class RecurringInvoicesScreen : public CardListScreen {
     Q_OBJECT
 public:
-    enum class View { Loading, Error, Empty, List };
-    static constexpr int kSearchDelayMs = 300;
-    static constexpr int kLoadMoreWithinPx = 200;
-
     explicit RecurringInvoicesScreen(QWidget* parent = nullptr);
 
-    // Page 1 afresh (reset) or the page held (a further page).
-    QCoro::Task<> load(bool reset = true);
-    QCoro::Task<> loadMore();
     QCoro::Task<> toggle(int row);
     QCoro::Task<> generateNow(int row);
     QCoro::Task<> remove(int row);
     QCoro::Task<> openForm();
 
-    View view() const { return m_view; }
-    bool hasMore() const { return m_model->rowCount() < m_total; }
-    int page() const { return m_page; }
-    int total() const { return m_total; }
-    bool isLoadingMore() const { return m_loadingMore; }
+    bool hasMore() const { return m_model->rowCount() < m_model->total(); }
+    int page() const { return m_model->nextPage() - 1; }
+    int total() const { return m_model->total(); }
     const PagedListModel<RecurringTemplate>& model() const { return *m_model; }
-    QLineEdit* searchField() const { return m_search; }
-    QTimer* searchTimer() const { return m_searchTimer; }
-    QScrollArea* scrollArea() const { return m_scroll; }
-    QList<RecurringCard*> cards() const { return m_cards; }
+    QList<RecurringCard*> cards() const;
     QWidget* bodyWidget() const;
     QPushButton* clearSearchButton() const { return m_clear; }
 
+protected:
+    void afterShow(View view) override;
+
 private:
-    void showBody();
-    void rebuildCards();
-    void appendCards(int first);
-    void scrolled();
-    void searchEdited();
-    void clearSearch();
+    QWidget* makeCard(int row);
 
     PagedListModel<RecurringTemplate>* m_model = nullptr;
-    QString m_query;
-    QString m_error;
-    int m_page = 1;
-    int m_total = 0;
-    bool m_loading = true;
-    bool m_loadingMore = false;
-    int m_generation = 0;  // a newer first-page load makes older replies stale
-    View m_view = View::Loading;
-
-    QLineEdit* m_search = nullptr;
     QPushButton* m_clear = nullptr;
-    QTimer* m_searchTimer = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_errorHolder = nullptr;
-    QWidget* m_emptyHolder = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QVBoxLayout* m_cardColumn = nullptr;
-    SpinnerRing* m_moreSpinner = nullptr;
-    QList<RecurringCard*> m_cards;
+    EmptyStateSlot* m_empty = nullptr;
 };

@@ -1,45 +1,25 @@
 #pragma once
 
 #include "core/models/audit_event.h"
+#include "ui_base/widgets/card_list_screen.h"
 
-#include <qcoro/qcorotask.h>
 #include <QList>
-#include <QString>
-#include <QWidget>
 
 class QLabel;
-class QStackedWidget;
-class QVBoxLayout;
 
 // The latest events of the business's audit trail, as the server records
-// them: one request for the newest 200, listed in the order received.
-class AuditLogScreen : public QWidget {
+// them: one request for the newest 200, listed in the order received, each
+// at the local time it happened.
+class AuditLogScreen : public CardListScreen {
     Q_OBJECT
 public:
-    enum class View { Loading, Error, Empty, List };
-
     explicit AuditLogScreen(QWidget* parent = nullptr);
 
-    // Replaces the events; with two loads under way the later answer wins.
-    QCoro::Task<> load();
-
-    View view() const { return m_view; }
     const QList<AuditEvent>& events() const { return m_events; }
-    QList<QWidget*> cards() const { return m_cards; }
-    QLabel* emptyText() const { return m_emptyText; }
+    QLabel* emptyText() const;
 
 private:
-    void showBody();
-    void rebuildCards();
+    QWidget* makeCard(const AuditEvent& event);
 
     QList<AuditEvent> m_events;
-    bool m_loading = true;
-    QString m_error;
-    View m_view = View::Loading;
-
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_errorHolder = nullptr;
-    QLabel* m_emptyText = nullptr;
-    QVBoxLayout* m_cardColumn = nullptr;
-    QList<QWidget*> m_cards;
 };

@@ -10,6 +10,7 @@
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/toggle_switch.h"
@@ -19,7 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
+
 #include <QVBoxLayout>
 
 namespace {
@@ -227,18 +228,10 @@ QCoro::Task<> AddBranchDialog::save() {
 BranchesDialog::BranchesDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("branchesDialog"));
     QVBoxLayout* column = settings_ui::dialogColumn(this, QStringLiteral("Branches"), 540);
-    m_stack = new QStackedWidget(this);
-    m_stack->setMinimumHeight(160);
+    m_core = new ListCore(this);
+    m_core->setMinimumHeight(160);
 
-    auto* loading = new QWidget(m_stack);
-    auto* spin = new QVBoxLayout(loading);
-    auto* ring = new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading);
-    ring->setObjectName(QStringLiteral("loadingSpinner"));
-    ring->setSpinning(true);
-    spin->addWidget(ring, 0, Qt::AlignCenter);
-    m_stack->addWidget(loading);
-
-    m_listPage = new QWidget(m_stack);
+    m_listPage = new QWidget;
     auto* page = new QVBoxLayout(m_listPage);
     page->setContentsMargins(0, 0, 0, 0);
     auto* list = new QWidget;
@@ -258,12 +251,19 @@ BranchesDialog::BranchesDialog(QWidget* parent) : QDialog(parent) {
     m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, [this] { addBranch(); });
     page->addWidget(m_add, 0, Qt::AlignLeft);
-    m_stack->addWidget(m_listPage);
-
-    m_errorPage = new QWidget(m_stack);
-    new QVBoxLayout(m_errorPage);
-    m_stack->addWidget(m_errorPage);
-    column->addWidget(m_stack);
+    m_core->setContent(m_listPage);
+    m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        QList<Branch> branches = co_await SettingsRepository::instance().listBranches();
+        co_return [this, branches = std::move(branches)] {
+            m_branches = branches;
+            showList();
+        };
+    });
+    connect(m_core, &ListCore::stateChanged, this, [this] {
+        if (!m_core->isLoading())
+            emit loadFinished();
+    });
+    column->addWidget(m_core);
 
     QHBoxLayout* actions = settings_ui::actionRow();
     QPushButton* close = settings_ui::button(actions, this, QStringLiteral("Close"), "closeButton");
@@ -272,36 +272,12 @@ BranchesDialog::BranchesDialog(QWidget* parent) : QDialog(parent) {
     load();
 }
 
+bool BranchesDialog::isLoading() const {
+    return m_core->isLoading();
+}
+
 QCoro::Task<> BranchesDialog::load() {
-    QPointer<BranchesDialog> self(this);
-    const int serial = ++m_loadSerial;
-    m_loading = true;
-    m_stack->setCurrentIndex(0);
-    QList<Branch> branches;
-    QString failure;
-    try {
-        branches = co_await SettingsRepository::instance().listBranches();
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    // Only the latest load may show its outcome.
-    if (!self || serial != m_loadSerial)
-        co_return;
-    m_loading = false;
-    if (failure.isEmpty()) {
-        m_branches = branches;
-        showList();
-    } else {
-        QLayout* box = m_errorPage->layout();
-        while (QLayoutItem* item = box->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        box->addWidget(new ErrorView(
-            failure, [this] { load(); }, m_errorPage));
-        m_stack->setCurrentWidget(m_errorPage);
-    }
-    emit loadFinished();
+    return m_core->reload();
 }
 
 void BranchesDialog::showList() {
@@ -335,7 +311,6 @@ void BranchesDialog::showList() {
         m_rows->addWidget(row);
     }
     m_rows->addStretch();
-    m_stack->setCurrentWidget(m_listPage);
 }
 
 QCoro::Task<> BranchesDialog::addBranch() {

@@ -9,7 +9,7 @@
 
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class ListCore;
 class QVBoxLayout;
 class ToggleSwitch;
 
@@ -79,7 +79,7 @@ class BranchesDialog : public QDialog {
 public:
     explicit BranchesDialog(QWidget* parent = nullptr);
     const QList<Branch>& branches() const { return m_branches; }
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const;
     QPushButton* addButton() const { return m_add; }
     QCoro::Task<> load();
     // Opens the add dialog and reloads when it closes, whichever way.
@@ -91,12 +91,9 @@ signals:
 private:
     void showList();
 
-    QStackedWidget* m_stack = nullptr;
+    ListCore* m_core = nullptr;
     QWidget* m_listPage = nullptr;
-    QWidget* m_errorPage = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QPushButton* m_add = nullptr;
     QList<Branch> m_branches;
-    bool m_loading = false;
-    int m_loadSerial = 0;
 };

@@ -8,7 +8,6 @@
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/offline_copy_note.h"
-#include "ui_base/widgets/reload_on_return.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -27,13 +26,13 @@
 #include <QVBoxLayout>
 
 DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
-    : QWidget(parent), m_kind(std::move(kind)), m_paging(this, [this] { showBody(); }) {
-    // Back from a page that wrote (a payment, a return), the rows are read again.
-    ReloadOnReturn::install(this, [this] { runShowingErrors(this, [this] { return load(); }); });
+    : QWidget(parent), m_kind(std::move(kind)) {
     auto* content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, m_kind.searchBesideButtons ? 8 : 0, 0, 0);
     m_column->setSpacing(m_kind.searchBesideButtons ? 6 : 0);
+    m_core = new ListCore(content);
+    m_core->setKeepsRowsWhileLoading(m_kind.keepRowsWhileLoading);
 
     if (!m_kind.searchName.isEmpty()) {
         m_search = new QLineEdit(content);
@@ -50,45 +49,23 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
                                                            : QMargins(16, 16, 16, 16));
         row->addWidget(m_search, 1);
         m_column->addWidget(m_searchRow);
-        m_searchTimer = new QTimer(this);
-        m_searchTimer->setSingleShot(true);
-        m_searchTimer->setInterval(m_kind.searchDelayMs);
-        connect(m_search, &QLineEdit::textChanged, this, [this] {
-            if (m_kind.searchDelayMs > 0)
-                m_searchTimer->start();
-            else
-                showBody();
-        });
-        connect(m_searchTimer, &QTimer::timeout, this,
-                [this] { runShowingErrors(this, [this] { return load(); }); });
+        if (m_kind.searchAsksServer)
+            m_core->setSearchField(m_search);
+        else
+            connect(m_search, &QLineEdit::textChanged, this, [this] { showBody(); });
     }
 
-    // Rows read from this computer's copy while the server does not answer:
-    // said above them, and loaded again once queued writes have gone out.
-    m_offlineNote = new OfflineCopyNote(
-        {}, [this] { runShowingErrors(this, [this] { return load(); }); }, content);
-    m_column->addWidget(m_offlineNote);
+    m_column->addWidget(m_core->offlineNote());
 
-    m_body = new QStackedWidget(content);
-    m_loadingPage = new QWidget(m_body);
-    auto* lv = new QVBoxLayout(m_loadingPage);
-    lv->addStretch(1);
-    lv->addWidget(new SpinnerRing(36, 3, AppTheme::tone(AppTheme::Tone::Brand), m_loadingPage), 0,
-                  Qt::AlignCenter);
-    lv->addStretch(1);
-    m_body->addWidget(m_loadingPage);
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
     m_empty = new EmptyState(
         glyphs::icon(m_kind.emptyGlyph, m_kind.emptyColour, m_kind.emptyIconSize),
-        m_kind.emptyTitle, m_kind.emptyMessage, m_kind.emptyAction, [this] { addNew(); }, m_body);
-    m_body->addWidget(m_empty);
-    m_listPage = new QWidget(m_body);
-    auto* listV = new QVBoxLayout(m_listPage);
+        m_kind.emptyTitle, m_kind.emptyMessage, m_kind.emptyAction, [this] { addNew(); });
+    m_core->setEmptyPage(m_empty);
+    auto* listPage = new QWidget;
+    auto* listV = new QVBoxLayout(listPage);
     listV->setContentsMargins(0, m_kind.listTopMargin, 0, 0);
     listV->setSpacing(0);
-    m_list = new QListView(m_listPage);
+    m_list = new QListView(listPage);
     m_list->setObjectName(m_kind.listName);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setUniformItemSizes(m_kind.uniformRows);
@@ -99,20 +76,24 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
     m_list->viewport()->setAutoFillBackground(false);
     connect(m_list, &QListView::clicked, this,
             [this](const QModelIndex& index) { openRow(index.row()); });
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    m_core->pageOnScroll(m_list);
     ListKeys::enterOpens(m_list, [this](int row) { openRow(row); });
     if (m_search) {
         ListKeys::findGoesTo(this, m_search);
         ListKeys::downIntoRows(m_search, [this] { return m_list; });
     }
     listV->addWidget(m_list, 1);
-    m_moreLabel = ui::plainLabel(QStringLiteral("Loading more…"), m_listPage);
-    m_moreLabel->setObjectName(QStringLiteral("loadingMore"));
-    m_moreLabel->setAlignment(Qt::AlignCenter);
-    m_moreLabel->hide();
-    listV->addWidget(m_moreLabel);
-    m_body->addWidget(m_listPage);
-    m_column->addWidget(m_body, 1);
+    listV->addWidget(m_core->moreRow());
+    m_core->setContent(listPage);
+    m_core->setRowCount([this] { return rowCount(); });
+    m_core->setHoldsRows([this] { return holdsRows(); });
+    m_column->addWidget(m_core, 1);
+    connect(m_core, &ListCore::aboutToShow, this, [this] { beforeShow(); });
+    connect(m_core, &ListCore::stateChanged, this, [this] {
+        if (m_kind.addOnlyOverRows)
+            m_fab->setVisible(view() == View::List);
+        afterShow(view());
+    });
 
     QList<QWidget*> actions;
     if (m_kind.extraActions)
@@ -124,8 +105,7 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
         refresh->setAccessibleName(refresh->toolTip());
         refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 22));
         refresh->setAutoRaise(true);
-        connect(refresh, &QToolButton::clicked, this,
-                [this] { runShowingErrors(this, [this] { return load(); }); });
+        connect(refresh, &QToolButton::clicked, m_core, &ListCore::refresh);
         actions << refresh;
     }
 
@@ -162,109 +142,44 @@ void DocumentListScreen::addSearchButton(QWidget* button) {
 }
 
 void DocumentListScreen::addFilterBar(QWidget* bar) {
-    m_column->insertWidget(m_column->indexOf(m_body), bar);
+    m_column->insertWidget(m_column->indexOf(m_core), bar);
 }
 
 QString DocumentListScreen::searchText() const {
     return m_search ? m_search->text() : QString();
 }
 
-DocumentListScreen::View DocumentListScreen::view() const {
-    QWidget* page = m_body->currentWidget();
-    if (page == m_loadingPage)
-        return View::Loading;
-    if (page == m_errorHolder)
-        return View::Error;
-    if (page == m_empty)
-        return View::Empty;
-    return View::List;
-}
-
-DocumentListScreen::ListState DocumentListScreen::listState() const {
-    // Until the first load begins the list is as good as loading.
-    return {m_paging.loading() || m_paging.loads() == 0, m_paging.loadingMore(), m_paging.error()};
-}
-
 int DocumentListScreen::rowCount() const {
     return m_model ? m_model->rowCount() : 0;
 }
 
-bool DocumentListScreen::hasMore() const {
-    return m_hasMore && m_hasMore();
-}
-
-QCoro::Task<> DocumentListScreen::loadFirst() {
-    if (m_first)
-        co_await m_first();
-}
-
-QCoro::Task<> DocumentListScreen::loadNext() {
-    if (m_next)
-        co_await m_next();
-}
-
 QCoro::Task<> DocumentListScreen::load() {
-    QCoro::Task<> first = loadFirst();
-    co_await std::move(first);
+    return m_core->reload();
 }
 
 QCoro::Task<> DocumentListScreen::loadMore() {
-    QCoro::Task<> next = loadNext();
-    co_await std::move(next);
+    return m_core->loadMore();
 }
 
 void DocumentListScreen::showBody() {
-    beforeShow();
-    const ListState state = listState();
-    const bool replace = !m_kind.keepRowsWhileLoading || !holdsRows();
-    m_moreLabel->setVisible(state.loadingMore);
-    View view = View::List;
-    if (state.loading && replace)
-        view = View::Loading;
-    else if (!state.error.isEmpty() && replace)
-        view = View::Error;
-    else if (rowCount() == 0)
-        view = View::Empty;
-    if (m_kind.addOnlyOverRows)
-        m_fab->setVisible(view == View::List);
-    if (view == View::Error && (!m_error || m_error->messageLabel()->text() != state.error)) {
-        delete m_error;
-        m_error = new ErrorView(
-            state.error, [this] { runShowingErrors(this, [this] { return load(); }); },
-            m_errorHolder);
-        m_errorHolder->layout()->addWidget(m_error);
-    }
-    QWidget* page = view == View::Loading ? m_loadingPage
-                    : view == View::Error ? m_errorHolder
-                    : view == View::Empty ? static_cast<QWidget*>(m_empty)
-                                          : m_listPage;
-    m_body->setCurrentWidget(page);
-    m_offlineNote->follow(view == View::List);
-    afterShow(view);
+    m_core->showState();
 }
 
 QLabel* DocumentListScreen::offlineNote() const {
-    return m_offlineNote;
+    return m_core->offlineNote();
 }
 
-void DocumentListScreen::setOfflineCopySource(std::function<bool()> fromCache) {
-    m_offlineNote->setSource(std::move(fromCache));
-}
-
-bool DocumentListScreen::showsOfflineCopy() const {
-    return m_offlineNote->showsOfflineCopy();
-}
-
-void DocumentListScreen::afterShow(View) {}
-
-void DocumentListScreen::onScroll() {
-    const ListState state = listState();
-    if (state.loading || state.loadingMore || !hasMore())
+void DocumentListScreen::afterShow(View view) {
+    if (view != View::Empty || !m_kind.searchAsksServer)
         return;
-    QScrollBar* bar = m_list->verticalScrollBar();
-    if (bar->value() < bar->maximum() - kLoadMoreWithinPx)
-        return;
-    runShowingErrors(this, [this] { return loadMore(); });
+    // Any typed text, blanks too, is a search that found nothing.
+    const bool searched = !searchText().isEmpty();
+    m_empty->titleLabel()->setText(
+        translateUiText(searched ? QStringLiteral("No results found") : m_kind.emptyTitle));
+    m_empty->subtitleLabel()->setText(translateUiText(
+        searched ? QStringLiteral("Try a different search term.") : m_kind.emptyMessage));
+    if (m_empty->actionButton())
+        m_empty->actionButton()->setVisible(!searched);
 }
 
 QCoro::Task<> DocumentListScreen::pushAndReload(QString route, QVariant argument) {

@@ -3,12 +3,13 @@
 #include "core/models/paged_list_model.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
-#include "ui_base/widgets/list_paging.h"
+#include "ui_base/widgets/list_core.h"
 
 #include <qcoro/qcorotask.h>
 #include <QColor>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <QVariant>
@@ -18,16 +19,13 @@
 class AppScaffold;
 class EmptyState;
 class ErrorView;
-class OfflineCopyNote;
 class QAbstractItemModel;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPainter;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
-class QToolButton;
 class QVBoxLayout;
 
 // What one kind of document list says and shows: its texts, the object
@@ -37,8 +35,8 @@ struct DocumentListKind {
     QString listName;    // the list view's object name
     QString searchName;  // empty: no search field
     QString searchHint;
-    int searchDelayMs = 0;  // 0: every keystroke filters at once
-    QString emptyTitle;     // with no rows
+    bool searchAsksServer = false;  // else every keystroke filters the loaded rows
+    QString emptyTitle;             // with no rows
     QString emptyMessage;
     QString emptyAction;  // the empty state's button and the add button's tip
     Glyph emptyGlyph = Glyph::Document;
@@ -60,38 +58,38 @@ struct DocumentListKind {
 };
 
 // A document list screen: the scaffold (title, refresh, add button), an
-// optional search (debounced or instant) with a row of filters, the loading,
-// error (with Retry) and empty views, and the rows page by page as the user
-// nears the end, opened by a click or Enter. Page 1 is loaded again when a
-// pushed detail or entry form returns. What differs per kind is the
-// DocumentListKind, the row painter, and where the rows come from:
-// setPages() for a paged server list, or the kind's own state for a store
-// it shares with other screens.
+// optional search (debounced or instant) with a row of filters, and the
+// rows over the list core (loading, error with Retry, empty, page by page as
+// the user nears the end), opened by a click or Enter. Page 1 is loaded
+// again when a pushed detail or entry form returns. What differs per kind is
+// the DocumentListKind, the row painter, and where the rows come from:
+// setPages() for a paged server list (listCore()->setLoader() where page 1
+// brings more than rows), or listCore()->followStore() for a store it
+// shares with other screens.
 class DocumentListScreen : public QWidget {
     Q_OBJECT
 public:
-    enum class View { Loading, Error, Empty, List, Failed = Error };
-    static constexpr int kLoadMoreWithinPx = 200;
+    using View = ListCore::View;
+    static constexpr int kLoadMoreWithinPx = ListCore::kLoadMoreWithinPx;
 
-    View view() const;
+    View view() const { return m_core->view(); }
     QLineEdit* searchField() const { return m_search; }
-    QTimer* searchTimer() const { return m_searchTimer; }
+    QTimer* searchTimer() const { return m_core->searchTimer(); }
     QListView* listView() const { return m_list; }
     EmptyState* emptyState() const { return m_empty; }
-    ErrorView* errorView() const { return m_error; }
+    ErrorView* errorView() const { return m_core->errorView(); }
     QPushButton* addButton() const { return m_fab; }
-    QLabel* loadingMore() const { return m_moreLabel; }
-    bool isLoadingMore() const { return listState().loadingMore; }
+    QWidget* loadingMore() const { return m_core->moreRow(); }
+    bool isLoadingMore() const { return m_core->isLoadingMore(); }
     QString searchText() const;
     // Whether the rows shown are this computer's copy (the server did not
     // answer); a note says so above them.
-    bool showsOfflineCopy() const;
+    bool showsOfflineCopy() const { return m_core->showsOfflineCopy(); }
     QLabel* offlineNote() const;
+    ListCore* listCore() const { return m_core; }
 
     // Page 1 with the current search, replacing the rows.
     QCoro::Task<> load();
-    // The paging check: near the end, with more rows and nothing loading.
-    void onScroll();
     QCoro::Task<> loadMore();
     void openRow(int row);
     void addNew();
@@ -107,29 +105,15 @@ protected:
     // Rows from a paged server list: page 1 replaces them, further pages
     // append, a newer first load drops older replies.
     template <typename T>
-    using PageSource = std::function<QCoro::Task<PaginatedResult<T>>(int page, QString search)>;
-    template <typename T>
-    void setPages(PagedListModel<T>* model, PageSource<T> source);
-    ListPaging& paging() { return m_paging; }
-    // Where a kind over a store of its own learns that its rows are the
-    // offline copy (setPages answers it for a paged server list).
-    void setOfflineCopySource(std::function<bool()> fromCache);
+    void setPages(PagedListModel<T>* model, ListCore::PageSource<T> source);
 
     // Pushes `route` and loads page 1 again when it returns.
     QCoro::Task<> pushAndReload(QString route, QVariant argument);
     // Shows the view the state calls for; call after any change of it.
     void showBody();
 
-    struct ListState {
-        bool loading = false;
-        bool loadingMore = false;
-        QString error;
-    };
     // --- the kind's hooks ---
-    virtual ListState listState() const;
-    virtual QCoro::Task<> loadFirst();
-    virtual QCoro::Task<> loadNext();
-    virtual bool hasMore() const;
+    // The rows shown (a filter of the loaded rows may hide some).
     virtual int rowCount() const;
     // Whether rows are held at all (a filter may hide them all).
     virtual bool holdsRows() const { return rowCount() > 0; }
@@ -146,48 +130,21 @@ protected:
 
 private:
     DocumentListKind m_kind;
-    ListPaging m_paging;
-    std::function<QCoro::Task<>()> m_first;
-    std::function<QCoro::Task<>()> m_next;
-    std::function<bool()> m_hasMore;
-
+    ListCore* m_core = nullptr;
     AppScaffold* m_scaffold = nullptr;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_searchRow = nullptr;
     QLineEdit* m_search = nullptr;
-    QTimer* m_searchTimer = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_loadingPage = nullptr;
-    QWidget* m_errorHolder = nullptr;
-    ErrorView* m_error = nullptr;
     EmptyState* m_empty = nullptr;
-    QWidget* m_listPage = nullptr;
     QListView* m_list = nullptr;
-    QLabel* m_moreLabel = nullptr;
     QPushButton* m_fab = nullptr;
-    OfflineCopyNote* m_offlineNote = nullptr;
     QAbstractItemModel* m_model = nullptr;
 };
 
 template <typename T>
-void DocumentListScreen::setPages(PagedListModel<T>* model, PageSource<T> source) {
-    m_first = [this, model, source] {
-        return m_paging.first(
-            [source, search = searchText()] { return source(1, search); },
-            [model](PaginatedResult<T> page) { model->setFirstPage(std::move(page)); });
-    };
-    m_next = [this, model, source] {
-        return m_paging.more(
-            model->hasMore(),
-            [source, page = model->nextPage(), search = searchText()] {
-                return source(page, search);
-            },
-            [model](PaginatedResult<T> page) { model->appendPage(std::move(page)); });
-    };
-    m_hasMore = [model] {
-        return model->hasMore();
-    };
-    setOfflineCopySource([model] { return model->fromCache(); });
+void DocumentListScreen::setPages(PagedListModel<T>* model, ListCore::PageSource<T> source) {
+    m_core->setPages(model, std::move(source));
+    m_core->setRowCount([this] { return rowCount(); });
 }
 
 // The card every document row is painted on, and the pieces rows share: a

@@ -1,8 +1,8 @@
 #include "ui_base/widgets/empty_state.h"
 
+#include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
-#include "l10n/ui_text.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -85,4 +85,23 @@ EmptyState::EmptyState(const QIcon& icon, QString title, QString subtitle, QStri
             m_action->setText(
                 translateUiText(actionLabel).replace(QLatin1Char('&'), QStringLiteral("&&")));
     });
+}
+
+EmptyStateSlot::EmptyStateSlot(QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+}
+
+void EmptyStateSlot::set(const QIcon& icon, const QString& title, const QString& subtitle,
+                         const QString& actionLabel, std::function<void()> onAction) {
+    const QString said = title + QLatin1Char('\n') + subtitle + QLatin1Char('\n') + actionLabel +
+                         (onAction ? QStringLiteral("\n+") : QString());
+    if (m_state && said == m_said)
+        return;
+    m_said = said;
+    // Gone at once, so the slot never shows an old state beside the new one.
+    delete m_state;
+    m_state = new EmptyState(icon, title, subtitle, actionLabel, std::move(onAction), this);
+    m_state->setObjectName(QStringLiteral("emptyState"));
+    layout()->addWidget(m_state);
 }

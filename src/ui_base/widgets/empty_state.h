@@ -27,3 +27,21 @@ private:
     QLabel* m_subtitle = nullptr;
     QPushButton* m_action = nullptr;
 };
+
+// The place of an empty state whose texts and button change with the list
+// (a search that found nothing offers no button): set() puts a new one in
+// when what it says changes.
+class EmptyStateSlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmptyStateSlot(QWidget* parent = nullptr);
+
+    void set(const QIcon& icon, const QString& title, const QString& subtitle = {},
+             const QString& actionLabel = {}, std::function<void()> onAction = {});
+    // Null until set.
+    EmptyState* state() const { return m_state; }
+
+private:
+    EmptyState* m_state = nullptr;
+    QString m_said;
+};

@@ -8,7 +8,6 @@
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/reload_on_return.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -26,34 +25,19 @@
 
 namespace {
 
-enum Page { LoadingPage, FailedPage, LoadedPage };
-
 constexpr int kFabClearance = 88;  // the last row clears the floating button
 
 }  // namespace
 
 ReportScreen::ReportScreen(const QString& title, QWidget* parent)
     : QWidget(parent), m_title(title) {
-    // Back from a page that wrote (a payment, a journal), the figures are read again.
-    ReloadOnReturn::install(this, [this] {
-        if (m_loader)
-            runShowingErrors(this, [this] { return reload(); });
-    });
     m_model = new TableModel({}, this);
     m_proxy = new RowFilterProxy(this);
     m_proxy->setSourceModel(m_model);
 
-    m_pages = new QStackedWidget;
-    auto* loading = new QWidget(m_pages);
-    auto* loadingColumn = new QVBoxLayout(loading);
-    auto* spinner = new SpinnerRing(32, 3, AppTheme::tone(AppTheme::Tone::Brand), loading);
-    spinner->setSpinning(true);
-    loadingColumn->addWidget(spinner, 0, Qt::AlignCenter);
-    m_pages->addWidget(loading);
-    m_errorHolder = new QWidget(m_pages);
-    m_errorHolder->setObjectName(QStringLiteral("reportError"));
-    new QVBoxLayout(m_errorHolder);
-    m_pages->addWidget(m_errorHolder);
+    m_core = new ListCore;
+    m_core->setMoreFailureText(QStringLiteral("Failed to load more: "));
+    connect(m_core, &ListCore::stateChanged, this, &ReportScreen::followCore);
 
     m_content = new QWidget;
     m_content->setObjectName(QStringLiteral("reportContent"));
@@ -77,20 +61,14 @@ ReportScreen::ReportScreen(const QString& title, QWidget* parent)
     m_more->hide();
     connect(m_more, &QPushButton::clicked, this, [this] { loadMore(); });
     m_column->addWidget(m_more, 0, Qt::AlignHCenter);
-    auto* scroll = new QScrollArea(m_pages);
+    m_column->addWidget(m_core->moreRow());
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(m_content);
-    m_pages->addWidget(scroll);
+    m_core->setContent(scroll);
 
-    m_refresh = new QToolButton;
-    m_refresh->setObjectName(QStringLiteral("refreshButton"));
-    m_refresh->setToolTip(QStringLiteral("Refresh"));
-    m_refresh->setAccessibleName(QStringLiteral("Refresh"));
-    m_refresh->setIconSize(QSize(20, 20));
-    AppTheme::bindColors(m_refresh, [button = m_refresh] {
-        button->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 20));
-    });
+    m_refresh = ui::refreshButton();
     connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
 
     m_outer = new QVBoxLayout(this);
@@ -108,24 +86,62 @@ void ReportScreen::ensureAppBar() {
             m_export->setParent(m_content);
             m_controls->addWidget(m_export);
         }
-        m_outer->addWidget(m_pages);
+        m_outer->addWidget(m_core);
         return;
     }
     QList<QWidget*> actions;
     if (m_export)
         actions << m_export;
     actions << m_actions << m_refresh;
-    m_scaffold = new AppScaffold(m_title, m_pages, actions, m_add);
+    m_scaffold = new AppScaffold(m_title, m_core, actions, m_add);
     m_outer->addWidget(m_scaffold);
 }
 
 void ReportScreen::setLoader(Loader loader) {
-    m_loader = std::move(loader);
+    m_core->setLoader(std::move(loader));
 }
 
 void ReportScreen::setMoreLoader(Loader loader, std::function<bool()> hasMore) {
-    m_moreLoader = std::move(loader);
-    m_hasMore = std::move(hasMore);
+    m_core->setMoreLoader(std::move(loader), std::move(hasMore));
+}
+
+void ReportScreen::setMoreFailureText(const QString& prefix) {
+    m_core->setMoreFailureText(prefix);
+}
+
+void ReportScreen::setKeepsContentWhileLoading(bool keep) {
+    m_core->setKeepsRowsWhileLoading(keep, false);
+}
+
+bool ReportScreen::isLoadingMore() const {
+    return m_core->isLoadingMore();
+}
+
+QString ReportScreen::errorText() const {
+    return m_core->errorText();
+}
+
+int ReportScreen::loads() const {
+    return m_core->loads();
+}
+
+int ReportScreen::settledLoads() const {
+    return m_core->settledLoads();
+}
+
+QWidget* ReportScreen::errorHolder() const {
+    return m_core->errorView() ? m_core->errorView()->parentWidget() : nullptr;
+}
+
+void ReportScreen::setServerSearch(QLineEdit* field) {
+    // The field stays in view, and typed in, while its rows load.
+    m_core->setKeepsRowsWhileLoading(true, false);
+    m_core->setSearchField(field);
+    setFindTarget(field);
+}
+
+QString ReportScreen::searchText() const {
+    return m_core->searchText();
 }
 
 SummaryTile* ReportScreen::addTile(const QString& label, AppTheme::Tone tone, QBoxLayout* into) {
@@ -302,98 +318,34 @@ void ReportScreen::setPeriod(const DateRange& period) {
     reload();
 }
 
+void ReportScreen::followCore() {
+    switch (m_core->view()) {
+        case ListCore::View::Loading:
+            m_state = State::Loading;
+            break;
+        case ListCore::View::Error:
+            m_state = State::Failed;
+            break;
+        case ListCore::View::Empty:
+        case ListCore::View::List:
+            m_state = State::Loaded;
+            break;
+    }
+    showState();
+}
+
 void ReportScreen::showState() {
     ensureAppBar();
     if (m_add)
         m_add->setVisible(mayAdd());
-    switch (m_state) {
-        case State::Loading:
-            m_pages->setCurrentIndex(m_keepContent && m_shownOnce ? LoadedPage : LoadingPage);
-            break;
-        case State::Failed: {
-            QLayout* layout = m_errorHolder->layout();
-            while (QLayoutItem* item = layout->takeAt(0)) {
-                if (QWidget* w = item->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete item;
-            }
-            layout->addWidget(new ErrorView(
-                m_error, [this] { reload(); }, m_errorHolder));
-            m_pages->setCurrentIndex(FailedPage);
-            break;
-        }
-        case State::Loaded:
-            m_shownOnce = true;
-            m_pages->setCurrentIndex(LoadedPage);
-            break;
-    }
-    m_more->setVisible(m_state == State::Loaded && m_hasMore && m_hasMore());
-    m_more->setEnabled(!m_loadingMore);
+    m_more->setVisible(m_state == State::Loaded && m_core->hasMore() && !m_core->isLoadingMore());
     emit stateChanged();
 }
 
 QCoro::Task<> ReportScreen::reload() {
-    QPointer<ReportScreen> self(this);
-    const int generation = ++m_generation;
-    m_state = State::Loading;
-    m_loadingMore = false;
-    m_error.clear();
-    showState();
-    if (!m_loader) {
-        ++m_settled;
-        m_state = State::Loaded;
-        showState();
-        co_return;
-    }
-    Apply apply;
-    QString failure;
-    try {
-        const Loader loader = m_loader;
-        apply = co_await loader();
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    ++m_settled;
-    // A newer load began meanwhile: its reply is the one to show.
-    if (generation != m_generation)
-        co_return;
-    if (failure.isEmpty() && apply) {
-        try {
-            apply();
-        } catch (...) {
-            failure = friendlyError(std::current_exception());
-        }
-    }
-    m_error = failure;
-    m_state = failure.isEmpty() ? State::Loaded : State::Failed;
-    showState();
+    return m_core->reload();
 }
 
 QCoro::Task<> ReportScreen::loadMore() {
-    if (!m_moreLoader || m_state != State::Loaded || m_loadingMore || !m_hasMore || !m_hasMore())
-        co_return;
-    QPointer<ReportScreen> self(this);
-    const int generation = m_generation;
-    m_loadingMore = true;
-    showState();
-    Apply apply;
-    QString failure;
-    try {
-        const Loader loader = m_moreLoader;
-        apply = co_await loader();
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    m_loadingMore = false;
-    if (failure.isEmpty() && apply)
-        apply();
-    showState();
-    if (!failure.isEmpty())
-        MessageBar::show(this, m_moreFailure + failure, QColor::fromRgba(MessageBar::kRed));
+    return m_core->loadMore();
 }

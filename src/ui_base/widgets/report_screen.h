@@ -26,6 +26,7 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/export_menu_button.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/report_table.h"
 
 #include <qcoro/qcorotask.h>
@@ -41,25 +42,25 @@ class QBoxLayout;
 class QHBoxLayout;
 class QPushButton;
 class QShortcut;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
 // Loading (a ring), a failure (its message and "Retry"), the report (the
 // controls row, the tiles, the search field, the table or the screen's own
-// body, notes, and "Load more" where the report pages), an app bar with the
-// export menu and "Refresh", and an optional floating add button. Every load
-// counts from the moment it starts: a reply that arrives after a newer load
-// began (a period changed twice quickly) is dropped, so an older period's
-// figures never replace a newer one's. Ctrl+F focuses the search field.
+// body, notes, and "Load more" where the report pages, with a progress row
+// while the next page loads), an app bar with the export menu and
+// "Refresh", and an optional floating add button. The loads run through the
+// list core: a reply that arrives after a newer load began (a period changed
+// twice quickly) is dropped, so an older period's figures never replace a
+// newer one's. Ctrl+F focuses the search field.
 class ReportScreen : public QWidget {
     Q_OBJECT
 public:
     enum class State { Loading, Failed, Loaded };
     // What a finished load hands back: the change it makes to the screen,
     // run only while that load is still the latest.
-    using Apply = std::function<void()>;
-    using Loader = std::function<QCoro::Task<Apply>()>;
+    using Apply = ListCore::Apply;
+    using Loader = ListCore::Loader;
     using SearchRule = std::function<bool(int sourceRow, const QString& needle)>;
 
     explicit ReportScreen(const QString& title, QWidget* parent = nullptr);
@@ -71,7 +72,7 @@ public:
     void setMoreLoader(Loader loader, std::function<bool()> hasMore);
     // What the red message bar says before the reason a further page
     // failed ("Failed to load more: " unless set).
-    void setMoreFailureText(const QString& prefix) { m_moreFailure = prefix; }
+    void setMoreFailureText(const QString& prefix);
     // A summary tile on the tile row, or in `into` (a tab of the screen's
     // own body).
     SummaryTile* addTile(const QString& label, AppTheme::Tone tone, QBoxLayout* into = nullptr);
@@ -83,6 +84,11 @@ public:
     // A search field over the loaded rows; by default a row matches when any
     // shown cell holds the trimmed text in any case.
     QLineEdit* enableSearch(const QString& placeholder, SearchRule rule = {});
+    // A search the server answers: typing in `field` (a control of the
+    // screen's) reloads once the typing pauses, and Ctrl+F goes to it; the
+    // loader reads searchText().
+    void setServerSearch(QLineEdit* field);
+    QString searchText() const;
     // The field Ctrl+F focuses (the search field enableSearch makes, or a
     // screen's own), with `reveal` run first when the field may be out of
     // view (on another tab).
@@ -119,7 +125,7 @@ public:
     // Once something was shown, a reload keeps it in view until its reply
     // arrives (a list searched as the user types keeps its search field),
     // instead of the loading ring.
-    void setKeepsContentWhileLoading(bool keep) { m_keepContent = keep; }
+    void setKeepsContentWhileLoading(bool keep);
 
     // --- running
     QCoro::Task<> reload();
@@ -128,12 +134,12 @@ public:
 
     State state() const { return m_state; }
     bool isLoading() const { return m_state == State::Loading; }
-    bool isLoadingMore() const { return m_loadingMore; }
-    const QString& errorText() const { return m_error; }
+    bool isLoadingMore() const;
+    QString errorText() const;
     // How many loads have begun, and how many have had their reply (applied
     // or, when a newer one began, dropped); tests wait on them.
-    int loads() const { return m_generation; }
-    int settledLoads() const { return m_settled; }
+    int loads() const;
+    int settledLoads() const;
     DateRange period() const;
 
     TableModel* model() const { return m_model; }
@@ -144,7 +150,8 @@ public:
     ExportMenuButton* exportButton() const { return m_export; }
     QToolButton* refreshButton() const { return m_refresh; }
     QPushButton* addButton() const { return m_add; }
-    QWidget* errorHolder() const { return m_errorHolder; }
+    ListCore* listCore() const { return m_core; }
+    QWidget* errorHolder() const;
     QList<SummaryTile*> tiles() const { return m_tiles; }
 
 signals:
@@ -158,18 +165,10 @@ protected:
 
 private:
     void ensureAppBar();
+    void followCore();
 
-    Loader m_loader;
-    Loader m_moreLoader;
-    std::function<bool()> m_hasMore;
-    QString m_moreFailure = QStringLiteral("Failed to load more: ");
+    ListCore* m_core = nullptr;
     State m_state = State::Loading;
-    QString m_error;
-    int m_generation = 0;
-    int m_settled = 0;
-    bool m_loadingMore = false;
-    bool m_keepContent = false;
-    bool m_shownOnce = false;
     bool m_embedded = false;
 
     TableModel* m_model = nullptr;
@@ -179,8 +178,6 @@ private:
     AppScaffold* m_scaffold = nullptr;
     QList<QWidget*> m_actions;
     QVBoxLayout* m_outer = nullptr;
-    QStackedWidget* m_pages = nullptr;
-    QWidget* m_errorHolder = nullptr;
     QWidget* m_content = nullptr;
     QVBoxLayout* m_column = nullptr;
     QHBoxLayout* m_controls = nullptr;

@@ -1,12 +1,14 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/spinner_ring.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -88,6 +90,18 @@ QColor toneColor(StatusTone tone) {
             return AppTheme::tone(AppTheme::Tone::Muted);
     }
     return AppTheme::tone(AppTheme::Tone::Muted);
+}
+
+QToolButton* refreshButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("refreshButton"));
+    button->setToolTip(QStringLiteral("Refresh"));
+    button->setAccessibleName(QStringLiteral("Refresh"));
+    button->setIconSize(QSize(20, 20));
+    AppTheme::bindColors(button, [button] {
+        button->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 20));
+    });
+    return button;
 }
 
 }  // namespace ui

@@ -10,6 +10,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 class QWidget;
 
 // Small builders the screens share, so a heading or a card looks the same
@@ -28,6 +29,8 @@ QLabel* sectionHeading(const QString& text, QWidget* parent);
 QPushButton* linkButton(const QString& text, QWidget* parent);
 // A frame with the card surface.
 QFrame* card(QWidget* parent);
+// The app bar's "Refresh" action (named "refreshButton").
+QToolButton* refreshButton(QWidget* parent = nullptr);
 
 // "rgba(r, g, b, a)" for a style sheet, alpha from 0 to 1.
 QString rgbaText(const QColor& colour, double alpha);

@@ -142,12 +142,7 @@ ChequeListPage::ChequeListPage(ChequeRegister kind, QWidget* parent)
             translateUiText(QStringLiteral("Search by party or cheque no...")));
     });
     column->addWidget(m_search);
-    setFindTarget(m_search);
-    m_searchTimer = new QTimer(this);
-    m_searchTimer->setSingleShot(true);
-    m_searchTimer->setInterval(kSearchDelayMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { reload(); });
-    connect(m_search, &QLineEdit::textChanged, m_searchTimer, qOverload<>(&QTimer::start));
+    setServerSearch(m_search);
 
     m_add = new QPushButton(cheques::addLabel(kind), body);
     m_add->setObjectName(QStringLiteral("addChequeButton"));
@@ -203,7 +198,6 @@ ChequeListPage::ChequeListPage(ChequeRegister kind, QWidget* parent)
     });
 
     setLoader([this]() -> QCoro::Task<Apply> {
-        m_searchTimer->stop();
         const ChequeRegister registerKind = m_kind;
         const QString status = m_status;
         const QString query = m_search->text();

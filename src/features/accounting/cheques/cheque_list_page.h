@@ -31,7 +31,6 @@ class SpinnerRing;
 class ChequeListPage : public ReportScreen {
     Q_OBJECT
 public:
-    static constexpr int kSearchDelayMs = 300;
     static constexpr int kLoadMoreWithinPx = 200;
 
     explicit ChequeListPage(ChequeRegister kind, QWidget* parent = nullptr);
@@ -61,7 +60,7 @@ public:
     QLabel* totalLabel() const { return m_totalLabel; }
     QComboBox* statusBox() const { return m_statusBox; }
     QLineEdit* chequeSearch() const { return m_search; }
-    QTimer* searchTimer() const { return m_searchTimer; }
+    QTimer* searchTimer() const { return listCore()->searchTimer(); }
     QPushButton* addChequeButton() const { return m_add; }
     QScrollArea* cardScroll() const { return m_scroll; }
     QLabel* emptyLabel() const { return m_emptyText; }
@@ -92,7 +91,6 @@ private:
     QLabel* m_totalLabel = nullptr;
     QComboBox* m_statusBox = nullptr;
     QLineEdit* m_search = nullptr;
-    QTimer* m_searchTimer = nullptr;
     QPushButton* m_add = nullptr;
     QStackedWidget* m_listArea = nullptr;
     QLabel* m_emptyText = nullptr;

@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -37,24 +36,7 @@ OutstandingScreen::OutstandingScreen(LedgerDeps deps, QWidget* parent)
         m_search->setPlaceholderText(translateUiText(QStringLiteral("Search parties...")));
     });
     addControl(m_search, 1);
-    setFindTarget(m_search);
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(kSearchDelayMs);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        m_applied = m_search->text().trimmed();
-        reload();
-    });
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
-        // Emptied while a search is applied (the clear button): at once.
-        if (text.isEmpty() && !m_applied.isEmpty()) {
-            m_timer->stop();
-            m_applied.clear();
-            reload();
-            return;
-        }
-        m_timer->start();
-    });
+    setServerSearch(m_search);
 
     m_sides[0].tile = addTile(QStringLiteral("Receivable"), AppTheme::Tone::Success);
     m_sides[1].tile = addTile(QStringLiteral("Payable"), AppTheme::Tone::Danger);
@@ -83,8 +65,7 @@ OutstandingScreen::OutstandingScreen(LedgerDeps deps, QWidget* parent)
     setBody(m_tabs);
 
     setLoader([this]() -> QCoro::Task<Apply> {
-        m_timer->stop();
-        const QString query = m_applied;
+        const QString query = appliedSearch();
         const auto outstanding = m_deps.outstanding;
         // Both sides are asked together and shown together.
         QCoro::Task<OutstandingPage> customers = outstanding(QStringLiteral("customer"), 1, query);
@@ -112,7 +93,7 @@ void OutstandingScreen::applyFirst(Side& side, const OutstandingPage& page) {
 }
 
 void OutstandingScreen::showSides() {
-    const bool searching = !m_applied.isEmpty();
+    const bool searching = !appliedSearch().isEmpty();
     const QString labels[2] = {QStringLiteral("Receivable (%1)"), QStringLiteral("Payable (%1)")};
     for (int i = 0; i < 2; ++i) {
         Side& side = m_sides[i];
@@ -130,41 +111,34 @@ QCoro::Task<> OutstandingScreen::loadMoreOf(int index) {
     if (isLoading() || side.loadingMore || side.rows.size() >= side.total)
         co_return;
     QPointer<OutstandingScreen> self(this);
-    const int generation = loads();
     side.loadingMore = true;
     const int next = side.page + 1;
     const auto outstanding = m_deps.outstanding;
     const QString type = side.type;
-    const QString query = m_applied;
-    std::optional<OutstandingPage> page;
-    QString failure;
-    try {
-        page = co_await outstanding(type, next, query);
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    // A first-page load began meanwhile: its rows are the ones to keep.
-    if (!self || generation != loads())
+    const QString query = appliedSearch();
+    const ListCore::Loader page = [this, index, next, outstanding, type,
+                                   query]() -> QCoro::Task<ListCore::Apply> {
+        OutstandingPage more = co_await outstanding(type, next, query);
+        co_return [this, index, next, more = std::move(more)] {
+            Side& now = m_sides[index];
+            const int first = int(now.rows.size());
+            now.rows.append(more.rows);
+            now.page = more.page.value_or(next);
+            if (more.total)
+                now.total = *more.total;
+            // A page without the side's total keeps the one shown.
+            if (more.summaryTotal)
+                now.amount = *more.summaryTotal;
+            now.model->appendTableRows(
+                party_ledger::outstandingRows(more.rows, toneOf(index), first));
+        };
+    };
+    const QString failure = index == 0 ? QStringLiteral("Failed to load more receivables: ")
+                                       : QStringLiteral("Failed to load more payables: ");
+    // A first-page load that began meanwhile has the rows to keep.
+    if (!co_await listCore()->loadPageOf(page, failure) || !self)
         co_return;
-    Side& now = m_sides[index];
-    now.loadingMore = false;
-    if (!page) {
-        MessageBar::show(this,
-                         (index == 0 ? QStringLiteral("Failed to load more receivables: ")
-                                     : QStringLiteral("Failed to load more payables: ")) +
-                             failure,
-                         QColor::fromRgba(MessageBar::kRed));
-        co_return;
-    }
-    const int first = int(now.rows.size());
-    now.rows.append(page->rows);
-    now.page = page->page.value_or(next);
-    if (page->total)
-        now.total = *page->total;
-    // A page without the side's total keeps the one shown.
-    if (page->summaryTotal)
-        now.amount = *page->summaryTotal;
-    now.model->appendTableRows(party_ledger::outstandingRows(page->rows, toneOf(index), first));
+    m_sides[index].loadingMore = false;
     showSides();
 }
 

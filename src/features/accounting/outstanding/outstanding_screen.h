@@ -14,13 +14,12 @@ class QTimer;
 // "/outstanding": what customers owe (receivables) and what the business
 // owes vendors (payables), party by party, 50 a page on each tab, with each
 // side's total and count as the server reports them. The search asks the
-// server 300 ms after the last keystroke (trimmed; clearing it asks at once);
-// a party opens its ledger.
+// server once the typing pauses (trimmed; clearing it asks at once); a party
+// opens its ledger.
 class OutstandingScreen : public ReportScreen {
     Q_OBJECT
 public:
-    static constexpr int kSearchDelayMs = 300;
-    static constexpr int kLoadMoreWithinPx = 200;
+    static constexpr int kLoadMoreWithinPx = ListCore::kLoadMoreWithinPx;
 
     // One tab's rows and the server's figures for them.
     struct Side {
@@ -40,9 +39,9 @@ public:
     const Side& receivables() const { return m_sides[0]; }
     const Side& payables() const { return m_sides[1]; }
     QLineEdit* partySearch() const { return m_search; }
-    QTimer* searchTimer() const { return m_timer; }
+    QTimer* searchTimer() const { return listCore()->searchTimer(); }
     QTabWidget* tabs() const { return m_tabs; }
-    QString appliedSearch() const { return m_applied; }
+    QString appliedSearch() const { return listCore()->appliedSearch(); }
 
     // A further page of one side (0 receivables, 1 payables).
     QCoro::Task<> loadMoreOf(int side);
@@ -55,8 +54,6 @@ private:
 
     LedgerDeps m_deps;
     Side m_sides[2];
-    QString m_applied;
     QLineEdit* m_search = nullptr;
-    QTimer* m_timer = nullptr;
     QTabWidget* m_tabs = nullptr;
 };

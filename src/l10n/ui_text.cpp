@@ -11,10 +11,11 @@
 namespace {
 
 enum class Kind {
-    Message,        // answered by a message of AppLocalizations
-    ProductsItems,  // message "Products", " / ", message "Items"
-    Extra,          // answered by the whole-text table, else unchanged
-    LanguageName,   // the same text in every language
+    Message,           // answered by a message of AppLocalizations
+    MessageElsewhere,  // itself in English, a message of AppLocalizations in other languages
+    ProductsItems,     // message "Products", " / ", message "Items"
+    Extra,             // answered by the whole-text table, else unchanged
+    LanguageName,      // the same text in every language
 };
 
 struct ExactKey {
@@ -56,7 +57,8 @@ constexpr ExactKey kExactKeys[] = {
     message(u"Day Book"),
     message(u"Cash Book"),
     message(u"Outstanding"),
-    message(u"Outstanding Report", u"Outstanding"),
+    // Its own words in English, the words of "Outstanding" elsewhere.
+    {u"Outstanding Report", Kind::MessageElsewhere, u"Outstanding"},
     message(u"Reports"),
     message(u"GST Reports"),
     message(u"Settings"),
@@ -242,6 +244,10 @@ QString translateUiText(const AppLocalizations& loc, const QString& text) {
 
     if (const ExactKey* key = exactKeyIndex().value(text, nullptr)) {
         switch (key->kind) {
+            case Kind::MessageElsewhere:
+                if (code == QLatin1String("en"))
+                    return text;
+                [[fallthrough]];
             case Kind::Message:
                 return loc.message(key->message ? QStringView(key->message) : QStringView(text));
             case Kind::ProductsItems:

@@ -316,8 +316,9 @@ private slots:
         QVERIFY(test::waitUntil([&] { return received->rows().size() == 3; }, kWaitMs));
     }
 
-    // Clearing: a dismissed picker sends nothing; a picked day is sent and
-    // page 1 read again. Bouncing and deleting reach the server too.
+    // Clearing: a picked day is sent and page 1 read again; a dismissed
+    // picker clears the cheque today. Bouncing and deleting reach the server
+    // too.
     void clearBounceDelete() {
         signIn();
         const QString today = Clock::today().toString(Qt::ISODate);
@@ -336,19 +337,9 @@ private slots:
                  QStringLiteral("Cheque #000123  •  SBI"));
 
         m_proxy->clear();
-        card->findChild<QPushButton*>("markClearedButton")->click();
-        auto* picker = openDialog<DatePickerDialog>();
-        QVERIFY(picker);
-        QPointer<DatePickerDialog> open(picker);
-        QTest::keyClick(picker->field(), Qt::Key_Escape);
-        QVERIFY(test::waitUntil([&] { return !open || !open->isVisible(); }, kWaitMs));
-        QTest::qWait(50);
-        QVERIFY(requests("update_status").isEmpty());
-        QCOMPARE(chequeInDb(first).value("status").toString(), QStringLiteral("pending"));
-
         const int loads = page->settledLoads();
         card->findChild<QPushButton*>("markClearedButton")->click();
-        picker = openDialog<DatePickerDialog>();
+        auto* picker = openDialog<DatePickerDialog>();
         QVERIFY(picker);
         QTest::keyClicks(picker->field(), "5/3/2025");
         QTest::keyClick(picker->field(), Qt::Key_Return);
@@ -403,6 +394,27 @@ private slots:
         yes->click();
         QVERIFY(test::waitUntil([&] { return chequeInDb(second).isEmpty(); }, kWaitMs));
         QVERIFY(test::waitUntil([&] { return page->rows().size() == 1; }, kWaitMs));
+
+        // A dismissed picker does not cancel: the cheque is cleared today.
+        const qint64 third = addCheque("received", 300, QStringLiteral("2025-02-01"));
+        const int before = page->settledLoads();
+        page->reload();
+        QVERIFY(waitLoaded(page, before + 1));
+        QFrame* pending = nullptr;
+        for (QFrame* c : page->cards())
+            if (c->findChild<QPushButton*>("markClearedButton"))
+                pending = c;
+        QVERIFY(pending);
+        m_proxy->clear();
+        pending->findChild<QPushButton*>("markClearedButton")->click();
+        picker = openDialog<DatePickerDialog>();
+        QVERIFY(picker);
+        QTest::keyClick(picker->field(), Qt::Key_Escape);
+        QVERIFY(test::waitUntil([&] { return !requests("update_status").isEmpty(); }, kWaitMs));
+        QVERIFY(requests("update_status").first().contains(QStringLiteral("id=%1").arg(third)));
+        QVERIFY(test::waitUntil(
+            [&] { return chequeInDb(third).value("status").toString() == "cleared"; }, kWaitMs));
+        QCOMPARE(chequeInDb(third).value("clearance_date").toString(), today);
     }
 
     // The form: its checks, the party search from the second letter, a

@@ -76,6 +76,8 @@ private slots:
         QCOMPARE(invoice_display::previewQuantity(boxes), QStringLiteral("—"));
         QCOMPARE(invoice_display::productPickerSubtitle(pen),
                  QStringLiteral("GST: 18% • Stock: 24 Pcs (2.0 Box)"));
+        QCOMPARE(invoice_display::purchasePickerSubtitle(pen),
+                 QStringLiteral("HSN: - • GST: 18% • Stock: 24 Pcs"));
     }
 
     void priceSourceNote() {

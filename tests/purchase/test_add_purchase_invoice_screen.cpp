@@ -32,6 +32,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -292,6 +293,23 @@ private slots:
         if (!m_server->isRunning())
             m_server->start();
         m_source.reset();
+    }
+
+    // Buying into an empty stock is no warning: the purchase picker shows the
+    // purchase price, HSN, GST and stock, never "OUT OF STOCK".
+    void purchasePickerWarnsOfNoStock() {
+        Shown s = show();
+        QTest::mouseClick(qobject_cast<QPushButton*>(s.screen->lineEditor(0, "item")),
+                          Qt::LeftButton);
+        auto* picker = openDialog<ProductPickerDialog>();
+        QVERIFY(picker);
+        QVERIFY(picker->list()->count() >= 3);
+        for (int i = 0; i < picker->list()->count(); ++i) {
+            const QString row = picker->list()->item(i)->text();
+            QVERIFY2(!row.contains(QLatin1String("OUT OF STOCK")), qPrintable(row));
+            QVERIFY2(row.contains(QLatin1String("HSN: ")), qPrintable(row));
+        }
+        picker->reject();
     }
 
     void typedBillIsStoredWithTheFiguresShown() {

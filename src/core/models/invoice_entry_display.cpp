@@ -66,6 +66,12 @@ QString productPickerSubtitle(const Product& product) {
     return text;
 }
 
+QString purchasePickerSubtitle(const Product& product) {
+    return QStringLiteral("HSN: %1 • GST: %2% • Stock: %3 %4")
+        .arg(product.hsnCode.isEmpty() ? QStringLiteral("-") : product.hsnCode,
+             product.gstRate.toString(0), product.stock.toString(0), product.unit);
+}
+
 }  // namespace invoice_display
 
 bool InvoiceListFilter::accepts(const Invoice& invoice) const {

@@ -41,6 +41,9 @@ QString previewQuantity(const InvoiceEntryLine& line);
 
 // The product picker's subtitle: "GST: 18% • Stock: 24 Pcs (2.0 Box)".
 QString productPickerSubtitle(const Product& product);
+// The purchase picker's: "HSN: 7318 • GST: 18% • Stock: 24 Pcs", "-" for no
+// code. Stock is what is bought into, so none is no warning there.
+QString purchasePickerSubtitle(const Product& product);
 
 }  // namespace invoice_display
 

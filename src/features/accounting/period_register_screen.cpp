@@ -7,8 +7,8 @@
 
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QScrollBar>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,7 +67,7 @@ PeriodRegisterScreen::PeriodRegisterScreen(RegisterKind kind, QWidget* parent)
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(view, &QTableView::clicked, this, [this](const QModelIndex& i) { openRow(i.row()); });
     connect(view, &QTableView::activated, this, [this](const QModelIndex& i) { openRow(i.row()); });
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    listCore()->pageOnScroll(view);
 
     m_exportModel = new TableModel({}, this);
     enableExport(
@@ -83,6 +83,18 @@ PeriodRegisterScreen::PeriodRegisterScreen(RegisterKind kind, QWidget* parent)
             RegisterDisplay::fillTable(*m_exportModel, kind, rows);
             co_return QPointer<const TableModel>(m_exportModel);
         });
+
+    // The app bar's calendar opens the period picker too.
+    m_calendar = new QToolButton;
+    m_calendar->setObjectName(QStringLiteral("calendarButton"));
+    m_calendar->setToolTip(QStringLiteral("Change Period"));
+    m_calendar->setAccessibleName(QStringLiteral("Change Period"));
+    m_calendar->setIconSize(QSize(20, 20));
+    AppTheme::bindColors(m_calendar, [b = m_calendar] {
+        b->setIcon(glyphs::icon(Glyph::Calendar, AppTheme::current().appBarForeground, 20));
+    });
+    connect(m_calendar, &QToolButton::clicked, periodButton(), &DateRangeButton::openPicker);
+    addAppBarAction(m_calendar);
 
     setLoader([this]() -> QCoro::Task<Apply> {
         const DateRange range = period();
@@ -127,13 +139,6 @@ void PeriodRegisterScreen::applyPage(RegisterPage page, bool reset) {
 QString PeriodRegisterScreen::tileText(int tile) const {
     const QList<SummaryTile*> shown = tiles();
     return tile >= 0 && tile < shown.size() ? shown[tile]->value() : QString();
-}
-
-void PeriodRegisterScreen::onScroll() {
-    const QScrollBar* bar = table()->view()->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - kNearEndPx && !isLoading() && !isLoadingMore() &&
-        hasMore())
-        loadMore();
 }
 
 void PeriodRegisterScreen::openRow(int row) {

@@ -12,15 +12,14 @@ class QToolButton;
 // today at first), six tiles of the period's totals from the server (total,
 // paid, due and the three GSTs), and the documents newest first, 50 at a
 // time: the next page is asked when the table is scrolled to within 200 px
-// of its end (or by "Load more"). A row opens the document's detail (a click,
+// of its end (or by "Load more"), with a progress row meanwhile; the app
+// bar's calendar opens the period picker. A row opens the document's detail (a click,
 // or Enter). The export fetches the whole period, whatever is on screen.
 // A reply of an earlier period or refresh is dropped (ReportScreen counts
 // the loads), so rows and totals are always the period's shown.
 class PeriodRegisterScreen : public ReportScreen {
     Q_OBJECT
 public:
-    static constexpr int kNearEndPx = 200;
-
     explicit PeriodRegisterScreen(RegisterKind kind, QWidget* parent = nullptr);
 
     RegisterKind kind() const { return m_kind; }
@@ -39,7 +38,6 @@ public:
 
 private:
     void applyPage(RegisterPage page, bool reset);
-    void onScroll();
 
     RegisterKind m_kind;
     QList<RegisterRow> m_rows;

@@ -200,14 +200,16 @@ void ProductPickerDialog::refill() {
         const Product& p = m_products[i];
         if (!matches(q, {p.name, p.barcode}))
             continue;
-        const bool out = !(p.stock > 0);
+        // Out of stock warns a sale only: a purchase adds to the stock.
+        const bool out = !m_purchasePrices && !(p.stock > 0);
         const QString initial = p.name.isEmpty() ? QStringLiteral("P") : p.name.left(1).toUpper();
         QString text = QStringLiteral("%1   %2  —  %3%4\n      %5")
                            .arg(initial, p.name,
                                 CurrencyUtils::format(
                                     (m_purchasePrices ? p.purchasePrice : p.salePrice).toDouble()),
                                 out ? QStringLiteral("  OUT OF STOCK") : QString(),
-                                invoice_display::productPickerSubtitle(p));
+                                m_purchasePrices ? invoice_display::purchasePickerSubtitle(p)
+                                                 : invoice_display::productPickerSubtitle(p));
         auto* item = new QListWidgetItem(text, m_list);
         item->setData(kRowRole, i);
         if (out)

@@ -179,7 +179,7 @@ void ReportScreen::setFindTarget(QLineEdit* field, std::function<void()> reveal)
     m_find = new QShortcut(QKeySequence::Find, this);
     m_find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(m_find, &QShortcut::activated, this, [this] {
-        if (!m_findTarget || m_state != State::Loaded)
+        if (!m_findTarget || m_core->view() != ListCore::View::List)
             return;
         if (m_revealFind)
             m_revealFind();
@@ -319,18 +319,14 @@ void ReportScreen::setPeriod(const DateRange& period) {
 }
 
 void ReportScreen::followCore() {
-    switch (m_core->view()) {
-        case ListCore::View::Loading:
-            m_state = State::Loading;
-            break;
-        case ListCore::View::Error:
-            m_state = State::Failed;
-            break;
-        case ListCore::View::Empty:
-        case ListCore::View::List:
-            m_state = State::Loaded;
-            break;
-    }
+    // A load under way counts as loading even while the last figures stay
+    // in view.
+    if (m_core->isLoading())
+        m_state = State::Loading;
+    else if (m_core->view() == ListCore::View::Error)
+        m_state = State::Failed;
+    else
+        m_state = State::Loaded;
     showState();
 }
 

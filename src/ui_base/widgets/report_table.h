@@ -112,6 +112,8 @@ public:
     // picker); without, the picker at once.
     void setPresets(const QList<ReportPeriodPreset>& presets);
     QMenu* presetMenu() const { return m_menu; }
+    // The picker at once, as "Custom range…" opens it.
+    void openPicker();
 
     static QString labelFor(const DateRange& range);
     // The picker's bounds: the start of GST (1 July 2017) to a year ahead.
@@ -123,8 +125,6 @@ signals:
     void rangeChosen(const DateRange& range);
 
 private:
-    void openPicker();
-
     DateRange m_range;
     QMenu* m_menu = nullptr;
 };

@@ -422,7 +422,6 @@ QCoro::Task<> ChequeListPage::write(Write what, ChequeRow row, QDate cleared) {
 void ChequeListPage::markCleared(const ChequeRow& row) {
     QPointer<ChequeListPage> self(this);
     const QDate today = Clock::today();
-    // Dismissing the picker leaves the cheque pending: nothing is sent.
     auto* picker = new DatePickerDialog(
         today, QDate(2020, 1, 1), QDate(today.year() + kDateYearsAhead, 1, 1),
         [self, row](QDate day) {
@@ -431,6 +430,12 @@ void ChequeListPage::markCleared(const ChequeRow& row) {
         },
         this);
     picker->setWindowTitle(QStringLiteral("Clearance Date"));
+    // Dismissing the picker does not cancel the change: the cheque is
+    // cleared today.
+    connect(picker, &QDialog::rejected, this, [self, row] {
+        if (self)
+            self->write(Write::Clear, row, Clock::today());
+    });
     picker->open();
 }
 

@@ -55,7 +55,7 @@ DayBookScreen::DayBookScreen(QWidget* parent)
     for (SummaryTile* t : tiles()) t->setValue(CurrencyUtils::format(0));
 
     QTableView* view = table()->view();
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScroll(); });
+    listCore()->pageOnScroll(view);
 
     m_exportModel = new TableModel({}, this);
     enableExport(
@@ -126,13 +126,6 @@ void DayBookScreen::applyPage(BookPage page, bool reset) {
     shown[2]->setValue(CurrencyUtils::format(BookDisplay::net(s).toDouble()));
     shown[2]->setColour(AppTheme::tone(BookDisplay::netIsGain(s) ? AppTheme::Tone::Success
                                                                  : AppTheme::Tone::Danger));
-}
-
-void DayBookScreen::onScroll() {
-    const QScrollBar* bar = table()->view()->verticalScrollBar();
-    if (bar->value() >= bar->maximum() - kNearEndPx && !isLoading() && !isLoadingMore() &&
-        hasMore())
-        loadMore();
 }
 
 QCoro::Task<> DayBookScreen::pickDate() {

@@ -20,8 +20,6 @@ class QToolButton;
 class DayBookScreen : public ReportScreen {
     Q_OBJECT
 public:
-    static constexpr int kNearEndPx = 200;
-
     explicit DayBookScreen(QWidget* parent = nullptr);
 
     QDate day() const { return m_day; }
@@ -40,7 +38,6 @@ public:
 
 private:
     void applyPage(BookPage page, bool reset);
-    void onScroll();
     QCoro::Task<> pickDate();
 
     QDate m_day;

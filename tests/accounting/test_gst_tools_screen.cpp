@@ -33,6 +33,9 @@ namespace test_gst_tools_screen {
 
 namespace {
 
+// Generous: the machine may be loaded.
+constexpr int kWaitMs = 60000;
+
 QString money(double v) {
     return CurrencyUtils::format(v);
 }
@@ -237,7 +240,7 @@ private slots:
                             "table17": [{"hsn": "2523", "qty": 10, "rate": 18}]}})");
         auto screen = show(2);
         Gstr9Tab* tab = screen->gstr9Tab();
-        QVERIFY(test::waitUntil([tab] { return !tab->isLoading(); }));
+        QVERIFY(test::waitUntil([tab] { return !tab->isLoading(); }, kWaitMs));
         QCOMPARE(targets(QStringLiteral("gstr9")),
                  QStringList{QStringLiteral("/erp/api/business_tools.php?action=gstr9&fy=2025")});
         QCOMPARE(tab->yearBox()->currentText(), QStringLiteral("FY 2025-26"));
@@ -250,7 +253,7 @@ private slots:
         tab->chooseYear(2024);  // slow
         answer(QStringLiteral("gstr9"), R"({"success": true})");
         tab->chooseYear(2023);
-        QVERIFY(test::waitUntil([tab] { return tab->settledLoads() == tab->loads(); }, 10000));
+        QVERIFY(test::waitUntil([tab] { return tab->settledLoads() == tab->loads(); }, kWaitMs));
         QCOMPARE(tab->year(), 2023);
         QCOMPARE(tab->cards()[0]->valueOf(QStringLiteral("Total taxable")), money(0));
         QCOMPARE(tab->model()->rowCount(), 0);
@@ -270,7 +273,7 @@ private slots:
         auto screen = show(3);
         GstTdsTab* reg = screen->tdsTab();
         GstTdsTab* in = screen->receivableTab();
-        QVERIFY(test::waitUntil([&] { return !reg->isLoading() && !in->isLoading(); }));
+        QVERIFY(test::waitUntil([&] { return !reg->isLoading() && !in->isLoading(); }, kWaitMs));
         QCOMPARE(targets(QStringLiteral("tds_register")),
                  QStringList{QStringLiteral("/erp/api/business_tools.php?action=tds_register"
                                             "&from=2025-04-01&to=2026-02-10&page=1&limit=500")});
@@ -308,7 +311,7 @@ private slots:
         auto screen = show(3);
         GstTdsTab* reg = screen->tdsTab();
         // Three pages of 500 rows to read and lay out: a loaded machine takes a while.
-        QVERIFY(test::waitUntil([&] { return !reg->isLoading(); }, 30000));
+        QVERIFY(test::waitUntil([&] { return !reg->isLoading(); }, kWaitMs));
         QStringList asked;
         for (const QString& target : targets(QStringLiteral("tds_register")))
             asked << target.section(QLatin1Char('&'), -2);

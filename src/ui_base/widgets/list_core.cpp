@@ -61,9 +61,10 @@ ListCore::ListCore(QWidget* parent)
     // once queued writes have gone out or, failing that, after a wait.
     m_offlineNote = new OfflineCopyNote(
         {}, [this] { load(true); }, this);
-    // Back from a page that wrote (a payment, a journal), the rows are read again.
+    // Back from a page that wrote (a payment, a journal), the rows are read
+    // again; a load still under way reads them fresh anyway.
     ReloadOnReturn::install(this, [this] {
-        if (m_loader)
+        if (m_loader && !isLoading())
             refresh();
     });
     m_copyRetry = new QTimer(this);

@@ -75,9 +75,12 @@ QString errorOf(QCoro::Task<T> task) {
     return {};
 }
 
-// Spins the event loop until pred() holds or timeoutMs passes.
+// Spins the event loop until pred() holds or timeoutMs passes. The default is
+// generous: a passing test returns as soon as pred() holds, and CI machines
+// run the suite in parallel under load, where a reply that takes 50 ms alone
+// can take several seconds.
 template <typename Pred>
-bool waitUntil(Pred pred, int timeoutMs = 5000) {
+bool waitUntil(Pred pred, int timeoutMs = 30000) {
     QElapsedTimer t;
     t.start();
     while (!pred()) {

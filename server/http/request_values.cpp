@@ -166,7 +166,7 @@ std::optional<Money> RequestValues::money(const QJsonValue& value, const QString
         throw ApiError(422, invalidMessage);
     if (*amount > kLargestFigure || *amount < -kLargestFigure)
         throw ApiError(
-            422, QStringLiteral("%1 (at most 10,000,000,000).")
+            422, QStringLiteral("%1 (at most 100,000,000,000).")
                      .arg(invalidMessage.endsWith(QLatin1Char('.')) ? invalidMessage.chopped(1)
                                                                     : invalidMessage));
     return amount;

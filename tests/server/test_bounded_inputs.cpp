@@ -97,7 +97,7 @@ private slots:
         if (status == 422)
             QVERIFY2(r.json.value(QStringLiteral("message"))
                          .toString()
-                         .contains(QLatin1String("at most 10,000,000,000")),
+                         .contains(QLatin1String("at most 100,000,000,000")),
                      qPrintable(r.json.value(QStringLiteral("message")).toString()));
     }
 

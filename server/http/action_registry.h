@@ -110,6 +110,10 @@ public:
     // kept its own first). For every other write the dispatcher does both
     // in its own transaction. A reply holding a token is never to be kept.
     void recordSuccess(SqliteDb& db, const Reply& reply);
+    // For actions registered with ownLocking that write their audit row
+    // themselves, in their own transaction, or change no record of the
+    // business (a piece of an upload): the dispatcher then writes none.
+    void auditedElsewhere() { m_auditRecorded = true; }
     bool auditRecorded() const { return m_auditRecorded; }
     // The action being run and the request's idempotency key (empty: none),
     // set by the dispatcher.

@@ -37,6 +37,7 @@ void registerAllModules(ActionRegistry& registry) {
     registerRegisterActions(registry);
     registerStatementActions(registry);
     registerSettingsInvoiceActions(registry);
+    registerSettingsRestoreActions(registry);
     registerChequeActions(registry);
     registerBookActions(registry);
     registerBooksCloseActions(registry);

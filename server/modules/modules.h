@@ -80,8 +80,11 @@ void registerAccountingBankActions(ActionRegistry& registry);
 void registerRegisterActions(ActionRegistry& registry);
 // /accounting.php trial_balance, balance_sheet, cash_flow (profit_loss reads the same books)
 void registerStatementActions(ActionRegistry& registry);
-// /settings.php get_invoice_settings, save_invoice_settings, restore and import_settings
+// /settings.php get_invoice_settings, save_invoice_settings and import_settings
 void registerSettingsInvoiceActions(ActionRegistry& registry);
+// /settings.php restore (a backup in one request) and restore_upload,
+// restore_start and restore_status (a backup of any size, in pieces)
+void registerSettingsRestoreActions(ActionRegistry& registry);
 // /cheques.php list, add, update_status and delete
 void registerChequeActions(ActionRegistry& registry);
 // /accounting.php cash_book

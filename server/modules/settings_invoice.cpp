@@ -1,11 +1,10 @@
 // /settings.php get_invoice_settings and save_invoice_settings (numbering,
-// printed texts, bank details, layout and logo), restore (a backup file put
-// back) and import_settings (a settings file put back).
+// printed texts, bank details, layout and logo) and import_settings (a
+// settings file put back).
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
 #include "modules/modules.h"
-#include "store/business_restore.h"
 #include "store/business_settings.h"
 
 #include <QJsonArray>
@@ -119,18 +118,6 @@ Reply saveInvoiceSettings(ActionContext& ctx) {
                      {{QStringLiteral("settings"), invoiceSettings(db, businessId)}});
 }
 
-Reply restore(ActionContext& ctx) {
-    ctx.requireOwnCompany();
-    const QJsonValue backup = ctx.body.value(QStringLiteral("backup"));
-    if (!backup.isObject())
-        throw ApiError(422, QStringLiteral("The backup must be a JSON object."));
-    const BusinessRestore::Counts counts =
-        BusinessRestore::restore(ctx.db(), ctx.caller.businessId, backup.toObject());
-    return Reply::ok(
-        QStringLiteral("Data restored successfully"),
-        {{QStringLiteral("tables"), counts.tables}, {QStringLiteral("rows"), counts.rows}});
-}
-
 // Every key is checked before any is stored: one unknown key or bad value
 // refuses the whole file.
 Reply importSettings(ActionContext& ctx) {
@@ -154,7 +141,6 @@ void registerSettingsInvoiceActions(ActionRegistry& registry) {
     registry.add("settings", {
                                  {"get_invoice_settings", Method::Get, getInvoiceSettings},
                                  {"save_invoice_settings", Method::Post, saveInvoiceSettings},
-                                 {"restore", Method::Post, restore},
                                  {"import_settings", Method::Post, importSettings},
                              });
 }

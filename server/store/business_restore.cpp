@@ -2,14 +2,20 @@
 
 #include "core/database/sqlite_db.h"
 #include "http/reply.h"
+#include "store/backup_file.h"
 #include "store/business_backup.h"
 #include "store/business_settings.h"
 #include "store/migrations.h"
 
-#include <QJsonArray>
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <utility>
 
 namespace srv {
@@ -17,6 +23,11 @@ namespace srv {
 namespace {
 
 const QString kFormat = QStringLiteral("veltrona-backup");
+
+// The audit log is this server's record of what happened to the business,
+// the restore among it: a backup's copy of it is history of another time,
+// never put over the live one.
+const QSet<QString> kNeverRestored{QStringLiteral("audit_log"), QStringLiteral("audit_log_counts")};
 
 QString quoted(const QString& name) {
     QString n = name;
@@ -191,19 +202,69 @@ private:
     QStringList m_triggers;
 };
 
-QVariant bound(const QJsonValue& value, const Column& column, const QString& table) {
+// Statements kept for the rows of a restore, by their text: the rows of a
+// table mostly set the same columns, and preparing a statement that fires a
+// table's triggers costs far more than running it.
+class Statements {
+public:
+    explicit Statements(SqliteDb& db) : m_db(db) {}
+    ~Statements() {
+        for (sqlite3_stmt* s : std::as_const(m_cache)) sqlite3_finalize(s);
+    }
+    Statements(const Statements&) = delete;
+    Statements& operator=(const Statements&) = delete;
+
+    sqlite3_stmt* get(const QString& sql) {
+        if (sqlite3_stmt* s = m_cache.value(sql)) {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+            return s;
+        }
+        sqlite3_stmt* s = nullptr;
+        const QByteArray text = sql.toUtf8();
+        const int rc =
+            sqlite3_prepare_v2(m_db.handle(), text.constData(), int(text.size()), &s, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(s);
+            fail(rc);
+        }
+        m_cache.insert(sql, s);
+        return s;
+    }
+    void run(sqlite3_stmt* s) {
+        const int rc = sqlite3_step(s);
+        if (rc != SQLITE_DONE)
+            fail(rc);
+    }
+
+private:
+    [[noreturn]] void fail(int rc) const {
+        throw SqliteError(rc, QString::fromUtf8(sqlite3_errmsg(m_db.handle())));
+    }
+    SqliteDb& m_db;
+    QHash<QString, sqlite3_stmt*> m_cache;
+};
+
+// A value of the file bound as the column stores it: money and ids as
+// whole numbers, blobs from their Base64.
+void bind(sqlite3_stmt* s, int index, const QJsonValue& value, const Column& column,
+          const QString& table) {
     switch (value.type()) {
         case QJsonValue::Null:
         case QJsonValue::Undefined:
-            return QVariant();
+            sqlite3_bind_null(s, index);
+            return;
         case QJsonValue::Bool:
-            return QVariant(qint64(value.toBool() ? 1 : 0));
+            sqlite3_bind_int64(s, index, value.toBool() ? 1 : 0);
+            return;
         case QJsonValue::Double: {
             const double d = value.toDouble();
             const qint64 whole = value.toInteger();
             if (double(whole) == d && !column.type.contains(QLatin1String("REAL")))
-                return QVariant(whole);
-            return QVariant(d);
+                sqlite3_bind_int64(s, index, whole);
+            else
+                sqlite3_bind_double(s, index, d);
+            return;
         }
         case QJsonValue::String:
             if (column.type.contains(QLatin1String("BLOB"))) {
@@ -211,9 +272,15 @@ QVariant bound(const QJsonValue& value, const Column& column, const QString& tab
                     value.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
                 if (!decoded)
                     break;
-                return QVariant(decoded.decoded);
+                sqlite3_bind_blob64(s, index, decoded.decoded.constData(),
+                                    sqlite3_uint64(decoded.decoded.size()), SQLITE_TRANSIENT);
+                return;
+            } else {
+                const QByteArray text = value.toString().toUtf8();
+                sqlite3_bind_text64(s, index, text.constData(), sqlite3_uint64(text.size()),
+                                    SQLITE_TRANSIENT, SQLITE_UTF8);
+                return;
             }
-            return QVariant(value.toString());
         default:
             break;
     }
@@ -221,26 +288,8 @@ QVariant bound(const QJsonValue& value, const Column& column, const QString& tab
                             .arg(table.left(60), column.name.left(60)));
 }
 
-QJsonArray rowsOf(const QJsonObject& tables, const QString& table) {
-    const QJsonValue rows = tables.value(table);
-    if (rows.isUndefined())
-        return {};
-    if (!rows.isArray())
-        throw ApiError(
-            422,
-            QStringLiteral("The backup is damaged: %1 is not a list of rows.").arg(table.left(60)));
-    return rows.toArray();
-}
-
-QJsonObject rowAt(const QJsonArray& rows, qsizetype i, const QString& table) {
-    if (!rows.at(i).isObject())
-        throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 is not an object.")
-                                .arg(table.left(60)));
-    return rows.at(i).toObject();
-}
-
-// The columns a backup row may set: the table's, less those that hold secrets
-// (never in a backup) and those the business row decides.
+// The columns a backup row may set: the table's that the row names (secrets
+// are never in a backup).
 QList<Column> writable(const QList<Column>& columns, const QJsonObject& row) {
     QList<Column> out;
     for (const Column& c : columns) {
@@ -259,61 +308,91 @@ void checkBusiness(const QJsonObject& row, const Column& column, qint64 business
                                 .arg(table.left(60)));
 }
 
-qint64 insertRows(SqliteDb& db, const QString& table, const QJsonArray& rows, qint64 businessId) {
+// Counts the rows written, tells how far the restore got every few hundred
+// and stops it when asked.
+class Ticker {
+public:
+    Ticker(const BusinessRestore::Progress& progress, qint64 total)
+        : m_progress(progress), m_total(total) {
+        report();
+    }
+    void tick() {
+        if ((++m_done & 511) == 0)
+            report();
+    }
+    void report() {
+        if (m_progress.stopRequested && m_progress.stopRequested())
+            throw BusinessRestore::Stopped();
+        if (m_progress.report)
+            m_progress.report(std::min(m_done, m_total), m_total);
+    }
+
+private:
+    const BusinessRestore::Progress& m_progress;
+    qint64 m_total;
+    qint64 m_done = 0;
+};
+
+qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, BackupFile& backup,
+                  qint64 businessId, Ticker& ticker) {
     const QList<Column> columns = columnsOf(db, table);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QJsonObject row = rowAt(rows, i, table);
+    qint64 inserted = 0;
+    backup.forEachRow(table, [&](const QJsonObject& row) {
+        ticker.tick();
         const QList<Column> set = writable(columns, row);
         if (set.isEmpty())
-            continue;
+            return;
         QStringList names, marks;
-        QVariantList values;
         for (const Column& c : set) {
             checkBusiness(row, c, businessId, table);
             names << quoted(c.name);
             marks << QStringLiteral("?");
-            values << bound(row.value(c.name), c, table);
         }
-        db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(quoted(table), names.join(QStringLiteral(", ")),
-                            marks.join(QStringLiteral(", "))),
-                   values);
-    }
-    return rows.size();
+        sqlite3_stmt* s = statements.get(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(quoted(table), names.join(QStringLiteral(", ")),
+                                                  marks.join(QStringLiteral(", "))));
+        for (int i = 0; i < set.size(); ++i)
+            bind(s, i + 1, row.value(set.at(i).name), set.at(i), table);
+        statements.run(s);
+        ++inserted;
+    });
+    return inserted;
 }
 
 // Sets every row's values back to the backup's (after triggers of other
 // tables changed them on the way in); the rows' own triggers then correct
 // the figures they keep.
-void resetRows(SqliteDb& db, const QString& table, const QJsonArray& rows) {
+void resetRows(SqliteDb& db, Statements& statements, const QString& table, BackupFile& backup,
+               Ticker& ticker) {
     const QList<Column> columns = columnsOf(db, table);
-    QList<Column> keys;
-    for (const Column& c : columns) {
-        if (c.primaryKey)
-            keys.append(c);
-    }
-    if (keys.isEmpty())
+    qsizetype keys = 0;
+    for (const Column& c : columns) keys += c.primaryKey ? 1 : 0;
+    if (keys == 0)
         return;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QJsonObject row = rowAt(rows, i, table);
+    backup.forEachRow(table, [&](const QJsonObject& row) {
+        ticker.tick();
         QStringList assignments, where;
-        QVariantList values, keyValues;
+        QList<Column> values, keyValues;
         for (const Column& c : writable(columns, row)) {
             if (c.primaryKey) {
                 where << quoted(c.name) + QStringLiteral(" = ?");
-                keyValues << bound(row.value(c.name), c, table);
+                keyValues << c;
             } else {
                 assignments << quoted(c.name) + QStringLiteral(" = ?");
-                values << bound(row.value(c.name), c, table);
+                values << c;
             }
         }
-        if (assignments.isEmpty() || where.size() != keys.size())
-            continue;
-        db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                       .arg(quoted(table), assignments.join(QStringLiteral(", ")),
-                            where.join(QStringLiteral(" AND "))),
-                   values + keyValues);
-    }
+        if (assignments.isEmpty() || where.size() != keys)
+            return;
+        sqlite3_stmt* s =
+            statements.get(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                               .arg(quoted(table), assignments.join(QStringLiteral(", ")),
+                                    where.join(QStringLiteral(" AND "))));
+        int i = 0;
+        for (const Column& c : std::as_const(values)) bind(s, ++i, row.value(c.name), c, table);
+        for (const Column& c : std::as_const(keyValues)) bind(s, ++i, row.value(c.name), c, table);
+        statements.run(s);
+    });
 }
 
 // The schema version from which every document posts to the ledger.
@@ -379,24 +458,23 @@ void postOlderBackup(SqliteDb& db, qint64 businessId, const QMap<QString, QStrin
 }  // namespace
 
 BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId,
-                                                 const QJsonObject& backup) {
-    if (backup.value(QStringLiteral("format")).toString() != kFormat)
+                                                 BackupFile& backup, const Progress& progress) {
+    const QJsonObject& header = backup.header();
+    if (header.value(QStringLiteral("format")).toString() != kFormat)
         throw ApiError(422, QStringLiteral("This file is not a Veltrona backup."));
-    const QJsonValue version = backup.value(QStringLiteral("schema_version"));
+    const QJsonValue version = header.value(QStringLiteral("schema_version"));
     const qint64 schema = version.isDouble() ? version.toInteger(-1) : -1;
     if (schema < 1)
         throw ApiError(422, QStringLiteral("The backup is damaged: it has no schema version."));
     if (schema > db.userVersion())
         throw ApiError(422, QStringLiteral("This backup was made by a newer server. Update the "
                                            "server before restoring it."));
-    const QJsonObject business = backup.value(QStringLiteral("business")).toObject();
+    const QJsonObject business = header.value(QStringLiteral("business")).toObject();
     if (business.value(QStringLiteral("id")).toInteger(-1) != businessId)
         throw ApiError(422, QStringLiteral("This backup belongs to another business."));
-    const QJsonValue tablesValue = backup.value(QStringLiteral("tables"));
-    if (!tablesValue.isObject())
+    if (!backup.hasTables())
         throw ApiError(422, QStringLiteral("The backup is damaged: it holds no tables."));
-    const QJsonObject tables = tablesValue.toObject();
-    const QJsonValue settings = backup.value(QStringLiteral("settings"));
+    const QJsonValue settings = header.value(QStringLiteral("settings"));
     const QJsonObject checkedSettings =
         settings.isObject() ? BusinessSettings::validated(settings.toObject()) : QJsonObject();
 
@@ -415,6 +493,8 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     QMap<QString, QString> conditions;
     QStringList names;
     for (const BusinessBackup::ScopedTable& t : BusinessBackup::scopedTables(db)) {
+        if (kNeverRestored.contains(t.name))
+            continue;
         conditions.insert(t.name, t.condition);
         names << t.name;
     }
@@ -425,6 +505,19 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
         if (targets.filled.contains(table) && holdsRecords(db, table))
             records.insert(table);
     }
+    const auto isCopied = [&](const QString& table) {
+        return !targets.filled.contains(table) || records.contains(table);
+    };
+    const auto isReset = [&](const QString& table) {
+        return targets.updated.contains(table) &&
+               (records.contains(table) || !targets.filled.contains(table));
+    };
+    qint64 total = 0;
+    for (const QString& table : order) {
+        const qint64 rows = std::max<qint64>(0, backup.rowCount(table));
+        total += (isCopied(table) ? rows : 0) + (isReset(table) ? rows : 0);
+    }
+    Ticker ticker(progress, total);
 
     // Out: children first, while the parents that select them still stand.
     for (auto it = order.crbegin(); it != order.crend(); ++it)
@@ -437,16 +530,16 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     // of records are the file's alone, whatever the other rows' triggers
     // would write to them.
     TriggerHold hold(db, records);
+    Statements statements(db);
     Counts counts;
-    QMap<QString, qint64> inserted;
     try {
         for (const QString& table : order) {
-            const bool record = records.contains(table);
-            if (targets.filled.contains(table) && !record)
+            if (!isCopied(table))
                 continue;
-            hold.set(!record);
-            inserted.insert(table, insertRows(db, table, rowsOf(tables, table), businessId));
-            counts.rows += inserted.value(table);
+            hold.set(!records.contains(table));
+            const qint64 n = insertRows(db, statements, table, backup, businessId, ticker);
+            counts.byTable.insert(table, n);
+            counts.rows += n;
             ++counts.tables;
         }
     } catch (const SqliteError& e) {
@@ -458,7 +551,7 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     }
     // Every row must belong to the business through its parents too (a line
     // of another business's invoice would otherwise slip in).
-    for (auto it = inserted.cbegin(); it != inserted.cend(); ++it) {
+    for (auto it = counts.byTable.cbegin(); it != counts.byTable.cend(); ++it) {
         const qint64 mine = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
                                           .arg(quoted(it.key()), conditions.value(it.key())),
                                       {businessId})
@@ -506,13 +599,13 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     // Figures a record keeps (an account's debit and credit totals) went up
     // with its lines coming in on top of the file's: back to the file's.
     for (const QString& table : order) {
-        const bool record = records.contains(table);
-        if (targets.updated.contains(table) && (record || !targets.filled.contains(table))) {
-            hold.set(!record);
-            resetRows(db, table, rowsOf(tables, table));
+        if (isReset(table)) {
+            hold.set(!records.contains(table));
+            resetRows(db, statements, table, backup, ticker);
         }
     }
     hold.set(false);
+    ticker.report();
     if (schema < ledgerVersion())
         postOlderBackup(db, businessId, conditions);
     // The settings as they were: keys saved since the backup go too.
@@ -521,6 +614,29 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     db.execute(QStringLiteral("UPDATE businesses SET locked_until = ? WHERE id = ?"),
                {lockedUntil, businessId});
     return counts;
+}
+
+AuditEvent BusinessRestore::auditEvent(const BackupFile& backup, const Counts& counts) {
+    const QLocale english(QLocale::English, QLocale::India);
+    const auto many = [&](const char* table, const char* one, const char* more) {
+        const qint64 n = counts.byTable.value(QLatin1String(table));
+        return english.toString(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : more);
+    };
+    const QDateTime made = QDateTime::fromString(
+        backup.header().value(QStringLiteral("created_at")).toString(), Qt::ISODate);
+    QString description = made.isValid()
+                              ? QStringLiteral("Backup of %1 restored")
+                                    .arg(made.toUTC().date().toString(QStringLiteral("dd-MM-yyyy")))
+                              : QStringLiteral("Backup restored");
+    description +=
+        QStringLiteral(": %1, %2, %3 (%4 in %5)")
+            .arg(many("sales_invoices", "invoice", "invoices"), many("parties", "party", "parties"),
+                 many("products", "product", "products"),
+                 english.toString(counts.rows) + QLatin1String(counts.rows == 1 ? " row" : " rows"),
+                 english.toString(counts.tables) +
+                     QLatin1String(counts.tables == 1 ? " table" : " tables"));
+    return {QStringLiteral("restore"), QStringLiteral("backup"), std::nullopt,
+            description.left(300)};
 }
 
 }  // namespace srv

@@ -1,6 +1,10 @@
 #include "store/server_store.h"
 
 #include "store/migrations.h"
+#include "store/restore_uploads.h"
+
+#include <QDir>
+#include <QRandomGenerator>
 
 namespace srv {
 
@@ -31,6 +35,18 @@ quint64 WriteTurns::asked() {
     return m_next;
 }
 
+ServerStore::ServerStore() = default;
+
+ServerStore::~ServerStore() {
+    close();
+}
+
+RestoreUploads& ServerStore::restoreUploads() {
+    if (!m_restores)
+        throw std::logic_error("the store is not open");
+    return *m_restores;
+}
+
 void ServerStore::open(const QString& path) {
     std::lock_guard<WriteTurns> guard(m_turns);
     m_db.open(path);
@@ -45,6 +61,13 @@ void ServerStore::open(const QString& path) {
             m_db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         }
         Migrations::apply(m_db);
+        // Beside the database file; a database in memory has a folder of
+        // its own among the temporary files.
+        m_restores = std::make_unique<RestoreUploads>(
+            inMemory ? QDir::temp().filePath(QStringLiteral("veltrona-restore-%1")
+                                                 .arg(QRandomGenerator::system()->generate64(), 16,
+                                                      16, QLatin1Char('0')))
+                     : path + QStringLiteral("-restore"));
         std::lock_guard<std::mutex> readers(m_readersMutex);
         m_path = path;
         m_poolReads = !inMemory;
@@ -55,6 +78,8 @@ void ServerStore::open(const QString& path) {
 }
 
 void ServerStore::close() {
+    // First: a restore under way needs the write lock to roll back.
+    m_restores.reset();
     {
         std::lock_guard<std::mutex> readers(m_readersMutex);
         m_idleReaders.clear();

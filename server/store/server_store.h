@@ -30,12 +30,19 @@ private:
     quint64 m_serving = 0;  // the ticket that holds the lock, or may take it
 };
 
+class RestoreUploads;
+
 // The server's database. Writes take turns on one connection under one lock,
 // in the order they asked; reads run beside them, each on a connection of its
 // own from a small pool. The file is in WAL mode, so a read sees the last
 // committed write and neither waits for the other.
 class ServerStore {
 public:
+    ServerStore();
+    ~ServerStore();
+    ServerStore(const ServerStore&) = delete;
+    ServerStore& operator=(const ServerStore&) = delete;
+
     // Opens (creating when missing) and migrates to the latest schema.
     // Throws SqliteError or std::runtime_error.
     void open(const QString& path);
@@ -90,6 +97,11 @@ public:
         }
     }
 
+    // Backups sent in pieces and restored on a thread of their own, kept
+    // with the database they go into while it is open; close() stops a
+    // restore under way (nothing of it is kept) and waits for it.
+    RestoreUploads& restoreUploads();
+
     // For the dispatcher, which holds the lock across a whole write.
     WriteTurns& mutex() { return m_turns; }
     SqliteDb& connection() { return m_db; }
@@ -109,6 +121,7 @@ private:
 
     WriteTurns m_turns;
     SqliteDb m_db;
+    std::unique_ptr<RestoreUploads> m_restores;
 
     QString m_path;
     bool m_poolReads = false;  // false for an in-memory database: reads use the write connection

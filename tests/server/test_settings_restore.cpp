@@ -1,14 +1,20 @@
 // /settings.php invoice settings, restore and settings import, through real
-// HTTP: what a save keeps and refuses, who may call what, and a restore that
-// puts documents, balances, stock and running figures back as they were.
+// HTTP: what a save keeps and refuses, who may call what, a restore that
+// puts documents, balances, stock and running figures back as they were
+// (in one request, or in pieces whatever the backup's size), and the audit
+// log a restore leaves alone but for its own row.
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
 #include "support/test_server.h"
 
+#include <zlib.h>
+
 #include <QBuffer>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QtTest>
 
 using test::HttpResult;
@@ -26,6 +32,24 @@ const QString kExport = QStringLiteral("/settings.php?action=export_settings");
 const QString kImport = QStringLiteral("/settings.php?action=import_settings");
 const QString kGetGeneral = QStringLiteral("/settings.php?action=get_general_settings");
 const QString kCreateInvoice = QStringLiteral("/sales.php?action=create_invoice");
+const QString kUpload = QStringLiteral("/settings.php?action=restore_upload");
+const QString kStart = QStringLiteral("/settings.php?action=restore_start");
+const QString kStatus = QStringLiteral("/settings.php?action=restore_status&upload_id=");
+const QString kAuditLog = QStringLiteral("/settings.php?action=audit_log");
+
+QByteArray gzipped(const QByteArray& plain) {
+    z_stream z{};
+    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
 
 // The smallest PNG file: signature and header chunk of a 1 × 1 image.
 QByteArray tinyPng() {
@@ -169,6 +193,86 @@ private:
             out << name + QStringLiteral(": ") + rows.join(QStringLiteral(" | "));
         }
         return out.join(QLatin1Char('\n'));
+    }
+
+    // Sends `bytes` in pieces of `pieceBytes` (the second piece twice, as
+    // when an answer is lost), then starts the restore; its id.
+    QString sendInPieces(const Shop& shop, const QByteArray& bytes, bool gzip,
+                         qsizetype pieceBytes) {
+        QString id;
+        for (qsizetype offset = 0, n = 0; offset < bytes.size(); offset += pieceBytes, ++n) {
+            QJsonObject body{
+                {"offset", offset},
+                {"data", QString::fromLatin1(bytes.mid(offset, pieceBytes).toBase64())}};
+            if (id.isEmpty())
+                body.insert("encoding", gzip ? "gzip" : "identity");
+            else
+                body.insert("upload_id", id);
+            for (int times = n == 1 ? 2 : 1; times > 0; --times) {
+                const HttpResult r = m_server.post(kUpload, body, shop.token);
+                if (r.status != 200) {
+                    qWarning("restore_upload: %s", r.body.constData());
+                    return {};
+                }
+                id = r.json.value("upload_id").toString();
+                if (r.json.value("received").toInteger() !=
+                    std::min<qint64>(offset + pieceBytes, bytes.size()))
+                    return {};
+            }
+        }
+        const HttpResult started =
+            m_server.post(kStart, {{"upload_id", id}, {"size", bytes.size()}}, shop.token);
+        if (started.status != 200)
+            qWarning("restore_start: %s", started.body.constData());
+        return started.status == 200 ? id : QString();
+    }
+
+    // The restore's last status, once it has ended (done or failed).
+    QJsonObject waitForEnd(const Shop& shop, const QString& id) {
+        QJsonObject status;
+        [[maybe_unused]] const bool ended = QTest::qWaitFor(
+            [&] {
+                status = m_server.get(kStatus + id, shop.token).json;
+                const QString state = status.value("state").toString();
+                return state == QLatin1String("done") || state == QLatin1String("failed");
+            },
+            120000);
+        return status;
+    }
+
+    // Every row of the business's audit log, newest first, read page after
+    // page of `limit` as the client would; checks the pages against the total.
+    QList<QJsonObject> auditRows(const Shop& shop, int limit = 500) {
+        QList<QJsonObject> rows;
+        qint64 total = -1;
+        for (int page = 1;; ++page) {
+            const HttpResult r = m_server.get(
+                kAuditLog + QStringLiteral("&page=%1&limit=%2").arg(page).arg(limit), shop.token);
+            if (r.status != 200)
+                return {};
+            if (total < 0)
+                total = r.json.value("total").toInteger();
+            const QJsonArray data = r.json.value("data").toArray();
+            for (const QJsonValue& row : data) rows << row.toObject();
+            if (data.size() < limit)
+                break;
+        }
+        if (rows.size() != total)
+            qWarning("the log counts %lld events and its pages hold %lld", total,
+                     qint64(rows.size()));
+        return rows.size() == total ? rows : QList<QJsonObject>();
+    }
+
+    qint64 addExpense(const Shop& shop, const char* amount) {
+        return m_server
+            .post(QStringLiteral("/purchase.php?action=add_expense"),
+                  {{"amount", amount},
+                   {"category", "Rent"},
+                   {"description", "Shop"},
+                   {"payment_mode", "Cash"},
+                   {"date", "2024-06-02"}},
+                  shop.token)
+            .status;
     }
 
 private slots:
@@ -411,6 +515,197 @@ private slots:
             QCOMPARE(r.json.value(QStringLiteral("message")).toString(), message);
         QCOMPARE(picture(shop.id), before);
         QCOMPARE(picture(other.id), otherBefore);
+    }
+
+    // A backup beyond the request cap restores in pieces (as sent or gzip),
+    // each piece an ordinary request, a piece sent twice taken once; the
+    // business ends exactly as backed up.
+    void aBackupOfAnySizeRestoresInPieces_data() {
+        QTest::addColumn<bool>("gzip");
+        QTest::newRow("as it is") << false;
+        QTest::newRow("gzip") << true;
+    }
+    void aBackupOfAnySizeRestoresInPieces() {
+        QFETCH(bool, gzip);
+        const Shop shop = stockedShop();
+        createInvoice(shop, "2", "2024-04-01");
+        {
+            // Parties with addresses that do not compress: 6 MB of them.
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            db.transaction([&] {
+                for (int i = 0; i < 3000; ++i) {
+                    QByteArray noise(1500, Qt::Uninitialized);
+                    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()),
+                                                          noise.size() / 4);
+                    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, "
+                                              "address) VALUES (?, 'vendor', ?, ?)"),
+                               {shop.id, QStringLiteral("Vendor %1").arg(i),
+                                QString::fromLatin1(noise.toBase64())});
+                }
+            });
+        }
+        const QString before = picture(shop.id);
+        const HttpResult backup = m_server.get(kBackup, shop.token);
+        QCOMPARE(backup.status, 200);
+        const QJsonObject file = backup.json.value(QStringLiteral("backup")).toObject();
+        const QByteArray text = QJsonDocument(file).toJson(QJsonDocument::Indented);
+        QVERIFY(text.size() > 6 * 1024 * 1024);
+
+        createInvoice(shop, "5", "2024-06-01");
+        m_server.addParty(shop.token, QStringLiteral("customer"), QStringLiteral("Later"));
+        QVERIFY(picture(shop.id) != before);
+        const QString id = sendInPieces(shop, gzip ? gzipped(text) : text, gzip, 1 << 20);
+        QVERIFY(!id.isEmpty());
+        const QJsonObject status = waitForEnd(shop, id);
+        QCOMPARE(status.value("state").toString(), QStringLiteral("done"));
+        QCOMPARE(status.value("done"), status.value("total"));
+        QVERIFY(status.value("rows").toInteger() > 3000);
+        QCOMPARE(picture(shop.id), before);
+        // Its file is gone from beside the database.
+        QCOMPARE(QDir(m_server.dbPath() + QStringLiteral("-restore")).entryList(QDir::Files),
+                 QStringList());
+    }
+
+    // Pieces out of turn, strangers and broken uploads are refused, and a
+    // backup the server refuses leaves the business as it was, with the
+    // reason in the status.
+    void restoreInPiecesRefusesWhatDoesNotFit() {
+        const Shop shop = stockedShop();
+        const Shop stranger = stockedShop();
+        createInvoice(shop, "1", "2024-04-01");
+        const QByteArray text =
+            QJsonDocument(m_server.get(kBackup, shop.token).json.value("backup").toObject())
+                .toJson();
+        const auto piece = [&](const Shop& who, const QString& id, qint64 offset,
+                               const QByteArray& bytes) {
+            QJsonObject body{{"offset", offset}, {"data", QString::fromLatin1(bytes.toBase64())}};
+            if (!id.isEmpty())
+                body.insert("upload_id", id);
+            return m_server.post(kUpload, body, who.token);
+        };
+        const HttpResult first = piece(shop, {}, 0, text.left(100));
+        QCOMPARE(first.status, 200);
+        const QString id = first.json.value("upload_id").toString();
+        QCOMPARE(id.size(), 32);
+
+        struct Refusal {
+            const char* name;
+            HttpResult result;
+            int status;
+        };
+        const Refusal refusals[] = {
+            {"a gap", piece(shop, id, 150, text.mid(150, 10)), 409},
+            {"a stranger's piece", piece(stranger, id, 100, text.mid(100)), 404},
+            {"an unknown id", piece(shop, QStringLiteral("f").repeated(32), 100, text), 404},
+            {"not Base64",
+             m_server.post(kUpload, {{"upload_id", id}, {"offset", 100}, {"data", "***"}},
+                           shop.token),
+             422},
+            {"a start before the end",
+             m_server.post(kStart, {{"upload_id", id}, {"size", text.size()}}, shop.token), 409},
+            {"a stranger's status", m_server.get(kStatus + id, stranger.token), 404},
+            {"an unfinished gzip",
+             m_server.post(kStart,
+                           {{"upload_id",
+                             [&] {
+                                 const QByteArray zipped = gzipped(text);
+                                 const HttpResult r = m_server.post(
+                                     kUpload,
+                                     {{"offset", 0},
+                                      {"encoding", "gzip"},
+                                      {"data", QString::fromLatin1(zipped.left(200).toBase64())}},
+                                     shop.token);
+                                 return r.json.value("upload_id").toString();
+                             }()},
+                            {"size", 200}},
+                           shop.token),
+             422},
+        };
+        for (const Refusal& r : refusals) {
+            QVERIFY2(r.result.status == r.status,
+                     qPrintable(QStringLiteral("%1: %2").arg(r.name).arg(r.result.status)));
+            QCOMPARE(r.result.json.value("success"), QJsonValue(false));
+        }
+
+        // A backup of another business, sent whole: the restore fails and
+        // says why; nothing changed.
+        const QString before = picture(shop.id);
+        const QByteArray foreign =
+            QJsonDocument(m_server.get(kBackup, stranger.token).json.value("backup").toObject())
+                .toJson();
+        const QString refusedId = sendInPieces(shop, foreign, false, 1 << 20);
+        QVERIFY(!refusedId.isEmpty());
+        const QJsonObject status = waitForEnd(shop, refusedId);
+        QCOMPARE(status.value("state").toString(), QStringLiteral("failed"));
+        QCOMPARE(status.value("error").toString(),
+                 QStringLiteral("This backup belongs to another business."));
+        QCOMPARE(picture(shop.id), before);
+    }
+
+    // The log a restore finds stays whole: every event before it, the ones
+    // made after the backup among them, plus one row for the restore saying
+    // what came back and who did it.
+    void aRestoreAddsOneAuditRowAndRemovesNone() {
+        const Shop shop = stockedShop();
+        createInvoice(shop, "2", "2024-04-01");
+        const QJsonObject file = m_server.get(kBackup, shop.token).json.value("backup").toObject();
+        for (const char* amount : {"100", "200", "300"}) QCOMPARE(addExpense(shop, amount), 200);
+        const QList<QJsonObject> before = auditRows(shop);
+        QVERIFY(before.size() >= 5);
+
+        QCOMPARE(m_server.post(kRestore, {{"backup", file}}, shop.token).status, 200);
+        const QList<QJsonObject> after = auditRows(shop);
+        QCOMPARE(after.size(), before.size() + 1);
+        QCOMPARE(after.mid(1), before);
+        const QJsonObject restored = after.first();
+        QCOMPARE(restored.value("action_type").toString(), QStringLiteral("restore"));
+        QCOMPARE(restored.value("user_name").toString(), QStringLiteral("User"));
+        QVERIFY2(restored.value("description")
+                     .toString()
+                     .contains(QStringLiteral("restored: 1 invoice, 1 party, 1 product")),
+                 qPrintable(restored.value("description").toString()));
+        // The three expenses are gone from the books, not from the log.
+        int expenses = 0;
+        for (const QJsonObject& row : after)
+            expenses += row.value("entity_type").toString() == QLatin1String("expense") ? 1 : 0;
+        QCOMPARE(expenses, 3);
+    }
+
+    // A backup whose log was edited ("FORGED" rows, a count of 235) changes
+    // no live row: the restore never reads the file's log, and the log's
+    // count is the number of rows its pages hold, at any page size.
+    void aForgedLogInABackupChangesNoLiveRow() {
+        const Shop shop = stockedShop();
+        createInvoice(shop, "1", "2024-04-01");
+        QCOMPARE(addExpense(shop, "100"), 200);
+        QJsonObject file = m_server.get(kBackup, shop.token).json.value("backup").toObject();
+        QJsonObject tables = file.value("tables").toObject();
+        QJsonArray log = tables.value("audit_log").toArray();
+        QVERIFY(!log.isEmpty());
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            QJsonObject row = log.at(i).toObject();
+            row.insert("description", QStringLiteral("FORGED %1").arg(i));
+            log.replace(i, row);
+        }
+        QJsonObject extra = log.first().toObject();
+        extra.insert("id", 999999);
+        extra.insert("seq", 235);
+        log.append(extra);
+        tables.insert("audit_log", log);
+        tables.insert("audit_log_counts",
+                      QJsonArray{QJsonObject{{"business_id", shop.id}, {"events", 235}}});
+        file.insert("tables", tables);
+        const QList<QJsonObject> before = auditRows(shop);
+
+        QCOMPARE(m_server.post(kRestore, {{"backup", file}}, shop.token).status, 200);
+        for (const int limit : {1, 2, 200}) {
+            const QList<QJsonObject> rows = auditRows(shop, limit);
+            QCOMPARE(rows.size(), before.size() + 1);
+            QCOMPARE(rows.mid(1), before);
+            for (const QJsonObject& row : rows)
+                QVERIFY(!row.value("description").toString().contains(QLatin1String("FORGED")));
+        }
     }
 
     void importTakesKnownKeysOnly() {

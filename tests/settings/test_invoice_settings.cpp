@@ -25,6 +25,8 @@
 #include "ui_base/widgets/pdf_preview_page.h"
 #include "ui_base/widgets/toggle_switch.h"
 
+#include <zlib.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -79,6 +81,20 @@ public:
     bool open(const QString&) override { return true; }
     QCoro::Task<> share(QByteArray, QString) override { co_return; }
 };
+
+QByteArray gunzip(const QByteArray& zipped) {
+    z_stream z{};
+    inflateInit2(&z, 16 + MAX_WBITS);
+    QByteArray out(1 << 20, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zipped.constData()));
+    z.avail_in = uInt(zipped.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    out.truncate(rc == Z_STREAM_END ? qsizetype(z.total_out) : 0);
+    inflateEnd(&z);
+    return out;
+}
 
 QString prefText(const QLatin1String& key) {
     return Preferences::instance().value(QString(key)).toString();
@@ -181,8 +197,8 @@ private slots:
         m_stores = std::make_unique<AppStores>();
         auto* auth = new AuthService;
         m_stores->add(auth);
-        test::run(auth->saveBusiness(QJsonObject{{"id", 7}, {"name", "Iyer Traders"}},
-                                     std::nullopt, std::nullopt));
+        test::run(auth->saveBusiness(QJsonObject{{"id", 7}, {"name", "Iyer Traders"}}, std::nullopt,
+                                     std::nullopt));
         auto dialogs = std::make_unique<MemoryFileDialogs>();
         m_dialogs = dialogs.get();
         FileDialogs::install(std::move(dialogs));
@@ -505,18 +521,30 @@ private slots:
                  QStringLiteral("veltrona_backup_20250102_070000.json"));
     }
 
+    // The backup goes in gzip pieces, then the server is asked how the
+    // restore goes until it ends: done (green, settings reloaded) or failed
+    // (red, with the server's reason).
     void restoreSendsOnlyAfterYes_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("ending");  // restore_status's state
         QTest::addColumn<int>("sends");
-        QTest::newRow("declined") << QByteArray("{\"format\":\"veltrona-backup\"}") << false << 0;
-        QTest::newRow("a list") << QByteArray("[1, 2]") << true << 0;
-        QTest::newRow("taken") << QByteArray("{\"format\":\"veltrona-backup\"}") << true << 1;
+        const QByteArray backup("{\"format\":\"veltrona-backup\"}");
+        QTest::newRow("declined") << backup << false << "done" << 0;
+        QTest::newRow("a list") << QByteArray("[1, 2]") << true << "done" << 0;
+        QTest::newRow("taken") << backup << true << "done" << 1;
+        QTest::newRow("refused by the server") << backup << true << "failed" << 1;
     }
     void restoreSendsOnlyAfterYes() {
         QFETCH(QByteArray, content);
         QFETCH(bool, confirm);
+        QFETCH(QString, ending);
         QFETCH(int, sends);
+        answer("restore_upload", QJsonObject{{"success", true}, {"upload_id", "u1"}});
+        answer("restore_status",
+               QJsonObject{{"success", true},
+                           {"state", ending},
+                           {"error", "This backup belongs to another business."}});
         writeFile("veltrona_backup_20250101_080000.json", content);
         QWidget hub;
         hub.show();
@@ -538,15 +566,36 @@ private slots:
             }
         });
         test::run(settings_files::restoreData(QPointer<QWidget>(&hub)));
-        QCOMPARE(sent("restore").size(), sends);
+        QCOMPARE(sent("restore_start").size(), sends);
         if (sends) {
-            QCOMPARE(sent("restore").first().json().value("backup").toObject().value("format"),
-                     QJsonValue("veltrona-backup"));
-            QCOMPARE(MessageBar::currentText(&hub), QStringLiteral("Data restored successfully"));
-            QCOMPARE(sent("get_general_settings").size(), 1);
-        } else if (confirm) {
-            QCOMPARE(MessageBar::currentColour(&hub), red());
-            QVERIFY(!MessageBar::currentText(&hub).isEmpty());
+            QByteArray zipped;
+            const QList<test::RecordedRequest> pieces = sent("restore_upload");
+            QCOMPARE(pieces.first().json().value("encoding").toString(), QStringLiteral("gzip"));
+            for (const test::RecordedRequest& piece : pieces) {
+                QCOMPARE(piece.json().value("offset").toInteger(), zipped.size());
+                zipped += QByteArray::fromBase64(piece.json().value("data").toString().toLatin1());
+            }
+            QCOMPARE(gunzip(zipped), content);
+            QCOMPARE(sent("restore_start").first().json().value("size").toInteger(), zipped.size());
+            QVERIFY(!sent("restore_status").isEmpty());
+            // The progress dialog has closed.
+            for (QDialog* d : hub.findChildren<QDialog*>()) QVERIFY(!d->isVisible());
+            if (ending == QLatin1String("done")) {
+                QCOMPARE(MessageBar::currentText(&hub),
+                         QStringLiteral("Data restored successfully"));
+                QCOMPARE(sent("get_general_settings").size(), 1);
+            } else {
+                QCOMPARE(MessageBar::currentText(&hub),
+                         QStringLiteral("This backup belongs to another business."));
+                QCOMPARE(MessageBar::currentColour(&hub), red());
+                QVERIFY(sent("get_general_settings").isEmpty());
+            }
+        } else {
+            QVERIFY(sent("restore_upload").isEmpty());
+            if (confirm) {
+                QCOMPARE(MessageBar::currentColour(&hub), red());
+                QVERIFY(!MessageBar::currentText(&hub).isEmpty());
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/audit_event.h"
+#include "core/models/backup_restore.h"
 #include "core/models/business_profile.h"
 #include "core/models/business_user.h"
 #include "core/models/invoice_settings.h"
@@ -12,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The client's access to the server module "/settings.php". Its writes need
 // a live server: they are never queued offline.
@@ -66,12 +68,30 @@ public:
     // GET backup / export_settings: the object under "backup" / "config".
     QCoro::Task<SettingsFileReply> backup();
     QCoro::Task<SettingsFileReply> exportSettings();
+    // GET backup, its reply written to `replyFile` as it comes instead
+    // (a backup runs to hundreds of megabytes): {"backup", "message",
+    // "success"}, for the caller to read from the file.
+    QCoro::Task<> backupToFile(QString replyFile, std::function<void(qint64)> received = {});
     // POST restore {"backup": …} / import_settings {"config": …}. A restore
     // the server took drops every list snapshot of this computer.
     QCoro::Task<SettingsWriteResult> restore(QJsonObject backup);
     QCoro::Task<SettingsWriteResult> importSettings(QJsonObject config);
 
+    // A backup of any size sent back in pieces (each a request under the
+    // server's cap) and restored by the server while the app asks how it
+    // goes. POST restore_upload {"upload_id" (not with the first piece),
+    // "offset", "data" (Base64), "encoding" (with the first piece: "gzip" or
+    // "identity")}; POST restore_start {"upload_id", "size"}; GET
+    // restore_status with upload_id. Failed requests raise ApiError with the
+    // server's message. A restore that ended well drops the list snapshots,
+    // as restore() does.
+    QCoro::Task<RestorePieceReply> restoreUpload(QString uploadId, qint64 offset, QByteArray piece,
+                                                 bool gzip);
+    QCoro::Task<> restoreStart(QString uploadId, qint64 size);
+    QCoro::Task<RestoreStatus> restoreStatus(QString uploadId);
+
 private:
+    QCoro::Task<> dropSnapshotsAfterRestore();
     QCoro::Task<UserWriteResult> userWrite(QString action, QJsonObject body);
 
     explicit SettingsRepository(ApiService& api) : RepositoryBase(api) {}

@@ -2,6 +2,7 @@
 
 #include "core/platform/app_folders.h"
 #include "core/utils/in_background.h"
+#include "core/utils/json_stream.h"
 
 #include <qcoro/qcorofuture.h>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #if defined(Q_OS_UNIX)
@@ -20,7 +22,6 @@
 #endif
 
 namespace {
-
 
 QByteArray scalarJson(const QJsonValue& value) {
     // Qt writes only lists and objects: a scalar goes out as a one-element list.
@@ -63,9 +64,12 @@ void writeValue(QByteArray& out, const QJsonValue& value, int level) {
 }
 
 // Writes a new file "<base>.json" in folder, or "<base>_2.json", "<base>_3.json"
-// ... when that name is taken: an earlier file is never replaced. Returns the
-// full path once the data is on disk.
-QString writeNewFile(const QString& folder, const QString& base, const QByteArray& data) {
+// ... when that name is taken: an earlier file is never replaced. `write`
+// fills the open file and answers whether every byte went in; anything it
+// raises removes the file and goes on. Returns the full path once the data
+// is on disk.
+QString writeNewFile(const QString& folder, const QString& base,
+                     const std::function<bool(QFile&)>& write) {
     for (int n = 1; n < 10000; ++n) {
         const QString name =
             n == 1 ? base + QStringLiteral(".json") : base + QStringLiteral("_%1.json").arg(n);
@@ -78,7 +82,14 @@ QString writeNewFile(const QString& folder, const QString& base, const QByteArra
                 continue;
             throw AppError(QStringLiteral("Could not create %1: %2").arg(name, file.errorString()));
         }
-        bool ok = file.write(data) == data.size() && file.flush();
+        bool ok = false;
+        try {
+            ok = write(file) && file.flush();
+        } catch (...) {
+            file.close();
+            file.remove();
+            throw;
+        }
 #if defined(Q_OS_UNIX)
         ok = ok && ::fsync(file.handle()) == 0;
 #elif defined(Q_OS_WIN)
@@ -145,7 +156,10 @@ QCoro::Task<QString> SettingsFileService::save(QString prefix, QJsonObject conte
     const QString base = prefix + timestamp();
     const QString folder = folderPath();
     auto job = [folder, base, content] {
-        return writeNewFile(ensureFolder(folder), base, encode(content));
+        return writeNewFile(ensureFolder(folder), base, [&content](QFile& file) {
+            const QByteArray data = encode(content);
+            return file.write(data) == data.size();
+        });
     };
     QFuture<QString> done = inBackground(std::move(job));
     co_return co_await done;
@@ -157,6 +171,30 @@ QCoro::Task<QString> SettingsFileService::saveSettingsConfig(QJsonObject config)
 
 QCoro::Task<QString> SettingsFileService::saveBackup(QJsonObject backup) {
     return save(QLatin1String(kBackupPrefix), std::move(backup));
+}
+
+QCoro::Task<QString> SettingsFileService::saveBackupFrom(QString source, qint64 offset) {
+    const QString base = QLatin1String(kBackupPrefix) + timestamp();
+    const QString folder = folderPath();
+    auto job = [folder, base, source, offset] {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
+            throw AppError(
+                QStringLiteral("Could not read %1: %2").arg(fileName(source), in.errorString()));
+        return writeNewFile(ensureFolder(folder), base, [&in](QFile& file) {
+            JsonStream json(in);
+            if (json.peek() != '{')
+                throw AppError(QStringLiteral("Received an unexpected response from the server."));
+            bool ok = true;
+            json.copyIndented([&](QByteArrayView text) {
+                ok = file.write(text.data(), text.size()) == text.size();
+                return ok;
+            });
+            return ok;
+        });
+    };
+    QFuture<QString> done = inBackground(std::move(job));
+    co_return co_await done;
 }
 
 QCoro::Task<QStringList> SettingsFileService::list(QString prefix) {
@@ -211,5 +249,32 @@ QCoro::Task<QJsonObject> SettingsFileService::readJson(QString file) {
         return doc.object();
     };
     QFuture<QJsonObject> done = inBackground(std::move(job));
+    co_return co_await done;
+}
+
+QCoro::Task<qint64> SettingsFileService::checkJsonObject(QString file) {
+    auto job = [file] {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            throw AppError(
+                QStringLiteral("Could not read %1: %2").arg(fileName(file), in.errorString()));
+        }
+        JsonStream json(in);
+        const char first = json.peek();
+        try {
+            json.skip();
+            if (!json.atEnd())
+                json.fail(QStringLiteral("Text follows the value"));
+        } catch (const JsonStreamError&) {
+            throw JsonFormatError(
+                QStringLiteral("%1 is not a valid JSON file.").arg(fileName(file)));
+        }
+        if (first != '{') {
+            throw JsonTypeError(
+                QStringLiteral("%1 does not hold a JSON object.").arg(fileName(file)));
+        }
+        return in.size();
+    };
+    QFuture<qint64> done = inBackground(std::move(job));
     co_return co_await done;
 }

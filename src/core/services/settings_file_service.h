@@ -47,9 +47,19 @@ public:
     QCoro::Task<QStringList> listSettingsConfigs();
     QCoro::Task<QStringList> listBackups();
 
+    // A new backup file holding the JSON object that starts at `offset` of
+    // `source` (the backup inside a server reply saved to a file), laid out
+    // as encode() lays out files, strings and numbers as they are written:
+    // it is copied a piece at a time, never held whole, however large. The
+    // full path of the new file.
+    QCoro::Task<QString> saveBackupFrom(QString source, qint64 offset);
+
     // Raises JsonFormatError for text that is not JSON, JsonTypeError for JSON
     // that is not an object, AppError when the file cannot be read.
     QCoro::Task<QJsonObject> readJson(QString file);
+    // The same checks without holding the file (a backup of hundreds of
+    // megabytes): it is read a piece at a time. Its size in bytes.
+    QCoro::Task<qint64> checkJsonObject(QString file);
 
     // The last segment of the path, or the whole text when it has none.
     static QString fileName(const QString& file);

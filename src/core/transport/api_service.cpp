@@ -67,12 +67,14 @@ struct ApiService::Impl {
     int receiveMs = kDefaultTimeoutMs;
 
     QCoro::Task<HttpResult> send(QByteArray method, QString path, QUrlQuery params,
-                                 std::optional<QByteArray> body, QByteArray idempotencyKey);
+                                 std::optional<QByteArray> body, QByteArray idempotencyKey,
+                                 QString bodyFile = {}, std::function<void(qint64)> received = {});
 };
 
 QCoro::Task<HttpResult> ApiService::Impl::send(QByteArray method, QString path, QUrlQuery params,
                                                std::optional<QByteArray> body,
-                                               QByteArray idempotencyKey) {
+                                               QByteArray idempotencyKey, QString bodyFile,
+                                               std::function<void(qint64)> received) {
     if (!initialised)
         throw std::logic_error("ApiService used before init()");
     HttpRequest request;
@@ -82,6 +84,8 @@ QCoro::Task<HttpResult> ApiService::Impl::send(QByteArray method, QString path, 
     request.connectMs = connectMs;
     request.receiveMs = receiveMs;
     request.sharedSession = true;
+    request.bodyFile = std::move(bodyFile);
+    request.received = std::move(received);
 
     // The token comes from AuthStorage's memory copy (the keyring is read once).
     // Reading it never fails a request: without a token the request simply
@@ -134,6 +138,16 @@ QCoro::Task<ApiReply> ApiService::getWithBody(QString path, QUrlQuery params) {
     HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, {});
     QJsonObject object = api_reply::readReply(r);
     co_return ApiReply{std::move(object), std::move(r.body)};
+}
+
+QCoro::Task<> ApiService::getToFile(QString path, QString file,
+                                    std::function<void(qint64)> received) {
+    // A named task: g++ 12 destroys temporaries inside a co_await expression twice.
+    QCoro::Task<HttpResult> sending = d->send(QByteArrayLiteral("GET"), path, {}, std::nullopt, {},
+                                              std::move(file), std::move(received));
+    const HttpResult r = co_await std::move(sending);
+    if (r.outcome != Outcome::Ok)
+        api_reply::readReply(r);  // raises the request's failure
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {

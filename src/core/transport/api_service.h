@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QUrlQuery>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,11 @@ public:
     QCoro::Task<QJsonObject> get(QString path, QUrlQuery params = {});
     // The same request and failures as get, answering the reply's bytes too.
     QCoro::Task<ApiReply> getWithBody(QString path, QUrlQuery params = {});
+    // A GET whose answer is too large to hold (a backup): its body goes into
+    // `file` as it arrives, `received` telling how much has come. Raises as
+    // get does; nothing is decoded here.
+    QCoro::Task<> getToFile(QString path, QString file,
+                            std::function<void(qint64 received)> received = {});
     QCoro::Task<QJsonObject> post(QString path, QJsonObject body);
     QCoro::Task<QJsonObject> del(QString path);
     // Resends one queued write with "X-Idempotency-Key"; raises ReplayException.

@@ -53,6 +53,14 @@ struct HttpRequest {
     // (the business server's). Off: a client of its own for this request, so
     // nothing of another peer's session reaches this one.
     bool sharedSession = false;
+    // Not empty: the body of a 2xx answer goes into this file (created or
+    // emptied first) as it arrives, and HttpResult::body stays empty, so a
+    // reply of hundreds of megabytes never sits in memory; the body of any
+    // other answer is kept in HttpResult::body as usual. A file that cannot
+    // be written ends the request as Outcome::Other.
+    QString bodyFile;
+    // Called on the UI thread with the bytes of the body received so far.
+    std::function<void(qint64 received)> received;
 };
 
 // HTTP, implemented by the network module: Qt's network library and what it

@@ -15,9 +15,12 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace settings_files {
 
@@ -116,9 +119,23 @@ QCoro::Task<> restoreData(QPointer<QWidget> hub) {
     const bool yes = co_await std::move(asked);
     if (!yes || !hub)
         co_return;
+    QPointer<RestoreProgressDialog> dialog(new RestoreProgressDialog(hub));
+    dialog->open();
+    const auto closeDialog = [&dialog] {
+        if (dialog) {
+            dialog->finish();
+            dialog->deleteLater();
+        }
+    };
     try {
         const QString path = *file;
-        const SettingsWriteResult result = co_await settings_transfer::restoreFromFile(path);
+        settings_transfer::ProgressFn shown = [dialog](const RestoreProgress& progress) {
+            if (dialog)
+                dialog->showProgress(progress);
+        };
+        auto restoring = settings_transfer::restoreFromFile(path, std::move(shown));
+        const SettingsWriteResult result = co_await std::move(restoring);
+        closeDialog();
         if (!hub)
             co_return;
         if (!result.success) {
@@ -126,6 +143,7 @@ QCoro::Task<> restoreData(QPointer<QWidget> hub) {
             co_return;
         }
     } catch (...) {
+        closeDialog();
         tell(hub, friendlyError(std::current_exception()), kRed);
         co_return;
     }
@@ -164,6 +182,49 @@ QCoro::Task<> importSettings(QPointer<QWidget> hub) {
 }
 
 }  // namespace settings_files
+
+RestoreProgressDialog::RestoreProgressDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("restoreProgressDialog"));
+    setModal(true);
+    QVBoxLayout* column = settings_ui::dialogColumn(this, QStringLiteral("Restoring Data"), 400);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("restoreProgressBar"));
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    column->addWidget(m_bar);
+    m_text = settings_ui::mutedLine(QString(), this);
+    m_text->setObjectName(QStringLiteral("restoreProgressText"));
+    column->addWidget(m_text);
+    column->addWidget(settings_ui::mutedLine(
+        QStringLiteral("Keep the app open until the restore ends."), this, 12));
+    showProgress(RestoreProgress{});
+}
+
+void RestoreProgressDialog::showProgress(const RestoreProgress& progress) {
+    m_text->setText(progress.text());
+    const int permille = progress.permille();
+    // A bar with no maximum shows that work goes on, however long.
+    m_bar->setRange(0, permille < 0 ? 0 : 1000);
+    m_bar->setValue(std::max(permille, 0));
+}
+
+void RestoreProgressDialog::finish() {
+    m_finished = true;
+    accept();
+}
+
+void RestoreProgressDialog::reject() {
+    if (m_finished)
+        QDialog::reject();
+}
+
+QString RestoreProgressDialog::text() const {
+    return m_text->text();
+}
+
+int RestoreProgressDialog::barValue() const {
+    return m_bar->maximum() == 0 ? -1 : m_bar->value();
+}
 
 SavedFileDialog::SavedFileDialog(const QStringList& files, bool backups, QWidget* parent)
     : QDialog(parent), m_files(files) {

@@ -204,6 +204,30 @@ public:
         std::unique_ptr<QNetworkReply, DeleteLater> reply(
             start(*nam, request, call.method, call.body));
         QNetworkReply* raw = reply.get();
+        QFile file(call.bodyFile);
+        bool written = true;
+        qint64 received = 0;
+        const auto isSuccess = [raw] {
+            const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            return status >= 200 && status <= 299;
+        };
+        if (!call.bodyFile.isEmpty()) {
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                co_return HttpResult{};
+            QObject::connect(raw, &QNetworkReply::readyRead, raw, [&, raw, isSuccess] {
+                if (!isSuccess() || !written)
+                    return;
+                const QByteArray chunk = raw->readAll();
+                if (file.write(chunk) != chunk.size()) {
+                    written = false;
+                    raw->abort();
+                    return;
+                }
+                received += chunk.size();
+                if (call.received)
+                    call.received(received);
+            });
+        }
         if (call.maxBytes > 0) {
             const qint64 cap = call.maxBytes;
             QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
@@ -213,7 +237,20 @@ public:
                              });
         }
         QCoro::Task<HttpResult> answer = awaitWithTimeouts(raw, call.connectMs, call.receiveMs);
-        co_return co_await std::move(answer);
+        HttpResult result = co_await std::move(answer);
+        if (call.bodyFile.isEmpty())
+            co_return result;
+        raw->disconnect();  // the handler above holds this frame's locals
+        if (result.outcome == Outcome::Ok) {
+            written = written && file.write(result.body) == result.body.size() && file.flush();
+            received += result.body.size();
+            result.body.clear();
+            if (!written)
+                co_return HttpResult{};
+            if (call.received)
+                call.received(received);
+        }
+        co_return result;
     }
 
 private:

@@ -1,0 +1,380 @@
+// A business of 100,000 sales invoices (bench/support/server_seed) backed up
+// and restored through the app's own code: the backup streamed to its file
+// (settings_transfer::backupToFile), the business emptied, and the file sent
+// back gzip-compressed in pieces and followed until the server has restored
+// it (settings_transfer::restoreFromFile), against the veltrona-server
+// program in a process of its own. Then a second restore is killed with
+// SIGKILL while the server writes it, and the server started again.
+//
+// It prints, and reports as counters: the time of the backup and of the
+// restore, the backup file's size and the bytes sent, the peak resident
+// memory (VmHWM) of the server process and of this process (the app's side)
+// in each; and whether, after the round trip, every table of the business
+// holds the same rows (ids and update times aside), the trial balance, the
+// profit and loss of each year, party balances and stock read the same, and
+// the audit log holds every earlier event plus the restores' own; and
+// whether the killed restore left the business exactly as it was.
+//
+//   build/bench/bench_restore_round_trip
+//   VELTRONA_BENCH_INVOICES=2000 build/bench/bench_restore_round_trip   # a quick run
+#include "core/repositories/settings_repository.h"
+#include "core/services/auth_storage.h"
+#include "core/services/session_scope.h"
+#include "core/services/settings_transfer.h"
+#include "core/transport/api_service.h"
+#include "store/business_backup.h"
+#include "support/coro.h"
+#include "support/program_pages.h"
+#include "support/server_seed.h"
+#include "support/test_env.h"
+
+#include <signal.h>
+
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace {
+
+bench::SeededServer* seeded = nullptr;
+
+// A line of /proc/<pid>/status in MB ("VmHWM").
+double statusMb(qint64 pid, const char* key) {
+    QFile file(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid)
+                       : QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() /
+                   1024.0;
+    }
+    return 0;
+}
+
+// Starts a new peak for VmHWM (Linux: "5" to clear_refs).
+void resetPeak(qint64 pid) {
+    QFile file(pid > 0 ? QStringLiteral("/proc/%1/clear_refs").arg(pid)
+                       : QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+// The server program on the seeded database.
+class ServerProcess {
+public:
+    ServerProcess() {
+        m_process.setProgram(QStringLiteral(VELTRONA_SERVER_PROGRAM));
+        m_process.setArguments({QStringLiteral("--db"), seeded->dbPath(), QStringLiteral("--port"),
+                                QStringLiteral("0")});
+        m_process.setStandardErrorFile(QProcess::nullDevice());
+        m_process.start();
+        static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
+        while (m_port == 0 && m_process.waitForReadyRead(120000)) {
+            while (m_process.canReadLine()) {
+                const auto match = listening.match(QString::fromUtf8(m_process.readLine()));
+                if (match.hasMatch())
+                    m_port = match.captured(1).toInt();
+            }
+        }
+    }
+    ~ServerProcess() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(60000))
+            m_process.kill();
+    }
+    void killHard() {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(60000);
+    }
+    int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/erp/api").arg(m_port); }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+QJsonObject getJson(int port, const QString& pathAndQuery) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(600, 0);
+    const httplib::Headers headers{{"Authorization", "Bearer " + seeded->token().toStdString()}};
+    const auto res = client.Get(("/erp/api" + pathAndQuery).toStdString(), headers);
+    if (!res)
+        return {};
+    return QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object();
+}
+
+// Every row of a paged list.
+QJsonArray allRows(int port, const QString& list) {
+    QJsonArray rows;
+    for (int page = 1;; ++page) {
+        const QJsonArray data = getJson(port, list + QStringLiteral("&page=%1&limit=500").arg(page))
+                                    .value("data")
+                                    .toArray();
+        for (const QJsonValue& row : data) rows.append(row);
+        if (data.size() < 500)
+            return rows;
+    }
+}
+
+// The business as a person and an auditor would compare it: per table its
+// row count and a digest of its rows (ids and update times aside, so figures
+// kept under ids of their own compare by content), and the reports.
+struct Picture {
+    QMap<QString, QString> tables;  // name → "rows digest"
+    QByteArray reports;
+    QList<QJsonObject> audit;  // newest first
+};
+
+Picture picture(int port) {
+    Picture out;
+    SqliteDb db;
+    db.open(seeded->dbPath());
+    const qint64 business = db.scalar(QStringLiteral("SELECT business_id FROM tokens "
+                                                     "ORDER BY id DESC LIMIT 1"))
+                                .toLongLong();
+    for (const srv::BusinessBackup::ScopedTable& t : srv::BusinessBackup::scopedTables(db)) {
+        if (t.name.startsWith(QLatin1String("audit_log")))
+            continue;
+        QStringList columns;
+        for (const QVariantMap& c :
+             db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {t.name})) {
+            const QString name = c.value(QStringLiteral("name")).toString();
+            if (name != QLatin1String("id") && name != QLatin1String("updated_at"))
+                columns << QLatin1Char('"') + name + QLatin1Char('"');
+        }
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        qint64 rows = 0;
+        const QString list = columns.join(QStringLiteral(", "));
+        for (const QVariantMap& row :
+             db.query(QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 ORDER BY %1")
+                          .arg(list, t.name, t.condition),
+                      {business})) {
+            for (auto it = row.cbegin(); it != row.cend(); ++it) {
+                digest.addData(it.value().toString().toUtf8());
+                digest.addData(QByteArrayView("\x1f", 1));
+            }
+            ++rows;
+        }
+        out.tables.insert(t.name, QStringLiteral("%1 %2").arg(rows).arg(
+                                      QString::fromLatin1(digest.result().toHex().left(16))));
+    }
+    const auto report = [&](const QString& path) {
+        out.reports += QJsonDocument(getJson(port, path)).toJson(QJsonDocument::Compact) + '\n';
+    };
+    report(QStringLiteral("/accounting.php?action=trial_balance"));
+    for (const char* year : {"2023", "2024", "2025"}) {
+        report(QStringLiteral("/accounting.php?action=profit_loss&from=%1-04-01&to=%2-03-31")
+                   .arg(QLatin1String(year))
+                   .arg(QString::number(QByteArray(year).toInt() + 1)));
+    }
+    for (const char* type : {"customer", "vendor"}) {
+        for (const QJsonValue& row :
+             allRows(port, QStringLiteral("/parties.php?type=") + QLatin1String(type))) {
+            out.reports += row.toObject().value("name").toString().toUtf8() + '=' +
+                           QByteArray::number(row.toObject().value("balance").toDouble()) + ' ';
+        }
+    }
+    for (const QJsonValue& row : allRows(port, QStringLiteral("/inventory.php?action=products"))) {
+        out.reports += row.toObject().value("name").toString().toUtf8() + '=' +
+                       QByteArray::number(row.toObject().value("stock").toDouble()) + ' ';
+    }
+    for (const QJsonValue& row : allRows(port, QStringLiteral("/settings.php?action=audit_log")))
+        out.audit << row.toObject();
+    return out;
+}
+
+// What differs between two pictures, in a line; empty when nothing does.
+QString differences(const Picture& a, const Picture& b, int newEvents) {
+    QStringList out;
+    for (auto it = a.tables.cbegin(); it != a.tables.cend(); ++it) {
+        if (b.tables.value(it.key()) != it.value())
+            out << QStringLiteral("%1 (%2 → %3)")
+                       .arg(it.key(), it.value(), b.tables.value(it.key()));
+    }
+    if (a.reports != b.reports)
+        out << QStringLiteral("reports");
+    if (b.audit.size() != a.audit.size() + newEvents || b.audit.mid(newEvents) != a.audit)
+        out << QStringLiteral("audit log (%1 events → %2)").arg(a.audit.size()).arg(b.audit.size());
+    return out.join(QStringLiteral(", "));
+}
+
+void BM_RestoreRoundTrip(benchmark::State& state) {
+    for (auto _ : state) {
+        auto server = std::make_unique<ServerProcess>();
+        if (server->port() == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        test::TestEnv env;
+        env.connectClient(server->baseUrl());
+        ApiService::instance().setTimeoutsForTesting(30000, 30000);
+        test::run(AuthStorage::instance().writeToken(seeded->token()));
+
+        const Picture before = picture(server->port());
+        std::fprintf(
+            stderr, "%lld invoices, %lld rows in %d tables\n",
+            before.tables.value(QStringLiteral("sales_invoices")).section(' ', 0, 0).toLongLong(),
+            [&] {
+                qint64 n = 0;
+                for (const QString& v : before.tables) n += v.section(' ', 0, 0).toLongLong();
+                return n;
+            }(),
+            int(before.tables.size()));
+
+        // Backup.
+        resetPeak(0);
+        resetPeak(server->pid());
+        QElapsedTimer timer;
+        timer.start();
+        const settings_transfer::FileWritten written = test::run(settings_transfer::backupToFile());
+        const double backupSeconds = timer.nsecsElapsed() / 1e9;
+        const double backupAppMb = statusMb(0, "VmHWM:");
+        const double backupServerMb = statusMb(server->pid(), "VmHWM:");
+        if (!written.success) {
+            state.SkipWithError("the backup failed");
+            return;
+        }
+        const qint64 fileBytes = QFileInfo(written.file).size();
+        std::fprintf(stderr,
+                     "backup: %.1f s, file %.1f MB; peak memory: server %.0f MB, app %.0f MB\n",
+                     backupSeconds, fileBytes / 1e6, backupServerMb, backupAppMb);
+
+        // Into an empty business: a backup with no tables empties it first.
+        SqliteDb db;
+        db.open(seeded->dbPath());
+        const qint64 business =
+            db.scalar(QStringLiteral("SELECT business_id FROM tokens ORDER BY id DESC LIMIT 1"))
+                .toLongLong();
+        const QJsonObject empty{
+            {"format", "veltrona-backup"},
+            {"business", QJsonObject{{"id", business}}},
+            {"schema_version", db.userVersion()},
+            {"tables", QJsonObject()},
+        };
+        const SettingsWriteResult emptied =
+            test::run(SettingsRepository::instance().restore(empty));
+        const qint64 left =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM sales_invoices WHERE business_id = ?"),
+                      {business})
+                .toLongLong();
+        std::fprintf(stderr, "emptied: %s, %lld invoices left\n", emptied.success ? "yes" : "no",
+                     left);
+
+        // Restore.
+        qint64 sent = 0;
+        settings_transfer::ProgressFn progress = [&](const RestoreProgress& p) {
+            if (p.phase == RestoreProgress::Phase::Sending)
+                sent = p.done;
+        };
+        resetPeak(0);
+        resetPeak(server->pid());
+        timer.restart();
+        const SettingsWriteResult restored =
+            test::run(settings_transfer::restoreFromFile(written.file, progress));
+        const double restoreSeconds = timer.nsecsElapsed() / 1e9;
+        const double restoreAppMb = statusMb(0, "VmHWM:");
+        const double restoreServerMb = statusMb(server->pid(), "VmHWM:");
+        std::fprintf(stderr,
+                     "restore: %s in %.1f s (%s); peak memory: server %.0f MB, app %.0f MB\n",
+                     restored.success ? "done" : "FAILED", restoreSeconds,
+                     qPrintable(restored.message), restoreServerMb, restoreAppMb);
+        const Picture after = picture(server->port());
+        const QString changed = differences(before, after, 2);
+        std::fprintf(stderr, "round trip: %s\n",
+                     changed.isEmpty() ? "every count and figure identical" : qPrintable(changed));
+
+        // A restore killed while the server writes it: the business stays
+        // as it was, here with one party more than the backup holds.
+        const QJsonObject added =
+            QJsonDocument::fromJson([&] {
+                httplib::Client client("127.0.0.1", server->port());
+                const auto res = client.Post(
+                    "/erp/api/parties.php?action=add",
+                    {{"Authorization", "Bearer " + seeded->token().toStdString()}},
+                    R"({"type":"customer","name":"After the backup"})", "application/json");
+                return res ? QByteArray::fromStdString(res->body) : QByteArray();
+            }())
+                .object();
+        const Picture old = picture(server->port());
+        bool killed = false;
+        settings_transfer::ProgressFn killer = [&](const RestoreProgress& p) {
+            if (!killed && p.phase == RestoreProgress::Phase::Restoring && p.total > 0 &&
+                p.done * 3 >= p.total) {
+                killed = true;
+                std::fprintf(stderr, "killing the server at %lld of %lld rows\n", p.done, p.total);
+                server->killHard();
+            }
+        };
+        try {
+            test::run(settings_transfer::restoreFromFile(written.file, killer));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the app was told: %s\n", e.what());
+        }
+        server = std::make_unique<ServerProcess>();
+        env.connectClient(server->baseUrl());
+        const Picture afterKill = picture(server->port());
+        const QString lost = differences(old, afterKill, 0);
+        const QStringList leftOver =
+            QDir(seeded->dbPath() + QStringLiteral("-restore")).entryList(QDir::Files);
+        std::fprintf(stderr, "killed restore (%s): %s; %d upload files left\n",
+                     added.value("success").toBool() ? "one party added first" : "no party added",
+                     killed ? (lost.isEmpty() ? "the business is as it was" : qPrintable(lost))
+                            : "NOT KILLED (the restore ended first)",
+                     int(leftOver.size()));
+
+        state.counters["invoices"] = double(
+            before.tables.value(QStringLiteral("sales_invoices")).section(' ', 0, 0).toLongLong());
+        state.counters["file_MB"] = fileBytes / 1e6;
+        state.counters["sent_MB"] = sent / 1e6;
+        state.counters["backup_s"] = backupSeconds;
+        state.counters["restore_s"] = restoreSeconds;
+        state.counters["server_peak_backup_MB"] = backupServerMb;
+        state.counters["server_peak_restore_MB"] = restoreServerMb;
+        state.counters["app_peak_backup_MB"] = backupAppMb;
+        state.counters["app_peak_restore_MB"] = restoreAppMb;
+        state.counters["identical"] = changed.isEmpty() ? 1 : 0;
+        state.counters["kill_left_intact"] = killed && lost.isEmpty() ? 1 : 0;
+        QFile::remove(written.file);
+    }
+}
+
+}  // namespace
+
+static int benchPage(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::RegisterBenchmark("BM_RestoreRoundTrip", BM_RestoreRoundTrip)
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1)
+        ->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    bench::SeedPlan plan;
+    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
+        plan.invoices = invoices;
+    bench::SeededServer server(plan);
+    const double seconds = server.seed();
+    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
+                 server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
+                 seconds);
+    seeded = &server;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    seeded = nullptr;
+    return 0;
+}
+
+VELTRONA_PROGRAM_PAGE(benchPage)

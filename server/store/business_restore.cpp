@@ -6,6 +6,7 @@
 #include "store/business_backup.h"
 #include "store/business_settings.h"
 #include "store/migrations.h"
+#include "store/running/running_figures.h"
 
 #include <sqlite3.h>
 
@@ -99,21 +100,14 @@ QStringList parentsFirst(SqliteDb& db, const QStringList& tables) {
     return ordered;
 }
 
-// What the triggers write: tables they add rows to (running figures, search
-// copies) and tables whose rows they change. Triggers on the business row
-// itself are left out: a restore never writes it.
-struct TriggerTargets {
-    QSet<QString> filled;
-    QSet<QString> updated;
-};
-
-TriggerTargets triggerTargets(SqliteDb& db) {
+// The tables the triggers add rows to (running figures, search copies,
+// queues, and the records below). Triggers on the business row itself are
+// left out: a restore never writes it.
+QSet<QString> filledByTriggers(SqliteDb& db) {
     static const QRegularExpression insertInto(
         QStringLiteral(R"(\bINSERT\s+(?:OR\s+\w+\s+)?INTO\s+"?(\w+))"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression update(QStringLiteral(R"(\bUPDATE\s+(?:OR\s+\w+\s+)?"?(\w+))"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    TriggerTargets out;
+    QSet<QString> out;
     const auto rows = db.query(QStringLiteral(
         "SELECT tbl_name, sql FROM sqlite_master WHERE type = 'trigger' AND sql IS NOT NULL"));
     for (const QVariantMap& row : rows) {
@@ -126,9 +120,7 @@ TriggerTargets triggerTargets(SqliteDb& db) {
         if (begin >= 0)
             sql = sql.mid(begin);
         for (auto it = insertInto.globalMatch(sql); it.hasNext();)
-            out.filled.insert(it.next().captured(1));
-        for (auto it = update.globalMatch(sql); it.hasNext();)
-            out.updated.insert(it.next().captured(1));
+            out.insert(it.next().captured(1));
     }
     return out;
 }
@@ -139,8 +131,9 @@ TriggerTargets triggerTargets(SqliteDb& db) {
 // too: the chart of accounts gains an expense category's account on first
 // use, the journal holds each document's posting next to the vouchers typed
 // by hand. Records come from the file like any other row; figures are rebuilt
-// by the triggers. An id of its own is one INTEGER primary key that points
-// at no other row (a figure kept per business is keyed by the business's id).
+// from the documents (store/running). An id of its own is one INTEGER primary
+// key that points at no other row (a figure kept per business is keyed by the
+// business's id).
 bool holdsRecords(SqliteDb& db, const QString& table) {
     const auto keys = db.query(
         QStringLiteral("SELECT name, type FROM pragma_table_info(?) WHERE pk > 0"), {table});
@@ -153,53 +146,29 @@ bool holdsRecords(SqliteDb& db, const QString& table) {
                .toLongLong() == 0;
 }
 
-// While the file's rows go in, the triggers must not write tables of records
-// (a document's rows would post it a second time next to its posting from
-// the file, or take that posting out and write it anew): temporary triggers,
-// seen by this connection only, drop those writes while the hold is on. The
-// figures the triggers keep still follow every row.
-class TriggerHold {
+// The triggers, as the database holds them, taken out while the file's rows
+// go in (they would post each document a second time next to its posting
+// from the file, and move every figure row by row) and put back exactly as
+// they were. DDL is transactional: a failure's rollback puts them back too.
+class TriggersOff {
 public:
-    TriggerHold(SqliteDb& db, const QSet<QString>& tables) : m_db(db) {
-        m_db.exec(
-            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS restore_hold (held INTEGER "
-                           "NOT NULL)"));
-        m_db.exec(QStringLiteral("DELETE FROM restore_hold"));
-        m_db.exec(QStringLiteral("INSERT INTO restore_hold (held) VALUES (0)"));
-        QStringList sorted(tables.cbegin(), tables.cend());
-        sorted.sort();
-        for (const QString& table : sorted) {
-            for (const char* event : {"INSERT", "UPDATE", "DELETE"}) {
-                const QString name = QStringLiteral("restore_hold_%1_%2")
-                                         .arg(table, QString::fromLatin1(event).toLower());
-                m_db.exec(QStringLiteral("CREATE TEMP TRIGGER %1 BEFORE %2 ON %3 "
-                                         "WHEN (SELECT held FROM restore_hold) "
-                                         "BEGIN SELECT RAISE(IGNORE); END")
-                              .arg(quoted(name), QLatin1String(event), quoted(table)));
-                m_triggers << name;
-            }
+    explicit TriggersOff(SqliteDb& db) : m_db(db) {
+        for (const QVariantMap& row : db.query(QStringLiteral(
+                 "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND sql IS NOT NULL "
+                 "ORDER BY rowid"))) {
+            m_sql << row.value(QStringLiteral("sql")).toString();
+            db.exec(QStringLiteral("DROP TRIGGER %1")
+                        .arg(quoted(row.value(QStringLiteral("name")).toString())));
         }
     }
-    ~TriggerHold() {
-        try {
-            for (const QString& name : std::as_const(m_triggers))
-                m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1").arg(quoted(name)));
-            m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.restore_hold"));
-        } catch (const std::exception& e) {
-            // The caller's rollback takes them away with the rest.
-            qWarning("Restore: the trigger hold stays until rollback: %s", e.what());
-        }
-    }
-    TriggerHold(const TriggerHold&) = delete;
-    TriggerHold& operator=(const TriggerHold&) = delete;
-
-    void set(bool held) {
-        m_db.execute(QStringLiteral("UPDATE restore_hold SET held = ?"), {held ? 1 : 0});
+    void restore() {
+        for (const QString& sql : std::as_const(m_sql)) m_db.exec(sql);
+        m_sql.clear();
     }
 
 private:
     SqliteDb& m_db;
-    QStringList m_triggers;
+    QStringList m_sql;
 };
 
 // Statements kept for the rows of a restore, by their text: the rows of a
@@ -359,40 +328,16 @@ qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, Ba
     return inserted;
 }
 
-// Sets every row's values back to the backup's (after triggers of other
-// tables changed them on the way in); the rows' own triggers then correct
-// the figures they keep.
-void resetRows(SqliteDb& db, Statements& statements, const QString& table, BackupFile& backup,
-               Ticker& ticker) {
-    const QList<Column> columns = columnsOf(db, table);
-    qsizetype keys = 0;
-    for (const Column& c : columns) keys += c.primaryKey ? 1 : 0;
-    if (keys == 0)
-        return;
-    backup.forEachRow(table, [&](const QJsonObject& row) {
-        ticker.tick();
-        QStringList assignments, where;
-        QList<Column> values, keyValues;
-        for (const Column& c : writable(columns, row)) {
-            if (c.primaryKey) {
-                where << quoted(c.name) + QStringLiteral(" = ?");
-                keyValues << c;
-            } else {
-                assignments << quoted(c.name) + QStringLiteral(" = ?");
-                values << c;
-            }
-        }
-        if (assignments.isEmpty() || where.size() != keys)
-            return;
-        sqlite3_stmt* s =
-            statements.get(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                               .arg(quoted(table), assignments.join(QStringLiteral(", ")),
-                                    where.join(QStringLiteral(" AND "))));
-        int i = 0;
-        for (const Column& c : std::as_const(values)) bind(s, ++i, row.value(c.name), c, table);
-        for (const Column& c : std::as_const(keyValues)) bind(s, ++i, row.value(c.name), c, table);
-        statements.run(s);
-    });
+// The areas of running figures a restore rebuilds: all but the documents'
+// postings, which the journal from the file holds (a rebuild would post every
+// document afresh, under new entry ids, next to the vouchers typed by hand).
+QStringList rebuiltAreas() {
+    QStringList out;
+    for (const RunningArea& area : RunningFigures::areas()) {
+        if (!area.rebuild.trimmed().isEmpty() && area.name != QLatin1String("ledger postings"))
+            out << area.name;
+    }
+    return out;
 }
 
 // The schema version from which every document posts to the ledger.
@@ -499,44 +444,34 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
         names << t.name;
     }
     const QStringList order = parentsFirst(db, names);
-    const TriggerTargets targets = triggerTargets(db);
-    QSet<QString> records;
-    for (const QString& table : order) {
-        if (targets.filled.contains(table) && holdsRecords(db, table))
-            records.insert(table);
-    }
-    const auto isCopied = [&](const QString& table) {
-        return !targets.filled.contains(table) || records.contains(table);
-    };
-    const auto isReset = [&](const QString& table) {
-        return targets.updated.contains(table) &&
-               (records.contains(table) || !targets.filled.contains(table));
-    };
+    const QSet<QString> filled = filledByTriggers(db);
+    QStringList copied;
     qint64 total = 0;
     for (const QString& table : order) {
-        const qint64 rows = std::max<qint64>(0, backup.rowCount(table));
-        total += (isCopied(table) ? rows : 0) + (isReset(table) ? rows : 0);
+        if (!filled.contains(table) || holdsRecords(db, table)) {
+            copied << table;
+            total += std::max<qint64>(0, backup.rowCount(table));
+        }
     }
-    Ticker ticker(progress, total);
+    // The running figures are rebuilt from the documents once they are in:
+    // each area counts as much as a tenth of the rows, shared out.
+    const QStringList areas = rebuiltAreas();
+    const qint64 perArea = std::max<qint64>(1, total / 10 / std::max<qsizetype>(1, areas.size()));
+    Ticker ticker(progress, total + perArea * areas.size());
 
+    TriggersOff triggers(db);
     // Out: children first, while the parents that select them still stand.
     for (auto it = order.crbegin(); it != order.crend(); ++it)
         db.execute(
             QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoted(*it), conditions.value(*it)),
             {businessId});
 
-    // In: parents first. The running figures are filled by the triggers from
-    // the rows coming in, so their copies in the file are not needed; tables
-    // of records are the file's alone, whatever the other rows' triggers
-    // would write to them.
-    TriggerHold hold(db, records);
-    Statements statements(db);
+    // In: the file's rows of every table of records; tables of figures are
+    // left to the rebuild, whatever the file holds of them.
     Counts counts;
     try {
-        for (const QString& table : order) {
-            if (!isCopied(table))
-                continue;
-            hold.set(!records.contains(table));
+        Statements statements(db);
+        for (const QString& table : std::as_const(copied)) {
             const qint64 n = insertRows(db, statements, table, backup, businessId, ticker);
             counts.byTable.insert(table, n);
             counts.rows += n;
@@ -596,15 +531,11 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
                                         .arg(it.key().left(60)));
         }
     }
-    // Figures a record keeps (an account's debit and credit totals) went up
-    // with its lines coming in on top of the file's: back to the file's.
-    for (const QString& table : order) {
-        if (isReset(table)) {
-            hold.set(!records.contains(table));
-            resetRows(db, statements, table, backup, ticker);
-        }
+    triggers.restore();
+    for (const QString& area : areas) {
+        RunningFigures::rebuild(db, businessId, {area});
+        for (qint64 i = 0; i < perArea; ++i) ticker.tick();
     }
-    hold.set(false);
     ticker.report();
     if (schema < ledgerVersion())
         postOlderBackup(db, businessId, conditions);

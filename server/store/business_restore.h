@@ -16,17 +16,17 @@ class BackupFile;
 // Puts a backup written by BusinessBackup back over its business.
 //
 // The business's rows of every table BusinessBackup copies are replaced by
-// the backup's, ids kept. The running figures kept by triggers follow the
-// rows as they go and come, so they end as they were when the backup was
-// made; tables of figures that only triggers fill are rebuilt that way
-// rather than taken from the file. Tables of records (rows with an id of
-// their own) that triggers write as well as people, such as the chart of
-// accounts and the journal, are taken from the file alone: the triggers of
-// the rows coming in do not post to them again. The business row, its
-// settings, members, users, tokens and anything secret are never written,
-// and neither is the audit log: it is the record of what happened on this
-// server, a restore included, and stays as it is (the file's copy of it is
-// not read).
+// the backup's, ids kept. The triggers are taken out while the rows go in
+// (and put back as they were), so the rows may come in any order; then every
+// area of running figures (store/running) is rebuilt for the business from
+// its documents, so the figures agree with the documents whatever the file
+// holds of them. Tables of records (rows with an id of their own) that
+// triggers write as well as people, such as the chart of accounts and the
+// journal, are taken from the file: the documents are not posted again. The
+// business row, its settings, members, users, tokens and anything secret are
+// never written, and neither is the audit log: it is the record of what
+// happened on this server, a restore included, and stays as it is (the
+// file's copy of it is not read).
 //
 // Run it inside the caller's write transaction: any refusal or failure
 // raises, and the caller's rollback leaves the data as it was.

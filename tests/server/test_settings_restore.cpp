@@ -6,6 +6,8 @@
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
+#include "store/migrations.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <zlib.h>
@@ -412,6 +414,8 @@ private slots:
         QCOMPARE(restored.status, 200);
         QCOMPARE(restored.json.value(QStringLiteral("success")), QJsonValue(true));
         QCOMPARE(picture(shop.id), before);
+        // Every running figure is what the documents make, the journal too.
+        QCOMPARE(test::runningFiguresDrift(m_server.dbPath(), shop.id), QStringList());
         QCOMPARE(settingsOf(m_server.get(kGetGeneral, shop.token))
                      .value(QStringLiteral("upi_id"))
                      .toString(),
@@ -562,6 +566,7 @@ private slots:
         QCOMPARE(status.value("done"), status.value("total"));
         QVERIFY(status.value("rows").toInteger() > 3000);
         QCOMPARE(picture(shop.id), before);
+        QCOMPARE(test::runningFiguresDrift(m_server.dbPath(), shop.id), QStringList());
         // Its file is gone from beside the database.
         QCOMPARE(QDir(m_server.dbPath() + QStringLiteral("-restore")).entryList(QDir::Files),
                  QStringList());
@@ -705,6 +710,45 @@ private slots:
             QCOMPARE(rows.mid(1), before);
             for (const QJsonObject& row : rows)
                 QVERIFY(!row.value("description").toString().contains(QLatin1String("FORGED")));
+        }
+        // Nor can any other write: the log only grows.
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        for (const char* sql : {"UPDATE audit_log SET description = 'FORGED' WHERE business_id = ?",
+                                "DELETE FROM audit_log WHERE business_id = ?",
+                                "UPDATE audit_log_counts SET events = 1 WHERE business_id = ?",
+                                "DELETE FROM audit_log_counts WHERE business_id = ?"})
+            QVERIFY_THROWS_EXCEPTION(SqliteError, db.execute(QLatin1String(sql), {shop.id}));
+        QCOMPARE(auditRows(shop).size(), before.size() + 1);
+    }
+
+    // A log an older restore left numbered with gaps and a count of 235 is
+    // numbered afresh by the upgrade: its count is its rows, page by page.
+    void anUpgradeMendsALogAnOlderRestoreLeftOut() {
+        const Shop shop = stockedShop();
+        QCOMPARE(addExpense(shop, "100"), 200);
+        const QList<QJsonObject> before = auditRows(shop);
+        QVERIFY(!before.isEmpty());
+        m_server.stop();
+        {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            for (const int seq : {700, 701})
+                db.execute(QStringLiteral("INSERT INTO audit_log (business_id, action_type, "
+                                          "entity_type, description, created_at, seq) VALUES "
+                                          "(?, 'update', 'product', 'Old', "
+                                          "'2026-01-01T00:00:00Z', ?)"),
+                           {shop.id, seq});
+            db.execute(QStringLiteral("UPDATE audit_log_counts SET events = 235 WHERE "
+                                      "business_id = ?"),
+                       {shop.id});
+            db.setUserVersion(srv::Migrations::versionWith("audit log numbered afresh") - 1);
+        }
+        m_server.start();
+        for (const int limit : {1, 3, 200}) {
+            const QList<QJsonObject> rows = auditRows(shop, limit);
+            QCOMPARE(rows.size(), before.size() + 2);
+            QCOMPARE(rows.mid(2), before);
         }
     }
 

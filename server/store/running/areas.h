@@ -27,5 +27,6 @@ RunningArea searchCopies();      // the texts the bill and expense searches matc
 RunningArea documentCounts();    // live bills and expenses per business
 RunningArea businessDefaults();  // what every new business starts with
 RunningArea booksLock();         // nothing dated in a closed period changes
+RunningArea auditLogGuard();     // the audit log only grows
 
 }  // namespace srv::running

@@ -109,7 +109,7 @@ const QList<RunningArea>& RunningFigures::areas() {
         running::hsnFigures(),       running::paymentLists(),    running::chequeTotals(),
         running::stockDays(),        running::ledgerPostings(),  running::ledgerTotals(),
         running::bookMoves(),        running::searchCopies(),    running::documentCounts(),
-        running::businessDefaults(), running::booksLock(),
+        running::businessDefaults(), running::booksLock(),       running::auditLogGuard(),
     };
     return all;
 }

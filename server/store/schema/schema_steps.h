@@ -55,5 +55,6 @@ Migration step43();  // cash and bank books from the ledger
 Migration step44();  // journal lines name their party
 Migration step45();  // stock per product and day
 Migration step46();  // the GST each note takes back
+Migration step47();  // audit log numbered afresh
 
 }  // namespace srv::schema

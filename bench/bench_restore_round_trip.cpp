@@ -25,10 +25,9 @@
 #include "store/business_backup.h"
 #include "support/coro.h"
 #include "support/program_pages.h"
+#include "support/server_process.h"
 #include "support/server_seed.h"
 #include "support/test_env.h"
-
-#include <signal.h>
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -40,73 +39,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QRegularExpression>
 #include <cstdio>
 
 namespace {
 
 bench::SeededServer* seeded = nullptr;
-
-// A line of /proc/<pid>/status in MB ("VmHWM").
-double statusMb(qint64 pid, const char* key) {
-    QFile file(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid)
-                       : QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qsizetype(qstrlen(key)) + 1).trimmed().split(' ').first().toDouble() /
-                   1024.0;
-    }
-    return 0;
-}
-
-// Starts a new peak for VmHWM (Linux: "5" to clear_refs).
-void resetPeak(qint64 pid) {
-    QFile file(pid > 0 ? QStringLiteral("/proc/%1/clear_refs").arg(pid)
-                       : QStringLiteral("/proc/self/clear_refs"));
-    if (file.open(QIODevice::WriteOnly))
-        file.write("5");
-}
-
-// The server program on the seeded database.
-class ServerProcess {
-public:
-    ServerProcess() {
-        m_process.setProgram(QStringLiteral(VELTRONA_SERVER_PROGRAM));
-        m_process.setArguments({QStringLiteral("--db"), seeded->dbPath(), QStringLiteral("--port"),
-                                QStringLiteral("0")});
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start();
-        static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
-        while (m_port == 0 && m_process.waitForReadyRead(120000)) {
-            while (m_process.canReadLine()) {
-                const auto match = listening.match(QString::fromUtf8(m_process.readLine()));
-                if (match.hasMatch())
-                    m_port = match.captured(1).toInt();
-            }
-        }
-    }
-    ~ServerProcess() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(60000))
-            m_process.kill();
-    }
-    void killHard() {
-        ::kill(pid_t(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(60000);
-    }
-    int port() const { return m_port; }
-    qint64 pid() const { return m_process.processId(); }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/erp/api").arg(m_port); }
-
-private:
-    QProcess m_process;
-    int m_port = 0;
-};
 
 QJsonObject getJson(int port, const QString& pathAndQuery) {
     httplib::Client client("127.0.0.1", port);
@@ -215,7 +152,7 @@ QString differences(const Picture& a, const Picture& b, int newEvents) {
 
 void BM_RestoreRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
-        auto server = std::make_unique<ServerProcess>();
+        auto server = std::make_unique<bench::ServerProcess>(seeded->dbPath());
         if (server->port() == 0) {
             state.SkipWithError("the server did not start");
             return;
@@ -237,14 +174,14 @@ void BM_RestoreRoundTrip(benchmark::State& state) {
             int(before.tables.size()));
 
         // Backup.
-        resetPeak(0);
-        resetPeak(server->pid());
+        bench::resetPeak(0);
+        bench::resetPeak(server->pid());
         QElapsedTimer timer;
         timer.start();
         const settings_transfer::FileWritten written = test::run(settings_transfer::backupToFile());
         const double backupSeconds = timer.nsecsElapsed() / 1e9;
-        const double backupAppMb = statusMb(0, "VmHWM:");
-        const double backupServerMb = statusMb(server->pid(), "VmHWM:");
+        const double backupAppMb = bench::statusMb(0, "VmHWM:");
+        const double backupServerMb = bench::statusMb(server->pid(), "VmHWM:");
         if (!written.success) {
             state.SkipWithError("the backup failed");
             return;
@@ -281,14 +218,14 @@ void BM_RestoreRoundTrip(benchmark::State& state) {
             if (p.phase == RestoreProgress::Phase::Sending)
                 sent = p.done;
         };
-        resetPeak(0);
-        resetPeak(server->pid());
+        bench::resetPeak(0);
+        bench::resetPeak(server->pid());
         timer.restart();
         const SettingsWriteResult restored =
             test::run(settings_transfer::restoreFromFile(written.file, progress));
         const double restoreSeconds = timer.nsecsElapsed() / 1e9;
-        const double restoreAppMb = statusMb(0, "VmHWM:");
-        const double restoreServerMb = statusMb(server->pid(), "VmHWM:");
+        const double restoreAppMb = bench::statusMb(0, "VmHWM:");
+        const double restoreServerMb = bench::statusMb(server->pid(), "VmHWM:");
         std::fprintf(stderr,
                      "restore: %s in %.1f s (%s); peak memory: server %.0f MB, app %.0f MB\n",
                      restored.success ? "done" : "FAILED", restoreSeconds,
@@ -325,7 +262,7 @@ void BM_RestoreRoundTrip(benchmark::State& state) {
         } catch (const std::exception& e) {
             std::fprintf(stderr, "the app was told: %s\n", e.what());
         }
-        server = std::make_unique<ServerProcess>();
+        server = std::make_unique<bench::ServerProcess>(seeded->dbPath());
         env.connectClient(server->baseUrl());
         const Picture afterKill = picture(server->port());
         const QString lost = differences(old, afterKill, 0);

@@ -1,5 +1,7 @@
 #include "support/server_process.h"
 
+#include <signal.h>
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -10,8 +12,17 @@ QString serverProgram() {
     return chosen.isEmpty() ? QStringLiteral(VELTRONA_SERVER_PROGRAM) : chosen;
 }
 
+namespace {
+
+QString procFile(qint64 pid, const char* name) {
+    return pid > 0 ? QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name))
+                   : QStringLiteral("/proc/self/%1").arg(QLatin1String(name));
+}
+
+}  // namespace
+
 double statusMb(qint64 pid, const char* key) {
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile file(procFile(pid, "status"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : file.readAll().split('\n')) {
@@ -20,6 +31,12 @@ double statusMb(qint64 pid, const char* key) {
                    1024.0;
     }
     return 0;
+}
+
+void resetPeak(qint64 pid) {
+    QFile file(procFile(pid, "clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
 }
 
 ServerProcess::ServerProcess(const QString& dbPath, const QStringList& extraArguments) {
@@ -31,17 +48,31 @@ ServerProcess::ServerProcess(const QString& dbPath, const QStringList& extraArgu
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start();
     static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
-    while (m_port == 0 && m_process.waitForReadyRead(60000)) {
-        const auto match = listening.match(QString::fromUtf8(m_process.readLine()));
-        if (match.hasMatch())
-            m_port = match.captured(1).toInt();
+    // Opening a large database may migrate it first: minutes on a busy machine.
+    while (m_port == 0 && m_process.waitForReadyRead(300000)) {
+        while (m_port == 0 && m_process.canReadLine()) {
+            const auto match = listening.match(QString::fromUtf8(m_process.readLine()));
+            if (match.hasMatch())
+                m_port = match.captured(1).toInt();
+        }
     }
 }
 
 ServerProcess::~ServerProcess() {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     m_process.terminate();
     if (!m_process.waitForFinished(30000))
         m_process.kill();
+}
+
+void ServerProcess::killHard() {
+    ::kill(pid_t(m_process.processId()), SIGKILL);
+    m_process.waitForFinished(60000);
+}
+
+QString ServerProcess::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/erp/api").arg(m_port);
 }
 
 }  // namespace bench

@@ -15,7 +15,10 @@ namespace bench {
 QString serverProgram();
 
 // A line of /proc/<pid>/status in MB ("VmRSS:", "VmHWM:"); 0 when unreadable.
+// pid 0: this process.
 double statusMb(qint64 pid, const char* key);
+// Starts a new peak for VmHWM (a process of this user; pid 0: this process).
+void resetPeak(qint64 pid);
 
 // The server program on a database, on a free port of 127.0.0.1, stopped
 // when this goes. port() is 0 when it did not start.
@@ -26,8 +29,11 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
+    // Ends it with SIGKILL, as a crash or a power cut would, and waits.
+    void killHard();
     int port() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
+    QString baseUrl() const;
 
 private:
     QProcess m_process;

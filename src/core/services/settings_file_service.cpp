@@ -126,6 +126,13 @@ const QString& ensureFolder(const QString& path) {
     return path;
 }
 
+// Opens a saved file for reading, or raises the sentence a person reads.
+void openSaved(QFile& in) {
+    if (!in.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("Could not read %1: %2")
+                           .arg(SettingsFileService::fileName(in.fileName()), in.errorString()));
+}
+
 }  // namespace
 
 QString SettingsFileService::dir() {
@@ -178,7 +185,8 @@ QCoro::Task<QString> SettingsFileService::saveBackupFrom(QString source, qint64 
     const QString folder = folderPath();
     auto job = [folder, base, source, offset] {
         QFile in(source);
-        if (!in.open(QIODevice::ReadOnly) || !in.seek(offset))
+        openSaved(in);
+        if (!in.seek(offset))
             throw AppError(
                 QStringLiteral("Could not read %1: %2").arg(fileName(source), in.errorString()));
         return writeNewFile(ensureFolder(folder), base, [&in](QFile& file) {
@@ -228,10 +236,7 @@ QCoro::Task<QStringList> SettingsFileService::listBackups() {
 QCoro::Task<QJsonObject> SettingsFileService::readJson(QString file) {
     auto job = [file] {
         QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            throw AppError(
-                QStringLiteral("Could not read %1: %2").arg(fileName(file), in.errorString()));
-        }
+        openSaved(in);
         const QByteArray data = in.readAll();
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
@@ -255,10 +260,7 @@ QCoro::Task<QJsonObject> SettingsFileService::readJson(QString file) {
 QCoro::Task<qint64> SettingsFileService::checkJsonObject(QString file) {
     auto job = [file] {
         QFile in(file);
-        if (!in.open(QIODevice::ReadOnly)) {
-            throw AppError(
-                QStringLiteral("Could not read %1: %2").arg(fileName(file), in.errorString()));
-        }
+        openSaved(in);
         JsonStream json(in);
         const char first = json.peek();
         try {

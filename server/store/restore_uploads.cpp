@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <thread>
 
 namespace srv {
@@ -196,31 +197,39 @@ QString RestoreUploads::begin(const Owner& owner, bool gzip) {
 qint64 RestoreUploads::append(const QString& id, const Owner& owner, qint64 offset,
                               const QByteArray& bytes) {
     const auto upload = find(id, owner);
-    std::lock_guard<std::mutex> guard(upload->mutex);
-    if (upload->state != Receiving)
-        throw ApiError(409, QStringLiteral("This backup is already being restored."));
-    const qint64 received = upload->received;
-    if (offset < 0 || offset > received)
-        throw ApiError(409, QStringLiteral("A piece of the backup is missing: send it again from "
-                                           "byte %1.")
-                                .arg(received));
-    const qint64 skip = received - offset;
-    if (skip >= bytes.size())
-        return received;  // sent again after its answer was lost
-    try {
-        if (upload->gzip)
-            upload->unpack(bytes.constData() + skip, bytes.size() - skip);
-        else
-            upload->write(bytes.constData() + skip, bytes.size() - skip);
-    } catch (...) {
-        // Nothing more can be added to it after a failed piece.
+    std::exception_ptr failed;
+    {
+        std::lock_guard<std::mutex> guard(upload->mutex);
+        if (upload->state != Receiving)
+            throw ApiError(409, QStringLiteral("This backup is already being restored."));
+        const qint64 received = upload->received;
+        if (offset < 0 || offset > received)
+            throw ApiError(409, QStringLiteral("A piece of the backup is missing: send it again "
+                                               "from byte %1.")
+                                    .arg(received));
+        const qint64 skip = received - offset;
+        if (skip >= bytes.size())
+            return received;  // sent again after its answer was lost
+        try {
+            if (upload->gzip)
+                upload->unpack(bytes.constData() + skip, bytes.size() - skip);
+            else
+                upload->write(bytes.constData() + skip, bytes.size() - skip);
+            upload->received = received + bytes.size() - skip;
+            upload->touched = nowSeconds();
+            return upload->received;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    }
+    // Nothing more can be added after a piece that failed half-way: the
+    // upload goes (the lock on it let go first, as start() takes them the
+    // other way round).
+    {
         std::lock_guard<std::mutex> all(m_mutex);
         m_uploads.remove(id);
-        throw;
     }
-    upload->received = received + bytes.size() - skip;
-    upload->touched = nowSeconds();
-    return upload->received;
+    std::rethrow_exception(failed);
 }
 
 void RestoreUploads::start(const QString& id, const Owner& owner, qint64 size, ServerStore& store,

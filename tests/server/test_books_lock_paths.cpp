@@ -490,6 +490,12 @@ private slots:
                  return post("/inventory.php?action=adjust_stock",
                              {{"product_id", m_product}, {"quantity", "1"}, {"type", "add"}});
              }},
+            {"stock set by the bulk update (dated today)", Lock::Today, none,
+             [&](const Ids&, bool in) {
+                 return post("/inventory.php?action=bulk_update",
+                             {{"items", QJsonArray{QJsonObject{{"id", m_product},
+                                                               {"stock", in ? "2000" : "1500"}}}}});
+             }},
             {"stock transferred (dated today)", Lock::Today,
              [&] {
                  return Ids{0, 0,

@@ -1,6 +1,7 @@
 #include "core/repositories/settings_repository.h"
 
 #include "core/config/preference_keys.h"
+#include "core/services/data_changes.h"
 
 namespace {
 
@@ -88,8 +89,12 @@ QCoro::Task<RestoreStatus> SettingsRepository::restoreStatus(QString uploadId) {
     const QString path = actionPath(kSettings, QStringLiteral("restore_status"));
     const QJsonObject reply = co_await api().get(path, query);
     const RestoreStatus status = RestoreStatus::fromJson(reply);
-    if (status.state == RestoreStatus::State::Done)
+    if (status.state == RestoreStatus::State::Done) {
         co_await dropSnapshotsAfterRestore();
+        // The server wrote it after the request that started it: screens
+        // showing the business read it again.
+        DataChanges::instance().noteWrite();
+    }
     co_return status;
 }
 

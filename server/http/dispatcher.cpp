@@ -326,7 +326,17 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         ctx.setIdempotencyKey(key);
         Reply reply;
         try {
-            reply = action->handler(ctx);
+            try {
+                reply = action->handler(ctx);
+            } catch (const SqliteError& e) {
+                // A write that reached a closed period (its transaction was
+                // rolled back), refused as the other writes are.
+                if (!BooksLock::isRefusal(e))
+                    throw;
+                const QString lock = m_store.reading(
+                    [&](SqliteDb& db) { return BooksLock::lockedUntil(db, caller.businessId); });
+                throw ApiError(422, BooksLock::refusalText(lock));
+            }
         } catch (const ApiError&) {
             // A resend that ran beside the request it repeats: that one's
             // answer stands.

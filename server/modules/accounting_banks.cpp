@@ -12,7 +12,6 @@
 #include "http/request_values.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
-#include "store/books_lock.h"
 #include "store/figures.h"
 
 #include <QJsonArray>
@@ -83,8 +82,6 @@ Reply addBank(ActionContext& ctx) {
                   {ctx.caller.businessId})
             .toLongLong() >= 500)
         throw ApiError(422, QStringLiteral("A business holds 500 bank accounts at most"));
-    if (f.openingPaise != 0)
-        BooksLock::refuseOpeningChange(db, ctx.caller.businessId);
     db.execute(QStringLiteral("INSERT INTO bank_accounts (business_id, name, bank_name, "
                               "account_number, ifsc_code, upi_id, opening_paise) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -101,11 +98,8 @@ Reply updateBank(ActionContext& ctx) {
     const qint64 id = ctx.param(QStringLiteral("id")).toLongLong(&ok);
     if (!ok || id <= 0)
         throw ApiError(400, QStringLiteral("Invalid bank account id"));
-    const QVariantMap row =
-        sales::ownedRow(ctx, QStringLiteral("bank_accounts"), id, QStringLiteral("Bank account"));
+    sales::ownedRow(ctx, QStringLiteral("bank_accounts"), id, QStringLiteral("Bank account"));
     const BankFields f = BankFields::read(ctx.body);
-    if (f.openingPaise != row.value(QStringLiteral("opening_paise")).toLongLong())
-        BooksLock::refuseOpeningChange(ctx.db(), ctx.caller.businessId);
     ctx.db().execute(QStringLiteral("UPDATE bank_accounts SET name = ?, bank_name = ?, "
                                     "account_number = ?, ifsc_code = ?, upi_id = ?, "
                                     "opening_paise = ?, "
@@ -118,10 +112,7 @@ Reply updateBank(ActionContext& ctx) {
 Reply deleteBank(ActionContext& ctx) {
     const qint64 id = sales::requiredId(ctx.body.value(QStringLiteral("id")),
                                         QStringLiteral("Invalid bank account id"));
-    const QVariantMap row =
-        sales::ownedRow(ctx, QStringLiteral("bank_accounts"), id, QStringLiteral("Bank account"));
-    if (row.value(QStringLiteral("opening_paise")).toLongLong() != 0)
-        BooksLock::refuseOpeningChange(ctx.db(), ctx.caller.businessId);
+    sales::ownedRow(ctx, QStringLiteral("bank_accounts"), id, QStringLiteral("Bank account"));
     ctx.db().execute(QStringLiteral("DELETE FROM bank_accounts WHERE id = ?"), {id});
     return Reply::ok(QStringLiteral("Bank account deleted"));
 }

@@ -10,7 +10,6 @@
 #include "http/request_values.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
-#include "store/books_lock.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -183,15 +182,9 @@ Reply saveAsset(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const std::optional<qint64> id = RequestValues::integer(body.value(QStringLiteral("id")),
                                                             QStringLiteral("Invalid asset id"));
-    // The statements charge an asset's cost and depreciation from its
-    // purchase date: one bought in a closed period is neither added,
-    // edited, nor moved into one.
-    BooksLock::refuseIfClosed(db, ctx.caller.businessId, purchaseDate);
     if (id) {
         const QVariantMap row =
             sales::ownedRow(ctx, QStringLiteral("fixed_assets"), *id, QStringLiteral("Asset"));
-        BooksLock::refuseIfClosed(db, ctx.caller.businessId,
-                                  row.value(QStringLiteral("purchase_date")).toString());
         const QString disposed = row.value(QStringLiteral("disposed_date")).toString();
         if (!disposed.isEmpty() && disposed < purchaseDate)
             throw ApiError(422,
@@ -224,11 +217,6 @@ Reply disposeAsset(ActionContext& ctx) {
     // An empty date undoes the sale or scrapping.
     const QString date = sales::isoDate(ctx.body.value(QStringLiteral("disposed_date")), QString(),
                                         QStringLiteral("Invalid disposal date"));
-    // A sale counts on its date: one in a closed period is neither made
-    // nor undone (the asset's earlier years stay as they are otherwise).
-    BooksLock::refuseIfClosed(ctx.db(), ctx.caller.businessId, date);
-    BooksLock::refuseIfClosed(ctx.db(), ctx.caller.businessId,
-                              row.value(QStringLiteral("disposed_date")).toString());
     qint64 amount = 0;
     if (!date.isEmpty()) {
         if (date < row.value(QStringLiteral("purchase_date")).toString())
@@ -249,10 +237,7 @@ Reply disposeAsset(ActionContext& ctx) {
 Reply deleteAsset(ActionContext& ctx) {
     const qint64 id =
         sales::requiredId(ctx.body.value(QStringLiteral("id")), QStringLiteral("Invalid asset id"));
-    const QVariantMap row =
-        sales::ownedRow(ctx, QStringLiteral("fixed_assets"), id, QStringLiteral("Asset"));
-    BooksLock::refuseIfClosed(ctx.db(), ctx.caller.businessId,
-                              row.value(QStringLiteral("purchase_date")).toString());
+    sales::ownedRow(ctx, QStringLiteral("fixed_assets"), id, QStringLiteral("Asset"));
     ctx.db().execute(QStringLiteral("DELETE FROM fixed_assets WHERE id = ?"), {id});
     return Reply::ok(QStringLiteral("Asset deleted"));
 }

@@ -13,7 +13,6 @@
 #include "http/request_values.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
-#include "store/books_lock.h"
 #include "store/figures.h"
 #include "store/stock_moves.h"
 
@@ -413,15 +412,6 @@ Reply deleteProduct(ActionContext& ctx) {
                                                "deleted.")
                                     .arg(row.value(QStringLiteral("name")).toString()));
     }
-    // Its stock moves go with it: an opening stock, or a move of a closed period.
-    const QString lock = BooksLock::lockedUntil(db, ctx.caller.businessId);
-    if (!lock.isEmpty() &&
-        !db.scalar(QStringLiteral("SELECT 1 FROM stock_moves WHERE product_id = ? AND "
-                                  "quantity_micro <> 0 AND (kind = 'opening' OR "
-                                  "substr(date, 1, 10) <= ?) LIMIT 1"),
-                   {id, lock})
-             .isNull())
-        throw ApiError(422, BooksLock::refusalText(lock));
     db.execute(QStringLiteral("DELETE FROM products WHERE id = ? AND business_id = ?"),
                {id, ctx.caller.businessId});
     return Reply::ok(QStringLiteral("Product deleted"));

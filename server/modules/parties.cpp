@@ -9,7 +9,6 @@
 #include "http/paged_list.h"
 #include "http/request_values.h"
 #include "modules/modules.h"
-#include "store/books_lock.h"
 #include "store/party_balances.h"
 
 #include <QJsonArray>
@@ -241,10 +240,6 @@ Reply deleteParty(ActionContext& ctx) {
             throw ApiError(409,
                            QStringLiteral("%1 has documents and cannot be deleted.").arg(name));
     }
-    // Its opening balance would go with it.
-    if (db.scalar(QStringLiteral("SELECT opening_balance_paise FROM parties WHERE id = ?"), {id})
-            .toLongLong() != 0)
-        BooksLock::refuseOpeningChange(db, ctx.caller.businessId);
     db.execute(QStringLiteral("DELETE FROM parties WHERE id = ?"), {id});
     return Reply::ok(QStringLiteral("%1 deleted").arg(name));
 }

@@ -1,7 +1,6 @@
 #include "store/books_lock.h"
 
 #include "core/database/sqlite_db.h"
-#include "http/reply.h"
 
 #include <QDate>
 
@@ -29,20 +28,6 @@ QString BooksLock::shownDate(const QString& isoDate) {
 
 QString BooksLock::refusalText(const QString& lockedUntil) {
     return QStringLiteral("Books are closed up to %1.").arg(shownDate(lockedUntil));
-}
-
-void BooksLock::refuseIfClosed(SqliteDb& db, qint64 businessId, const QString& date) {
-    if (date.isEmpty())
-        return;
-    const QString lock = lockedUntil(db, businessId);
-    if (!lock.isEmpty() && date.left(10) <= lock)
-        throw ApiError(422, refusalText(lock));
-}
-
-void BooksLock::refuseOpeningChange(SqliteDb& db, qint64 businessId) {
-    const QString lock = lockedUntil(db, businessId);
-    if (!lock.isEmpty())
-        throw ApiError(422, refusalText(lock));
 }
 
 }  // namespace srv

@@ -7,12 +7,10 @@
 // The lock is enforced by triggers on every dated document and entry table
 // (store/running/books_lock.cpp): a write that touches a row dated on or
 // before the date, or moves a row onto or before it, aborts with
-// kAbortMessage, whichever module runs it. The dispatcher turns that abort
-// into a 422 refusal with refusalText. What the triggers cannot see is
-// checked by the writes themselves, through refuseIfClosed and
-// refuseOpeningChange: the fixed asset register (whose figures the
-// statements compute from its rows), and opening balances of parties,
-// products and banks.
+// kAbortMessage, whichever module runs it. So does one that changes the
+// fixed asset register in a closed period, or, while any period is closed,
+// an opening balance of a party or bank or a product's opening stock. The dispatcher turns that
+// abort into a 422 refusal with refusalText, so no action checks the lock itself.
 
 #include <QString>
 
@@ -37,14 +35,6 @@ public:
     static QString shownDate(const QString& isoDate);
     // "Books are closed up to 31-03-2025."
     static QString refusalText(const QString& lockedUntil);
-
-    // Refuses (ApiError 422, refusalText) a write of something dated `date`
-    // (an ISO date; empty: undated) on or before the lock date.
-    static void refuseIfClosed(SqliteDb& db, qint64 businessId, const QString& date);
-    // Opening balances (of parties, products and banks) stand before the
-    // first period: while any period is closed, a write that changes one is
-    // refused, as it would change every closed year's figures.
-    static void refuseOpeningChange(SqliteDb& db, qint64 businessId);
 };
 
 }  // namespace srv

@@ -1,7 +1,6 @@
 #include "store/party_balances.h"
 
 #include "core/database/sqlite_db.h"
-#include "store/books_lock.h"
 
 namespace srv {
 
@@ -9,8 +8,6 @@ void PartyBalances::move(SqliteDb& db, qint64 businessId, qint64 partyId, qint64
                          Cause cause) {
     if (deltaPaise == 0)
         return;
-    if (cause == Cause::Opening)
-        BooksLock::refuseOpeningChange(db, businessId);
     const qint64 opening = cause == Cause::Opening ? deltaPaise : 0;
     db.execute(QStringLiteral("UPDATE parties SET balance_paise = balance_paise + ?, "
                               "opening_balance_paise = opening_balance_paise + ?, "

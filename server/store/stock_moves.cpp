@@ -1,7 +1,6 @@
 #include "store/stock_moves.h"
 
 #include "core/database/sqlite_db.h"
-#include "store/books_lock.h"
 
 #include <algorithm>
 
@@ -48,8 +47,6 @@ bool StockMoves::move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 
                       const QString& reason) {
     if (deltaMicro == 0)
         return false;
-    if (kind == QLatin1String("opening"))
-        BooksLock::refuseOpeningChange(db, businessId);
     const QString onlyTracked =
         source == Source::Document ? QStringLiteral(" AND track_stock = 1") : QString();
     db.execute(QStringLiteral("UPDATE products SET stock_micro = stock_micro + ?, "

@@ -148,10 +148,6 @@ Reply gstReports(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const Figures::GstMonth g = Figures::gstMonth(db, business, m.key());
 
-    qint64 notesValue = 0;
-    for (const NoteGst::Note& n : NoteGst::creditNotes(db, business, m.first.toString(Qt::ISODate),
-                                                       m.last.toString(Qt::ISODate)))
-        notesValue += n.amount;
     QJsonObject gstr1{
         {QStringLiteral("b2b_count"), g.b2b.documents},
         {QStringLiteral("b2b_taxable"), rupees(g.b2b.taxable)},
@@ -164,7 +160,7 @@ Reply gstReports(ActionContext& ctx) {
         {QStringLiteral("b2c_gst"), rupees(g.b2c.tax() + g.b2cl.tax())},
         {QStringLiteral("cdn_count"),
          g.creditB2b.documents + g.creditB2c.documents + g.creditB2cl.documents},
-        {QStringLiteral("cdn_value"), rupees(notesValue)},
+        {QStringLiteral("cdn_value"), rupees(g.creditValue)},
     };
     qint64 nil = 0;
     for (const auto& [rate, taxable] : g.rates) {

@@ -316,6 +316,7 @@ Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QStri
         into.sgst += s.sgst;
     };
     for (const NoteGst::Note& n : NoteGst::creditNotes(db, businessId, from, to)) {
+        m.creditValue += n.amount;
         const QString segment = gstSegment(n.partyGstin, n.interState, n.documentTotal);
         add(segment == QLatin1String("b2b")    ? m.creditB2b
             : segment == QLatin1String("b2cl") ? m.creditB2cl

@@ -181,6 +181,7 @@ public:
         // The month's credit notes that reverse GST (store/note_gst.h), by
         // the segment of the invoice each names, and its debit notes that do.
         GstSums creditB2b, creditB2c, creditB2cl;
+        qint64 creditValue = 0;  // what those credit notes gave back, GST and all
         GstSums debits;
         // gst_rate_micro → taxable value of the invoices' lines less the
         // credit notes', by rate.

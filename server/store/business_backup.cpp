@@ -46,6 +46,7 @@ const QSet<QString>& notCopied() {
         QStringLiteral("book_moves"),
         QStringLiteral("book_day_figures"),
         QStringLiteral("stock_day_figures"),
+        QStringLiteral("stock_month_figures"),
     };
     return names;
 }

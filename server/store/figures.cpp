@@ -152,15 +152,20 @@ qint64 Figures::stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise) {
 }
 
 Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const QString& asOf) {
-    // Each product's stock now, less what the days after `asOf` moved, and
-    // the opening stock brought in up to it: one pass over the days after
-    // `asOf` and over the few days that brought opening stock.
+    // Each product's stock now, less what moved after `asOf` (the months
+    // after its month, and its month's days after it), and the opening stock
+    // brought in up to it (the few days that brought any).
     QHash<qint64, qint64> later, opening;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT product_id, SUM(quantity_micro) AS moved "
-                                 "FROM stock_day_figures WHERE business_id = ? AND day > ? "
-                                 "GROUP BY product_id"),
-                  {businessId, asOf}))
+    const QString month = asOf.left(7);
+    for (const QVariantMap& r : db.query(
+             QStringLiteral("SELECT product_id, SUM(moved) AS moved FROM ("
+                            "SELECT product_id, quantity_micro AS moved FROM stock_month_figures "
+                            "WHERE business_id = ?1 AND month > ?2 "
+                            "UNION ALL "
+                            "SELECT product_id, quantity_micro FROM stock_day_figures "
+                            "WHERE business_id = ?1 AND day > ?3 AND day <= ?4) "
+                            "GROUP BY product_id"),
+             {businessId, month, asOf, month + QStringLiteral("-31")}))
         later.insert(r.value(QStringLiteral("product_id")).toLongLong(),
                      r.value(QStringLiteral("moved")).toLongLong());
     for (const QVariantMap& r :

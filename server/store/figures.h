@@ -96,8 +96,9 @@ public:
     // not goods bought. The cost of goods sold of a period is the value at
     // its start + purchases + opening stock brought in − the value at its end
     // (modules/ledger_books.h); the balance sheet holds the value as Closing
-    // Stock and the opening stock in equity. Read from stock_day_figures
-    // (store/running/stock_days.cpp): the days after `asOf` only.
+    // Stock and the opening stock in equity. Read from stock_month_figures and
+    // stock_day_figures (store/running/stock_days.cpp): the months after
+    // `asOf`'s and its month's days after it, a row per product each.
     struct StockValue {
         qint64 value = 0;
         qint64 opening = 0;

@@ -56,5 +56,6 @@ Migration step44();  // journal lines name their party
 Migration step45();  // stock per product and day
 Migration step46();  // the GST each note takes back
 Migration step47();  // audit log numbered afresh
+Migration step48();  // stock per product and month
 
 }  // namespace srv::schema

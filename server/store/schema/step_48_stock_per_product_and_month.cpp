@@ -8,7 +8,7 @@ namespace srv::schema {
 // Kept by store/running/stock_days.cpp with the days.
 Migration step48() {
     return {"stock per product and month", R"SQL(
-CREATE TABLE stock_month_figures (
+CREATE TABLE IF NOT EXISTS stock_month_figures (
     business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
     month TEXT NOT NULL,  -- 'YYYY-MM'
     product_id INTEGER NOT NULL,

@@ -9,16 +9,14 @@
 #include "features/purchase/purchase_order_receipt_dialog.h"
 #include "features/purchase/purchase_order_return_dialog.h"
 #include "features/purchase/purchase_order_widgets.h"
-#include "features/purchase/purchase_orders_screen.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
-#include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/message_bar.h"
-#include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QGridLayout>
@@ -26,7 +24,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace display = purchase_order_display;
@@ -63,26 +60,16 @@ QPushButton* actionButton(const QString& text, Glyph glyph, bool filled, QWidget
 
 }  // namespace
 
-PurchaseOrderDetailSheet::PurchaseOrderDetailSheet(int orderId, PurchaseOrdersScreen* screen,
+PurchaseOrderDetailSheet::PurchaseOrderDetailSheet(int orderId, PurchaseOrderListHooks list,
                                                    QWidget* parent)
-    : QDialog(parent), m_orderId(orderId), m_screen(screen) {
+    : QDialog(parent), m_orderId(orderId), m_list(std::move(list)) {
     setObjectName(QStringLiteral("purchaseOrderDetail"));
     setWindowTitle(QStringLiteral("Purchase Order"));
     setModal(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget(this);
-    m_loading = new QWidget(m_stack);
-    auto* lv = new QVBoxLayout(m_loading);
-    lv->addStretch(1);
-    lv->addWidget(new SpinnerRing(36, 3, AppTheme::tone(AppTheme::Tone::Brand), m_loading), 0,
-                  Qt::AlignCenter);
-    lv->addStretch(1);
-    m_stack->addWidget(m_loading);
-    m_errorHolder = new QWidget(m_stack);
-    new QVBoxLayout(m_errorHolder);
-    m_stack->addWidget(m_errorHolder);
-    auto* scroll = new QScrollArea(m_stack);
+    m_core = new ListCore(this);
+    auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("detailScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -91,10 +78,27 @@ PurchaseOrderDetailSheet::PurchaseOrderDetailSheet(int orderId, PurchaseOrdersSc
     m_contentHolder = new QVBoxLayout(holder);
     m_contentHolder->setContentsMargins(20, 16, 20, 20);
     scroll->setWidget(holder);
-    m_stack->addWidget(scroll);
-    outer->addWidget(m_stack);
+    m_core->setContent(scroll);
+    m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
+        PurchaseOrderDetail d = co_await PurchaseRepository::instance().getPurchaseOrder(m_orderId);
+        co_return [this, d = std::move(d)] {
+            m_detail = d;
+            showLoaded();
+        };
+    });
+    outer->addWidget(m_core);
     // The first fetch reloads nothing behind: the list was just shown.
-    runShowingErrors(this, [this] { return fetch(); });
+    m_core->refresh();
+}
+
+PurchaseOrderDetailSheet::State PurchaseOrderDetailSheet::state() const {
+    if (m_core->isLoading())
+        return State::Loading;
+    return m_core->view() == ListCore::View::Error ? State::Failed : State::Loaded;
+}
+
+int PurchaseOrderDetailSheet::loads() const {
+    return m_core->loads();
 }
 
 QPushButton* PurchaseOrderDetailSheet::button(const QString& text) const {
@@ -106,48 +110,19 @@ QPushButton* PurchaseOrderDetailSheet::button(const QString& text) const {
     return nullptr;
 }
 
-QCoro::Task<> PurchaseOrderDetailSheet::fetch() {
-    QPointer<PurchaseOrderDetailSheet> self(this);
-    const int generation = ++m_generation;
-    m_state = State::Loading;
-    m_stack->setCurrentWidget(m_loading);
-    try {
-        PurchaseOrderDetail d = co_await PurchaseRepository::instance().getPurchaseOrder(m_orderId);
-        if (self && generation == m_generation) {
-            m_detail = std::move(d);
-            showLoaded();
-        }
-    } catch (...) {
-        if (self && generation == m_generation)
-            showFailed(friendlyError(std::current_exception()));
-    }
-}
-
 QCoro::Task<> PurchaseOrderDetailSheet::refresh() {
     QPointer<PurchaseOrderDetailSheet> self(this);
-    co_await fetch();
-    if (self && m_screen)
-        co_await m_screen->load();
-}
-
-void PurchaseOrderDetailSheet::showFailed(const QString& text) {
-    m_state = State::Failed;
-    for (QWidget* old : m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        old->deleteLater();
-    auto* error = new ErrorView(
-        text, [this] { runShowingErrors(this, [this] { return refresh(); }); }, m_errorHolder);
-    m_errorHolder->layout()->addWidget(error);
-    m_stack->setCurrentWidget(m_errorHolder);
+    co_await m_core->reload();
+    if (self && m_list.reload)
+        co_await m_list.reload();
 }
 
 void PurchaseOrderDetailSheet::showLoaded() {
-    m_state = State::Loaded;
     m_actions = display::actionsFor(*m_detail, signedInRole());
     if (m_content)
         m_content->deleteLater();
     m_content = buildContent(*m_detail);
     m_contentHolder->addWidget(m_content);
-    m_stack->setCurrentIndex(2);
 }
 
 void PurchaseOrderDetailSheet::notify(const QString& text) {
@@ -318,9 +293,9 @@ QCoro::Task<> PurchaseOrderDetailSheet::receiveGoods() {
     if (!self)
         co_return;
     // Said over the main window, where the new bill is about to open.
-    if (receipt.advanceApplied > Money() && m_screen)
-        m_screen->showSuccess(QStringLiteral("Goods received. Vendor advance applied: ") +
-                              money(receipt.advanceApplied));
+    if (receipt.advanceApplied > Money() && m_list.showSuccess)
+        m_list.showSuccess(QStringLiteral("Goods received. Vendor advance applied: ") +
+                           money(receipt.advanceApplied));
     co_await openBill(*receipt.bill);
 }
 
@@ -363,10 +338,10 @@ QCoro::Task<> PurchaseOrderDetailSheet::payAdvance() {
 }
 
 QCoro::Task<> PurchaseOrderDetailSheet::edit() {
-    if (!m_detail || !m_screen)
+    if (!m_detail || !m_list.editOrder)
         co_return;
     QPointer<PurchaseOrderDetailSheet> self(this);
-    const bool saved = co_await m_screen->showOrderForm(m_detail);
+    const bool saved = co_await m_list.editOrder(*m_detail);
     if (self && saved)
         co_await refresh();
 }
@@ -384,10 +359,10 @@ QCoro::Task<> PurchaseOrderDetailSheet::remove() {
         co_return;
     try {
         co_await PurchaseRepository::instance().deletePurchaseOrder(m_orderId);
-        if (m_screen)
-            m_screen->showSuccess(QStringLiteral("Purchase order deleted."));
-        if (m_screen)
-            co_await m_screen->load();
+        if (m_list.showSuccess)
+            m_list.showSuccess(QStringLiteral("Purchase order deleted."));
+        if (m_list.reload)
+            co_await m_list.reload();
     } catch (...) {
         if (self)
             showErrorSnackBar(this, std::current_exception());
@@ -398,7 +373,7 @@ QCoro::Task<> PurchaseOrderDetailSheet::remove() {
 }
 
 QCoro::Task<> PurchaseOrderDetailSheet::openBill(PurchaseBill bill) {
-    Navigator* nav = m_screen ? Navigator::of(m_screen) : nullptr;
+    Navigator* nav = m_list.page ? Navigator::of(m_list.page) : nullptr;
     if (!nav)
         co_return;
     QPointer<PurchaseOrderDetailSheet> self(this);

@@ -6,13 +6,23 @@
 #include <qcoro/qcorotask.h>
 #include <QDialog>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
-class PurchaseOrdersScreen;
+class ListCore;
 class QPushButton;
-class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
+
+// What the sheet asks of the list of orders behind it.
+struct PurchaseOrderListHooks {
+    // The page the list is on (its navigator opens a bill's page).
+    QPointer<QWidget> page;
+    std::function<QCoro::Task<>()> reload;
+    std::function<void(QString)> showSuccess;
+    // The order form over `edit`; true when it saved.
+    std::function<QCoro::Task<bool>(PurchaseOrderDetail edit)> editOrder;
+};
 
 // The sheet of one purchase order as the server holds it: vendor, number,
 // dates and status; the order total and the vendor's available advance;
@@ -25,10 +35,10 @@ class PurchaseOrderDetailSheet : public QDialog {
 public:
     enum class State { Loading, Failed, Loaded };
 
-    PurchaseOrderDetailSheet(int orderId, PurchaseOrdersScreen* screen, QWidget* parent = nullptr);
+    PurchaseOrderDetailSheet(int orderId, PurchaseOrderListHooks list, QWidget* parent = nullptr);
 
-    State state() const { return m_state; }
-    int loads() const { return m_generation; }
+    State state() const;
+    int loads() const;
     const std::optional<PurchaseOrderDetail>& detail() const { return m_detail; }
     const purchase_order_display::OrderActions& actions() const { return m_actions; }
     // An action or bill button by its text ("Receive Goods", …), or null.
@@ -47,22 +57,15 @@ public:
     QCoro::Task<> recordPayment(PurchaseBill bill);
 
 private:
-    // Fetches the order; the latest fetch is what the sheet shows.
-    QCoro::Task<> fetch();
     void showLoaded();
-    void showFailed(const QString& text);
     void notify(const QString& text);
     QWidget* buildContent(const PurchaseOrderDetail& detail);
 
     int m_orderId;
-    QPointer<PurchaseOrdersScreen> m_screen;
-    State m_state = State::Loading;
-    int m_generation = 0;
+    PurchaseOrderListHooks m_list;
     std::optional<PurchaseOrderDetail> m_detail;
     purchase_order_display::OrderActions m_actions;
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_loading = nullptr;
-    QWidget* m_errorHolder = nullptr;
+    ListCore* m_core = nullptr;
     QVBoxLayout* m_contentHolder = nullptr;
     QPointer<QWidget> m_content;
 };

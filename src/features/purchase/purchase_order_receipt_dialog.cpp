@@ -30,36 +30,15 @@ using FormLabels::labelled;
 
 GoodsReceiptDialog::GoodsReceiptDialog(PurchaseOrder order, QList<PurchaseOrderLine> lines,
                                        QWidget* parent)
-    : QDialog(parent), m_order(std::move(order)) {
-    setObjectName(QStringLiteral("goodsReceiptDialog"));
-    setWindowTitle(QStringLiteral("Receive Goods"));
-    setFixedWidth(520);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(12);
-    QLabel* heading = ui::plainLabel(windowTitle(), this);
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    outer->addWidget(heading);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    QList<QWidget*> chain;
-    for (const PurchaseOrderLine& line : lines) {
-        if (line.pendingQuantity <= Money())
-            continue;
-        auto* field = new QLineEdit(purchase_order_display::receiptPrefill(line), body);
-        field->setObjectName(QStringLiteral("receiveQuantity"));
-        acceptDecimalOnly(field);
-        column->addLayout(labelled(purchase_order_display::pendingLabel(line), field, body));
-        m_quantities.append({line.id, field});
-        chain << field;
-    }
+    : OrderQuantitiesDialog(std::move(order), QStringLiteral("goodsReceiptDialog"),
+                            QStringLiteral("Receive Goods"), parent) {
+    for (const PurchaseOrderLine& line : lines)
+        if (line.pendingQuantity > Money())
+            addQuantity(line.id, purchase_order_display::pendingLabel(line),
+                        purchase_order_display::receiptPrefill(line),
+                        QStringLiteral("receiveQuantity"));
+    QWidget* body = this->body();
+    QVBoxLayout* column = this->column();
     auto* dates = new QHBoxLayout;
     m_date = new PurchaseDateTile(QStringLiteral("Receipt Date"), Clock::today(), body);
     m_date->setObjectName(QStringLiteral("receiptDateTile"));
@@ -90,67 +69,34 @@ GoodsReceiptDialog::GoodsReceiptDialog(PurchaseOrder order, QList<PurchaseOrderL
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 24);
     column->addLayout(labelled(QStringLiteral("Notes (optional)"), m_notes, body));
-    column->addStretch(1);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-
-    m_buttons = SaveCancelRow(this, QStringLiteral("Create Vendor Bill"), 20, [this] { save(); });
-    outer->addLayout(m_buttons.layout());
-    resize(520, std::min(680, sizeHint().height() + 40));
-
-    chain << m_vendorInvoice << m_mode << m_amount;
-    FormKeys::chain(chain, [this] { DialogKeys::save(this); });
-    setSaving(false);
-    DialogKeys::install(this, m_buttons.saveButton());
+    finish(QStringLiteral("Create Vendor Bill"), 680, {m_vendorInvoice, m_mode, m_amount});
 }
 
-void GoodsReceiptDialog::setSaving(bool saving) {
-    m_saving = saving;
-    for (const auto& q : m_quantities) q.second->setEnabled(!saving);
-    m_buttons.setSaving(saving,
-                        {static_cast<QWidget*>(m_date), static_cast<QWidget*>(m_paymentDate),
-                         static_cast<QWidget*>(m_vendorInvoice), static_cast<QWidget*>(m_mode),
-                         static_cast<QWidget*>(m_amount), static_cast<QWidget*>(m_notes)});
+QList<QWidget*> GoodsReceiptDialog::fields() const {
+    return {m_date, m_paymentDate, m_vendorInvoice, m_mode, m_amount, m_notes};
 }
 
 QCoro::Task<> GoodsReceiptDialog::save() {
-    if (m_saving)
-        co_return;
-    QList<OrderLineQuantity> items;
-    for (const auto& q : m_quantities) {
-        const Money quantity = typedNumberOr(q.second->text().trimmed(), Money());
-        if (quantity > Money())
-            items << OrderLineQuantity{q.first, quantity};
-    }
-    if (items.isEmpty()) {
-        MessageBar::show(this, QStringLiteral("Enter received quantity for at least one item."),
-                         QColor::fromRgba(MessageBar::kRed));
-        co_return;
-    }
     QPointer<GoodsReceiptDialog> self(this);
-    QPointer<QWidget> host(parentWidget());
-    setSaving(true);
-    try {
-        const QString date = isoDate(m_date->date().value_or(Clock::today()));
-        const QString paymentDate = isoDate(m_paymentDate->date().value_or(Clock::today()));
-        const Money paid = typedNumberOr(m_amount->text().trimmed(), Money());
+    const int orderId = m_order.id;
+    const QString date = isoDate(m_date->date().value_or(Clock::today()));
+    const QString paymentDate = isoDate(m_paymentDate->date().value_or(Clock::today()));
+    const QString vendorInvoice = m_vendorInvoice->text().trimmed();
+    const QString mode = m_mode->currentText();
+    const QString notes = m_notes->toPlainText().trimmed();
+    const Money paid = typedNumberOr(m_amount->text().trimmed(), Money());
+    // Named first: g++ 12 mishandles lambdas written inside co_await.
+    const std::function<QCoro::Task<QString>(QList<OrderLineQuantity>)> submit =
+        [self, orderId, date, paymentDate, vendorInvoice, mode, notes,
+         paid](QList<OrderLineQuantity> items) -> QCoro::Task<QString> {
         const GoodsReceipt receipt = co_await PurchaseRepository::instance().receiveGoods(
-            m_order.id, date, m_vendorInvoice->text().trimmed(), m_mode->currentText(), paymentDate,
-            m_notes->toPlainText().trimmed(), paid, items);
-        const QString text = !receipt.message.isEmpty()
-                                 ? receipt.message
-                                 : QStringLiteral("Goods received and vendor bill created.");
-        if (host)
-            MessageBar::show(host, text, QColor::fromRgba(MessageBar::kGreen));
-        if (!self)
-            co_return;
-        m_receipt = receipt;
-        setSaving(false);
-        accept();
-    } catch (...) {
-        if (self) {
-            setSaving(false);
-            showErrorSnackBar(this, std::current_exception());
-        }
-    }
+            orderId, date, vendorInvoice, mode, paymentDate, notes, paid, items);
+        if (self)
+            self->m_receipt = receipt;
+        co_return !receipt.message.isEmpty()
+            ? receipt.message
+            : QStringLiteral("Goods received and vendor bill created.");
+    };
+    const QString none = QStringLiteral("Enter received quantity for at least one item.");
+    co_await send(none, submit);
 }

@@ -394,7 +394,23 @@ QCoro::Task<> PurchaseOrdersScreen::showOrderDetail(int id) {
     if (m_detail)
         co_return;
     QPointer<PurchaseOrdersScreen> self(this);
-    QPointer<PurchaseOrderDetailSheet> sheet = new PurchaseOrderDetailSheet(id, this, window());
+    PurchaseOrderListHooks list;
+    list.page = this;
+    list.reload = [self]() -> QCoro::Task<> {
+        if (self)
+            co_await self->load();
+    };
+    list.showSuccess = [self](QString text) {
+        if (self)
+            self->showSuccess(text);
+    };
+    list.editOrder = [self](PurchaseOrderDetail edit) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        co_return co_await self->showOrderForm(std::move(edit));
+    };
+    QPointer<PurchaseOrderDetailSheet> sheet =
+        new PurchaseOrderDetailSheet(id, std::move(list), window());
     m_detail = sheet;
     purchase_order_ui::sizeSheet(sheet, this);
     co_await awaitDialog(sheet);

@@ -33,6 +33,20 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+QLabel* caption(const QString& text, QWidget* parent) {
+    QLabel* l = plainLabel(text, parent);
+    AppTheme::setFontSize(l, 11);
+    return l;
+}
+
+QLabel* tonedLabel(const QString& text, QWidget* parent, AppTheme::Tone tone, double px) {
+    QLabel* l = plainLabel(text, parent);
+    AppTheme::setTextTone(l, tone);
+    if (px > 0)
+        AppTheme::setFontSize(l, px);
+    return l;
+}
+
 QLabel* sectionHeading(const QString& text, QWidget* parent) {
     auto* label = plainLabel(text, parent);
     AppTheme::setFontSize(label, 16, QFont::Bold);

@@ -23,6 +23,10 @@ QWidget* addLoadingPage(QStackedWidget* stack, const QColor& colour);
 
 // A label that shows its text as plain text, never markup.
 QLabel* plainLabel(const QString& text, QWidget* parent);
+// A small 11 px caption over a field.
+QLabel* caption(const QString& text, QWidget* parent);
+// A plain label in `tone`, at `px` (0: the default size).
+QLabel* tonedLabel(const QString& text, QWidget* parent, AppTheme::Tone tone, double px = 0);
 // A bold 16 px section heading.
 QLabel* sectionHeading(const QString& text, QWidget* parent);
 // A text button that opens something ("View All").

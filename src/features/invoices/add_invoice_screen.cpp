@@ -61,13 +61,6 @@ DocumentEntryKind entryKind() {
     return k;
 }
 
-QLabel* toned(const QString& text, QWidget* parent, AppTheme::Tone tone, double px) {
-    QLabel* l = ui::plainLabel(text, parent);
-    AppTheme::setFontSize(l, px);
-    AppTheme::setTextTone(l, tone);
-    return l;
-}
-
 }  // namespace
 
 AddInvoiceScreen::AddInvoiceScreen(QVariant argument,
@@ -87,15 +80,7 @@ AddInvoiceScreen::AddInvoiceScreen(QVariant argument,
     m_controller = new InvoiceEntryController(
         std::move(d), BusinessSettingsService::instance().roundOffEnabled(), Clock::now(), this);
     m_controller->readArgument(argument);
-    m_controller->reportTallyFailure = [](const QString& text) {
-        QWidget* top = nullptr;
-        if (Navigator* nav = Navigator::main())
-            top = nav->stack();
-        if (!top)
-            top = QApplication::activeWindow();
-        if (top)
-            MessageBar::show(top, text);
-    };
+    m_controller->reportTallyFailure = &DocumentEntryScreen::tellOnShownPage;
     m_business = InvoiceDocuments::previewBusiness();
     m_showPreview =
         Preferences::instance().getBool(QString(PreferenceKeys::invoiceLivePreview)).value_or(true);
@@ -149,7 +134,7 @@ QWidget* AddInvoiceScreen::buildFigures(QWidget* bar) {
     const auto stat = [&](const QString& label, QLabel*& value, bool big) {
         auto* col = new QVBoxLayout;
         col->setSpacing(0);
-        QLabel* l = toned(label, figures, AppTheme::Tone::Muted, 11);
+        QLabel* l = ui::tonedLabel(label, figures, AppTheme::Tone::Muted, 11);
         l->setObjectName(QStringLiteral("footerLabel"));
         col->addWidget(l, 0, big ? Qt::AlignRight : Qt::AlignLeft);
         value = ui::plainLabel(QString(), figures);
@@ -237,7 +222,7 @@ void AddInvoiceScreen::buildForm(QVBoxLayout* v) {
     typeRow->addWidget(typeBox, 1);
     typeRow->addWidget(labelled(QStringLiteral("Payment Mode"), m_paymentMode, form), 1);
     v->addLayout(typeRow);
-    m_creditNote = toned(QStringLiteral("Credit creates an unpaid invoice. The amount will "
+    m_creditNote = ui::tonedLabel(QStringLiteral("Credit creates an unpaid invoice. The amount will "
                                         "stay in the customer outstanding balance until you "
                                         "record payment."),
                          form, AppTheme::Tone::Warning, 12);

@@ -188,61 +188,22 @@ QCoro::Task<> InvoiceDetailScreen::showEInvoiceMenu() {
     co_return;
 }
 
-namespace {
-
-QWidget* infoItem(const QString& label, const QString& value, QWidget* parent) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    QLabel* l = ui::plainLabel(label, box);
-    AppTheme::setTextTone(l, AppTheme::Tone::Muted);
-    AppTheme::setFontSize(l, 11);
-    v->addWidget(l);
-    QLabel* val = ui::plainLabel(value, box);
-    QFont f = val->font();
-    f.setWeight(QFont::Medium);
-    val->setFont(f);
-    v->addWidget(val);
-    return box;
-}
-
-}  // namespace
-
 void InvoiceDetailScreen::buildContent(QVBoxLayout* column) {
     const Invoice& inv = *shown();
     m_payButton = nullptr;
     m_creditButton = nullptr;
 
     // Header card: party, status, number, date, mode.
-    QVBoxLayout* header = addCard(column);
-    QWidget* card = header->parentWidget();
-    auto* top = new QHBoxLayout;
-    auto* who = new QVBoxLayout;
-    QLabel* party = titleText(inv.partyName, card);
-    party->setObjectName(QStringLiteral("partyName"));
-    who->addWidget(party);
-    recordHeader(party);
-    for (const QString& line :
-         {inv.partyPhone, inv.partyGstin.isEmpty() ? QString() : "GSTIN: " + inv.partyGstin}) {
-        if (line.isEmpty())
-            continue;
-        QLabel* l = mutedText(line, card);
-        who->addWidget(l);
-        recordHeader(l);
-    }
-    top->addLayout(who, 1);
-    top->addWidget(
+    QVBoxLayout* header = addPartyCard(
+        column, inv.partyName,
+        {inv.partyPhone, inv.partyGstin.isEmpty() ? QString() : "GSTIN: " + inv.partyGstin},
         badge(inv.paymentStatus, ui::toneOf(InvoiceDetailDisplay::statusTone(inv.paymentStatus)),
-              card, AppTheme::BadgeShape::Outlined),
-        0, Qt::AlignTop);
-    header->addLayout(top);
-    header->addWidget(divider(card));
-    auto* infos = new QHBoxLayout;
-    infos->addWidget(infoItem(QStringLiteral("Invoice No"), inv.invoiceNumber, card), 1);
-    infos->addWidget(infoItem(QStringLiteral("Date"), inv.date, card), 1);
-    infos->addWidget(infoItem(QStringLiteral("Payment"), inv.paymentMode, card), 1);
-    header->addLayout(infos);
+              nullptr, AppTheme::BadgeShape::Outlined));
+    addFacts(header,
+             {{QStringLiteral("Invoice No"), inv.invoiceNumber},
+              {QStringLiteral("Date"), inv.date},
+              {QStringLiteral("Payment"), inv.paymentMode}},
+             false);
 
     // Lines and totals.
     QVBoxLayout* lines = addItemsCard(column);

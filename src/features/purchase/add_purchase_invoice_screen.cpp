@@ -76,16 +76,7 @@ AddPurchaseInvoiceScreen::AddPurchaseInvoiceScreen(
     m_controller = new PurchaseBillEntryController(
         std::move(d), BusinessSettingsService::instance().roundOffEnabled(), Clock::now(), this);
     m_controller->setArgument(argument);
-    // A failed push is told on whatever screen shows by then.
-    m_controller->reportTallyFailure = [](const QString& text) {
-        QWidget* top = nullptr;
-        if (Navigator* nav = Navigator::main())
-            top = nav->stack();
-        if (!top)
-            top = QApplication::activeWindow();
-        if (top)
-            MessageBar::show(top, text);
-    };
+    m_controller->reportTallyFailure = &DocumentEntryScreen::tellOnShownPage;
     build(m_controller);
     AppTheme::setButtonTone(saveButton(), AppTheme::Tone::Warning);
 }

@@ -38,28 +38,6 @@ void detach(QCoro::Task<> task) {
     }(std::move(task));
 }
 
-// A small grey label over its value.
-QWidget* infoItem(const QString& label, const QString& value, QWidget* parent, QLabel** valueOut,
-                  QLabel** labelOut) {
-    auto* box = new QWidget(parent);
-    auto* v = new QVBoxLayout(box);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(2);
-    QLabel* l = ui::plainLabel(label, box);
-    AppTheme::setTextTone(l, AppTheme::Tone::Muted);
-    AppTheme::setFontSize(l, 11);
-    v->addWidget(l);
-    QLabel* val = ui::plainLabel(value, box);
-    val->setWordWrap(true);
-    QFont f = val->font();
-    f.setWeight(QFont::Medium);
-    val->setFont(f);
-    v->addWidget(val);
-    *valueOut = val;
-    *labelOut = l;
-    return box;
-}
-
 QString orDash(const QString& text) {
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
@@ -98,66 +76,28 @@ PurchaseInvoiceDetailScreen::PurchaseInvoiceDetailScreen(QVariant argument, Deps
         if (id && *id > 0 && *id <= INT_MAX)
             m_id = id;
     }
-    if (!m_id)
-        m_errorText = QStringLiteral("This bill cannot be opened: it has no valid id.");
-    rebuild();
-    if (m_id)
-        runShowingErrors(this, [this] { return load(); });
-}
-
-void PurchaseInvoiceDetailScreen::reloadDocument() {
-    if (m_id)
-        runShowingErrors(this, [this] { return load(); });
+    setTitle(display::title(m_detail.bill.invoiceNumber));
+    if (!m_id) {
+        failWithoutLoad(QStringLiteral("This bill cannot be opened: it has no valid id."));
+        return;
+    }
+    setDocumentLoader([this]() -> QCoro::Task<Apply> {
+        PurchaseBillDetail detail = co_await m_deps.load(*m_id, m_detail);
+        co_return [this, detail = std::move(detail)] {
+            m_detail = detail;
+            setTitle(display::title(m_detail.bill.invoiceNumber));
+        };
+    });
+    runShowingErrors(this, [this] { return load(); });
 }
 
 bool PurchaseInvoiceDetailScreen::hasDocument() const {
     // Edit and the PDF need the lines: only a bill the server sent.
-    return m_loaded && !m_loading && m_errorText.isEmpty();
-}
-
-void PurchaseInvoiceDetailScreen::rebuild() {
-    setTitle(display::title(m_detail.bill.invoiceNumber));
-    if (m_loading && !m_loaded) {
-        showLoading();
-        return;
-    }
-    if (!m_errorText.isEmpty()) {
-        std::function<void()> onRetry;
-        if (m_id)
-            onRetry = [this] {
-                runShowingErrors(this, [this] { return load(); });
-            };
-        showFailed(m_errorText, std::move(onRetry));
-        return;
-    }
-    if (m_loaded)
-        showDocument();
+    return isDocumentLoaded() && !isLoadingDocument() && loadError().isEmpty();
 }
 
 QCoro::Task<> PurchaseInvoiceDetailScreen::load() {
-    if (!m_id)
-        co_return;
-    QPointer<PurchaseInvoiceDetailScreen> self(this);
-    const bool first = !m_loaded;
-    m_loading = true;
-    if (first) {
-        m_errorText.clear();
-        rebuild();
-    }
-    try {
-        PurchaseBillDetail detail = co_await m_deps.load(*m_id, m_detail);
-        if (!self)
-            co_return;
-        m_detail = std::move(detail);
-        m_loaded = true;
-        m_errorText.clear();
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_errorText = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    rebuild();
+    return loadDocument();
 }
 
 QList<DocumentDetailScreen::Action> PurchaseInvoiceDetailScreen::extraActions() {
@@ -180,51 +120,21 @@ void PurchaseInvoiceDetailScreen::buildContent(QVBoxLayout* column) {
     m_payButton = nullptr;
 
     // Vendor, status, then the bill's numbers and dates.
-    QVBoxLayout* header = addCard(column);
-    QWidget* card = header->parentWidget();
-    auto* top = new QHBoxLayout;
-    auto* who = new QVBoxLayout;
-    QLabel* party = titleText(bill.vendorName, card);
-    party->setObjectName(QStringLiteral("partyName"));
-    party->setWordWrap(true);
-    who->addWidget(party);
-    recordHeader(party);
-    if (!bill.partyPhone.isEmpty()) {
-        QLabel* phone = mutedText(bill.partyPhone, card);
-        who->addWidget(phone);
-        recordHeader(phone);
-    }
-    if (!bill.partyGstin.isEmpty()) {
-        QLabel* gstin = mutedText(QStringLiteral("GSTIN: ") + bill.partyGstin, card, 12);
-        who->addWidget(gstin);
-        recordHeader(gstin);
-    }
-    top->addLayout(who, 1);
     const QString status = display::statusText(bill);
-    top->addWidget(
-        badge(status, ui::toneOf(display::badgeTone(status)), card, AppTheme::BadgeShape::Outlined),
-        0, Qt::AlignTop);
-    header->addLayout(top);
-    header->addWidget(divider(card));
-    const auto addInfos = [&](const QList<QPair<QString, QString>>& items) {
-        auto* row = new QHBoxLayout;
-        for (const auto& [label, value] : items) {
-            QLabel* l = nullptr;
-            QLabel* v = nullptr;
-            row->addWidget(infoItem(label, value, card, &v, &l), 1);
-            recordHeader(l, v);
-        }
-        if (items.size() < 3)
-            row->addStretch(3 - int(items.size()));
-        header->addLayout(row);
-    };
-    addInfos({{QStringLiteral("Invoice No"), orDash(bill.invoiceNumber)},
+    QVBoxLayout* header = addPartyCard(
+        column, bill.vendorName,
+        {bill.partyPhone, bill.partyGstin.isEmpty() ? QString() : "GSTIN: " + bill.partyGstin},
+        badge(status, ui::toneOf(display::badgeTone(status)), nullptr,
+              AppTheme::BadgeShape::Outlined));
+    addFacts(header,
+             {{QStringLiteral("Invoice No"), orDash(bill.invoiceNumber)},
               {QStringLiteral("Vendor Inv"), orDash(bill.vendorInvoice)},
-              {QStringLiteral("Date"), orDash(bill.date)}});
+              {QStringLiteral("Date"), orDash(bill.date)}},
+             true);
     QList<QPair<QString, QString>> second{{QStringLiteral("Payment"), orDash(bill.paymentMode)}};
     if (!bill.dueDate.isEmpty())
         second.append({QStringLiteral("Due Date"), bill.dueDate});
-    addInfos(second);
+    addFacts(header, second, true);
 
     // Lines and figures.
     QVBoxLayout* lines = addItemsCard(column);

@@ -39,7 +39,7 @@ public:
                                          QWidget* parent = nullptr);
 
     const PurchaseBillDetail& detail() const { return m_detail; }
-    bool isLoaded() const { return m_loaded; }
+    bool isLoaded() const { return isDocumentLoaded(); }
     QPushButton* recordPaymentButton() const { return m_payButton; }
     // The bill's PDF in `layout`.
     QCoro::Task<QByteArray> renderBill(InvoiceTemplate layout);
@@ -56,16 +56,10 @@ protected:
     QCoro::Task<QByteArray> renderPdf() override;
     QList<Action> extraActions() override;
     void buildContent(QVBoxLayout* column) override;
-    void reloadDocument() override;
 
 private:
-    void rebuild();
-
     Deps m_deps;
     std::optional<qint64> m_id;
     PurchaseBillDetail m_detail;
-    bool m_loading = false;
-    bool m_loaded = false;
-    QString m_errorText;
     QPointer<QPushButton> m_payButton;
 };

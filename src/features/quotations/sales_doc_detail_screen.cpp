@@ -62,64 +62,36 @@ SalesDocDetailScreen::SalesDocDetailScreen(bool order, QVariant argument, Deps d
     if (!m_deps.invoices && all)
         m_deps.invoices = all->find<InvoicesProvider>();
 
-    if (!m_id)
-        m_errorText = m_texts.notFound;
-    rebuild();
-    if (m_id)
-        runShowingErrors(this, [this] { return load(); });
-}
-
-void SalesDocDetailScreen::reloadDocument() {
-    if (m_id)
-        runShowingErrors(this, [this] { return load(); });
+    if (!m_id) {
+        failWithoutLoad(m_texts.notFound);
+        return;
+    }
+    setDocumentLoader(
+        [this]() -> QCoro::Task<Apply> {
+            SalesDoc doc = co_await m_deps.load(*m_id);
+            const QVariant key =
+                Preferences::instance().value(QString(PreferenceKeys::invoiceTemplate));
+            co_return [this, doc = std::move(doc), key] {
+                m_doc = doc;
+                m_template = sales_doc_detail::templateFromKey(
+                    key.isValid() ? key.toString() : QStringLiteral("classic"));
+            };
+        },
+        false);
+    runShowingErrors(this, [this] { return load(); });
 }
 
 bool SalesDocDetailScreen::hasDocument() const {
-    return !m_loading && m_errorText.isEmpty() && m_doc.id.has_value();
+    return !isLoadingDocument() && loadError().isEmpty() && m_doc.id.has_value();
 }
 
 QCoro::Task<> SalesDocDetailScreen::load() {
-    if (!m_id)
-        co_return;
-    QPointer<SalesDocDetailScreen> self(this);
-    m_loading = true;
-    m_errorText.clear();
-    rebuild();
-    try {
-        SalesDoc doc = co_await m_deps.load(*m_id);
-        const QVariant key =
-            Preferences::instance().value(QString(PreferenceKeys::invoiceTemplate));
-        if (!self)
-            co_return;
-        m_doc = std::move(doc);
-        m_template = sales_doc_detail::templateFromKey(key.isValid() ? key.toString()
-                                                                     : QStringLiteral("classic"));
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_errorText = friendlyError(std::current_exception());
-    }
-    m_loading = false;
-    rebuild();
+    return loadDocument();
 }
 
-void SalesDocDetailScreen::rebuild() {
+void SalesDocDetailScreen::loadStateChanged() {
     setTitle(sales_doc_detail::title(
         m_order, hasDocument() ? std::optional<SalesDoc>(m_doc) : std::nullopt));
-    if (m_loading) {
-        showLoading();
-        return;
-    }
-    if (!m_errorText.isEmpty()) {
-        std::function<void()> onRetry;
-        if (m_id)
-            onRetry = [this] {
-                runShowingErrors(this, [this] { return load(); });
-            };
-        showFailed(m_errorText, std::move(onRetry));
-        return;
-    }
-    showDocument();
 }
 
 QList<DocumentDetailScreen::Action> SalesDocDetailScreen::extraActions() {

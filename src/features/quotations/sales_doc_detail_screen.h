@@ -49,22 +49,18 @@ public:
 
 protected:
     bool hasDocument() const override;
+    void loadStateChanged() override;
     QString pdfName() const override;
     QCoro::Task<QByteArray> renderPdf() override;
     QList<Action> extraActions() override;
     void buildContent(QVBoxLayout* column) override;
-    void reloadDocument() override;
 
 private:
-    void rebuild();
-
     bool m_order;
     SalesDocDetailTexts m_texts;
     Deps m_deps;
     std::optional<qint64> m_id;
     SalesDoc m_doc;
-    bool m_loading = false;
-    QString m_errorText;
     bool m_converting = false;
     InvoiceTemplate m_template = InvoiceTemplate::classic;
     QPointer<QPushButton> m_convertButton;

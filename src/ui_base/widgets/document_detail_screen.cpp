@@ -1,6 +1,7 @@
 #include "ui_base/widgets/document_detail_screen.h"
 
 #include "core/services/auth_service.h"
+#include "core/utils/error_utils.h"
 #include "core/utils/rbac.h"
 #include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
@@ -82,6 +83,70 @@ void DocumentDetailScreen::onSessionChanged() {
 
 void DocumentDetailScreen::setTitle(const QString& title) {
     titleLabel()->setText(translateUiText(title));
+}
+
+void DocumentDetailScreen::setDocumentLoader(std::function<QCoro::Task<Apply>()> load,
+                                             bool keepShown) {
+    m_loader = std::move(load);
+    m_keepShown = keepShown;
+}
+
+void DocumentDetailScreen::reloadDocument() {
+    if (m_loader)
+        runShowingErrors(this, [this] { return loadDocument(); });
+}
+
+void DocumentDetailScreen::failWithoutLoad(const QString& text) {
+    m_loader = {};
+    m_loadError = text;
+    showLoadState();
+}
+
+QCoro::Task<> DocumentDetailScreen::loadDocument() {
+    if (!m_loader)
+        co_return;
+    QPointer<DocumentDetailScreen> self(this);
+    const int read = ++m_reads;
+    m_loading = true;
+    m_loadError.clear();
+    showLoadState();
+    Apply apply;
+    QString failure;
+    try {
+        const auto load = m_loader;
+        apply = co_await load();
+    } catch (...) {
+        failure = friendlyError(std::current_exception());
+    }
+    // A newer read began meanwhile: its reply is the one to show.
+    if (!self || read != m_reads)
+        co_return;
+    if (failure.isEmpty() && apply) {
+        apply();
+        m_loaded = true;
+    }
+    m_loadError = failure;
+    m_loading = false;
+    showLoadState();
+}
+
+void DocumentDetailScreen::showLoadState() {
+    loadStateChanged();
+    if (m_loading && !(m_keepShown && m_loaded)) {
+        showLoading();
+        return;
+    }
+    if (!m_loadError.isEmpty()) {
+        std::function<void()> retry;
+        if (m_loader)
+            retry = [this] {
+                reloadDocument();
+            };
+        showFailed(m_loadError, std::move(retry));
+        return;
+    }
+    if (m_loaded)
+        showDocument();
 }
 
 void DocumentDetailScreen::showLoading() {
@@ -174,6 +239,57 @@ QToolButton* DocumentDetailScreen::action(const QString& name) const {
 }
 
 // ---- cards ------------------------------------------------------------------------
+
+QVBoxLayout* DocumentDetailScreen::addPartyCard(QVBoxLayout* column, const QString& party,
+                                                const QStringList& lines, QWidget* badge) {
+    QVBoxLayout* card = addCard(column);
+    QWidget* frame = card->parentWidget();
+    auto* top = new QHBoxLayout;
+    auto* who = new QVBoxLayout;
+    QLabel* name = titleText(party, frame);
+    name->setObjectName(QStringLiteral("partyName"));
+    name->setWordWrap(true);
+    who->addWidget(name);
+    recordHeader(name);
+    for (const QString& line : lines) {
+        if (line.isEmpty())
+            continue;
+        QLabel* l = mutedText(line, frame);
+        who->addWidget(l);
+        recordHeader(l);
+    }
+    top->addLayout(who, 1);
+    if (badge) {
+        badge->setParent(frame);
+        top->addWidget(badge, 0, Qt::AlignTop);
+    }
+    card->addLayout(top);
+    card->addWidget(divider(frame));
+    return card;
+}
+
+void DocumentDetailScreen::addFacts(QVBoxLayout* card, const QList<QPair<QString, QString>>& facts,
+                                    bool record) {
+    QWidget* frame = card->parentWidget();
+    auto* row = new QHBoxLayout;
+    for (const auto& [label, value] : facts) {
+        auto* box = new QWidget(frame);
+        auto* v = new QVBoxLayout(box);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        QLabel* l = mutedText(label, box, 11);
+        v->addWidget(l);
+        QLabel* val = weightedText(value, box, QFont::Medium);
+        val->setWordWrap(true);
+        v->addWidget(val);
+        row->addWidget(box, 1);
+        if (record)
+            recordHeader(l, val);
+    }
+    if (facts.size() < 3)
+        row->addStretch(3 - int(facts.size()));
+    card->addLayout(row);
+}
 
 QVBoxLayout* DocumentDetailScreen::addCard(QVBoxLayout* column) {
     QFrame* card = ui::card(column->parentWidget());

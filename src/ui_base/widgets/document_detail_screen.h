@@ -129,9 +129,28 @@ protected:
     virtual void onSessionChanged();
     // Reads the document again from the server. Run when the page comes
     // back into view after a write elsewhere (a receipt, a return) may have
-    // changed it; a kind shown from its route argument alone has nothing to
-    // read.
-    virtual void reloadDocument() {}
+    // changed it; by default the document loader's read, and nothing for a
+    // kind shown from its route argument alone.
+    virtual void reloadDocument();
+
+    // --- the document from the server ---
+    // What a finished read hands back: the change that takes the document.
+    using Apply = std::function<void()>;
+    // The kind's read of its document. While `keepShown`, a reload keeps the
+    // document in view until its reply (else the spinner shows). The latest
+    // read wins; a failure shows with Retry; reloadDocument() reads again.
+    void setDocumentLoader(std::function<QCoro::Task<Apply>()> load, bool keepShown = true);
+    // Reads the document; without a loader, nothing.
+    QCoro::Task<> loadDocument();
+    // No document can be read (the route named none): `text`, without Retry.
+    void failWithoutLoad(const QString& text);
+    bool isDocumentLoaded() const { return m_loaded; }
+    bool isLoadingDocument() const { return m_loading; }
+    const QString& loadError() const { return m_loadError; }
+    // Shows what the read's state calls for.
+    void showLoadState();
+    // Before the read's state is shown: a title that follows it.
+    virtual void loadStateChanged() {}
 
     // --- states ---
     void showLoading();
@@ -150,6 +169,15 @@ protected:
     // A card headed by `heading` with `right` (a status badge, an amount) at
     // its top right; the card's layout.
     QVBoxLayout* addHeadedCard(QVBoxLayout* column, QLabel* heading, QWidget* right);
+    // The card the document opens with: the party's name (large, bold) over
+    // its lines in grey (empty ones left out), `badge` at its top right and a
+    // divider under them, all recorded as header lines; the card's layout,
+    // for the document's facts below.
+    QVBoxLayout* addPartyCard(QVBoxLayout* column, const QString& party, const QStringList& lines,
+                              QWidget* badge);
+    // A row of facts, each a small grey label over its value, in columns of
+    // three; recorded as header lines when `record` is set.
+    void addFacts(QVBoxLayout* card, const QList<QPair<QString, QString>>& facts, bool record);
     // The card of the document's lines under its "Items" heading; its layout.
     QVBoxLayout* addItemsCard(QVBoxLayout* column);
     // The document's heading (its number or party), large and bold.
@@ -187,6 +215,12 @@ private:
     DocumentDetailKind m_kind;
     DocumentSession m_session;
     bool m_busy = false;
+    std::function<QCoro::Task<Apply>()> m_loader;
+    bool m_keepShown = true;
+    bool m_loading = false;
+    bool m_loaded = false;
+    QString m_loadError;
+    int m_reads = 0;
 
     AppScaffold* m_scaffold = nullptr;
     QWidget* m_actions = nullptr;

@@ -93,6 +93,16 @@ void DocumentEntryScreen::fillFromSession(DocumentEntryController::Deps& deps) {
         };
 }
 
+void DocumentEntryScreen::tellOnShownPage(const QString& text) {
+    QWidget* top = nullptr;
+    if (Navigator* nav = Navigator::main())
+        top = nav->stack();
+    if (!top)
+        top = QApplication::activeWindow();
+    if (top)
+        MessageBar::show(top, text);
+}
+
 void DocumentEntryScreen::runDetached(std::function<QCoro::Task<>()> work) {
     runShowingErrors(this, std::move(work));
 }

@@ -144,6 +144,9 @@ protected:
     // The controller's stores and session from the application when none
     // are given (customers, products, role, business).
     static void fillFromSession(DocumentEntryController::Deps& deps);
+    // Says `text` on whatever page shows by then (a failure reported after
+    // the form has gone, such as a failed push to Tally).
+    static void tellOnShownPage(const QString& text);
     // Builds the screen over `controller` (owned by the screen) and starts
     // loading; the kind's constructor calls it once it is ready.
     void build(DocumentEntryController* controller);

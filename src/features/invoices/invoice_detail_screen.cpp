@@ -209,29 +209,19 @@ void InvoiceDetailScreen::buildContent(QVBoxLayout* column) {
     QVBoxLayout* lines = addItemsCard(column);
     QWidget* linesCard = lines->parentWidget();
     for (const InvoiceItem& item : inv.items) {
-        auto* rowWidget = new QWidget(linesCard);
-        rowWidget->setObjectName(QStringLiteral("invoiceLine"));
-        auto* r = new QHBoxLayout(rowWidget);
-        r->setContentsMargins(0, 4, 0, 4);
-        auto* left = new QVBoxLayout;
-        left->setSpacing(1);
-        left->addWidget(weightedText(item.productName, rowWidget, QFont::Medium));
-        left->addWidget(mutedText(InvoiceDetailDisplay::lineSubtitle(item), rowWidget, 12));
+        QList<QLabel*> notes;
         if (!item.description.isEmpty()) {
-            QLabel* d = mutedText(item.description, rowWidget, 11);
+            QLabel* d = mutedText(item.description, linesCard, 11);
             QFont f = d->font();
             f.setItalic(true);
             d->setFont(f);
-            left->addWidget(d);
+            notes << d;
         }
         if (!item.serialNos.isEmpty())
-            left->addWidget(mutedText(QStringLiteral("S/N: ") + item.serialNos, rowWidget, 11));
-        r->addLayout(left, 1);
-        r->addWidget(weightedText(CurrencyUtils::format(item.totalAmount.toDouble()), rowWidget,
-                                  QFont::DemiBold),
-                     0, Qt::AlignTop);
-        lines->addWidget(rowWidget);
-        recordLine(rowWidget);
+            notes << mutedText(QStringLiteral("S/N: ") + item.serialNos, linesCard, 11);
+        addItemLine(lines, QStringLiteral("invoiceLine"), item.productName,
+                    InvoiceDetailDisplay::lineSubtitle(item),
+                    CurrencyUtils::format(item.totalAmount.toDouble()), notes);
     }
     lines->addWidget(divider(linesCard));
     for (const InvoiceDetailDisplay::TotalRow& t : InvoiceDetailDisplay::totals(inv)) {
@@ -239,28 +229,13 @@ void InvoiceDetailScreen::buildContent(QVBoxLayout* column) {
             lines->addWidget(divider(linesCard));
             continue;
         }
-        auto* r = new QHBoxLayout;
-        const QFont::Weight weight = t.bold ? QFont::Bold : QFont::Normal;
-        QLabel* label = weightedText(t.label, linesCard, weight);
-        QLabel* value = weightedText(t.value, linesCard, weight);
-        if (t.tone)
-            AppTheme::setTextTone(value, ui::toneOf(*t.tone));
-        r->addWidget(label, 1);
-        r->addWidget(value);
-        lines->addLayout(r);
-        recordTotal(label, value);
+        addTotalLine(lines, t.label, t.value, t.bold,
+                     t.tone ? std::optional(ui::toneOf(*t.tone)) : std::nullopt);
     }
 
     QWidget* content = column->parentWidget();
     if (!inv.isPaid()) {
-        m_payButton = new QPushButton(glyphs::icon(Glyph::Money, Qt::white, 18),
-                                      buttonText(QStringLiteral("Record Payment")), content);
-        m_payButton->setObjectName(QStringLiteral("recordPayment"));
-        giveKey(m_payButton, DocumentKey::RecordPayment, QStringLiteral("Record Payment"));
-        AppTheme::setButtonTone(m_payButton, AppTheme::Tone::Success);
-        connect(m_payButton, &QPushButton::clicked, this,
-                [this] { runShowingErrors(this, [this] { return recordPayment(); }); });
-        column->addWidget(m_payButton);
+        m_payButton = addPayButton(column, [this] { return recordPayment(); });
     } else {
         m_creditButton =
             new QPushButton(glyphs::icon(Glyph::Swap, AppTheme::tone(AppTheme::Tone::Warning), 18),

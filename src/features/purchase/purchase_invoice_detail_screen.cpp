@@ -139,50 +139,19 @@ void PurchaseInvoiceDetailScreen::buildContent(QVBoxLayout* column) {
     // Lines and figures.
     QVBoxLayout* lines = addItemsCard(column);
     QWidget* linesCard = lines->parentWidget();
-    for (const PurchaseBillLine& item : m_detail.items) {
-        auto* rowWidget = new QWidget(linesCard);
-        rowWidget->setObjectName(QStringLiteral("billLine"));
-        auto* r = new QHBoxLayout(rowWidget);
-        r->setContentsMargins(0, 4, 0, 4);
-        auto* left = new QVBoxLayout;
-        left->setSpacing(1);
-        QLabel* name = weightedText(item.productName, rowWidget, QFont::Medium);
-        name->setWordWrap(true);
-        left->addWidget(name);
-        left->addWidget(mutedText(display::itemSubtitle(item), rowWidget, 12));
-        r->addLayout(left, 1);
-        r->addWidget(
-            weightedText(CurrencyUtils::format(item.total.toDouble()), rowWidget, QFont::DemiBold),
-            0, Qt::AlignTop);
-        lines->addWidget(rowWidget);
-        recordLine(rowWidget);
-    }
+    for (const PurchaseBillLine& item : m_detail.items)
+        addItemLine(lines, QStringLiteral("billLine"), item.productName,
+                    display::itemSubtitle(item), CurrencyUtils::format(item.total.toDouble()));
     lines->addWidget(divider(linesCard));
     for (const display::TotalRow& t : display::totals(m_detail)) {
         if (t.dividerBefore)
             lines->addWidget(divider(linesCard));
-        auto* r = new QHBoxLayout;
-        const QFont::Weight weight = t.bold ? QFont::Bold : QFont::Normal;
-        QLabel* label = weightedText(t.label, linesCard, weight);
-        QLabel* value = weightedText(t.value, linesCard, weight);
-        if (t.tone)
-            AppTheme::setTextTone(value, ui::toneOf(*t.tone));
-        r->addWidget(label, 1);
-        r->addWidget(value);
-        lines->addLayout(r);
-        recordTotal(label, value);
+        addTotalLine(lines, t.label, t.value, t.bold,
+                     t.tone ? std::optional(ui::toneOf(*t.tone)) : std::nullopt);
     }
 
     if (status != QLatin1String("PAID")) {
-        m_payButton =
-            new QPushButton(glyphs::icon(Glyph::Money, Qt::white, 18),
-                            buttonText(QStringLiteral("Record Payment")), column->parentWidget());
-        m_payButton->setObjectName(QStringLiteral("recordPayment"));
-        giveKey(m_payButton, DocumentKey::RecordPayment, QStringLiteral("Record Payment"));
-        AppTheme::setButtonTone(m_payButton, AppTheme::Tone::Success);
-        connect(m_payButton, &QPushButton::clicked, this,
-                [this] { runShowingErrors(this, [this] { return recordPayment(); }); });
-        column->addWidget(m_payButton);
+        m_payButton = addPayButton(column, [this] { return recordPayment(); });
     }
 }
 

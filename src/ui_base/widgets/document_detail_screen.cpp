@@ -7,6 +7,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/detail_body.h"
 #include "ui_base/widgets/message_bar.h"
@@ -17,6 +18,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -289,6 +291,60 @@ void DocumentDetailScreen::addFacts(QVBoxLayout* card, const QList<QPair<QString
     if (facts.size() < 3)
         row->addStretch(3 - int(facts.size()));
     card->addLayout(row);
+}
+
+QWidget* DocumentDetailScreen::addItemLine(QVBoxLayout* lines, const QString& name,
+                                           const QString& product, const QString& subtitle,
+                                           const QString& amount, const QList<QLabel*>& notes) {
+    auto* row = new QWidget(lines->parentWidget());
+    row->setObjectName(name);
+    auto* r = new QHBoxLayout(row);
+    r->setContentsMargins(0, 4, 0, 4);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(1);
+    QLabel* title = weightedText(product, row, QFont::Medium);
+    title->setWordWrap(true);
+    left->addWidget(title);
+    left->addWidget(mutedText(subtitle, row, 12));
+    for (QLabel* note : notes) {
+        note->setParent(row);
+        left->addWidget(note);
+    }
+    r->addLayout(left, 1);
+    r->addWidget(weightedText(amount, row, QFont::DemiBold), 0, Qt::AlignTop);
+    lines->addWidget(row);
+    recordLine(row);
+    return row;
+}
+
+void DocumentDetailScreen::addTotalLine(QVBoxLayout* lines, const QString& label,
+                                        const QString& value, bool bold,
+                                        std::optional<AppTheme::Tone> tone) {
+    QWidget* card = lines->parentWidget();
+    auto* r = new QHBoxLayout;
+    const QFont::Weight weight = bold ? QFont::Bold : QFont::Normal;
+    QLabel* left = weightedText(label, card, weight);
+    QLabel* right = weightedText(value, card, weight);
+    if (tone)
+        AppTheme::setTextTone(right, *tone);
+    r->addWidget(left, 1);
+    r->addWidget(right);
+    lines->addLayout(r);
+    recordTotal(left, right);
+}
+
+QPushButton* DocumentDetailScreen::addPayButton(QVBoxLayout* column,
+                                                std::function<QCoro::Task<>()> pay) {
+    auto* button =
+        new QPushButton(glyphs::icon(Glyph::Money, Qt::white, 18),
+                        buttonText(QStringLiteral("Record Payment")), column->parentWidget());
+    button->setObjectName(QStringLiteral("recordPayment"));
+    giveKey(button, DocumentKey::RecordPayment, QStringLiteral("Record Payment"));
+    AppTheme::setButtonTone(button, AppTheme::Tone::Success);
+    connect(button, &QPushButton::clicked, this,
+            [this, pay = std::move(pay)] { runShowingErrors(this, pay); });
+    column->addWidget(button);
+    return button;
 }
 
 QVBoxLayout* DocumentDetailScreen::addCard(QVBoxLayout* column) {

@@ -25,6 +25,7 @@ class QAbstractButton;
 class DetailBody;
 class ErrorView;
 class QFrame;
+class QPushButton;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -178,6 +179,19 @@ protected:
     // A row of facts, each a small grey label over its value, in columns of
     // three; recorded as header lines when `record` is set.
     void addFacts(QVBoxLayout* card, const QList<QPair<QString, QString>>& facts, bool record);
+    // A line of the items card: the product (medium, wrapping) over its grey
+    // subtitle, `notes` in smaller grey under them, and the amount at the
+    // right; recorded as a line. Answers the row.
+    QWidget* addItemLine(QVBoxLayout* lines, const QString& name, const QString& product,
+                         const QString& subtitle, const QString& amount,
+                         const QList<QLabel*>& notes = {});
+    // A totals row under the lines: the label at the left, the value at the
+    // right, both bold for a grand total, the value toned; recorded as a total.
+    void addTotalLine(QVBoxLayout* lines, const QString& label, const QString& value, bool bold,
+                      std::optional<AppTheme::Tone> tone);
+    // The green "Record Payment" button (with its key) under the cards,
+    // running `pay`.
+    QPushButton* addPayButton(QVBoxLayout* column, std::function<QCoro::Task<>()> pay);
     // The card of the document's lines under its "Items" heading; its layout.
     QVBoxLayout* addItemsCard(QVBoxLayout* column);
     // The document's heading (its number or party), large and bold.

@@ -161,15 +161,7 @@ FixedAssetsScreen::FixedAssetsScreen(QWidget* parent)
 }
 
 FixedAssetsScreen::View FixedAssetsScreen::view() const {
-    switch (state()) {
-        case State::Loading:
-            return View::Loading;
-        case State::Failed:
-            return View::Error;
-        case State::Loaded:
-            break;
-    }
-    return View::Register;
+    return stateAs(View::Loading, View::Error, View::Register);
 }
 
 void FixedAssetsScreen::setAsOf(const QDate& date) {

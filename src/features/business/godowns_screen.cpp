@@ -208,22 +208,11 @@ QCoro::Task<> GodownsScreen::editGodown(std::optional<Godown> godown) {
 QCoro::Task<> GodownsScreen::deleteGodown(Godown godown) {
     if (!mayManageInventory())
         co_return;
-    QPointer<GodownsScreen> self(this);
-    const bool yes =
-        co_await askToConfirm(this, QStringLiteral("Delete Godown"),
-                              QStringLiteral("Delete the godown \"%1\"?").arg(godown.name),
-                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await StockPlacesRepository::instance().deleteGodown(godown.id);
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(self, std::current_exception());
-        co_return;
-    }
-    if (self)
-        co_await load();
+    const QJsonValue id = godown.id;
+    co_await confirmRemoveAndReload(
+        QStringLiteral("Delete Godown"),
+        QStringLiteral("Delete the godown \"%1\"?").arg(godown.name),
+        [id] { return StockPlacesRepository::instance().deleteGodown(id); });
 }
 
 QCoro::Task<> GodownsScreen::transfer() {

@@ -222,15 +222,7 @@ SalesmenScreen::SalesmenScreen(QWidget* parent)
 }
 
 SalesmenScreen::View SalesmenScreen::view() const {
-    switch (state()) {
-        case State::Loading:
-            return View::Loading;
-        case State::Failed:
-            return View::Error;
-        case State::Loaded:
-            break;
-    }
-    return View::Tabs;
+    return stateAs(View::Loading, View::Error, View::Tabs);
 }
 
 void SalesmenScreen::setBasis(CommissionBasis basis) {

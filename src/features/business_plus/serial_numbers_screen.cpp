@@ -257,22 +257,11 @@ QCoro::Task<> SerialNumbersScreen::addSerials() {
 QCoro::Task<> SerialNumbersScreen::deleteSerial(SerialRow row) {
     if (!mayManageInventory())
         co_return;
-    QPointer<SerialNumbersScreen> self(this);
-    const bool yes =
-        co_await askToConfirm(this, QStringLiteral("Delete Serial Number"),
-                              QStringLiteral("Delete the serial number \"%1\"?").arg(row.serialNo),
-                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
-    if (!self || !yes)
-        co_return;
-    try {
-        co_await StockPlacesRepository::instance().deleteSerial(row.id);
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(self, std::current_exception());
-        co_return;
-    }
-    if (self)
-        co_await load();
+    const auto id = row.id;
+    co_await confirmRemoveAndReload(
+        QStringLiteral("Delete Serial Number"),
+        QStringLiteral("Delete the serial number \"%1\"?").arg(row.serialNo),
+        [id] { return StockPlacesRepository::instance().deleteSerial(id); });
 }
 
 // --- the add dialog ------------------------------------------------------------------

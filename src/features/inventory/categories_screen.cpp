@@ -14,6 +14,7 @@
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -31,17 +32,9 @@ const QString kNoPermission = QStringLiteral("You do not have permission to mana
 
 CategoriesScreen::CategoriesScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("CategoriesScreen"));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_search = new QLineEdit(content);
-    m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setClearButtonEnabled(true);
-    auto* searchRow = new QVBoxLayout;
-    searchRow->setContentsMargins(16, 12, 16, 8);
-    searchRow->addWidget(m_search);
-    column->addLayout(searchRow);
+    QVBoxLayout* column = nullptr;
+    QWidget* content = ui::page(&column);
+    m_search = ui::searchRow(column, content, 8);
 
     m_model = new PagedListModel<Category>(&inventory_rows::categoryRole, this);
     m_pane = new InventoryListPane(m_model, content);
@@ -122,17 +115,8 @@ QCoro::Task<> CategoriesScreen::load() {
 }
 
 void CategoriesScreen::showRowMenu(int row, const QPoint& globalPos) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("rowMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Edit"))->setData(QStringLiteral("edit"));
-    QAction* remove =
-        menu->addAction(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 16),
-                        QStringLiteral("Delete"));
-    remove->setData(QStringLiteral("delete"));
-    connect(menu, &QMenu::triggered, this,
-            [this, row](QAction* action) { runMenuEntry(row, action->data().toString()); });
-    menu->popup(globalPos);
+    InventoryListPane::popEditDeleteMenu(this, globalPos,
+                                         [this, row](QString entry) { runMenuEntry(row, entry); });
 }
 
 QCoro::Task<> CategoriesScreen::runMenuEntry(int row, QString entry) {

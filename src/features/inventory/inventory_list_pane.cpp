@@ -1,10 +1,14 @@
 #include "features/inventory/inventory_list_pane.h"
 
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/empty_state.h"
+#include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/offline_copy_note.h"
 
+#include <QAction>
 #include <QListView>
+#include <QMenu>
 #include <QVBoxLayout>
 
 InventoryListPane::InventoryListPane(QAbstractItemModel* model, QWidget* parent) : QWidget(parent) {
@@ -69,6 +73,21 @@ QLabel* InventoryListPane::offlineNote() const {
 void InventoryListPane::setEmpty(const QIcon& icon, const QString& title, const QString& text,
                                  const QString& action, std::function<void()> onAction) {
     m_empty->set(icon, title, text, action, std::move(onAction));
+}
+
+void InventoryListPane::popEditDeleteMenu(QWidget* owner, const QPoint& at,
+                                          std::function<void(QString)> run) {
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("Edit"))->setData(QStringLiteral("edit"));
+    QAction* remove =
+        menu->addAction(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 16),
+                        QStringLiteral("Delete"));
+    remove->setData(QStringLiteral("delete"));
+    QObject::connect(menu, &QMenu::triggered, owner,
+                     [run = std::move(run)](QAction* action) { run(action->data().toString()); });
+    menu->popup(at);
 }
 
 bool InventoryListPane::isLoadingMoreShown() const {

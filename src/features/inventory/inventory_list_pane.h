@@ -39,6 +39,10 @@ public:
                   const QString& action = {}, std::function<void()> onAction = {});
     QLabel* offlineNote() const;
     bool isLoadingMoreShown() const;
+    // A row's menu of "Edit" and "Delete" over `owner` at `at`; `run` gets
+    // "edit" or "delete".
+    static void popEditDeleteMenu(QWidget* owner, const QPoint& at,
+                                  std::function<void(QString)> run);
 
 signals:
     void rowActivated(int row);

@@ -1,8 +1,8 @@
 #include "features/inventory/inventory_row_delegate.h"
 
 #include "core/models/inventory_display.h"
-#include "ui_base/widgets/ui_helpers.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QAbstractItemView>
 #include <QMouseEvent>

@@ -218,17 +218,8 @@ QCoro::Task<> ProductsScreen::openRow(int row) {
 }
 
 void ProductsScreen::showRowMenu(int row, const QPoint& globalPos) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("rowMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("Edit"))->setData(QStringLiteral("edit"));
-    QAction* remove =
-        menu->addAction(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 16),
-                        QStringLiteral("Delete"));
-    remove->setData(QStringLiteral("delete"));
-    connect(menu, &QMenu::triggered, this,
-            [this, row](QAction* action) { runMenuEntry(row, action->data().toString()); });
-    menu->popup(globalPos);
+    InventoryListPane::popEditDeleteMenu(this, globalPos,
+                                         [this, row](QString entry) { runMenuEntry(row, entry); });
 }
 
 QCoro::Task<> ProductsScreen::runMenuEntry(int row, QString entry) {

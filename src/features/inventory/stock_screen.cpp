@@ -12,6 +12,7 @@
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -35,18 +36,10 @@ StockScreen::StockScreen(QWidget* parent)
     // A search keeps the field and the tabs in view while its pages load.
     setKeepsContentWhileLoading(true);
 
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_search = new QLineEdit(content);
-    m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setClearButtonEnabled(true);
-    auto* searchRow = new QVBoxLayout;
-    searchRow->setContentsMargins(16, 12, 16, 4);
-    searchRow->addWidget(m_search);
+    QVBoxLayout* column = nullptr;
+    QWidget* content = ui::page(&column);
+    m_search = ui::searchRow(column, content, 4);
     setFindTarget(m_search);
-    column->addLayout(searchRow);
     m_tabs = new QTabBar(content);
     m_tabs->setObjectName(QStringLiteral("stockTabs"));
     m_tabs->setExpanding(true);
@@ -134,15 +127,7 @@ QString StockScreen::filterOf(Tab tab) {
 }
 
 StockScreen::Body StockScreen::body() const {
-    switch (state()) {
-        case State::Loading:
-            return Body::Loading;
-        case State::Failed:
-            return Body::Error;
-        case State::Loaded:
-            break;
-    }
-    return Body::Tabs;
+    return stateAs(Body::Loading, Body::Error, Body::Tabs);
 }
 
 void StockScreen::showLists() {

@@ -32,18 +32,9 @@ void PartyListScreen::build(const QString& title) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    m_search = new QLineEdit(content);
-    m_search->setObjectName(QStringLiteral("searchField"));
-    m_search->setClearButtonEnabled(true);
-    auto* searchRow = new QVBoxLayout;
-    searchRow->setContentsMargins(16, 12, 16, 8);
-    searchRow->addWidget(m_search);
-    column->addLayout(searchRow);
+    QVBoxLayout* column = nullptr;
+    QWidget* content = ui::page(&column);
+    m_search = ui::searchRow(column, content, 8);
 
     m_core = new ListCore(content);
     column->addWidget(m_core->offlineNote());

@@ -5,6 +5,7 @@
 #include "core/utils/error_utils.h"
 #include "l10n/ui_text.h"
 #include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
@@ -336,6 +337,24 @@ void ReportScreen::showState() {
         m_add->setVisible(mayAdd());
     m_more->setVisible(m_state == State::Loaded && m_core->hasMore() && !m_core->isLoadingMore());
     emit stateChanged();
+}
+
+QCoro::Task<> ReportScreen::confirmRemoveAndReload(QString title, QString question,
+                                                   std::function<QCoro::Task<>()> remove) {
+    QPointer<ReportScreen> self(this);
+    const bool yes = co_await askToConfirm(this, title, question, QStringLiteral("Cancel"),
+                                           QStringLiteral("Delete"), true);
+    if (!self || !yes)
+        co_return;
+    try {
+        co_await remove();
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(self, std::current_exception());
+        co_return;
+    }
+    if (self)
+        co_await reload();
 }
 
 QCoro::Task<> ReportScreen::reload() {

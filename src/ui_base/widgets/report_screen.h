@@ -131,8 +131,17 @@ public:
     QCoro::Task<> reload();
     QCoro::Task<> loadMore();
     void setPeriod(const DateRange& period);  // reloads
+    // Asks `question` under `title` (answered "Delete"), runs `remove` and
+    // loads again; a failure says why in the red message bar.
+    QCoro::Task<> confirmRemoveAndReload(QString title, QString question,
+                                         std::function<QCoro::Task<>()> remove);
 
     State state() const { return m_state; }
+    // The screen's own name for each state.
+    template <typename View>
+    View stateAs(View loading, View failed, View loaded) const {
+        return m_state == State::Loading ? loading : m_state == State::Failed ? failed : loaded;
+    }
     bool isLoading() const { return m_state == State::Loading; }
     bool isLoadingMore() const;
     QString errorText() const;

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -104,6 +105,25 @@ QColor toneColor(StatusTone tone) {
             return AppTheme::tone(AppTheme::Tone::Muted);
     }
     return AppTheme::tone(AppTheme::Tone::Muted);
+}
+
+QWidget* page(QVBoxLayout** column) {
+    auto* widget = new QWidget;
+    *column = new QVBoxLayout(widget);
+    (*column)->setContentsMargins(0, 0, 0, 0);
+    (*column)->setSpacing(0);
+    return widget;
+}
+
+QLineEdit* searchRow(QBoxLayout* column, QWidget* parent, int bottom) {
+    auto* search = new QLineEdit(parent);
+    search->setObjectName(QStringLiteral("searchField"));
+    search->setClearButtonEnabled(true);
+    auto* row = new QVBoxLayout;
+    row->setContentsMargins(16, 12, 16, bottom);
+    row->addWidget(search);
+    column->addLayout(row);
+    return search;
 }
 
 QToolButton* refreshButton(QWidget* parent) {

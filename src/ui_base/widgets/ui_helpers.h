@@ -7,10 +7,13 @@
 #include <QString>
 
 class QFrame;
+class QBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 // Small builders the screens share, so a heading or a card looks the same
@@ -33,6 +36,12 @@ QLabel* sectionHeading(const QString& text, QWidget* parent);
 QPushButton* linkButton(const QString& text, QWidget* parent);
 // A frame with the card surface.
 QFrame* card(QWidget* parent);
+// A page of its own: a widget with a column without margins or spacing,
+// into which the page's rows go.
+QWidget* page(QVBoxLayout** column);
+// A search field (named "searchField", with a clear button) in a row of its
+// own at the top of a list page, `bottom` pixels above what follows.
+QLineEdit* searchRow(QBoxLayout* column, QWidget* parent, int bottom);
 // The app bar's "Refresh" action (named "refreshButton").
 QToolButton* refreshButton(QWidget* parent = nullptr);
 

@@ -7,9 +7,10 @@
 // sold, Tally imports of ledgers, vouchers and payments), and after
 // every step the figures that several screens show are read back from the
 // server and must agree: the ledger with the party balances, the cash and
-// bank books with the accounts, every invoice's due with its one rule, the
-// profit of every statement with the others, each month's GSTR-3B with the
-// ledger's tax accounts.
+// bank books with the accounts, what the parties owe with the dashboard's
+// and the hub's receivable and payable, every invoice's due with its one
+// rule, the profit of every statement with the others, each month's GSTR-3B
+// with the ledger's tax accounts.
 //
 // The seed is printed at the start and with any failure;
 // VELTRONA_BOOKS_SEED=<n> replays one walk, VELTRONA_BOOKS_STEPS=<n> sets
@@ -33,6 +34,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -164,11 +166,15 @@ public:
                 return paiseOf(a.toObject().value("balance"));
         return 0;
     }
-    qint64 sumOfBalances(const QString& type) {
+    // Σ of the parties' balances; `owing`: only those who owe (customers) or
+    // are owed (vendors), advances left out.
+    qint64 sumOfBalances(const QString& type, bool owing = false) {
         qint64 sum = 0;
         for (const QJsonValue& p :
-             get(QStringLiteral("/parties.php?type=") + type).value("data").toArray())
-            sum += paiseOf(p.toObject().value("balance"));
+             get(QStringLiteral("/parties.php?type=") + type).value("data").toArray()) {
+            const qint64 balance = paiseOf(p.toObject().value("balance"));
+            sum += owing ? std::max<qint64>(balance, 0) : balance;
+        }
         return sum;
     }
     qint64 bookClosing(const QString& mode, const QDate& today) {
@@ -234,6 +240,20 @@ const QList<Invariant> kInvariants = {
      [](Context& c) {
          return differ({"vendor balances", "Sundry Creditors"},
                        {c.books.sumOfBalances("vendor"), c.books.account("2001")});
+     }},
+    {"owed: parties = dashboard = hub", kOften,
+     [](Context& c) {
+         const QJsonObject dashboard = c.books.dashboard();
+         const QJsonObject hub = c.books.hub();
+         const QString receivable =
+             differ({"customers owing", "dashboard receivable", "hub receivable"},
+                    {c.books.sumOfBalances("customer", true),
+                     paiseOf(dashboard.value("receivable")), paiseOf(hub.value("receivable"))});
+         return !receivable.isEmpty()
+                    ? receivable
+                    : differ({"vendors owed", "dashboard payable", "hub payable"},
+                             {c.books.sumOfBalances("vendor", true),
+                              paiseOf(dashboard.value("payable")), paiseOf(hub.value("payable"))});
      }},
     {"cash: book = ledger = dashboard = hub", kOften,
      [](Context& c) {

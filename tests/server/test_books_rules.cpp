@@ -95,6 +95,17 @@ class BooksRulesTest : public QObject {
         return -12345;
     }
 
+    // The chart of accounts by account code.
+    QHash<QString, QJsonObject> accounts(const Shop& s) {
+        QHash<QString, QJsonObject> out;
+        for (const QJsonValue& a :
+             get(s, QStringLiteral("/accounting.php?action=chart_of_accounts"))
+                 .value("accounts")
+                 .toArray())
+            out.insert(a.toObject().value("account_code").toString(), a.toObject());
+        return out;
+    }
+
     qint64 creditInvoice(const Shop& s, const QString& price, const QString& date = today()) {
         return post(s, QStringLiteral("/sales.php?action=create_invoice"),
                     {{"customer_id", QString::number(s.customer)},
@@ -249,37 +260,25 @@ private slots:
         QFETCH(QString, party);
         QFETCH(int, status);
         const Shop s = newShop();
-        QHash<QString, qint64> ids;
-        const auto chart = [&] {
-            QHash<QString, double> balances;
-            for (const QJsonValue& a :
-                 get(s, QStringLiteral("/accounting.php?action=chart_of_accounts"))
-                     .value("accounts")
-                     .toArray()) {
-                ids.insert(a.toObject().value("account_code").toString(),
-                           a.toObject().value("id").toInteger());
-                balances.insert(a.toObject().value("account_code").toString(),
-                                num(a.toObject(), "balance"));
-            }
-            return balances;
-        };
-        chart();
-        QJsonObject debit{
-            {"account_id", ids.value(code)}, {"entry_type", "DEBIT"}, {"amount", 634.99}};
+        const QHash<QString, QJsonObject> chart = accounts(s);
+        QJsonObject debit{{"account_id", chart.value(code).value("id")},
+                          {"entry_type", "DEBIT"},
+                          {"amount", 634.99}};
         if (!party.isEmpty())
             debit.insert("party_id", party == QLatin1String("vendor") ? s.vendor : s.customer);
         const HttpResult r =
             post(s, QStringLiteral("/accounting.php?action=create_journal_entry"),
                  {{"date", today()},
-                  {"lines", QJsonArray{debit, QJsonObject{{"account_id", ids.value("3001")},
-                                                          {"entry_type", "CREDIT"},
-                                                          {"amount", 634.99}}}}});
+                  {"lines",
+                   QJsonArray{debit, QJsonObject{{"account_id", chart.value("3001").value("id")},
+                                                 {"entry_type", "CREDIT"},
+                                                 {"amount", 634.99}}}}});
         QCOMPARE(r.status, status);
         QTEST(balanceOf(s, "customer", s.customer), "customer");
         QTEST(balanceOf(s, "vendor", s.vendor), "vendor");
-        const QHash<QString, double> after = chart();
-        QCOMPARE(after.value("1003"), balanceOf(s, "customer", s.customer));
-        QCOMPARE(after.value("2001"), balanceOf(s, "vendor", s.vendor));
+        const QHash<QString, QJsonObject> after = accounts(s);
+        QCOMPARE(num(after.value("1003"), "balance"), balanceOf(s, "customer", s.customer));
+        QCOMPARE(num(after.value("2001"), "balance"), balanceOf(s, "vendor", s.vendor));
         if (status == 200) {
             // The party's ledger shows the voucher.
             const qint64 id = party == QLatin1String("vendor") ? s.vendor : s.customer;
@@ -289,6 +288,77 @@ private slots:
                            .arg(party));
             QCOMPARE(num(ledger.value("summary").toObject(), "closing"), balanceOf(s, party, id));
         }
+    }
+
+    // What the dashboard and the reports hub say is owed to vendors is what
+    // the vendors' accounts and Sundry Creditors hold: Vikram is owed ₹650 on
+    // a bill, and a voucher or a payment by name alone moves all three or
+    // none.
+    void payablesAreTheVendorsAndSundryCreditors_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<double>("payable");
+        const auto voucher = [](bool named) {
+            QJsonObject credit{
+                {"account_id", "2001"}, {"entry_type", "CREDIT"}, {"amount", 1234.56}};
+            if (named)
+                credit.insert("party_id", "VENDOR");
+            return QJsonObject{{"date", today()},
+                               {"lines", QJsonArray{QJsonObject{{"account_id", "5101"},
+                                                                {"entry_type", "DEBIT"},
+                                                                {"amount", 1234.56}},
+                                                    credit}}};
+        };
+        const auto byName = [](const char* name) {
+            return QJsonObject{{"type", "payment"},      {"party_name", name},
+                               {"party_type", "vendor"}, {"amount", 600},
+                               {"payment_mode", "Cash"}, {"is_advance", 1}};
+        };
+        const QString journal = QStringLiteral("/accounting.php?action=create_journal_entry");
+        const QString payment = QStringLiteral("/accounting.php?action=add_payment");
+        QTest::newRow("rent owed, on Sundry Creditors alone")
+            << journal << voucher(false) << 422 << 650.0;
+        QTest::newRow("rent owed to the vendor") << journal << voucher(true) << 200 << 1884.56;
+        QTest::newRow("paid by the vendor's name alone")
+            << payment << byName("vikram") << 200 << 50.0;
+        QTest::newRow("paid to a name nobody has") << payment << byName("Vikas") << 422 << 650.0;
+    }
+    void payablesAreTheVendorsAndSundryCreditors() {
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        QFETCH(double, payable);
+        const Shop s = newShop();
+        bill(s, {{"items", QJsonArray{QJsonObject{{"product_id", QString::number(s.product)},
+                                                  {"quantity", "1"},
+                                                  {"price", "650"},
+                                                  {"gst_rate", "0"}}}}});
+        const QHash<QString, QJsonObject> chart = accounts(s);
+        QJsonArray lines;
+        for (const QJsonValue& v : body.value("lines").toArray()) {
+            QJsonObject line = v.toObject();
+            line.insert("account_id",
+                        chart.value(line.value("account_id").toString()).value("id").toInteger());
+            if (line.contains("party_id"))
+                line.insert("party_id", s.vendor);
+            lines.append(line);
+        }
+        if (!lines.isEmpty())
+            body.insert("lines", lines);
+        const HttpResult r = post(s, path, body);
+        QCOMPARE(r.status, status);
+        if (status != 200)
+            QVERIFY2(!r.json.value("message").toString().isEmpty(), r.body.constData());
+        QCOMPARE(num(get(s, QStringLiteral("/dashboard.php?period=today")).value("data").toObject(),
+                     "payable"),
+                 payable);
+        QCOMPARE(
+            num(get(s, QStringLiteral("/accounting.php?action=summary")).value("data").toObject(),
+                "payable"),
+            payable);
+        QCOMPARE(balanceOf(s, "vendor", s.vendor), payable);
+        QCOMPARE(num(accounts(s).value("2001"), "balance"), payable);
     }
 
     // What was paid on a deleted invoice stays the customer's: in the cash
@@ -507,7 +577,7 @@ private slots:
                 .json.value("invoice")
                 .toObject();
         };
-        invoice(s.product, "5585", "0");
+        const qint64 first = invoice(s.product, "5585", "0").value("id").toInteger();
         m_server.post(QStringLiteral("/inventory.php?action=update"),
                       {{"id", s.rice}, {"name", "Rice"}, {"purchase_price", "600"}}, s.token);
         const QJsonObject second = invoice(s.rice, "2000", "12");  // ₹2,240
@@ -572,11 +642,25 @@ private slots:
             open = open || row.toObject().value("id").toInteger() == id;
         QCOMPARE(open, due > 0);
 
-        QTEST(num(get(s, QStringLiteral("/business_plus.php?action=invoice_profit&id=%1").arg(id))
-                      .value("invoice")
-                      .toObject(),
-                  "profit"),
-              "profit");
+        const auto profitOf = [&](qint64 invoiceId) {
+            return num(
+                get(s,
+                    QStringLiteral("/business_plus.php?action=invoice_profit&id=%1").arg(invoiceId))
+                    .value("invoice")
+                    .toObject(),
+                "profit");
+        };
+        QTEST(profitOf(id), "profit");
+        QFETCH(double, profit);
+        for (const QJsonValue& row :
+             get(s, "/business_plus.php?action=party_wise_pl&page=1&limit=50")
+                 .value("data")
+                 .toArray())
+            if (row.toObject().value("party_id").toInteger() == s.customer) {
+                QCOMPARE(num(row.toObject(), "profit"), profitOf(first) + profit);
+                profit = -1;  // seen
+            }
+        QCOMPARE(profit, -1.0);
         for (const QJsonValue& row :
              get(s, "/business_plus.php?action=bill_wise_pl&page=1&limit=50")
                  .value("data")
@@ -597,24 +681,19 @@ private slots:
                       {{"amount", "804"}, {"category", "Rent"}, {"payment_mode", "Cash"}})
                      .status,
                  200);
-        QHash<QString, qint64> ids;
-        for (const QJsonValue& a :
-             get(s, QStringLiteral("/accounting.php?action=chart_of_accounts"))
-                 .value("accounts")
-                 .toArray())
-            ids.insert(a.toObject().value("account_code").toString(),
-                       a.toObject().value("id").toInteger());
-        QCOMPARE(post(s, QStringLiteral("/accounting.php?action=create_journal_entry"),
-                      {{"date", today()},
-                       {"narration", "Capital brought in"},
-                       {"lines", QJsonArray{QJsonObject{{"account_id", ids.value("1002")},
-                                                        {"entry_type", "DEBIT"},
-                                                        {"amount", 100000}},
-                                            QJsonObject{{"account_id", ids.value("3001")},
-                                                        {"entry_type", "CREDIT"},
-                                                        {"amount", 100000}}}}})
-                     .status,
-                 200);
+        const QHash<QString, QJsonObject> chart = accounts(s);
+        QCOMPARE(
+            post(s, QStringLiteral("/accounting.php?action=create_journal_entry"),
+                 {{"date", today()},
+                  {"narration", "Capital brought in"},
+                  {"lines", QJsonArray{QJsonObject{{"account_id", chart.value("1002").value("id")},
+                                                   {"entry_type", "DEBIT"},
+                                                   {"amount", 100000}},
+                                       QJsonObject{{"account_id", chart.value("3001").value("id")},
+                                                   {"entry_type", "CREDIT"},
+                                                   {"amount", 100000}}}}})
+                .status,
+            200);
 
         const QJsonObject hub =
             get(s, QStringLiteral("/accounting.php?action=summary")).value("data").toObject();
@@ -640,12 +719,7 @@ private slots:
         const QJsonObject day = get(s, QStringLiteral("/accounting.php?action=day_book"));
         QCOMPARE(num(day, "total_in"), 100000.0);
         QCOMPARE(num(day, "total_out"), 804.0);
-        for (const QJsonValue& a :
-             get(s, QStringLiteral("/accounting.php?action=chart_of_accounts"))
-                 .value("accounts")
-                 .toArray())
-            if (a.toObject().value("account_code") == QJsonValue("1002"))
-                QCOMPARE(num(a.toObject(), "balance"), 246100.0);
+        QCOMPARE(num(accounts(s).value("1002"), "balance"), 246100.0);
     }
 
     // One profit: a day that buys stock for later earns what its sales

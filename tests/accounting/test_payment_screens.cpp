@@ -334,17 +334,45 @@ private slots:
         QCOMPARE(storedPayments(), 1);
     }
 
-    void staffGetTheServersRefusal() {
-        signIn(QStringLiteral("staff"));
+    // The server's refusal is shown in its words and the form keeps what
+    // was typed.
+    void theServersRefusalIsShown_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("party");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("staff") << "staff"
+                               << "Walk-in"
+                               << "Cash"
+                               << "You do not have permission to do this.";
+        QTest::newRow("a name nobody has")
+            << "owner"
+            << "Walk-in"
+            << "Cash"
+            << "No customer is named \"Walk-in\". Choose the customer from the list, or add "
+               "them first.";
+        QTest::newRow("on Credit") << "owner"
+                                   << "Asha"
+                                   << "Credit"
+                                   << "A payment is money received or paid, so it cannot be on "
+                                      "Credit. Choose Cash, UPI, Card, Bank Transfer or Cheque.";
+    }
+    void theServersRefusalIsShown() {
+        QFETCH(QString, role);
+        QFETCH(QString, party);
+        QFETCH(QString, mode);
+        signIn(role);
+        post("/parties.php?action=add", {{"type", "customer"}, {"name", "Asha"}});
         m_nav->push(QStringLiteral("/payment-in/add"));
         AddPaymentScreen* form = currentForm();
         QVERIFY(form);
-        QTest::keyClicks(form->partyField(), "Walk-in");
+        QTest::keyClicks(form->partyField(), party);
         QTest::keyClicks(form->amountField(), "50");
+        form->modeBox()->setCurrentText(mode);
+        QCOMPARE(form->modeBox()->currentText(), mode);
         form->saveButton()->click();
         QVERIFY(test::waitUntil([&] { return !MessageBar::currentText(form).isEmpty(); }));
-        QCOMPARE(MessageBar::currentText(form),
-                 QStringLiteral("You do not have permission to do this."));
+        QTEST(MessageBar::currentText(form), "message");
         QCOMPARE(m_nav->currentPage(), form);
         QVERIFY(!form->isSaving());
         QCOMPARE(form->amountField()->text(), QStringLiteral("50"));

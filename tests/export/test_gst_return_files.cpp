@@ -89,7 +89,10 @@ private slots:
         const QJsonObject o =
             QJsonDocument::fromJson(QStringLiteral("{\"%1\": %2}").arg(key, sent).toUtf8())
                 .object();
-        (part == QLatin1String("gstr1") ? f.gstr1 : f.gstr3b) = o;
+        if (part == QLatin1String("gstr1"))
+            f.gstr1 = Gstr1Figures::fromJson(o);
+        else
+            f.gstr3b = Gstr3bFigures::fromJson(o);
         QCOMPARE(csvLines(f).at(line - 1), expected);
         QCOMPARE(csvLines(f).size(), 30);
     }
@@ -113,8 +116,8 @@ private slots:
         QFETCH(QString, gstr1);
         QFETCH(QStringList, labels);
         QStringList shown;
-        for (const gst_returns::RateRow& r :
-             gst_returns::rateRows(QJsonDocument::fromJson(gstr1.toUtf8()).object()))
+        for (const gst_returns::RateRow& r : gst_returns::rateRows(
+                 Gstr1Figures::fromJson(QJsonDocument::fromJson(gstr1.toUtf8()).object())))
             shown << r.label;
         QCOMPARE(shown, labels);
     }

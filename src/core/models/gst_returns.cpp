@@ -30,10 +30,19 @@ double amount(const QJsonObject& o, const char* key) {
     return parseDouble(o.value(QLatin1String(key)));
 }
 
+namespace {
+
+// A count as its own text ("0" when missing).
 QString count(const QJsonObject& o, const char* key) {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isUndefined() || v.isNull() ? QStringLiteral("0") : jsonTextForm(v);
 }
+
+Money money(const QJsonObject& o, const char* key) {
+    return parseMoney(o.value(QLatin1String(key)));
+}
+
+}  // namespace
 
 const QList<double>& summaryRates() {
     static const QList<double> rates{0.25, 3, 5, 12, 18, 28, 40};
@@ -44,24 +53,25 @@ QString rateLabel(double rate) {
     return QString::number(rate, 'g', 15);
 }
 
-QList<RateRow> rateRows(const QJsonObject& gstr1) {
+QList<RateRow> rateRows(const Gstr1Figures& gstr1) {
     QList<RateRow> rows;
-    for (const double rate : summaryRates()) {
-        const QString label = rateLabel(rate);
-        const double value = parseDouble(gstr1.value(QStringLiteral("rate_") + label));
+    const QList<double>& rates = summaryRates();
+    for (qsizetype i = 0; i < rates.size(); ++i) {
+        const double rate = rates[i];
+        const Money value = i < gstr1.byRate.size() ? gstr1.byRate[i] : Money();
         const bool always = rate == 5 || rate == 12 || rate == 18 || rate == 28;
-        if (always || value != 0)
-            rows.append({label + QStringLiteral("% GST Sales"), value});
+        if (always || !value.isZero())
+            rows.append({rateLabel(rate) + QStringLiteral("% GST Sales"), value});
     }
     return rows;
 }
 
 QByteArray reportCsv(const GstReturnFigures& f) {
-    const auto number = [](const QJsonObject& o, const char* key) {
-        return ExportFormat::numberText(amount(o, key));
+    const auto number = [](const Money& m) {
+        return ExportFormat::numberText(m.toDouble());
     };
-    const QJsonObject& a = f.gstr1;
-    const QJsonObject& b = f.gstr3b;
+    const Gstr1Figures& a = f.gstr1;
+    const Gstr3bFigures& b = f.gstr3b;
     const QStringList lines{
         QStringLiteral("Veltrona ERP - GST Report - %1 %2")
             .arg(monthAbbreviation(f.month))
@@ -69,32 +79,32 @@ QByteArray reportCsv(const GstReturnFigures& f) {
         QString(),
         QStringLiteral("GSTR-1 (Outward Supplies)"),
         QStringLiteral("Section,Value"),
-        QStringLiteral("B2B Invoices,") + count(a, "b2b_count"),
-        QStringLiteral("B2B Taxable Amount,") + number(a, "b2b_taxable"),
-        QStringLiteral("B2B IGST,") + number(a, "b2b_igst"),
-        QStringLiteral("B2B CGST,") + number(a, "b2b_cgst"),
-        QStringLiteral("B2B SGST,") + number(a, "b2b_sgst"),
-        QStringLiteral("B2C Invoices,") + count(a, "b2c_count"),
-        QStringLiteral("B2C Large Invoices (B2CL),") + count(a, "b2cl_count"),
-        QStringLiteral("B2C Taxable Amount,") + number(a, "b2c_taxable"),
-        QStringLiteral("B2C Total GST,") + number(a, "b2c_gst"),
-        QStringLiteral("Nil Rated Supplies,") + number(a, "nil"),
-        QStringLiteral("Credit Notes,") + count(a, "cdn_count"),
-        QStringLiteral("Credit Note Value,") + number(a, "cdn_value"),
+        QStringLiteral("B2B Invoices,") + a.b2bCount,
+        QStringLiteral("B2B Taxable Amount,") + number(a.b2bTaxable),
+        QStringLiteral("B2B IGST,") + number(a.b2bIgst),
+        QStringLiteral("B2B CGST,") + number(a.b2bCgst),
+        QStringLiteral("B2B SGST,") + number(a.b2bSgst),
+        QStringLiteral("B2C Invoices,") + a.b2cCount,
+        QStringLiteral("B2C Large Invoices (B2CL),") + a.b2clCount,
+        QStringLiteral("B2C Taxable Amount,") + number(a.b2cTaxable),
+        QStringLiteral("B2C Total GST,") + number(a.b2cGst),
+        QStringLiteral("Nil Rated Supplies,") + number(a.nilRated),
+        QStringLiteral("Credit Notes,") + a.cdnCount,
+        QStringLiteral("Credit Note Value,") + number(a.cdnValue),
         QString(),
         QStringLiteral("GSTR-3B (Summary)"),
         QStringLiteral("Section,Value"),
-        QStringLiteral("Outward Taxable Value,") + number(b, "outward_taxable"),
-        QStringLiteral("Outward IGST,") + number(b, "outward_igst"),
-        QStringLiteral("Outward CGST,") + number(b, "outward_cgst"),
-        QStringLiteral("Outward SGST,") + number(b, "outward_sgst"),
-        QStringLiteral("Inward Taxable Value,") + number(b, "inward_taxable"),
-        QStringLiteral("ITC IGST,") + number(b, "itc_igst"),
-        QStringLiteral("ITC CGST,") + number(b, "itc_cgst"),
-        QStringLiteral("ITC SGST,") + number(b, "itc_sgst"),
-        QStringLiteral("Output GST,") + number(b, "output_gst"),
-        QStringLiteral("Total ITC,") + number(b, "total_itc"),
-        QStringLiteral("Net Tax Payable,") + number(b, "net_tax"),
+        QStringLiteral("Outward Taxable Value,") + number(b.outwardTaxable),
+        QStringLiteral("Outward IGST,") + number(b.outwardIgst),
+        QStringLiteral("Outward CGST,") + number(b.outwardCgst),
+        QStringLiteral("Outward SGST,") + number(b.outwardSgst),
+        QStringLiteral("Inward Taxable Value,") + number(b.inwardTaxable),
+        QStringLiteral("ITC IGST,") + number(b.itcIgst),
+        QStringLiteral("ITC CGST,") + number(b.itcCgst),
+        QStringLiteral("ITC SGST,") + number(b.itcSgst),
+        QStringLiteral("Output GST,") + number(b.outputGst),
+        QStringLiteral("Total ITC,") + number(b.totalItc),
+        QStringLiteral("Net Tax Payable,") + number(b.netTax),
     };
     return QByteArrayLiteral("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8();
 }
@@ -154,3 +164,40 @@ QString warningsTitle(int warnings) {
 }
 
 }  // namespace gst_returns
+
+Gstr1Figures Gstr1Figures::fromJson(const QJsonObject& o) {
+    using namespace gst_returns;
+    Gstr1Figures f;
+    f.b2bCount = count(o, "b2b_count");
+    f.b2bTaxable = money(o, "b2b_taxable");
+    f.b2bIgst = money(o, "b2b_igst");
+    f.b2bCgst = money(o, "b2b_cgst");
+    f.b2bSgst = money(o, "b2b_sgst");
+    f.b2cCount = count(o, "b2c_count");
+    f.b2clCount = count(o, "b2cl_count");
+    f.b2cTaxable = money(o, "b2c_taxable");
+    f.b2cGst = money(o, "b2c_gst");
+    f.nilRated = money(o, "nil");
+    f.cdnCount = count(o, "cdn_count");
+    f.cdnValue = money(o, "cdn_value");
+    for (const double rate : summaryRates())
+        f.byRate.append(parseMoney(o.value(QStringLiteral("rate_") + rateLabel(rate))));
+    return f;
+}
+
+Gstr3bFigures Gstr3bFigures::fromJson(const QJsonObject& o) {
+    using namespace gst_returns;
+    Gstr3bFigures f;
+    f.outwardTaxable = money(o, "outward_taxable");
+    f.outwardIgst = money(o, "outward_igst");
+    f.outwardCgst = money(o, "outward_cgst");
+    f.outwardSgst = money(o, "outward_sgst");
+    f.inwardTaxable = money(o, "inward_taxable");
+    f.itcIgst = money(o, "itc_igst");
+    f.itcCgst = money(o, "itc_cgst");
+    f.itcSgst = money(o, "itc_sgst");
+    f.outputGst = money(o, "output_gst");
+    f.totalItc = money(o, "total_itc");
+    f.netTax = money(o, "net_tax");
+    return f;
+}

@@ -4,6 +4,7 @@
 // GST return files, as pure functions: the server computes every figure;
 // these only read them leniently and lay them out.
 
+#include "core/utils/money.h"
 #include "core/utils/ordered_json.h"
 
 #include <QByteArray>
@@ -23,12 +24,39 @@ struct ReportsOverview {
     double totalBalance() const;  // cash + bank
 };
 
-// The GSTR-1 and GSTR-3B figures of one month as the server sent them.
+// The GSTR-1 figures of one month, read leniently: an amount missing or
+// unreadable is 0, a count is shown as the server wrote it ("0" when missing).
+struct Gstr1Figures {
+    QString b2bCount = QStringLiteral("0");
+    Money b2bTaxable, b2bIgst, b2bCgst, b2bSgst;
+    QString b2cCount = QStringLiteral("0");
+    QString b2clCount = QStringLiteral("0");
+    Money b2cTaxable, b2cGst;
+    Money nilRated;
+    QString cdnCount = QStringLiteral("0");
+    Money cdnValue;
+    // Taxable sales by GST rate, one per rate of gst_returns::summaryRates(),
+    // in that order.
+    QList<Money> byRate;
+
+    static Gstr1Figures fromJson(const QJsonObject& o);
+};
+
+// The GSTR-3B figures of one month, read as leniently.
+struct Gstr3bFigures {
+    Money outwardTaxable, outwardIgst, outwardCgst, outwardSgst;
+    Money inwardTaxable, itcIgst, itcCgst, itcSgst;
+    Money outputGst, totalItc, netTax;
+
+    static Gstr3bFigures fromJson(const QJsonObject& o);
+};
+
+// The GSTR-1 and GSTR-3B figures of one month.
 struct GstReturnFigures {
     int month = 1;  // 1..12
     int year = 2000;
-    QJsonObject gstr1;
-    QJsonObject gstr3b;
+    Gstr1Figures gstr1;
+    Gstr3bFigures gstr3b;
 };
 
 namespace gst_returns {
@@ -37,8 +65,6 @@ namespace gst_returns {
 QString monthAbbreviation(int month);
 // A figure as a number (missing or unreadable: 0).
 double amount(const QJsonObject& o, const char* key);
-// A count as its own text ("0" when missing).
-QString count(const QJsonObject& o, const char* key);
 
 // The rates of the GST-wise summary, in their order, and the label of one
 // (18, 0.25).
@@ -46,10 +72,10 @@ const QList<double>& summaryRates();
 QString rateLabel(double rate);
 struct RateRow {
     QString label;  // "18% GST Sales"
-    double amount = 0;
+    Money amount;
 };
 // The rows shown: 5, 12, 18 and 28 % always; 0.25, 3 and 40 % when not 0.
-QList<RateRow> rateRows(const QJsonObject& gstr1);
+QList<RateRow> rateRows(const Gstr1Figures& gstr1);
 
 // The GST report CSV: 30 lines joined by CR LF, no final line end, after a
 // UTF-8 byte-order mark. Month and year are those of the figures.

@@ -35,8 +35,8 @@ QCoro::Task<GstReturnFigures> AccountingRepository::getGstReturns(int month, int
     GstReturnFigures f;
     f.month = month;
     f.year = year;
-    f.gstr1 = reply.value(QStringLiteral("gstr1")).toObject();
-    f.gstr3b = reply.value(QStringLiteral("gstr3b")).toObject();
+    f.gstr1 = Gstr1Figures::fromJson(reply.value(QStringLiteral("gstr1")).toObject());
+    f.gstr3b = Gstr3bFigures::fromJson(reply.value(QStringLiteral("gstr3b")).toObject());
     co_return f;
 }
 

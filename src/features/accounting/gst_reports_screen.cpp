@@ -25,8 +25,8 @@
 
 namespace {
 
-QString money(const QJsonObject& o, const char* key) {
-    return CurrencyUtils::format(gst_returns::amount(o, key));
+QString money(const Money& m) {
+    return CurrencyUtils::format(m.toDouble());
 }
 
 QWidget* labelled(const QString& label, QWidget* field) {
@@ -174,49 +174,46 @@ void GstReportsScreen::showFigures() {
     clearGrid(m_gstr3bGrid);
     m_gstr1Cards.clear();
     m_gstr3bCards.clear();
-    const QJsonObject& a = m_figures.gstr1;
-    const QJsonObject& b = m_figures.gstr3b;
-    using gst_returns::count;
+    const Gstr1Figures& a = m_figures.gstr1;
+    const Gstr3bFigures& b = m_figures.gstr3b;
 
     auto* b2b = new FigureCard(QStringLiteral("B2B Sales (Registered Buyers)"));
-    b2b->addRow(QStringLiteral("Total Invoices"), count(a, "b2b_count"));
-    b2b->addRow(QStringLiteral("Taxable Amount"), money(a, "b2b_taxable"));
-    b2b->addRow(QStringLiteral("IGST"), money(a, "b2b_igst"));
-    b2b->addRow(QStringLiteral("CGST"), money(a, "b2b_cgst"));
-    b2b->addRow(QStringLiteral("SGST"), money(a, "b2b_sgst"));
+    b2b->addRow(QStringLiteral("Total Invoices"), a.b2bCount);
+    b2b->addRow(QStringLiteral("Taxable Amount"), money(a.b2bTaxable));
+    b2b->addRow(QStringLiteral("IGST"), money(a.b2bIgst));
+    b2b->addRow(QStringLiteral("CGST"), money(a.b2bCgst));
+    b2b->addRow(QStringLiteral("SGST"), money(a.b2bSgst));
     auto* b2c = new FigureCard(QStringLiteral("B2C Sales (Unregistered Buyers)"));
-    b2c->addRow(QStringLiteral("Total Invoices"), count(a, "b2c_count"));
-    b2c->addRow(QStringLiteral("Large Inter-state (B2CL)"), count(a, "b2cl_count"));
-    b2c->addRow(QStringLiteral("Taxable Amount"), money(a, "b2c_taxable"));
-    b2c->addRow(QStringLiteral("Total GST"), money(a, "b2c_gst"));
+    b2c->addRow(QStringLiteral("Total Invoices"), a.b2cCount);
+    b2c->addRow(QStringLiteral("Large Inter-state (B2CL)"), a.b2clCount);
+    b2c->addRow(QStringLiteral("Taxable Amount"), money(a.b2cTaxable));
+    b2c->addRow(QStringLiteral("Total GST"), money(a.b2cGst));
     auto* other = new FigureCard(QStringLiteral("Other"));
-    other->addRow(QStringLiteral("Nil Rated Supplies"), money(a, "nil"));
-    other->addRow(QStringLiteral("Credit Notes"), count(a, "cdn_count") + QStringLiteral("  (") +
-                                                      money(a, "cdn_value") + QLatin1Char(')'));
+    other->addRow(QStringLiteral("Nil Rated Supplies"), money(a.nilRated));
+    other->addRow(QStringLiteral("Credit Notes"),
+                  a.cdnCount + QStringLiteral("  (") + money(a.cdnValue) + QLatin1Char(')'));
     auto* rates = new FigureCard(QStringLiteral("GST-wise Summary"));
     for (const gst_returns::RateRow& row : gst_returns::rateRows(a))
-        rates->addRow(row.label, CurrencyUtils::format(row.amount));
+        rates->addRow(row.label, money(row.amount));
     m_gstr1Cards = {b2b, b2c, other, rates};
     for (int i = 0; i < m_gstr1Cards.size(); ++i)
         m_gstr1Grid->addWidget(m_gstr1Cards[i], i / 2, i % 2, Qt::AlignTop);
 
     auto* outward = new FigureCard(QStringLiteral("Outward Supplies (Sales)"));
-    outward->addRow(QStringLiteral("Total Taxable Value"), money(b, "outward_taxable"), true);
-    outward->addRow(QStringLiteral("IGST"), money(b, "outward_igst"));
-    outward->addRow(QStringLiteral("CGST"), money(b, "outward_cgst"));
-    outward->addRow(QStringLiteral("SGST"), money(b, "outward_sgst"));
+    outward->addRow(QStringLiteral("Total Taxable Value"), money(b.outwardTaxable), true);
+    outward->addRow(QStringLiteral("IGST"), money(b.outwardIgst));
+    outward->addRow(QStringLiteral("CGST"), money(b.outwardCgst));
+    outward->addRow(QStringLiteral("SGST"), money(b.outwardSgst));
     auto* inward = new FigureCard(QStringLiteral("Inward Supplies (Purchase - ITC)"));
-    inward->addRow(QStringLiteral("Total Taxable Value"), money(b, "inward_taxable"), true);
-    inward->addRow(QStringLiteral("Eligible ITC (IGST)"), money(b, "itc_igst"));
-    inward->addRow(QStringLiteral("Eligible ITC (CGST)"), money(b, "itc_cgst"));
-    inward->addRow(QStringLiteral("Eligible ITC (SGST)"), money(b, "itc_sgst"));
+    inward->addRow(QStringLiteral("Total Taxable Value"), money(b.inwardTaxable), true);
+    inward->addRow(QStringLiteral("Eligible ITC (IGST)"), money(b.itcIgst));
+    inward->addRow(QStringLiteral("Eligible ITC (CGST)"), money(b.itcCgst));
+    inward->addRow(QStringLiteral("Eligible ITC (SGST)"), money(b.itcSgst));
     auto* net = new FigureCard(QStringLiteral("Net Tax Payable"));
-    net->addRow(QStringLiteral("Output GST"), money(b, "output_gst"), true);
-    net->addRow(QStringLiteral("ITC (Input Tax Credit)"),
-                QStringLiteral("- ") + money(b, "total_itc"));
+    net->addRow(QStringLiteral("Output GST"), money(b.outputGst), true);
+    net->addRow(QStringLiteral("ITC (Input Tax Credit)"), QStringLiteral("- ") + money(b.totalItc));
     net->addDivider();
-    net->addRow(QStringLiteral("Net Tax Payable"), money(b, "net_tax"),
-                {true, AppTheme::Tone::Brand});
+    net->addRow(QStringLiteral("Net Tax Payable"), money(b.netTax), {true, AppTheme::Tone::Brand});
     m_gstr3bCards = {outward, inward, net};
     for (int i = 0; i < m_gstr3bCards.size(); ++i)
         m_gstr3bGrid->addWidget(m_gstr3bCards[i], i / 2, i % 2, Qt::AlignTop);

@@ -193,6 +193,38 @@ private slots:
         QCOMPARE(screen.listView()->currentIndex().row(), 0);
     }
 
+    // With nothing queued to replay, the list showing the offline copy asks
+    // the server again by itself, and once it answers, its rows replace the
+    // copy without the user pressing refresh.
+    void offlineCopyGivesWayOnceTheServerAnswersAgain() {
+        Source src;
+        src.rows = invoices(5);
+        src.cached = true;
+        InvoicesProvider store(src.source());
+        InvoicesScreen screen(&store);
+        screen.listCore()->setCopyRetryWaits(50, 200);
+        screen.resize(900, 600);
+        screen.show();
+        QVERIFY(test::waitUntil([&] { return screen.model()->rowCount() == 5; }));
+        QVERIFY(screen.offlineNote()->isVisible());
+
+        // The server is still away: the copy stays in view.
+        src.fail = true;
+        QVERIFY(test::waitUntil([&] { return src.pagesAsked.size() >= 2; }, 30000));
+        QVERIFY(screen.showsOfflineCopy());
+        QCOMPARE(screen.model()->rowCount(), 5);
+
+        src.fail = false;
+        src.cached = false;
+        src.rows = invoices(6);
+        QVERIFY(test::waitUntil([&] { return !screen.showsOfflineCopy(); }, 30000));
+        QVERIFY(!screen.offlineNote()->isVisible());
+        QCOMPARE(screen.model()->rowCount(), 6);
+        const qsizetype asked = src.pagesAsked.size();
+        QTest::qWait(500);
+        QCOMPARE(src.pagesAsked.size(), asked);
+    }
+
     void tabsSearchAndDateRange() {
         Source src;
         src.rows = invoices(30);

@@ -20,6 +20,7 @@
 #include "features/purchase/purchase_order_reports.h"
 #include "features/purchase/purchase_order_return_dialog.h"
 #include "features/purchase/purchase_orders_screen.h"
+#include "l10n/app_localizations.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/test_env.h"
@@ -347,6 +348,30 @@ private slots:
             },
             kWaitMs));
         sheet->reject();
+    }
+
+    // The order's sheet speaks the language chosen, where the texts have
+    // their Hindi and Marathi forms.
+    void detailSpeaksTheActiveLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QStringList>("buttons");  // Edit, Delete, Close
+        QTest::newRow("hi") << "hi" << QStringList{"संपादित करें", "हटाएं", "बंद करें"};
+        QTest::newRow("mr") << "mr" << QStringList{"संपादित करा", "हटवा", "बंद करा"};
+    }
+    void detailSpeaksTheActiveLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QStringList, buttons);
+        signIn(QStringLiteral("owner"));
+        PurchaseOrdersScreen* screen = openScreen();
+        const int id = createOrder(screen, QStringLiteral("1"));
+        QVERIFY(id > 0);
+        AppLocalizations::setActive(lang);
+        const auto english = qScopeGuard([] { AppLocalizations::setActive(QStringLiteral("en")); });
+        PurchaseOrderDetailSheet* sheet = openDetail(screen, id);
+        QVERIFY(sheet);
+        for (const QString& text : buttons) QVERIFY2(sheet->button(text), qPrintable(text));
+        QVERIFY(!sheet->button(QStringLiteral("Edit")));
+        sheet->close();
     }
 
     void deleteAsksWithTheOrderNumber() {

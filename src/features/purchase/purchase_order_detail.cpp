@@ -9,6 +9,7 @@
 #include "features/purchase/purchase_order_receipt_dialog.h"
 #include "features/purchase/purchase_order_return_dialog.h"
 #include "features/purchase/purchase_order_widgets.h"
+#include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
@@ -64,7 +65,7 @@ PurchaseOrderDetailSheet::PurchaseOrderDetailSheet(int orderId, PurchaseOrderLis
                                                    QWidget* parent)
     : QDialog(parent), m_orderId(orderId), m_list(std::move(list)) {
     setObjectName(QStringLiteral("purchaseOrderDetail"));
-    setWindowTitle(QStringLiteral("Purchase Order"));
+    setWindowTitle(translateUiText(QStringLiteral("Purchase Order")));
     setModal(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -149,7 +150,7 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
     header->addLayout(names, 1);
     header->addWidget(purchase_order_ui::statusBadge(display::detailStatus(o), page), 0,
                       Qt::AlignTop);
-    auto* close = new QPushButton(QStringLiteral("Close"), page);
+    auto* close = new QPushButton(translateUiText(QStringLiteral("Close")), page);
     close->setObjectName(QStringLiteral("closeButton"));
     AppTheme::setButtonVariant(close, AppTheme::ButtonVariant::Text);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -165,16 +166,20 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
         buttons->addWidget(b);
     };
     if (m_actions.receive)
-        add(QStringLiteral("Receive Goods"), Glyph::Box, true, [this] { return receiveGoods(); });
+        add(translateUiText(QStringLiteral("Receive Goods")), Glyph::Box, true,
+            [this] { return receiveGoods(); });
     if (m_actions.purchaseReturn)
-        add(QStringLiteral("Purchase Return"), Glyph::Swap, false,
+        add(translateUiText(QStringLiteral("Purchase Return")), Glyph::Swap, false,
             [this] { return purchaseReturn(); });
     if (m_actions.payAdvance)
-        add(QStringLiteral("Pay Advance"), Glyph::Wallet, false, [this] { return payAdvance(); });
+        add(translateUiText(QStringLiteral("Pay Advance")), Glyph::Wallet, false,
+            [this] { return payAdvance(); });
     if (m_actions.edit)
-        add(QStringLiteral("Edit"), Glyph::Pencil, false, [this] { return edit(); });
+        add(translateUiText(QStringLiteral("Edit")), Glyph::Pencil, false,
+            [this] { return edit(); });
     if (m_actions.remove)
-        add(QStringLiteral("Delete"), Glyph::Trash, false, [this] { return remove(); });
+        add(translateUiText(QStringLiteral("Delete")), Glyph::Trash, false,
+            [this] { return remove(); });
     buttons->addStretch(1);
     v->addLayout(buttons);
 
@@ -193,8 +198,9 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
         box->addWidget(l);
         fh->addLayout(box, 1);
     };
-    figure(QStringLiteral("Order Total"), money(o.total), QStringLiteral("orderTotal"), false);
-    figure(QStringLiteral("Available Vendor Advance"), money(o.availableAdvance),
+    figure(translateUiText(QStringLiteral("Order Total")), money(o.total),
+           QStringLiteral("orderTotal"), false);
+    figure(translateUiText(QStringLiteral("Available Vendor Advance")), money(o.availableAdvance),
            QStringLiteral("availableAdvance"), true);
     v->addWidget(figures);
 
@@ -202,7 +208,7 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
     items->setObjectName(QStringLiteral("itemsCard"));
     auto* iv = new QVBoxLayout(items);
     iv->setContentsMargins(16, 12, 16, 12);
-    iv->addWidget(ui::sectionHeading(QStringLiteral("Items"), items));
+    iv->addWidget(ui::sectionHeading(translateUiText(QStringLiteral("Items")), items));
     for (const PurchaseOrderLine& line : d.items) {
         auto* row = new QHBoxLayout;
         auto* texts = new QVBoxLayout;
@@ -224,9 +230,10 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
     bills->setObjectName(QStringLiteral("billsCard"));
     auto* bv = new QVBoxLayout(bills);
     bv->setContentsMargins(16, 12, 16, 12);
-    bv->addWidget(ui::sectionHeading(QStringLiteral("Linked Vendor Bills"), bills));
+    bv->addWidget(
+        ui::sectionHeading(translateUiText(QStringLiteral("Linked Vendor Bills")), bills));
     if (d.linkedInvoices.isEmpty())
-        bv->addWidget(muted(QStringLiteral("No vendor bill created yet."), bills));
+        bv->addWidget(muted(translateUiText(QStringLiteral("No vendor bill created yet.")), bills));
     for (const PurchaseBill& bill : d.linkedInvoices) {
         QFrame* card = ui::card(bills);
         card->setObjectName(QStringLiteral("billCard"));
@@ -243,13 +250,13 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
         cv->addWidget(total, 0, 1, Qt::AlignRight);
         auto* actions = new QHBoxLayout;
         actions->addStretch(1);
-        auto* open = new QPushButton(QStringLiteral("Open Bill"), card);
+        auto* open = new QPushButton(translateUiText(QStringLiteral("Open Bill")), card);
         AppTheme::setButtonVariant(open, AppTheme::ButtonVariant::Text);
         connect(open, &QPushButton::clicked, this,
                 [this, bill] { runShowingErrors(this, [this, bill] { return openBill(bill); }); });
         actions->addWidget(open);
         if (bill.dueAmount > Money()) {
-            auto* pay = new QPushButton(QStringLiteral("Record Payment"), card);
+            auto* pay = new QPushButton(translateUiText(QStringLiteral("Record Payment")), card);
             AppTheme::setButtonVariant(pay, AppTheme::ButtonVariant::Text);
             connect(pay, &QPushButton::clicked, this, [this, bill] {
                 runShowingErrors(this, [this, bill] { return recordPayment(bill); });
@@ -266,7 +273,7 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
         notes->setObjectName(QStringLiteral("notesCard"));
         auto* nv = new QVBoxLayout(notes);
         nv->setContentsMargins(16, 12, 16, 12);
-        nv->addWidget(ui::sectionHeading(QStringLiteral("Notes"), notes));
+        nv->addWidget(ui::sectionHeading(translateUiText(QStringLiteral("Notes")), notes));
         QLabel* text = ui::plainLabel(o.notes, notes);
         text->setWordWrap(true);
         nv->addWidget(text);
@@ -321,7 +328,7 @@ QCoro::Task<> PurchaseOrderDetailSheet::payAdvance() {
     vendor.name = m_detail->order.vendorName.isEmpty() ? QStringLiteral("Vendor")
                                                        : m_detail->order.vendorName;
     QPointer<VendorAdvanceDialog> dialog = new VendorAdvanceDialog(vendor, this);
-    dialog->setInvalidAmountText(QStringLiteral("Enter a valid advance amount."));
+    dialog->setInvalidAmountText(translateUiText(QStringLiteral("Enter a valid advance amount.")));
     const int result = co_await awaitDialog(dialog);
     const std::optional<Money> available =
         dialog ? dialog->availableAdvance() : std::optional<Money>();
@@ -333,7 +340,8 @@ QCoro::Task<> PurchaseOrderDetailSheet::payAdvance() {
     // to show yet, and 0 would be wrong.
     notify(available
                ? QStringLiteral("Vendor advance saved. Available advance: ") + money(*available)
-               : QStringLiteral("Vendor advance saved offline. It will sync when connected."));
+               : translateUiText(
+                     QStringLiteral("Vendor advance saved offline. It will sync when connected.")));
     co_await refresh();
 }
 
@@ -352,15 +360,15 @@ QCoro::Task<> PurchaseOrderDetailSheet::remove() {
     QPointer<PurchaseOrderDetailSheet> self(this);
     const QString number = m_detail->order.orderNumber;
     const bool yes = co_await askToConfirm(
-        this, QStringLiteral("Delete Purchase Order"),
+        this, translateUiText(QStringLiteral("Delete Purchase Order")),
         QStringLiteral("Delete ") + number + QStringLiteral("? This cannot be undone."),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+        translateUiText(QStringLiteral("Cancel")), translateUiText(QStringLiteral("Delete")), true);
     if (!yes || !self)
         co_return;
     try {
         co_await PurchaseRepository::instance().deletePurchaseOrder(m_orderId);
         if (m_list.showSuccess)
-            m_list.showSuccess(QStringLiteral("Purchase order deleted."));
+            m_list.showSuccess(translateUiText(QStringLiteral("Purchase order deleted.")));
         if (m_list.reload)
             co_await m_list.reload();
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
 #include "features/purchase/purchase_order_widgets.h"
+#include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/dialog_keys.h"
@@ -49,7 +50,7 @@ public:
                        QWidget* parent)
         : QDialog(parent) {
         setObjectName(QStringLiteral("orderProductPicker"));
-        setWindowTitle(QStringLiteral("Select Product"));
+        setWindowTitle(translateUiText(QStringLiteral("Select Product")));
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowModality(Qt::WindowModal);
         resize(460, 520);
@@ -58,7 +59,8 @@ public:
         AppTheme::setTextStyle(title, AppTheme::TextStyle::DialogTitle);
         v->addWidget(title);
         if (products.isEmpty()) {
-            QLabel* none = ui::plainLabel(QStringLiteral("No products added yet."), this);
+            QLabel* none =
+                ui::plainLabel(translateUiText(QStringLiteral("No products added yet.")), this);
             none->setObjectName(QStringLiteral("noProducts"));
             v->addWidget(none, 1);
         } else {
@@ -86,7 +88,7 @@ public:
                     [list, choose](QListWidgetItem* item) { choose(list->row(item)); });
             v->addWidget(list, 1);
         }
-        auto* close = new QPushButton(QStringLiteral("Close"), this);
+        auto* close = new QPushButton(translateUiText(QStringLiteral("Close")), this);
         close->setObjectName(QStringLiteral("closeButton"));
         AppTheme::setButtonVariant(close, AppTheme::ButtonVariant::Text);
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -104,8 +106,8 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
     const bool editing = edit.has_value();
     if (editing)
         m_editId = edit->order.id;
-    const QString title =
-        editing ? QStringLiteral("Edit Purchase Order") : QStringLiteral("New Purchase Order");
+    const QString title = editing ? translateUiText(QStringLiteral("Edit Purchase Order"))
+                                  : translateUiText(QStringLiteral("New Purchase Order"));
     setWindowTitle(title);
     setModal(true);
 
@@ -122,7 +124,7 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
     heading->setObjectName(QStringLiteral("formTitle"));
     AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
     header->addWidget(heading, 1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), content);
+    m_cancel = new QPushButton(translateUiText(QStringLiteral("Cancel")), content);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
     header->addWidget(m_cancel);
@@ -139,12 +141,13 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
 
     m_vendor = new QComboBox(form);
     m_vendor->setObjectName(QStringLiteral("vendorField"));
-    m_vendor->setPlaceholderText(QStringLiteral("Select vendor"));
+    m_vendor->setPlaceholderText(translateUiText(QStringLiteral("Select vendor")));
     for (const Vendor& v : m_vendors) m_vendor->addItem(v.name, v.id);
     const std::optional<int> chosen =
         editing ? std::optional<int>(edit->order.vendorId) : carryVendorId;
     m_vendor->setCurrentIndex(chosen ? m_vendor->findData(*chosen) : -1);
-    fv->addLayout(FormLabels::labelled(QStringLiteral("Vendor *"), m_vendor, form));
+    fv->addLayout(
+        FormLabels::labelled(translateUiText(QStringLiteral("Vendor *")), m_vendor, form));
 
     std::optional<QDate> orderDate;
     std::optional<QDate> delivery;
@@ -154,17 +157,18 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
     }
     auto* dates = new QHBoxLayout;
     dates->setSpacing(12);
-    m_orderDate = new PurchaseDateTile(QStringLiteral("Order Date"),
+    m_orderDate = new PurchaseDateTile(translateUiText(QStringLiteral("Order Date")),
                                        orderDate.value_or(Clock::today()), form);
     m_orderDate->setObjectName(QStringLiteral("orderDateTile"));
-    m_delivery = new PurchaseDateTile(QStringLiteral("Delivery Date"), delivery, form);
+    m_delivery =
+        new PurchaseDateTile(translateUiText(QStringLiteral("Delivery Date")), delivery, form);
     m_delivery->setObjectName(QStringLiteral("deliveryDateTile"));
     m_delivery->setFallback([this] { return m_orderDate->date().value_or(Clock::today()); });
     dates->addWidget(m_orderDate, 1);
     dates->addWidget(m_delivery, 1);
     fv->addLayout(dates);
 
-    fv->addWidget(ui::sectionHeading(QStringLiteral("Items"), form));
+    fv->addWidget(ui::sectionHeading(translateUiText(QStringLiteral("Items")), form));
     if (editing)
         for (const PurchaseOrderLine& saved : edit->items)
             m_lines << display::lineFromSaved(saved, m_products);
@@ -177,7 +181,7 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
     columns.showUnit = false;
     columns.showDiscount = false;
     columns.showGst = true;
-    columns.priceLabel = QStringLiteral("Rate");
+    columns.priceLabel = translateUiText(QStringLiteral("Rate"));
     columns.accent = amber();
     m_grid->setContent(
         int(m_lines.size()), [this](int i) { return cardFor(i); },
@@ -186,10 +190,11 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
 
     m_notes = new QPlainTextEdit(editing ? edit->order.notes : QString(), form);
     m_notes->setObjectName(QStringLiteral("notesField"));
-    m_notes->setPlaceholderText(QStringLiteral("Notes (optional)"));
+    m_notes->setPlaceholderText(translateUiText(QStringLiteral("Notes (optional)")));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 24);
-    fv->addLayout(FormLabels::labelled(QStringLiteral("Notes (optional)"), m_notes, form));
+    fv->addLayout(
+        FormLabels::labelled(translateUiText(QStringLiteral("Notes (optional)")), m_notes, form));
     fv->addStretch(1);
     scroll->setWidget(form);
     column->addWidget(scroll, 1);
@@ -202,7 +207,7 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
     fh->setSpacing(12);
     auto* totals = new QVBoxLayout;
     totals->setSpacing(0);
-    QLabel* caption = ui::plainLabel(QStringLiteral("Total"), footer);
+    QLabel* caption = ui::plainLabel(translateUiText(QStringLiteral("Total")), footer);
     AppTheme::setTextTone(caption, AppTheme::Tone::Muted);
     totals->addWidget(caption);
     m_total = ui::plainLabel(QString(), footer);
@@ -216,7 +221,8 @@ PurchaseOrderForm::PurchaseOrderForm(QList<Vendor> vendors, QList<Product> produ
         m_saveNew->setObjectName(QStringLiteral("saveAndNewButton"));
         fh->addWidget(m_saveNew);
     }
-    const QString saveText = editing ? QStringLiteral("Update PO") : QStringLiteral("Save PO");
+    const QString saveText = editing ? translateUiText(QStringLiteral("Update PO"))
+                                     : translateUiText(QStringLiteral("Save PO"));
     m_save = new QPushButton(saveText, footer);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setMinimumWidth(120);
@@ -310,11 +316,11 @@ DocItemRow PurchaseOrderForm::rowFor(int line) {
     DocItemRow row;
     QPushButton* picker = DocItemsSection::pickerCell(
         l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, amber(),
-        QStringLiteral("Select product (optional)"));
+        translateUiText(QStringLiteral("Select product (optional)")));
     picker->setEnabled(!m_saving);
     row.itemCell = picker;
     QLineEdit* desc = lineField(line, Description, nullptr);
-    DocItemsSection::styleCell(desc, QStringLiteral("Description"));
+    DocItemsSection::styleCell(desc, translateUiText(QStringLiteral("Description")));
     row.descriptionCell = desc;
     QLineEdit* qty = lineField(line, Quantity, nullptr);
     DocItemsSection::styleCell(qty);
@@ -348,7 +354,7 @@ QWidget* PurchaseOrderForm::cardFor(int line) {
         auto* remove = new QPushButton(card);
         remove->setObjectName(QStringLiteral("line_remove"));
         remove->setIcon(glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 18));
-        remove->setToolTip(QStringLiteral("Remove item"));
+        remove->setToolTip(translateUiText(QStringLiteral("Remove item")));
         remove->setAccessibleName(remove->toolTip());
         AppTheme::setButtonVariant(remove, AppTheme::ButtonVariant::Text);
         connect(remove, &QPushButton::clicked, this, [this, line] { removeLine(line); });
@@ -357,21 +363,25 @@ QWidget* PurchaseOrderForm::cardFor(int line) {
     v->addLayout(head);
     QPushButton* picker = DocItemsSection::pickerCell(
         l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, amber(),
-        QStringLiteral("Select Product (optional)"), card);
+        translateUiText(QStringLiteral("Select Product (optional)")), card);
     v->addWidget(picker);
     QLineEdit* desc = lineField(line, Description, card);
-    desc->setPlaceholderText(QStringLiteral("Description"));
+    desc->setPlaceholderText(translateUiText(QStringLiteral("Description")));
     v->addWidget(desc);
     auto* figures = new QHBoxLayout;
-    figures->addLayout(
-        FormLabels::labelled(QStringLiteral("Qty"), lineField(line, Quantity, card), card), 1);
-    figures->addLayout(
-        FormLabels::labelled(QStringLiteral("Rate (₹)"), lineField(line, Price, card), card), 1);
+    figures->addLayout(FormLabels::labelled(translateUiText(QStringLiteral("Qty")),
+                                            lineField(line, Quantity, card), card),
+                       1);
+    figures->addLayout(FormLabels::labelled(translateUiText(QStringLiteral("Rate (₹)")),
+                                            lineField(line, Price, card), card),
+                       1);
     v->addLayout(figures);
     auto* bottom = new QHBoxLayout;
-    bottom->addLayout(FormLabels::labelled(QStringLiteral("GST %"), gstBox(line, card), card), 1);
+    bottom->addLayout(
+        FormLabels::labelled(translateUiText(QStringLiteral("GST %")), gstBox(line, card), card),
+        1);
     auto* totalBox = new QVBoxLayout;
-    QLabel* caption = ui::plainLabel(QStringLiteral("Line Total"), card);
+    QLabel* caption = ui::plainLabel(translateUiText(QStringLiteral("Line Total")), card);
     AppTheme::setTextTone(caption, AppTheme::Tone::Muted);
     caption->setAlignment(Qt::AlignRight);
     totalBox->addWidget(caption);
@@ -465,9 +475,9 @@ void PurchaseOrderForm::setSaving(bool saving) {
             qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QPushButton*>(w))
             w->setEnabled(!saving);
     }
-    m_save->setText(saving
-                        ? QString()
-                        : (isEditing() ? QStringLiteral("Update PO") : QStringLiteral("Save PO")));
+    m_save->setText(saving ? QString()
+                           : (isEditing() ? translateUiText(QStringLiteral("Update PO"))
+                                          : translateUiText(QStringLiteral("Save PO"))));
     m_ring->setVisible(saving);
     m_ring->setSpinning(saving);
 }
@@ -481,11 +491,11 @@ QCoro::Task<> PurchaseOrderForm::save(bool andNew) {
         co_return;
     const std::optional<int> vendor = vendorId();
     if (!vendor) {
-        showError(QStringLiteral("Select a vendor."));
+        showError(translateUiText(QStringLiteral("Select a vendor.")));
         co_return;
     }
     if (!display::quantitiesValid(m_lines)) {
-        showError(QStringLiteral("Enter valid quantities for all line items."));
+        showError(translateUiText(QStringLiteral("Enter valid quantities for all line items.")));
         co_return;
     }
     QPointer<PurchaseOrderForm> self(this);
@@ -499,8 +509,8 @@ QCoro::Task<> PurchaseOrderForm::save(bool andNew) {
     setSaving(true);
     try {
         co_await PurchaseRepository::instance().savePurchaseOrder(body, editId);
-        const QString done = editing ? QStringLiteral("Purchase order updated.")
-                                     : QStringLiteral("Purchase order created.");
+        const QString done = editing ? translateUiText(QStringLiteral("Purchase order updated."))
+                                     : translateUiText(QStringLiteral("Purchase order created."));
         if (host)
             MessageBar::show(host, done, QColor::fromRgba(MessageBar::kGreen));
         if (onSaved)

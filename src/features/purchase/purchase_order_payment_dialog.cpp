@@ -8,6 +8,7 @@
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
 #include "features/purchase/purchase_order_widgets.h"
+#include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/dialog_keys.h"
@@ -48,21 +49,22 @@ LinkedBillPaymentDialog::LinkedBillPaymentDialog(PurchaseBill bill, QWidget* par
     m_amount = new QLineEdit(m_bill.dueAmount.toString(2), this);
     m_amount->setObjectName(QStringLiteral("amountField"));
     acceptDecimalOnly(m_amount);
-    column->addLayout(labelled(QStringLiteral("Amount"), m_amount, this));
+    column->addLayout(labelled(translateUiText(QStringLiteral("Amount")), m_amount, this));
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("modeField"));
     m_mode->addItems(paymentModes);
     m_mode->setCurrentText(QStringLiteral("Cash"));
-    column->addLayout(labelled(QStringLiteral("Payment Mode"), m_mode, this));
+    column->addLayout(labelled(translateUiText(QStringLiteral("Payment Mode")), m_mode, this));
     m_date = new QDateEdit(Clock::today(), this);
     m_date->setObjectName(QStringLiteral("dateField"));
     m_date->setCalendarPopup(true);
     m_date->setDateRange(purchase_order_ui::firstPickableDay(),
                          purchase_order_ui::lastPickableDay());
     m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    column->addLayout(labelled(QStringLiteral("Payment Date"), m_date, this));
+    column->addLayout(labelled(translateUiText(QStringLiteral("Payment Date")), m_date, this));
 
-    m_buttons = SaveCancelRow(this, QStringLiteral("Record Payment"), 18, [this] { save(); });
+    m_buttons = SaveCancelRow(this, translateUiText(QStringLiteral("Record Payment")), 18,
+                              [this] { save(); });
     column->addLayout(m_buttons.layout());
 
     FormKeys::chain({m_amount, m_mode, m_date}, [this] { DialogKeys::save(this); });
@@ -80,7 +82,7 @@ QCoro::Task<> LinkedBillPaymentDialog::save() {
         co_return;
     const Money amount = typedNumberOr(m_amount->text().trimmed(), Money());
     if (amount <= Money()) {
-        MessageBar::show(this, QStringLiteral("Enter a valid payment amount."),
+        MessageBar::show(this, translateUiText(QStringLiteral("Enter a valid payment amount.")),
                          QColor::fromRgba(MessageBar::kRed));
         co_return;
     }
@@ -93,7 +95,7 @@ QCoro::Task<> LinkedBillPaymentDialog::save() {
         co_await PurchaseRepository::instance().recordPurchasePayment(
             m_bill.id, m_mode->currentText(), isoDate(m_date->date()), amount);
         if (host)
-            MessageBar::show(host, QStringLiteral("Vendor payment recorded."),
+            MessageBar::show(host, translateUiText(QStringLiteral("Vendor payment recorded.")),
                              QColor::fromRgba(MessageBar::kGreen));
         if (!self)
             co_return;

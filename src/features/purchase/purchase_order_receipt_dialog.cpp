@@ -8,6 +8,7 @@
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/error_utils.h"
 #include "features/purchase/purchase_order_widgets.h"
+#include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/dialog_keys.h"
@@ -31,7 +32,7 @@ using FormLabels::labelled;
 GoodsReceiptDialog::GoodsReceiptDialog(PurchaseOrder order, QList<PurchaseOrderLine> lines,
                                        QWidget* parent)
     : OrderQuantitiesDialog(std::move(order), QStringLiteral("goodsReceiptDialog"),
-                            QStringLiteral("Receive Goods"), parent) {
+                            translateUiText(QStringLiteral("Receive Goods")), parent) {
     for (const PurchaseOrderLine& line : lines)
         if (line.pendingQuantity > Money())
             addQuantity(line.id, purchase_order_display::pendingLabel(line),
@@ -40,9 +41,11 @@ GoodsReceiptDialog::GoodsReceiptDialog(PurchaseOrder order, QList<PurchaseOrderL
     QWidget* body = this->body();
     QVBoxLayout* column = this->column();
     auto* dates = new QHBoxLayout;
-    m_date = new PurchaseDateTile(QStringLiteral("Receipt Date"), Clock::today(), body);
+    m_date =
+        new PurchaseDateTile(translateUiText(QStringLiteral("Receipt Date")), Clock::today(), body);
     m_date->setObjectName(QStringLiteral("receiptDateTile"));
-    m_paymentDate = new PurchaseDateTile(QStringLiteral("Payment Date"), Clock::today(), body);
+    m_paymentDate =
+        new PurchaseDateTile(translateUiText(QStringLiteral("Payment Date")), Clock::today(), body);
     m_paymentDate->setObjectName(QStringLiteral("paymentDateTile"));
     dates->addWidget(m_date, 1);
     dates->addWidget(m_paymentDate, 1);
@@ -50,8 +53,8 @@ GoodsReceiptDialog::GoodsReceiptDialog(PurchaseOrder order, QList<PurchaseOrderL
     m_vendorInvoice = new QLineEdit(body);
     m_vendorInvoice->setObjectName(QStringLiteral("vendorInvoiceField"));
     m_vendorInvoice->setMaxLength(100);
-    column->addLayout(
-        labelled(QStringLiteral("Vendor Invoice No (optional)"), m_vendorInvoice, body));
+    column->addLayout(labelled(translateUiText(QStringLiteral("Vendor Invoice No (optional)")),
+                               m_vendorInvoice, body));
     m_mode = new QComboBox(body);
     m_mode->setObjectName(QStringLiteral("modeField"));
     QStringList modes{QStringLiteral("Credit")};
@@ -59,17 +62,19 @@ GoodsReceiptDialog::GoodsReceiptDialog(PurchaseOrder order, QList<PurchaseOrderL
         if (m != QLatin1String("Credit"))
             modes << m;
     m_mode->addItems(modes);
-    column->addLayout(labelled(QStringLiteral("Payment Mode"), m_mode, body));
+    column->addLayout(labelled(translateUiText(QStringLiteral("Payment Mode")), m_mode, body));
     m_amount = new QLineEdit(QStringLiteral("0"), body);
     m_amount->setObjectName(QStringLiteral("amountField"));
     acceptDecimalOnly(m_amount);
-    column->addLayout(labelled(QStringLiteral("Amount Paid Now (₹)"), m_amount, body));
+    column->addLayout(
+        labelled(translateUiText(QStringLiteral("Amount Paid Now (₹)")), m_amount, body));
     m_notes = new QPlainTextEdit(body);
     m_notes->setObjectName(QStringLiteral("notesField"));
     m_notes->setTabChangesFocus(true);
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 2 + 24);
-    column->addLayout(labelled(QStringLiteral("Notes (optional)"), m_notes, body));
-    finish(QStringLiteral("Create Vendor Bill"), 680, {m_vendorInvoice, m_mode, m_amount});
+    column->addLayout(labelled(translateUiText(QStringLiteral("Notes (optional)")), m_notes, body));
+    finish(translateUiText(QStringLiteral("Create Vendor Bill")), 680,
+           {m_vendorInvoice, m_mode, m_amount});
 }
 
 QList<QWidget*> GoodsReceiptDialog::fields() const {
@@ -95,8 +100,9 @@ QCoro::Task<> GoodsReceiptDialog::save() {
             self->m_receipt = receipt;
         co_return !receipt.message.isEmpty()
             ? receipt.message
-            : QStringLiteral("Goods received and vendor bill created.");
+            : translateUiText(QStringLiteral("Goods received and vendor bill created."));
     };
-    const QString none = QStringLiteral("Enter received quantity for at least one item.");
+    const QString none =
+        translateUiText(QStringLiteral("Enter received quantity for at least one item."));
     co_await send(none, submit);
 }

@@ -5,6 +5,7 @@
 #include "core/repositories/purchase_repository.h"
 #include "core/utils/date_utils.h"
 #include "features/purchase/purchase_order_widgets.h"
+#include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/list_core.h"
@@ -47,7 +48,7 @@ QLabel* emptyText(const QString& text, QWidget* parent) {
 PurchaseReportsSheet::PurchaseReportsSheet(std::pair<QDate, QDate> period, QWidget* parent)
     : QDialog(parent), m_period(std::move(period)) {
     setObjectName(QStringLiteral("purchaseReportsSheet"));
-    setWindowTitle(QStringLiteral("Purchase Reports"));
+    setWindowTitle(translateUiText(QStringLiteral("Purchase Reports")));
     setModal(true);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 14, 20, 16);
@@ -60,7 +61,7 @@ PurchaseReportsSheet::PurchaseReportsSheet(std::pair<QDate, QDate> period, QWidg
     m_periodButton->setObjectName(QStringLiteral("periodButton"));
     AppTheme::setButtonVariant(m_periodButton, AppTheme::ButtonVariant::Text);
     header->addWidget(m_periodButton);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    auto* close = new QPushButton(translateUiText(QStringLiteral("Close")), this);
     close->setObjectName(QStringLiteral("closeButton"));
     AppTheme::setButtonVariant(close, AppTheme::ButtonVariant::Text);
     header->addWidget(close);
@@ -73,18 +74,22 @@ PurchaseReportsSheet::PurchaseReportsSheet(std::pair<QDate, QDate> period, QWidg
     cv->setSpacing(8);
     m_vendors = new TableModel({}, this);
     m_products = new TableModel({}, this);
-    cv->addWidget(ui::sectionHeading(QStringLiteral("Vendor-wise Purchase"), m_content));
+    cv->addWidget(
+        ui::sectionHeading(translateUiText(QStringLiteral("Vendor-wise Purchase")), m_content));
     m_vendorTable = new ReportTable(m_vendors, m_content);
     m_vendorTable->setObjectName(QStringLiteral("vendorReport"));
     cv->addWidget(m_vendorTable, 1);
-    m_vendorEmpty = emptyText(QStringLiteral("No purchase bills in this range."), m_content);
+    m_vendorEmpty =
+        emptyText(translateUiText(QStringLiteral("No purchase bills in this range.")), m_content);
     m_vendorEmpty->setObjectName(QStringLiteral("vendorEmpty"));
     cv->addWidget(m_vendorEmpty);
-    cv->addWidget(ui::sectionHeading(QStringLiteral("Product-wise Purchase"), m_content));
+    cv->addWidget(
+        ui::sectionHeading(translateUiText(QStringLiteral("Product-wise Purchase")), m_content));
     m_productTable = new ReportTable(m_products, m_content);
     m_productTable->setObjectName(QStringLiteral("productReport"));
     cv->addWidget(m_productTable, 1);
-    m_productEmpty = emptyText(QStringLiteral("No product purchases in this range."), m_content);
+    m_productEmpty = emptyText(
+        translateUiText(QStringLiteral("No product purchases in this range.")), m_content);
     m_productEmpty->setObjectName(QStringLiteral("productEmpty"));
     cv->addWidget(m_productEmpty);
     m_core->setContent(m_content);

@@ -6,6 +6,7 @@
 #include "core/utils/date_utils.h"
 #include "core/utils/decimal_text.h"
 #include "features/purchase/purchase_order_widgets.h"
+#include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/dialog_keys.h"
@@ -28,13 +29,14 @@ using FormLabels::labelled;
 PurchaseReturnDialog::PurchaseReturnDialog(PurchaseOrder order, QList<PurchaseOrderLine> lines,
                                            QWidget* parent)
     : OrderQuantitiesDialog(std::move(order), QStringLiteral("purchaseReturnDialog"),
-                            QStringLiteral("Purchase Return"), parent) {
+                            translateUiText(QStringLiteral("Purchase Return")), parent) {
     for (const PurchaseOrderLine& line : lines)
         if (line.netReceivedQuantity > Money())
             addQuantity(line.id, purchase_order_display::returnableLabel(line), QStringLiteral("0"),
                         QStringLiteral("returnQuantity"));
     QWidget* body = this->body();
-    m_date = new PurchaseDateTile(QStringLiteral("Return Date"), Clock::today(), body);
+    m_date =
+        new PurchaseDateTile(translateUiText(QStringLiteral("Return Date")), Clock::today(), body);
     m_date->setObjectName(QStringLiteral("returnDateTile"));
     column()->addWidget(m_date);
     m_reason =
@@ -42,8 +44,8 @@ PurchaseReturnDialog::PurchaseReturnDialog(PurchaseOrder order, QList<PurchaseOr
     m_reason->setObjectName(QStringLiteral("reasonField"));
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 24);
-    column()->addLayout(labelled(QStringLiteral("Reason"), m_reason, body));
-    finish(QStringLiteral("Create Debit Note"), 600, {});
+    column()->addLayout(labelled(translateUiText(QStringLiteral("Reason")), m_reason, body));
+    finish(translateUiText(QStringLiteral("Create Debit Note")), 600, {});
 }
 
 QList<QWidget*> PurchaseReturnDialog::fields() const {
@@ -62,6 +64,7 @@ QCoro::Task<> PurchaseReturnDialog::save() {
                                                                          items);
         co_return QStringLiteral("Purchase return created: ") + result.debitNumber;
     };
-    const QString none = QStringLiteral("Enter returned quantity for at least one item.");
+    const QString none =
+        translateUiText(QStringLiteral("Enter returned quantity for at least one item."));
     co_await send(none, submit);
 }

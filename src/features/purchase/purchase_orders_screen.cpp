@@ -12,6 +12,7 @@
 #include "features/purchase/purchase_order_form.h"
 #include "features/purchase/purchase_order_reports.h"
 #include "features/purchase/purchase_order_widgets.h"
+#include "l10n/ui_text.h"
 #include "ui_base/routes/route_arguments.h"
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/document_pickers.h"
@@ -53,7 +54,7 @@ DocumentListKind listKind() {
     k.extraActions = [] {
         auto* reports = new QToolButton;
         reports->setObjectName(QStringLiteral("reportsButton"));
-        reports->setToolTip(QStringLiteral("Purchase reports"));
+        reports->setToolTip(translateUiText(QStringLiteral("Purchase reports")));
         reports->setAccessibleName(reports->toolTip());
         reports->setIcon(glyphs::icon(Glyph::Chart, AppTheme::current().appBarForeground, 22));
         reports->setAutoRaise(true);
@@ -187,7 +188,7 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QVariant argument, QWidget* parent)
     m_status = new QComboBox(bar);
     m_status->setObjectName(QStringLiteral("statusFilter"));
     m_status->setAccessibleName(QStringLiteral("Status"));
-    m_status->addItem(QStringLiteral("All Statuses"), QString());
+    m_status->addItem(translateUiText(QStringLiteral("All Statuses")), QString());
     for (const QString& s : display::kStatuses) m_status->addItem(s, s);
     row->addWidget(m_status, 1);
     m_range = new QToolButton(bar);
@@ -197,7 +198,7 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QVariant argument, QWidget* parent)
     row->addWidget(m_range);
     m_clear = new QToolButton(bar);
     m_clear->setObjectName(QStringLiteral("clearFiltersButton"));
-    m_clear->setToolTip(QStringLiteral("Clear filters"));
+    m_clear->setToolTip(translateUiText(QStringLiteral("Clear filters")));
     m_clear->setAccessibleName(m_clear->toolTip());
     m_clear->setIcon(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 18));
     row->addWidget(m_clear);
@@ -255,7 +256,7 @@ QString PurchaseOrdersScreen::toIso() const {
 
 void PurchaseOrdersScreen::syncFilters() {
     m_range->setText(dateRange() ? display::rangeText(*m_from, *m_to)
-                                 : QStringLiteral("Date Range"));
+                                 : translateUiText(QStringLiteral("Date Range")));
     const int index = m_status->findData(m_statusFilter);
     m_status->setCurrentIndex(index < 0 ? 0 : index);
     m_clear->setVisible(filtersActive());
@@ -307,8 +308,9 @@ void PurchaseOrdersScreen::refresh() {
 void PurchaseOrdersScreen::afterShow(View view) {
     if (view == View::Empty)
         emptyState()->titleLabel()->setText(
-            filtersActive() ? QStringLiteral("No purchase orders match these filters")
-                            : QStringLiteral("No purchase orders yet"));
+            filtersActive()
+                ? translateUiText(QStringLiteral("No purchase orders match these filters"))
+                : translateUiText(QStringLiteral("No purchase orders yet")));
 }
 
 void PurchaseOrdersScreen::open(int row) {

@@ -1,5 +1,6 @@
 #include "ui_base/widgets/update_dialog.h"
 
+#include "l10n/ui_text.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 
@@ -33,8 +34,8 @@ QLabel* textLabel(const QString& text, QWidget* parent, const QString& name) {
 UpdateDialog::UpdateDialog(UpdateInfo info, QWidget* parent)
     : QDialog(parent), m_info(std::move(info)) {
     setObjectName(QStringLiteral("updateDialog"));
-    const QString title =
-        m_info.mandatory ? QStringLiteral("Update Required") : QStringLiteral("Update Available");
+    const QString title = m_info.mandatory ? translateUiText(QStringLiteral("Update Required"))
+                                           : translateUiText(QStringLiteral("Update Available"));
     setWindowTitle(title);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
@@ -71,16 +72,16 @@ UpdateDialog::UpdateDialog(UpdateInfo info, QWidget* parent)
         AppTheme::setTint(box, AppTheme::Tone::Danger, AppTheme::TintShape::Notice);
         auto* boxLayout = new QVBoxLayout(box);
         boxLayout->setContentsMargins(10, 8, 10, 8);
-        auto* note =
-            textLabel(QStringLiteral("Mandatory update — app will not work on old version"), box,
-                      QStringLiteral("updateMandatoryNote"));
+        auto* note = textLabel(
+            translateUiText(QStringLiteral("Mandatory update — app will not work on old version")),
+            box, QStringLiteral("updateMandatoryNote"));
         AppTheme::setFontSize(note, 12);
         AppTheme::setTextTone(note, AppTheme::Tone::Danger);
         boxLayout->addWidget(note);
         body->addWidget(box);
     }
-    auto* whatsNew =
-        textLabel(QStringLiteral("What's new:"), content, QStringLiteral("updateWhatsNewTitle"));
+    auto* whatsNew = textLabel(translateUiText(QStringLiteral("What's new:")), content,
+                               QStringLiteral("updateWhatsNewTitle"));
     AppTheme::setFontSize(whatsNew, 13, QFont::Bold);
     body->addWidget(whatsNew);
     // A long list of changes scrolls, so the dialog fits a small screen.
@@ -123,12 +124,13 @@ UpdateDialog::UpdateDialog(UpdateInfo info, QWidget* parent)
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
-    m_wait = textLabel(QStringLiteral("Please wait…"), this, QStringLiteral("updateWait"));
+    m_wait = textLabel(translateUiText(QStringLiteral("Please wait…")), this,
+                       QStringLiteral("updateWait"));
     m_wait->setWordWrap(false);
     AppTheme::setTextTone(m_wait, AppTheme::Tone::Muted);
     actions->addWidget(m_wait);
     if (!m_info.mandatory) {
-        m_later = new QPushButton(QStringLiteral("Later"), this);
+        m_later = new QPushButton(translateUiText(QStringLiteral("Later")), this);
         m_later->setObjectName(QStringLiteral("updateLater"));
         AppTheme::setButtonVariant(m_later, AppTheme::ButtonVariant::Text);
         connect(m_later, &QPushButton::clicked, this, &QDialog::reject);
@@ -168,7 +170,7 @@ void UpdateDialog::refresh() {
         m_progressText->setText(QStringLiteral("Downloading… %1%").arg(qRound(m_progress * 100)));
     } else {
         m_bar->setRange(0, 0);  // running without a fraction
-        m_progressText->setText(QStringLiteral("Connecting…"));
+        m_progressText->setText(translateUiText(QStringLiteral("Connecting…")));
     }
     m_errorLabel->setText(m_error);
     m_errorLabel->setVisible(!m_error.isEmpty());
@@ -176,8 +178,8 @@ void UpdateDialog::refresh() {
     if (m_later)
         m_later->setVisible(!m_downloading);
     m_install->setVisible(!m_downloading);
-    m_install->setText(m_error.isEmpty() ? QStringLiteral("Download && Install")
-                                         : QStringLiteral("Try again"));
+    m_install->setText(m_error.isEmpty() ? translateUiText(QStringLiteral("Download && Install"))
+                                         : translateUiText(QStringLiteral("Try again")));
     adjustSize();
 }
 
@@ -208,7 +210,7 @@ QCoro::Task<> UpdateDialog::runUpdate() {
         }
         if (!path) {
             m_downloading = false;
-            m_error = QStringLiteral("Download failed. Please try again.");
+            m_error = translateUiText(QStringLiteral("Download failed. Please try again."));
             refresh();
             co_return;
         }
@@ -224,7 +226,8 @@ QCoro::Task<> UpdateDialog::runUpdate() {
             if (!self)
                 co_return;
             m_downloading = false;
-            m_error = QStringLiteral("The downloaded update is damaged. Please try again.");
+            m_error = translateUiText(
+                QStringLiteral("The downloaded update is damaged. Please try again."));
             refresh();
             co_return;
         }
@@ -240,7 +243,7 @@ QCoro::Task<> UpdateDialog::runUpdate() {
     } catch (...) {
         if (self) {
             m_downloading = false;
-            m_error = QStringLiteral("Download failed. Please try again.");
+            m_error = translateUiText(QStringLiteral("Download failed. Please try again."));
             refresh();
         }
     }

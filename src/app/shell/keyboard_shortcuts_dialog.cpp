@@ -15,6 +15,7 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@
 #include <QVBoxLayout>
 
 namespace {
+
+using ui::plainLabel;
 
 // Sees every key press on its way to a window, before any widget.
 class ShortcutFilter : public QObject {
@@ -102,12 +105,6 @@ bool mayOpen(const QString& route, QWidget* context) {
         return true;
     MessageBar::show(context, AppRoutes::refusalText(route, session()->role()));
     return false;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/services/tally_auto_push.h"
 #include "core/utils/decimal_text.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/run_quietly.h"
 #include "features/challans/note_create_dialog.h"
 #include "ui_base/routes/route_arguments.h"
 #include "ui_base/widgets/confirm_dialog.h"
@@ -17,16 +18,6 @@
 #include <QTimer>
 
 namespace {
-
-// A Tally push runs on its own; it never raises and touches no screen.
-void detach(QCoro::Task<> task) {
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-    }(std::move(task));
-}
 
 constexpr int kRowHeight = 72;
 constexpr int kTallRowHeight = 88;  // a credit note with its reason on a third line
@@ -200,8 +191,8 @@ NoteListScreen::NoteListScreen(NoteKind kind, QVariant argument, Deps deps, QWid
                 const Money amount = typedNumberOr(draft.amount.trimmed(), Money());
                 const QString vendor = draft.customer ? draft.customer->name : QString();
                 if (amount.isPositive() && !vendor.isEmpty())
-                    detach(TallyAutoPush::returnNote(false, draft.reason.trimmed(), vendor, amount,
-                                                     draft.date.toString(Qt::ISODate)));
+                    runQuietly(TallyAutoPush::returnNote(false, draft.reason.trimmed(), vendor,
+                                                         amount, draft.date.toString(Qt::ISODate)));
             };
     }
     SalesRepository& repo = SalesRepository::instance();

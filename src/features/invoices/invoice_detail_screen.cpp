@@ -11,6 +11,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/rbac.h"
+#include "core/utils/run_quietly.h"
 #include "features/business/einvoice_actions.h"
 #include "features/business_plus/invoice_profit_sheet.h"
 #include "features/invoices/invoice_detail_dialogs.h"
@@ -32,20 +33,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <climits>
-
-namespace {
-
-// Tally pushes run on their own; they never raise and touch no screen.
-void detach(QCoro::Task<> task) {
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-    }(std::move(task));
-}
-
-}  // namespace
 
 InvoiceDetailScreen::InvoiceDetailScreen(QVariant argument, Deps deps, QWidget* parent)
     : DocumentDetailScreen({QStringLiteral("Invoice #"), QStringLiteral("invoiceActions"),
@@ -72,7 +59,7 @@ const Invoice* InvoiceDetailScreen::shown() const {
 
 void InvoiceDetailScreen::showEvent(QShowEvent* event) {
     DocumentDetailScreen::showEvent(event);
-    detach([]() -> QCoro::Task<> {
+    runQuietly([]() -> QCoro::Task<> {
         co_await ItemFieldDefs::load();
     }());
     if (m_started)
@@ -87,7 +74,7 @@ void InvoiceDetailScreen::reload() {
         return;
     QPointer<InvoicesProvider> store(m_deps.store);
     const int id = *m_id;
-    detach([](QPointer<InvoicesProvider> s, int i) -> QCoro::Task<> {
+    runQuietly([](QPointer<InvoicesProvider> s, int i) -> QCoro::Task<> {
         if (s)
             co_await s->loadInvoice(i);
     }(store, id));
@@ -307,16 +294,11 @@ QCoro::Task<> InvoiceDetailScreen::recordPayment() {
         const QString date = Clock::today().toString(Qt::ISODate);
         co_await store->recordPayment(id, mode, date, amount);
     };
-    QPointer<PaymentDialog> dialog = new PaymentDialog(invoice.dueAmount, submit, window());
-    const int result = co_await awaitDialog(dialog);
-    if (!dialog)
-        co_return;
-    const Money amount = dialog->amount();
-    const QString mode = dialog->mode();
-    delete dialog.data();
-    if (result != QDialog::Accepted)
-        co_return;
-    detach(TallyAutoPush::payment(true, mode, invoice.partyName, amount));
+    const auto recorded =
+        co_await PaymentDialog::ask(new PaymentDialog(invoice.dueAmount, submit, window()));
+    if (recorded)
+        runQuietly(
+            TallyAutoPush::payment(true, recorded->mode, invoice.partyName, recorded->amount));
 }
 
 QCoro::Task<> InvoiceDetailScreen::createCreditNote() {
@@ -342,7 +324,7 @@ QCoro::Task<> InvoiceDetailScreen::createCreditNote() {
     delete dialog.data();
     if (result != QDialog::Accepted)
         co_return;
-    detach(TallyAutoPush::returnNote(true, reason, invoice.partyName, invoice.totalAmount));
+    runQuietly(TallyAutoPush::returnNote(true, reason, invoice.partyName, invoice.totalAmount));
     if (store)
         co_await store->loadInvoice(invoice.id);
     if (!self)

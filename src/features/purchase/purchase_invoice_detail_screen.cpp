@@ -8,6 +8,7 @@
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/error_utils.h"
+#include "core/utils/run_quietly.h"
 #include "features/purchase/purchase_invoice_detail_dialogs.h"
 #include "ui_base/routes/route_arguments.h"
 #include "ui_base/theme/app_theme.h"
@@ -27,16 +28,6 @@
 namespace {
 
 namespace display = purchase_bill_display;
-
-// Tally pushes run on their own; they never raise and touch no screen.
-void detach(QCoro::Task<> task) {
-    [](QCoro::Task<> t) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-        }
-    }(std::move(task));
-}
 
 QString orDash(const QString& text) {
     return text.isEmpty() ? QStringLiteral("-") : text;
@@ -65,7 +56,7 @@ PurchaseInvoiceDetailScreen::PurchaseInvoiceDetailScreen(QVariant argument, Deps
         };
     if (!m_deps.paid)
         m_deps.paid = [](QString mode, QString party, Money amount) {
-            detach(TallyAutoPush::payment(false, mode, party, amount));
+            runQuietly(TallyAutoPush::payment(false, mode, party, amount));
         };
 
     // The number shows at once; the bill comes from the server. An id that is
@@ -169,18 +160,12 @@ QCoro::Task<> PurchaseInvoiceDetailScreen::recordPayment() {
         co_await pay(id, amount, mode, date);
     };
     QPointer<PurchaseInvoiceDetailScreen> self(this);
-    QPointer<BillPaymentDialog> dialog =
-        new BillPaymentDialog(m_detail.bill.dueAmount, submit, window());
-    const int result = co_await awaitDialog(dialog);
-    if (!dialog)
+    const auto recorded = co_await BillPaymentDialog::ask(
+        new BillPaymentDialog(m_detail.bill.dueAmount, submit, window()));
+    if (!recorded)
         co_return;
-    const Money amount = dialog->amount();
-    const QString mode = dialog->mode();
-    delete dialog.data();
-    if (result != QDialog::Accepted)
-        co_return;
-    if (amount.isPositive() && !party.isEmpty() && m_deps.paid)
-        m_deps.paid(mode, party, amount);
+    if (recorded->amount.isPositive() && !party.isEmpty() && m_deps.paid)
+        m_deps.paid(recorded->mode, party, recorded->amount);
     if (self)
         co_await load();
 }

@@ -22,18 +22,14 @@
 
 namespace {
 
+using ui::plainLabel;
+
 const QColor kGreen = AppTheme::tone(AppTheme::Tone::Success);
 const QColor kMuted = AppTheme::tone(AppTheme::Tone::Muted);
 
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(float(alpha));
     return c;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QLabel* iconLabel(Glyph glyph, const QColor& colour, QWidget* parent) {

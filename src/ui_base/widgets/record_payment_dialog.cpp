@@ -1,5 +1,7 @@
 #include "ui_base/widgets/record_payment_dialog.h"
 
+#include "ui_base/widgets/dialog_result.h"
+
 #include "core/utils/currency_utils.h"
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
@@ -131,4 +133,17 @@ void RecordPaymentDialog::reject() {
     if (m_busy)
         return;  // the request is on its way: its answer decides
     QDialog::reject();
+}
+
+QCoro::Task<std::optional<RecordPaymentDialog::Recorded>> RecordPaymentDialog::ask(
+    RecordPaymentDialog* shown) {
+    QPointer<RecordPaymentDialog> dialog(shown);
+    const int result = co_await awaitDialog(dialog);
+    if (!dialog)
+        co_return std::nullopt;
+    Recorded recorded{dialog->amount(), dialog->mode()};
+    delete dialog.data();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return recorded;
 }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -36,6 +37,14 @@ public:
     // What was recorded, once accepted.
     Money amount() const { return m_sentAmount; }
     QString mode() const { return m_sentMode; }
+
+    struct Recorded {
+        Money amount;
+        QString mode;
+    };
+    // Shows `dialog` until it closes and deletes it: what was recorded, or
+    // none when it was cancelled or closed from outside.
+    static QCoro::Task<std::optional<Recorded>> ask(RecordPaymentDialog* dialog);
 
     void save();
     void reject() override;

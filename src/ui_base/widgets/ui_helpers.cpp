@@ -28,9 +28,11 @@ QWidget* addLoadingPage(QStackedWidget* stack, const QColor& colour) {
     return page;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent) {
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* name) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    if (name)
+        label->setObjectName(QLatin1String(name));
     return label;
 }
 

@@ -24,8 +24,9 @@ namespace ui {
 // "loadingSpinner"), the page a list shows while it loads; answers the page.
 QWidget* addLoadingPage(QStackedWidget* stack, const QColor& colour);
 
-// A label that shows its text as plain text, never markup.
-QLabel* plainLabel(const QString& text, QWidget* parent);
+// A label that shows its text as plain text, never markup; named `name`
+// when one is given.
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr);
 // A small 11 px caption over a field.
 QLabel* caption(const QString& text, QWidget* parent);
 // A plain label in `tone`, at `px` (0: the default size).

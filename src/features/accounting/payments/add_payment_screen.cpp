@@ -20,6 +20,7 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,16 +38,10 @@
 
 namespace {
 
+using ui::plainLabel;
+
 // A date can be picked up to this many years ahead of today.
 constexpr int kDateYearsAhead = 5;
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (name)
-        label->setObjectName(QLatin1String(name));
-    return label;
-}
 
 QLabel* errorLabel(QWidget* parent, const char* name) {
     QLabel* label = FormLabels::helpLabel(parent, QLatin1String(name));

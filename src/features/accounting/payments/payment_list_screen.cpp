@@ -20,13 +20,7 @@
 
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (name)
-        label->setObjectName(QLatin1String(name));
-    return label;
-}
+using ui::plainLabel;
 
 QString formRoute(bool receipt) {
     return receipt ? QStringLiteral("/payment-in/add") : QStringLiteral("/payment-out/add");

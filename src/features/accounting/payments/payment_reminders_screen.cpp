@@ -24,13 +24,7 @@
 
 namespace {
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    if (name)
-        label->setObjectName(QLatin1String(name));
-    return label;
-}
+using ui::plainLabel;
 
 QString dueDateText(const OverdueInvoice& row) {
     const QDate d = row.dueDate.isValid() ? row.dueDate : row.date;

@@ -325,6 +325,13 @@ private slots:
                      sales + "create_credit_note",
                      {{"invoice_id", QString::number(target(ids, in))}, {"reason", "Back"}});
              }},
+            {"credit note against an invoice, dated as sent", Lock::YearEnd, invoices,
+             [&](const Ids& ids, bool in) {
+                 return post(sales + "create_credit_note",
+                             {{"invoice_id", QString::number(target(ids, in))},
+                              {"date", in ? day(in) : QStringLiteral("2025-04-20")},
+                              {"reason", "Back"}});
+             }},
             {"quotation converted (dated today)", Lock::Today,
              [&] {
                  return Ids{idIn(post(sales + "create_quotation", quoteBody()), "quotation"),

@@ -18,12 +18,14 @@
 // a row, with how often it is checked. The ledger against the parties is
 // checked after every step; the books and statements every few steps; what
 // reads every document (and the running figures against a rebuild) every
-// kSeldom steps; everything at the end. A figure that drifts stays drifted,
-// so a wrong step is caught a few steps late at worst, and the walk of 2,000
-// steps stays within a minute on a busy machine.
+// kSeldom steps, the ledger against a re-posting every kRarely steps;
+// everything at the end. A figure that drifts stays drifted, so a wrong
+// step is caught a few steps late at worst, and the walk of 2,000 steps
+// stays within a minute on a busy machine.
 
 #include "core/database/sqlite_db.h"
 #include "http/server_config.h"
+#include "store/running/running_figures.h"
 #include "support/running_figures_check.h"
 #include "support/test_server.h"
 
@@ -50,6 +52,11 @@ constexpr quint64 kDefaultSeed = 20261217;
 constexpr int kEveryStep = 1;
 constexpr int kOften = 4;
 constexpr int kSeldom = 50;
+constexpr int kRarely = 200;
+
+// Re-posting the whole ledger is most of a rebuild's time; the trial
+// balance and the accounts read every few steps already follow the postings.
+const QString kLedgerArea = QStringLiteral("ledger postings");
 
 qint64 paiseOf(const QJsonValue& v) {
     const double d = v.isString() ? v.toString().toDouble() : v.toDouble();
@@ -331,7 +338,16 @@ const QList<Invariant> kInvariants = {
      }},
     {"running figures = a rebuild from the documents", kSeldom,
      [](Context& c) {
-         return test::runningFiguresDrift(c.dbPath, c.businessId).join(QStringLiteral("; "));
+         QStringList areas;
+         for (const srv::RunningArea& a : srv::RunningFigures::areas())
+             if (a.name != kLedgerArea)
+                 areas << a.name;
+         return test::runningFiguresDrift(c.dbPath, c.businessId, areas).join(QStringLiteral("; "));
+     }},
+    {"ledger postings = a re-posting of the documents", kRarely,
+     [](Context& c) {
+         return test::runningFiguresDrift(c.dbPath, c.businessId, {kLedgerArea})
+             .join(QStringLiteral("; "));
      }},
     {"every invoice's due and status follow the rule", kSeldom,
      [](Context& c) {

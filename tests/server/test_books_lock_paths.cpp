@@ -245,6 +245,20 @@ private slots:
         const QString purchase = QStringLiteral("/purchase.php?action=");
         const QString accounting = QStringLiteral("/accounting.php?action=");
         const QString plus = QStringLiteral("/business_plus.php?action=");
+        // Each kind of voucher a Tally import stores goes in by a way of its own.
+        const auto tallyVoucher = [&](const char* type, const char* party) {
+            return [this, sales, type, party](const Ids&, bool in) {
+                return post(
+                    sales + "upsert_from_tally",
+                    {{"type", type},
+                     {"party", party},
+                     {"date", day(in)},
+                     {"voucher_no", in ? "T-1" : "T-2"},
+                     {"items", QJsonArray{QJsonObject{
+                                   {"name", "Lamp"}, {"qty", 1}, {"rate", 50}, {"amount", 50}}}},
+                     {"total", 50}});
+            };
+        };
 
         const Path paths[] = {
             // --- sales ---
@@ -359,18 +373,10 @@ private slots:
              [&](const Ids& ids, bool) {
                  return post("/recurring.php?action=generate_now", {{"id", ids.other}});
              }},
-            {"Tally sales voucher", Lock::YearEnd, none,
-             [&](const Ids&, bool in) {
-                 return post(
-                     sales + "upsert_from_tally",
-                     {{"type", "Sales"},
-                      {"party", "Asha"},
-                      {"date", day(in)},
-                      {"voucher_no", in ? "T-1" : "T-2"},
-                      {"items", QJsonArray{QJsonObject{
-                                    {"name", "Lamp"}, {"qty", 1}, {"rate", 50}, {"amount", 50}}}},
-                      {"total", 50}});
-             }},
+            {"Tally sales voucher", Lock::YearEnd, none, tallyVoucher("Sales", "Asha")},
+            {"Tally purchase voucher", Lock::YearEnd, none, tallyVoucher("Purchase", "Kiran")},
+            {"Tally credit note", Lock::YearEnd, none, tallyVoucher("Credit Note", "Asha")},
+            {"Tally debit note", Lock::YearEnd, none, tallyVoucher("Debit Note", "Kiran")},
             // --- purchases ---
             {"bill created", Lock::YearEnd, none,
              [&](const Ids&, bool in) {

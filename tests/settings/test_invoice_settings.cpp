@@ -38,11 +38,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTemporaryFile>
 #include <QTimer>
 #include <QtTest>
 #include <mutex>
+#include <thread>
 
 namespace test_invoice_settings {
 
@@ -118,6 +120,8 @@ class InvoiceSettingsTest : public QObject {
     std::mutex m_mutex;
     // The scripted answers, by action (read on the server's thread).
     QHash<QString, QJsonObject> m_replies;
+    // Actions whose requests wait, unanswered, until taken out.
+    QSet<QString> m_held;
 
     void answer(const QString& action, const QJsonObject& reply) {
         std::lock_guard lock(m_mutex);
@@ -182,6 +186,15 @@ private slots:
         m_fake->setHandler([this](const httplib::Request& req, httplib::Response& res) {
             const QString target = QString::fromStdString(req.target);
             QJsonObject reply{{"success", true}, {"message", "OK"}};
+            const auto held = [&] {
+                std::lock_guard lock(m_mutex);
+                for (const QString& action : std::as_const(m_held))
+                    if (target.contains(QStringLiteral("action=") + action))
+                        return true;
+                return false;
+            };
+            for (int waited = 0; held() && waited < kWaitMs; waited += 5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             {
                 std::lock_guard lock(m_mutex);
                 for (auto it = m_replies.cbegin(); it != m_replies.cend(); ++it) {
@@ -211,6 +224,7 @@ private slots:
     void init() {
         std::lock_guard lock(m_mutex);
         m_replies.clear();
+        m_held.clear();
         m_seen = m_fake->requests().size();
         for (const QString& key : Preferences::instance().keys()) {
             if (key.startsWith(QLatin1String("thermal_")) ||
@@ -597,6 +611,70 @@ private slots:
                 QVERIFY(!MessageBar::currentText(&hub).isEmpty());
             }
         }
+    }
+
+    // The progress dialog follows the upload, then the server's restore
+    // record by record; a server gone half-way closes it with a red reason.
+    void restoreShowsItsProgressAndWhyItStopped() {
+        // A file of 1.5 MB.
+        const QByteArray head("{\"format\":\"veltrona-backup\",\"note\":\"");
+        const QByteArray tail("\"}");
+        writeFile("veltrona_backup_20250101_080000.json",
+                  head + QByteArray(3 * 512 * 1024 - head.size() - tail.size(), 'x') + tail);
+        answer("restore_upload", QJsonObject{{"success", true}, {"upload_id", "u1"}});
+        answer(
+            "restore_status",
+            QJsonObject{{"success", true}, {"state", "restoring"}, {"done", 500}, {"total", 1000}});
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.insert("restore_upload");
+        }
+        QWidget hub;
+        hub.resize(1366, 768);
+        hub.show();
+        const auto progress = [&] {
+            return hub.findChild<RestoreProgressDialog*>();
+        };
+        const auto shows = [&](const QString& text, int bar) {
+            return test::waitUntil(
+                [&] {
+                    return progress() && progress()->isVisible() && progress()->text() == text &&
+                           progress()->barValue() == bar;
+                },
+                kWaitMs);
+        };
+        QString sending;
+        QString restoring;
+        QTimer::singleShot(0, [&] {
+            QVERIFY(test::waitUntil([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
+            auto* files = hub.findChild<SavedFileDialog*>();
+            emit files->list()->activated(files->list()->model()->index(0, 0));
+            const auto question = [&]() -> QDialog* {
+                for (QDialog* d : hub.findChildren<QDialog*>())
+                    if (d->isVisible() && !qobject_cast<SavedFileDialog*>(d))
+                        return d;
+                return nullptr;
+            };
+            QVERIFY(test::waitUntil([&] { return question(); }, kWaitMs));
+            question()->accept();
+            if (shows(QStringLiteral("Sending the backup… 0.0 of 1.5 MB"), 0))
+                sending = progress()->text();
+            {
+                std::lock_guard lock(m_mutex);
+                m_held.clear();
+            }
+            if (shows(QStringLiteral("Restoring… 500 of 1,000 records"), 500))
+                restoring = progress()->text();
+            m_fake->stop();
+            m_stopped = true;
+        });
+        test::run(settings_files::restoreData(QPointer<QWidget>(&hub)));
+        QVERIFY(!sending.isEmpty());
+        QVERIFY(!restoring.isEmpty());
+        QVERIFY(!progress() || !progress()->isVisible());
+        QCOMPARE(MessageBar::currentText(&hub),
+                 QStringLiteral("Restore failed: Cannot connect to server."));
+        QCOMPARE(MessageBar::currentColour(&hub), red());
     }
 
     void backupWithoutObjectWritesAnEmptyOne() {

@@ -12,6 +12,23 @@ namespace srv::running {
 // and segment and leave with it (before an invoice row itself goes, its lines
 // are taken out while they are still there).
 RunningArea gstFigures() {
+    // An invoice line's taxable value into its month and rate while its
+    // invoice counts (NEW), or out of it (OLD).
+    const QString lineIn = QString::fromUtf8(
+        R"SQL(    INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
+        SELECT i.business_id, substr(i.date, 1, 7), NEW.gst_rate_micro, NEW.taxable_paise
+          FROM sales_invoices i
+         WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
+        ON CONFLICT (business_id, month, rate_micro) DO UPDATE
+        SET taxable_paise = taxable_paise + excluded.taxable_paise;
+)SQL");
+    const QString lineOut = QString::fromUtf8(
+        R"SQL(    UPDATE gst_month_rates SET taxable_paise = taxable_paise - OLD.taxable_paise
+     WHERE rate_micro = OLD.gst_rate_micro
+       AND (business_id, month) IN (
+           SELECT business_id, substr(date, 1, 7) FROM sales_invoices
+            WHERE id = OLD.invoice_id AND deleted_at IS NULL AND invoice_type <> 'PROFORMA');
+)SQL");
     return {
         QStringLiteral("gst figures"),
         QString::fromUtf8(R"SQL(
@@ -87,34 +104,12 @@ BEGIN
         SET taxable_paise = taxable_paise + excluded.taxable_paise;
 END;
 CREATE TRIGGER sales_invoice_items_gst_insert AFTER INSERT ON sales_invoice_items BEGIN
-    INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
-        SELECT i.business_id, substr(i.date, 1, 7), NEW.gst_rate_micro, NEW.taxable_paise
-          FROM sales_invoices i
-         WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
-        ON CONFLICT (business_id, month, rate_micro) DO UPDATE
-        SET taxable_paise = taxable_paise + excluded.taxable_paise;
-END;
+%1END;
 CREATE TRIGGER sales_invoice_items_gst_delete AFTER DELETE ON sales_invoice_items BEGIN
-    UPDATE gst_month_rates SET taxable_paise = taxable_paise - OLD.taxable_paise
-     WHERE rate_micro = OLD.gst_rate_micro
-       AND (business_id, month) IN (
-           SELECT business_id, substr(date, 1, 7) FROM sales_invoices
-            WHERE id = OLD.invoice_id AND deleted_at IS NULL AND invoice_type <> 'PROFORMA');
-END;
+%2END;
 CREATE TRIGGER sales_invoice_items_gst_update
 AFTER UPDATE OF invoice_id, gst_rate_micro, taxable_paise ON sales_invoice_items BEGIN
-    UPDATE gst_month_rates SET taxable_paise = taxable_paise - OLD.taxable_paise
-     WHERE rate_micro = OLD.gst_rate_micro
-       AND (business_id, month) IN (
-           SELECT business_id, substr(date, 1, 7) FROM sales_invoices
-            WHERE id = OLD.invoice_id AND deleted_at IS NULL AND invoice_type <> 'PROFORMA');
-    INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
-        SELECT i.business_id, substr(i.date, 1, 7), NEW.gst_rate_micro, NEW.taxable_paise
-          FROM sales_invoices i
-         WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
-        ON CONFLICT (business_id, month, rate_micro) DO UPDATE
-        SET taxable_paise = taxable_paise + excluded.taxable_paise;
-END;
+%2%1END;
 CREATE TRIGGER purchase_bills_gst_insert AFTER INSERT ON purchase_bills
 WHEN NEW.deleted_at IS NULL BEGIN
     INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
@@ -156,7 +151,8 @@ AFTER UPDATE OF business_id, date, subtotal_paise, igst_paise, cgst_paise, sgst_
             cgst_paise = cgst_paise + excluded.cgst_paise,
             sgst_paise = sgst_paise + excluded.sgst_paise;
 END;
-)SQL"),
+)SQL")
+            .arg(lineIn, lineOut),
         QString::fromUtf8(R"SQL(
 DELETE FROM gst_month_figures WHERE business_id = ?1;
 INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,

@@ -7,227 +7,103 @@ namespace srv::running {
 // whether they crossed states. Kept the same way as the GST figures: a
 // document's lines move with its month and leave with it; an upsert of the
 // negated sums takes them out.
+namespace {
+
+// One statement adding a document's or a line's sums into its month's rows:
+// `ref` is the row the trigger sees (OLD or NEW), `sign` "-" to take them out.
+// In the templates "@" stands for the row and "~" for the sign.
+QString upsert(const char* select, const QString& ref, const QString& sign) {
+    return QString::fromUtf8(
+               R"SQL(    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
+)SQL") + QString::fromUtf8(select).replace(QLatin1Char('@'), ref).replace(QLatin1Char('~'), sign) +
+           QString::fromUtf8(
+               R"SQL(        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
+        SET qty_micro = qty_micro + excluded.qty_micro,
+            taxable_paise = taxable_paise + excluded.taxable_paise,
+            igst_paise = igst_paise + excluded.igst_paise,
+            cgst_paise = cgst_paise + excluded.cgst_paise,
+            sgst_paise = sgst_paise + excluded.sgst_paise,
+            gst_paise = gst_paise + excluded.gst_paise;
+)SQL");
+}
+
+// A whole invoice's lines, grouped as the rows are.
+const char* const kInvoice =
+    R"SQL(        SELECT @.business_id, substr(@.date, 1, 7), 'out', trim(hsn_code), unit,
+               gst_rate_micro, 0, ~SUM(quantity_micro), ~SUM(taxable_paise),
+               ~SUM(igst_paise), ~SUM(cgst_paise), ~SUM(sgst_paise), ~SUM(gst_paise)
+          FROM sales_invoice_items
+         WHERE invoice_id = @.id AND @.deleted_at IS NULL AND @.invoice_type <> 'PROFORMA'
+         GROUP BY trim(hsn_code), unit, gst_rate_micro
+)SQL";
+// One invoice line, while its invoice counts.
+const char* const kInvoiceLine =
+    R"SQL(        SELECT i.business_id, substr(i.date, 1, 7), 'out', trim(@.hsn_code), @.unit,
+               @.gst_rate_micro, 0, ~@.quantity_micro, ~@.taxable_paise,
+               ~@.igst_paise, ~@.cgst_paise, ~@.sgst_paise, ~@.gst_paise
+          FROM sales_invoices i
+         WHERE i.id = @.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
+)SQL";
+const char* const kBill =
+    R"SQL(        SELECT @.business_id, substr(@.date, 1, 7), 'in', trim(hsn_code), unit,
+               gst_rate_micro, @.is_inter_state <> 0, ~SUM(quantity_micro),
+               ~SUM(taxable_paise), 0, 0, 0, ~SUM(gst_paise)
+          FROM purchase_bill_items
+         WHERE bill_id = @.id AND @.deleted_at IS NULL
+         GROUP BY trim(hsn_code), unit, gst_rate_micro
+)SQL";
+const char* const kBillLine =
+    R"SQL(        SELECT b.business_id, substr(b.date, 1, 7), 'in', trim(@.hsn_code), @.unit,
+               @.gst_rate_micro, b.is_inter_state <> 0, ~@.quantity_micro,
+               ~@.taxable_paise, 0, 0, 0, ~@.gst_paise
+          FROM purchase_bills b
+         WHERE b.id = @.bill_id AND b.deleted_at IS NULL
+)SQL";
+
+QString takeOld(const char* select) {
+    return upsert(select, QStringLiteral("OLD"), QStringLiteral("-"));
+}
+QString addNew(const char* select) {
+    return upsert(select, QStringLiteral("NEW"), QString());
+}
+
+}  // namespace
+
 RunningArea hsnFigures() {
     return {
         QStringLiteral("hsn figures"),
         QString::fromUtf8(R"SQL(
 CREATE TRIGGER sales_invoices_hsn_delete BEFORE DELETE ON sales_invoices
 WHEN OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA' BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT OLD.business_id, substr(OLD.date, 1, 7), 'out', trim(hsn_code), unit,
-               gst_rate_micro, 0, -SUM(quantity_micro), -SUM(taxable_paise),
-               -SUM(igst_paise), -SUM(cgst_paise), -SUM(sgst_paise), -SUM(gst_paise)
-          FROM sales_invoice_items
-         WHERE invoice_id = OLD.id AND OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA'
-         GROUP BY trim(hsn_code), unit, gst_rate_micro
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%1END;
 CREATE TRIGGER sales_invoices_hsn_update
 AFTER UPDATE OF business_id, invoice_type, date, deleted_at ON sales_invoices BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT OLD.business_id, substr(OLD.date, 1, 7), 'out', trim(hsn_code), unit,
-               gst_rate_micro, 0, -SUM(quantity_micro), -SUM(taxable_paise),
-               -SUM(igst_paise), -SUM(cgst_paise), -SUM(sgst_paise), -SUM(gst_paise)
-          FROM sales_invoice_items
-         WHERE invoice_id = OLD.id AND OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA'
-         GROUP BY trim(hsn_code), unit, gst_rate_micro
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT NEW.business_id, substr(NEW.date, 1, 7), 'out', trim(hsn_code), unit,
-               gst_rate_micro, 0, SUM(quantity_micro), SUM(taxable_paise),
-               SUM(igst_paise), SUM(cgst_paise), SUM(sgst_paise), SUM(gst_paise)
-          FROM sales_invoice_items
-         WHERE invoice_id = NEW.id AND NEW.deleted_at IS NULL AND NEW.invoice_type <> 'PROFORMA'
-         GROUP BY trim(hsn_code), unit, gst_rate_micro
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%1%2END;
 CREATE TRIGGER sales_invoice_items_hsn_insert AFTER INSERT ON sales_invoice_items BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT i.business_id, substr(i.date, 1, 7), 'out', trim(NEW.hsn_code), NEW.unit,
-               NEW.gst_rate_micro, 0, NEW.quantity_micro, NEW.taxable_paise,
-               NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise, NEW.gst_paise
-          FROM sales_invoices i
-         WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%4END;
 CREATE TRIGGER sales_invoice_items_hsn_delete AFTER DELETE ON sales_invoice_items BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT i.business_id, substr(i.date, 1, 7), 'out', trim(OLD.hsn_code), OLD.unit,
-               OLD.gst_rate_micro, 0, -OLD.quantity_micro, -OLD.taxable_paise,
-               -OLD.igst_paise, -OLD.cgst_paise, -OLD.sgst_paise, -OLD.gst_paise
-          FROM sales_invoices i
-         WHERE i.id = OLD.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%3END;
 CREATE TRIGGER sales_invoice_items_hsn_update
 AFTER UPDATE OF invoice_id, hsn_code, unit, gst_rate_micro, quantity_micro, taxable_paise,
                 igst_paise, cgst_paise, sgst_paise, gst_paise ON sales_invoice_items BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT i.business_id, substr(i.date, 1, 7), 'out', trim(OLD.hsn_code), OLD.unit,
-               OLD.gst_rate_micro, 0, -OLD.quantity_micro, -OLD.taxable_paise,
-               -OLD.igst_paise, -OLD.cgst_paise, -OLD.sgst_paise, -OLD.gst_paise
-          FROM sales_invoices i
-         WHERE i.id = OLD.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT i.business_id, substr(i.date, 1, 7), 'out', trim(NEW.hsn_code), NEW.unit,
-               NEW.gst_rate_micro, 0, NEW.quantity_micro, NEW.taxable_paise,
-               NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise, NEW.gst_paise
-          FROM sales_invoices i
-         WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%3%4END;
 CREATE TRIGGER purchase_bills_hsn_delete BEFORE DELETE ON purchase_bills
 WHEN OLD.deleted_at IS NULL BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT OLD.business_id, substr(OLD.date, 1, 7), 'in', trim(hsn_code), unit,
-               gst_rate_micro, OLD.is_inter_state <> 0, -SUM(quantity_micro),
-               -SUM(taxable_paise), 0, 0, 0, -SUM(gst_paise)
-          FROM purchase_bill_items
-         WHERE bill_id = OLD.id AND OLD.deleted_at IS NULL
-         GROUP BY trim(hsn_code), unit, gst_rate_micro
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%5END;
 CREATE TRIGGER purchase_bills_hsn_update
 AFTER UPDATE OF business_id, date, is_inter_state, deleted_at ON purchase_bills BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT OLD.business_id, substr(OLD.date, 1, 7), 'in', trim(hsn_code), unit,
-               gst_rate_micro, OLD.is_inter_state <> 0, -SUM(quantity_micro),
-               -SUM(taxable_paise), 0, 0, 0, -SUM(gst_paise)
-          FROM purchase_bill_items
-         WHERE bill_id = OLD.id AND OLD.deleted_at IS NULL
-         GROUP BY trim(hsn_code), unit, gst_rate_micro
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT NEW.business_id, substr(NEW.date, 1, 7), 'in', trim(hsn_code), unit,
-               gst_rate_micro, NEW.is_inter_state <> 0, SUM(quantity_micro),
-               SUM(taxable_paise), 0, 0, 0, SUM(gst_paise)
-          FROM purchase_bill_items
-         WHERE bill_id = NEW.id AND NEW.deleted_at IS NULL
-         GROUP BY trim(hsn_code), unit, gst_rate_micro
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%5%6END;
 CREATE TRIGGER purchase_bill_items_hsn_insert AFTER INSERT ON purchase_bill_items BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT b.business_id, substr(b.date, 1, 7), 'in', trim(NEW.hsn_code), NEW.unit,
-               NEW.gst_rate_micro, b.is_inter_state <> 0, NEW.quantity_micro,
-               NEW.taxable_paise, 0, 0, 0, NEW.gst_paise
-          FROM purchase_bills b
-         WHERE b.id = NEW.bill_id AND b.deleted_at IS NULL
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%8END;
 CREATE TRIGGER purchase_bill_items_hsn_delete AFTER DELETE ON purchase_bill_items BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT b.business_id, substr(b.date, 1, 7), 'in', trim(OLD.hsn_code), OLD.unit,
-               OLD.gst_rate_micro, b.is_inter_state <> 0, -OLD.quantity_micro,
-               -OLD.taxable_paise, 0, 0, 0, -OLD.gst_paise
-          FROM purchase_bills b
-         WHERE b.id = OLD.bill_id AND b.deleted_at IS NULL
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
+%7END;
 CREATE TRIGGER purchase_bill_items_hsn_update
 AFTER UPDATE OF bill_id, hsn_code, unit, gst_rate_micro, quantity_micro, taxable_paise, gst_paise
 ON purchase_bill_items BEGIN
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT b.business_id, substr(b.date, 1, 7), 'in', trim(OLD.hsn_code), OLD.unit,
-               OLD.gst_rate_micro, b.is_inter_state <> 0, -OLD.quantity_micro,
-               -OLD.taxable_paise, 0, 0, 0, -OLD.gst_paise
-          FROM purchase_bills b
-         WHERE b.id = OLD.bill_id AND b.deleted_at IS NULL
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-    INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter, qty_micro, taxable_paise, igst_paise, cgst_paise, sgst_paise, gst_paise)
-        SELECT b.business_id, substr(b.date, 1, 7), 'in', trim(NEW.hsn_code), NEW.unit,
-               NEW.gst_rate_micro, b.is_inter_state <> 0, NEW.quantity_micro,
-               NEW.taxable_paise, 0, 0, 0, NEW.gst_paise
-          FROM purchase_bills b
-         WHERE b.id = NEW.bill_id AND b.deleted_at IS NULL
-        ON CONFLICT (business_id, month, direction, hsn, unit, rate_micro, inter) DO UPDATE
-        SET qty_micro = qty_micro + excluded.qty_micro,
-            taxable_paise = taxable_paise + excluded.taxable_paise,
-            igst_paise = igst_paise + excluded.igst_paise,
-            cgst_paise = cgst_paise + excluded.cgst_paise,
-            sgst_paise = sgst_paise + excluded.sgst_paise,
-            gst_paise = gst_paise + excluded.gst_paise;
-END;
-)SQL"),
+%7%8END;
+)SQL")
+            .arg(takeOld(kInvoice), addNew(kInvoice), takeOld(kInvoiceLine), addNew(kInvoiceLine),
+                 takeOld(kBill), addNew(kBill), takeOld(kBillLine), addNew(kBillLine)),
         QString::fromUtf8(R"SQL(
 DELETE FROM hsn_month_figures WHERE business_id = ?1;
 INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter,

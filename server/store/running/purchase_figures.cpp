@@ -9,6 +9,26 @@ namespace srv::running {
 // (before a bill row itself goes, its lines are taken out while they are
 // still there). Rows that fall to nothing stay; the reads skip them.
 RunningArea purchaseFigures() {
+    // A bill line into its day's row while its bill is live (NEW), or out of
+    // it (OLD).
+    const QString lineIn = QString::fromUtf8(
+        R"SQL(    INSERT INTO purchase_product_days (business_id, day, product_id, product_name, unit, lines,
+                                       quantity_micro, gst_paise, total_paise)
+        SELECT b.business_id, b.date, NEW.product_id, NEW.product_name, NEW.unit, 1,
+               NEW.quantity_micro, NEW.gst_paise, NEW.total_paise
+          FROM purchase_bills b WHERE b.id = NEW.bill_id AND b.deleted_at IS NULL
+        ON CONFLICT (business_id, day, product_id, product_name, unit) DO UPDATE
+        SET lines = lines + 1, quantity_micro = quantity_micro + excluded.quantity_micro,
+            gst_paise = gst_paise + excluded.gst_paise,
+            total_paise = total_paise + excluded.total_paise;
+)SQL");
+    const QString lineOut = QString::fromUtf8(R"SQL(    UPDATE purchase_product_days
+       SET lines = lines - 1, quantity_micro = quantity_micro - OLD.quantity_micro,
+           gst_paise = gst_paise - OLD.gst_paise, total_paise = total_paise - OLD.total_paise
+     WHERE (business_id, day) = (SELECT business_id, date FROM purchase_bills
+                                  WHERE id = OLD.bill_id AND deleted_at IS NULL)
+       AND product_id = OLD.product_id AND product_name = OLD.product_name AND unit = OLD.unit;
+)SQL");
     return {
         QStringLiteral("purchase figures"),
         QString::fromUtf8(R"SQL(
@@ -50,43 +70,13 @@ AFTER UPDATE OF business_id, vendor_id, date, total_paise, tds_amount_paise, pai
             paid_paise = paid_paise + excluded.paid_paise;
 END;
 CREATE TRIGGER purchase_bill_items_product_days_insert AFTER INSERT ON purchase_bill_items BEGIN
-    INSERT INTO purchase_product_days (business_id, day, product_id, product_name, unit, lines,
-                                       quantity_micro, gst_paise, total_paise)
-        SELECT b.business_id, b.date, NEW.product_id, NEW.product_name, NEW.unit, 1,
-               NEW.quantity_micro, NEW.gst_paise, NEW.total_paise
-          FROM purchase_bills b WHERE b.id = NEW.bill_id AND b.deleted_at IS NULL
-        ON CONFLICT (business_id, day, product_id, product_name, unit) DO UPDATE
-        SET lines = lines + 1, quantity_micro = quantity_micro + excluded.quantity_micro,
-            gst_paise = gst_paise + excluded.gst_paise,
-            total_paise = total_paise + excluded.total_paise;
-END;
+%1END;
 CREATE TRIGGER purchase_bill_items_product_days_delete AFTER DELETE ON purchase_bill_items BEGIN
-    UPDATE purchase_product_days
-       SET lines = lines - 1, quantity_micro = quantity_micro - OLD.quantity_micro,
-           gst_paise = gst_paise - OLD.gst_paise, total_paise = total_paise - OLD.total_paise
-     WHERE (business_id, day) = (SELECT business_id, date FROM purchase_bills
-                                  WHERE id = OLD.bill_id AND deleted_at IS NULL)
-       AND product_id = OLD.product_id AND product_name = OLD.product_name AND unit = OLD.unit;
-END;
+%2END;
 CREATE TRIGGER purchase_bill_items_product_days_update
 AFTER UPDATE OF bill_id, product_id, product_name, unit, quantity_micro, gst_paise, total_paise
 ON purchase_bill_items BEGIN
-    UPDATE purchase_product_days
-       SET lines = lines - 1, quantity_micro = quantity_micro - OLD.quantity_micro,
-           gst_paise = gst_paise - OLD.gst_paise, total_paise = total_paise - OLD.total_paise
-     WHERE (business_id, day) = (SELECT business_id, date FROM purchase_bills
-                                  WHERE id = OLD.bill_id AND deleted_at IS NULL)
-       AND product_id = OLD.product_id AND product_name = OLD.product_name AND unit = OLD.unit;
-    INSERT INTO purchase_product_days (business_id, day, product_id, product_name, unit, lines,
-                                       quantity_micro, gst_paise, total_paise)
-        SELECT b.business_id, b.date, NEW.product_id, NEW.product_name, NEW.unit, 1,
-               NEW.quantity_micro, NEW.gst_paise, NEW.total_paise
-          FROM purchase_bills b WHERE b.id = NEW.bill_id AND b.deleted_at IS NULL
-        ON CONFLICT (business_id, day, product_id, product_name, unit) DO UPDATE
-        SET lines = lines + 1, quantity_micro = quantity_micro + excluded.quantity_micro,
-            gst_paise = gst_paise + excluded.gst_paise,
-            total_paise = total_paise + excluded.total_paise;
-END;
+%2%1END;
 CREATE TRIGGER purchase_bills_product_days_update
 AFTER UPDATE OF business_id, date, deleted_at ON purchase_bills BEGIN
     UPDATE purchase_product_days
@@ -122,7 +112,8 @@ WHEN OLD.deleted_at IS NULL BEGIN
      WHERE business_id = OLD.business_id AND day = OLD.date
        AND product_id = s.pid AND product_name = s.pname AND unit = s.punit;
 END;
-)SQL"),
+)SQL")
+            .arg(lineIn, lineOut),
         QString::fromUtf8(R"SQL(
 DELETE FROM purchase_vendor_days WHERE business_id = ?1;
 INSERT INTO purchase_vendor_days (business_id, day, vendor_id, bills, total_paise,

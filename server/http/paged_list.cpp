@@ -79,4 +79,13 @@ Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
     return Reply::list(data, total, p.page, p.limit);
 }
 
+Reply pagedRows(ActionContext& ctx, qint64 total, const std::function<QJsonObject(qint64)>& row) {
+    const Paging p = paging(ctx);
+    QJsonArray data;
+    if (!p.pastEnd(total))
+        for (qint64 i = p.offset(), end = std::min(i + p.limit, total); i < end; ++i)
+            data.append(row(i));
+    return Reply::list(data, total, p.page, p.limit);
+}
+
 }  // namespace srv

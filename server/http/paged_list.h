@@ -50,4 +50,9 @@ Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
                 const QVariantList& params, const QString& orderBy, const RowJson& toJson,
                 const PageShortcuts& shortcuts = {});
 
+// The list reply of `total` rows the caller holds in order (a few thousand at
+// most, summed from running figures): the request's page of them, with the
+// same `page` and `limit` rules; `row(i)` gives the i-th (from 0).
+Reply pagedRows(ActionContext& ctx, qint64 total, const std::function<QJsonObject(qint64)>& row);
+
 }  // namespace srv

@@ -17,10 +17,16 @@
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
+#include "store/server_store.h"
+#include "store/sql_rows.h"
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace srv {
 
@@ -68,12 +74,11 @@ QJsonObject profitFigures(QJsonObject o, qint64 salePaise, qint64 costPaise) {
 // What the goods of the invoice `i` cost. When no product of the business has
 // a purchase price, a line saved without one costs nothing either way, and
 // its lines need not be read.
-QString invoiceCost(ActionContext& ctx) {
+QString invoiceCost(SqliteDb& db, qint64 businessId) {
     const bool anyPriced =
-        ctx.db()
-            .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM products WHERE business_id = ? "
-                                   "AND purchase_price_paise <> 0)"),
-                    {ctx.caller.businessId})
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM products WHERE business_id = ? "
+                                 "AND purchase_price_paise <> 0)"),
+                  {businessId})
             .toBool();
     return Figures::netCostSql(
         QStringLiteral("i"),
@@ -205,94 +210,184 @@ Reply purchaseSummary(ActionContext& ctx) {
     return registerReply(std::move(reply), totals);
 }
 
-// The profit totals of the period's sales, and how many invoices they are.
-QJsonObject profitTotals(SqliteDb& db, const QString& cost, const QVariantList& params,
-                         qint64* count, qint64* parties = nullptr) {
-    const QVariantMap sums =
-        db.query(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT i.customer_id) AS parties, "
-                                "TOTAL(%1) AS sale, TOTAL(%2) AS cost, "
-                                "TOTAL(i.total_paise) AS total FROM sales_invoices i "
-                                "INDEXED BY sales_invoices_register_sums WHERE ")
-                         .arg(Figures::netSaleValueSql(QStringLiteral("i")), cost) +
-                     salesOfPeriod(QStringLiteral("i")),
-                 params)
-            .first();
+// The profit totals of the period's sales (from what each customer's
+// earned), and how many invoices they are.
+QJsonObject profitTotals(const QHash<qint64, Figures::CustomerProfit>& byCustomer, qint64* count) {
+    Figures::CustomerProfit sum;
+    for (const Figures::CustomerProfit& p : byCustomer) {
+        sum.invoices += p.invoices;
+        sum.totalPaise += p.totalPaise;
+        sum.salePaise += p.salePaise;
+        sum.costPaise += p.costPaise;
+    }
     if (count)
-        *count = sums.value(QStringLiteral("n")).toLongLong();
-    if (parties)
-        *parties = sums.value(QStringLiteral("parties")).toLongLong();
-    QJsonObject totals{{QStringLiteral("total"), rupees(paise(sums, "total"))}};
-    return profitFigures(totals, paise(sums, "sale"), paise(sums, "cost"));
+        *count = sum.invoices;
+    return profitFigures(QJsonObject{{QStringLiteral("total"), rupees(sum.totalPaise)}},
+                         sum.salePaise, sum.costPaise);
+}
+
+// One invoice of the bill-wise report, from the columns of billWiseColumns.
+QJsonObject billWiseRow(qint64 id, const QString& date, const QString& number, qint64 customer,
+                        const QString& party, qint64 totalPaise, qint64 salePaise,
+                        qint64 costPaise) {
+    return profitFigures(
+        QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("date"), date},
+            {QStringLiteral("invoice_number"), number},
+            {QStringLiteral("party_id"), customer},
+            {QStringLiteral("party_name"), party},
+            {QStringLiteral("total"), rupees(totalPaise)},
+        },
+        salePaise, costPaise);
+}
+
+QJsonObject billWiseRow(const QVariantMap& r) {
+    return billWiseRow(paise(r, "id"), text(r, "date"), text(r, "invoice_number"),
+                       paise(r, "customer_id"), text(r, "party_name"), paise(r, "total_paise"),
+                       paise(r, "sale_paise"), paise(r, "goods_cost_paise"));
+}
+
+QString billWiseColumns(const QString& cost) {
+    return QStringLiteral(
+               "i.id, i.date, i.invoice_number, i.customer_id, i.party_name, "
+               "i.total_paise, %1 AS sale_paise, %2 AS goods_cost_paise")
+        .arg(Figures::netSaleValueSql(QStringLiteral("i")), cost);
+}
+
+const QString kBillWiseFrom =
+    QStringLiteral("FROM sales_invoices i INDEXED BY sales_invoices_register WHERE ");
+
+// The whole period in one reply (`all=1`, the export's read): written row by
+// row as the period's invoices are read, so neither side holds more than a
+// piece of it; totals and rows come from one read transaction.
+Reply billWiseWhole(ActionContext& ctx, const Period& p) {
+    ServerStore& store = ctx.store();
+    const qint64 business = ctx.caller.businessId;
+    return Reply::streamed([&store, business, p](const ReplyWriter& out) {
+        return store.reading([&](SqliteDb& db) {
+            qint64 count = 0;
+            const QJsonObject totals =
+                profitTotals(Figures::salesProfitByCustomer(db, business, p.from, p.to), &count);
+            const QString cost = invoiceCost(db, business);
+            SqlRows rows(
+                db,
+                QStringLiteral("SELECT %1 %2 ORDER BY i.date DESC, i.id DESC")
+                    .arg(billWiseColumns(cost), kBillWiseFrom + salesOfPeriod(QStringLiteral("i"))),
+                {business, p.from, p.to});
+            std::string piece = "{\"data\":[";
+            bool first = true;
+            while (rows.next()) {
+                if (!first)
+                    piece += ',';
+                first = false;
+                piece += QJsonDocument(billWiseRow(rows.integer(0), rows.text(1), rows.text(2),
+                                                   rows.integer(3), rows.text(4), rows.integer(5),
+                                                   rows.integer(6), rows.integer(7)))
+                             .toJson(QJsonDocument::Compact)
+                             .toStdString();
+                if (piece.size() >= 64 * 1024) {
+                    if (!out(piece))
+                        return false;
+                    piece.clear();
+                }
+            }
+            piece += "],\"total\":" + std::to_string(count) + ",\"totals\":" +
+                     QJsonDocument(totals).toJson(QJsonDocument::Compact).toStdString() +
+                     ",\"message\":\"OK\",\"success\":true}";
+            return out(piece);
+        });
+    });
 }
 
 Reply billWise(ActionContext& ctx) {
     const Period p = period(ctx);
+    if (ctx.param(QStringLiteral("all")) == QLatin1String("1"))
+        return billWiseWhole(ctx, p);
     const QVariantList params{ctx.caller.businessId, p.from, p.to};
-    const QString cost = invoiceCost(ctx);
+    SqliteDb& db = ctx.db();
     qint64 count = 0;
-    const QJsonObject totals = profitTotals(ctx.db(), cost, params, &count);
+    const QJsonObject totals = profitTotals(
+        Figures::salesProfitByCustomer(db, ctx.caller.businessId, p.from, p.to), &count);
     PageShortcuts shortcuts;
     shortcuts.total = count;
     shortcuts.reverseOrderBy = QStringLiteral("i.date ASC, i.id ASC");
     Reply reply = pagedList(
-        ctx,
-        QStringLiteral("i.id, i.date, i.invoice_number, i.customer_id, i.party_name, "
-                       "i.total_paise, %1 AS sale_paise, %2 AS goods_cost_paise")
-            .arg(Figures::netSaleValueSql(QStringLiteral("i")), cost),
-        QStringLiteral("FROM sales_invoices i INDEXED BY sales_invoices_register WHERE ") +
-            salesOfPeriod(QStringLiteral("i")),
-        params, QStringLiteral("i.date DESC, i.id DESC"),
-        [](const QVariantMap& r) {
-            return profitFigures(
-                QJsonObject{
-                    {QStringLiteral("id"), paise(r, "id")},
-                    {QStringLiteral("date"), text(r, "date")},
-                    {QStringLiteral("invoice_number"), text(r, "invoice_number")},
-                    {QStringLiteral("party_id"), paise(r, "customer_id")},
-                    {QStringLiteral("party_name"), text(r, "party_name")},
-                    {QStringLiteral("total"), rupees(paise(r, "total_paise"))},
-                },
-                paise(r, "sale_paise"), paise(r, "goods_cost_paise"));
-        },
-        shortcuts);
+        ctx, billWiseColumns(invoiceCost(db, ctx.caller.businessId)),
+        kBillWiseFrom + salesOfPeriod(QStringLiteral("i")), params,
+        QStringLiteral("i.date DESC, i.id DESC"),
+        [](const QVariantMap& r) { return billWiseRow(r); }, shortcuts);
     reply.body.insert(QStringLiteral("totals"), totals);
     return reply;
 }
 
+// SQLite's NOCASE order: UTF-8 bytes with ASCII letters folded.
+bool beforeNoCase(const QByteArray& a, const QByteArray& b) {
+    const auto fold = [](char c) {
+        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    };
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [&](char x, char y) { return uchar(fold(x)) < uchar(fold(y)); });
+}
+
 Reply partyWise(ActionContext& ctx) {
     const Period p = period(ctx);
-    const QVariantList params{ctx.caller.businessId, p.from, p.to};
-    const QString cost = invoiceCost(ctx);
-    qint64 parties = 0;
-    const QJsonObject totals = profitTotals(ctx.db(), cost, params, nullptr, &parties);
-    PageShortcuts shortcuts;
-    shortcuts.total = parties;
+    SqliteDb& db = ctx.db();
+    const qint64 business = ctx.caller.businessId;
+    const QHash<qint64, Figures::CustomerProfit> byCustomer =
+        Figures::salesProfitByCustomer(db, business, p.from, p.to);
+    const QJsonObject totals = profitTotals(byCustomer, nullptr);
     // One row per customer; the name is the customer's as it stands (the
-    // invoice's copy when the customer is gone).
-    const QString from =
-        QStringLiteral(
-            "FROM (SELECT i.customer_id, COUNT(*) AS invoices, TOTAL(i.total_paise) AS total, "
-            "TOTAL(%1) AS sale_paise, TOTAL(%2) AS goods_cost_paise, MAX(i.party_name) AS "
-            "saved_name FROM sales_invoices i INDEXED BY sales_invoices_register_sums WHERE %3 "
-            "GROUP BY i.customer_id) g LEFT JOIN parties c ON c.id = g.customer_id")
-            .arg(Figures::netSaleValueSql(QStringLiteral("i")), cost,
-                 salesOfPeriod(QStringLiteral("i")));
-    Reply reply = pagedList(
-        ctx,
-        QStringLiteral("g.customer_id, COALESCE(c.name, g.saved_name) AS party_name, g.invoices, "
-                       "g.total, g.sale_paise, g.goods_cost_paise"),
-        from, params, QStringLiteral("party_name COLLATE NOCASE, g.customer_id"),
-        [](const QVariantMap& r) {
-            return profitFigures(
-                QJsonObject{
-                    {QStringLiteral("party_id"), paise(r, "customer_id")},
-                    {QStringLiteral("party_name"), text(r, "party_name")},
-                    {QStringLiteral("invoices"), paise(r, "invoices")},
-                    {QStringLiteral("total"), rupees(paise(r, "total"))},
-                },
-                paise(r, "sale_paise"), paise(r, "goods_cost_paise"));
-        },
-        shortcuts);
+    // invoices' copy when the customer is gone).
+    struct Row {
+        qint64 customer;
+        QByteArray name;
+    };
+    std::vector<Row> rows;
+    rows.reserve(byCustomer.size());
+    QJsonArray ids;
+    for (auto it = byCustomer.cbegin(); it != byCustomer.cend(); ++it) ids.append(it.key());
+    QHash<qint64, QByteArray> names;
+    {
+        SqlRows r(db,
+                  QStringLiteral("SELECT id, name FROM parties WHERE id IN "
+                                 "(SELECT value FROM json_each(?)) AND business_id = ?"),
+                  {QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact)), business});
+        while (r.next()) names.insert(r.integer(0), r.text(1).toUtf8());
+    }
+    for (auto it = byCustomer.cbegin(); it != byCustomer.cend(); ++it) {
+        auto name = names.constFind(it.key());
+        rows.push_back(
+            {it.key(),
+             name != names.constEnd()
+                 ? *name
+                 : db.scalar(QStringLiteral("SELECT MAX(i.party_name) FROM sales_invoices i "
+                                            "WHERE i.customer_id = ? AND ") +
+                                 salesOfPeriod(QStringLiteral("i")),
+                             {it.key(), business, p.from, p.to})
+                       .toString()
+                       .toUtf8()});
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (beforeNoCase(a.name, b.name))
+            return true;
+        if (beforeNoCase(b.name, a.name))
+            return false;
+        return a.customer < b.customer;
+    });
+    Reply reply = pagedRows(ctx, qint64(rows.size()), [&](qint64 i) {
+        const Row& row = rows[size_t(i)];
+        const Figures::CustomerProfit& f = byCustomer[row.customer];
+        return profitFigures(
+            QJsonObject{
+                {QStringLiteral("party_id"), row.customer},
+                {QStringLiteral("party_name"), QString::fromUtf8(row.name)},
+                {QStringLiteral("invoices"), f.invoices},
+                {QStringLiteral("total"), rupees(f.totalPaise)},
+            },
+            f.salePaise, f.costPaise);
+    });
     reply.body.insert(QStringLiteral("totals"), totals);
     return reply;
 }

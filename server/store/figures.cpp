@@ -3,6 +3,7 @@
 #include "core/database/sqlite_db.h"
 #include "http/request_values.h"
 #include "store/note_gst.h"
+#include "store/sql_rows.h"
 
 #include <QDate>
 #include <QHash>
@@ -18,6 +19,11 @@ namespace {
 QString prefixed(const QString& alias) {
     return alias.isEmpty() ? QString() : alias + QLatin1Char('.');
 }
+
+// The cost of a line `l` saved without a purchase price: the product `p`'s
+// current price times its quantity in primary units, rounded per line.
+const char* const kUnpricedLineCost =
+    "CAST(ROUND(p.purchase_price_paise * l.quantity_micro / 1000000.0) AS INTEGER)";
 
 }  // namespace
 
@@ -102,11 +108,10 @@ QString Figures::invoiceCostSql(const QString& alias) {
     // sales_invoice_items_unpriced finds those lines.
     return QStringLiteral(
                "(%1.cost_paise + CASE WHEN %1.unpriced_lines = 0 THEN 0 ELSE "
-               "COALESCE((SELECT SUM(CAST(ROUND(p.purchase_price_paise "
-               "* l.quantity_micro / 1000000.0) AS INTEGER)) FROM sales_invoice_items l "
+               "COALESCE((SELECT SUM(%2) FROM sales_invoice_items l "
                "JOIN products p ON p.id = l.product_id "
                "WHERE l.invoice_id = %1.id AND l.purchase_price_paise = 0), 0) END)")
-        .arg(alias);
+        .arg(alias, QLatin1String(kUnpricedLineCost));
 }
 
 qint64 Figures::lineCost(qint64 purchasePricePaise, qint64 quantityMicro) {
@@ -145,6 +150,81 @@ QString Figures::netSaleValueSql(const QString& alias) {
 
 QString Figures::netCostSql(const QString& alias, const QString& costSql) {
     return QStringLiteral("(CASE WHEN %1.returned > 0 THEN 0 ELSE %2 END)").arg(alias, costSql);
+}
+
+QHash<qint64, Figures::CustomerProfit> Figures::salesProfitByCustomer(SqliteDb& db,
+                                                                      qint64 businessId,
+                                                                      const QString& from,
+                                                                      const QString& to) {
+    QHash<qint64, CustomerProfit> out;
+    const QDate first = QDate::fromString(from, Qt::ISODate);
+    const QDate last = QDate::fromString(to, Qt::ISODate);
+    if (!first.isValid() || !last.isValid() || first > last)
+        return out;
+    // The whole months of the period, and the days before and after them.
+    const QDate monthsFrom =
+        first.day() == 1 ? first : QDate(first.year(), first.month(), 1).addMonths(1);
+    const QDate monthsTo = last.day() == last.daysInMonth() ? last : last.addDays(-last.day());
+    const auto iso = [](const QDate& d) {
+        return d.toString(Qt::ISODate);
+    };
+    struct Leg {
+        const char* table;
+        const char* column;
+        QString from, to;
+    };
+    QList<Leg> legs;
+    if (monthsFrom <= monthsTo) {
+        legs.append(
+            {"profit_month_customers", "month", iso(monthsFrom).left(7), iso(monthsTo).left(7)});
+        if (first < monthsFrom)
+            legs.append({"profit_day_customers", "day", from, iso(monthsFrom.addDays(-1))});
+        if (monthsTo < last)
+            legs.append({"profit_day_customers", "day", iso(monthsTo.addDays(1)), to});
+    } else {
+        legs.append({"profit_day_customers", "day", from, to});
+    }
+    qint64 unpriced = 0;
+    for (const Leg& leg : legs) {
+        SqlRows r(db,
+                  QStringLiteral("SELECT customer_id, invoices, total_paise, sale_paise, "
+                                 "cost_paise, unpriced_lines FROM %1 WHERE business_id = ? "
+                                 "AND %2 BETWEEN ? AND ?")
+                      .arg(QLatin1String(leg.table), QLatin1String(leg.column)),
+                  {businessId, leg.from, leg.to});
+        while (r.next()) {
+            CustomerProfit& p = out[r.integer(0)];
+            p.invoices += r.integer(1);
+            p.totalPaise += r.integer(2);
+            p.salePaise += r.integer(3);
+            p.costPaise += r.integer(4);
+            unpriced += r.integer(5);
+        }
+    }
+    out.removeIf([](const auto& entry) { return entry.value().invoices == 0; });
+    // Lines saved without a price cost the product's price as it stands, so
+    // they are read; only when some product has a price is there any to add.
+    if (unpriced > 0 &&
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM products WHERE business_id = ? "
+                                 "AND purchase_price_paise <> 0)"),
+                  {businessId})
+            .toBool()) {
+        SqlRows r(
+            db,
+            QStringLiteral("SELECT i.customer_id, SUM(%1) FROM sales_invoices i "
+                           "INDEXED BY sales_invoices_unpriced_dates "
+                           "JOIN sales_invoice_items l ON l.invoice_id = i.id "
+                           "AND l.purchase_price_paise = 0 JOIN products p ON p.id = l.product_id "
+                           "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
+                           "AND i.unpriced_lines > 0 AND i.returned = 0 AND i.deleted_at IS NULL "
+                           "AND %2 GROUP BY i.customer_id")
+                .arg(QLatin1String(kUnpricedLineCost), asksPaymentSql(QStringLiteral("i"))),
+            {businessId, from, to});
+        while (r.next())
+            if (auto p = out.find(r.integer(0)); p != out.end())
+                p->costPaise += r.integer(1);
+    }
+    return out;
 }
 
 qint64 Figures::stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise) {

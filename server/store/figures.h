@@ -8,6 +8,7 @@
 // the writing transaction (store/running, one file per area), so
 // their cost does not grow with history (see README.md in this folder).
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -85,6 +86,25 @@ public:
     // `costSql` is the invoice's cost (invoiceCostSql or its cost_paise).
     static QString netSaleValueSql(const QString& alias);
     static QString netCostSql(const QString& alias, const QString& costSql);
+
+    // What the sales of a period earned per customer, as the profit reports
+    // show it: the live invoices that ask for payment dated `from`..`to` (ISO,
+    // both included), their count and total, their sale value and cost net of
+    // their credit notes (netSaleValue, netCost), the lines saved without a
+    // purchase price costed at the product's current one (invoiceCostSql).
+    // Read from the running profit_month_customers and profit_day_customers
+    // (store/running/sales_profit.cpp): the period's whole months and the
+    // days at its ends, whatever the number of invoices. A customer without
+    // an invoice in the period has no entry.
+    struct CustomerProfit {
+        qint64 invoices = 0;
+        qint64 totalPaise = 0;
+        qint64 salePaise = 0;
+        qint64 costPaise = 0;
+    };
+    static QHash<qint64, CustomerProfit> salesProfitByCustomer(SqliteDb& db, qint64 businessId,
+                                                               const QString& from,
+                                                               const QString& to);
 
     // --- stock and its value ----------------------------------------------------
     // A product's stock valued at its purchase price, to the paisa: what the

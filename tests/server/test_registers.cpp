@@ -223,6 +223,95 @@ private slots:
         QCOMPARE(num(party, "profit"), 280.0);
     }
 
+    // The profit totals and the party-wise rows of a period come from sums
+    // kept per customer by month and by day; whatever the period's ends
+    // (whole months, ragged ends, days within one month), they are the sums
+    // of the bill-wise rows, which are read from the invoices themselves.
+    // The whole period in one reply (all=1) holds the same rows as its pages.
+    void profitOfAnyPeriodAddsUpItsInvoices() {
+        const qint64 lower = party("customer", "beta mart");
+        const qint64 upper = party("customer", "Alpha Agency");
+        const QList<std::tuple<qint64, const char*, const char*>> sales{
+            {lower, "2023-05-09", "3"}, {upper, "2023-05-10", "2"}, {lower, "2023-05-31", "1"},
+            {upper, "2023-06-01", "4"}, {lower, "2023-06-15", "5"}, {upper, "2023-06-30", "6"},
+            {lower, "2023-07-05", "7"}, {upper, "2023-07-06", "8"}, {lower, "2023-08-31", "9"}};
+        for (const auto& [customer, date, qty] : sales)
+            invoice(invoiceBody(customer, date, {line(m_shop.pen, qty, "100", "18")},
+                                {{"flat_discount", "10"}}));
+        // A proforma is no sale.
+        invoice(invoiceBody(upper, "2023-06-20", {line(m_shop.pen, "50", "100", "18")},
+                            {{"invoice_type", "PROFORMA"}}));
+
+        const QList<std::pair<const char*, const char*>> periods{
+            {"2023-05-10", "2023-07-05"},  // ragged at both ends
+            {"2023-06-01", "2023-06-30"},  // one whole month
+            {"2023-06-02", "2023-06-29"},  // days within one month
+            {"2023-05-31", "2023-06-01"},  // across a month's end
+            {"2023-01-01", "2023-12-31"},  // a whole year
+            {"2023-07-07", "2023-08-30"},  // none
+        };
+        for (const auto& [from, to] : periods) {
+            const QString period = QStringLiteral("&from=%1&to=%2").arg(from, to);
+            const QString what = period;
+            const QJsonObject bill =
+                get("/business_plus.php?action=bill_wise_pl&limit=2&page=1" + period);
+            QJsonArray rows;
+            for (qint64 page = 1; page <= 5; ++page)
+                for (const QJsonValue& v :
+                     get(QStringLiteral("/business_plus.php?action=bill_wise_pl&limit=2&page=%1")
+                             .arg(page) +
+                         period)
+                         .value("data")
+                         .toArray())
+                    rows.append(v);
+            QCOMPARE(bill.value("total").toInteger(), rows.size());
+
+            // Expected per customer, from the invoices' own rows.
+            QMap<QString, std::array<double, 4>> byName;  // invoices, total, sale, cost
+            std::array<double, 4> all{};
+            for (const QJsonValue& v : rows) {
+                const QJsonObject r = v.toObject();
+                const std::array<double, 4> f{1, num(r, "total"), num(r, "sale_value"),
+                                              num(r, "cost")};
+                for (size_t i = 0; i < 4; ++i) {
+                    byName[r.value("party_name").toString()][i] += f[i];
+                    all[i] += f[i];
+                }
+            }
+            const QJsonObject totals = bill.value("totals").toObject();
+            QVERIFY2(qAbs(num(totals, "sale_value") - all[2]) < 0.005, qPrintable(what));
+            QVERIFY2(qAbs(num(totals, "cost") - all[3]) < 0.005, qPrintable(what));
+
+            const QJsonObject parties =
+                get("/business_plus.php?action=party_wise_pl&limit=500" + period);
+            const QJsonArray partyRows = parties.value("data").toArray();
+            QCOMPARE(parties.value("total").toInteger(), byName.size());
+            QCOMPARE(parties.value("totals").toObject(), totals);
+            QStringList order;
+            for (const QJsonValue& v : partyRows) {
+                const QJsonObject r = v.toObject();
+                const std::array<double, 4> want = byName.value(r.value("party_name").toString());
+                order << r.value("party_name").toString();
+                QVERIFY2(num(r, "invoices") == want[0], qPrintable(what));
+                QVERIFY2(qAbs(num(r, "total") - want[1]) < 0.005, qPrintable(what));
+                QVERIFY2(qAbs(num(r, "sale_value") - want[2]) < 0.005, qPrintable(what));
+                QVERIFY2(qAbs(num(r, "cost") - want[3]) < 0.005, qPrintable(what));
+            }
+            // By name, letters' case aside.
+            QStringList sorted = order;
+            std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+                return a.compare(b, Qt::CaseInsensitive) < 0;
+            });
+            QCOMPARE(order, sorted);
+
+            const QJsonObject whole = get("/business_plus.php?action=bill_wise_pl&all=1" + period);
+            QCOMPARE(whole.value("data").toArray(), rows);
+            QCOMPARE(whole.value("total").toInteger(), rows.size());
+            QCOMPARE(whole.value("totals").toObject(), totals);
+            QVERIFY(whole.value("success").toBool());
+        }
+    }
+
     // The totals of a month are the sums over its stored invoices, whatever
     // the page; deleted invoices and proformas are in no register or report.
     void salesRegisterOfAMonth() {

@@ -57,5 +57,6 @@ Migration step45();  // stock per product and day
 Migration step46();  // the GST each note takes back
 Migration step47();  // audit log numbered afresh
 Migration step48();  // stock per product and month
+Migration step49();  // sales profit per customer
 
 }  // namespace srv::schema

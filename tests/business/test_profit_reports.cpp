@@ -102,9 +102,9 @@ private slots:
         QCOMPARE(shown, expected);
     }
 
-    // The bill-wise report for this financial year: the period, the tiles,
-    // a loss tinted (zero and missing not), and a failed refresh still
-    // exporting the last rows.
+    // The bill-wise report for this financial year: one request for the
+    // period, the tiles, a loss tinted (zero and missing not), and a failed
+    // refresh still exporting the last rows.
     void billWiseReport() {
         replyWith(
             {{"data", QJsonArray{billRow("INV-1", -5), billRow("INV-2", 0),
@@ -115,8 +115,10 @@ private slots:
         screen.resize(1366, 768);
         screen.show();
         QVERIFY(waitFor([&] { return screen.state() == ReportScreen::State::Loaded; }));
+        // The whole period in one request, however many rows it holds.
+        QCOMPARE(m_server->requests().size(), 1);
         QVERIFY(m_server->requests().front().targetText().contains(
-            "action=bill_wise_pl&from=2025-04-01&to=2025-06-15&page=1&limit=500"));
+            "action=bill_wise_pl&from=2025-04-01&to=2025-06-15&all=1"));
         QCOMPARE(screen.tileValue("Profit"), CurrencyUtils::format(0));
         QCOMPARE(screen.tiles()[2]->colour(), ui::toneColor(StatusTone::Success));
         QCOMPARE(screen.tileValue("Margin"), QStringLiteral("0.0%"));

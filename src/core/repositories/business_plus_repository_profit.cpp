@@ -50,8 +50,17 @@ QCoro::Task<ProfitReport> profitReport(ApiService& api, QString action, QDate fr
 
 }  // namespace
 
+// The whole period in one reply (`all=1`): the server writes it as it reads
+// the invoices, so a year of a busy business is one request, not hundreds
+// of pages.
 QCoro::Task<ProfitReport> BusinessPlusRepository::getBillWiseProfit(QDate from, QDate to) {
-    return profitReport(api(), QStringLiteral("bill_wise_pl"), from, to);
+    QUrlQuery q = periodQuery(QStringLiteral("bill_wise_pl"), from, to);
+    q.addQueryItem(QStringLiteral("all"), QStringLiteral("1"));
+    const QJsonObject reply = co_await api().get(kPath, q);
+    ProfitReport report;
+    report.totals = ProfitFigures::fromJson(reply.value(QStringLiteral("totals")).toObject());
+    for (const QJsonObject& o : listOf(reply, "data")) report.rows << ProfitRow::fromJson(o);
+    co_return report;
 }
 
 QCoro::Task<ProfitReport> BusinessPlusRepository::getPartyWiseProfit(QDate from, QDate to) {

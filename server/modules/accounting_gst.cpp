@@ -369,9 +369,11 @@ Reply gstr1Json(ActionContext& ctx) {
                QStringLiteral("SELECT it.invoice_id, it.hsn_code, it.unit, it.quantity_micro, "
                               "it.gst_rate_micro, it.taxable_paise, it.gst_paise, it.igst_paise, "
                               "it.cgst_paise, it.sgst_paise FROM sales_invoices i "
+                              "INDEXED BY sales_invoices_register "
                               "JOIN sales_invoice_items it ON it.invoice_id = i.id "
                               "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
-                              "AND i.deleted_at IS NULL AND %1 ORDER BY it.invoice_id, it.position")
+                              "AND i.deleted_at IS NULL AND %1 "
+                              "ORDER BY i.date, i.id, it.position")
                    .arg(Figures::asksPaymentSql(QStringLiteral("i"))),
                {business, from, to});
         while (r.next()) {
@@ -397,26 +399,16 @@ Reply gstr1Json(ActionContext& ctx) {
     }
 
     // Numbers used more than once among the live invoices of the financial
-    // year: each of the month's invoices (by date) looks its number up among
-    // the live invoices (by number). The order is fixed: the other way round
-    // reads every invoice of the business.
-    const QDate fyStart = yearStart(m.first);
+    // year: the few of its running counts above one.
     QSet<QString> repeated;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral(
-                      "SELECT DISTINCT a.invoice_number "
-                      "FROM sales_invoices a INDEXED BY sales_invoices_live_dates "
-                      "CROSS JOIN sales_invoices b INDEXED BY sales_invoices_live_number "
-                      "ON b.business_id = a.business_id AND b.invoice_number = a.invoice_number "
-                      "AND b.id <> a.id AND b.deleted_at IS NULL AND %1 "
-                      "AND b.date BETWEEN ? AND ? "
-                      "WHERE a.business_id = ? AND a.date BETWEEN ? AND ? "
-                      "AND a.deleted_at IS NULL AND %2")
-                      .arg(Figures::asksPaymentSql(QStringLiteral("b")),
-                           Figures::asksPaymentSql(QStringLiteral("a"))),
-                  {fyStart.toString(Qt::ISODate),
-                   fyStart.addYears(1).addDays(-1).toString(Qt::ISODate), business, from, to}))
-        repeated.insert(text(r, "invoice_number"));
+    {
+        Rows r(db,
+               QStringLiteral("SELECT invoice_number FROM sales_number_uses "
+                              "INDEXED BY sales_number_uses_repeated "
+                              "WHERE business_id = ? AND year = ? AND uses > 1"),
+               {business, yearStart(m.first).year()});
+        while (r.next()) repeated.insert(r.text(0));
+    }
 
     const auto inumShaped = [](const QString& n) {
         return !n.isEmpty() && n.size() <= 16 && std::all_of(n.begin(), n.end(), [](QChar c) {

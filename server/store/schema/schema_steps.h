@@ -58,5 +58,6 @@ Migration step46();  // the GST each note takes back
 Migration step47();  // audit log numbered afresh
 Migration step48();  // stock per product and month
 Migration step49();  // sales profit per customer
+Migration step50();  // invoice numbers used per financial year
 
 }  // namespace srv::schema

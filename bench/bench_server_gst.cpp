@@ -4,7 +4,8 @@
 // GSTR-3B figures of a month and the GSTR-1 file of that month; then, on a
 // business whose 20,000 invoices all fall in one month, each to a customer
 // with a GSTIN (the heaviest return: one entry per invoice), that month's
-// GSTR-1 file. Each call goes through the dispatcher, without HTTP.
+// GSTR-1 file. Each call goes through the dispatcher, without HTTP; a
+// streamed reply is written out to nowhere.
 //     build-rel/bench/bench_server_gst --benchmark_repetitions=5
 //         --benchmark_report_aggregates_only=true
 #include "core/database/sqlite_db.h"
@@ -24,11 +25,17 @@ bench::SeededServer* busyMonth = nullptr;  // 20,000 invoices in March 2026
 void call(benchmark::State& state, bench::SeededServer* server, const QString& pathAndQuery) {
     for (auto _ : state) {
         const srv::Reply reply = server->get(pathAndQuery);
-        if (reply.status != 200) {
+        // A streamed reply (the return file) counts with its writing.
+        size_t bytes = 0;
+        if (reply.status != 200 || (reply.stream && !reply.stream([&](std::string_view piece) {
+                bytes += piece.size();
+                return true;
+            }))) {
             state.SkipWithError("request refused");
             break;
         }
         benchmark::DoNotOptimize(reply.body);
+        benchmark::DoNotOptimize(bytes);
     }
 }
 

@@ -20,10 +20,15 @@
 #include <QDate>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <map>
+#include <memory>
+#include <string>
 
 namespace srv {
 
@@ -237,6 +242,40 @@ struct Taxes {
     bool isZero() const { return taxable == 0 && igst == 0 && cgst == 0 && sgst == 0; }
 };
 
+// JSON text written straight from values, for the return's invoices (tens of
+// thousands in a busy month): building them as JSON objects cost more than
+// the rest of the return.
+void putNumber(std::string& out, double value) {
+    char digits[32];
+    // The shortest text that reads back as the same number, never in exponent
+    // form.
+    out.append(digits,
+               std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr);
+}
+
+void putText(std::string& out, const QString& text) {
+    out += '"';
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (uchar(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uchar(c)));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+std::string jsonText(const QJsonValue& value) {
+    if (value.isArray())
+        return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact).toStdString();
+    return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
+}
+
 void putTaxes(QJsonObject& o, const Taxes& t, bool interState) {
     o.insert(QStringLiteral("txval"), rupees(t.taxable));
     if (interState) {
@@ -248,7 +287,26 @@ void putTaxes(QJsonObject& o, const Taxes& t, bool interState) {
     o.insert(QStringLiteral("csamt"), 0);
 }
 
+// The same as JSON text, after the entry's other fields.
+void putTaxes(std::string& out, const Taxes& t, bool interState) {
+    out += ",\"txval\":";
+    putNumber(out, rupees(t.taxable));
+    if (interState) {
+        out += ",\"iamt\":";
+        putNumber(out, rupees(t.igst));
+    } else {
+        out += ",\"camt\":";
+        putNumber(out, rupees(t.cgst));
+        out += ",\"samt\":";
+        putNumber(out, rupees(t.sgst));
+    }
+    out += ",\"csamt\":0";
+}
+
 QString portalDate(const QString& iso) {
+    // A stored date is yyyy-MM-dd: its parts rearranged, without a calendar.
+    if (iso.size() == 10 && iso[4] == u'-' && iso[7] == u'-')
+        return iso.mid(8, 2) + u'-' + iso.mid(5, 2) + u'-' + iso.left(4);
     return QDate::fromString(iso, Qt::ISODate).toString(QStringLiteral("dd-MM-yyyy"));
 }
 
@@ -463,18 +521,41 @@ Reply gstr1Json(ActionContext& ctx) {
     const auto interOf = [&](const QString& pos) {
         return pos != supplier.stateCode;
     };
+    // The items of an entry, a taxed rate each, as JSON text; empty when none.
     const auto itemsOf = [](const std::map<qint64, Taxes>& rates, bool interState) {
-        QJsonArray items;
+        std::string items;
         int n = 0;
         for (const auto& [rate, t] : rates) {
             if (rate == 0 || t.isZero())
                 continue;
-            QJsonObject det{{QStringLiteral("rt"), rateNumber(rate)}};
-            putTaxes(det, t, interState);
-            items.append(
-                QJsonObject{{QStringLiteral("num"), ++n}, {QStringLiteral("itm_det"), det}});
+            items += n == 0 ? "{\"num\":" : ",{\"num\":";
+            items += std::to_string(++n);
+            items += ",\"itm_det\":{\"rt\":";
+            putNumber(items, rateNumber(rate));
+            putTaxes(items, t, interState);
+            items += "}}";
         }
         return items;
+    };
+    // An invoice or note of the B2B, B2CL, CDNR or CDNUR section, as JSON
+    // text added to `list`: `head` its own fields, then its place and kind.
+    const auto putEntry = [](std::string& list, const std::string& head, const QString& pos,
+                             bool registered, bool note, const std::string& items) {
+        if (!list.empty())
+            list += ',';
+        list += '{';
+        list += head;
+        if (registered) {
+            list += ",\"pos\":";
+            putText(list, pos);
+            list += ",\"rchrg\":\"N\",\"inv_typ\":\"R\"";
+        } else if (note) {
+            list += ",\"typ\":\"B2CL\",\"pos\":";
+            putText(list, pos);
+        }
+        list += ",\"itms\":[";
+        list += items;
+        list += "]}";
     };
     // Supply types of the nil-rated section, in the portal's order.
     static const QStringList kSupplyTypes{QStringLiteral("INTRB2B"), QStringLiteral("INTRAB2B"),
@@ -485,8 +566,8 @@ Reply gstr1Json(ActionContext& ctx) {
                                           b2b ? QStringLiteral("B2B") : QStringLiteral("B2C"));
     };
 
-    QMap<QString, QJsonArray> b2b;   // ctin → invoices
-    QMap<QString, QJsonArray> b2cl;  // pos → invoices
+    QMap<QString, std::string> b2b;   // ctin → invoices, JSON text
+    QMap<QString, std::string> b2cl;  // pos → invoices, JSON text
     struct B2csKey {
         bool inter;
         QString pos;
@@ -502,19 +583,17 @@ Reply gstr1Json(ActionContext& ctx) {
         if (const auto zero = inv.rates.find(0); zero != inv.rates.end())
             nil[supplyType(inter, registered)] += zero->second.taxable;
         if (registered || inv.segment == QLatin1String("b2cl")) {
-            const QJsonArray items = itemsOf(inv.rates, inter);
-            if (items.isEmpty())
+            const std::string items = itemsOf(inv.rates, inter);
+            if (items.empty())
                 continue;  // nothing taxed: the nil-rated section holds it
-            QJsonObject o{{QStringLiteral("inum"), inv.number},
-                          {QStringLiteral("idt"), portalDate(inv.date)},
-                          {QStringLiteral("val"), rupees(inv.total)}};
-            if (registered) {
-                o.insert(QStringLiteral("pos"), inv.pos);
-                o.insert(QStringLiteral("rchrg"), QStringLiteral("N"));
-                o.insert(QStringLiteral("inv_typ"), QStringLiteral("R"));
-            }
-            o.insert(QStringLiteral("itms"), items);
-            (registered ? b2b[inv.ctin] : b2cl[inv.pos]).append(o);
+            std::string head = "\"inum\":";
+            putText(head, inv.number);
+            head += ",\"idt\":";
+            putText(head, portalDate(inv.date));
+            head += ",\"val\":";
+            putNumber(head, rupees(inv.total));
+            putEntry(registered ? b2b[inv.ctin] : b2cl[inv.pos], head, inv.pos, registered, false,
+                     items);
         } else {
             for (const auto& [rate, t] : inv.rates) {
                 if (rate == 0)
@@ -528,8 +607,8 @@ Reply gstr1Json(ActionContext& ctx) {
         }
     }
 
-    QMap<QString, QJsonArray> cdnr;  // ctin → notes
-    QJsonArray cdnurSection;
+    QMap<QString, std::string> cdnr;  // ctin → notes, JSON text
+    std::string cdnur;                // JSON text
     for (const NoteGst::Note& note : NoteGst::creditNotes(db, business, from, to)) {
         const QString pos = placeOf(note.partyGstin, note.partyState, supplier);
         const bool inter = interOf(pos);
@@ -544,26 +623,17 @@ Reply gstr1Json(ActionContext& ctx) {
         if (const auto zero = rates.find(0); zero != rates.end())
             nil[supplyType(inter, registered)] -= zero->second.taxable;
         if (registered || segment == QLatin1String("b2cl")) {
-            const QJsonArray items = itemsOf(rates, inter);
-            if (items.isEmpty())
+            const std::string items = itemsOf(rates, inter);
+            if (items.empty())
                 continue;
-            QJsonObject o{{QStringLiteral("ntty"), QStringLiteral("C")},
-                          {QStringLiteral("nt_num"), note.number},
-                          {QStringLiteral("nt_dt"), portalDate(note.date)},
-                          {QStringLiteral("val"), rupees(note.amount)}};
-            if (registered) {
-                o.insert(QStringLiteral("pos"), pos);
-                o.insert(QStringLiteral("rchrg"), QStringLiteral("N"));
-                o.insert(QStringLiteral("inv_typ"), QStringLiteral("R"));
-            } else {
-                o.insert(QStringLiteral("typ"), QStringLiteral("B2CL"));
-                o.insert(QStringLiteral("pos"), pos);
-            }
-            o.insert(QStringLiteral("itms"), items);
-            if (registered)
-                cdnr[note.partyGstin].append(o);
-            else
-                cdnurSection.append(o);
+            std::string head = "\"ntty\":\"C\",\"nt_num\":";
+            putText(head, note.number);
+            head += ",\"nt_dt\":";
+            putText(head, portalDate(note.date));
+            head += ",\"val\":";
+            putNumber(head, rupees(note.amount));
+            putEntry(registered ? cdnr[note.partyGstin] : cdnur, head, pos, registered, true,
+                     items);
         } else {
             for (const auto& [rate, t] : rates) {
                 if (rate == 0)
@@ -582,13 +652,26 @@ Reply gstr1Json(ActionContext& ctx) {
                             "reference.")
                  .arg(number));
 
-    QJsonArray b2bSection, b2clSection, b2csSection, cdnrSection, nilRows;
-    for (auto it = b2b.cbegin(); it != b2b.cend(); ++it)
-        b2bSection.append(
-            QJsonObject{{QStringLiteral("ctin"), it.key()}, {QStringLiteral("inv"), it.value()}});
-    for (auto it = b2cl.cbegin(); it != b2cl.cend(); ++it)
-        b2clSection.append(
-            QJsonObject{{QStringLiteral("pos"), it.key()}, {QStringLiteral("inv"), it.value()}});
+    // A section of entries grouped by `key` (`ctin` or `pos`) under `list`.
+    const auto grouped = [](const QMap<QString, std::string>& groups, const char* key,
+                            const char* list) {
+        std::string out = "[";
+        for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+            if (it != groups.cbegin())
+                out += ',';
+            out += "{\"";
+            out += key;
+            out += "\":";
+            putText(out, it.key());
+            out += ",\"";
+            out += list;
+            out += "\":[";
+            out += it.value();
+            out += "]}";
+        }
+        return out + ']';
+    };
+    QJsonArray b2csSection, nilRows;
     for (const auto& [key, t] : b2cs) {
         if (t.isZero())
             continue;
@@ -600,9 +683,6 @@ Reply gstr1Json(ActionContext& ctx) {
         putTaxes(o, t, key.inter);
         b2csSection.append(o);
     }
-    for (auto it = cdnr.cbegin(); it != cdnr.cend(); ++it)
-        cdnrSection.append(
-            QJsonObject{{QStringLiteral("ctin"), it.key()}, {QStringLiteral("nt"), it.value()}});
     for (const QString& type : kSupplyTypes) {
         const auto found = nil.find(type);
         if (found == nil.end() || found->second == 0)
@@ -633,20 +713,29 @@ Reply gstr1Json(ActionContext& ctx) {
         return rows;
     };
 
-    const QJsonObject json{
-        {QStringLiteral("gstin"), supplier.gstin},
-        {QStringLiteral("fp"), m.first.toString(QStringLiteral("MMyyyy"))},
-        {QStringLiteral("b2b"), b2bSection},
-        {QStringLiteral("b2cl"), b2clSection},
-        {QStringLiteral("b2cs"), b2csSection},
-        {QStringLiteral("cdnr"), cdnrSection},
-        {QStringLiteral("cdnur"), cdnurSection},
-        {QStringLiteral("nil"), QJsonObject{{QStringLiteral("inv"), nilRows}}},
-        {QStringLiteral("hsn"), QJsonObject{{QStringLiteral("hsn_b2b"), hsnRows(hsnB2b)},
-                                            {QStringLiteral("hsn_b2c"), hsnRows(hsnB2c)}}},
-    };
-    return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("json"), json}, {QStringLiteral("warnings"), warnings}});
+    // The reply is written as text: a busy month's is megabytes, most of it
+    // the invoices already written above.
+    auto text = std::make_shared<std::string>("{\"json\":{\"b2b\":");
+    *text += grouped(b2b, "ctin", "inv");
+    *text += ",\"b2cl\":" + grouped(b2cl, "pos", "inv");
+    *text += ",\"b2cs\":" + jsonText(b2csSection);
+    *text += ",\"cdnr\":" + grouped(cdnr, "ctin", "nt");
+    *text += ",\"cdnur\":[" + cdnur + "]";
+    *text += ",\"fp\":";
+    putText(*text, m.first.toString(QStringLiteral("MMyyyy")));
+    *text += ",\"gstin\":";
+    putText(*text, supplier.gstin);
+    *text += ",\"hsn\":" + jsonText(QJsonObject{{QStringLiteral("hsn_b2b"), hsnRows(hsnB2b)},
+                                                {QStringLiteral("hsn_b2c"), hsnRows(hsnB2c)}});
+    *text += ",\"nil\":" + jsonText(QJsonObject{{QStringLiteral("inv"), nilRows}});
+    *text += "},\"message\":\"OK\",\"success\":true,\"warnings\":" + jsonText(warnings) + "}";
+    return Reply::streamed([text](const ReplyWriter& out) {
+        constexpr size_t kPiece = 64 * 1024;
+        for (size_t at = 0; at < text->size(); at += kPiece)
+            if (!out(std::string_view(*text).substr(at, kPiece)))
+                return false;
+        return true;
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <string_view>
 
 namespace srv {
 
@@ -23,6 +24,12 @@ public:
         const auto* bytes =
             reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column));
         return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt.get(), column));
+    }
+    // The same as UTF-8, valid until the next step.
+    std::string_view utf8(int column) const {
+        const auto* bytes =
+            reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column));
+        return {bytes ? bytes : "", size_t(sqlite3_column_bytes(m_stmt.get(), column))};
     }
 
 private:

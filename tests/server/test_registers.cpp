@@ -229,7 +229,7 @@ private slots:
     // of the bill-wise rows, which are read from the invoices themselves.
     // The whole period in one reply (all=1) holds the same rows as its pages.
     void profitOfAnyPeriodAddsUpItsInvoices() {
-        const qint64 lower = party("customer", "beta mart");
+        const qint64 lower = party("customer", "beta \"mart\" \\ co");
         const qint64 upper = party("customer", "Alpha Agency");
         const QList<std::tuple<qint64, const char*, const char*>> sales{
             {lower, "2023-05-09", "3"}, {upper, "2023-05-10", "2"}, {lower, "2023-05-31", "1"},

@@ -8,6 +8,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "http/json_text.h"
 #include "modules/gst_books.h"
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
@@ -24,8 +25,6 @@
 #include <QMap>
 #include <QSet>
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -242,33 +241,11 @@ struct Taxes {
     bool isZero() const { return taxable == 0 && igst == 0 && cgst == 0 && sgst == 0; }
 };
 
-// JSON text written straight from values, for the return's invoices (tens of
-// thousands in a busy month): building them as JSON objects cost more than
-// the rest of the return.
-void putNumber(std::string& out, double value) {
-    char digits[32];
-    // The shortest text that reads back as the same number, never in exponent
-    // form.
-    out.append(digits,
-               std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed).ptr);
-}
-
-void putText(std::string& out, const QString& text) {
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (uchar(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uchar(c)));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
+// The return's invoices and notes (tens of thousands in a busy month) are
+// written as JSON text: building them as JSON objects cost more than the
+// rest of the return.
+using json_text::putNumber;
+using json_text::putString;
 
 std::string jsonText(const QJsonValue& value) {
     if (value.isArray())
@@ -547,11 +524,11 @@ Reply gstr1Json(ActionContext& ctx) {
         list += head;
         if (registered) {
             list += ",\"pos\":";
-            putText(list, pos);
+            putString(list, pos);
             list += ",\"rchrg\":\"N\",\"inv_typ\":\"R\"";
         } else if (note) {
             list += ",\"typ\":\"B2CL\",\"pos\":";
-            putText(list, pos);
+            putString(list, pos);
         }
         list += ",\"itms\":[";
         list += items;
@@ -587,9 +564,9 @@ Reply gstr1Json(ActionContext& ctx) {
             if (items.empty())
                 continue;  // nothing taxed: the nil-rated section holds it
             std::string head = "\"inum\":";
-            putText(head, inv.number);
+            putString(head, inv.number);
             head += ",\"idt\":";
-            putText(head, portalDate(inv.date));
+            putString(head, portalDate(inv.date));
             head += ",\"val\":";
             putNumber(head, rupees(inv.total));
             putEntry(registered ? b2b[inv.ctin] : b2cl[inv.pos], head, inv.pos, registered, false,
@@ -627,9 +604,9 @@ Reply gstr1Json(ActionContext& ctx) {
             if (items.empty())
                 continue;
             std::string head = "\"ntty\":\"C\",\"nt_num\":";
-            putText(head, note.number);
+            putString(head, note.number);
             head += ",\"nt_dt\":";
-            putText(head, portalDate(note.date));
+            putString(head, portalDate(note.date));
             head += ",\"val\":";
             putNumber(head, rupees(note.amount));
             putEntry(registered ? cdnr[note.partyGstin] : cdnur, head, pos, registered, true,
@@ -662,7 +639,7 @@ Reply gstr1Json(ActionContext& ctx) {
             out += "{\"";
             out += key;
             out += "\":";
-            putText(out, it.key());
+            putString(out, it.key());
             out += ",\"";
             out += list;
             out += "\":[";
@@ -722,9 +699,9 @@ Reply gstr1Json(ActionContext& ctx) {
     *text += ",\"cdnr\":" + grouped(cdnr, "ctin", "nt");
     *text += ",\"cdnur\":[" + cdnur + "]";
     *text += ",\"fp\":";
-    putText(*text, m.first.toString(QStringLiteral("MMyyyy")));
+    putString(*text, m.first.toString(QStringLiteral("MMyyyy")));
     *text += ",\"gstin\":";
-    putText(*text, supplier.gstin);
+    putString(*text, supplier.gstin);
     *text += ",\"hsn\":" + jsonText(QJsonObject{{QStringLiteral("hsn_b2b"), hsnRows(hsnB2b)},
                                                 {QStringLiteral("hsn_b2c"), hsnRows(hsnB2c)}});
     *text += ",\"nil\":" + jsonText(QJsonObject{{QStringLiteral("inv"), nilRows}});

@@ -12,6 +12,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
 #include "http/action_registry.h"
+#include "http/json_text.h"
 #include "http/paged_list.h"
 #include "http/request_values.h"
 #include "modules/modules.h"
@@ -25,8 +26,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -260,43 +259,6 @@ QString billWiseColumns(const QString& cost) {
 const QString kBillWiseFrom =
     QStringLiteral("FROM sales_invoices i INDEXED BY sales_invoices_register WHERE ");
 
-// The shortest text that reads back as the same number, never in exponent
-// form.
-char* shortest(char* first, char* last, double value) {
-    return std::to_chars(first, last, value, std::chars_format::fixed).ptr;
-}
-char* shortest(char* first, char* last, qint64 value) {
-    return std::to_chars(first, last, value).ptr;
-}
-
-// JSON text written straight from a row's values: `key` is the text before
-// the value (its comma, quoted name and colon).
-template <typename Number>
-void putNumber(std::string& out, const char* key, Number value) {
-    char digits[32];
-    const auto end = shortest(digits, digits + sizeof digits, value);
-    out += key;
-    out.append(digits, end);
-}
-
-void putText(std::string& out, const char* key, std::string_view utf8) {
-    out += key;
-    out += '"';
-    for (const char c : utf8) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (uchar(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(uchar(c)));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
 // The whole period in one reply (`all=1`, the export's read): written row by
 // row as the period's invoices are read, so neither side holds more than a
 // piece of it; totals and rows come from one read transaction.
@@ -321,16 +283,26 @@ Reply billWiseWhole(ActionContext& ctx, const Period& p) {
                 first = false;
                 const qint64 sale = rows.integer(6);
                 const qint64 goods = rows.integer(7);
-                putNumber(piece, "\"id\":", rows.integer(0));
-                putText(piece, ",\"date\":", rows.utf8(1));
-                putText(piece, ",\"invoice_number\":", rows.utf8(2));
-                putNumber(piece, ",\"party_id\":", rows.integer(3));
-                putText(piece, ",\"party_name\":", rows.utf8(4));
-                putNumber(piece, ",\"total\":", rupees(rows.integer(5)));
-                putNumber(piece, ",\"sale_value\":", rupees(sale));
-                putNumber(piece, ",\"cost\":", rupees(goods));
-                putNumber(piece, ",\"profit\":", rupees(sale - goods));
-                putNumber(piece, ",\"margin\":", margin(sale - goods, sale));
+                piece += "\"id\":";
+                json_text::putNumber(piece, rows.integer(0));
+                piece += ",\"date\":";
+                json_text::putString(piece, rows.utf8(1));
+                piece += ",\"invoice_number\":";
+                json_text::putString(piece, rows.utf8(2));
+                piece += ",\"party_id\":";
+                json_text::putNumber(piece, rows.integer(3));
+                piece += ",\"party_name\":";
+                json_text::putString(piece, rows.utf8(4));
+                piece += ",\"total\":";
+                json_text::putNumber(piece, rupees(rows.integer(5)));
+                piece += ",\"sale_value\":";
+                json_text::putNumber(piece, rupees(sale));
+                piece += ",\"cost\":";
+                json_text::putNumber(piece, rupees(goods));
+                piece += ",\"profit\":";
+                json_text::putNumber(piece, rupees(sale - goods));
+                piece += ",\"margin\":";
+                json_text::putNumber(piece, margin(sale - goods, sale));
                 piece += '}';
                 if (piece.size() >= 64 * 1024) {
                     if (!out(piece))

@@ -1,0 +1,25 @@
+#pragma once
+
+// JSON text written straight from values, for replies of many rows (a
+// year's bill-wise report, a busy month's GST return file) whose JSON
+// objects would cost more than the rest of the reply.
+
+#include <QString>
+#include <QtGlobal>
+#include <string>
+#include <string_view>
+
+namespace srv::json_text {
+
+// A number as the shortest text that reads back as the same value, never in
+// exponent form.
+void putNumber(std::string& out, double value);
+void putNumber(std::string& out, qint64 value);
+// A string, quoted and escaped; `utf8` is UTF-8 text.
+void putString(std::string& out, std::string_view utf8);
+inline void putString(std::string& out, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    putString(out, std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+
+}  // namespace srv::json_text

@@ -31,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <zlib.h>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -150,6 +151,33 @@ QString differences(const Picture& a, const Picture& b, int newEvents) {
     return out.join(QStringLiteral(", "));
 }
 
+// The bytes the app sends for a file: the file gzip-compressed as
+// settings_transfer compresses it (its pieces are one deflate stream).
+qint64 gzippedSize(const QString& path) {
+    QFile file(path);
+    z_stream zip{};
+    if (!file.open(QIODevice::ReadOnly) ||
+        deflateInit2(&zip, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        return 0;
+    QByteArray out(1 << 20, Qt::Uninitialized);
+    qint64 total = 0;
+    for (int flush = Z_NO_FLUSH; flush != Z_FINISH;) {
+        QByteArray in = file.read(1 << 20);
+        flush = file.atEnd() ? Z_FINISH : Z_NO_FLUSH;
+        zip.next_in = reinterpret_cast<Bytef*>(in.data());
+        zip.avail_in = uInt(in.size());
+        do {
+            zip.next_out = reinterpret_cast<Bytef*>(out.data());
+            zip.avail_out = uInt(out.size());
+            deflate(&zip, flush);
+            total += out.size() - qint64(zip.avail_out);
+        } while (zip.avail_out == 0);
+    }
+    deflateEnd(&zip);
+    return total;
+}
+
 void BM_RestoreRoundTrip(benchmark::State& state) {
     for (auto _ : state) {
         auto server = std::make_unique<bench::ServerProcess>(seeded->dbPath());
@@ -176,6 +204,8 @@ void BM_RestoreRoundTrip(benchmark::State& state) {
         // Backup.
         bench::resetPeak(0);
         bench::resetPeak(server->pid());
+        std::fprintf(stderr, "memory in use before: server %.0f MB, app %.0f MB\n",
+                     bench::statusMb(server->pid(), "VmRSS:"), bench::statusMb(0, "VmRSS:"));
         QElapsedTimer timer;
         timer.start();
         const settings_transfer::FileWritten written = test::run(settings_transfer::backupToFile());
@@ -213,23 +243,20 @@ void BM_RestoreRoundTrip(benchmark::State& state) {
                      left);
 
         // Restore.
-        qint64 sent = 0;
-        settings_transfer::ProgressFn progress = [&](const RestoreProgress& p) {
-            if (p.phase == RestoreProgress::Phase::Sending)
-                sent = p.done;
-        };
+        const qint64 sent = gzippedSize(written.file);
         bench::resetPeak(0);
         bench::resetPeak(server->pid());
         timer.restart();
         const SettingsWriteResult restored =
-            test::run(settings_transfer::restoreFromFile(written.file, progress));
+            test::run(settings_transfer::restoreFromFile(written.file, {}));
         const double restoreSeconds = timer.nsecsElapsed() / 1e9;
         const double restoreAppMb = bench::statusMb(0, "VmHWM:");
         const double restoreServerMb = bench::statusMb(server->pid(), "VmHWM:");
         std::fprintf(stderr,
-                     "restore: %s in %.1f s (%s); peak memory: server %.0f MB, app %.0f MB\n",
+                     "restore: %s in %.1f s (%s), %.1f MB sent; peak memory: server %.0f MB, "
+                     "app %.0f MB\n",
                      restored.success ? "done" : "FAILED", restoreSeconds,
-                     qPrintable(restored.message), restoreServerMb, restoreAppMb);
+                     qPrintable(restored.message), sent / 1e6, restoreServerMb, restoreAppMb);
         const Picture after = picture(server->port());
         const QString changed = differences(before, after, 2);
         std::fprintf(stderr, "round trip: %s\n",

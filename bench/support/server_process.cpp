@@ -1,5 +1,6 @@
 #include "support/server_process.h"
 
+#include <malloc.h>
 #include <signal.h>
 
 #include <QFile>
@@ -34,6 +35,10 @@ double statusMb(qint64 pid, const char* key) {
 }
 
 void resetPeak(qint64 pid) {
+    // The new peak starts at the memory in use: heap this process freed but
+    // still holds (the replies of a comparison before) would count as used.
+    if (pid == 0)
+        malloc_trim(0);
     QFile file(procFile(pid, "clear_refs"));
     if (file.open(QIODevice::WriteOnly))
         file.write("5");

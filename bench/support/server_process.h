@@ -17,7 +17,8 @@ QString serverProgram();
 // A line of /proc/<pid>/status in MB ("VmRSS:", "VmHWM:"); 0 when unreadable.
 // pid 0: this process.
 double statusMb(qint64 pid, const char* key);
-// Starts a new peak for VmHWM (a process of this user; pid 0: this process).
+// Starts a new peak for VmHWM (a process of this user; pid 0: this process,
+// after giving its free heap back).
 void resetPeak(qint64 pid);
 
 // The server program on a database, on a free port of 127.0.0.1, stopped

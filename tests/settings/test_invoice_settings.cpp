@@ -614,7 +614,7 @@ private slots:
     }
 
     // The progress dialog follows the upload, then the server's restore
-    // record by record; a server gone half-way closes it with a red reason.
+    // record by record; a server gone half-way closes it and says why in red.
     void restoreShowsItsProgressAndWhyItStopped() {
         // A file of 1.5 MB.
         const QByteArray head("{\"format\":\"veltrona-backup\",\"note\":\"");
@@ -672,8 +672,7 @@ private slots:
         QVERIFY(!sending.isEmpty());
         QVERIFY(!restoring.isEmpty());
         QVERIFY(!progress() || !progress()->isVisible());
-        QCOMPARE(MessageBar::currentText(&hub),
-                 QStringLiteral("Restore failed: Cannot connect to server."));
+        QCOMPARE(MessageBar::currentText(&hub), QStringLiteral("Cannot connect to server."));
         QCOMPARE(MessageBar::currentColour(&hub), red());
     }
 

@@ -143,12 +143,8 @@ QCoro::Task<> restoreData(QPointer<QWidget> hub) {
             co_return;
         }
     } catch (...) {
-        // The server's own refusals say what was wrong with the backup; a
-        // lost connection or a failed request says only that, so the person
-        // is told it was the restore that stopped.
         closeDialog();
-        tell(hub, QStringLiteral("Restore failed: ") + friendlyError(std::current_exception()),
-             kRed);
+        tell(hub, friendlyError(std::current_exception()), kRed);
         co_return;
     }
     // The rates, currency and other settings this computer holds are the

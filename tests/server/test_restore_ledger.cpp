@@ -5,6 +5,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "store/migrations.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
@@ -75,7 +76,11 @@ class RestoreLedgerTest : public QObject {
                                           QStringLiteral("Asha Traders"));
         shop.vendor = m_server.addParty(shop.token, QStringLiteral("vendor"),
                                         QStringLiteral("Vinod Supplies"));
-        shop.product = m_server.addProduct(shop.token, QStringLiteral("Bolt"), 100, 1000);
+        // Bought at a cost, so a sale of it earns a margin the running figures keep.
+        shop.product = m_server.addProduct(shop.token, {{"name", "Bolt"},
+                                                        {"sale_price", "100"},
+                                                        {"purchase_price", "60"},
+                                                        {"opening_stock", "1000"}});
         return shop;
     }
 
@@ -149,6 +154,20 @@ class RestoreLedgerTest : public QObject {
                                                 QJsonObject{{"account_id", credited},
                                                             {"entry_type", "CREDIT"},
                                                             {"amount", 5000 * n}}}}})
+                         .status,
+                     200);
+        } else if (kind == QLatin1String("credit note")) {
+            const HttpResult r = post(shop, QStringLiteral("/sales.php?action=create_invoice"),
+                                      {{"customer_id", QString::number(shop.customer)},
+                                       {"date", day},
+                                       {"invoice_type", "TAX_INVOICE"},
+                                       {"payment_mode", "Credit"},
+                                       {"items", items(shop, 3 * n, 100)}});
+            QCOMPARE(r.status, 200);
+            QCOMPARE(post(shop, QStringLiteral("/sales.php?action=create_credit_note"),
+                          {{"invoice_id", r.json.value("invoice").toObject().value("id")},
+                           {"date", day},
+                           {"reason", "Returned"}})
                          .status,
                      200);
         } else if (kind == QLatin1String("openings")) {
@@ -263,6 +282,7 @@ private slots:
     void restoreKeepsTheBooks_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("invoice + payment") << QStringLiteral("invoice");
+        QTest::newRow("invoice + credit note naming it") << QStringLiteral("credit note");
         QTest::newRow("bill + payment") << QStringLiteral("bill");
         QTest::newRow("expense with a new category") << QStringLiteral("expense");
         QTest::newRow("manual journal entry") << QStringLiteral("voucher");
@@ -287,6 +307,7 @@ private slots:
             post(shop, QStringLiteral("/settings.php?action=restore"), {{"backup", file}});
         QCOMPARE(restored.status, 200);
         QCOMPARE(drift(shop.id), QStringList());
+        QCOMPARE(test::runningFiguresDrift(m_server.dbPath(), shop.id), QStringList());
         QCOMPARE(books(shop), before);
 
         // The books go on from there: a restore twice over changes nothing,

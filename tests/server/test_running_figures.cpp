@@ -510,6 +510,14 @@ private slots:
                            "INSERT INTO expenses (business_id, date, category, amount_paise) "
                            "VALUES (1, '2026-01-04', 'Tea', 300)"}
             << QStringList{"expense days"} << QStringList();
+        // The sums of the journal's lines are rebuilt with the postings, not
+        // kept line by line through their re-post.
+        QTest::newRow("the ledger's postings changed")
+            << QStringList{"UPDATE running_definitions SET digest = 'older' "
+                           "WHERE area = 'ledger postings'",
+                           "UPDATE ledger_accounts SET debit_paise = debit_paise + 7",
+                           "DELETE FROM book_day_figures"}
+            << QStringList{"ledger postings", "ledger totals", "book moves"} << QStringList();
         QTest::newRow("a trigger of no area")
             << QStringList{"CREATE TRIGGER stray AFTER INSERT ON parties BEGIN SELECT 1; END"}
             << QStringList() << QStringList();

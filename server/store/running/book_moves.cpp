@@ -17,7 +17,9 @@ namespace srv::running {
 // register's come first, numbered below zero).
 //
 // Lines are taken out before their entry, so a line's entry is there when
-// its row goes.
+// its row goes. A line's row is found by its whole key, each column by
+// equality: a row value matched against a subquery uses only the key's first
+// columns, and would read the book's every row for every line taken out.
 RunningArea bookMoves() {
     // A fixed asset's money into and out of the books, as it stands (NEW)
     // and as it stood (OLD).
@@ -65,10 +67,11 @@ END;
 CREATE TRIGGER journal_lines_moves_delete AFTER DELETE ON journal_lines
 WHEN (SELECT system_key FROM ledger_accounts WHERE id = OLD.account_id) IN ('cash', 'bank') BEGIN
     DELETE FROM book_moves
-     WHERE (business_id, is_cash, date, created_at, line_id) IN (
-           SELECT e.business_id, a.system_key = 'cash', e.date, e.created_at, OLD.id
-             FROM journal_entries e, ledger_accounts a
-            WHERE e.id = OLD.entry_id AND a.id = OLD.account_id);
+     WHERE business_id = (SELECT business_id FROM journal_entries WHERE id = OLD.entry_id)
+       AND is_cash = ((SELECT system_key FROM ledger_accounts WHERE id = OLD.account_id) = 'cash')
+       AND date = (SELECT date FROM journal_entries WHERE id = OLD.entry_id)
+       AND created_at = (SELECT created_at FROM journal_entries WHERE id = OLD.entry_id)
+       AND line_id = OLD.id;
 END;
 CREATE TRIGGER journal_entries_moves_update
 AFTER UPDATE OF business_id, date, created_at, source, source_id ON journal_entries BEGIN

@@ -99,6 +99,17 @@ void rebuildParsed(SqliteDb& db, qint64 businessId, const Parsed& p) {
                                                                       : QVariantList{});
 }
 
+// Areas whose figures are sums of the rows another area writes, many to a
+// document: when that area is rebuilt they are rebuilt after it, whole, which
+// costs far less than their triggers keeping them row by row through it.
+const QHash<QString, QStringList>& sumsOf() {
+    static const QHash<QString, QStringList> sums = {
+        {QStringLiteral("ledger postings"),
+         {QStringLiteral("ledger totals"), QStringLiteral("book moves")}},
+    };
+    return sums;
+}
+
 }  // namespace
 
 const QList<RunningArea>& RunningFigures::areas() {
@@ -160,6 +171,19 @@ QStringList RunningFigures::sync(SqliteDb& db) {
     if (!differs)
         return {};
 
+    QSet<QString> rebuilding;
+    for (const Parsed* p : std::as_const(stale)) rebuilding.insert(p->area->name);
+    for (const Parsed& p : parsed()) {
+        if (rebuilding.contains(p.area->name)) {
+            for (const QString& sum : sumsOf().value(p.area->name)) rebuilding.insert(sum);
+        }
+    }
+    stale.clear();
+    for (const Parsed& p : parsed()) {
+        if (rebuilding.contains(p.area->name))
+            stale << &p;
+    }
+
     QElapsedTimer timer;
     timer.start();
     QStringList rebuilt;
@@ -168,17 +192,42 @@ QStringList RunningFigures::sync(SqliteDb& db) {
     db.transaction([&] {
         for (auto it = live.cbegin(); it != live.cend(); ++it)
             db.exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(it.key())));
-        for (const Parsed& p : parsed()) {
-            for (const Trigger& t : p.triggers) db.exec(t.sql);
-        }
+        QList<qint64> ids;
         if (!stale.isEmpty()) {
             for (const QVariantMap& r :
-                 db.query(QStringLiteral("SELECT id FROM businesses ORDER BY id"))) {
-                const qint64 id = r.value(QStringLiteral("id")).toLongLong();
-                for (const Parsed* p : std::as_const(stale)) rebuildParsed(db, id, *p);
-                ++businesses;
-            }
+                 db.query(QStringLiteral("SELECT id FROM businesses ORDER BY id")))
+                ids << r.value(QStringLiteral("id")).toLongLong();
         }
+        const auto createAll = [&] {
+            for (const Parsed& p : parsed()) {
+                for (const Trigger& t : p.triggers) db.exec(t.sql);
+            }
+        };
+        if (ids.isEmpty()) {
+            createAll();
+        } else {
+            // The areas kept have their triggers from the start, so they
+            // follow every rebuild. An area rebuilt gets its triggers just
+            // before its rebuild: the rebuilds before it need not keep
+            // figures it is about to recompute whole.
+            for (const Parsed& p : parsed()) {
+                if (!rebuilding.contains(p.area->name)) {
+                    for (const Trigger& t : p.triggers) db.exec(t.sql);
+                }
+            }
+            for (const Parsed* p : std::as_const(stale)) {
+                for (const Trigger& t : p->triggers) db.exec(t.sql);
+                for (const qint64 id : std::as_const(ids)) rebuildParsed(db, id, *p);
+            }
+            // Triggers on one table fire in the order they were made: made
+            // again in the defined order, as a new database has them.
+            for (const Parsed& p : parsed()) {
+                for (const Trigger& t : p.triggers)
+                    db.exec(QStringLiteral("DROP TRIGGER %1").arg(quoted(t.name)));
+            }
+            createAll();
+        }
+        businesses = ids.size();
         db.exec(QStringLiteral("DELETE FROM running_definitions"));
         for (const Parsed& p : parsed())
             db.execute(

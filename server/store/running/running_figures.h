@@ -14,7 +14,8 @@
 // after the steps, sync() makes the database's triggers exactly the defined
 // ones: when a definition differs from the digest the database holds, every
 // trigger is dropped, the defined ones are created and each area whose
-// definition changed is rebuilt for every business, in one transaction.
+// definition changed (with the areas that sum its rows) is rebuilt for every
+// business, in one transaction.
 
 #include <QList>
 #include <QString>

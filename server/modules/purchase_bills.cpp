@@ -132,41 +132,40 @@ BillDraft readDraft(ActionContext& ctx) {
 
 // --- storing ------------------------------------------------------------------
 
-void writeBill(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotals& bt) {
+// The header figures of a bill as the draft sets them.
+sales::HeaderColumns headerOf(const BillDraft& d, const BillTotals& bt) {
     const InvoiceTotals& t = bt.totals;
-    db.execute(
-        QStringLiteral(
-            "UPDATE purchase_bills SET vendor_invoice = ?, vendor_id = ?, party_name = ?, "
-            "party_phone = ?, party_gstin = ?, date = ?, due_date = ?, payment_mode = ?, "
-            "is_inter_state = ?, is_inter_state_manual = ?, round_off_enabled = ?, notes = ?, "
-            "subtotal_paise = ?, total_tax_paise = ?, cgst_paise = ?, sgst_paise = ?, "
-            "igst_paise = ?, round_off_paise = ?, total_paise = ?, tds_section = ?, "
-            "tds_rate_micro = ?, tds_amount_paise = ?, purchase_order_id = ?, "
-            "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
-        {d.vendorInvoice,
-         d.vendor.id,
-         d.vendor.name,
-         d.vendor.phone,
-         d.vendor.gstin,
-         d.date,
-         d.dueDate,
-         d.paymentMode,
-         int(d.interState),
-         int(d.interStateManual),
-         int(d.roundOff),
-         d.notes,
-         toPaise(t.subtotal),
-         toPaise(t.totalGst),
-         toPaise(t.cgst),
-         toPaise(t.sgst),
-         toPaise(t.igst),
-         toPaise(t.roundOff),
-         bt.totalPaise(),
-         d.tdsSection,
-         d.tdsRate.units(),
-         bt.tdsPaise(),
-         d.purchaseOrderId > 0 ? QVariant(d.purchaseOrderId) : QVariant(),
-         id});
+    return {
+        {QLatin1String("vendor_invoice"), d.vendorInvoice},
+        {QLatin1String("vendor_id"), d.vendor.id},
+        {QLatin1String("party_name"), d.vendor.name},
+        {QLatin1String("party_phone"), d.vendor.phone},
+        {QLatin1String("party_gstin"), d.vendor.gstin},
+        {QLatin1String("date"), d.date},
+        {QLatin1String("due_date"), d.dueDate},
+        {QLatin1String("payment_mode"), d.paymentMode},
+        {QLatin1String("is_inter_state"), int(d.interState)},
+        {QLatin1String("is_inter_state_manual"), int(d.interStateManual)},
+        {QLatin1String("round_off_enabled"), int(d.roundOff)},
+        {QLatin1String("notes"), d.notes},
+        {QLatin1String("subtotal_paise"), toPaise(t.subtotal)},
+        {QLatin1String("total_tax_paise"), toPaise(t.totalGst)},
+        {QLatin1String("cgst_paise"), toPaise(t.cgst)},
+        {QLatin1String("sgst_paise"), toPaise(t.sgst)},
+        {QLatin1String("igst_paise"), toPaise(t.igst)},
+        {QLatin1String("round_off_paise"), toPaise(t.roundOff)},
+        {QLatin1String("total_paise"), bt.totalPaise()},
+        {QLatin1String("tds_section"), d.tdsSection},
+        {QLatin1String("tds_rate_micro"), d.tdsRate.units()},
+        {QLatin1String("tds_amount_paise"), bt.tdsPaise()},
+        {QLatin1String("purchase_order_id"),
+         d.purchaseOrderId > 0 ? QVariant(d.purchaseOrderId) : QVariant()},
+    };
+}
+
+// Writes a bill's lines, after its header.
+void writeBillLines(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotals& bt) {
+    const InvoiceTotals& t = bt.totals;
     for (qsizetype i = 0; i < d.lines.size(); ++i) {
         const BillLine& l = d.lines[i];
         const InvoiceLineAmounts& a = t.lines[i];
@@ -337,7 +336,8 @@ Reply updateBill(ActionContext& ctx) {
                         -Figures::billDue(old));
 
     SerialRegister::dropBill(db, id);
-    writeBill(db, id, d, bt);
+    sales::updateHeader(db, QStringLiteral("purchase_bills"), id, headerOf(d, bt));
+    writeBillLines(db, id, d, bt);
     moveLineStock(db, business, id, +1, d.date);
     SerialRegister::recordBill(db, business, id);
     const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0);
@@ -523,11 +523,11 @@ qint64 insertBill(ActionContext& ctx, const BillDraft& d, bool payNow) {
     const qint64 business = ctx.caller.businessId;
     const QString number =
         sales::nextNumber(db, business, QStringLiteral("purchase_bill"), QStringLiteral("PB"));
-    db.execute(QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, vendor_id, "
-                              "date) VALUES (?, ?, ?, ?)"),
-               {business, number, d.vendor.id, d.date});
-    const qint64 id = db.lastInsertRowId();
-    writeBill(db, id, d, bt);
+    const qint64 id = sales::insertHeader(
+        db, QStringLiteral("purchase_bills"),
+        {{QLatin1String("business_id"), business}, {QLatin1String("bill_number"), number}},
+        headerOf(d, bt));
+    writeBillLines(db, id, d, bt);
     moveLineStock(db, business, id, +1, d.date);
     SerialRegister::recordBill(db, business, id);
     const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0);

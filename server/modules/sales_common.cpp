@@ -122,6 +122,37 @@ qint64 liveCount(SqliteDb& db, qint64 businessId, const QString& table) {
         .toLongLong();
 }
 
+qint64 insertHeader(SqliteDb& db, const QString& table, const HeaderColumns& fixed,
+                    const HeaderColumns& header) {
+    QStringList names;
+    QVariantList values;
+    for (const HeaderColumns* part : {&fixed, &header}) {
+        for (const auto& [name, value] : *part) {
+            names << name;
+            values << value;
+        }
+    }
+    db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                   .arg(table, names.join(QStringLiteral(", ")),
+                        QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+               values);
+    return db.lastInsertRowId();
+}
+
+void updateHeader(SqliteDb& db, const QString& table, qint64 id, const HeaderColumns& header) {
+    QStringList sets;
+    QVariantList values;
+    for (const auto& [name, value] : header) {
+        sets << name + QStringLiteral(" = ?");
+        values << value;
+    }
+    values << id;
+    db.execute(QStringLiteral("UPDATE %1 SET %2, updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', "
+                              "'now') WHERE id = ?")
+                   .arg(table, sets.join(QStringLiteral(", "))),
+               values);
+}
+
 QString nextNumber(SqliteDb& db, qint64 businessId, const QString& kind, const QString& prefix) {
     db.execute(QStringLiteral("INSERT INTO document_counters (business_id, kind, last_value) "
                               "VALUES (?, ?, 1) ON CONFLICT (business_id, kind) "

@@ -96,6 +96,19 @@ Reply newestFirst(ActionContext& ctx, const QString& table, const QString& where
 // (a constant of the caller, never request data).
 qint64 liveCount(SqliteDb& db, qint64 businessId, const QString& table);
 
+// --- document headers -------------------------------------------------------
+
+// The columns of a document's header a form sets, with their values; the
+// names are constants of the caller, never request data.
+using HeaderColumns = QList<QPair<QLatin1String, QVariant>>;
+// A new document's header goes into `table` whole, beside `fixed` (its
+// business and number), so the table's triggers see it once as it is rather
+// than an empty row and then its figures; returns the new row's id.
+qint64 insertHeader(SqliteDb& db, const QString& table, const HeaderColumns& fixed,
+                    const HeaderColumns& header);
+// An existing document's header replaced, its updated_at now.
+void updateHeader(SqliteDb& db, const QString& table, qint64 id, const HeaderColumns& header);
+
 // --- numbering ---------------------------------------------------------------
 
 // The next number of a document kind for the business: prefix, "-" (unless

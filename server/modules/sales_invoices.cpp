@@ -206,47 +206,42 @@ QVariant nullable(const std::optional<qint64>& v) {
     return v ? QVariant(*v) : QVariant();
 }
 
-// Writes the header figures of an invoice (new or replaced) and its lines.
-void writeInvoice(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceTotals& t) {
-    db.execute(
-        QStringLiteral(
-            "UPDATE sales_invoices SET invoice_type = ?, customer_id = ?, party_name = ?, "
-            "party_phone = ?, party_gstin = ?, party_address = ?, party_state = ?, date = ?, "
-            "due_date = ?, payment_mode = ?, is_inter_state = ?, is_inter_state_manual = ?, "
-            "salesman_id = ?, round_off_enabled = ?, notes = ?, flat_discount_paise = ?, "
-            "tcs_section = ?, tcs_rate_micro = ?, tcs_amount_paise = ?, gross_paise = ?, "
-            "total_discount_paise = ?, subtotal_paise = ?, total_tax_paise = ?, cgst_paise = ?, "
-            "sgst_paise = ?, igst_paise = ?, round_off_paise = ?, total_paise = ?, "
-            "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
-        {d.invoiceType,
-         d.customer.id,
-         d.customer.name,
-         d.customer.phone,
-         d.customer.gstin,
-         d.customer.address,
-         d.customer.state,
-         d.date,
-         d.dueDate,
-         d.paymentMode,
-         int(d.interState),
-         int(d.interStateManual),
-         nullable(d.salesmanId),
-         int(d.roundOff),
-         d.notes,
-         toPaise(t.flatDiscount),
-         d.tcsSection,
-         d.tcsRate.units(),
-         toPaise(t.tcsAmount),
-         toPaise(t.gross),
-         toPaise(t.totalDiscount),
-         toPaise(t.subtotal),
-         toPaise(t.totalGst),
-         toPaise(t.cgst),
-         toPaise(t.sgst),
-         toPaise(t.igst),
-         toPaise(t.roundOff),
-         toPaise(t.grandTotal),
-         invoiceId});
+// The header figures of an invoice as the draft sets them.
+HeaderColumns headerOf(const Draft& d, const InvoiceTotals& t) {
+    return {
+        {QLatin1String("invoice_type"), d.invoiceType},
+        {QLatin1String("customer_id"), d.customer.id},
+        {QLatin1String("party_name"), d.customer.name},
+        {QLatin1String("party_phone"), d.customer.phone},
+        {QLatin1String("party_gstin"), d.customer.gstin},
+        {QLatin1String("party_address"), d.customer.address},
+        {QLatin1String("party_state"), d.customer.state},
+        {QLatin1String("date"), d.date},
+        {QLatin1String("due_date"), d.dueDate},
+        {QLatin1String("payment_mode"), d.paymentMode},
+        {QLatin1String("is_inter_state"), int(d.interState)},
+        {QLatin1String("is_inter_state_manual"), int(d.interStateManual)},
+        {QLatin1String("salesman_id"), nullable(d.salesmanId)},
+        {QLatin1String("round_off_enabled"), int(d.roundOff)},
+        {QLatin1String("notes"), d.notes},
+        {QLatin1String("flat_discount_paise"), toPaise(t.flatDiscount)},
+        {QLatin1String("tcs_section"), d.tcsSection},
+        {QLatin1String("tcs_rate_micro"), d.tcsRate.units()},
+        {QLatin1String("tcs_amount_paise"), toPaise(t.tcsAmount)},
+        {QLatin1String("gross_paise"), toPaise(t.gross)},
+        {QLatin1String("total_discount_paise"), toPaise(t.totalDiscount)},
+        {QLatin1String("subtotal_paise"), toPaise(t.subtotal)},
+        {QLatin1String("total_tax_paise"), toPaise(t.totalGst)},
+        {QLatin1String("cgst_paise"), toPaise(t.cgst)},
+        {QLatin1String("sgst_paise"), toPaise(t.sgst)},
+        {QLatin1String("igst_paise"), toPaise(t.igst)},
+        {QLatin1String("round_off_paise"), toPaise(t.roundOff)},
+        {QLatin1String("total_paise"), toPaise(t.grandTotal)},
+    };
+}
+
+// Writes an invoice's lines, after its header.
+void writeLines(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceTotals& t) {
     for (qsizetype i = 0; i < d.lines.size(); ++i) {
         const DraftLine& l = d.lines[i];
         const InvoiceLineAmounts& a = t.lines[i];
@@ -519,11 +514,11 @@ Reply createInvoice(ActionContext& ctx) {
     const QString number = nextNumber(
         db, business, QStringLiteral("invoice"),
         settingsPrefix(db, business, QStringLiteral("invoice_prefix"), QStringLiteral("INV")));
-    db.execute(QStringLiteral("INSERT INTO sales_invoices (business_id, invoice_number, "
-                              "customer_id, date) VALUES (?, ?, ?, ?)"),
-               {business, number, d.customer.id, d.date});
-    const qint64 id = db.lastInsertRowId();
-    writeInvoice(db, id, d, t);
+    const qint64 id = insertHeader(
+        db, QStringLiteral("sales_invoices"),
+        {{QLatin1String("business_id"), business}, {QLatin1String("invoice_number"), number}},
+        headerOf(d, t));
+    writeLines(db, id, d, t);
     moveLineStock(db, business, id, -1);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
@@ -567,7 +562,8 @@ Reply updateInvoice(ActionContext& ctx) {
         db.scalar(QStringLiteral("SELECT balance_paise FROM parties WHERE id = ?"), {d.customer.id})
             .toLongLong();
     checkCreditLimit(ctx, d, balanceBefore, isCredit(d.paymentMode) ? total : 0);
-    writeInvoice(db, id, d, t);
+    updateHeader(db, QStringLiteral("sales_invoices"), id, headerOf(d, t));
+    writeLines(db, id, d, t);
     moveLineStock(db, business, id, -1);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);

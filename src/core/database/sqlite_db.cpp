@@ -164,8 +164,33 @@ SqliteDb::~SqliteDb() {
     close();
 }
 
+namespace {
+
+// What the engine is set up with before its first use in the process. A
+// write's undo records for its savepoint and for each statement that may
+// fail half-way (one with triggers) stay in memory rather than going to a
+// temporary file past 64 KiB: a sales invoice's triggers touch some hundred
+// pages, and writing them to a file of their own and reading them back was a
+// third of the write's time. (They hold only pages the statement changes
+// that were there before it: an upgrade's re-post of 100,000 invoices peaks
+// at some 70 MB. A larger spill size fails, with "database or disk is full",
+// once a journal does spill on the engine we build with: so no spill at all.)
+constexpr int kStatementJournalInMemory = -1;
+
+void configureEngine() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Refused (SQLITE_MISUSE) when the engine already started in this
+        // process; it then keeps its defaults.
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
+    });
+}
+
+}  // namespace
+
 void SqliteDb::open(const QString& path) {
     close();
+    configureEngine();
     const int rc = sqlite3_open_v2(
         path.toUtf8().constData(), &m_db,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -180,6 +205,7 @@ void SqliteDb::open(const QString& path) {
 }
 
 void SqliteDb::startEngine() {
+    configureEngine();
     const int rc = sqlite3_initialize();
     if (rc != SQLITE_OK)
         throw SqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)));

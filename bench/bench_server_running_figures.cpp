@@ -4,7 +4,8 @@
 // payments, credit notes, bills and expenses, or VELTRONA_BENCH_INVOICES),
 // and of every area at once (what a database whose triggers all differ gets
 // at its first start). Each rebuild runs in a transaction rolled back after
-// it, so every iteration starts from the same figures:
+// it, so every iteration starts from the same figures. Beside them, what a
+// server's start costs when the ledger's posting rules changed:
 //     build/bench/bench_server_running_figures --benchmark_repetitions=3
 //         --benchmark_report_aggregates_only=true
 #include "core/database/sqlite_db.h"
@@ -14,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,6 +35,35 @@ void rebuild(benchmark::State& state, const QStringList& areas) {
             state.ResumeTiming();
         }
     });
+}
+
+// A start-up after a change to the ledger's posting rules, as an upgrade
+// brings it: every document posted afresh, with the sums of the journal's
+// lines, in the start's one transaction. Each iteration starts a copy of the
+// seeded file whose ledger postings' digest is an older one.
+void BM_StartUpAfterPostingChange(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("upgrade.db"));
+        seeded->store().locked(
+            [&](SqliteDb& db) { db.execute(QStringLiteral("VACUUM INTO ?"), {copy}); });
+        SqliteDb db;
+        db.open(copy);
+        db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        db.exec(
+            QStringLiteral("UPDATE running_definitions SET digest = 'older' "
+                           "WHERE area = 'ledger postings'"));
+        state.ResumeTiming();
+        const QStringList rebuilt = srv::RunningFigures::sync(db);
+        state.PauseTiming();
+        if (!rebuilt.contains(QStringLiteral("ledger postings")))
+            state.SkipWithError("the ledger postings were not rebuilt");
+        db.close();
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace
@@ -66,6 +97,9 @@ static int benchPage(int argc, char** argv) {
             name.c_str(), [areas = areas](benchmark::State& state) { rebuild(state, areas); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_StartUpAfterPostingChange", BM_StartUpAfterPostingChange)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     seeded = nullptr;

@@ -135,7 +135,7 @@ BillDraft readDraft(ActionContext& ctx) {
 // The header figures of a bill as the draft sets them.
 sales::HeaderColumns headerOf(const BillDraft& d, const BillTotals& bt) {
     const InvoiceTotals& t = bt.totals;
-    return {
+    sales::HeaderColumns header{
         {QLatin1String("vendor_invoice"), d.vendorInvoice},
         {QLatin1String("vendor_id"), d.vendor.id},
         {QLatin1String("party_name"), d.vendor.name},
@@ -148,12 +148,6 @@ sales::HeaderColumns headerOf(const BillDraft& d, const BillTotals& bt) {
         {QLatin1String("is_inter_state_manual"), int(d.interStateManual)},
         {QLatin1String("round_off_enabled"), int(d.roundOff)},
         {QLatin1String("notes"), d.notes},
-        {QLatin1String("subtotal_paise"), toPaise(t.subtotal)},
-        {QLatin1String("total_tax_paise"), toPaise(t.totalGst)},
-        {QLatin1String("cgst_paise"), toPaise(t.cgst)},
-        {QLatin1String("sgst_paise"), toPaise(t.sgst)},
-        {QLatin1String("igst_paise"), toPaise(t.igst)},
-        {QLatin1String("round_off_paise"), toPaise(t.roundOff)},
         {QLatin1String("total_paise"), bt.totalPaise()},
         {QLatin1String("tds_section"), d.tdsSection},
         {QLatin1String("tds_rate_micro"), d.tdsRate.units()},
@@ -161,6 +155,8 @@ sales::HeaderColumns headerOf(const BillDraft& d, const BillTotals& bt) {
         {QLatin1String("purchase_order_id"),
          d.purchaseOrderId > 0 ? QVariant(d.purchaseOrderId) : QVariant()},
     };
+    header += sales::taxColumns(t);
+    return header;
 }
 
 // Writes a bill's lines, after its header.

@@ -122,6 +122,17 @@ qint64 liveCount(SqliteDb& db, qint64 businessId, const QString& table) {
         .toLongLong();
 }
 
+HeaderColumns taxColumns(const InvoiceTotals& t) {
+    return {
+        {QLatin1String("subtotal_paise"), toPaise(t.subtotal)},
+        {QLatin1String("total_tax_paise"), toPaise(t.totalGst)},
+        {QLatin1String("cgst_paise"), toPaise(t.cgst)},
+        {QLatin1String("sgst_paise"), toPaise(t.sgst)},
+        {QLatin1String("igst_paise"), toPaise(t.igst)},
+        {QLatin1String("round_off_paise"), toPaise(t.roundOff)},
+    };
+}
+
 qint64 insertHeader(SqliteDb& db, const QString& table, const HeaderColumns& fixed,
                     const HeaderColumns& header) {
     QStringList names;

@@ -101,6 +101,9 @@ qint64 liveCount(SqliteDb& db, qint64 businessId, const QString& table);
 // The columns of a document's header a form sets, with their values; the
 // names are constants of the caller, never request data.
 using HeaderColumns = QList<QPair<QLatin1String, QVariant>>;
+// The tax figures of a document's header: its subtotal, GST by head and
+// round-off.
+HeaderColumns taxColumns(const InvoiceTotals& t);
 // A new document's header goes into `table` whole, beside `fixed` (its
 // business and number), so the table's triggers see it once as it is rather
 // than an empty row and then its figures; returns the new row's id.

@@ -208,7 +208,7 @@ QVariant nullable(const std::optional<qint64>& v) {
 
 // The header figures of an invoice as the draft sets them.
 HeaderColumns headerOf(const Draft& d, const InvoiceTotals& t) {
-    return {
+    HeaderColumns header{
         {QLatin1String("invoice_type"), d.invoiceType},
         {QLatin1String("customer_id"), d.customer.id},
         {QLatin1String("party_name"), d.customer.name},
@@ -230,14 +230,10 @@ HeaderColumns headerOf(const Draft& d, const InvoiceTotals& t) {
         {QLatin1String("tcs_amount_paise"), toPaise(t.tcsAmount)},
         {QLatin1String("gross_paise"), toPaise(t.gross)},
         {QLatin1String("total_discount_paise"), toPaise(t.totalDiscount)},
-        {QLatin1String("subtotal_paise"), toPaise(t.subtotal)},
-        {QLatin1String("total_tax_paise"), toPaise(t.totalGst)},
-        {QLatin1String("cgst_paise"), toPaise(t.cgst)},
-        {QLatin1String("sgst_paise"), toPaise(t.sgst)},
-        {QLatin1String("igst_paise"), toPaise(t.igst)},
-        {QLatin1String("round_off_paise"), toPaise(t.roundOff)},
         {QLatin1String("total_paise"), toPaise(t.grandTotal)},
     };
+    header += taxColumns(t);
+    return header;
 }
 
 // Writes an invoice's lines, after its header.

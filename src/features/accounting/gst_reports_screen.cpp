@@ -9,6 +9,7 @@
 #include "ui_base/widgets/figure_card.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -49,14 +50,6 @@ QGridLayout* cardGrid() {
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     return grid;
-}
-
-void clearGrid(QGridLayout* column) {
-    while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
 }
 
 }  // namespace
@@ -170,8 +163,8 @@ void GstReportsScreen::chooseYear(int year) {
 }
 
 void GstReportsScreen::showFigures() {
-    clearGrid(m_gstr1Grid);
-    clearGrid(m_gstr3bGrid);
+    ui::clearLayout(m_gstr1Grid);
+    ui::clearLayout(m_gstr3bGrid);
     m_gstr1Cards.clear();
     m_gstr3bCards.clear();
     const Gstr1Figures& a = m_figures.gstr1;

@@ -14,6 +14,7 @@
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/report_table.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,16 +35,6 @@ QWidget* scrolling(QWidget* content) {
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
     return scroll;
-}
-
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
 }
 
 }  // namespace
@@ -126,7 +117,7 @@ bool GodownsScreen::mayAdd() const {
 }
 
 void GodownsScreen::rebuildCards() {
-    clear(m_cardsLayout);
+    ui::clearLayout(m_cardsLayout);
     const bool mayManage = mayManageInventory();
     const QColor brand = AppTheme::tone(AppTheme::Tone::Brand);
     for (const Godown& g : m_godowns) {
@@ -138,25 +129,11 @@ void GodownsScreen::rebuildCards() {
             },
             m_cards);
         row->setObjectName(QStringLiteral("godownCard"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 10, 8, 10);
-        auto* icon = new QLabel(row);
-        icon->setPixmap(glyphs::icon(g.isMain ? Glyph::Storefront : Glyph::Warehouse, brand, 24)
-                            .pixmap(24, 24));
-        line->addWidget(icon);
-        auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(g.name, row);
-        title->setObjectName(QStringLiteral("godownName"));
-        title->setTextFormat(Qt::PlainText);
-        AppTheme::setTextStyle(title, AppTheme::TextStyle::TitleSmall);
-        auto* subtitle = new QLabel(g.subtitle(), row);
-        subtitle->setObjectName(QStringLiteral("godownSubtitle"));
-        subtitle->setTextFormat(Qt::PlainText);
-        subtitle->setWordWrap(true);
-        AppTheme::setTextStyle(subtitle, AppTheme::TextStyle::BodySmall);
-        texts->addWidget(title);
-        texts->addWidget(subtitle);
-        line->addLayout(texts, 1);
+        QHBoxLayout* line =
+            ui::iconRow(row,
+                        glyphs::icon(g.isMain ? Glyph::Storefront : Glyph::Warehouse, brand, 24),
+                        24, g.name, g.subtitle(), "godownName", "godownSubtitle", {12, 10, 8, 10})
+                .line;
         if (!isMain && mayManage) {
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("deleteGodownButton"));

@@ -193,26 +193,12 @@ void SerialNumbersScreen::fill() {
     for (const SerialRow& r : m_rows) {
         auto* row = ui::card(m_list);
         row->setObjectName(QStringLiteral("serialRow"));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(12, 8, 8, 8);
-        auto* icon = new QLabel(row);
-        icon->setPixmap(glyphs::icon(r.isSold() ? Glyph::Tag : Glyph::Box,
-                                     r.isSold() ? soldInk : inStockInk, 22)
-                            .pixmap(22, 22));
-        line->addWidget(icon);
-        auto* texts = new QVBoxLayout;
-        auto* title = new QLabel(r.serialNo, row);
-        title->setObjectName(QStringLiteral("serialTitle"));
-        title->setTextFormat(Qt::PlainText);
-        AppTheme::setTextStyle(title, AppTheme::TextStyle::TitleSmall);
-        auto* subtitle = new QLabel(r.subtitle(), row);
-        subtitle->setObjectName(QStringLiteral("serialSubtitle"));
-        subtitle->setTextFormat(Qt::PlainText);
-        subtitle->setWordWrap(true);
-        AppTheme::setTextStyle(subtitle, AppTheme::TextStyle::BodySmall);
-        texts->addWidget(title);
-        texts->addWidget(subtitle);
-        line->addLayout(texts, 1);
+        QHBoxLayout* line = ui::iconRow(row,
+                                        glyphs::icon(r.isSold() ? Glyph::Tag : Glyph::Box,
+                                                     r.isSold() ? soldInk : inStockInk, 22),
+                                        22, r.serialNo, r.subtitle(), "serialTitle",
+                                        "serialSubtitle", {12, 8, 8, 8})
+                                .line;
         if (r.isInStock() && mayManage) {
             auto* remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("deleteSerialButton"));

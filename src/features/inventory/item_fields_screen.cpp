@@ -12,6 +12,7 @@
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -22,21 +23,6 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        // Later: the widget may be the sender of the signal being handled.
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
-}  // namespace
 
 ItemFieldDialog::ItemFieldDialog(std::optional<ItemFieldDef> def, QWidget* parent)
     : QDialog(parent) {
@@ -193,7 +179,7 @@ void ItemFieldsScreen::rebuild() {
     m_saveButton->setEnabled(shown && !m_saving);
     if (!shown)
         return;
-    clearLayout(m_listLayout);
+    ui::clearLayout(m_listLayout);
     auto* intro = new QLabel(
         QStringLiteral("Extra details you want to keep for every item (up to 10). They appear on "
                        "the item form, and fields marked \"Print on invoice\" show under the item "

@@ -58,19 +58,6 @@ void setBoldInk(QLabel* label, AppTheme::Tone tone) {
     AppTheme::setFontSize(label, 14, QFont::Bold);
 }
 
-// Empties a layout whose widgets are rebuilt; they leave the screen at once
-// (no lookup finds them) and are deleted when control returns.
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
-
 QByteArray readFileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -226,7 +213,7 @@ void ImportExcelScreen::clearParsed() {
 
 void ImportExcelScreen::showFields() {
     auto* grid = static_cast<QGridLayout*>(m_chips->layout());
-    clearLayout(grid);
+    ui::clearLayout(grid);
     const QList<Field>& list = fields(m_type);
     for (qsizetype i = 0; i < list.size(); ++i) {
         // Required columns in the brand colour and a little bolder.
@@ -247,7 +234,7 @@ void ImportExcelScreen::showSheet() {
     const bool hasRows = !m_sheet.rows.isEmpty();
     // Rebuilt while hidden, so the new rows show together with the section.
     m_data->setVisible(false);
-    clearLayout(m_mappingGrid);
+    ui::clearLayout(m_mappingGrid);
     if (hasRows) {
         const QList<Field>& list = fields(m_type);
         for (qsizetype i = 0; i < list.size(); ++i) {
@@ -296,7 +283,7 @@ void ImportExcelScreen::showPreview() {
 }
 
 void ImportExcelScreen::showResult() {
-    clearLayout(m_resultPanel->layout());
+    ui::clearLayout(m_resultPanel->layout());
     // Rebuilt while hidden, so its lines show together with the panel.
     m_resultPanel->setVisible(false);
     if (!m_result)

@@ -65,18 +65,7 @@ QFrame* divider(QBoxLayout* into, QWidget* parent) {
 }
 
 void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Out of the tree at once (a lookup by name finds only the new
-            // rows); deleted later, as a click on it may be what is running.
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clear(inner);
-        }
-        delete item;
-    }
+    ui::clearLayout(layout);
 }
 
 QVBoxLayout* cardColumn(QWidget* body) {

@@ -5,7 +5,10 @@
 #include "ui_base/widgets/spinner_ring.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -61,6 +64,40 @@ QPushButton* linkButton(const QString& text, QWidget* parent) {
     AppTheme::setButtonVariant(button, AppTheme::ButtonVariant::Text);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+IconRow iconRow(QWidget* card, const QIcon& icon, int iconPx, const QString& title,
+                const QString& subtitle, const char* titleName, const char* subtitleName,
+                const QMargins& margins) {
+    IconRow row;
+    row.line = new QHBoxLayout(card);
+    row.line->setContentsMargins(margins);
+    auto* mark = new QLabel(card);
+    mark->setPixmap(icon.pixmap(iconPx, iconPx));
+    row.line->addWidget(mark);
+    auto* texts = new QVBoxLayout;
+    row.title = plainLabel(title, card, titleName);
+    AppTheme::setTextStyle(row.title, AppTheme::TextStyle::TitleSmall);
+    row.subtitle = plainLabel(subtitle, card, subtitleName);
+    row.subtitle->setWordWrap(true);
+    AppTheme::setTextStyle(row.subtitle, AppTheme::TextStyle::BodySmall);
+    texts->addWidget(row.title);
+    texts->addWidget(row.subtitle);
+    row.line->addLayout(texts, 1);
+    return row;
 }
 
 QFrame* card(QWidget* parent) {

@@ -9,6 +9,8 @@
 class QFrame;
 class QBoxLayout;
 class QLabel;
+class QHBoxLayout;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -35,6 +37,21 @@ QLabel* tonedLabel(const QString& text, QWidget* parent, AppTheme::Tone tone, do
 QLabel* sectionHeading(const QString& text, QWidget* parent);
 // A text button that opens something ("View All").
 QPushButton* linkButton(const QString& text, QWidget* parent);
+// Empties a layout whose rows are rebuilt, nested layouts too: each widget
+// leaves the screen at once (no lookup by name finds it) and is deleted once
+// control returns, as a click on it may be what is running.
+void clearLayout(QLayout* layout);
+// The line of a list's card: within `margins`, an icon, then a bold title
+// over a wrapping subtitle (both plain text, named `titleName` and
+// `subtitleName`) taking the width left; further buttons go on into `line`.
+struct IconRow {
+    QHBoxLayout* line = nullptr;
+    QLabel* title = nullptr;
+    QLabel* subtitle = nullptr;
+};
+IconRow iconRow(QWidget* card, const QIcon& icon, int iconPx, const QString& title,
+                const QString& subtitle, const char* titleName, const char* subtitleName,
+                const QMargins& margins);
 // A frame with the card surface.
 QFrame* card(QWidget* parent);
 // A page of its own: a widget with a column without margins or spacing,

@@ -13,6 +13,7 @@
 #include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/party_suggestions.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
@@ -83,10 +84,13 @@ AddChequeScreen::AddChequeScreen(ChequeRegister kind, QWidget* parent)
     QVBoxLayout* partyBox = FormLabels::labelled(
         received ? QStringLiteral("From (Customer) *") : QStringLiteral("To (Vendor) *"), m_party,
         host, m_partyError);
-    m_results = new QListWidget(host);
+    m_results = new PartySuggestions(
+        m_party,
+        [kind = m_kind](QString text) {
+            return ChequesRepository::instance().searchParties(kind, text);
+        },
+        host);
     m_results->setObjectName(QStringLiteral("partySuggestions"));
-    m_results->setMaximumHeight(180);
-    m_results->hide();
     partyBox->addWidget(m_results);
     column->addLayout(partyBox);
     connect(m_party, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -94,14 +98,14 @@ AddChequeScreen::AddChequeScreen(ChequeRegister kind, QWidget* parent)
         m_partyId.reset();
         if (!m_partyError->isHidden() && !text.trimmed().isEmpty())
             showError(m_partyError, m_party, QString());
-        searchParties(text);
+        m_results->search(text);
     });
-    connect(m_results, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { pickParty(m_results->row(item)); });
-    connect(m_results, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { pickParty(m_results->row(item)); });
-    // Down from the party field goes into its suggestions.
-    m_party->installEventFilter(this);
+    connect(m_results, &PartySuggestions::changed, this, &AddChequeScreen::refreshSearching);
+    connect(m_results, &PartySuggestions::picked, this, [this](const PaymentParty& party) {
+        m_partyId = party.id;  // while the text stays as filled
+        if (!m_partyError->isHidden())
+            showError(m_partyError, m_party, form().partyError());
+    });
 
     m_chequeNo = field("chequeNoField", Glyph::Hash, grey);
     m_chequeNoError = FormLabels::helpLabel(host, QStringLiteral("chequeNoError"));
@@ -180,70 +184,26 @@ ChequeForm AddChequeScreen::form() const {
     return f;
 }
 
-bool AddChequeScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_party && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !m_results->isHidden() &&
-        m_results->count() > 0) {
-        m_results->setCurrentRow(0);
-        m_results->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void AddChequeScreen::refreshSearching() {
-    m_searching->setVisible(m_searches > 0);
-    m_searching->setSpinning(m_searches > 0);
-    m_results->setVisible(!m_parties.isEmpty());
+    const bool searching = m_results->searchesRunning() > 0;
+    m_searching->setVisible(searching);
+    m_searching->setSpinning(searching);
 }
 
-QCoro::Task<> AddChequeScreen::searchParties(QString text) {
-    QPointer<AddChequeScreen> self(this);
-    // One letter or none: no search, and no suggestions left over.
-    if (text.size() <= 1) {
-        m_parties.clear();
-        m_results->clear();
-        refreshSearching();
-        co_return;
-    }
-    ++m_searches;
-    refreshSearching();
-    QList<PaymentParty> found;
-    try {
-        auto searching = ChequesRepository::instance().searchParties(m_kind, text);
-        found = co_await std::move(searching);
-    } catch (...) {
-        found.clear();
-    }
-    if (!self)
-        co_return;
-    --m_searches;
-    // A reply to a text the user has since changed is dropped.
-    if (m_party->text() == text && !m_partyId) {
-        m_parties = found;
-        m_results->clear();
-        for (const PaymentParty& p : m_parties) {
-            auto* item = new QListWidgetItem(
-                p.phone.isEmpty() ? p.name : p.name + QStringLiteral("\n") + p.phone, m_results);
-            item->setToolTip(p.name);
-        }
-    }
-    refreshSearching();
+int AddChequeScreen::searchesRunning() const {
+    return m_results->searchesRunning();
+}
+
+const QList<PaymentParty>& AddChequeScreen::suggestions() const {
+    return m_results->parties();
+}
+
+QListWidget* AddChequeScreen::suggestionList() const {
+    return m_results;
 }
 
 void AddChequeScreen::pickParty(int row) {
-    if (row < 0 || row >= m_parties.size())
-        return;
-    const PaymentParty party = m_parties.at(row);
-    m_party->setText(party.name);  // not an edit: no new search, the id stays
-    m_partyId = party.id;
-    m_parties.clear();
-    m_results->clear();
-    if (!m_partyError->isHidden())
-        showError(m_partyError, m_party, form().partyError());
-    refreshSearching();
-    // The keyboard stays where the user picked; Enter or Tab goes on.
-    m_party->setFocus(Qt::OtherFocusReason);
+    m_results->pick(row);
 }
 
 void AddChequeScreen::setChequeDate(const QDate& date) {

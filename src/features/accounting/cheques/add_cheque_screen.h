@@ -11,6 +11,7 @@
 
 class QLabel;
 class QLineEdit;
+class PartySuggestions;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -34,8 +35,8 @@ public:
     void pickParty(int row);
 
     bool isSaving() const { return m_saving; }
-    int searchesRunning() const { return m_searches; }
-    const QList<PaymentParty>& suggestions() const { return m_parties; }
+    int searchesRunning() const;
+    const QList<PaymentParty>& suggestions() const;
 
     QLabel* titleLabel() const { return m_title; }
     QLineEdit* amountField() const { return m_amount; }
@@ -45,7 +46,7 @@ public:
     QLineEdit* branchField() const { return m_branch; }
     QPlainTextEdit* notesField() const { return m_notes; }
     QPushButton* dateTile() const { return m_dateTile; }
-    QListWidget* suggestionList() const { return m_results; }
+    QListWidget* suggestionList() const;
     QLabel* amountError() const { return m_amountError; }
     QLabel* partyError() const { return m_partyError; }
     QLabel* chequeNoError() const { return m_chequeNoError; }
@@ -55,11 +56,7 @@ signals:
     // After a save the server took; the navigator gets true as the result.
     void saved();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QCoro::Task<> searchParties(QString text);
     void pickDate();
     void setSaving(bool saving);
     void refreshSearching();
@@ -67,8 +64,6 @@ private:
     ChequeRegister m_kind;
     QDate m_date;
     std::optional<qint64> m_partyId;
-    QList<PaymentParty> m_parties;
-    int m_searches = 0;
     bool m_saving = false;
 
     QLabel* m_title = nullptr;
@@ -79,7 +74,7 @@ private:
     QLineEdit* m_branch = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QPushButton* m_dateTile = nullptr;
-    QListWidget* m_results = nullptr;
+    PartySuggestions* m_results = nullptr;
     SpinnerRing* m_searching = nullptr;
     QLabel* m_amountError = nullptr;
     QLabel* m_partyError = nullptr;

@@ -19,6 +19,7 @@
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/page_focus.h"
+#include "ui_base/widgets/party_suggestions.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -188,21 +189,26 @@ void AddPaymentScreen::buildForm() {
     m_party->setPlaceholderText(QStringLiteral("Type 2 or more letters to search"));
     m_searchingNote = plainLabel(QStringLiteral("Searching..."), host, "searchingNote");
     AppTheme::setTextTone(m_searchingNote, AppTheme::Tone::Muted);
-    m_results = new QListWidget(host);
+    m_results = new PartySuggestions(
+        m_party,
+        [this](QString text) {
+            return AccountingRepository::instance().searchParties(m_entry.partyType(), text);
+        },
+        host);
     m_results->setObjectName(QStringLiteral("partyResults"));
-    m_results->setMaximumHeight(180);
     QWidget* partyBox =
         labelled(in ? QStringLiteral("From (Customer)") : QStringLiteral("To (Vendor)"), m_party);
     partyBox->layout()->addWidget(m_searchingNote);
     partyBox->layout()->addWidget(m_results);
     column->addWidget(partyBox);
     connect(m_party, &QLineEdit::textEdited, this, &AddPaymentScreen::partyEdited);
-    connect(m_results, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { pickParty(m_results->row(item)); });
-    connect(m_results, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { pickParty(m_results->row(item)); });
-    // Down from the party field goes into its results.
-    m_party->installEventFilter(this);
+    connect(m_results, &PartySuggestions::changed, this, &AddPaymentScreen::refresh);
+    connect(m_results, &PartySuggestions::picked, this, [this](const PaymentParty& party) {
+        m_partyId = party.id;
+        refresh();
+        if (party.id)
+            loadOpenInvoices(*party.id);
+    });
 
     // 4. Open invoices.
     m_loadingNote = plainLabel(QStringLiteral("Loading invoices..."), host, "loadingInvoices");
@@ -457,8 +463,7 @@ void AddPaymentScreen::refresh() {
         m_tdsSummary->setVisible(!summary.isEmpty());
     }
 
-    m_searchingNote->setVisible(m_searches > 0);
-    m_results->setVisible(!m_parties.isEmpty());
+    m_searchingNote->setVisible(m_results->searchesRunning() > 0);
     m_loadingNote->setVisible(m_loadingInvoices);
     m_invoiceBox->setVisible(!m_loadingInvoices && m_partyId.has_value());
     m_noInvoices->setVisible(m_entry.invoices().isEmpty());
@@ -513,17 +518,6 @@ void AddPaymentScreen::refresh() {
         m_shortcuts->setActions([this] { save(false); }, [this] { save(true); });
 }
 
-bool AddPaymentScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_party && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Down && !m_results->isHidden() &&
-        m_results->count() > 0) {
-        m_results->setCurrentRow(0);
-        m_results->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void AddPaymentScreen::partyEdited(const QString& text) {
     m_partyId.reset();
     ++m_invoiceLoads;
@@ -535,52 +529,19 @@ void AddPaymentScreen::partyEdited(const QString& text) {
 }
 
 QCoro::Task<> AddPaymentScreen::searchParties(QString text) {
-    QPointer<AddPaymentScreen> self(this);
-    if (text.size() < 2) {
-        m_parties.clear();
-        m_results->clear();
-        refresh();
-        co_return;
-    }
-    ++m_searches;
-    refresh();
-    QList<PaymentParty> found;
-    try {
-        const QString kind = m_entry.partyType();
-        found = co_await AccountingRepository::instance().searchParties(kind, text);
-    } catch (...) {
-        found.clear();
-    }
-    if (!self)
-        co_return;
-    --m_searches;
-    // A reply to a text the user has since changed is dropped.
-    if (m_party->text() == text && !m_partyId) {
-        m_parties = found;
-        m_results->clear();
-        for (const PaymentParty& p : m_parties) {
-            auto* item = new QListWidgetItem(
-                p.phone.isEmpty() ? p.name : p.name + QStringLiteral("\n") + p.phone, m_results);
-            item->setToolTip(p.name);
-        }
-    }
-    refresh();
+    return m_results->search(std::move(text));
 }
 
 void AddPaymentScreen::pickParty(int row) {
-    if (row < 0 || row >= m_parties.size())
-        return;
-    const PaymentParty party = m_parties.at(row);
-    m_party->setText(party.name);  // not an edit: no new search
-    m_partyId = party.id;
-    m_parties.clear();
-    m_results->clear();
-    refresh();
-    // The keyboard stays where the user picked: Enter or Tab goes on from
-    // the party, nothing jumps back up the form.
-    m_party->setFocus(Qt::OtherFocusReason);
-    if (party.id)
-        loadOpenInvoices(*party.id);
+    m_results->pick(row);
+}
+
+QListWidget* AddPaymentScreen::partyResults() const {
+    return m_results;
+}
+
+bool AddPaymentScreen::isSearching() const {
+    return m_results->searchesRunning() > 0;
 }
 
 QCoro::Task<> AddPaymentScreen::loadOpenInvoices(qint64 partyId) {

@@ -16,6 +16,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class PartySuggestions;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -55,7 +56,7 @@ public:
     QLabel* tdsError() const { return m_tdsError; }
     QLabel* tdsSummary() const { return m_tdsSummary; }
     QLineEdit* partyField() const { return m_party; }
-    QListWidget* partyResults() const { return m_results; }
+    QListWidget* partyResults() const;
     QPushButton* selectAllButton() const { return m_selectAll; }
     ClickableCard* advanceRow() const { return m_advanceRow; }
     QLabel* emptyInvoices() const { return m_noInvoices; }
@@ -71,7 +72,7 @@ public:
     QDate date() const { return m_date; }
     std::optional<qint64> partyId() const { return m_partyId; }
     bool isSaving() const { return m_saving; }
-    bool isSearching() const { return m_searches > 0; }
+    bool isSearching() const;
     bool isLoadingInvoices() const { return m_loadingInvoices; }
 
     QCoro::Task<> searchParties(QString text);
@@ -80,9 +81,6 @@ public:
     QCoro::Task<> loadOpenInvoices(qint64 partyId);
     void setDate(const QDate& date);
     QCoro::Task<> save(bool andNew = false);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildForm();
@@ -96,8 +94,6 @@ private:
     QString m_paymentMode = QStringLiteral("Cash");
     QDate m_date;
     std::optional<qint64> m_partyId;
-    QList<PaymentParty> m_parties;
-    int m_searches = 0;
     bool m_loadingInvoices = false;
     bool m_saving = false;
     int m_invoiceLoads = 0;  // a newer party makes an older invoice reply stale
@@ -113,7 +109,7 @@ private:
     QLabel* m_tdsSummary = nullptr;
     QLineEdit* m_party = nullptr;
     QLabel* m_searchingNote = nullptr;
-    QListWidget* m_results = nullptr;
+    PartySuggestions* m_results = nullptr;
     QLabel* m_loadingNote = nullptr;
     QFrame* m_invoiceBox = nullptr;
     QLabel* m_invoiceHeader = nullptr;

@@ -74,22 +74,9 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
         m_customer->setVisible(!m_customers.isEmpty());
     }
 
-    m_dateBox = new QPushButton(content);
-    m_dateBox->setObjectName(QStringLiteral("dateBox"));
-    m_dateBox->setIcon(glyphs::icon(Glyph::Clock, grey, 18));
-    AppTheme::setButtonVariant(m_dateBox, AppTheme::ButtonVariant::Outlined);
-    AppTheme::setButtonLook(m_dateBox, AppTheme::ButtonLook::Tile);
-    QPointer<NoteCreateDialog> self(this);
-    connect(m_dateBox, &QPushButton::clicked, this, [this, self] {
-        auto* picker = new DatePickerDialog(
-            m_date, kFirstDay, kLastDay,
-            [self](QDate picked) {
-                if (self)
-                    self->setDate(picked);
-            },
-            this);
-        picker->open();
-    });
+    m_dateBox = datePickerTile(
+        content, [this] { return m_date; }, kFirstDay, kLastDay,
+        [this](QDate picked) { setDate(picked); });
     column->addWidget(m_dateBox);
 
     QList<QWidget*> chain{m_customer};

@@ -145,18 +145,11 @@ QCoro::Task<> CategoriesScreen::showAddDialog(std::optional<Category> edit) {
     if (!self || !typed)
         co_return;
     const QString name = typed->trimmed();
-    try {
-        if (edit)
-            co_await InventoryRepository::instance().updateCategory(edit->id, name);
-        else
-            co_await InventoryRepository::instance().saveCategory(name);
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
-        co_return;
-    }
-    if (self)
-        co_await load();
+    auto saving = m_pane->core()->writeThenReload(this, [edit, name] {
+        return edit ? InventoryRepository::instance().updateCategory(edit->id, name)
+                    : InventoryRepository::instance().saveCategory(name);
+    });
+    co_await std::move(saving);
 }
 
 QCoro::Task<> CategoriesScreen::remove(Category category) {
@@ -174,13 +167,7 @@ QCoro::Task<> CategoriesScreen::remove(Category category) {
         QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
     if (!yes || !self)
         co_return;
-    try {
-        co_await InventoryRepository::instance().deleteCategory(category.id);
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
-        co_return;
-    }
-    if (self)
-        co_await load();
+    auto removing = m_pane->core()->writeThenReload(
+        this, [id = category.id] { return InventoryRepository::instance().deleteCategory(id); });
+    co_await std::move(removing);
 }

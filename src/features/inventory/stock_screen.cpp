@@ -190,14 +190,8 @@ QCoro::Task<> StockScreen::adjustRow(Tab tab, int row) {
     const auto adjustment = co_await askAdjustment(this, product);
     if (!self || !adjustment)
         co_return;
-    try {
-        co_await InventoryRepository::instance().adjustStock(product.id, adjustment->reason,
-                                                             adjustment->quantity);
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
-        co_return;
-    }
-    if (self)
-        co_await load();
+    auto adjusting = listCore()->writeThenReload(this, [id = product.id, change = *adjustment] {
+        return InventoryRepository::instance().adjustStock(id, change.reason, change.quantity);
+    });
+    co_await std::move(adjusting);
 }

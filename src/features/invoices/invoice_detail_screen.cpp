@@ -294,8 +294,8 @@ QCoro::Task<> InvoiceDetailScreen::recordPayment() {
         const QString date = Clock::today().toString(Qt::ISODate);
         co_await store->recordPayment(id, mode, date, amount);
     };
-    const auto recorded =
-        co_await PaymentDialog::ask(new PaymentDialog(invoice.dueAmount, submit, window()));
+    auto asking = PaymentDialog::ask(new PaymentDialog(invoice.dueAmount, submit, window()));
+    const auto recorded = co_await std::move(asking);
     if (recorded)
         runQuietly(
             TallyAutoPush::payment(true, recorded->mode, invoice.partyName, recorded->amount));

@@ -14,6 +14,7 @@
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -200,10 +201,7 @@ void PartyFormScreen::build() {
     m_save = new QPushButton(host);
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setMinimumHeight(48);
-    auto* ringRow = new QHBoxLayout(m_save);
-    ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(18, 2.2, AppTheme::named(AppTheme::Named::OnBrand), m_save);
-    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
+    m_ring = ui::ringInButton(m_save, 18);
     buttons->addWidget(m_save, 2);
     column->addLayout(buttons);
     column->addStretch(1);
@@ -347,12 +345,8 @@ party_form::Values PartyFormScreen::values() const {
 
 void PartyFormScreen::setSaving(bool saving) {
     m_saving = saving;
-    m_save->setEnabled(!saving);
-    m_save->setText(saving ? QString()
-                           : (isEditing() ? QStringLiteral("Update ") : QStringLiteral("Save ")) +
-                                 noun());
-    m_ring->setVisible(saving);
-    m_ring->setSpinning(saving);
+    ui::showSaving(m_save, m_ring, saving,
+                   (isEditing() ? QStringLiteral("Update ") : QStringLiteral("Save ")) + noun());
     if (m_saveAndNew) {
         m_saveAndNew->setEnabled(!saving);
         m_saveAndNew->setOnPressed(saving ? std::function<void()>() : [this] { save(true); });

@@ -94,22 +94,9 @@ AddExpenseScreen::AddExpenseScreen(const QVariant& argument, Send send, QWidget*
     m_description->setFixedHeight(m_description->fontMetrics().lineSpacing() * 2 + 24);
     column->addLayout(FormLabels::labelled(QStringLiteral("Description"), m_description, host));
 
-    m_dateBox = new QPushButton(host);
-    m_dateBox->setObjectName(QStringLiteral("dateBox"));
-    m_dateBox->setIcon(glyphs::icon(Glyph::Clock, grey, 18));
-    AppTheme::setButtonVariant(m_dateBox, AppTheme::ButtonVariant::Outlined);
-    AppTheme::setButtonLook(m_dateBox, AppTheme::ButtonLook::Tile);
-    QPointer<AddExpenseScreen> self(this);
-    connect(m_dateBox, &QPushButton::clicked, this, [this, self] {
-        auto* picker = new DatePickerDialog(
-            m_date, kFirstDay, kLastDay,
-            [self](QDate picked) {
-                if (self)
-                    self->setDate(picked);
-            },
-            this);
-        picker->open();
-    });
+    m_dateBox = datePickerTile(
+        host, [this] { return m_date; }, kFirstDay, kLastDay,
+        [this](QDate picked) { setDate(picked); });
     column->addWidget(m_dateBox);
     column->addSpacing(6);
 
@@ -123,10 +110,7 @@ AddExpenseScreen::AddExpenseScreen(const QVariant& argument, Send send, QWidget*
     m_save->setObjectName(QStringLiteral("saveButton"));
     m_save->setMinimumHeight(48);
     AppTheme::setButtonTone(m_save, AppTheme::Tone::Danger);
-    auto* ringRow = new QHBoxLayout(m_save);
-    ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(20, 2.2, AppTheme::named(AppTheme::Named::OnBrand), m_save);
-    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
+    m_ring = ui::ringInButton(m_save, 20);
     buttons->addWidget(m_save, 2);
     column->addLayout(buttons);
     column->addStretch(1);
@@ -160,10 +144,7 @@ void AddExpenseScreen::setDate(QDate date) {
 
 void AddExpenseScreen::setSaving(bool saving) {
     m_saving = saving;
-    m_save->setEnabled(!saving);
-    m_save->setText(saving ? QString() : buttonText(QStringLiteral("Save Expense")));
-    m_ring->setVisible(saving);
-    m_ring->setSpinning(saving);
+    ui::showSaving(m_save, m_ring, saving, buttonText(QStringLiteral("Save Expense")));
     m_saveAndNew->setEnabled(!saving);
     m_saveAndNew->setOnPressed(saving ? std::function<void()>() : [this] { save(true); });
     if (saving)

@@ -160,8 +160,9 @@ QCoro::Task<> PurchaseInvoiceDetailScreen::recordPayment() {
         co_await pay(id, amount, mode, date);
     };
     QPointer<PurchaseInvoiceDetailScreen> self(this);
-    const auto recorded = co_await BillPaymentDialog::ask(
-        new BillPaymentDialog(m_detail.bill.dueAmount, submit, window()));
+    auto asking =
+        BillPaymentDialog::ask(new BillPaymentDialog(m_detail.bill.dueAmount, submit, window()));
+    const auto recorded = co_await std::move(asking);
     if (!recorded)
         co_return;
     if (recorded->amount.isPositive() && !party.isEmpty() && m_deps.paid)

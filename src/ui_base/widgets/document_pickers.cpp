@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
@@ -393,4 +394,25 @@ InvoiceDateRangeDialog::InvoiceDateRangeDialog(std::optional<std::pair<QDate, QD
             onPicked(a, b);
     });
     DialogKeys::install(this, ok, DialogKeys::Escape::Cancels);
+}
+
+QPushButton* datePickerTile(QWidget* parent, std::function<QDate()> current, QDate first,
+                            QDate last, std::function<void(QDate)> onPicked) {
+    auto* tile = new QPushButton(parent);
+    tile->setObjectName(QStringLiteral("dateBox"));
+    tile->setIcon(glyphs::icon(Glyph::Clock, AppTheme::tone(AppTheme::Tone::Muted), 18));
+    AppTheme::setButtonVariant(tile, AppTheme::ButtonVariant::Outlined);
+    AppTheme::setButtonLook(tile, AppTheme::ButtonLook::Tile);
+    QObject::connect(tile, &QPushButton::clicked, tile, [tile, current, first, last, onPicked] {
+        QPointer<QPushButton> alive(tile);
+        auto* picker = new DatePickerDialog(
+            current(), first, last,
+            [alive, onPicked](QDate picked) {
+                if (alive)
+                    onPicked(picked);
+            },
+            tile->window());
+        picker->open();
+    });
+    return tile;
 }

@@ -111,6 +111,12 @@ private:
     QCalendarWidget* m_calendar = nullptr;
 };
 
+// A tile (named "dateBox", with a clock) that opens a DatePickerDialog on
+// the day `current` answers, between `first` and `last`; a day picked goes to
+// `onPicked` unless the tile is gone by then. The caller writes its text.
+QPushButton* datePickerTile(QWidget* parent, std::function<QDate()> current, QDate first,
+                            QDate last, std::function<void(QDate)> onPicked);
+
 // Two calendars, start and end, between `first` and `last`.
 class InvoiceDateRangeDialog : public QDialog {
     Q_OBJECT

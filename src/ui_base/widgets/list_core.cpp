@@ -159,6 +159,23 @@ QString ListCore::errorText() const {
     return m_outside ? m_outside().error : m_error;
 }
 
+QCoro::Task<> ListCore::writeThenReload(QWidget* host, std::function<QCoro::Task<>()> write) {
+    QPointer<ListCore> self(this);
+    QPointer<QWidget> shownOver(host);
+    try {
+        auto writing = write();
+        co_await std::move(writing);
+    } catch (...) {
+        if (shownOver)
+            showErrorSnackBar(shownOver, std::current_exception());
+        co_return;
+    }
+    if (self) {
+        auto reading = reload();
+        co_await std::move(reading);
+    }
+}
+
 void ListCore::refresh() {
     runShowingErrors(this, [this] { return reload(); });
 }

@@ -134,6 +134,10 @@ public:
     QCoro::Task<bool> loadPageOf(Loader page, QString failurePrefix);
     // A reload nobody awaits (a button, a timer).
     void refresh();
+    // Runs `write` (an add, an edit, a removal of a row) and, once it went
+    // through, loads the rows again; a failure says why in the red message
+    // bar over `host` and loads nothing.
+    QCoro::Task<> writeThenReload(QWidget* host, std::function<QCoro::Task<>()> write);
     // Shows the view the state calls for; the core calls it after every
     // change of its own, a screen after a change of a store it follows.
     void showState();

@@ -346,15 +346,8 @@ QCoro::Task<> ReportScreen::confirmRemoveAndReload(QString title, QString questi
                                            QStringLiteral("Delete"), true);
     if (!self || !yes)
         co_return;
-    try {
-        co_await remove();
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(self, std::current_exception());
-        co_return;
-    }
-    if (self)
-        co_await reload();
+    auto removing = m_core->writeThenReload(this, std::move(remove));
+    co_await std::move(removing);
 }
 
 QCoro::Task<> ReportScreen::reload() {

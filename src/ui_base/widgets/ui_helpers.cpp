@@ -100,6 +100,21 @@ IconRow iconRow(QWidget* card, const QIcon& icon, int iconPx, const QString& tit
     return row;
 }
 
+SpinnerRing* ringInButton(QPushButton* button, int px) {
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* ring = new SpinnerRing(px, 2.2, AppTheme::named(AppTheme::Named::OnBrand), button);
+    row->addWidget(ring, 0, Qt::AlignCenter);
+    return ring;
+}
+
+void showSaving(QPushButton* button, SpinnerRing* ring, bool saving, const QString& text) {
+    button->setEnabled(!saving);
+    button->setText(saving ? QString() : text);
+    ring->setVisible(saving);
+    ring->setSpinning(saving);
+}
+
 QFrame* card(QWidget* parent) {
     auto* frame = new QFrame(parent);
     AppTheme::setSurfaceRole(frame, AppTheme::SurfaceRole::Card);

@@ -20,6 +20,8 @@ class QWidget;
 
 // Small builders the screens share, so a heading or a card looks the same
 // everywhere.
+class SpinnerRing;
+
 namespace ui {
 
 // Adds to `stack` a page with a turning ring in its middle (named
@@ -52,6 +54,12 @@ struct IconRow {
 IconRow iconRow(QWidget* card, const QIcon& icon, int iconPx, const QString& title,
                 const QString& subtitle, const char* titleName, const char* subtitleName,
                 const QMargins& margins);
+// A turning ring of `px` in the middle of `button`, hidden until a save
+// runs (see showSaving).
+SpinnerRing* ringInButton(QPushButton* button, int px);
+// A form's save button while saving: disabled, without text, its ring
+// turning; otherwise enabled and reading `text`.
+void showSaving(QPushButton* button, SpinnerRing* ring, bool saving, const QString& text);
 // A frame with the card surface.
 QFrame* card(QWidget* parent);
 // A page of its own: a widget with a column without margins or spacing,

@@ -12,6 +12,7 @@
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/spinner_ring.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -80,10 +81,7 @@ AddBankScreen::AddBankScreen(std::optional<BankAccount> bank, QWidget* parent)
     m_save = new QPushButton(host);
     m_save->setObjectName(QStringLiteral("saveBankButton"));
     m_save->setMinimumHeight(48);
-    auto* ringRow = new QHBoxLayout(m_save);
-    ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(20, 2.2, AppTheme::named(AppTheme::Named::OnBrand), m_save);
-    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
+    m_ring = ui::ringInButton(m_save, 20);
     column->addWidget(m_save);
     column->addStretch(1);
     outer->addWidget(scroll, 1);
@@ -108,12 +106,9 @@ BankForm AddBankScreen::form() const {
 
 void AddBankScreen::setSaving(bool saving) {
     m_saving = saving;
-    m_save->setEnabled(!saving);
-    m_save->setText(saving ? QString()
-                           : buttonText(isEdit() ? QStringLiteral("Update Bank Account")
-                                                 : QStringLiteral("Add Bank Account")));
-    m_ring->setVisible(saving);
-    m_ring->setSpinning(saving);
+    ui::showSaving(m_save, m_ring, saving,
+                   buttonText(isEdit() ? QStringLiteral("Update Bank Account")
+                                       : QStringLiteral("Add Bank Account")));
 }
 
 QCoro::Task<> AddBankScreen::save() {

@@ -5,6 +5,7 @@
 #include "features/accounting/ledger_dialogs.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
@@ -113,11 +114,8 @@ void ChartOfAccountsScreen::openAddAccount() {
     if (m_dialog)
         return;
     auto* dialog = new AddAccountDialog(window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_dialog = dialog;
-    connect(dialog, &AddAccountDialog::saveRequested, this,
-            [this, dialog] { saveAccount(QPointer<AddAccountDialog>(dialog)); });
-    dialog->open();
+    openHeldDialog(this, m_dialog, dialog,
+                   [this](QPointer<AddAccountDialog> shown) { saveAccount(std::move(shown)); });
 }
 
 QCoro::Task<> ChartOfAccountsScreen::saveAccount(QPointer<AddAccountDialog> dialog) {

@@ -3,6 +3,7 @@
 #include "core/platform/clock.h"
 #include "core/repositories/accounting_repository.h"
 #include "features/accounting/ledger_dialogs.h"
+#include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/message_bar.h"
 
 #include <QPushButton>
@@ -73,11 +74,8 @@ QCoro::Task<> JournalEntriesScreen::openNewEntry() {
             co_return;
     }
     auto* dialog = new JournalEntryDialog(m_accounts, Clock::today(), window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    m_dialog = dialog;
-    connect(dialog, &JournalEntryDialog::saveRequested, this,
-            [this, dialog] { saveEntry(QPointer<JournalEntryDialog>(dialog)); });
-    dialog->open();
+    openHeldDialog(this, m_dialog, dialog,
+                   [this](QPointer<JournalEntryDialog> shown) { saveEntry(std::move(shown)); });
 }
 
 QCoro::Task<> JournalEntriesScreen::saveEntry(QPointer<JournalEntryDialog> dialog) {

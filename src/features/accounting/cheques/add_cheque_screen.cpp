@@ -137,10 +137,7 @@ AddChequeScreen::AddChequeScreen(ChequeRegister kind, QWidget* parent)
     m_save->setMinimumHeight(48);
     AppTheme::setButtonVariant(m_save, AppTheme::ButtonVariant::Filled);
     AppTheme::setButtonTone(m_save, accent);
-    auto* ringRow = new QHBoxLayout(m_save);
-    ringRow->setContentsMargins(0, 0, 0, 0);
-    m_ring = new SpinnerRing(20, 2.2, AppTheme::named(AppTheme::Named::OnBrand), m_save);
-    ringRow->addWidget(m_ring, 0, Qt::AlignCenter);
+    m_ring = ui::ringInButton(m_save, 20);
     column->addWidget(m_save);
     column->addStretch(1);
     // Ctrl+S saves from any field, as the button does (once: not while a save runs).
@@ -226,12 +223,9 @@ void AddChequeScreen::pickDate() {
 
 void AddChequeScreen::setSaving(bool saving) {
     m_saving = saving;
-    m_save->setEnabled(!saving);
-    m_save->setText(saving ? QString()
-                           : buttonText(QStringLiteral("Save ") + cheques::typeLabel(m_kind) +
-                                        QStringLiteral(" Cheque")));
-    m_ring->setVisible(saving);
-    m_ring->setSpinning(saving);
+    ui::showSaving(m_save, m_ring, saving,
+                   buttonText(QStringLiteral("Save ") + cheques::typeLabel(m_kind) +
+                              QStringLiteral(" Cheque")));
 }
 
 QCoro::Task<> AddChequeScreen::save() {

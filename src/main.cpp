@@ -4,7 +4,8 @@
 // awaited once the window is up: everything that reads or writes it queues
 // behind the opening on that thread anyway. The connection watch (the
 // system's network information backend, which takes longer to load than the
-// rest together) starts once the first page has painted. A step that fails
+// rest together) starts once the first page has painted what it is for (a
+// returning user's dashboard: its figures). A step that fails
 // ends the start with a window that says which step failed and why.
 
 #include "app/app.h"
@@ -194,6 +195,14 @@ QString dashboardOutcomeOf(QWidget* painted) {
     return {};
 }
 
+// The first page once it shows what it is for: the dashboard's figures (or
+// its error view) rather than its loading state; any other page as it paints.
+QString settledPageOf(QWidget* painted) {
+    if (qobject_cast<DashboardScreen*>(shownPage()))
+        return dashboardOutcomeOf(painted);
+    return firstPageOf(painted);
+}
+
 // VELTRONA_EXIT_AFTER_FIRST_PAINT=1 (bench/bench_launch, tests/app): reports
 // on stdout, then quits.
 //   first-page <page> libs=<n>    the first page a person can act on has
@@ -275,7 +284,9 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
         // Later pages may ask for any rule of the theme.
         AppTheme::completeSheet();
     };
-    new AfterPaint(firstPageOf, {watch}, kWatchLatestMs, qApp);
+    // A returning user's dashboard paints its figures first: the watch would
+    // only hold them up.
+    new AfterPaint(settledPageOf, {watch}, kWatchLatestMs, qApp);
     // Installed last, so asked first: the report is printed before the watch
     // starts.
     if (qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1)

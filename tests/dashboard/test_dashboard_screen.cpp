@@ -229,6 +229,10 @@ private slots:
                                  20000);
         QCOMPARE(tile(screen, "Sales")->valueText(), QStringLiteral("₹1,25,000"));
         QCOMPARE(tile(screen, "To Receive")->subtitleLabel()->text(), QStringLiteral("3 overdue!"));
+        // The sections below the view follow once the top has painted, the
+        // reply still awaited.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QWidget*>("recentInvoicesPanel"), 20000);
+        QVERIFY(screen->findChild<QPushButton*>("action /customers/add"));
         QVERIFY(screen->isLoading());
         m_holdSummary = false;
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 20000);

@@ -46,7 +46,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -93,6 +95,18 @@ QString moneyText(Money amount) {
 
 QLabel* heading(const QString& text, QWidget* parent) {
     return ui::sectionHeading(text, parent);
+}
+
+// The height a section of the content takes in a column `width` wide, before
+// the column is laid out.
+int heightOf(QLayoutItem* item, int width) {
+    QWidget* widget = item->widget();
+    if (!widget)
+        return item->sizeHint().height();
+    if (const auto* grid = qobject_cast<const RatioGrid*>(widget))
+        return grid->heightAt(width);
+    return widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                       : widget->sizeHint().height();
 }
 
 QList<PeriodSelector::Option> periodOptions() {
@@ -348,42 +362,113 @@ void DashboardScreen::showState() {
 
 void DashboardScreen::buildContent() {
     const int scrollY = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    auto* content = new QWidget;
+    m_restOfContent.clear();
+    // Made inside the scroll area's viewport: a tree moved there once built
+    // has every widget styled over again.
+    auto* content = new QWidget(m_scroll->viewport());
     content->setObjectName(QStringLiteral("dashboardContent"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 88);  // room for the floating button at the end
     column->setSpacing(12);
-
-    m_userName = nullptr;
-    column->addWidget(greetingBanner(content));
-    column->addWidget(new PeriodSelector(
-        periodOptions(), m_period, [this](const QString& key) { setPeriod(key); }, content));
-    column->addWidget(periodLabelRow(content));
-    column->addWidget(periodKpis(content));
-    column->addSpacing(4);
-    if (seesBooks()) {
-        column->addWidget(heading(t(QStringLiteral("Balances")), content));
-        column->addWidget(balanceRow(content));
-        column->addSpacing(4);
-    }
-    column->addWidget(heading(msg(u"Outstanding"), content));
-    column->addWidget(outstandingRow(content));
-    column->addSpacing(4);
-    column->addWidget(heading(msg(u"Quick Actions"), content));
-    column->addWidget(quickActions(content));
-
-    if (!m_summary.lowStock.isEmpty())
-        column->addWidget(lowStockAlert(content));
-    if (m_summary.revenueTrend)
-        column->addWidget(revenueTrendChart(content, *m_summary.revenueTrend));
-    if (!m_summary.topCustomers.isEmpty())
-        column->addWidget(topCustomersChart(content));
-    column->addWidget(recentInvoices(content));
     column->addStretch(1);
+
+    // Each section goes above the closing stretch.
+    const auto put = [content, column](QWidget* section) {
+        column->insertWidget(column->count() - 1, section);
+        if (content->isVisible())
+            section->show();
+    };
+    const auto gap = [column] {
+        column->insertSpacing(column->count() - 1, 4);
+    };
+    QList<std::function<void()>> sections;
+    sections << [this, content, put] {
+        m_userName = nullptr;
+        put(greetingBanner(content));
+    };
+    sections << [this, content, put] {
+        put(new PeriodSelector(
+            periodOptions(), m_period, [this](const QString& key) { setPeriod(key); }, content));
+        put(periodLabelRow(content));
+    };
+    sections << [this, content, put, gap] {
+        put(periodKpis(content));
+        gap();
+    };
+    if (seesBooks()) {
+        sections << [this, content, put, gap] {
+            put(heading(t(QStringLiteral("Balances")), content));
+            put(balanceRow(content));
+            gap();
+        };
+    }
+    sections << [this, content, put, gap] {
+        put(heading(msg(u"Outstanding"), content));
+        put(outstandingRow(content));
+        gap();
+    };
+    sections << [this, content, put] {
+        put(heading(msg(u"Quick Actions"), content));
+        put(quickActions(content));
+    };
+    if (!m_summary.lowStock.isEmpty())
+        sections << [this, content, put] {
+            put(lowStockAlert(content));
+        };
+    if (m_summary.revenueTrend)
+        sections << [this, content, put] {
+            put(revenueTrendChart(content, *m_summary.revenueTrend));
+        };
+    if (!m_summary.topCustomers.isEmpty())
+        sections << [this, content, put] {
+            put(topCustomersChart(content));
+        };
+    sections << [this, content, put] {
+        put(recentInvoices(content));
+    };
+
+    // The figures kept from the last visit, on screen at the top: the sections
+    // down to the bottom of the view are made now and the rest once they have
+    // painted, so the start shows them sooner. The server's figures, or a
+    // screen hidden or scrolled down, are made whole.
+    const bool onScreen = m_showingKept && m_body->isVisible() && scrollY == 0;
+    const QMargins margins = column->contentsMargins();
+    const int width = m_body->width() - margins.left() - margins.right();
+    int filled = margins.top();
+    int measured = 0;  // the items of `column` counted in `filled`
+    qsizetype made = 0;
+    while (made < sections.size()) {
+        sections[made++]();
+        if (!onScreen)
+            continue;
+        for (; measured < column->count() - 1; ++measured)
+            filled += heightOf(column->itemAt(measured), width) + column->spacing();
+        if (filled >= m_body->height())
+            break;
+    }
+    m_restOfContent = sections.mid(made);
 
     m_scroll->setWidget(content);  // deletes the previous content
     refreshSessionTexts();
     m_scroll->verticalScrollBar()->setValue(scrollY);
+    if (!m_restOfContent.isEmpty())
+        content->installEventFilter(this);
+}
+
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint && watched == m_scroll->widget()) {
+        watched->removeEventFilter(this);
+        // Queued: the paint under way ends, and its frame is shown, first.
+        QMetaObject::invokeMethod(
+            this, [this] { finishContent(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardScreen::finishContent() {
+    // Taken first: a section never runs twice, whatever it sets off.
+    const QList<std::function<void()>> rest = std::exchange(m_restOfContent, {});
+    for (const std::function<void()>& section : rest) section();
 }
 
 QWidget* DashboardScreen::greetingBanner(QWidget* parent) {

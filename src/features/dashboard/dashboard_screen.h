@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 class AppScaffold;
 class QLabel;
@@ -49,10 +50,15 @@ signals:
     // After each load has ended, well or not.
     void loadFinished();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showState();
     void showFigures(DashboardSummary summary, int overdueCount);
     void buildContent();
+    // Makes the sections buildContent left for after the first paint.
+    void finishContent();
     void refreshSessionTexts();
     void open(const QString& route, const QVariant& argument = {});
     QString periodLabel() const;
@@ -91,4 +97,6 @@ private:
     QWidget* m_errorHolder = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_userName = nullptr;  // in the greeting banner; follows the session
+    // The sections of the content not made yet, in order.
+    QList<std::function<void()>> m_restOfContent;
 };

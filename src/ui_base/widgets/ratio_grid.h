@@ -21,6 +21,8 @@ public:
     void add(QWidget* tile);
     bool isWide() const { return width() > m_layout.breakpoint; }
     int columns() const { return isWide() ? m_layout.wideColumns : m_layout.narrowColumns; }
+    // The height the grid takes at `width`, known before it is laid out.
+    int heightAt(int width) const;
 
 protected:
     void resizeEvent(QResizeEvent*) override;
@@ -28,6 +30,13 @@ protected:
 
 private:
     void relayout();
+    struct Shape {
+        int columns;
+        double tileWidth;
+        int tileHeight;
+        int height;
+    };
+    Shape shapeAt(int width) const;
 
     Layout m_layout;
     QList<QWidget*> m_tiles;

@@ -13,6 +13,7 @@
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/detail_body.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/form_keys.h"
@@ -148,20 +149,9 @@ AddRecurringInvoiceScreen::AddRecurringInvoiceScreen(CustomersProvider* customer
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_stack = new QStackedWidget;
-    auto* loading = new QWidget(m_stack);
-    auto* lv = new QVBoxLayout(loading);
-    lv->addStretch(1);
-    auto* spinner = new SpinnerRing(36, 3, kAccent, loading);
-    spinner->setSpinning(true);
-    lv->addWidget(spinner, 0, Qt::AlignHCenter);
-    lv->addStretch(1);
-    m_stack->addWidget(loading);
-    m_errorHolder = new QWidget(m_stack);
-    new QVBoxLayout(m_errorHolder);
-    m_stack->addWidget(m_errorHolder);
-    m_stack->addWidget(buildForm());
-    outer->addWidget(new AppScaffold(QStringLiteral("New Recurring Invoice"), m_stack));
+    m_body = new DetailBody;
+    m_body->setContent(buildForm());
+    outer->addWidget(new AppScaffold(QStringLiteral("New Recurring Invoice"), m_body));
 
     for (ListStore* store :
          {static_cast<ListStore*>(m_customers), static_cast<ListStore*>(m_products)}) {
@@ -329,13 +319,13 @@ void AddRecurringInvoiceScreen::storesChanged() {
         view = View::Loading;
     else if (!error.isEmpty())
         view = View::Error;
-    if (view == View::Error && m_view != View::Error) {
-        qDeleteAll(m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-        m_errorHolder->layout()->addWidget(new ErrorView(
-            error, [this] { loadDependencies(); }, m_errorHolder));
-    }
     m_view = view;
-    m_stack->setCurrentIndex(int(view));
+    if (view == View::Loading)
+        m_body->showLoading();
+    else if (view == View::Error)
+        m_body->showError(error, [this] { loadDependencies(); });
+    else
+        m_body->showContent();
     if (view == View::Form) {
         refreshCustomers();
         m_items->rebuild();

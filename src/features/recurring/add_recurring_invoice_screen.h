@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class DetailBody;
 class QStackedWidget;
 class QToolButton;
 class SpinnerRing;
@@ -111,8 +112,7 @@ private:
     bool m_showErrors = false;
     View m_view = View::Loading;
 
-    QStackedWidget* m_stack = nullptr;
-    QWidget* m_errorHolder = nullptr;
+    DetailBody* m_body = nullptr;
     QLineEdit* m_title = nullptr;
     QLabel* m_titleError = nullptr;
     QComboBox* m_customer = nullptr;

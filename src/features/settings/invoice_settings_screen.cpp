@@ -15,6 +15,7 @@
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/detail_body.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
@@ -146,13 +147,8 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
-    m_body = new QStackedWidget;
-    ui::addLoadingPage(m_body, brand);
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-
-    auto* scroll = new QScrollArea(m_body);
+    m_body = new DetailBody;
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     m_form = new QWidget;
@@ -166,7 +162,7 @@ InvoiceSettingsScreen::InvoiceSettingsScreen(QWidget* parent) : QWidget(parent) 
     centreRow->setContentsMargins(0, 0, 0, 0);
     centreRow->addWidget(m_form, 1);
     scroll->setWidget(centre);
-    m_body->addWidget(scroll);
+    m_body->setContent(scroll);
 
     const auto line = [&](const char* name) {
         auto* edit = new QLineEdit(m_form);
@@ -400,7 +396,7 @@ QWidget* InvoiceSettingsScreen::fieldWidget(Field field) const {
 }
 
 QWidget* InvoiceSettingsScreen::errorView() const {
-    return m_errorHolder->findChild<ErrorView*>();
+    return m_body->state() == DetailBody::State::Failed ? m_body->errorView() : nullptr;
 }
 
 InvoiceSettings InvoiceSettingsScreen::edited() const {
@@ -434,11 +430,11 @@ bool InvoiceSettingsScreen::hasUnsavedChanges() const {
 
 void InvoiceSettingsScreen::refresh() {
     if (m_loading)
-        m_body->setCurrentIndex(0);
+        m_body->showLoading();
     else if (!m_error.isEmpty())
-        m_body->setCurrentIndex(1);
+        m_body->showError(m_error, [this] { QCoro::Task<> t = load(); });
     else
-        m_body->setCurrentIndex(2);
+        m_body->showContent();
     const is::TemplateChoice& choice = is::choiceOf(m_template);
     m_strip->setText(choice.displayName + QStringLiteral(" — ") + choice.description);
     m_copiesLabel->setText(QString::number(m_copies));
@@ -519,11 +515,6 @@ QCoro::Task<> InvoiceSettingsScreen::load() {
             co_return;
         m_loading = false;
         m_error = friendlyError(std::current_exception());
-        if (QWidget* old = errorView())
-            old->deleteLater();
-        auto* view = new ErrorView(
-            m_error, [this] { QCoro::Task<> t = load(); }, m_errorHolder);
-        m_errorHolder->layout()->addWidget(view);
     }
     refresh();
     if (!m_loading && m_error.isEmpty())

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <optional>
 
+class DetailBody;
 class ImageCard;
 class QComboBox;
 class QLabel;
@@ -118,8 +119,7 @@ private:
     int m_savedCopies = 1;
 
     // Controls
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_errorHolder = nullptr;
+    DetailBody* m_body = nullptr;
     QWidget* m_form = nullptr;
     QList<QWidget*> m_fields;  // QLineEdit or QPlainTextEdit, by Field
     QComboBox* m_templateBox = nullptr;

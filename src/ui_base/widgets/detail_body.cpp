@@ -1,8 +1,8 @@
 #include "ui_base/widgets/detail_body.h"
 
+#include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/spinner_ring.h"
-#include "ui_base/theme/app_theme.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -44,6 +44,17 @@ void DetailBody::showError(const QString& text, std::function<void()> retry) {
         m_errorRetry = withRetry;
     }
     setCurrentIndex(int(State::Failed));
+}
+
+void DetailBody::setContent(QWidget* page) {
+    const bool shown = currentIndex() == int(State::Shown);
+    removeWidget(m_scroll);
+    delete m_scroll;
+    m_scroll = nullptr;
+    m_column = nullptr;
+    insertWidget(int(State::Shown), page);
+    if (shown)
+        setCurrentIndex(int(State::Shown));
 }
 
 void DetailBody::showContent() {

@@ -23,6 +23,9 @@ public:
     // retry changes, so a repeated notification keeps the focus where it is.
     void showError(const QString& text, std::function<void()> retry = {});
     void showContent();
+    // A page of the screen's own (a form that scrolls itself) in place of
+    // the scrolling column; contentColumn() and scrollArea() are then null.
+    void setContent(QWidget* page);
 
     // Where the screen puts the record's cards.
     QVBoxLayout* contentColumn() const { return m_column; }

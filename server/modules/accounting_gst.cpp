@@ -333,38 +333,6 @@ Reply gstr1Json(ActionContext& ctx) {
     else if (const QString p = gstinProblem(supplier.gstin); !p.isEmpty())
         warn(QStringLiteral("Business GSTIN %1: %2").arg(supplier.gstin, p));
 
-    // The month's invoices and their lines, in date and number order.
-    QList<MonthInvoice> invoices;
-    QHash<qint64, int> at;
-    {
-        // Customers repeat: each one's place is worked out once.
-        QHash<QPair<QString, QString>, QString> places;
-        Rows r(db,
-               QStringLiteral("SELECT id, invoice_number, date, party_gstin, party_state, "
-                              "is_inter_state, total_paise FROM sales_invoices "
-                              "WHERE business_id = ? AND date BETWEEN ? AND ? "
-                              "AND deleted_at IS NULL AND %1 ORDER BY date, id")
-                   .arg(Figures::asksPaymentSql()),
-               {business, from, to});
-        while (r.next()) {
-            MonthInvoice inv;
-            inv.id = r.integer(0);
-            inv.number = r.text(1);
-            inv.date = r.text(2);
-            inv.ctin = GstUtils::normalizeGstin(r.text(3));
-            inv.interState = r.integer(5) != 0;
-            inv.total = r.integer(6);
-            const QPair<QString, QString> party{inv.ctin, r.text(4)};
-            auto place = places.constFind(party);
-            if (place == places.constEnd())
-                place = places.insert(party, placeOf(party.first, party.second, supplier));
-            inv.pos = *place;
-            inv.segment = Figures::gstSegment(inv.ctin, inv.interState, inv.total);
-            at.insert(inv.id, int(invoices.size()));
-            invoices.append(std::move(inv));
-        }
-    }
-
     // Line checks and sums; the HSN summary by code, unit and rate, its B2B
     // part (supplies to registered buyers and their notes) apart from the rest.
     struct HsnKey {
@@ -399,31 +367,52 @@ Reply gstr1Json(ActionContext& ctx) {
     const auto hsnShaped = [](const QString& code) {
         return (code.size() == 4 || code.size() == 6 || code.size() == 8) && allDigits(code);
     };
-    if (!invoices.isEmpty()) {
+    // The month's invoices, each with its lines, in date and number order: one
+    // pass over the invoices' index, the lines by theirs.
+    QList<MonthInvoice> invoices;
+    {
+        // Customers repeat: each one's place is worked out once.
+        QHash<QPair<QString, QString>, QString> places;
         Rows r(db,
-               QStringLiteral("SELECT it.invoice_id, it.hsn_code, it.unit, it.quantity_micro, "
-                              "it.gst_rate_micro, it.taxable_paise, it.gst_paise, it.igst_paise, "
-                              "it.cgst_paise, it.sgst_paise FROM sales_invoices i "
-                              "INDEXED BY sales_invoices_register "
-                              "JOIN sales_invoice_items it ON it.invoice_id = i.id "
-                              "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
-                              "AND i.deleted_at IS NULL AND %1 "
-                              "ORDER BY i.date, i.id, it.position")
+               QStringLiteral(
+                   "SELECT i.id, i.invoice_number, i.date, i.party_gstin, i.party_state, "
+                   "i.is_inter_state, i.total_paise, it.id IS NOT NULL, it.hsn_code, it.unit, "
+                   "it.quantity_micro, it.gst_rate_micro, it.taxable_paise, it.gst_paise, "
+                   "it.igst_paise, it.cgst_paise, it.sgst_paise FROM sales_invoices i "
+                   "INDEXED BY sales_invoices_register "
+                   "LEFT JOIN sales_invoice_items it ON it.invoice_id = i.id "
+                   "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
+                   "AND i.deleted_at IS NULL AND %1 ORDER BY i.date, i.id, it.position")
                    .arg(Figures::asksPaymentSql(QStringLiteral("i"))),
                {business, from, to});
         while (r.next()) {
             const qint64 id = r.integer(0);
-            const auto found = at.constFind(id);
-            if (found == at.constEnd())
-                continue;
-            MonthInvoice& inv = invoices[*found];
-            const NoteGst::Line l{r.text(1).trimmed(), r.text(2),    r.integer(4), r.integer(3),
-                                  r.integer(5),        r.integer(7), r.integer(8), r.integer(9)};
+            if (invoices.isEmpty() || invoices.back().id != id) {
+                MonthInvoice inv;
+                inv.id = id;
+                inv.number = r.text(1);
+                inv.date = r.text(2);
+                inv.ctin = GstUtils::normalizeGstin(r.text(3));
+                inv.interState = r.integer(5) != 0;
+                inv.total = r.integer(6);
+                const QPair<QString, QString> party{inv.ctin, r.text(4)};
+                auto place = places.constFind(party);
+                if (place == places.constEnd())
+                    place = places.insert(party, placeOf(party.first, party.second, supplier));
+                inv.pos = *place;
+                inv.segment = Figures::gstSegment(inv.ctin, inv.interState, inv.total);
+                invoices.append(std::move(inv));
+            }
+            if (r.integer(7) == 0)
+                continue;  // an invoice without lines
+            MonthInvoice& inv = invoices.back();
+            const NoteGst::Line l{r.text(8).trimmed(), r.text(9),     r.integer(11), r.integer(10),
+                                  r.integer(12),       r.integer(14), r.integer(15), r.integer(16)};
             inv.rates[l.rateMicro].add(l);
             addHsn(inv.segment == QLatin1String("b2b"), l, 1);
 
             LineCheck& c = checks[id];
-            c.stated += __int128(r.integer(6)) * 100'000'000;
+            c.stated += __int128(r.integer(13)) * 100'000'000;
             c.expected += __int128(l.taxable) * l.rateMicro;
             ++c.lines;
             if (!hsnShaped(l.hsn) && !c.badHsn.contains(l.hsn))

@@ -15,8 +15,8 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/document_detail_screen.h"
 #include "ui_base/widgets/glyphs.h"
-#include "ui_base/widgets/list_core.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -61,136 +61,135 @@ QPushButton* actionButton(const QString& text, Glyph glyph, bool filled, QWidget
 
 }  // namespace
 
-PurchaseOrderDetailSheet::PurchaseOrderDetailSheet(int orderId, PurchaseOrderListHooks list,
-                                                   QWidget* parent)
-    : QDialog(parent), m_orderId(orderId), m_list(std::move(list)) {
-    setObjectName(QStringLiteral("purchaseOrderDetail"));
-    setWindowTitle(translateUiText(QStringLiteral("Purchase Order")));
-    setModal(true);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_core = new ListCore(this);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("detailScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* holder = new QWidget;
-    m_contentHolder = new QVBoxLayout(holder);
-    m_contentHolder->setContentsMargins(20, 16, 20, 20);
-    scroll->setWidget(holder);
-    m_core->setContent(scroll);
-    m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
-        PurchaseOrderDetail d = co_await PurchaseRepository::instance().getPurchaseOrder(m_orderId);
-        co_return [this, d = std::move(d)] {
-            m_detail = d;
-            showLoaded();
-        };
-    });
-    outer->addWidget(m_core);
-    // The first fetch reloads nothing behind: the list was just shown.
-    m_core->refresh();
-}
+// The order's page inside the sheet: the detail body's loading, failure with
+// Retry and cards, over the sheet's order and actions.
+class OrderDetailBody : public DocumentDetailScreen {
+public:
+    explicit OrderDetailBody(PurchaseOrderDetailSheet* sheet)
+        : DocumentDetailScreen({translateUiText(QStringLiteral("Purchase Order")), QString(),
+                                QStringLiteral("detailScroll"), true},
+                               {}, sheet),
+          m_sheet(sheet) {
+        // A refresh shows the spinner until the order is read again.
+        setDocumentLoader(
+            [sheet]() -> QCoro::Task<Apply> {
+                ++sheet->m_loads;
+                PurchaseOrderDetail d =
+                    co_await PurchaseRepository::instance().getPurchaseOrder(sheet->m_orderId);
+                co_return [sheet, d = std::move(d)] {
+                    sheet->m_detail = d;
+                    sheet->m_actions = display::actionsFor(d, signedInRole());
+                };
+            },
+            false);
+    }
 
-PurchaseOrderDetailSheet::State PurchaseOrderDetailSheet::state() const {
-    if (m_core->isLoading())
-        return State::Loading;
-    return m_core->view() == ListCore::View::Error ? State::Failed : State::Loaded;
-}
+    QCoro::Task<> load() { return loadDocument(); }
 
-int PurchaseOrderDetailSheet::loads() const {
-    return m_core->loads();
-}
+protected:
+    bool hasDocument() const override { return m_sheet->m_detail.has_value(); }
+    void buildContent(QVBoxLayout* column) override;
 
-QPushButton* PurchaseOrderDetailSheet::button(const QString& text) const {
-    if (!m_content)
-        return nullptr;
-    for (QPushButton* b : m_content->findChildren<QPushButton*>())
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
+private:
+    void addActions(QVBoxLayout* column);
+    void addFigures(QVBoxLayout* column, const PurchaseOrder& order);
+    void addBills(QVBoxLayout* column, const QList<PurchaseBill>& bills);
 
-QCoro::Task<> PurchaseOrderDetailSheet::refresh() {
-    QPointer<PurchaseOrderDetailSheet> self(this);
-    co_await m_core->reload();
-    if (self && m_list.reload)
-        co_await m_list.reload();
-}
+    PurchaseOrderDetailSheet* m_sheet;
+};
 
-void PurchaseOrderDetailSheet::showLoaded() {
-    m_actions = display::actionsFor(*m_detail, signedInRole());
-    if (m_content)
-        m_content->deleteLater();
-    m_content = buildContent(*m_detail);
-    m_contentHolder->addWidget(m_content);
-}
-
-void PurchaseOrderDetailSheet::notify(const QString& text) {
-    MessageBar::show(this, text, QColor::fromRgba(MessageBar::kGreen));
-}
-
-QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
+void OrderDetailBody::buildContent(QVBoxLayout* column) {
+    const PurchaseOrderDetail& d = *m_sheet->m_detail;
     const PurchaseOrder& o = d.order;
-    auto* page = new QWidget;
+    // Everything the sheet shows sits in one page: the tests and the keyboard
+    // reach the order's buttons through it.
+    auto* page = new QWidget(column->parentWidget());
+    m_sheet->m_content = page;
     auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(0, 0, 0, 0);
+    v->setContentsMargins(20, 0, 20, 0);
     v->setSpacing(14);
+    column->addWidget(page);
 
-    auto* header = new QHBoxLayout;
-    auto* names = new QVBoxLayout;
-    names->setSpacing(2);
-    QLabel* vendor = ui::plainLabel(o.vendorName, page);
-    vendor->setObjectName(QStringLiteral("vendorName"));
-    AppTheme::setFontSize(vendor, 20, QFont::Bold);
-    names->addWidget(vendor);
-    names->addWidget(muted(o.orderNumber + QStringLiteral(" • ") + o.date, page));
-    if (!o.deliveryDate.isEmpty())
-        names->addWidget(muted(QStringLiteral("Delivery: ") + o.deliveryDate, page));
-    header->addLayout(names, 1);
-    header->addWidget(purchase_order_ui::statusBadge(display::detailStatus(o), page), 0,
-                      Qt::AlignTop);
-    auto* close = new QPushButton(translateUiText(QStringLiteral("Close")), page);
+    auto* corner = new QWidget(page);
+    auto* ch = new QHBoxLayout(corner);
+    ch->setContentsMargins(0, 0, 0, 0);
+    ch->addWidget(purchase_order_ui::statusBadge(display::detailStatus(o), corner), 0,
+                  Qt::AlignTop);
+    auto* close = new QPushButton(translateUiText(QStringLiteral("Close")), corner);
     close->setObjectName(QStringLiteral("closeButton"));
     AppTheme::setButtonVariant(close, AppTheme::ButtonVariant::Text);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    header->addWidget(close, 0, Qt::AlignTop);
-    v->addLayout(header);
+    connect(close, &QPushButton::clicked, m_sheet, &QDialog::reject);
+    ch->addWidget(close, 0, Qt::AlignTop);
+    const QString delivery =
+        o.deliveryDate.isEmpty() ? QString() : QStringLiteral("Delivery: ") + o.deliveryDate;
+    QVBoxLayout* party = addPartyCard(
+        v, o.vendorName, {o.orderNumber + QStringLiteral(" • ") + o.date, delivery}, corner);
+    if (QLabel* name = party->parentWidget()->findChild<QLabel*>(QStringLiteral("partyName")))
+        name->setObjectName(QStringLiteral("vendorName"));
+    addActions(party);
 
+    addFigures(v, o);
+
+    QVBoxLayout* items = addItemsCard(v);
+    items->parentWidget()->setObjectName(QStringLiteral("itemsCard"));
+    for (const PurchaseOrderLine& line : d.items)
+        addItemLine(items, QStringLiteral("orderLine"), line.title(), display::lineQuantities(line),
+                    money(line.total), {mutedText(display::linePrice(line), nullptr, 12)});
+
+    addBills(v, d.linkedInvoices);
+
+    if (!o.notes.isEmpty()) {
+        QVBoxLayout* notes = addCard(v);
+        notes->parentWidget()->setObjectName(QStringLiteral("notesCard"));
+        notes->addWidget(weightedText(translateUiText(QStringLiteral("Notes")),
+                                      notes->parentWidget(), QFont::Bold));
+        QLabel* text = ui::plainLabel(o.notes, notes->parentWidget());
+        text->setWordWrap(true);
+        notes->addWidget(text);
+    }
+}
+
+void OrderDetailBody::addActions(QVBoxLayout* card) {
+    QWidget* frame = card->parentWidget();
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     const auto add = [&](const QString& text, Glyph glyph, bool filled,
                          std::function<QCoro::Task<>()> work) {
-        QPushButton* b = actionButton(text, glyph, filled, page);
-        connect(b, &QPushButton::clicked, this, [this, work] { runShowingErrors(this, work); });
+        QPushButton* b = actionButton(text, glyph, filled, frame);
+        connect(b, &QPushButton::clicked, m_sheet,
+                [sheet = m_sheet, work] { runShowingErrors(sheet, work); });
         buttons->addWidget(b);
     };
-    if (m_actions.receive)
+    const display::OrderActions& can = m_sheet->m_actions;
+    PurchaseOrderDetailSheet* sheet = m_sheet;
+    if (can.receive)
         add(translateUiText(QStringLiteral("Receive Goods")), Glyph::Box, true,
-            [this] { return receiveGoods(); });
-    if (m_actions.purchaseReturn)
+            [sheet] { return sheet->receiveGoods(); });
+    if (can.purchaseReturn)
         add(translateUiText(QStringLiteral("Purchase Return")), Glyph::Swap, false,
-            [this] { return purchaseReturn(); });
-    if (m_actions.payAdvance)
+            [sheet] { return sheet->purchaseReturn(); });
+    if (can.payAdvance)
         add(translateUiText(QStringLiteral("Pay Advance")), Glyph::Wallet, false,
-            [this] { return payAdvance(); });
-    if (m_actions.edit)
+            [sheet] { return sheet->payAdvance(); });
+    if (can.edit)
         add(translateUiText(QStringLiteral("Edit")), Glyph::Pencil, false,
-            [this] { return edit(); });
-    if (m_actions.remove)
+            [sheet] { return sheet->edit(); });
+    if (can.remove)
         add(translateUiText(QStringLiteral("Delete")), Glyph::Trash, false,
-            [this] { return remove(); });
+            [sheet] { return sheet->remove(); });
     buttons->addStretch(1);
-    v->addLayout(buttons);
+    card->addLayout(buttons);
+}
 
-    QFrame* figures = ui::card(page);
-    auto* fh = new QHBoxLayout(figures);
-    fh->setContentsMargins(16, 12, 16, 12);
+void OrderDetailBody::addFigures(QVBoxLayout* column, const PurchaseOrder& o) {
+    QVBoxLayout* card = addCard(column);
+    QWidget* frame = card->parentWidget();
+    auto* fh = new QHBoxLayout;
     const auto figure = [&](const QString& caption, const QString& value, const QString& name,
                             bool blue) {
         auto* box = new QVBoxLayout;
-        box->addWidget(muted(caption, figures));
-        QLabel* l = ui::plainLabel(value, figures);
+        box->addWidget(muted(caption, frame));
+        QLabel* l = ui::plainLabel(value, frame);
         l->setObjectName(name);
         AppTheme::setFontSize(l, 18, QFont::Bold);
         if (blue)
@@ -202,39 +201,19 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
            QStringLiteral("orderTotal"), false);
     figure(translateUiText(QStringLiteral("Available Vendor Advance")), money(o.availableAdvance),
            QStringLiteral("availableAdvance"), true);
-    v->addWidget(figures);
+    card->addLayout(fh);
+}
 
-    QFrame* items = ui::card(page);
-    items->setObjectName(QStringLiteral("itemsCard"));
-    auto* iv = new QVBoxLayout(items);
-    iv->setContentsMargins(16, 12, 16, 12);
-    iv->addWidget(ui::sectionHeading(translateUiText(QStringLiteral("Items")), items));
-    for (const PurchaseOrderLine& line : d.items) {
-        auto* row = new QHBoxLayout;
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        QLabel* name = ui::plainLabel(line.title(), items);
-        AppTheme::setFontSize(name, 13, QFont::DemiBold);
-        texts->addWidget(name);
-        texts->addWidget(muted(display::lineQuantities(line), items));
-        texts->addWidget(muted(display::linePrice(line), items));
-        row->addLayout(texts, 1);
-        QLabel* total = ui::plainLabel(money(line.total), items);
-        AppTheme::setFontSize(total, 13, QFont::DemiBold);
-        row->addWidget(total, 0, Qt::AlignTop);
-        iv->addLayout(row);
-    }
-    v->addWidget(items);
-
-    QFrame* bills = ui::card(page);
+void OrderDetailBody::addBills(QVBoxLayout* column, const QList<PurchaseBill>& linked) {
+    QVBoxLayout* bv = addCard(column);
+    QWidget* bills = bv->parentWidget();
     bills->setObjectName(QStringLiteral("billsCard"));
-    auto* bv = new QVBoxLayout(bills);
-    bv->setContentsMargins(16, 12, 16, 12);
     bv->addWidget(
-        ui::sectionHeading(translateUiText(QStringLiteral("Linked Vendor Bills")), bills));
-    if (d.linkedInvoices.isEmpty())
+        weightedText(translateUiText(QStringLiteral("Linked Vendor Bills")), bills, QFont::Bold));
+    if (linked.isEmpty())
         bv->addWidget(muted(translateUiText(QStringLiteral("No vendor bill created yet.")), bills));
-    for (const PurchaseBill& bill : d.linkedInvoices) {
+    PurchaseOrderDetailSheet* sheet = m_sheet;
+    for (const PurchaseBill& bill : linked) {
         QFrame* card = ui::card(bills);
         card->setObjectName(QStringLiteral("billCard"));
         auto* cv = new QGridLayout(card);
@@ -252,35 +231,71 @@ QWidget* PurchaseOrderDetailSheet::buildContent(const PurchaseOrderDetail& d) {
         actions->addStretch(1);
         auto* open = new QPushButton(translateUiText(QStringLiteral("Open Bill")), card);
         AppTheme::setButtonVariant(open, AppTheme::ButtonVariant::Text);
-        connect(open, &QPushButton::clicked, this,
-                [this, bill] { runShowingErrors(this, [this, bill] { return openBill(bill); }); });
+        connect(open, &QPushButton::clicked, sheet, [sheet, bill] {
+            runShowingErrors(sheet, [sheet, bill] { return sheet->openBill(bill); });
+        });
         actions->addWidget(open);
         if (bill.dueAmount > Money()) {
             auto* pay = new QPushButton(translateUiText(QStringLiteral("Record Payment")), card);
             AppTheme::setButtonVariant(pay, AppTheme::ButtonVariant::Text);
-            connect(pay, &QPushButton::clicked, this, [this, bill] {
-                runShowingErrors(this, [this, bill] { return recordPayment(bill); });
+            connect(pay, &QPushButton::clicked, sheet, [sheet, bill] {
+                runShowingErrors(sheet, [sheet, bill] { return sheet->recordPayment(bill); });
             });
             actions->addWidget(pay);
         }
         cv->addLayout(actions, 2, 0, 1, 2);
         bv->addWidget(card);
     }
-    v->addWidget(bills);
+}
 
-    if (!o.notes.isEmpty()) {
-        QFrame* notes = ui::card(page);
-        notes->setObjectName(QStringLiteral("notesCard"));
-        auto* nv = new QVBoxLayout(notes);
-        nv->setContentsMargins(16, 12, 16, 12);
-        nv->addWidget(ui::sectionHeading(translateUiText(QStringLiteral("Notes")), notes));
-        QLabel* text = ui::plainLabel(o.notes, notes);
-        text->setWordWrap(true);
-        nv->addWidget(text);
-        v->addWidget(notes);
+PurchaseOrderDetailSheet::PurchaseOrderDetailSheet(int orderId, PurchaseOrderListHooks list,
+                                                   QWidget* parent)
+    : QDialog(parent), m_orderId(orderId), m_list(std::move(list)) {
+    setObjectName(QStringLiteral("purchaseOrderDetail"));
+    setWindowTitle(translateUiText(QStringLiteral("Purchase Order")));
+    setModal(true);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_body = new OrderDetailBody(this);
+    outer->addWidget(m_body);
+    // The first fetch reloads nothing behind: the list was just shown.
+    runShowingErrors(this, [body = m_body] { return body->load(); });
+}
+
+PurchaseOrderDetailSheet::State PurchaseOrderDetailSheet::state() const {
+    switch (m_body->bodyState()) {
+        case DocumentDetailScreen::BodyState::Loading:
+            return State::Loading;
+        case DocumentDetailScreen::BodyState::Failed:
+            return State::Failed;
+        case DocumentDetailScreen::BodyState::Shown:
+            break;
     }
-    v->addStretch(1);
-    return page;
+    return State::Loaded;
+}
+
+int PurchaseOrderDetailSheet::loads() const {
+    return m_loads;
+}
+
+QPushButton* PurchaseOrderDetailSheet::button(const QString& text) const {
+    if (!m_content)
+        return nullptr;
+    for (QPushButton* b : m_content->findChildren<QPushButton*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+QCoro::Task<> PurchaseOrderDetailSheet::refresh() {
+    QPointer<PurchaseOrderDetailSheet> self(this);
+    co_await m_body->load();
+    if (self && m_list.reload)
+        co_await m_list.reload();
+}
+
+void PurchaseOrderDetailSheet::notify(const QString& text) {
+    MessageBar::show(this, text, QColor::fromRgba(MessageBar::kGreen));
 }
 
 QCoro::Task<> PurchaseOrderDetailSheet::receiveGoods() {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class ListCore;
+class OrderDetailBody;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
@@ -29,7 +29,8 @@ struct PurchaseOrderListHooks {
 // the lines with what was ordered, received, pending and returned; the bills
 // made from it; the notes. The actions its status, bills, lines and the
 // user's role allow open the goods receipt, return, advance, edit and delete;
-// each refreshes the sheet and the list behind it.
+// each refreshes the sheet and the list behind it. Its loading, failure
+// with Retry and cards are those of every document's detail.
 class PurchaseOrderDetailSheet : public QDialog {
     Q_OBJECT
 public:
@@ -57,15 +58,14 @@ public:
     QCoro::Task<> recordPayment(PurchaseBill bill);
 
 private:
-    void showLoaded();
+    friend class OrderDetailBody;
     void notify(const QString& text);
-    QWidget* buildContent(const PurchaseOrderDetail& detail);
 
     int m_orderId;
     PurchaseOrderListHooks m_list;
     std::optional<PurchaseOrderDetail> m_detail;
     purchase_order_display::OrderActions m_actions;
-    ListCore* m_core = nullptr;
-    QVBoxLayout* m_contentHolder = nullptr;
+    OrderDetailBody* m_body = nullptr;
+    int m_loads = 0;
     QPointer<QWidget> m_content;
 };

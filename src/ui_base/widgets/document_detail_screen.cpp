@@ -40,7 +40,8 @@ DocumentDetailScreen::DocumentDetailScreen(DocumentDetailKind kind, DocumentSess
         connect(auth, &AuthService::changed, this, [this] { onSessionChanged(); });
     }
 
-    ReloadOnReturn::install(this, [this] { reloadDocument(); });
+    if (!m_kind.sheet)
+        ReloadOnReturn::install(this, [this] { reloadDocument(); });
 
     m_body = new DetailBody;
     m_body->scrollArea()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -53,9 +54,15 @@ DocumentDetailScreen::DocumentDetailScreen(DocumentDetailKind kind, DocumentSess
     actionRow->setContentsMargins(0, 0, 0, 0);
     actionRow->setSpacing(2);
 
-    m_scaffold = new AppScaffold(m_kind.title, m_body, {m_actions});
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    if (m_kind.sheet) {
+        m_actions->setParent(this);
+        m_actions->hide();
+        outer->addWidget(m_body);
+        return;
+    }
+    m_scaffold = new AppScaffold(m_kind.title, m_body, {m_actions});
     outer->addWidget(m_scaffold);
 }
 
@@ -64,7 +71,11 @@ DocumentDetailScreen::BodyState DocumentDetailScreen::bodyState() const {
 }
 
 QLabel* DocumentDetailScreen::titleLabel() const {
-    return m_scaffold->titleLabel();
+    return m_scaffold ? m_scaffold->titleLabel() : nullptr;
+}
+
+QCoro::Task<QByteArray> DocumentDetailScreen::renderPdf() {
+    co_return QByteArray();
 }
 
 ErrorView* DocumentDetailScreen::errorView() const {
@@ -84,7 +95,8 @@ void DocumentDetailScreen::onSessionChanged() {
 }
 
 void DocumentDetailScreen::setTitle(const QString& title) {
-    titleLabel()->setText(translateUiText(title));
+    if (QLabel* label = titleLabel())
+        label->setText(translateUiText(title));
 }
 
 void DocumentDetailScreen::setDocumentLoader(std::function<QCoro::Task<Apply>()> load,
@@ -205,7 +217,7 @@ void DocumentDetailScreen::rebuildActions() {
         row->addWidget(m_spinner);
         return;
     }
-    if (!hasDocument())
+    if (!hasDocument() || m_kind.sheet)
         return;
     QList<Action> actions{
         {"previewPdf", "Preview PDF", Glyph::Eye, [this] { return previewPdf(); }, false,

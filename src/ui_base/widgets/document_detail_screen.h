@@ -46,6 +46,10 @@ struct DocumentDetailKind {
     QString title;        // the app bar's until the document is shown
     QString actionsName;  // the object name of the app bar's action row
     QString scrollName;   // the body's scroll area; empty: none given
+    // Shown in a sheet over a list that has its own buttons: the body alone,
+    // without the app bar and its actions, and no reload when the sheet
+    // comes back into view (the sheet refreshes itself).
+    bool sheet = false;
 };
 
 // The detail of one saved document: the scaffold with its actions in the app
@@ -67,6 +71,7 @@ public:
     // kind's own), or null when it is not shown.
     QToolButton* action(const QString& name) const;
     QWidget* busyIndicator() const { return m_spinner; }
+    // Null in a sheet, which has no app bar.
     QLabel* titleLabel() const;
     ErrorView* errorView() const;
     QLabel* statusBadge() const { return m_badge; }
@@ -119,9 +124,9 @@ protected:
     // --- the kind's hooks ---
     // Whether a document is shown (else no action is offered).
     virtual bool hasDocument() const = 0;
-    // The PDF's file name and bytes.
-    virtual QString pdfName() const = 0;
-    virtual QCoro::Task<QByteArray> renderPdf() = 0;
+    // The PDF's file name and bytes; a sheet has no PDF.
+    virtual QString pdfName() const { return {}; }
+    virtual QCoro::Task<QByteArray> renderPdf();
     // The actions after the PDF ones, already narrowed to the user's role.
     virtual QList<Action> extraActions() { return {}; }
     // The document's cards, into the body's column.

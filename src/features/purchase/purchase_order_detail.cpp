@@ -106,7 +106,7 @@ void OrderDetailBody::buildContent(QVBoxLayout* column) {
     auto* page = new QWidget(column->parentWidget());
     m_sheet->m_content = page;
     auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(20, 0, 20, 0);
+    v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(14);
     column->addWidget(page);
 

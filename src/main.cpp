@@ -293,8 +293,13 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
         reportFirstPaints(qApp);
 
     // The style sheet leaves out tints and toned buttons until the first page
-    // has painted or a page asks for one.
-    AppTheme::startSparingly();
+    // has painted or a page asks for one. A kept session with a business opens
+    // on the dashboard, which asks for them at once: its sheet is whole from
+    // the start rather than read twice and set again over the built window.
+    const Preferences& prefs = Preferences::instance();
+    if (!prefs.contains(QString(PreferenceKeys::userData)) ||
+        !prefs.contains(QString(PreferenceKeys::businessData)))
+        AppTheme::startSparingly();
     *window = std::make_unique<VeltronaErpApp>(started.hasServerUrl);
     showWhenSettled(window->get());
 

@@ -103,8 +103,14 @@ HomeRouter::HomeRouter(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&stores<AuthService>(), &AuthService::changed, this, &HomeRouter::rebuild);
+    // A restored business's page is built at once, with no splash painted
+    // before it; otherwise the checks start once the splash has had its first
+    // paint.
+    if (stores<AuthService>().business()) {
+        prepare();
+        return;
+    }
     rebuild();
-    // The checks start once the splash has had its first paint.
     QTimer::singleShot(0, this, [this] { prepare(); });
 }
 

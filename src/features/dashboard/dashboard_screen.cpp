@@ -119,6 +119,9 @@ QList<PeriodSelector::Option> periodOptions() {
 
 DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DashboardScreen"));
+    // Started first: the local database reads the kept figures while the
+    // screen is built.
+    m_keptRead.emplace(DashboardRepository::instance().keptFigures(m_period));
     m_lowStock = new TableModel({}, this);
     m_topCustomers = new TableModel({}, this);
     m_recentInvoices = new TableModel({}, this);
@@ -295,8 +298,11 @@ QCoro::Task<> DashboardScreen::loadDashboard() {
         if (firstLoad) {
             // A returning user sees the figures kept from the last visit
             // while the server's reply is on its way; the reply replaces them.
-            std::optional<DashboardRepository::KeptFigures> kept =
-                co_await DashboardRepository::instance().keptFigures(m_period);
+            QCoro::Task<std::optional<DashboardRepository::KeptFigures>> reading =
+                m_keptRead ? std::move(*m_keptRead)
+                           : DashboardRepository::instance().keptFigures(m_period);
+            m_keptRead.reset();
+            std::optional<DashboardRepository::KeptFigures> kept = co_await std::move(reading);
             if (!self)
                 co_return;
             if (kept && m_loading && !summaryTask.isReady()) {

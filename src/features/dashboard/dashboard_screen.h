@@ -2,12 +2,14 @@
 
 #include "core/models/dashboard_summary.h"
 #include "core/models/table_model.h"
+#include "core/repositories/dashboard_repository.h"
 
 #include <qcoro/qcorotask.h>
 #include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class AppScaffold;
 class QLabel;
@@ -97,6 +99,8 @@ private:
     QWidget* m_errorHolder = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_userName = nullptr;  // in the greeting banner; follows the session
+    // The read of the kept figures, started before the screen is built.
+    std::optional<QCoro::Task<std::optional<DashboardRepository::KeptFigures>>> m_keptRead;
     // The sections of the content not made yet, in order.
     QList<std::function<void()>> m_restOfContent;
 };

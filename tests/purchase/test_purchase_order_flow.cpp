@@ -27,6 +27,7 @@
 #include "support/test_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/message_bar.h"
 
 #include <QApplication>
@@ -404,6 +405,29 @@ private slots:
         QVERIFY(test::waitUntil([&] { return !open || !open->isVisible(); }, kWaitMs));
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Purchase order deleted."));
         QVERIFY(test::waitUntil([&] { return screen->model()->rowCount() == 0; }, kWaitMs));
+    }
+
+    // An order the server cannot give shows why, offers no action, and Retry
+    // asks again.
+    void detailThatFailsOffersRetry() {
+        signIn(QStringLiteral("owner"));
+        PurchaseOrdersScreen* screen = openScreen();
+        QVERIFY(screen);
+        PurchaseOrderDetailSheet sheet(987654, {}, screen);
+        QVERIFY(test::waitUntil(
+            [&] { return sheet.state() == PurchaseOrderDetailSheet::State::Failed; }, kWaitMs));
+        auto* error = sheet.findChild<ErrorView*>();
+        QVERIFY(error && error->isVisibleTo(&sheet));
+        QVERIFY(!error->messageLabel()->text().isEmpty());
+        QVERIFY(!sheet.detail() && !sheet.button(QStringLiteral("Pay Advance")));
+        QCOMPARE(sheet.loads(), 1);
+        error->retryButton()->click();
+        QVERIFY(test::waitUntil(
+            [&] {
+                return sheet.loads() == 2 &&
+                       sheet.state() == PurchaseOrderDetailSheet::State::Failed;
+            },
+            kWaitMs));
     }
 
     void reportsSheetPeriodAndRefusal() {

@@ -25,267 +25,162 @@ namespace srv::running {
 // Amounts in the posting subqueries are signed: above 0 a debit, below 0 a
 // credit; zero lines are not written. A rebuild posts every document afresh
 // (new entry ids); manual vouchers stay as they are.
-RunningArea ledgerPostings() {
-    return {
-        QStringLiteral("ledger postings"),
-        QString::fromUtf8(R"SQL(
-CREATE TRIGGER ledger_post_sales_invoice AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'sales_invoice' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, d.invoice_number, d.date, 'Sales Invoice ' || d.invoice_number, 0, NEW.source, d.id, NULL
-          FROM sales_invoices d WHERE d.id = NEW.source_id AND d.deleted_at IS NULL AND d.invoice_type <> 'PROFORMA';
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'debtors') AS account, d.total_paise AS amount FROM sales_invoices d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'sales') AS account, -(d.total_paise - d.cgst_paise - d.sgst_paise - d.igst_paise - d.tcs_amount_paise - d.round_off_paise) AS amount FROM sales_invoices d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_cgst') AS account, -d.cgst_paise AS amount FROM sales_invoices d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_sgst') AS account, -d.sgst_paise AS amount FROM sales_invoices d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_igst') AS account, -d.igst_paise AS amount FROM sales_invoices d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'tcs_payable') AS account, -d.tcs_amount_paise AS amount FROM sales_invoices d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'round_off') AS account, -d.round_off_paise AS amount FROM sales_invoices d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER sales_invoices_ledger_insert AFTER INSERT ON sales_invoices BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('sales_invoice', NEW.id);
-END;
-CREATE TRIGGER sales_invoices_ledger_update AFTER UPDATE ON sales_invoices
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.invoice_number IS NOT NEW.invoice_number OR OLD.invoice_type IS NOT NEW.invoice_type OR OLD.date IS NOT NEW.date OR OLD.total_paise IS NOT NEW.total_paise OR OLD.cgst_paise IS NOT NEW.cgst_paise OR OLD.sgst_paise IS NOT NEW.sgst_paise OR OLD.igst_paise IS NOT NEW.igst_paise OR OLD.tcs_amount_paise IS NOT NEW.tcs_amount_paise OR OLD.round_off_paise IS NOT NEW.round_off_paise OR OLD.deleted_at IS NOT NEW.deleted_at BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('sales_invoice', NEW.id);
-END;
-CREATE TRIGGER sales_invoices_ledger_delete AFTER DELETE ON sales_invoices BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('sales_invoice', OLD.id);
-END;
-CREATE TRIGGER ledger_post_credit_note AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'credit_note' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, d.credit_number, d.date, 'Credit Note ' || d.credit_number, 0, NEW.source, d.id, NULL
-          FROM credit_notes d WHERE d.id = NEW.source_id AND 1;
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'debtors') AS account, -d.amount_paise AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'sales') AS account, d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise - COALESCE((SELECT tcs_amount_paise FROM sales_invoices WHERE id = d.invoice_id), 0) - COALESCE((SELECT round_off_paise FROM sales_invoices WHERE id = d.invoice_id), 0) AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_igst') AS account, d.igst_paise AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_cgst') AS account, d.cgst_paise AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'output_sgst') AS account, d.sgst_paise AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'tcs_payable') AS account, COALESCE((SELECT tcs_amount_paise FROM sales_invoices WHERE id = d.invoice_id), 0) AS amount FROM credit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'round_off') AS account, COALESCE((SELECT round_off_paise FROM sales_invoices WHERE id = d.invoice_id), 0) AS amount FROM credit_notes d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER credit_notes_ledger_insert AFTER INSERT ON credit_notes BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('credit_note', NEW.id);
-END;
-CREATE TRIGGER credit_notes_ledger_update AFTER UPDATE ON credit_notes
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.credit_number IS NOT NEW.credit_number OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.taxable_paise IS NOT NEW.taxable_paise OR OLD.igst_paise IS NOT NEW.igst_paise OR OLD.cgst_paise IS NOT NEW.cgst_paise OR OLD.sgst_paise IS NOT NEW.sgst_paise OR OLD.invoice_id IS NOT NEW.invoice_id BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('credit_note', NEW.id);
-END;
-CREATE TRIGGER credit_notes_ledger_delete AFTER DELETE ON credit_notes BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('credit_note', OLD.id);
-END;
-CREATE TRIGGER ledger_post_purchase_bill AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'purchase_bill' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, d.bill_number, d.date, 'Purchase Bill ' || d.bill_number, 0, NEW.source, d.id, NULL
-          FROM purchase_bills d WHERE d.id = NEW.source_id AND d.deleted_at IS NULL;
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'purchases') AS account, d.total_paise - d.cgst_paise - d.sgst_paise - d.igst_paise - d.round_off_paise AS amount FROM purchase_bills d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_cgst') AS account, d.cgst_paise AS amount FROM purchase_bills d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_sgst') AS account, d.sgst_paise AS amount FROM purchase_bills d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_igst') AS account, d.igst_paise AS amount FROM purchase_bills d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'round_off') AS account, d.round_off_paise AS amount FROM purchase_bills d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'creditors') AS account, -(d.total_paise - d.tds_amount_paise) AS amount FROM purchase_bills d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'tds_payable') AS account, -d.tds_amount_paise AS amount FROM purchase_bills d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER purchase_bills_ledger_insert AFTER INSERT ON purchase_bills BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('purchase_bill', NEW.id);
-END;
-CREATE TRIGGER purchase_bills_ledger_update AFTER UPDATE ON purchase_bills
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.bill_number IS NOT NEW.bill_number OR OLD.date IS NOT NEW.date OR OLD.total_paise IS NOT NEW.total_paise OR OLD.cgst_paise IS NOT NEW.cgst_paise OR OLD.sgst_paise IS NOT NEW.sgst_paise OR OLD.igst_paise IS NOT NEW.igst_paise OR OLD.round_off_paise IS NOT NEW.round_off_paise OR OLD.tds_amount_paise IS NOT NEW.tds_amount_paise OR OLD.deleted_at IS NOT NEW.deleted_at BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('purchase_bill', NEW.id);
-END;
-CREATE TRIGGER purchase_bills_ledger_delete AFTER DELETE ON purchase_bills BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('purchase_bill', OLD.id);
-END;
-CREATE TRIGGER ledger_post_debit_note AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'debit_note' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, d.debit_number, d.date, 'Debit Note ' || d.debit_number, 0, NEW.source, d.id, NULL
-          FROM debit_notes d WHERE d.id = NEW.source_id AND 1;
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'creditors') AS account, d.amount_paise AS amount FROM debit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'purchases') AS account, -(d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise) AS amount FROM debit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_igst') AS account, -d.igst_paise AS amount FROM debit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_cgst') AS account, -d.cgst_paise AS amount FROM debit_notes d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'input_sgst') AS account, -d.sgst_paise AS amount FROM debit_notes d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER debit_notes_ledger_insert AFTER INSERT ON debit_notes BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('debit_note', NEW.id);
-END;
-CREATE TRIGGER debit_notes_ledger_update AFTER UPDATE ON debit_notes
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.debit_number IS NOT NEW.debit_number OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.taxable_paise IS NOT NEW.taxable_paise OR OLD.igst_paise IS NOT NEW.igst_paise OR OLD.cgst_paise IS NOT NEW.cgst_paise OR OLD.sgst_paise IS NOT NEW.sgst_paise BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('debit_note', NEW.id);
-END;
-CREATE TRIGGER debit_notes_ledger_delete AFTER DELETE ON debit_notes BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('debit_note', OLD.id);
-END;
-CREATE TRIGGER ledger_post_invoice_payment AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'invoice_payment' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, 'RCPT-' || d.id, d.date, 'Payment received for ' || COALESCE((SELECT invoice_number FROM sales_invoices WHERE id = d.invoice_id), ''), 0, NEW.source, d.id, 'operating'
-          FROM invoice_payments d WHERE d.id = NEW.source_id AND d.deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM sales_invoices i WHERE i.id = d.invoice_id AND i.invoice_type = 'PROFORMA');
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = CASE WHEN lower(trim(d.mode)) = 'cash' THEN 'cash' ELSE 'bank' END) AS account, d.amount_paise AS amount FROM invoice_payments d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'debtors') AS account, -d.amount_paise AS amount FROM invoice_payments d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER invoice_payments_ledger_insert AFTER INSERT ON invoice_payments BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('invoice_payment', NEW.id);
-END;
-CREATE TRIGGER invoice_payments_ledger_update AFTER UPDATE ON invoice_payments
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.invoice_id IS NOT NEW.invoice_id OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.mode IS NOT NEW.mode OR OLD.deleted_at IS NOT NEW.deleted_at BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('invoice_payment', NEW.id);
-END;
-CREATE TRIGGER invoice_payments_ledger_delete AFTER DELETE ON invoice_payments BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('invoice_payment', OLD.id);
-END;
-CREATE TRIGGER ledger_post_vendor_payment AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'vendor_payment' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, 'VPAY-' || d.id, d.date, CASE d.kind WHEN 'advance' THEN 'Advance paid' ELSE 'Payment made for bill' END, 0, NEW.source, d.id, 'operating'
-          FROM vendor_payments d WHERE d.id = NEW.source_id AND d.deleted_at IS NULL AND d.kind IN ('bill', 'advance');
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'creditors') AS account, d.amount_paise AS amount FROM vendor_payments d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = CASE WHEN lower(trim(d.mode)) = 'cash' THEN 'cash' ELSE 'bank' END) AS account, -d.amount_paise AS amount FROM vendor_payments d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER vendor_payments_ledger_insert AFTER INSERT ON vendor_payments BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('vendor_payment', NEW.id);
-END;
-CREATE TRIGGER vendor_payments_ledger_update AFTER UPDATE ON vendor_payments
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.kind IS NOT NEW.kind OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.mode IS NOT NEW.mode OR OLD.deleted_at IS NOT NEW.deleted_at BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('vendor_payment', NEW.id);
-END;
-CREATE TRIGGER vendor_payments_ledger_delete AFTER DELETE ON vendor_payments BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('vendor_payment', OLD.id);
-END;
-CREATE TRIGGER ledger_post_payment AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'payment' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, CASE d.direction WHEN 'receipt' THEN 'PIN-' ELSE 'POUT-' END || d.id, d.date, CASE d.direction WHEN 'receipt' THEN 'Payment received' ELSE 'Payment made' END || CASE WHEN d.party_name <> '' THEN ' - ' || d.party_name ELSE '' END, 0, NEW.source, d.id, 'operating'
-          FROM payments d WHERE d.id = NEW.source_id AND 1;
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = CASE WHEN lower(trim(d.mode)) = 'cash' THEN 'cash' ELSE 'bank' END) AS account, CASE WHEN d.direction = 'receipt' THEN d.amount_paise ELSE -d.amount_paise END AS amount FROM payments d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'tds_receivable') AS account, CASE WHEN d.direction = 'receipt' THEN d.tds_amount_paise ELSE 0 END AS amount FROM payments d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'tds_payable') AS account, CASE WHEN d.direction = 'receipt' THEN 0 ELSE -d.tds_amount_paise END AS amount FROM payments d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = CASE COALESCE((SELECT type FROM parties WHERE id = d.party_id), CASE d.direction WHEN 'receipt' THEN 'customer' ELSE 'vendor' END) WHEN 'customer' THEN 'debtors' ELSE 'creditors' END) AS account, CASE WHEN d.direction = 'receipt' THEN -(d.amount_paise + d.tds_amount_paise) ELSE d.amount_paise + d.tds_amount_paise END AS amount FROM payments d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER payments_ledger_insert AFTER INSERT ON payments BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('payment', NEW.id);
-END;
-CREATE TRIGGER payments_ledger_update AFTER UPDATE ON payments
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.direction IS NOT NEW.direction OR OLD.party_id IS NOT NEW.party_id OR OLD.date IS NOT NEW.date OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.mode IS NOT NEW.mode OR OLD.tds_amount_paise IS NOT NEW.tds_amount_paise BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('payment', NEW.id);
-END;
-CREATE TRIGGER payments_ledger_delete AFTER DELETE ON payments BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('payment', OLD.id);
-END;
-CREATE TRIGGER ledger_post_expense AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'expense' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO ledger_accounts (business_id, name, account_type, account_code, parent_group)
+namespace {
+
+// How one kind of document posts: its entry's header and its signed lines,
+// each read from the document's row `d`.
+struct Posting {
+    struct Line {
+        QString account;  // the ledger account's id
+        QString amount;   // above 0 a debit, below 0 a credit
+    };
+    QString source;  // the entry's `source`
+    QString table;   // the documents' table
+    QString header;  // business, number, date, narration, 0, NEW.source, id, cash activity
+    QString live;    // when the document posts at all
+    QString before;  // a statement run first, or empty
+    QList<Line> lines;
+    QString watched;  // the columns whose change posts the document again
+};
+
+// The business's account of a system key (an SQL expression).
+QString key(const char* systemKey) {
+    return QStringLiteral(
+               "(SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND "
+               "system_key = %1)")
+        .arg(QString::fromUtf8(systemKey));
+}
+
+const QList<Posting>& postings() {
+    static const QList<Posting> all = {
+        {"sales_invoice",
+         "sales_invoices",
+         "d.business_id, d.invoice_number, d.date, 'Sales Invoice ' || d.invoice_number, 0, "
+         "NEW.source, d.id, NULL",
+         "d.deleted_at IS NULL AND d.invoice_type <> 'PROFORMA'",
+         "",
+         {
+             {key("'debtors'"), "d.total_paise"},
+             {key("'sales'"),
+              "-(d.total_paise - d.cgst_paise - d.sgst_paise - d.igst_paise - d.tcs_amount_paise - "
+              "d.round_off_paise)"},
+             {key("'output_cgst'"), "-d.cgst_paise"},
+             {key("'output_sgst'"), "-d.sgst_paise"},
+             {key("'output_igst'"), "-d.igst_paise"},
+             {key("'tcs_payable'"), "-d.tcs_amount_paise"},
+             {key("'round_off'"), "-d.round_off_paise"},
+         },
+         "business_id, invoice_number, invoice_type, date, total_paise, cgst_paise, sgst_paise, "
+         "igst_paise, tcs_amount_paise, round_off_paise, deleted_at"},
+        {"credit_note",
+         "credit_notes",
+         "d.business_id, d.credit_number, d.date, 'Credit Note ' || d.credit_number, 0, "
+         "NEW.source, d.id, NULL",
+         "1",
+         "",
+         {
+             {key("'debtors'"), "-d.amount_paise"},
+             {key("'sales'"),
+              "d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise - COALESCE((SELECT "
+              "tcs_amount_paise FROM sales_invoices WHERE id = d.invoice_id), 0) - "
+              "COALESCE((SELECT round_off_paise FROM sales_invoices WHERE id = d.invoice_id), 0)"},
+             {key("'output_igst'"), "d.igst_paise"},
+             {key("'output_cgst'"), "d.cgst_paise"},
+             {key("'output_sgst'"), "d.sgst_paise"},
+             {key("'tcs_payable'"),
+              "COALESCE((SELECT tcs_amount_paise FROM sales_invoices WHERE id = d.invoice_id), 0)"},
+             {key("'round_off'"),
+              "COALESCE((SELECT round_off_paise FROM sales_invoices WHERE id = d.invoice_id), 0)"},
+         },
+         "business_id, credit_number, date, amount_paise, taxable_paise, igst_paise, cgst_paise, "
+         "sgst_paise, invoice_id"},
+        {"purchase_bill",
+         "purchase_bills",
+         "d.business_id, d.bill_number, d.date, 'Purchase Bill ' || d.bill_number, 0, NEW.source, "
+         "d.id, NULL",
+         "d.deleted_at IS NULL",
+         "",
+         {
+             {key("'purchases'"),
+              "d.total_paise - d.cgst_paise - d.sgst_paise - d.igst_paise - d.round_off_paise"},
+             {key("'input_cgst'"), "d.cgst_paise"},
+             {key("'input_sgst'"), "d.sgst_paise"},
+             {key("'input_igst'"), "d.igst_paise"},
+             {key("'round_off'"), "d.round_off_paise"},
+             {key("'creditors'"), "-(d.total_paise - d.tds_amount_paise)"},
+             {key("'tds_payable'"), "-d.tds_amount_paise"},
+         },
+         "business_id, bill_number, date, total_paise, cgst_paise, sgst_paise, igst_paise, "
+         "round_off_paise, tds_amount_paise, deleted_at"},
+        {"debit_note",
+         "debit_notes",
+         "d.business_id, d.debit_number, d.date, 'Debit Note ' || d.debit_number, 0, NEW.source, "
+         "d.id, NULL",
+         "1",
+         "",
+         {
+             {key("'creditors'"), "d.amount_paise"},
+             {key("'purchases'"), "-(d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise)"},
+             {key("'input_igst'"), "-d.igst_paise"},
+             {key("'input_cgst'"), "-d.cgst_paise"},
+             {key("'input_sgst'"), "-d.sgst_paise"},
+         },
+         "business_id, debit_number, date, amount_paise, taxable_paise, igst_paise, cgst_paise, "
+         "sgst_paise"},
+        {"invoice_payment",
+         "invoice_payments",
+         "d.business_id, 'RCPT-' || d.id, d.date, 'Payment received for ' || COALESCE((SELECT "
+         "invoice_number FROM sales_invoices WHERE id = d.invoice_id), ''), 0, NEW.source, d.id, "
+         "'operating'",
+         "d.deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM sales_invoices i WHERE i.id = "
+         "d.invoice_id AND i.invoice_type = 'PROFORMA')",
+         "",
+         {
+             {key("CASE WHEN lower(trim(d.mode)) = 'cash' THEN 'cash' ELSE 'bank' END"),
+              "d.amount_paise"},
+             {key("'debtors'"), "-d.amount_paise"},
+         },
+         "business_id, invoice_id, date, amount_paise, mode, deleted_at"},
+        {"vendor_payment",
+         "vendor_payments",
+         "d.business_id, 'VPAY-' || d.id, d.date, CASE d.kind WHEN 'advance' THEN 'Advance paid' "
+         "ELSE 'Payment made for bill' END, 0, NEW.source, d.id, 'operating'",
+         "d.deleted_at IS NULL AND d.kind IN ('bill', 'advance')",
+         "",
+         {
+             {key("'creditors'"), "d.amount_paise"},
+             {key("CASE WHEN lower(trim(d.mode)) = 'cash' THEN 'cash' ELSE 'bank' END"),
+              "-d.amount_paise"},
+         },
+         "business_id, kind, date, amount_paise, mode, deleted_at"},
+        {"payment",
+         "payments",
+         "d.business_id, CASE d.direction WHEN 'receipt' THEN 'PIN-' ELSE 'POUT-' END || d.id, "
+         "d.date, CASE d.direction WHEN 'receipt' THEN 'Payment received' ELSE 'Payment made' END "
+         "|| CASE WHEN d.party_name <> '' THEN ' - ' || d.party_name ELSE '' END, 0, NEW.source, "
+         "d.id, 'operating'",
+         "1",
+         "",
+         {
+             {key("CASE WHEN lower(trim(d.mode)) = 'cash' THEN 'cash' ELSE 'bank' END"),
+              "CASE WHEN d.direction = 'receipt' THEN d.amount_paise ELSE -d.amount_paise END"},
+             {key("'tds_receivable'"),
+              "CASE WHEN d.direction = 'receipt' THEN d.tds_amount_paise ELSE 0 END"},
+             {key("'tds_payable'"),
+              "CASE WHEN d.direction = 'receipt' THEN 0 ELSE -d.tds_amount_paise END"},
+             {key("CASE COALESCE((SELECT type FROM parties WHERE id = d.party_id), CASE "
+                  "d.direction WHEN 'receipt' THEN 'customer' ELSE 'vendor' END) WHEN 'customer' "
+                  "THEN 'debtors' ELSE 'creditors' END"),
+              "CASE WHEN d.direction = 'receipt' THEN -(d.amount_paise + d.tds_amount_paise) ELSE "
+              "d.amount_paise + d.tds_amount_paise END"},
+         },
+         "business_id, direction, party_id, date, amount_paise, mode, tds_amount_paise"},
+        {"expense",
+         "expenses",
+         "d.business_id, 'EXP-' || d.id, d.date, CASE WHEN d.description <> '' THEN d.description "
+         "ELSE d.category END, 0, NEW.source, d.id, 'operating'",
+         "d.deleted_at IS NULL",
+         R"SQL(    INSERT INTO ledger_accounts (business_id, name, account_type, account_code, parent_group)
         SELECT d.business_id, trim(d.category), 'EXPENSE',
                (SELECT COALESCE(MAX(CAST(account_code AS INTEGER)), 5000) + 1 FROM ledger_accounts
                  WHERE business_id = d.business_id AND account_type = 'EXPENSE'
@@ -295,48 +190,73 @@ WHEN NEW.source = 'expense' BEGIN
          WHERE d.id = NEW.source_id AND d.deleted_at IS NULL AND trim(d.category) <> ''
            AND NOT EXISTS (SELECT 1 FROM ledger_accounts WHERE business_id = d.business_id
                               AND name = trim(d.category) COLLATE NOCASE);
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, 'EXP-' || d.id, d.date, CASE WHEN d.description <> '' THEN d.description ELSE d.category END, 0, NEW.source, d.id, 'operating'
-          FROM expenses d WHERE d.id = NEW.source_id AND d.deleted_at IS NULL;
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT COALESCE((SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND name = trim(d.category) COLLATE NOCASE AND account_type = 'EXPENSE'), (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'other_expenses')) AS account, d.amount_paise AS amount FROM expenses d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = CASE WHEN lower(trim(d.payment_mode)) = 'cash' THEN 'cash' ELSE 'bank' END) AS account, -d.amount_paise AS amount FROM expenses d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER expenses_ledger_insert AFTER INSERT ON expenses BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('expense', NEW.id);
-END;
-CREATE TRIGGER expenses_ledger_update AFTER UPDATE ON expenses
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.date IS NOT NEW.date OR OLD.category IS NOT NEW.category OR OLD.description IS NOT NEW.description OR OLD.payment_mode IS NOT NEW.payment_mode OR OLD.amount_paise IS NOT NEW.amount_paise OR OLD.deleted_at IS NOT NEW.deleted_at BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('expense', NEW.id);
-END;
-CREATE TRIGGER expenses_ledger_delete AFTER DELETE ON expenses BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('expense', OLD.id);
-END;
-CREATE TRIGGER ledger_post_party_opening AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'party_opening' BEGIN
+)SQL",
+         {
+             {"COALESCE((SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND name "
+              "= trim(d.category) COLLATE NOCASE AND account_type = 'EXPENSE'), (SELECT id FROM "
+              "ledger_accounts WHERE business_id = d.business_id AND system_key = "
+              "'other_expenses'))",
+              "d.amount_paise"},
+             {key("CASE WHEN lower(trim(d.payment_mode)) = 'cash' THEN 'cash' ELSE 'bank' END"),
+              "-d.amount_paise"},
+         },
+         "business_id, date, category, description, payment_mode, amount_paise, deleted_at"},
+        {"party_opening",
+         "parties",
+         "d.business_id, 'OB-' || d.id, substr(d.created_at, 1, 10), 'Opening balance - ' || "
+         "d.name, 0, NEW.source, d.id, NULL",
+         "d.opening_balance_paise <> 0",
+         "",
+         {
+             {key("CASE d.type WHEN 'customer' THEN 'debtors' ELSE 'creditors' END"),
+              "CASE d.type WHEN 'customer' THEN d.opening_balance_paise ELSE "
+              "-d.opening_balance_paise END"},
+             {key("'opening_equity'"),
+              "CASE d.type WHEN 'customer' THEN -d.opening_balance_paise ELSE "
+              "d.opening_balance_paise END"},
+         },
+         "business_id, type, name, opening_balance_paise"},
+        {"bank_opening",
+         "bank_accounts",
+         "d.business_id, 'OB-BANK-' || d.id, '0001-01-01', 'Opening balance - ' || d.name, 0, "
+         "NEW.source, d.id, NULL",
+         "d.opening_paise <> 0",
+         "",
+         {
+             {key("'bank'"), "d.opening_paise"},
+             {key("'opening_equity'"), "-d.opening_paise"},
+         },
+         "business_id, name, opening_paise"},
+    };
+    return all;
+}
+
+// The trigger that posts a queued document afresh, and the three that queue
+// it when it is written, changed in what it posts, or removed.
+QString triggersOf(const Posting& p) {
+    QStringList lines;
+    for (const Posting::Line& line : p.lines)
+        lines << QStringLiteral(
+                     "SELECT %1 AS account, %2 AS amount FROM %3 d WHERE d.id = "
+                     "NEW.source_id")
+                     .arg(line.account, line.amount, p.table);
+    QStringList watched;
+    for (const QString& column : p.watched.split(QStringLiteral(", ")))
+        watched << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
+    return QString::fromUtf8(
+               R"SQL(CREATE TRIGGER ledger_post_@source AFTER INSERT ON ledger_post_queue
+WHEN NEW.source = '@source' BEGIN
     DELETE FROM journal_lines WHERE entry_id IN (
         SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
     DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
+@before    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
                                  source, source_id, cash_activity)
-        SELECT d.business_id, 'OB-' || d.id, substr(d.created_at, 1, 10), 'Opening balance - ' || d.name, 0, NEW.source, d.id, NULL
-          FROM parties d WHERE d.id = NEW.source_id AND d.opening_balance_paise <> 0;
+        SELECT @header
+          FROM @table d WHERE d.id = NEW.source_id AND @live;
     INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
         SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
           FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = CASE d.type WHEN 'customer' THEN 'debtors' ELSE 'creditors' END) AS account, CASE d.type WHEN 'customer' THEN d.opening_balance_paise ELSE -d.opening_balance_paise END AS amount FROM parties d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'opening_equity') AS account, CASE d.type WHEN 'customer' THEN -d.opening_balance_paise ELSE d.opening_balance_paise END AS amount FROM parties d WHERE d.id = NEW.source_id) x
+               (@lines) x
          WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
     UPDATE journal_entries
        SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
@@ -346,50 +266,39 @@ WHEN NEW.source = 'party_opening' BEGIN
        AND total_paise = 0;
     DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
 END;
-CREATE TRIGGER parties_ledger_insert AFTER INSERT ON parties BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('party_opening', NEW.id);
+CREATE TRIGGER @table_ledger_insert AFTER INSERT ON @table BEGIN
+    INSERT INTO ledger_post_queue (source, source_id) VALUES ('@source', NEW.id);
 END;
-CREATE TRIGGER parties_ledger_update AFTER UPDATE ON parties
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.type IS NOT NEW.type OR OLD.name IS NOT NEW.name OR OLD.opening_balance_paise IS NOT NEW.opening_balance_paise BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('party_opening', NEW.id);
+CREATE TRIGGER @table_ledger_update AFTER UPDATE ON @table
+WHEN @watched BEGIN
+    INSERT INTO ledger_post_queue (source, source_id) VALUES ('@source', NEW.id);
 END;
-CREATE TRIGGER parties_ledger_delete AFTER DELETE ON parties BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('party_opening', OLD.id);
+CREATE TRIGGER @table_ledger_delete AFTER DELETE ON @table BEGIN
+    INSERT INTO ledger_post_queue (source, source_id) VALUES ('@source', OLD.id);
 END;
-CREATE TRIGGER ledger_post_bank_opening AFTER INSERT ON ledger_post_queue
-WHEN NEW.source = 'bank_opening' BEGIN
-    DELETE FROM journal_lines WHERE entry_id IN (
-        SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
-    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT d.business_id, 'OB-BANK-' || d.id, '0001-01-01', 'Opening balance - ' || d.name, 0, NEW.source, d.id, NULL
-          FROM bank_accounts d WHERE d.id = NEW.source_id AND d.opening_paise <> 0;
-    INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
-        SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
-          FROM journal_entries e,
-               (SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'bank') AS account, d.opening_paise AS amount FROM bank_accounts d WHERE d.id = NEW.source_id
-                UNION ALL SELECT (SELECT id FROM ledger_accounts WHERE business_id = d.business_id AND system_key = 'opening_equity') AS account, -d.opening_paise AS amount FROM bank_accounts d WHERE d.id = NEW.source_id) x
-         WHERE e.source = NEW.source AND e.source_id = NEW.source_id AND x.amount <> 0;
-    UPDATE journal_entries
-       SET total_paise = (SELECT COALESCE(SUM(amount_paise), 0) FROM journal_lines
-                           WHERE entry_id = journal_entries.id AND entry_type = 'DEBIT')
-     WHERE source = NEW.source AND source_id = NEW.source_id;
-    DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id
-       AND total_paise = 0;
-    DELETE FROM ledger_post_queue WHERE rowid = NEW.rowid;
-END;
-CREATE TRIGGER bank_accounts_ledger_insert AFTER INSERT ON bank_accounts BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('bank_opening', NEW.id);
-END;
-CREATE TRIGGER bank_accounts_ledger_update AFTER UPDATE ON bank_accounts
-WHEN OLD.business_id IS NOT NEW.business_id OR OLD.name IS NOT NEW.name OR OLD.opening_paise IS NOT NEW.opening_paise BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('bank_opening', NEW.id);
-END;
-CREATE TRIGGER bank_accounts_ledger_delete AFTER DELETE ON bank_accounts BEGIN
-    INSERT INTO ledger_post_queue (source, source_id) VALUES ('bank_opening', OLD.id);
-END;
-)SQL"),
+)SQL")
+        .replace(QStringLiteral("@source"), p.source)
+        .replace(QStringLiteral("@table"), p.table)
+        .replace(QStringLiteral("@before"), p.before)
+        .replace(QStringLiteral("@header"), p.header)
+        .replace(QStringLiteral("@live"), p.live)
+        .replace(QStringLiteral("@lines"),
+                 lines.join(QStringLiteral("\n                UNION ALL ")))
+        .replace(QStringLiteral("@watched"), watched.join(QStringLiteral(" OR ")));
+}
+
+QString allTriggers() {
+    QString sql = QStringLiteral("\n");
+    for (const Posting& p : postings()) sql += triggersOf(p);
+    return sql;
+}
+
+}  // namespace
+
+RunningArea ledgerPostings() {
+    return {
+        QStringLiteral("ledger postings"),
+        allTriggers(),
         QString::fromUtf8(R"SQL(
 DELETE FROM ledger_post_queue;
 DELETE FROM journal_lines WHERE entry_id IN (

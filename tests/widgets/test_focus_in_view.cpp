@@ -2,6 +2,7 @@
 // the focus got there.
 
 #include "ui_base/widgets/focus_in_view.h"
+#include "ui_base/widgets/message_bar.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -39,6 +40,45 @@ private slots:
                                     .arg(shown.top())
                                     .arg(area.verticalScrollBar()->value())));
         }
+    }
+
+    // A message over the bottom of the window never hides the field being
+    // typed in: not when it appears over it, nor when Tab moves under it.
+    void aMessageBarLeavesTheFocusedFieldClear() {
+        FocusInView::install();
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        QList<QLineEdit*> fields;
+        for (int i = 0; i < 30; ++i) column->addWidget(fields.emplace_back(new QLineEdit));
+        area.setWidget(page);
+        area.resize(300, 240);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+
+        // The lowest field wholly in view sits where the bar will be.
+        QLineEdit* field = nullptr;
+        for (QLineEdit* f : fields)
+            if (area.viewport()->rect().contains(
+                    QRect(f->mapTo(area.viewport(), QPoint(0, 0)), f->size())))
+                field = f;
+        QVERIFY(field);
+        field->setFocus(Qt::OtherFocusReason);
+        QVERIFY(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        const auto clear = [&](QWidget* f) {
+            QWidget* bar = MessageBar::current(&area);
+            return bar &&
+                   !QRect(f->mapTo(&area, QPoint(0, 0)), f->size()).intersects(bar->geometry());
+        };
+        MessageBar::show(&area, QStringLiteral("Saved"), QColor::fromRgba(MessageBar::kGreen));
+        QVERIFY(clear(field));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        QVERIFY(next && next != field);
+        QVERIFY(clear(next));
     }
 };
 

@@ -2,8 +2,39 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace FocusInView {
+
+namespace {
+
+// The nearest scrolling page that holds the field; lists and tables keep
+// their own current row in view.
+QScrollArea* pageOf(QWidget* field) {
+    for (QWidget* p = field->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p))
+            return area->widget() && area->widget()->isAncestorOf(field) ? area : nullptr;
+    }
+    return nullptr;
+}
+
+void keepFieldClearOf(QWidget* field, QWidget* window, const QRect& cover) {
+    QScrollArea* area = pageOf(field);
+    if (!area)
+        return;
+    const QRect shown(field->mapTo(window, QPoint(0, 0)), field->size());
+    const int below = shown.bottom() + 16 - cover.top();
+    if (shown.intersects(cover.adjusted(0, -16, 0, 0)) && below > 0)
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + below);
+}
+
+}  // namespace
+
+void keepClearOf(QWidget* window, const QRect& cover) {
+    QWidget* field = QApplication::focusWidget();
+    if (window && field && field->window() == window)
+        keepFieldClearOf(field, window, cover);
+}
 
 void install() {
     static bool installed = false;
@@ -14,15 +45,14 @@ void install() {
     QObject::connect(app, &QApplication::focusChanged, app, [](QWidget*, QWidget* now) {
         if (!now)
             return;
-        // The nearest scrolling page that holds the field; lists and tables
-        // keep their own current row in view.
-        for (QWidget* p = now->parentWidget(); p; p = p->parentWidget()) {
-            if (auto* area = qobject_cast<QScrollArea*>(p)) {
-                if (area->widget() && area->widget()->isAncestorOf(now))
-                    area->ensureWidgetVisible(now, 16, 32);
-                return;
-            }
-        }
+        QScrollArea* area = pageOf(now);
+        if (!area)
+            return;
+        area->ensureWidgetVisible(now, 16, 32);
+        QWidget* window = now->window();
+        for (QWidget* cover : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (cover->isVisible() && cover->property(kCoversFocus).toBool())
+                keepFieldClearOf(now, window, cover->geometry());
     });
 }
 

@@ -1,6 +1,7 @@
 #include "ui_base/widgets/message_bar.h"
 
 #include "core/utils/error_utils.h"
+#include "ui_base/widgets/focus_in_view.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -20,6 +21,7 @@ public:
     MessageBarWidget(QWidget* window, const QString& text, QColor colour)
         : QFrame(window), m_colour(colour) {
         setObjectName(kBarName);
+        setProperty(FocusInView::kCoversFocus, true);
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 6px; }"
                                      "QLabel, QPushButton, QToolButton { color: white; }"
@@ -64,6 +66,8 @@ public:
             height = sizeHint().height();
         setGeometry((window->width() - width) / 2, window->height() - height - 16, width, height);
         raise();
+        // The bar never hides the field being typed in.
+        FocusInView::keepClearOf(window, geometry());
     }
 
     // Hidden at once and deleted later, so a lookup never finds it again.

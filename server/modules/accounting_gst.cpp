@@ -25,9 +25,11 @@
 #include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace srv {
 
@@ -287,6 +289,15 @@ QString portalDate(const QString& iso) {
     return QDate::fromString(iso, Qt::ISODate).toString(QStringLiteral("dd-MM-yyyy"));
 }
 
+// The checks of an invoice's lines.
+struct LineCheck {
+    __int128 stated = 0;    // Σ GST, paise × 10^8
+    __int128 expected = 0;  // Σ taxable × rate, paise × 10^8
+    qint64 lines = 0;
+    QStringList badHsn;
+    bool igst = false, cgst = false;
+};
+
 // One invoice of the month with its lines summed per rate.
 struct MonthInvoice {
     qint64 id = 0;
@@ -298,6 +309,7 @@ struct MonthInvoice {
     qint64 total = 0;
     QString segment;
     std::map<qint64, Taxes> rates;
+    LineCheck check;
 };
 
 // The place of supply of a customer: the state code of its GSTIN, else its
@@ -356,23 +368,29 @@ Reply gstr1Json(ActionContext& ctx) {
         h.taxes.add(l, sign);
         h.quantityMicro += sign * l.qtyMicro;
     };
-    struct LineCheck {
-        __int128 stated = 0;    // Σ GST, paise × 10^8
-        __int128 expected = 0;  // Σ taxable × rate, paise × 10^8
-        qint64 lines = 0;
-        QStringList badHsn;
-        bool igst = false, cgst = false;
-    };
-    QHash<qint64, LineCheck> checks;
     const auto hsnShaped = [](const QString& code) {
         return (code.size() == 4 || code.size() == 6 || code.size() == 8) && allDigits(code);
     };
     // The month's invoices, each with its lines, in date and number order: one
     // pass over the invoices' index, the lines by theirs.
-    QList<MonthInvoice> invoices;
+    std::deque<MonthInvoice> invoices;  // grows without moving what it holds
     {
-        // Customers repeat: each one's place is worked out once.
-        QHash<QPair<QString, QString>, QString> places;
+        // Customers, codes and units repeat: each one's text is made (and a
+        // customer's GSTIN and place worked out) once, found by its stored bytes.
+        struct Party {
+            QString ctin, pos;
+        };
+        std::unordered_map<std::string, Party> parties;
+        std::unordered_map<std::string, QString> hsnCodes, units;
+        std::string key;
+        const auto once = [&key](std::unordered_map<std::string, QString>& seen,
+                                 std::string_view utf8, auto make) -> const QString& {
+            key.assign(utf8);
+            auto found = seen.find(key);
+            if (found == seen.end())
+                found = seen.emplace(key, make()).first;
+            return found->second;
+        };
         Rows r(db,
                QStringLiteral(
                    "SELECT i.id, i.invoice_number, i.date, i.party_gstin, i.party_state, "
@@ -387,31 +405,41 @@ Reply gstr1Json(ActionContext& ctx) {
                {business, from, to});
         while (r.next()) {
             const qint64 id = r.integer(0);
-            if (invoices.isEmpty() || invoices.back().id != id) {
-                MonthInvoice inv;
+            if (invoices.empty() || invoices.back().id != id) {
+                MonthInvoice& inv = invoices.emplace_back();
                 inv.id = id;
                 inv.number = r.text(1);
                 inv.date = r.text(2);
-                inv.ctin = GstUtils::normalizeGstin(r.text(3));
                 inv.interState = r.integer(5) != 0;
                 inv.total = r.integer(6);
-                const QPair<QString, QString> party{inv.ctin, r.text(4)};
-                auto place = places.constFind(party);
-                if (place == places.constEnd())
-                    place = places.insert(party, placeOf(party.first, party.second, supplier));
-                inv.pos = *place;
+                key.assign(r.utf8(3));
+                key += '\0';
+                key += r.utf8(4);
+                auto party = parties.find(key);
+                if (party == parties.end()) {
+                    const QString ctin = GstUtils::normalizeGstin(r.text(3));
+                    party =
+                        parties.emplace(key, Party{ctin, placeOf(ctin, r.text(4), supplier)}).first;
+                }
+                inv.ctin = party->second.ctin;
+                inv.pos = party->second.pos;
                 inv.segment = Figures::gstSegment(inv.ctin, inv.interState, inv.total);
-                invoices.append(std::move(inv));
             }
             if (r.integer(7) == 0)
                 continue;  // an invoice without lines
             MonthInvoice& inv = invoices.back();
-            const NoteGst::Line l{r.text(8).trimmed(), r.text(9),     r.integer(11), r.integer(10),
-                                  r.integer(12),       r.integer(14), r.integer(15), r.integer(16)};
+            const NoteGst::Line l{once(hsnCodes, r.utf8(8), [&] { return r.text(8).trimmed(); }),
+                                  once(units, r.utf8(9), [&] { return r.text(9); }),
+                                  r.integer(11),
+                                  r.integer(10),
+                                  r.integer(12),
+                                  r.integer(14),
+                                  r.integer(15),
+                                  r.integer(16)};
             inv.rates[l.rateMicro].add(l);
             addHsn(inv.segment == QLatin1String("b2b"), l, 1);
 
-            LineCheck& c = checks[id];
+            LineCheck& c = inv.check;
             c.stated += __int128(r.integer(13)) * 100'000'000;
             c.expected += __int128(l.taxable) * l.rateMicro;
             ++c.lines;
@@ -443,40 +471,44 @@ Reply gstr1Json(ActionContext& ctx) {
     QHash<QString, QString> gstinProblems;  // each customer's GSTIN checked once
     QHash<QString, bool> knownPlaces;
     for (const MonthInvoice& inv : invoices) {
-        const QString name = QStringLiteral("Invoice %1: ").arg(inv.number);
+        // Made only for a warning: most invoices have none.
+        const auto name = [&inv] {
+            return QStringLiteral("Invoice %1: ").arg(inv.number);
+        };
         if (inv.segment == QLatin1String("b2b")) {
             auto problem = gstinProblems.constFind(inv.ctin);
             if (problem == gstinProblems.constEnd())
                 problem = gstinProblems.insert(inv.ctin, gstinProblem(inv.ctin));
             if (const QString& p = *problem; !p.isEmpty())
-                warn(name + QStringLiteral("customer GSTIN %1: %2").arg(inv.ctin, p));
+                warn(name() + QStringLiteral("customer GSTIN %1: %2").arg(inv.ctin, p));
         }
         if (!inumShaped(inv.number))
-            warn(name + QStringLiteral("the number must be 1 to 16 letters, digits, \"/\" or "
-                                       "\"-\""));
+            warn(name() + QStringLiteral("the number must be 1 to 16 letters, digits, \"/\" or "
+                                         "\"-\""));
         if (repeated.contains(inv.number))
-            warn(name + QStringLiteral("the number is used more than once in the financial "
-                                       "year"));
+            warn(name() + QStringLiteral("the number is used more than once in the financial "
+                                         "year"));
         auto place = knownPlaces.constFind(inv.pos);
         if (place == knownPlaces.constEnd())
             place = knownPlaces.insert(inv.pos, PlaceOfSupply::stateName(inv.pos).has_value());
         const bool knownPlace = *place;
         if (!knownPlace)
-            warn(name + QStringLiteral("place of supply \"%1\" is not a state code").arg(inv.pos));
-        const LineCheck c = checks.value(inv.id);
+            warn(name() +
+                 QStringLiteral("place of supply \"%1\" is not a state code").arg(inv.pos));
+        const LineCheck& c = inv.check;
         for (const QString& code : c.badHsn)
-            warn(name + QStringLiteral("HSN \"%1\" must have 4, 6 or 8 digits").arg(code));
+            warn(name() + QStringLiteral("HSN \"%1\" must have 4, 6 or 8 digits").arg(code));
         if (knownPlace && !supplier.stateCode.isEmpty()) {
             const bool between = inv.pos != supplier.stateCode;
             if (c.igst && !between)
-                warn(name + QStringLiteral("IGST is charged on a supply within the state"));
+                warn(name() + QStringLiteral("IGST is charged on a supply within the state"));
             if (c.cgst && between)
-                warn(name + QStringLiteral("CGST and SGST are charged on a supply to another "
-                                           "state"));
+                warn(name() + QStringLiteral("CGST and SGST are charged on a supply to another "
+                                             "state"));
         }
         const __int128 gap = c.stated > c.expected ? c.stated - c.expected : c.expected - c.stated;
         if (gap > __int128(c.lines) * 100'000'000)
-            warn(name + QStringLiteral("the GST does not match taxable value × rate"));
+            warn(name() + QStringLiteral("the GST does not match taxable value × rate"));
     }
 
     // The sections. Taxed supplies go to B2B, B2CL and B2CS by rate; what

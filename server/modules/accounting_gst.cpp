@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace srv {
 
@@ -289,6 +290,24 @@ QString portalDate(const QString& iso) {
     return QDate::fromString(iso, Qt::ISODate).toString(QStringLiteral("dd-MM-yyyy"));
 }
 
+// The same written as a JSON string, from the stored date's UTF-8 text.
+void putPortalDate(std::string& out, std::string_view iso) {
+    const bool shaped = iso.size() == 10 && iso[4] == '-' && iso[7] == '-' &&
+                        std::all_of(iso.begin(), iso.end(),
+                                    [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+    if (!shaped) {
+        putString(out, portalDate(QString::fromUtf8(iso.data(), qsizetype(iso.size()))));
+        return;
+    }
+    out += '"';
+    out += iso.substr(8, 2);
+    out += '-';
+    out += iso.substr(5, 2);
+    out += '-';
+    out += iso.substr(0, 4);
+    out += '"';
+}
+
 // The checks of an invoice's lines.
 struct LineCheck {
     __int128 stated = 0;    // Σ GST, paise × 10^8
@@ -301,8 +320,8 @@ struct LineCheck {
 // One invoice of the month with its lines summed per rate.
 struct MonthInvoice {
     qint64 id = 0;
-    QString number;
-    QString date;
+    std::string number;  // UTF-8
+    std::string date;    // as stored, yyyy-MM-dd
     QString ctin;
     QString pos;
     bool interState = false;
@@ -335,9 +354,13 @@ Reply gstr1Json(ActionContext& ctx) {
     const Supplier supplier = supplierOf(db, business);
     const QString from = m.first.toString(Qt::ISODate);
     const QString to = m.last.toString(Qt::ISODate);
-    QJsonArray warnings;
+    // The warnings as the JSON text of their list: a month of invoices
+    // that each break a rule has as many warnings as invoices.
+    std::string warnings;
     auto warn = [&](const QString& w) {
-        warnings.append(w);
+        if (!warnings.empty())
+            warnings += ',';
+        putString(warnings, w);
     };
 
     if (supplier.gstin.isEmpty())
@@ -408,8 +431,8 @@ Reply gstr1Json(ActionContext& ctx) {
             if (invoices.empty() || invoices.back().id != id) {
                 MonthInvoice& inv = invoices.emplace_back();
                 inv.id = id;
-                inv.number = r.text(1);
-                inv.date = r.text(2);
+                inv.number = r.utf8(1);
+                inv.date = r.utf8(2);
                 inv.interState = r.integer(5) != 0;
                 inv.total = r.integer(6);
                 key.assign(r.utf8(3));
@@ -452,20 +475,21 @@ Reply gstr1Json(ActionContext& ctx) {
 
     // Numbers used more than once among the live invoices of the financial
     // year: the few of its running counts above one.
-    QSet<QString> repeated;
+    std::unordered_set<std::string> repeated;
     {
         Rows r(db,
                QStringLiteral("SELECT invoice_number FROM sales_number_uses "
                               "INDEXED BY sales_number_uses_repeated "
                               "WHERE business_id = ? AND year = ? AND uses > 1"),
                {business, yearStart(m.first).year()});
-        while (r.next()) repeated.insert(r.text(0));
+        while (r.next()) repeated.emplace(r.utf8(0));
     }
 
-    const auto inumShaped = [](const QString& n) {
-        return !n.isEmpty() && n.size() <= 16 && std::all_of(n.begin(), n.end(), [](QChar c) {
-            return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-                   (c >= u'0' && c <= u'9') || c == u'/' || c == u'-';
+    // Every allowed character is one byte of UTF-8, so bytes count as characters.
+    const auto inumShaped = [](const std::string& n) {
+        return !n.empty() && n.size() <= 16 && std::all_of(n.begin(), n.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                   c == '/' || c == '-';
         });
     };
     QHash<QString, QString> gstinProblems;  // each customer's GSTIN checked once
@@ -473,7 +497,8 @@ Reply gstr1Json(ActionContext& ctx) {
     for (const MonthInvoice& inv : invoices) {
         // Made only for a warning: most invoices have none.
         const auto name = [&inv] {
-            return QStringLiteral("Invoice %1: ").arg(inv.number);
+            return QStringLiteral("Invoice ") + QString::fromUtf8(inv.number) +
+                   QStringLiteral(": ");
         };
         if (inv.segment == QLatin1String("b2b")) {
             auto problem = gstinProblems.constFind(inv.ctin);
@@ -497,7 +522,8 @@ Reply gstr1Json(ActionContext& ctx) {
                  QStringLiteral("place of supply \"%1\" is not a state code").arg(inv.pos));
         const LineCheck& c = inv.check;
         for (const QString& code : c.badHsn)
-            warn(name() + QStringLiteral("HSN \"%1\" must have 4, 6 or 8 digits").arg(code));
+            warn(name() + QStringLiteral("HSN \"") + code +
+                 QStringLiteral("\" must have 4, 6 or 8 digits"));
         if (knownPlace && !supplier.stateCode.isEmpty()) {
             const bool between = inv.pos != supplier.stateCode;
             if (c.igst && !between)
@@ -587,7 +613,7 @@ Reply gstr1Json(ActionContext& ctx) {
             std::string head = "\"inum\":";
             putString(head, inv.number);
             head += ",\"idt\":";
-            putString(head, portalDate(inv.date));
+            putPortalDate(head, inv.date);
             head += ",\"val\":";
             putNumber(head, rupees(inv.total));
             putEntry(registered ? b2b[inv.ctin] : b2cl[inv.pos], head, inv.pos, registered, false,
@@ -726,7 +752,7 @@ Reply gstr1Json(ActionContext& ctx) {
     *text += ",\"hsn\":" + jsonText(QJsonObject{{QStringLiteral("hsn_b2b"), hsnRows(hsnB2b)},
                                                 {QStringLiteral("hsn_b2c"), hsnRows(hsnB2c)}});
     *text += ",\"nil\":" + jsonText(QJsonObject{{QStringLiteral("inv"), nilRows}});
-    *text += "},\"message\":\"OK\",\"success\":true,\"warnings\":" + jsonText(warnings) + "}";
+    *text += "},\"message\":\"OK\",\"success\":true,\"warnings\":[" + warnings + "]}";
     return Reply::streamed([text](const ReplyWriter& out) {
         constexpr size_t kPiece = 64 * 1024;
         for (size_t at = 0; at < text->size(); at += kPiece)

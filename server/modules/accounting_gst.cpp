@@ -494,47 +494,55 @@ Reply gstr1Json(ActionContext& ctx) {
     };
     QHash<QString, QString> gstinProblems;  // each customer's GSTIN checked once
     QHash<QString, bool> knownPlaces;
+    // An invoice's warning, put together as UTF-8 (a month can hold one for
+    // each of tens of thousands of invoices).
+    std::string line;
+    const auto warnInvoice = [&](const MonthInvoice& inv,
+                                 std::initializer_list<std::string_view> parts) {
+        line = "Invoice ";
+        line += inv.number;
+        line += ": ";
+        for (const std::string_view part : parts) line += part;
+        if (!warnings.empty())
+            warnings += ',';
+        putString(warnings, line);
+    };
+    const auto utf8 = [](const QByteArray& bytes) {
+        return std::string_view(bytes.constData(), size_t(bytes.size()));
+    };
     for (const MonthInvoice& inv : invoices) {
-        // Made only for a warning: most invoices have none.
-        const auto name = [&inv] {
-            return QStringLiteral("Invoice ") + QString::fromUtf8(inv.number) +
-                   QStringLiteral(": ");
-        };
         if (inv.segment == QLatin1String("b2b")) {
             auto problem = gstinProblems.constFind(inv.ctin);
             if (problem == gstinProblems.constEnd())
                 problem = gstinProblems.insert(inv.ctin, gstinProblem(inv.ctin));
             if (const QString& p = *problem; !p.isEmpty())
-                warn(name() + QStringLiteral("customer GSTIN %1: %2").arg(inv.ctin, p));
+                warnInvoice(inv,
+                            {"customer GSTIN ", utf8(inv.ctin.toUtf8()), ": ", utf8(p.toUtf8())});
         }
         if (!inumShaped(inv.number))
-            warn(name() + QStringLiteral("the number must be 1 to 16 letters, digits, \"/\" or "
-                                         "\"-\""));
+            warnInvoice(inv, {"the number must be 1 to 16 letters, digits, \"/\" or \"-\""});
         if (repeated.contains(inv.number))
-            warn(name() + QStringLiteral("the number is used more than once in the financial "
-                                         "year"));
+            warnInvoice(inv, {"the number is used more than once in the financial year"});
         auto place = knownPlaces.constFind(inv.pos);
         if (place == knownPlaces.constEnd())
             place = knownPlaces.insert(inv.pos, PlaceOfSupply::stateName(inv.pos).has_value());
         const bool knownPlace = *place;
         if (!knownPlace)
-            warn(name() +
-                 QStringLiteral("place of supply \"%1\" is not a state code").arg(inv.pos));
+            warnInvoice(inv,
+                        {"place of supply \"", utf8(inv.pos.toUtf8()), "\" is not a state code"});
         const LineCheck& c = inv.check;
         for (const QString& code : c.badHsn)
-            warn(name() + QStringLiteral("HSN \"") + code +
-                 QStringLiteral("\" must have 4, 6 or 8 digits"));
+            warnInvoice(inv, {"HSN \"", utf8(code.toUtf8()), "\" must have 4, 6 or 8 digits"});
         if (knownPlace && !supplier.stateCode.isEmpty()) {
             const bool between = inv.pos != supplier.stateCode;
             if (c.igst && !between)
-                warn(name() + QStringLiteral("IGST is charged on a supply within the state"));
+                warnInvoice(inv, {"IGST is charged on a supply within the state"});
             if (c.cgst && between)
-                warn(name() + QStringLiteral("CGST and SGST are charged on a supply to another "
-                                             "state"));
+                warnInvoice(inv, {"CGST and SGST are charged on a supply to another state"});
         }
         const __int128 gap = c.stated > c.expected ? c.stated - c.expected : c.expected - c.stated;
         if (gap > __int128(c.lines) * 100'000'000)
-            warn(name() + QStringLiteral("the GST does not match taxable value × rate"));
+            warnInvoice(inv, {"the GST does not match taxable value × rate"});
     }
 
     // The sections. Taxed supplies go to B2B, B2CL and B2CS by rate; what

@@ -431,7 +431,7 @@ private slots:
         QTest::newRow("IGST within the state") << 5 << "igst"
                                                << "IGST";
         QTest::newRow("tax off by 2 paise") << 6 << "tax"
-                                            << "taxable value";
+                                            << "the GST does not match taxable value × rate";
     }
     void brokenInvoices() {
         QFETCH(int, month);

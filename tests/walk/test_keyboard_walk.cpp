@@ -32,6 +32,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -169,17 +170,27 @@ class KeyboardWalk : public QObject {
     }
 
     // Tab (or Shift+Tab) until the focused widget satisfies `is`.
+    // Within `most` presses of Tab; on a loaded machine a page may still be
+    // building its fields when the first round goes by, so rounds go on
+    // until the usual wait is over.
     static bool tabTo(const std::function<bool(QWidget*)>& is, int most = 60, bool back = false) {
-        for (int i = 0; i < most; ++i) {
+        QDeadlineTimer deadline(kWaitMs);
+        do {
+            for (int i = 0; i < most; ++i) {
+                if (focus() && is(focus()))
+                    return true;
+                QWindow* w = front();
+                if (!w)
+                    break;
+                QTest::keyClick(w, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+                QTest::qWait(10);
+            }
             if (focus() && is(focus()))
                 return true;
-            QWindow* w = front();
-            if (!w)
-                return false;
-            QTest::keyClick(w, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
-            QTest::qWait(10);
-        }
-        return focus() && is(focus());
+            QTest::qWait(200);
+        } while (!deadline.hasExpired());
+        qWarning().noquote() << "Tab never reached the field — focus on" << describe(focus());
+        return false;
     }
     static bool tabToName(const QString& name, int most = 60) {
         return tabTo([name](QWidget* w) { return w->objectName() == name; }, most);

@@ -553,21 +553,23 @@ Reply gstr1Json(ActionContext& ctx) {
     const auto interOf = [&](const QString& pos) {
         return pos != supplier.stateCode;
     };
-    // The items of an entry, a taxed rate each, as JSON text; empty when none.
-    const auto itemsOf = [](const std::map<qint64, Taxes>& rates, bool interState) {
-        std::string items;
-        int n = 0;
+    // The items of an entry, a taxed rate each, as JSON text in `items`
+    // (empty when none); reused from entry to entry, so a busy month makes
+    // no buffer for each.
+    const auto itemsOf = [](std::string& items, const std::map<qint64, Taxes>& rates,
+                            bool interState) {
+        items.clear();
+        qint64 n = 0;
         for (const auto& [rate, t] : rates) {
             if (rate == 0 || t.isZero())
                 continue;
             items += n == 0 ? "{\"num\":" : ",{\"num\":";
-            items += std::to_string(++n);
+            putNumber(items, ++n);
             items += ",\"itm_det\":{\"rt\":";
             putNumber(items, rateNumber(rate));
             putTaxes(items, t, interState);
             items += "}}";
         }
-        return items;
     };
     // An invoice or note of the B2B, B2CL, CDNR or CDNUR section, as JSON
     // text added to `list`: `head` its own fields, then its place and kind.
@@ -609,16 +611,17 @@ Reply gstr1Json(ActionContext& ctx) {
         }
     };
     std::map<B2csKey, Taxes> b2cs;
+    std::string head, items;  // an entry's own fields and items, as JSON text
     for (const MonthInvoice& inv : invoices) {
         const bool inter = interOf(inv.pos);
         const bool registered = inv.segment == QLatin1String("b2b");
         if (const auto zero = inv.rates.find(0); zero != inv.rates.end())
             nil[supplyType(inter, registered)] += zero->second.taxable;
         if (registered || inv.segment == QLatin1String("b2cl")) {
-            const std::string items = itemsOf(inv.rates, inter);
+            itemsOf(items, inv.rates, inter);
             if (items.empty())
                 continue;  // nothing taxed: the nil-rated section holds it
-            std::string head = "\"inum\":";
+            head = "\"inum\":";
             putString(head, inv.number);
             head += ",\"idt\":";
             putPortalDate(head, inv.date);
@@ -655,10 +658,10 @@ Reply gstr1Json(ActionContext& ctx) {
         if (const auto zero = rates.find(0); zero != rates.end())
             nil[supplyType(inter, registered)] -= zero->second.taxable;
         if (registered || segment == QLatin1String("b2cl")) {
-            const std::string items = itemsOf(rates, inter);
+            itemsOf(items, rates, inter);
             if (items.empty())
                 continue;
-            std::string head = "\"ntty\":\"C\",\"nt_num\":";
+            head = "\"ntty\":\"C\",\"nt_num\":";
             putString(head, note.number);
             head += ",\"nt_dt\":";
             putString(head, portalDate(note.date));
@@ -685,9 +688,9 @@ Reply gstr1Json(ActionContext& ctx) {
                  .arg(number));
 
     // A section of entries grouped by `key` (`ctin` or `pos`) under `list`.
-    const auto grouped = [](const QMap<QString, std::string>& groups, const char* key,
-                            const char* list) {
-        std::string out = "[";
+    const auto grouped = [](std::string& out, const QMap<QString, std::string>& groups,
+                            const char* key, const char* list) {
+        out += '[';
         for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
             if (it != groups.cbegin())
                 out += ',';
@@ -701,7 +704,7 @@ Reply gstr1Json(ActionContext& ctx) {
             out += it.value();
             out += "]}";
         }
-        return out + ']';
+        out += ']';
     };
     QJsonArray b2csSection, nilRows;
     for (const auto& [key, t] : b2cs) {
@@ -748,11 +751,15 @@ Reply gstr1Json(ActionContext& ctx) {
     // The reply is written as text: a busy month's is megabytes, most of it
     // the invoices already written above.
     auto text = std::make_shared<std::string>("{\"json\":{\"b2b\":");
-    *text += grouped(b2b, "ctin", "inv");
-    *text += ",\"b2cl\":" + grouped(b2cl, "pos", "inv");
+    grouped(*text, b2b, "ctin", "inv");
+    *text += ",\"b2cl\":";
+    grouped(*text, b2cl, "pos", "inv");
     *text += ",\"b2cs\":" + jsonText(b2csSection);
-    *text += ",\"cdnr\":" + grouped(cdnr, "ctin", "nt");
-    *text += ",\"cdnur\":[" + cdnur + "]";
+    *text += ",\"cdnr\":";
+    grouped(*text, cdnr, "ctin", "nt");
+    *text += ",\"cdnur\":[";
+    *text += cdnur;
+    *text += ']';
     *text += ",\"fp\":";
     putString(*text, m.first.toString(QStringLiteral("MMyyyy")));
     *text += ",\"gstin\":";
@@ -760,7 +767,9 @@ Reply gstr1Json(ActionContext& ctx) {
     *text += ",\"hsn\":" + jsonText(QJsonObject{{QStringLiteral("hsn_b2b"), hsnRows(hsnB2b)},
                                                 {QStringLiteral("hsn_b2c"), hsnRows(hsnB2c)}});
     *text += ",\"nil\":" + jsonText(QJsonObject{{QStringLiteral("inv"), nilRows}});
-    *text += "},\"message\":\"OK\",\"success\":true,\"warnings\":[" + warnings + "]}";
+    *text += "},\"message\":\"OK\",\"success\":true,\"warnings\":[";
+    *text += warnings;
+    *text += "]}";
     return Reply::streamed([text](const ReplyWriter& out) {
         constexpr size_t kPiece = 64 * 1024;
         for (size_t at = 0; at < text->size(); at += kPiece)

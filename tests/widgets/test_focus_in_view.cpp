@@ -12,24 +12,38 @@
 
 namespace test_focus_in_view {
 
+// A window that is one scrolling page of thirty fields, `height` tall.
+struct ScrollingPage {
+    explicit ScrollingPage(int height) {
+        FocusInView::install();
+        area.setWidgetResizable(true);
+        auto* page = new QWidget;
+        auto* column = new QVBoxLayout(page);
+        for (int i = 0; i < 30; ++i) column->addWidget(fields.emplace_back(new QLineEdit));
+        area.setWidget(page);
+        area.resize(300, height);
+        area.show();
+    }
+    bool shown() {
+        if (!QTest::qWaitForWindowExposed(&area))
+            return false;
+        area.activateWindow();
+        return QTest::qWaitForWindowActive(&area);
+    }
+
+    QScrollArea area;
+    QList<QLineEdit*> fields;
+};
+
 class FocusInViewTest : public QObject {
     Q_OBJECT
 
 private slots:
     void theFocusedFieldIsScrolledIntoView() {
-        FocusInView::install();
-        QScrollArea area;
-        area.setWidgetResizable(true);
-        auto* page = new QWidget;
-        auto* column = new QVBoxLayout(page);
-        QList<QLineEdit*> fields;
-        for (int i = 0; i < 30; ++i) column->addWidget(fields.emplace_back(new QLineEdit));
-        area.setWidget(page);
-        area.resize(300, 200);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-        area.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&area));
+        ScrollingPage page(200);
+        QVERIFY(page.shown());
+        QScrollArea& area = page.area;
+        const QList<QLineEdit*>& fields = page.fields;
 
         for (QLineEdit* field : {fields.last(), fields.at(12), fields.first()}) {
             field->setFocus(Qt::OtherFocusReason);
@@ -45,19 +59,10 @@ private slots:
     // A message over the bottom of the window never hides the field being
     // typed in: not when it appears over it, nor when Tab moves under it.
     void aMessageBarLeavesTheFocusedFieldClear() {
-        FocusInView::install();
-        QScrollArea area;
-        area.setWidgetResizable(true);
-        auto* page = new QWidget;
-        auto* column = new QVBoxLayout(page);
-        QList<QLineEdit*> fields;
-        for (int i = 0; i < 30; ++i) column->addWidget(fields.emplace_back(new QLineEdit));
-        area.setWidget(page);
-        area.resize(300, 240);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-        area.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&area));
+        ScrollingPage page(240);
+        QVERIFY(page.shown());
+        QScrollArea& area = page.area;
+        const QList<QLineEdit*>& fields = page.fields;
 
         // The lowest field wholly in view sits where the bar will be.
         QLineEdit* field = nullptr;

@@ -21,6 +21,7 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/clickable_card.h"
+#include "ui_base/widgets/detail_body.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/info_card.h"
@@ -42,7 +43,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -152,21 +152,15 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     // loadDashboard catches everything; nobody needs to await it.
     connect(refresh, &QPushButton::clicked, this, [this] { loadDashboard(); });
 
-    m_body = new QStackedWidget;
-
-    m_loadingPage = ui::addLoadingPage(m_body, tone(Tone::Brand));
-
-    m_errorHolder = new QWidget(m_body);
-    auto* errorColumn = new QVBoxLayout(m_errorHolder);
-    errorColumn->setContentsMargins(0, 0, 0, 0);
-    m_body->addWidget(m_errorHolder);
-
+    // The body's spinner and error view (with Retry) are the shared ones; the
+    // figures scroll in a page of the dashboard's own, rebuilt on each load.
+    m_body = new DetailBody;
     m_scroll = new QScrollArea(m_body);
     m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_body->addWidget(m_scroll);
+    m_body->setContent(m_scroll);
 
     // The wide "New" button opens the quick-create sheet.
     auto* fab = new QPushButton;
@@ -187,7 +181,7 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     }
     AppTheme::bindColors(this, [this, refresh] {
         refresh->setIcon(glyphs::icon(Glyph::Refresh, AppTheme::current().appBarForeground, 20));
-        if (!m_loading && m_error.isEmpty())
+        if (m_body->state() == DetailBody::State::Shown)
             buildContent();
     });
     bindUiTexts(this, [this, sale, purchase, refresh] {
@@ -195,7 +189,7 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
         purchase->setText(t(QStringLiteral("Purchase")));
         refresh->setToolTip(t(QStringLiteral("Refresh")));
         refreshSessionTexts();
-        if (!m_loading && m_error.isEmpty())
+        if (m_body->state() == DetailBody::State::Shown)
             buildContent();
     });
 
@@ -349,21 +343,16 @@ void DashboardScreen::showFigures(DashboardSummary summary, int overdueCount) {
 
 void DashboardScreen::showState() {
     if (m_loading && !m_showingKept) {
-        m_body->setCurrentWidget(m_loadingPage);
+        m_body->showLoading();
         return;
     }
     if (!m_error.isEmpty()) {
-        for (QWidget* old : m_errorHolder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            old->deleteLater();
-        auto* view = new ErrorView(
-            m_error, [this] { loadDashboard(); }, m_errorHolder);
-        view->setObjectName(QStringLiteral("dashboardError"));
-        m_errorHolder->layout()->addWidget(view);
-        m_body->setCurrentWidget(m_errorHolder);
+        m_body->showError(m_error, [this] { loadDashboard(); });
+        m_body->errorView()->setObjectName(QStringLiteral("dashboardError"));
         return;
     }
     buildContent();
-    m_body->setCurrentWidget(m_scroll);
+    m_body->showContent();
 }
 
 void DashboardScreen::buildContent() {

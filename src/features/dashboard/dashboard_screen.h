@@ -15,7 +15,7 @@ class AppScaffold;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
+class DetailBody;
 class QVBoxLayout;
 
 // The home screen of a signed-in user with a business: the chosen period's
@@ -94,9 +94,7 @@ private:
     int m_overdueCount = 0;
 
     AppScaffold* m_scaffold = nullptr;
-    QStackedWidget* m_body = nullptr;
-    QWidget* m_loadingPage = nullptr;
-    QWidget* m_errorHolder = nullptr;
+    DetailBody* m_body = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_userName = nullptr;  // in the greeting banner; follows the session
     // The read of the kept figures, started before the screen is built.

@@ -341,26 +341,13 @@ DocItemRow PurchaseOrderForm::rowFor(int line) {
 
 QWidget* PurchaseOrderForm::cardFor(int line) {
     const OrderFormLine& l = m_lines[line];
-    QFrame* card = ui::card(nullptr);
-    card->setObjectName(QStringLiteral("lineCard"));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(12, 10, 12, 10);
-    v->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    QLabel* title = ui::plainLabel(QStringLiteral("Item %1").arg(line + 1), card);
-    AppTheme::setFontSize(title, 12, QFont::Bold);
-    head->addWidget(title, 1);
-    if (m_lines.size() > 1) {
-        auto* remove = new QPushButton(card);
-        remove->setObjectName(QStringLiteral("line_remove"));
-        remove->setIcon(glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 18));
-        remove->setToolTip(translateUiText(QStringLiteral("Remove item")));
-        remove->setAccessibleName(remove->toolTip());
-        AppTheme::setButtonVariant(remove, AppTheme::ButtonVariant::Text);
-        connect(remove, &QPushButton::clicked, this, [this, line] { removeLine(line); });
-        head->addWidget(remove);
-    }
-    v->addLayout(head);
+    const DocItemsSection::LineCard lineCard = DocItemsSection::lineCard(
+        line, glyphs::icon(Glyph::Trash, AppTheme::tone(AppTheme::Tone::Danger), 18),
+        translateUiText(QStringLiteral("Remove item")),
+        m_lines.size() > 1 ? std::function<void()>([this, line] { removeLine(line); })
+                           : std::function<void()>());
+    QFrame* card = lineCard.card;
+    QVBoxLayout* v = lineCard.column;
     QPushButton* picker = DocItemsSection::pickerCell(
         l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); }, amber(),
         translateUiText(QStringLiteral("Select Product (optional)")), card);

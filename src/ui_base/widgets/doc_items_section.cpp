@@ -325,3 +325,30 @@ QPushButton* DocItemsSection::pickerCell(const QString& label, std::function<voi
         QObject::connect(button, &QPushButton::clicked, button, [onTap] { onTap(); });
     return button;
 }
+
+DocItemsSection::LineCard DocItemsSection::lineCard(int line, const QIcon& removeIcon,
+                                                    const QString& removeText,
+                                                    std::function<void()> onRemove) {
+    LineCard out;
+    out.card = ui::card(nullptr);
+    out.card->setObjectName(QStringLiteral("lineCard"));
+    out.column = new QVBoxLayout(out.card);
+    out.column->setContentsMargins(12, 10, 12, 10);
+    out.column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    QLabel* title = ui::plainLabel(QStringLiteral("Item %1").arg(line + 1), out.card);
+    AppTheme::setFontSize(title, 12, QFont::Bold);
+    head->addWidget(title, 1);
+    if (onRemove) {
+        out.remove = new QPushButton(out.card);
+        out.remove->setObjectName(QStringLiteral("line_remove"));
+        out.remove->setIcon(removeIcon);
+        out.remove->setToolTip(removeText);
+        out.remove->setAccessibleName(removeText);
+        AppTheme::setButtonVariant(out.remove, AppTheme::ButtonVariant::Text);
+        QObject::connect(out.remove, &QPushButton::clicked, out.card, std::move(onRemove));
+        head->addWidget(out.remove);
+    }
+    out.column->addLayout(head);
+    return out;
+}

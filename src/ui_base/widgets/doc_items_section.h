@@ -8,6 +8,11 @@
 #include <QWidget>
 #include <functional>
 
+class QFrame;
+class QIcon;
+class QPushButton;
+class QVBoxLayout;
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -93,6 +98,17 @@ public:
                                    QColor accent = QColor::fromRgba(kDefaultAccent),
                                    const QString& placeholder = QStringLiteral("Select item"),
                                    QWidget* parent = nullptr);
+
+    // A line's card with its "Item N" heading; with `onRemove`, a remove
+    // button (the icon, `removeText` as its tip and name) ends the heading.
+    // The caller adds the line's fields to `column`.
+    struct LineCard {
+        QFrame* card = nullptr;
+        QVBoxLayout* column = nullptr;
+        QPushButton* remove = nullptr;  // null without onRemove
+    };
+    static LineCard lineCard(int line, const QIcon& removeIcon, const QString& removeText,
+                             std::function<void()> onRemove);
 
 signals:
     // After every rebuild (the builders were asked again).

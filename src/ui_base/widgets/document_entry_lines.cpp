@@ -225,27 +225,14 @@ QWidget* DocumentEntryScreen::cardFor(int line) {
     startLineSlots(line);
     const DocumentLine& l = e.items[line];
     const DocumentLineLook look = lineLook();
-    QFrame* card = ui::card(nullptr);
-    card->setObjectName(QStringLiteral("lineCard"));
-    auto* v = new QVBoxLayout(card);
-    v->setContentsMargins(12, 10, 12, 10);
-    v->setSpacing(8);
-    auto* head = new QHBoxLayout;
-    QLabel* title = ui::plainLabel(QStringLiteral("Item %1").arg(line + 1), card);
-    AppTheme::setFontSize(title, 12, QFont::Bold);
-    head->addWidget(title, 1);
-    if (e.items.size() > 1) {
-        auto* remove = new QPushButton(card);
-        remove->setObjectName(QStringLiteral("line_remove"));
-        remove->setIcon(glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 18));
-        remove->setToolTip(QStringLiteral("Remove item"));
-        remove->setAccessibleName(QStringLiteral("Remove item"));
-        AppTheme::setButtonVariant(remove, AppTheme::ButtonVariant::Text);
-        connect(remove, &QPushButton::clicked, this, removeAction(line));
-        m_lineWidgets[line][QStringLiteral("remove")] = remove;
-        head->addWidget(remove);
-    }
-    v->addLayout(head);
+    const DocItemsSection::LineCard lineCard = DocItemsSection::lineCard(
+        line, glyphs::icon(Glyph::Close, AppTheme::tone(AppTheme::Tone::Danger), 18),
+        QStringLiteral("Remove item"),
+        e.items.size() > 1 ? removeAction(line) : std::function<void()>());
+    QFrame* card = lineCard.card;
+    QVBoxLayout* v = lineCard.column;
+    if (lineCard.remove)
+        m_lineWidgets[line][QStringLiteral("remove")] = lineCard.remove;
     QPushButton* picker = DocItemsSection::pickerCell(
         l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); },
         AppTheme::tone(AppTheme::Tone::Brand), QStringLiteral("Select Product / Item"), card);

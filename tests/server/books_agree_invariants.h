@@ -1,0 +1,238 @@
+#pragma once
+
+// The figures that several screens show and that must agree, one row each,
+// with how often the walk checks it: a new figure adds a row.
+
+#include "server/books_agree_model.h"
+
+#include "core/database/sqlite_db.h"
+#include "store/running/running_figures.h"
+#include "support/running_figures_check.h"
+
+#include <QSet>
+
+namespace test_books_agree {
+
+namespace {
+
+const QList<Invariant> kInvariants = {
+    {"trial balance balanced", kEveryStep,
+     [](Context& c) {
+         const QJsonObject tb = c.books.get(QStringLiteral("/accounting.php?action=trial_balance"));
+         return differ({"debit", "credit"},
+                       {paiseOf(tb.value("total_debit")), paiseOf(tb.value("total_credit"))});
+     }},
+    {"customers = Sundry Debtors", kEveryStep,
+     [](Context& c) {
+         return differ({"customer balances", "Sundry Debtors"},
+                       {c.books.sumOfBalances("customer"), c.books.account("1003")});
+     }},
+    {"vendors = Sundry Creditors", kEveryStep,
+     [](Context& c) {
+         return differ({"vendor balances", "Sundry Creditors"},
+                       {c.books.sumOfBalances("vendor"), c.books.account("2001")});
+     }},
+    {"owed: parties = dashboard = hub", kOften,
+     [](Context& c) {
+         const QJsonObject dashboard = c.books.dashboard();
+         const QJsonObject hub = c.books.hub();
+         const QString receivable =
+             differ({"customers owing", "dashboard receivable", "hub receivable"},
+                    {c.books.sumOfBalances("customer", true),
+                     paiseOf(dashboard.value("receivable")), paiseOf(hub.value("receivable"))});
+         return !receivable.isEmpty()
+                    ? receivable
+                    : differ({"vendors owed", "dashboard payable", "hub payable"},
+                             {c.books.sumOfBalances("vendor", true),
+                              paiseOf(dashboard.value("payable")), paiseOf(hub.value("payable"))});
+     }},
+    {"cash: book = ledger = dashboard = hub", kOften,
+     [](Context& c) {
+         return differ({"cash book", "Cash in Hand", "dashboard", "hub"},
+                       {c.books.bookClosing("Cash", c.today), c.books.account("1001"),
+                        paiseOf(c.books.dashboard().value("cash_balance")),
+                        paiseOf(c.books.hub().value("cash_balance"))});
+     }},
+    {"bank: book = banks = ledger = dashboard = hub", kOften,
+     [](Context& c) {
+         qint64 banks = 0;
+         for (const QJsonValue& b :
+              c.books.get(QStringLiteral("/accounting.php?action=banks")).value("data").toArray())
+             banks += paiseOf(b.toObject().value("balance"));
+         return differ({"bank book", "bank list", "Bank Accounts", "dashboard", "hub"},
+                       {c.books.bookClosing("Bank Transfer", c.today), banks,
+                        c.books.account("1002"), paiseOf(c.books.dashboard().value("bank_balance")),
+                        paiseOf(c.books.hub().value("bank_balance"))});
+     }},
+    {"balance sheet balances", kOften,
+     [](Context& c) {
+         const QJsonObject bs = c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"));
+         return differ({"assets", "liabilities + equity"},
+                       {paiseOf(bs.value("asset_total")),
+                        paiseOf(bs.value("liability_total")) + paiseOf(bs.value("equity_total"))});
+     }},
+    {"one profit: P&L = balance sheet = dashboard = hub", kOften,
+     [](Context& c) {
+         const QString from = iso(fyStart(c.today));
+         const qint64 pl =
+             paiseOf(c.books
+                         .get(QStringLiteral("/accounting.php?action=profit_loss&from=%1&to=%2")
+                                  .arg(from, iso(c.today)))
+                         .value("data")
+                         .toObject()
+                         .value("net_profit"));
+         qint64 sheet = 0;
+         for (const QJsonValue& e :
+              c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"))
+                  .value("equity")
+                  .toArray())
+             if (e.toObject().value("name").toString() == QLatin1String("Current Year Profit"))
+                 sheet = paiseOf(e.toObject().value("credit"));
+         const QJsonObject hub = c.books.hub();
+         return differ({"profit and loss", "balance sheet", "dashboard", "hub"},
+                       {pl, sheet, paiseOf(c.books.dashboard().value("period_profit")),
+                        paiseOf(hub.value("total_sales")) - paiseOf(hub.value("total_purchase")) -
+                            paiseOf(hub.value("total_expenses"))});
+     }},
+    {"closing stock = stock summary", kOften,
+     [](Context& c) {
+         qint64 stock = 0;
+         for (const QJsonValue& a :
+              c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"))
+                  .value("assets")
+                  .toArray())
+             if (a.toObject().value("name").toString() == QLatin1String("Closing Stock"))
+                 stock = paiseOf(a.toObject().value("debit"));
+         return differ({"balance sheet", "stock summary"},
+                       {stock, paiseOf(c.books
+                                           .get(QStringLiteral("/inventory.php?action=stock_summary"
+                                                               "&page=1&limit=10"))
+                                           .value("summary")
+                                           .toObject()
+                                           .value("total_value"))});
+     }},
+    {"cash flow = change in cash and bank", kOften,
+     [](Context& c) {
+         // Everything here happened this financial year; bank openings are
+         // no flow.
+         return differ({"cash flow", "cash + bank − openings"},
+                       {paiseOf(c.books.get(QStringLiteral("/accounting.php?action=cash_flow"))
+                                    .value("net_change")),
+                        c.books.account("1001") + c.books.account("1002") - c.model.bankOpenings});
+     }},
+    {"running figures = a rebuild from the documents", kSeldom,
+     [](Context& c) {
+         QStringList areas;
+         for (const srv::RunningArea& a : srv::RunningFigures::areas())
+             if (a.name != kLedgerArea)
+                 areas << a.name;
+         return test::runningFiguresDrift(c.dbPath, c.businessId, areas).join(QStringLiteral("; "));
+     }},
+    {"ledger postings = a re-posting of the documents", kRarely,
+     [](Context& c) {
+         return test::runningFiguresDrift(c.dbPath, c.businessId, {kLedgerArea})
+             .join(QStringLiteral("; "));
+     }},
+    {"every invoice's due and status follow the rule", kSeldom,
+     [](Context& c) {
+         QStringList wrong;
+         QSet<qint64> seen;
+         for (const QJsonValue& v : c.books.all(QStringLiteral("/sales.php?action=invoices"))) {
+             const QJsonObject row = v.toObject();
+             const qint64 id = row.value("id").toInteger();
+             seen.insert(id);
+             const auto it = c.model.invoices.find(id);
+             if (it == c.model.invoices.end() || it->deleted) {
+                 wrong
+                     << QStringLiteral("%1 is listed").arg(row.value("invoice_number").toString());
+                 continue;
+             }
+             const qint64 due = paiseOf(row.value("due_amount"));
+             const QString status = row.value("payment_status").toString();
+             if (due != it->due() || status != statusOf(it->due(), it->total))
+                 wrong << QStringLiteral("%1 due %2 %3 (by hand %4 %5)")
+                              .arg(it->number, rupeesText(due), status, rupeesText(it->due()),
+                                   statusOf(it->due(), it->total));
+         }
+         for (const Invoice& i : c.model.invoices)
+             if (!i.deleted && !seen.contains(i.id))
+                 wrong << QStringLiteral("%1 is missing").arg(i.number);
+         return wrong.mid(0, 5).join(QStringLiteral("; "));
+     }},
+    {"register pending = Σ dues", kSeldom,
+     [](Context& c) {
+         qint64 dues = 0;
+         for (const Invoice& i : c.model.invoices)
+             if (!i.deleted && !i.proforma)
+                 dues += i.due();
+         return differ(
+             {"register pending", "Σ dues by hand"},
+             {paiseOf(c.books
+                          .get(QStringLiteral("/accounting.php?action=sales_summary&from=%1&to=%2"
+                                              "&page=1&limit=10")
+                                   .arg(iso(fyStart(c.today)), iso(c.today)))
+                          .value("totals")
+                          .toObject()
+                          .value("due")),
+              dues});
+     }},
+    {"each month's GSTR-3B = the ledger's tax accounts", kSeldom,
+     [](Context& c) {
+         SqliteDb db;
+         db.open(c.dbPath);
+         QStringList wrong;
+         for (QDate month = fyStart(c.today); month <= c.today; month = month.addMonths(1)) {
+             const QJsonObject g3b =
+                 c.books
+                     .get(QStringLiteral("/accounting.php?action=gst_reports&month=%1&year=%2")
+                              .arg(month.month())
+                              .arg(month.year()))
+                     .value("gstr3b")
+                     .toObject();
+             QHash<QString, qint64> moved;  // credits less debits
+             for (const QVariantMap& r : db.query(
+                      QStringLiteral("SELECT a.system_key AS head, SUM(d.credit_paise - "
+                                     "d.debit_paise) AS moved FROM ledger_account_days d "
+                                     "JOIN ledger_accounts a ON a.id = d.account_id "
+                                     "WHERE a.business_id = ? AND d.date BETWEEN ? AND ? "
+                                     "AND a.system_key IN ('output_igst', 'output_cgst', "
+                                     "'output_sgst', 'input_igst', 'input_cgst', 'input_sgst') "
+                                     "GROUP BY a.system_key"),
+                      {c.businessId, iso(month), iso(month.addMonths(1).addDays(-1))}))
+                 moved.insert(r.value("head").toString(), r.value("moved").toLongLong());
+             const std::pair<const char*, qint64> heads[] = {
+                 {"outward_igst", moved.value("output_igst")},
+                 {"outward_cgst", moved.value("output_cgst")},
+                 {"outward_sgst", moved.value("output_sgst")},
+                 {"itc_igst", -moved.value("input_igst")},
+                 {"itc_cgst", -moved.value("input_cgst")},
+                 {"itc_sgst", -moved.value("input_sgst")}};
+             for (const auto& [key, ledger] : heads)
+                 if (const QString d = differ(
+                         {QStringLiteral("%1 %2").arg(month.toString("MM-yyyy"), key), "ledger"},
+                         {paiseOf(g3b.value(QLatin1String(key))), ledger});
+                     !d.isEmpty())
+                     wrong << d;
+         }
+         return wrong.mid(0, 3).join(QStringLiteral("; "));
+     }},
+    {"overdue = invoices past due with something owed", kSeldom,
+     [](Context& c) {
+         QSet<qint64> listed, expected;
+         for (const QJsonValue& v :
+              c.books.get(QStringLiteral("/sales.php?action=overdue")).value("data").toArray())
+             listed.insert(v.toObject().value("id").toInteger());
+         const QString today = iso(c.today);
+         for (const Invoice& i : c.model.invoices)
+             if (!i.deleted && !i.proforma && i.due() > 0 &&
+                 (i.dueDate.isEmpty() ? i.date : i.dueDate) < today)
+                 expected.insert(i.id);
+         if (listed == expected)
+             return QString();
+         return QStringLiteral("listed %1, expected %2").arg(listed.size()).arg(expected.size());
+     }},
+};
+
+}  // namespace
+
+}  // namespace test_books_agree

@@ -280,20 +280,13 @@ QCoro::Task<> BulkUpdateProductsScreen::saveAll() {
     QPointer<BulkUpdateProductsScreen> self(this);
     m_saving = true;
     refresh();
-    try {
-        co_await InventoryRepository::instance().bulkUpdate(save.items);
-        if (self) {
-            m_model->markSaved(save.rows);
-            MessageBar::show(this,
-                             QStringLiteral("%1 items updated successfully").arg(save.rows.size()),
-                             QColor::fromRgba(MessageBar::kGreen));
-        }
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
-    }
+    const bool saved =
+        co_await reportSaved(this, InventoryRepository::instance().bulkUpdate(save.items),
+                             QStringLiteral("%1 items updated successfully").arg(save.rows.size()));
     if (!self)
         co_return;
+    if (saved)
+        m_model->markSaved(save.rows);
     m_saving = false;
     refresh();
 }

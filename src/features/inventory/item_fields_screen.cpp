@@ -128,15 +128,7 @@ QCoro::Task<> ItemFieldsScreen::save() {
     QPointer<ItemFieldsScreen> self(this);
     m_saving = true;
     rebuild();
-    try {
-        co_await ItemFieldDefs::save(m_fields);
-        if (self)
-            MessageBar::show(this, QStringLiteral("Item fields saved"),
-                             QColor::fromRgba(MessageBar::kGreen));
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
-    }
+    co_await reportSaved(this, ItemFieldDefs::save(m_fields), QStringLiteral("Item fields saved"));
     if (!self)
         co_return;
     m_saving = false;

@@ -33,14 +33,7 @@ namespace {
 
 using FormLabels::helpLabel;
 using FormLabels::labelled;
-
-QLineEdit* lineField(QWidget* parent, const QString& objectName, int maxLength = 0) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    return edit;
-}
+using FormLabels::lineField;
 
 void showHelp(QLabel* label, QWidget* field, const QString& text, AppTheme::Tone tone) {
     label->setText(text);
@@ -120,26 +113,11 @@ void PartyFormScreen::build() {
     m_gstinHelp = helpLabel(host, QStringLiteral("gstinHelp"));
     column->addLayout(labelled(QStringLiteral("GSTIN (optional)"), m_gstin, host, m_gstinHelp));
 
-    m_address = new QPlainTextEdit(host);
-    m_address->setObjectName(QStringLiteral("addressField"));
-    m_address->setTabChangesFocus(true);
-    m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 24);
-    column->addLayout(labelled(QStringLiteral("Address"), m_address, host));
-
-    auto* placeRow = new QHBoxLayout;
-    placeRow->setSpacing(12);
-    m_city = lineField(host, QStringLiteral("cityField"));
-    m_pincode = lineField(host, QStringLiteral("pincodeField"), 6);
-    m_pincode->setInputMethodHints(Qt::ImhDigitsOnly);
-    placeRow->addLayout(labelled(QStringLiteral("City"), m_city, host), 1);
-    placeRow->addLayout(labelled(QStringLiteral("Pincode"), m_pincode, host), 1);
-    column->addLayout(placeRow);
-
-    m_stateBox = new QComboBox(host);
-    m_stateBox->setObjectName(QStringLiteral("stateField"));
-    m_stateBox->setPlaceholderText(QStringLiteral("Select state"));
-    m_stateBox->setMaxVisibleItems(14);
-    column->addLayout(labelled(QStringLiteral("State"), m_stateBox, host));
+    const FormLabels::AddressFields place = FormLabels::addressFields(column, host, 24);
+    m_address = place.address;
+    m_city = place.city;
+    m_pincode = place.pincode;
+    m_stateBox = place.state;
 
     auto* divider = new QFrame(host);
     AppTheme::setSurfaceRole(divider, AppTheme::SurfaceRole::Divider);
@@ -190,26 +168,18 @@ void PartyFormScreen::build() {
     chain << m_amount << m_balanceType;
 
     column->addSpacing(6);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    if (!isEditing()) {
-        m_saveAndNew = new SaveAndNewButton([this] { save(true); }, true, host);
-        m_saveAndNew->setObjectName(QStringLiteral("saveAndNewButton"));
-        m_saveAndNew->setMinimumHeight(48);
-        buttons->addWidget(m_saveAndNew, 1);
-    }
-    m_save = new QPushButton(host);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setMinimumHeight(48);
-    m_ring = ui::ringInButton(m_save, 18);
-    buttons->addWidget(m_save, 2);
-    column->addLayout(buttons);
+    const EntrySaveRow saveRow = entrySaveRow(
+        host, [this] { save(false); },
+        isEditing() ? std::function<void()>() : [this] { save(true); }, 18);
+    m_saveAndNew = saveRow.saveAndNew;
+    m_save = saveRow.save;
+    m_ring = saveRow.ring;
+    column->addLayout(saveRow.layout);
     column->addStretch(1);
 
     m_shortcuts = new SaveShortcuts(scroll, {}, {}, this);
     outer->addWidget(m_shortcuts, 1);
 
-    connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
     connect(m_gstin, &QLineEdit::textChanged, this, &PartyFormScreen::gstinChanged);
     connect(m_stateBox, &QComboBox::activated, this,
             [this](int index) { m_state = m_stateBox->itemText(index); });

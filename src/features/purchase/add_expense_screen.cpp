@@ -100,23 +100,16 @@ AddExpenseScreen::AddExpenseScreen(const QVariant& argument, Send send, QWidget*
     column->addWidget(m_dateBox);
     column->addSpacing(6);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
-    m_saveAndNew = new SaveAndNewButton([this] { save(true); }, true, host);
-    m_saveAndNew->setObjectName(QStringLiteral("saveAndNewButton"));
-    m_saveAndNew->setMinimumHeight(48);
-    buttons->addWidget(m_saveAndNew, 1);
-    m_save = new QPushButton(host);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setMinimumHeight(48);
+    const EntrySaveRow saveRow = entrySaveRow(
+        host, [this] { save(false); }, [this] { save(true); }, 20);
+    m_saveAndNew = saveRow.saveAndNew;
+    m_save = saveRow.save;
+    m_ring = saveRow.ring;
     AppTheme::setButtonTone(m_save, AppTheme::Tone::Danger);
-    m_ring = ui::ringInButton(m_save, 20);
-    buttons->addWidget(m_save, 2);
-    column->addLayout(buttons);
+    column->addLayout(saveRow.layout);
     column->addStretch(1);
     m_shortcuts = new SaveShortcuts(scroll, {}, {}, this);
     outer->addWidget(m_shortcuts, 1);
-    connect(m_save, &QPushButton::clicked, this, [this] { save(false); });
     connect(m_amount, &QLineEdit::textEdited, this, [this] {
         if (m_amountError->isVisible() && !m_amount->text().trimmed().isEmpty()) {
             m_amountError->hide();

@@ -40,6 +40,7 @@ namespace {
 
 using FormLabels::helpLabel;
 using FormLabels::labelled;
+using FormLabels::lineField;
 
 const QString kImageFilter = QStringLiteral("Images (*.png *.jpg *.jpeg *.webp *.bmp)");
 
@@ -89,14 +90,6 @@ QPixmap glyph(Glyph kind, QColor colour, int size) {
             break;
     }
     return pm;
-}
-
-QLineEdit* lineField(QWidget* parent, const QString& objectName, int maxLength = 0) {
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(objectName);
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    return edit;
 }
 
 }  // namespace
@@ -273,28 +266,13 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     contactRow->addLayout(labelled(QStringLiteral("Business Email"), m_email, host), 1);
     column->addLayout(contactRow);
 
-    m_address = new QPlainTextEdit(host);
-    m_address->setObjectName(QStringLiteral("addressField"));
-    m_address->setTabChangesFocus(true);
-    m_address->setFixedHeight(m_address->fontMetrics().lineSpacing() * 2 + 34);
-    column->addLayout(labelled(QStringLiteral("Address"), m_address, host));
-
-    auto* placeRow = new QHBoxLayout;
-    placeRow->setSpacing(12);
-    m_city = lineField(host, QStringLiteral("cityField"));
-    m_pincode = lineField(host, QStringLiteral("pincodeField"), 6);
-    m_pincode->setInputMethodHints(Qt::ImhDigitsOnly);
-    placeRow->addLayout(labelled(QStringLiteral("City"), m_city, host), 1);
-    placeRow->addLayout(labelled(QStringLiteral("Pincode"), m_pincode, host), 1);
-    column->addLayout(placeRow);
-
-    m_stateBox = new QComboBox(host);
-    m_stateBox->setObjectName(QStringLiteral("stateField"));
+    const FormLabels::AddressFields place = FormLabels::addressFields(column, host, 34);
+    m_address = place.address;
+    m_city = place.city;
+    m_pincode = place.pincode;
+    m_stateBox = place.state;
     for (const GstState& s : PlaceOfSupply::states()) m_stateBox->addItem(s.name);
-    m_stateBox->setPlaceholderText(QStringLiteral("Select state"));
     m_stateBox->setCurrentIndex(-1);
-    m_stateBox->setMaxVisibleItems(14);
-    column->addLayout(labelled(QStringLiteral("State"), m_stateBox, host));
 
     column->addSpacing(6);
     m_save = new QPushButton(QStringLiteral("Save && Continue"), host);

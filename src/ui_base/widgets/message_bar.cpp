@@ -185,3 +185,17 @@ void runShowingErrors(QWidget* context, std::function<QCoro::Task<>()> work) {
         }
     }(std::move(work), QPointer<QWidget>(context));
 }
+
+QCoro::Task<bool> reportSaved(QWidget* context, QCoro::Task<> work, QString done) {
+    QPointer<QWidget> shownOver(context);
+    try {
+        co_await std::move(work);
+    } catch (...) {
+        if (shownOver)
+            showErrorSnackBar(shownOver, std::current_exception());
+        co_return false;
+    }
+    if (shownOver)
+        MessageBar::show(shownOver, done, QColor::fromRgba(MessageBar::kGreen));
+    co_return true;
+}

@@ -6,9 +6,11 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -201,4 +203,24 @@ void completeSaveAndNew(QWidget* form, const QString& label, const CarryOver& ca
     const RouteSettings route = Navigator::routeOf(form);
     if (nav && !route.name.isEmpty())
         nav->pushReplacement(route.name, QVariant::fromValue(carry), true);
+}
+
+EntrySaveRow entrySaveRow(QWidget* host, const std::function<void()>& onSave,
+                          const std::function<void()>& onSaveAndNew, int ringPx) {
+    EntrySaveRow row;
+    row.layout = new QHBoxLayout;
+    row.layout->setSpacing(12);
+    if (onSaveAndNew) {
+        row.saveAndNew = new SaveAndNewButton(onSaveAndNew, true, host);
+        row.saveAndNew->setObjectName(QStringLiteral("saveAndNewButton"));
+        row.saveAndNew->setMinimumHeight(48);
+        row.layout->addWidget(row.saveAndNew, 1);
+    }
+    row.save = new QPushButton(host);
+    row.save->setObjectName(QStringLiteral("saveButton"));
+    row.save->setMinimumHeight(48);
+    row.ring = ui::ringInButton(row.save, ringPx);
+    row.layout->addWidget(row.save, 2);
+    QObject::connect(row.save, &QPushButton::clicked, host, onSave);
+    return row;
 }

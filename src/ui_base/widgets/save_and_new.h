@@ -54,6 +54,22 @@ private:
 // The outlined blue "Save & New" button of entry forms. With `expanded`, or
 // in a window at least 480 px wide, it shows its icon and text; otherwise the
 // icon alone. Without an action it is disabled.
+class SaveAndNewButton;
+class QHBoxLayout;
+class SpinnerRing;
+
+// The foot of a full-page entry form: "Save & New" (only with
+// `onSaveAndNew`, i.e. not when editing) on a third of the row and Save on the
+// rest, 48 px high, with a spinner of `ringPx` inside Save while it runs.
+struct EntrySaveRow {
+    QHBoxLayout* layout = nullptr;
+    SaveAndNewButton* saveAndNew = nullptr;
+    QPushButton* save = nullptr;
+    SpinnerRing* ring = nullptr;
+};
+EntrySaveRow entrySaveRow(QWidget* host, const std::function<void()>& onSave,
+                          const std::function<void()>& onSaveAndNew, int ringPx);
+
 class SaveAndNewButton : public QPushButton {
     Q_OBJECT
 public:

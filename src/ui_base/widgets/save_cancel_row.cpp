@@ -29,7 +29,7 @@ SaveCancelRow::SaveCancelRow(QDialog* dialog, const QString& saveText, int ringS
                      [onSave = std::move(onSave)] { onSave(); });
 }
 
-void SaveCancelRow::setSaving(bool saving, std::initializer_list<QWidget*> fields) const {
+void SaveCancelRow::setSaving(bool saving, const QList<QWidget*>& fields) const {
     for (QWidget* w : fields) w->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
     m_save->setEnabled(!saving);

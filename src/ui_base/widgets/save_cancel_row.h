@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
-#include <initializer_list>
 
 class QDialog;
 class QHBoxLayout;
@@ -24,7 +24,7 @@ public:
     QPushButton* saveButton() const { return m_save; }
 
     // While saving, `fields` and both buttons are disabled and the ring turns.
-    void setSaving(bool saving, std::initializer_list<QWidget*> fields) const;
+    void setSaving(bool saving, const QList<QWidget*>& fields) const;
 
 private:
     QString m_saveText;

@@ -29,13 +29,6 @@ namespace {
 const QDate kFirstDay(2020, 1, 1);
 const QDate kLastDay(2035, 1, 1);
 
-QLabel* heading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(label, AppTheme::TextStyle::DialogTitle);
-    return label;
-}
-
 // "Cancel" and "Save", the save button able to show a ring in place of its
 // label while the save runs.
 QHBoxLayout* actionRow(QDialog* dialog, QPushButton*& cancel, QPushButton*& save,
@@ -72,12 +65,8 @@ void showSaving(QPushButton* save, SpinnerRing* ring, bool saving) {
 
 AddAccountDialog::AddAccountDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("addAccountDialog"));
-    setWindowTitle(QStringLiteral("Add Account"));
     setMinimumWidth(380);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(heading(QStringLiteral("Add Account"), this));
+    QVBoxLayout* column = ui::dialogColumn(this, QStringLiteral("Add Account"), 10);
     const QColor grey = AppTheme::tone(AppTheme::Tone::Muted);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("accountNameField"));
@@ -119,14 +108,10 @@ JournalEntryDialog::JournalEntryDialog(const QList<LedgerAccount>& accounts, con
                                        QWidget* parent)
     : QDialog(parent), m_accounts(accounts), m_draft(date) {
     setObjectName(QStringLiteral("journalEntryDialog"));
-    setWindowTitle(QStringLiteral("New Journal Entry"));
     setFixedWidth(560);
     // Room for three lines and the totals, within a laptop's 768 px.
     setMinimumHeight(620);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(10);
-    outer->addWidget(heading(QStringLiteral("New Journal Entry"), this));
+    QVBoxLayout* outer = ui::dialogColumn(this, QStringLiteral("New Journal Entry"), 10);
 
     // The content scrolls, so a long entry still fits a laptop screen.
     auto* scroll = new QScrollArea(this);

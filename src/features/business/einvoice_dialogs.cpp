@@ -6,6 +6,7 @@
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,15 +20,7 @@
 namespace {
 
 QVBoxLayout* frame(QDialog* dialog, const QString& title) {
-    dialog->setWindowTitle(translateUiText(title));
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* heading = new QLabel(translateUiText(title), dialog);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(dialog, translateUiText(title), 10);
     return column;
 }
 
@@ -120,14 +113,7 @@ IrnDialog::IrnDialog(QWidget* parent) : QDialog(parent) {
     scroll->setWidget(content);
     outer->addWidget(scroll);
     setWindowTitle(translateUiText(QStringLiteral("Enter e-Invoice Details")));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* heading = new QLabel(windowTitle(), content);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(content, windowTitle(), 10);
 
     m_paste = new QPlainTextEdit(content);
     m_paste->setObjectName(QStringLiteral("pasteField"));

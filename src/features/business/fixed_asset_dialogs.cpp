@@ -70,15 +70,8 @@ FixedAssetDialog::FixedAssetDialog(std::optional<FixedAsset> asset, QWidget* par
     m_date = start.purchaseDate;
     const QString title =
         asset ? QStringLiteral("Edit fixed asset") : QStringLiteral("Add fixed asset");
-    setWindowTitle(title);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 20, 24, 16);
-    outer->setSpacing(10);
-    auto* heading = ui::plainLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    outer->addWidget(heading);
+    QVBoxLayout* outer = ui::dialogColumn(this, title, 10);
 
     auto* content = new QWidget;
     content->setFixedWidth(kContentWidth);
@@ -257,15 +250,8 @@ DisposeAssetDialog::DisposeAssetDialog(const FixedAsset& asset, QWidget* parent)
     : QDialog(parent), m_date(Clock::today()) {
     setObjectName(QStringLiteral("disposeAssetDialog"));
     const QString title = QStringLiteral("Sell / scrap ") + asset.name;
-    setWindowTitle(title);
     setMinimumWidth(380);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* heading = ui::plainLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, title, 10);
 
     m_dateButton = new QPushButton(this);
     m_dateButton->setObjectName(QStringLiteral("disposalDate"));
@@ -286,17 +272,8 @@ DisposeAssetDialog::DisposeAssetDialog(const FixedAsset& asset, QWidget* parent)
         QStringLiteral("Amount received (₹, 0 if scrapped)"), m_amount, this,
         helpLine(QStringLiteral("Received in cash"), QStringLiteral("amountHelp"), this)));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save =
+        ui::cancelAndConfirm(this, column, QStringLiteral("Save"), QStringLiteral("saveButton"));
     connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
     FormKeys::chain({m_amount}, [this] { DialogKeys::save(this); });
     setDate(m_date);

@@ -5,6 +5,7 @@
 #include "ui_base/widgets/decimal_input.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -16,13 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* heading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(label, AppTheme::TextStyle::DialogTitle);
-    return label;
-}
 
 QHBoxLayout* dialogActions(QDialog* dialog, const QString& confirm, const char* confirmName) {
     auto* row = new QHBoxLayout;
@@ -44,12 +38,8 @@ QHBoxLayout* dialogActions(QDialog* dialog, const QString& confirm, const char* 
 GodownDialog::GodownDialog(const std::optional<Godown>& godown, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("godownDialog"));
     const QString title = godown ? QStringLiteral("Edit Godown") : QStringLiteral("Add Godown");
-    setWindowTitle(title);
     setMinimumWidth(380);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(heading(title, this));
+    QVBoxLayout* column = ui::dialogColumn(this, title, 10);
     m_name = new QLineEdit(godown ? godown->name : QString(), this);
     m_name->setObjectName(QStringLiteral("godownNameField"));
     m_name->setPlaceholderText(QStringLiteral("e.g. Shop Floor, Warehouse 2"));
@@ -66,12 +56,8 @@ TransferDialog::TransferDialog(const QList<Product>& items, const QList<Godown>&
                                QWidget* parent)
     : QDialog(parent), m_items(items) {
     setObjectName(QStringLiteral("transferDialog"));
-    setWindowTitle(QStringLiteral("Transfer Stock"));
     setFixedWidth(420);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(heading(QStringLiteral("Transfer Stock"), this));
+    QVBoxLayout* column = ui::dialogColumn(this, QStringLiteral("Transfer Stock"), 10);
 
     m_itemField = new QLineEdit(this);
     m_itemField->setObjectName(QStringLiteral("transferItemField"));

@@ -80,15 +80,8 @@ SalesmanDialog::SalesmanDialog(std::optional<Salesman> salesman, QWidget* parent
     setObjectName(QStringLiteral("salesmanDialog"));
     const QString title =
         salesman ? QStringLiteral("Edit Salesman") : QStringLiteral("Add Salesman");
-    setWindowTitle(title);
     setMinimumWidth(380);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* heading = ui::plainLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, title, 10);
 
     m_name = new QLineEdit(salesman ? salesman->name : QString(), this);
     m_name->setObjectName(QStringLiteral("salesmanName"));
@@ -106,17 +99,8 @@ SalesmanDialog::SalesmanDialog(std::optional<Salesman> salesman, QWidget* parent
     help->show();
     column->addLayout(FormLabels::labelled(QStringLiteral("Commission %"), m_rate, this, help));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save =
+        ui::cancelAndConfirm(this, column, QStringLiteral("Save"), QStringLiteral("saveButton"));
     connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
     FormKeys::chain({m_name, m_phone, m_rate}, [this] { DialogKeys::save(this); });
     DialogKeys::install(this, m_save);

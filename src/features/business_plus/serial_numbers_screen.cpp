@@ -256,15 +256,8 @@ AddSerialsDialog::AddSerialsDialog(const QList<Product>& products, std::optional
                                    QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("addSerialsDialog"));
-    setWindowTitle(QStringLiteral("Add serial numbers"));
     setFixedWidth(420);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* heading = new QLabel(QStringLiteral("Add serial numbers"), this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, QStringLiteral("Add serial numbers"), 10);
     if (!products.isEmpty()) {
         m_box = new QComboBox(this);
         m_box->setObjectName(QStringLiteral("addSerialsProductBox"));

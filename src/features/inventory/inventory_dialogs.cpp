@@ -8,6 +8,7 @@
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -18,15 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* heading(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("dialogTitle"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    AppTheme::setTextStyle(label, AppTheme::TextStyle::DialogTitle);
-    return label;
-}
 
 QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* accept) {
     auto* row = new QHBoxLayout;
@@ -50,12 +42,8 @@ QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* accept) {
 TextPromptDialog::TextPromptDialog(Texts texts, QWidget* parent)
     : QDialog(parent), m_texts(std::move(texts)) {
     setObjectName(m_texts.objectName);
-    setWindowTitle(m_texts.title);
     setMinimumWidth(380);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(heading(m_texts.title, this));
+    QVBoxLayout* column = ui::dialogColumn(this, m_texts.title, 10, true);
     m_field = new QLineEdit(m_texts.initial, this);
     m_field->setObjectName(QStringLiteral("promptField"));
     m_field->setPlaceholderText(m_texts.hint);
@@ -97,12 +85,8 @@ QCoro::Task<std::optional<QString>> askText(QWidget* parent, TextPromptDialog::T
 StockAdjustDialog::StockAdjustDialog(const Product& product, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("stockAdjustDialog"));
     const QString title = QStringLiteral("Adjust Stock: ") + product.name;
-    setWindowTitle(title);
     setMinimumWidth(400);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(heading(title, this));
+    QVBoxLayout* column = ui::dialogColumn(this, title, 10, true);
     auto* current = new QLabel(inventory_text::currentStockText(product), this);
     current->setObjectName(QStringLiteral("currentStock"));
     current->setTextFormat(Qt::PlainText);

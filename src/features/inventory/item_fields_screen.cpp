@@ -29,15 +29,8 @@ ItemFieldDialog::ItemFieldDialog(std::optional<ItemFieldDef> def, QWidget* paren
     setObjectName(QStringLiteral("itemFieldDialog"));
     const QString title =
         def ? QStringLiteral("Edit item field") : QStringLiteral("Add item field");
-    setWindowTitle(title);
     setMinimumWidth(360);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, title, 10);
     m_name = new QLineEdit(def ? def->name : QString(), this);
     m_name->setObjectName(QStringLiteral("fieldNameField"));
     m_name->setPlaceholderText(QStringLiteral("e.g. Colour, Size, Warranty"));
@@ -47,16 +40,8 @@ ItemFieldDialog::ItemFieldDialog(std::optional<ItemFieldDef> def, QWidget* paren
     m_print->setObjectName(QStringLiteral("printOnInvoiceBox"));
     m_print->setChecked(def && def->showOnInvoice);
     column->addWidget(m_print);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("okButton"));
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
+    QPushButton* ok =
+        ui::cancelAndConfirm(this, column, QStringLiteral("OK"), QStringLiteral("okButton"));
     auto take = [this] {
         const QString name = m_name->text().trimmed();
         if (name.isEmpty())
@@ -64,7 +49,6 @@ ItemFieldDialog::ItemFieldDialog(std::optional<ItemFieldDef> def, QWidget* paren
         m_result = ItemFieldDef{name, m_print->isChecked()};
         accept();
     };
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, take);
     FormKeys::chain({m_name}, [this] { DialogKeys::save(this); });
     DialogKeys::install(this, ok);

@@ -1,5 +1,6 @@
 #include "features/inventory/unit_dialog.h"
 #include "ui_base/widgets/dialog_keys.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include "core/repositories/inventory_repository.h"
 #include "core/utils/error_utils.h"
@@ -20,15 +21,8 @@ UnitDialog::UnitDialog(std::optional<UnitRow> unit, QWidget* parent)
     : QDialog(parent), m_unit(std::move(unit)) {
     setObjectName(QStringLiteral("unitDialog"));
     const QString title = isEdit() ? QStringLiteral("Edit Unit") : QStringLiteral("Add Unit");
-    setWindowTitle(title);
     setMinimumWidth(380);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, title, 10);
 
     m_name = new QLineEdit(m_unit ? m_unit->name : QString(), this);
     m_name->setObjectName(QStringLiteral("unitNameField"));

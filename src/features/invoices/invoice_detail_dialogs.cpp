@@ -23,14 +23,8 @@
 namespace {
 
 QVBoxLayout* frame(QDialog* dialog, const QString& title) {
-    dialog->setWindowTitle(title);
     dialog->setMinimumWidth(380);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    QLabel* heading = ui::plainLabel(title, dialog);
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(dialog, title, 12);
     return column;
 }
 

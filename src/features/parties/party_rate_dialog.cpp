@@ -1,5 +1,6 @@
 #include "features/parties/party_rate_dialog.h"
 #include "ui_base/widgets/dialog_keys.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include "core/utils/currency_utils.h"
 #include "ui_base/theme/app_theme.h"
@@ -48,20 +49,13 @@ PartyRateDialog::PartyRateDialog(QList<Customer> customers, QList<Product> produ
     setObjectName(QStringLiteral("partyRateDialog"));
     const QString title =
         row ? QStringLiteral("Edit party rate") : QStringLiteral("Add party rate");
-    setWindowTitle(title);
     setFixedWidth(420);
     if (row) {
         m_customer = byId(m_customers, row->customerId);
         m_product = byId(m_products, row->productId);
     }
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    auto* heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("dialogTitle"));
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, title, 10);
 
     const QColor muted = AppTheme::tone(AppTheme::Tone::Muted);
     m_customerField = new TypeAheadField(

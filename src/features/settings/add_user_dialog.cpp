@@ -7,6 +7,7 @@
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -48,18 +49,9 @@ AddUserDialog::AddUserDialog(QWidget* parent) : QDialog(parent) {
         m_role->addItem(BusinessUser::roleName(role), role);
     column->addLayout(FormLabels::labelled(QStringLiteral("Role"), m_role, this));
 
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
-    auto* add = new QPushButton(QStringLiteral("Add User"), this);
-    add->setObjectName(QStringLiteral("acceptButton"));
+    QPushButton* add = ui::cancelAndConfirm(this, column, QStringLiteral("Add User"),
+                                            QStringLiteral("acceptButton"));
     add->setAutoDefault(false);
-    row->addWidget(cancel);
-    row->addWidget(add);
-    column->addLayout(row);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, &AddUserDialog::submit);
     FormKeys::chain({m_name, m_email, m_password}, [this] { DialogKeys::save(this); });
     DialogKeys::install(this, add);

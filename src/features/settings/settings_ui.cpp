@@ -1,6 +1,7 @@
 #include "features/settings/settings_ui.h"
 
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/ui_helpers.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -19,13 +20,8 @@ QLabel* heading(const QString& text, QWidget* parent) {
 }
 
 QVBoxLayout* dialogColumn(QDialog* dialog, const QString& title, int width) {
-    dialog->setWindowTitle(title);
     dialog->setMinimumWidth(width);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(10);
-    column->addWidget(heading(title, dialog));
-    return column;
+    return ui::dialogColumn(dialog, title, 10);
 }
 
 QLabel* mutedLine(const QString& text, QWidget* parent, double pixelSize) {

@@ -24,15 +24,8 @@ PaymentEntryDialog::PaymentEntryDialog(const QString& title, const QString& obje
                                        QWidget* parent)
     : QDialog(parent), m_invalidAmount(QStringLiteral("Enter a valid payment amount")) {
     setObjectName(objectName);
-    setWindowTitle(title);
     setFixedWidth(width);
-    m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(24, 20, 24, 16);
-    m_column->setSpacing(12);
-    QLabel* heading = ui::plainLabel(title, this);
-    heading->setWordWrap(true);
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    m_column->addWidget(heading);
+    m_column = ui::dialogColumn(this, title, 12, true);
 }
 
 void PaymentEntryDialog::addPaymentFields(const Fields& fields) {

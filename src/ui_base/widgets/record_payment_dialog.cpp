@@ -25,14 +25,8 @@ RecordPaymentDialog::RecordPaymentDialog(Money due, const QString& amountLabel, 
                                          QWidget* parent)
     : QDialog(parent), m_submit(std::move(submit)) {
     const QString title = QStringLiteral("Record Payment");
-    setWindowTitle(title);
     setMinimumWidth(380);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 16);
-    column->setSpacing(12);
-    QLabel* heading = ui::plainLabel(title, this);
-    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
-    column->addWidget(heading);
+    QVBoxLayout* column = ui::dialogColumn(this, title, 12);
     QLabel* dueLine =
         ui::plainLabel(QStringLiteral("Due: ") + CurrencyUtils::format(due.toDouble()), this);
     dueLine->setObjectName(QStringLiteral("dueLine"));

@@ -4,6 +4,7 @@
 #include "ui_base/widgets/glyphs.h"
 #include "ui_base/widgets/spinner_ring.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -37,6 +38,34 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* name) {
     if (name)
         label->setObjectName(QLatin1String(name));
     return label;
+}
+
+QVBoxLayout* dialogColumn(QWidget* dialog, const QString& title, int spacing, bool wrap) {
+    dialog->setWindowTitle(title);
+    auto* column = new QVBoxLayout(dialog);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(spacing);
+    QLabel* heading = plainLabel(title, dialog, "dialogTitle");
+    heading->setWordWrap(wrap);
+    AppTheme::setTextStyle(heading, AppTheme::TextStyle::DialogTitle);
+    column->addWidget(heading);
+    return column;
+}
+
+QPushButton* cancelAndConfirm(QDialog* dialog, QBoxLayout* column, const QString& confirm,
+                              const QString& confirmName) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    AppTheme::setButtonVariant(cancel, AppTheme::ButtonVariant::Text);
+    auto* ok = new QPushButton(confirm, dialog);
+    ok->setObjectName(confirmName);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    column->addLayout(row);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return ok;
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {

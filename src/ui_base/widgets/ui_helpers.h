@@ -8,6 +8,7 @@
 
 class QFrame;
 class QBoxLayout;
+class QDialog;
 class QLabel;
 class QHBoxLayout;
 class QLayout;
@@ -31,6 +32,15 @@ QWidget* addLoadingPage(QStackedWidget* stack, const QColor& colour);
 // A label that shows its text as plain text, never markup; named `name`
 // when one is given.
 QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr);
+// The column of a dialog's content, its margins and `spacing` between rows,
+// headed by `title` (the window's title too) in the dialog title style, a
+// plain label named "dialogTitle" that wraps when `wrap` is set.
+QVBoxLayout* dialogColumn(QWidget* dialog, const QString& title, int spacing, bool wrap = false);
+// A dialog's closing row added to `column`: a text button "Cancel" (named
+// "cancelButton", rejecting the dialog) and `confirm` named `confirmName` at
+// the right; the caller says what the confirm button does.
+QPushButton* cancelAndConfirm(QDialog* dialog, QBoxLayout* column, const QString& confirm,
+                              const QString& confirmName);
 // A small 11 px caption over a field.
 QLabel* caption(const QString& text, QWidget* parent);
 // A plain label in `tone`, at `px` (0: the default size).

@@ -4,8 +4,6 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/ui_helpers.h"
 
-#include <QAbstractItemView>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -22,11 +20,7 @@ bool tall(const QModelIndex& index) {
 }  // namespace
 
 InventoryRowDelegate::InventoryRowDelegate(Glyph badgeGlyph, bool withMenu, QObject* parent)
-    : QStyledItemDelegate(parent), m_glyph(badgeGlyph), m_withMenu(withMenu) {}
-
-QRect InventoryRowDelegate::menuRect(const QRect& rowRect) {
-    return QRect(rowRect.right() - kMenuWidth - 4, rowRect.top(), kMenuWidth, rowRect.height());
-}
+    : BadgeRowDelegate(withMenu, parent), m_glyph(badgeGlyph) {}
 
 // No width of its own: a row spans the list whatever its width, so the list
 // never scrolls sideways.
@@ -37,26 +31,11 @@ QSize InventoryRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIn
 void InventoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     using namespace inventory_rows;
-    const AppTheme& theme = AppTheme::current();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
-    if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) {
-        QColor hover = theme.primary;
-        hover.setAlphaF(option.state & QStyle::State_Selected ? 0.12 : 0.06);
-        painter->fillRect(r, hover);
-    }
-    painter->setPen(theme.divider);
-    painter->drawLine(r.bottomLeft() + QPoint(72, 0), r.bottomRight());
-
-    // Badge.
     const QColor badgeTone = toneOf(index, BadgeToneRole);
-    const QRect badge(r.left() + 16, r.center().y() - 20, 40, 40);
-    QColor disc = badgeTone;
-    disc.setAlphaF(0.15);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(disc);
-    painter->drawEllipse(badge);
+    const QRect badge = paintRowAndDisc(painter, option, badgeTone);
     const QString badgeText = index.data(BadgeRole).toString();
     if (!badgeText.isEmpty()) {
         QFont bold = option.font;
@@ -108,23 +87,8 @@ void InventoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     // Title, subtitle and the optional third line.
     const int textLeft = badge.right() + 16;
     const int textWidth = trailing.left() - 8 - textLeft;
-    QFont nameFont = option.font;
-    nameFont.setPixelSize(15);
-    nameFont.setWeight(QFont::DemiBold);
-    painter->setFont(nameFont);
-    painter->setPen(theme.onSurface);
-    const QRect nameRect(textLeft, top, textWidth, 22);
-    painter->drawText(
-        nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideRight, textWidth));
-    QFont subFont = option.font;
-    subFont.setPixelSize(13);
-    painter->setFont(subFont);
-    painter->setPen(AppTheme::tone(AppTheme::Tone::Muted));
-    const QRect subRect(textLeft, nameRect.bottom() + 2, textWidth, 18);
-    painter->drawText(subRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(subFont).elidedText(index.data(SubtitleRole).toString(),
-                                                       Qt::ElideRight, textWidth));
+    const QRect subRect = paintTitles(painter, option, textLeft, top, textWidth,
+                                      index.data().toString(), index.data(SubtitleRole).toString());
     const QString detail = index.data(DetailRole).toString();
     if (!detail.isEmpty()) {
         painter->setFont(small);
@@ -134,27 +98,7 @@ void InventoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                           QFontMetrics(small).elidedText(detail, Qt::ElideRight, textWidth));
     }
 
-    if (m_withMenu) {
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(theme.onSurface);
-        for (int i = -1; i <= 1; ++i)
-            painter->drawEllipse(QPointF(menu.center().x(), menu.center().y() + i * 6), 2.0, 2.0);
-    }
+    if (m_withMenu)
+        paintMenuDots(painter, menu);
     painter->restore();
-}
-
-bool InventoryRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                       const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) {
-    if (m_withMenu && event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && menuRect(option.rect).contains(mouse->pos())) {
-            const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-            const QPoint global = view ? view->viewport()->mapToGlobal(mouse->pos())
-                                       : mouse->globalPosition().toPoint();
-            emit menuRequested(index, global);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

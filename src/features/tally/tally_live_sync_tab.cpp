@@ -200,13 +200,7 @@ TallyLiveSyncTab::TallyLiveSyncTab(QWidget* parent) : QWidget(parent) {
     m_syncSpinner->hide();
     column->addWidget(m_sync);
 
-    m_logSection = new QWidget(host);
-    auto* logColumn = new QVBoxLayout(m_logSection);
-    logColumn->setContentsMargins(0, 0, 0, 0);
-    logColumn->setSpacing(8);
-    logColumn->addWidget(ui::sectionHeading(QStringLiteral("Sync Log"), m_logSection));
-    m_logBox = new TallyLogBox(m_logSection);
-    logColumn->addWidget(m_logBox);
+    m_logSection = new TallyLogSection(QStringLiteral("Sync Log"), host);
     column->addWidget(m_logSection);
     column->addStretch(1);
 
@@ -268,11 +262,12 @@ void TallyLiveSyncTab::setRange(const QDateTime& from, const QDateTime& to) {
     refresh();
 }
 
+QStringList TallyLiveSyncTab::log() const {
+    return m_logSection->lines();
+}
+
 void TallyLiveSyncTab::addLog(const QString& message) {
-    const QString line = TallyXmlImportTab::timestamp(Clock::now()) + message;
-    m_log.append(line);
-    m_logBox->appendLine(line);
-    m_logSection->setVisible(true);
+    m_logSection->add(message);
 }
 
 void TallyLiveSyncTab::refresh() {
@@ -297,7 +292,7 @@ void TallyLiveSyncTab::refresh() {
     m_sync->setIcon(m_syncing ? QIcon() : glyphs::icon(Glyph::Sync, Qt::white, 18));
     m_sync->setEnabled(!m_syncing);
     m_syncSpinner->setSpinning(m_syncing);
-    m_logSection->setVisible(!m_log.isEmpty());
+    m_logSection->setVisible(!m_logSection->lines().isEmpty());
 }
 
 QCoro::Task<> TallyLiveSyncTab::loadSettings() {
@@ -381,8 +376,7 @@ QCoro::Task<> TallyLiveSyncTab::sync() {
     co_await std::move(saving);
     if (!self)
         co_return;
-    m_log.clear();
-    m_logBox->setLines({});
+    m_logSection->clear();
     refresh();
     const auto log = [self](const QString& message) {
         if (self)

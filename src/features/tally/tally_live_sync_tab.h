@@ -12,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class SpinnerRing;
 class TallyDateTile;
-class TallyLogBox;
+class TallyLogSection;
 class TallySyncToggle;
 
 // The "Live Sync" tab of the Tally page: the connection settings of Tally's
@@ -41,7 +41,7 @@ public:
     bool chosen(Choice choice) const;
     void choose(Choice choice, bool on);
 
-    QStringList log() const { return m_log; }
+    QStringList log() const;
     bool syncing() const { return m_syncing; }
     bool testing() const { return m_testing; }
     std::optional<bool> testResult() const { return m_testResult; }
@@ -68,7 +68,6 @@ private:
     bool m_autoPush = false;
     QDateTime m_from;
     QDateTime m_to;
-    QStringList m_log;
 
     QLineEdit* m_host = nullptr;
     QLineEdit* m_port = nullptr;
@@ -86,6 +85,5 @@ private:
     TallyDateTile* m_toTile = nullptr;
     QPushButton* m_sync = nullptr;
     SpinnerRing* m_syncSpinner = nullptr;
-    QWidget* m_logSection = nullptr;
-    TallyLogBox* m_logBox = nullptr;
+    TallyLogSection* m_logSection = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "features/tally/tally_widgets.h"
 
+#include "core/platform/clock.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/toggle_switch.h"
 #include "ui_base/widgets/ui_helpers.h"
@@ -118,6 +119,35 @@ void TallyLogBox::appendLine(const QString& line) {
     m_lines.append(line);
     m_text->appendPlainText(line);
     m_text->verticalScrollBar()->setValue(m_text->verticalScrollBar()->maximum());
+}
+
+TallyLogSection::TallyLogSection(const QString& heading, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(ui::sectionHeading(heading, this));
+    m_box = new TallyLogBox(this);
+    column->addWidget(m_box);
+    hide();
+}
+
+QString TallyLogSection::timestamp(const QDateTime& time) {
+    return QLatin1Char('[') + time.time().toString(QStringLiteral("HH:mm:ss")) +
+           QStringLiteral("] ");
+}
+
+void TallyLogSection::add(const QString& message) {
+    m_box->appendLine(timestamp(Clock::now()) + message);
+    show();
+}
+
+void TallyLogSection::clear() {
+    m_box->setLines({});
+    hide();
+}
+
+QStringList TallyLogSection::lines() const {
+    return m_box->lines();
 }
 
 TallySyncToggle::TallySyncToggle(Glyph icon, const QString& title, const QString& subtitle, bool on,

@@ -61,6 +61,22 @@ private:
     QStringList m_lines;
 };
 
+// A tab's log: its heading over a TallyLogBox, hidden while it holds no
+// line. Each line added is stamped with the time it was added.
+class TallyLogSection : public QWidget {
+    Q_OBJECT
+public:
+    TallyLogSection(const QString& heading, QWidget* parent = nullptr);
+    // "[HH:MM:SS] ": the time stamp of a line, on a 24-hour clock.
+    static QString timestamp(const QDateTime& time);
+    void add(const QString& message);
+    void clear();
+    QStringList lines() const;
+
+private:
+    TallyLogBox* m_box = nullptr;
+};
+
 // A card holding a switch row: the icon (accent colour while on, grey while
 // off), the title, the subtitle in small soft text, and the switch, which
 // reports a flip by the user with toggled().

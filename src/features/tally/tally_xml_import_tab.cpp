@@ -150,13 +150,7 @@ TallyXmlImportTab::TallyXmlImportTab(QWidget* parent) : QWidget(parent) {
     foundColumn->addWidget(m_importProgress);
     column->addWidget(m_found);
 
-    m_logSection = new QWidget(host);
-    auto* logColumn = new QVBoxLayout(m_logSection);
-    logColumn->setContentsMargins(0, 0, 0, 0);
-    logColumn->setSpacing(8);
-    logColumn->addWidget(ui::sectionHeading(QStringLiteral("Import Log"), m_logSection));
-    m_logBox = new TallyLogBox(m_logSection);
-    logColumn->addWidget(m_logBox);
+    m_logSection = new TallyLogSection(QStringLiteral("Import Log"), host);
     column->addWidget(m_logSection);
     column->addStretch(1);
 
@@ -165,22 +159,16 @@ TallyXmlImportTab::TallyXmlImportTab(QWidget* parent) : QWidget(parent) {
     refresh();
 }
 
-QString TallyXmlImportTab::timestamp(const QDateTime& time) {
-    return QLatin1Char('[') + time.time().toString(QStringLiteral("HH:mm:ss")) +
-           QStringLiteral("] ");
+QStringList TallyXmlImportTab::log() const {
+    return m_logSection->lines();
 }
 
 void TallyXmlImportTab::addLog(const QString& message) {
-    const QString line = timestamp(Clock::now()) + message;
-    m_log.append(line);
-    m_logBox->appendLine(line);
-    m_logSection->setVisible(true);
+    m_logSection->add(message);
 }
 
 void TallyXmlImportTab::clearLog() {
-    m_log.clear();
-    m_logBox->setLines({});
-    m_logSection->setVisible(false);
+    m_logSection->clear();
 }
 
 void TallyXmlImportTab::refresh() {
@@ -203,7 +191,7 @@ void TallyXmlImportTab::refresh() {
     m_import->setEnabled(!m_importing && any);
     m_importSpinner->setSpinning(m_importing);
     m_importProgress->setVisible(m_importing);
-    m_logSection->setVisible(!m_log.isEmpty());
+    m_logSection->setVisible(!m_logSection->lines().isEmpty());
 }
 
 QCoro::Task<> TallyXmlImportTab::pickFile() {

@@ -15,7 +15,7 @@ class QLabel;
 class QPushButton;
 class SpinnerRing;
 class TallyCountChip;
-class TallyLogBox;
+class TallyLogSection;
 
 // The "XML Import" tab of the Tally page: the user picks a Tally XML export,
 // the file is read and parsed off the UI thread, the records found are
@@ -27,10 +27,7 @@ class TallyXmlImportTab : public QWidget {
 public:
     explicit TallyXmlImportTab(QWidget* parent = nullptr);
 
-    // The time text of a log line: "[HH:MM:SS] " on a 24-hour clock.
-    static QString timestamp(const QDateTime& time);
-
-    QStringList log() const { return m_log; }
+    QStringList log() const;
     bool importing() const { return m_importing; }
     bool reading() const { return m_reading; }
     // Parties, products, invoices and payments found; none until a file was read.
@@ -47,7 +44,6 @@ private:
 
     bool m_importing = false;
     bool m_reading = false;
-    QStringList m_log;
     std::optional<std::array<int, 4>> m_counts;
     QString m_fileName;
     std::optional<tally_xml::Records> m_records;
@@ -61,6 +57,5 @@ private:
     QPushButton* m_import = nullptr;
     SpinnerRing* m_importSpinner = nullptr;
     ProgressStrip* m_importProgress = nullptr;
-    QWidget* m_logSection = nullptr;
-    TallyLogBox* m_logBox = nullptr;
+    TallyLogSection* m_logSection = nullptr;
 };

@@ -179,8 +179,8 @@ private slots:
             return NoteWriteReply{false, QStringLiteral("Enter a valid amount above 0"), {}};
         };
         dialog->saveButton()->click();
-        QVERIFY(test::waitUntil(
-            [&] { return !dialogError(dialog).isEmpty() && !dialog->isSubmitting(); }, kWaitMs));
+        QVERIFY(test::waitUntil([&] { return !dialogError(dialog).isEmpty() && !dialog->isBusy(); },
+                                kWaitMs));
         QCOMPARE(dialogError(dialog), QStringLiteral("Enter a valid amount above 0"));
         server.answer = [](const QJsonObject&) -> NoteWriteReply {
             throw AppError(QStringLiteral("Cannot connect to server."));

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,11 +32,18 @@ QPlainTextEdit* twoLines(QWidget* parent) {
     return edit;
 }
 
+// Why the server did not take the note; empty when it did.
+QString refusalText(const NoteWriteReply& reply) {
+    if (reply.success)
+        return {};
+    return reply.message.isEmpty() ? QStringLiteral("Failed") : reply.message;
+}
+
 }  // namespace
 
 NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers, Submit send,
                                    QWidget* parent, QString partiesError)
-    : QDialog(parent),
+    : SendingDialog(parent),
       m_kind(kind),
       m_customers(std::move(customers)),
       m_submit(std::move(send)),
@@ -109,38 +115,31 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
     }
     m_reference->setObjectName(QStringLiteral("referenceField"));
 
-    QLabel* error = ui::plainLabel(QString(), content);
-    error->setObjectName(QStringLiteral("dialogError"));
-    error->setWordWrap(true);
-    AppTheme::setTextTone(error, AppTheme::Tone::Danger);
-    error->hide();
-    column->addWidget(error);
+    errorLabel()->setParent(content);
+    column->addWidget(errorLabel());
 
     m_cancel = new QPushButton(buttonText(QStringLiteral("Cancel")), content);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
-    m_saveAndNew = new SaveAndNewButton([this] { QCoro::Task<> t = submit(true); }, false, content);
-    m_saveAndNew->setObjectName(QStringLiteral("saveAndNewButton"));
-    m_save = new QPushButton(buttonText(QStringLiteral("Save")), content);
-    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save = SaveControls(
+        content, [this](bool andNew) { submit(andNew); }, false);
+    saveAndNewButton()->setObjectName(QStringLiteral("saveAndNewButton"));
+    saveButton()->setObjectName(QStringLiteral("saveButton"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_cancel);
-    buttons->addWidget(m_saveAndNew);
-    buttons->addWidget(m_save);
+    buttons->addWidget(saveAndNewButton());
+    buttons->addWidget(saveButton());
     column->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] { QCoro::Task<> t = submit(false); });
 
-    auto* shortcuts = new SaveShortcuts(
-        content, [this] { DialogKeys::save(this); }, [this] { QCoro::Task<> t = submit(true); },
-        this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
-    outer->addWidget(shortcuts);
+    outer->addWidget(m_save.wrap(content, this));
+    setBusy(false);
     FormKeys::chain(chain, [this] { DialogKeys::save(this); });
     setDate(m_date);
-    DialogKeys::install(this, m_save);
+    DialogKeys::install(this, saveButton());
 }
 
 void NoteCreateDialog::setDate(QDate date) {
@@ -164,47 +163,33 @@ NoteDraft NoteCreateDialog::draft() const {
     return d;
 }
 
-void NoteCreateDialog::setSubmitting(bool on) {
-    m_submitting = on;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_customer, m_dateBox, m_reference, m_notes, m_amount,
-                                         m_reason, m_save, m_saveAndNew, m_cancel})
+void NoteCreateDialog::setBusy(bool busy) {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_customer, m_dateBox, m_reference, m_notes,
+                                                      m_amount, m_reason, m_cancel})
         if (w)
-            w->setEnabled(!on);
+            w->setEnabled(!busy);
+    m_save.setState(!busy, busy, buttonText(QStringLiteral("Save")), true);
 }
 
-QCoro::Task<> NoteCreateDialog::submit(bool andNew) {
+void NoteCreateDialog::submit(bool andNew) {
     // Only a dialog still open, once: a second press while it sends does nothing.
-    if (m_submitting || !isVisible() || result() == QDialog::Accepted)
-        co_return;
-    auto* error = findChild<QLabel*>(QStringLiteral("dialogError"));
+    if (isBusy() || !isVisible() || result() == QDialog::Accepted)
+        return;
     const NoteDraft d = draft();
     if (const std::optional<QString> missing = simple_note::missingFields(m_kind, d)) {
-        error->setText(*missing);
-        error->show();
-        co_return;
+        showError(*missing);
+        return;
     }
-    error->hide();
-    QPointer<NoteCreateDialog> self(this);
-    setSubmitting(true);
-    QString failure;
-    NoteWriteReply reply;
-    try {
-        reply = co_await m_submit(d);
-        if (!reply.success)
-            failure = reply.message.isEmpty() ? QStringLiteral("Failed") : reply.message;
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self)
+    QCoro::Task<> t = send([submit = m_submit, d] { return submit(d); }, andNew);
+}
+
+QCoro::Task<> NoteCreateDialog::send(std::function<QCoro::Task<NoteWriteReply>()> request,
+                                     bool andNew) {
+    const std::optional<NoteWriteReply> reply =
+        co_await SendingDialog::send<NoteWriteReply>(std::move(request), refusalText);
+    if (!reply)
         co_return;
-    setSubmitting(false);
-    if (!failure.isEmpty()) {
-        error->setText(failure);
-        error->show();
-        co_return;
-    }
-    m_reply = reply;
+    m_reply = *reply;
     m_andNew = andNew;
     accept();
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/models/simple_note.h"
+#include "ui_base/widgets/save_and_new.h"
+#include "ui_base/widgets/sending_dialog.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
-#include <QDialog>
 #include <QList>
 #include <functional>
-#include <optional>
 
 class QComboBox;
 class QLineEdit;
@@ -15,12 +15,12 @@ class QPlainTextEdit;
 class QPushButton;
 
 // "New Delivery Challan" / "New Credit Note" / "New Debit Note": customer
-// (vendor), date and the kind's
-// texts. Save and Save & New (Ctrl+S, Ctrl+Shift+S) send the create request
-// while the dialog stays open; it closes only once the server took the
-// document, so a refusal or a failure is shown over it and nothing typed is
-// lost. Cancel, Escape or closing send nothing.
-class NoteCreateDialog : public QDialog {
+// (vendor), date and the kind's texts. Save and Save & New (Ctrl+S,
+// Ctrl+Shift+S) send the create request while the dialog stays open; it
+// closes only once the server took the document, so a refusal or a failure
+// is shown over it and nothing typed is lost. Cancel, Escape or closing send
+// nothing.
+class NoteCreateDialog : public SendingDialog {
     Q_OBJECT
 public:
     using Submit = std::function<QCoro::Task<NoteWriteReply>(NoteDraft draft)>;
@@ -34,7 +34,6 @@ public:
     // asked for another one.
     const NoteWriteReply& reply() const { return m_reply; }
     bool andNew() const { return m_andNew; }
-    bool isSubmitting() const { return m_submitting; }
     NoteDraft draft() const;
 
     QComboBox* customerBox() const { return m_customer; }
@@ -43,21 +42,23 @@ public:
     QPlainTextEdit* notesField() const { return m_notes; }    // challans
     QLineEdit* amountField() const { return m_amount; }       // credit notes
     QPlainTextEdit* reasonField() const { return m_reason; }  // credit notes
-    QPushButton* saveButton() const { return m_save; }
-    QPushButton* saveAndNewButton() const { return m_saveAndNew; }
+    QPushButton* saveButton() const { return m_save.saveButton(); }
+    QPushButton* saveAndNewButton() const { return m_save.saveAndNewButton(); }
 
     void setDate(QDate date);
     // What Save (andNew false) and Save & New do.
-    QCoro::Task<> submit(bool andNew);
+    void submit(bool andNew);
+
+protected:
+    void setBusy(bool busy) override;
 
 private:
-    void setSubmitting(bool on);
+    QCoro::Task<> send(std::function<QCoro::Task<NoteWriteReply>()> request, bool andNew);
 
     NoteKind m_kind;
     QList<NoteCustomer> m_customers;
     Submit m_submit;
     QDate m_date;
-    bool m_submitting = false;
     bool m_andNew = false;
     NoteWriteReply m_reply;
 
@@ -68,6 +69,5 @@ private:
     QLineEdit* m_amount = nullptr;
     QPlainTextEdit* m_reason = nullptr;
     QPushButton* m_cancel = nullptr;
-    QPushButton* m_save = nullptr;
-    QPushButton* m_saveAndNew = nullptr;
+    SaveControls m_save;
 };

@@ -4,7 +4,6 @@
 #include "core/models/invoice_detail_display.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/dropdown_utils.h"
-#include "core/utils/error_utils.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/dialog_result.h"
@@ -16,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,15 +33,6 @@ QLabel* greyLine(const QString& text, QWidget* parent) {
     return label;
 }
 
-QLabel* errorLine(QWidget* parent) {
-    QLabel* label = ui::plainLabel(QString(), parent);
-    label->setObjectName(QStringLiteral("dialogError"));
-    label->setWordWrap(true);
-    AppTheme::setTextTone(label, AppTheme::Tone::Danger);
-    label->hide();
-    return label;
-}
-
 QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -52,11 +41,6 @@ QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* confirm) {
     row->addWidget(confirm);
     confirm->setDefault(true);
     return row;
-}
-
-void showFailure(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->setVisible(!text.isEmpty());
 }
 
 }  // namespace
@@ -71,7 +55,7 @@ PaymentDialog::PaymentDialog(Money due, Submit submit, QWidget* parent)
 // ---- Credit note -------------------------------------------------------------------
 
 CreditNoteDialog::CreditNoteDialog(const QString& invoiceNumber, Submit submit, QWidget* parent)
-    : QDialog(parent), m_submit(std::move(submit)) {
+    : SendingDialog(parent), m_submit(std::move(submit)) {
     setObjectName(QStringLiteral("creditNoteDialog"));
     QVBoxLayout* column = frame(this, QStringLiteral("Sales Return / Credit Note"));
     column->addWidget(greyLine(
@@ -81,8 +65,7 @@ CreditNoteDialog::CreditNoteDialog(const QString& invoiceNumber, Submit submit, 
     m_reason = new QLineEdit(QStringLiteral("Sales Return"), this);
     m_reason->setObjectName(QStringLiteral("creditReason"));
     column->addWidget(m_reason);
-    m_error = errorLine(this);
-    column->addWidget(m_error);
+    column->addWidget(errorLabel());
     m_cancel = new QPushButton(buttonText(QStringLiteral("Cancel")), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_create = new QPushButton(buttonText(QStringLiteral("Create")), this);
@@ -95,43 +78,25 @@ CreditNoteDialog::CreditNoteDialog(const QString& invoiceNumber, Submit submit, 
 }
 
 void CreditNoteDialog::create() {
-    if (m_busy)
+    if (isBusy())
         return;
-    QCoro::Task<> t = send(m_reason->text().trimmed());
+    const QString reason = m_reason->text().trimmed();
+    QCoro::Task<> t = send(reason, [submit = m_submit, reason] { return submit(reason); });
 }
 
-QCoro::Task<> CreditNoteDialog::send(QString reason) {
-    QPointer<CreditNoteDialog> self(this);
-    setBusy(true);
-    showFailure(m_error, {});
-    QString failure;
-    CreatedCreditNote note;
-    try {
-        note = co_await m_submit(reason);
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self)
+QCoro::Task<> CreditNoteDialog::send(QString reason,
+                                     std::function<QCoro::Task<CreatedCreditNote>()> request) {
+    const std::optional<CreatedCreditNote> note =
+        co_await SendingDialog::send<CreatedCreditNote>(std::move(request));
+    if (!note)
         co_return;
-    setBusy(false);
-    if (!failure.isEmpty()) {
-        showFailure(m_error, failure);
-        co_return;
-    }
     m_sentReason = reason;
-    m_note = note;
+    m_note = *note;
     accept();
 }
 
 void CreditNoteDialog::setBusy(bool busy) {
-    m_busy = busy;
     m_create->setEnabled(!busy);
     m_cancel->setEnabled(!busy);
     m_reason->setReadOnly(busy);
-}
-
-void CreditNoteDialog::reject() {
-    if (m_busy)
-        return;
-    QDialog::reject();
 }

@@ -24,7 +24,7 @@ public:
 // "Sales Return / Credit Note" for one invoice: the reason (first "Sales
 // Return"). "Create" sends the trimmed reason through `submit`, busy and
 // failing as PaymentDialog does; the note it made is kept.
-class CreditNoteDialog : public QDialog {
+class CreditNoteDialog : public SendingDialog {
     Q_OBJECT
 public:
     using Submit = std::function<QCoro::Task<CreatedCreditNote>(QString reason)>;
@@ -33,24 +33,21 @@ public:
     QLineEdit* reasonField() const { return m_reason; }
     QPushButton* createButton() const { return m_create; }
     QPushButton* cancelButton() const { return m_cancel; }
-    QLabel* errorLabel() const { return m_error; }
-    bool isBusy() const { return m_busy; }
     QString reason() const { return m_sentReason; }
     const CreatedCreditNote& note() const { return m_note; }
 
     void create();
-    void reject() override;
+
+protected:
+    void setBusy(bool busy) override;
 
 private:
-    QCoro::Task<> send(QString reason);
-    void setBusy(bool busy);
+    QCoro::Task<> send(QString reason, std::function<QCoro::Task<CreatedCreditNote>()> request);
 
     Submit m_submit;
-    bool m_busy = false;
     QString m_sentReason;
     CreatedCreditNote m_note;
     QLineEdit* m_reason = nullptr;
     QPushButton* m_create = nullptr;
     QPushButton* m_cancel = nullptr;
-    QLabel* m_error = nullptr;
 };

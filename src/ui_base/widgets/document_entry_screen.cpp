@@ -176,10 +176,9 @@ void DocumentEntryScreen::build(DocumentEntryController* controller) {
     v->addWidget(m_body, 1);
     v->addWidget(buildBottomBar());
 
-    m_shortcuts = new SaveShortcuts(frame, {}, {}, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_shortcuts);
+    outer->addWidget(m_save.wrap(frame, this));
 
     connect(m_grid, &DocItemsSection::rebuilt, this, [this] {
         // The grid crossed its breakpoint by itself: new editors.
@@ -246,28 +245,29 @@ QWidget* DocumentEntryScreen::buildBottomBar() {
     bar->setObjectName(m_kind.namePrefix + QStringLiteral("BottomBar"));
     AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::Card);
     QWidget* figures = buildFigures(bar);
-    m_saveNew = new SaveAndNewButton([this] { startSave(true); }, true, bar);
-    m_saveNew->setObjectName(QStringLiteral("saveAndNew"));
-    m_saveButton = new QPushButton(bar);
-    m_saveButton->setObjectName(m_kind.saveName);
-    m_saveButton->setMinimumHeight(40);
-    connect(m_saveButton, &QPushButton::clicked, this, [this] { startSave(false); });
+    m_save = SaveControls(
+        bar, [this](bool andNew) { startSave(andNew); }, true);
+    SaveAndNewButton* saveNew = m_save.saveAndNewButton();
+    saveNew->setObjectName(QStringLiteral("saveAndNew"));
+    QPushButton* save = m_save.saveButton();
+    save->setObjectName(m_kind.saveName);
+    save->setMinimumHeight(40);
     if (m_kind.stackedBottomBar) {
         auto* v = new QVBoxLayout(bar);
         v->setContentsMargins(16, 8, 16, 10);
         v->setSpacing(8);
         v->addWidget(figures);
         auto* buttons = new QHBoxLayout;
-        buttons->addWidget(m_saveNew, 1);
-        buttons->addWidget(m_saveButton, 2);
+        buttons->addWidget(saveNew, 1);
+        buttons->addWidget(save, 2);
         v->addLayout(buttons);
     } else {
         auto* h = new QHBoxLayout(bar);
         h->setContentsMargins(16, 8, 16, 10);
         h->addWidget(figures, 1);
-        h->addWidget(m_saveNew);
-        m_saveButton->setMinimumWidth(160);
-        h->addWidget(m_saveButton);
+        h->addWidget(saveNew);
+        save->setMinimumWidth(160);
+        h->addWidget(save);
     }
     return bar;
 }
@@ -512,7 +512,7 @@ void DocumentEntryScreen::syncFields() {
     m_syncing = true;
     const DocumentEntry& e = m_controller->document();
     m_title->setText(titleText());
-    m_saveNew->setVisible(!e.isEdit());
+    m_save.saveAndNewButton()->setVisible(!e.isEdit());
 
     const bool hasCustomer = e.customer.has_value();
     m_customerButton->setText(buttonText(hasCustomer ? e.customer->name : m_kind.partyPlaceholder));
@@ -570,7 +570,7 @@ void DocumentEntryScreen::rebuildLines() {
 void DocumentEntryScreen::fixTabOrder() {
     // Rebuilt lines are new widgets, which Qt would otherwise visit last.
     QList<QWidget*> order = PageFocus::readingOrder(m_formScroll->widget());
-    order << m_saveNew << m_saveButton;
+    order << m_save.saveAndNewButton() << m_save.saveButton();
     for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
     // Enter walks the fields in the same order. It never saves: the last
@@ -635,21 +635,13 @@ void DocumentEntryScreen::flushFigures() {
 }
 
 void DocumentEntryScreen::updateSaveControls() {
-    if (!m_saveButton)
+    if (!m_save.saveButton())
         return;
     const bool saving = m_controller->isSaving();
     const bool enabled = !saving && m_state == BodyState::Form;
-    const bool edit = m_controller->document().isEdit();
     m_saveAction->setEnabled(enabled);
     m_saveAction->setText(saving ? QStringLiteral("…") : QStringLiteral("SAVE"));
-    m_saveButton->setEnabled(enabled);
-    m_saveButton->setText(saving ? QStringLiteral("Saving…") : saveButtonText());
-    m_saveNew->setEnabled(enabled);
-    if (enabled)
-        m_shortcuts->setActions([this] { startSave(false); },
-                                edit ? SaveShortcuts::Action() : [this] { startSave(true); });
-    else
-        m_shortcuts->setActions({}, {});
+    m_save.setState(enabled, saving, saveButtonText(), !m_controller->document().isEdit());
 }
 
 // ---------------------------------------------------------------- actions

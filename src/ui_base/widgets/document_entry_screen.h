@@ -5,6 +5,7 @@
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/doc_items_section.h"
 #include "ui_base/widgets/document_pickers.h"
+#include "ui_base/widgets/save_and_new.h"
 
 #include <qcoro/qcorotask.h>
 #include <QDate>
@@ -32,8 +33,6 @@ class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 class RoundOffRow;
-class SaveAndNewButton;
-class SaveShortcuts;
 
 // What one kind of entry form is named and does where forms differ.
 struct DocumentEntryKind {
@@ -103,8 +102,8 @@ public:
     // Widgets a test (or the keyboard) reaches.
     QLabel* titleLabel() const { return m_title; }
     QPushButton* saveAction() const { return m_saveAction; }
-    QPushButton* saveButton() const { return m_saveButton; }
-    SaveAndNewButton* saveAndNewButton() const { return m_saveNew; }
+    QPushButton* saveButton() const { return m_save.saveButton(); }
+    SaveAndNewButton* saveAndNewButton() const { return m_save.saveAndNewButton(); }
     QPushButton* customerField() const { return m_customerButton; }
     QPushButton* dateTile() const { return m_dateTile; }
     GstTypeTile* gstTile() const { return m_gstTile; }
@@ -258,7 +257,7 @@ private:
     bool m_allLinesDirty = false;
     QPointer<QObject> m_enterChain;
 
-    SaveShortcuts* m_shortcuts = nullptr;
+    SaveControls m_save;
     QLabel* m_title = nullptr;
     QPushButton* m_saveAction = nullptr;
     QStackedWidget* m_body = nullptr;
@@ -274,8 +273,6 @@ private:
     std::map<QString, std::pair<QLabel*, QLabel*>> m_totalRows;
     RoundOffRow* m_roundOffRow = nullptr;
     QPlainTextEdit* m_notes = nullptr;
-    SaveAndNewButton* m_saveNew = nullptr;
-    QPushButton* m_saveButton = nullptr;
 
     // The editors of each line as last built, by field name.
     QList<QHash<QString, QPointer<QWidget>>> m_lineWidgets;

@@ -5,7 +5,6 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/decimal_text.h"
 #include "core/utils/dropdown_utils.h"
-#include "core/utils/error_utils.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/button_text.h"
 #include "ui_base/widgets/decimal_input.h"
@@ -23,7 +22,7 @@
 
 RecordPaymentDialog::RecordPaymentDialog(Money due, const QString& amountLabel, Submit submit,
                                          QWidget* parent)
-    : QDialog(parent), m_submit(std::move(submit)) {
+    : SendingDialog(parent), m_submit(std::move(submit)) {
     const QString title = QStringLiteral("Record Payment");
     setMinimumWidth(380);
     QVBoxLayout* column = ui::dialogColumn(this, title, 12);
@@ -49,12 +48,7 @@ RecordPaymentDialog::RecordPaymentDialog(Money due, const QString& amountLabel, 
     m_mode->setCurrentIndex(0);
     column->addWidget(m_mode);
 
-    m_error = ui::plainLabel(QString(), this);
-    m_error->setObjectName(QStringLiteral("dialogError"));
-    m_error->setWordWrap(true);
-    AppTheme::setTextTone(m_error, AppTheme::Tone::Danger);
-    m_error->hide();
-    column->addWidget(m_error);
+    column->addWidget(errorLabel());
 
     m_cancel = new QPushButton(buttonText(QStringLiteral("Cancel")), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -75,13 +69,12 @@ RecordPaymentDialog::RecordPaymentDialog(Money due, const QString& amountLabel, 
 }
 
 void RecordPaymentDialog::showError(const QString& text) {
-    m_error->setText(text);
-    m_error->setVisible(!text.isEmpty());
+    SendingDialog::showError(text);
     AppTheme::setInputError(m_amount, !text.isEmpty());
 }
 
 void RecordPaymentDialog::save() {
-    if (m_busy)
+    if (isBusy())
         return;
     const std::optional<Money> amount = readTypedNumber(m_amount->text().trimmed());
     if (!amount || !amount->isPositive()) {
@@ -89,44 +82,30 @@ void RecordPaymentDialog::save() {
         m_amount->setFocus();
         return;
     }
-    QCoro::Task<> t = send(*amount, m_mode->currentText());
+    const Submit submit = m_submit;
+    const QString mode = m_mode->currentText();
+    QCoro::Task<> t = send(*amount, mode, [submit, amount = *amount, mode]() -> QCoro::Task<bool> {
+        co_await submit(amount, mode);
+        co_return true;
+    });
 }
 
-QCoro::Task<> RecordPaymentDialog::send(Money amount, QString mode) {
-    QPointer<RecordPaymentDialog> self(this);
-    setBusy(true);
-    showError({});
-    QString failure;
-    try {
-        co_await m_submit(amount, mode);
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self)
+QCoro::Task<> RecordPaymentDialog::send(Money amount, QString mode,
+                                        std::function<QCoro::Task<bool>()> request) {
+    const std::optional<bool> sent = co_await SendingDialog::send<bool>(std::move(request));
+    if (!sent)
         co_return;
-    setBusy(false);
-    if (!failure.isEmpty()) {
-        showError(failure);
-        co_return;
-    }
     m_sentAmount = amount;
     m_sentMode = mode;
     accept();
 }
 
 void RecordPaymentDialog::setBusy(bool busy) {
-    m_busy = busy;
     m_save->setEnabled(!busy);
     m_cancel->setEnabled(!busy);
     m_amount->setReadOnly(busy);
     m_mode->setEnabled(!busy);
     m_save->setText(buttonText(busy ? QStringLiteral("Saving…") : QStringLiteral("Save")));
-}
-
-void RecordPaymentDialog::reject() {
-    if (m_busy)
-        return;  // the request is on its way: its answer decides
-    QDialog::reject();
 }
 
 QCoro::Task<std::optional<RecordPaymentDialog::Recorded>> RecordPaymentDialog::ask(

@@ -2,8 +2,9 @@
 
 #include "core/utils/money.h"
 
+#include "ui_base/widgets/sending_dialog.h"
+
 #include <qcoro/qcorotask.h>
-#include <QDialog>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -19,7 +20,7 @@ class QPushButton;
 // through `submit` and closes only once that succeeded; while it runs the
 // dialog is busy and further presses send nothing; a refusal (more than the
 // due) or a failure stays in red in the dialog with the entry.
-class RecordPaymentDialog : public QDialog {
+class RecordPaymentDialog : public SendingDialog {
     Q_OBJECT
 public:
     using Submit = std::function<QCoro::Task<>(Money amount, QString mode)>;
@@ -32,8 +33,6 @@ public:
     QComboBox* modeBox() const { return m_mode; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
-    QLabel* errorLabel() const { return m_error; }
-    bool isBusy() const { return m_busy; }
     // What was recorded, once accepted.
     Money amount() const { return m_sentAmount; }
     QString mode() const { return m_sentMode; }
@@ -47,20 +46,19 @@ public:
     static QCoro::Task<std::optional<Recorded>> ask(RecordPaymentDialog* dialog);
 
     void save();
-    void reject() override;
+
+protected:
+    void setBusy(bool busy) override;
+    void showError(const QString& text) override;
 
 private:
-    QCoro::Task<> send(Money amount, QString mode);
-    void setBusy(bool busy);
-    void showError(const QString& text);
+    QCoro::Task<> send(Money amount, QString mode, std::function<QCoro::Task<bool>()> request);
 
     Submit m_submit;
-    bool m_busy = false;
     Money m_sentAmount;
     QString m_sentMode;
     QLineEdit* m_amount = nullptr;
     QComboBox* m_mode = nullptr;
     QPushButton* m_save = nullptr;
     QPushButton* m_cancel = nullptr;
-    QLabel* m_error = nullptr;
 };

@@ -224,3 +224,39 @@ EntrySaveRow entrySaveRow(QWidget* host, const std::function<void()>& onSave,
     QObject::connect(row.save, &QPushButton::clicked, host, onSave);
     return row;
 }
+
+SaveControls::SaveControls(QWidget* parent, Save save, bool expandedNew) {
+    m_saveNew = new SaveAndNewButton([save] { save(true); }, expandedNew, parent);
+    m_saveButton = new QPushButton(parent);
+    QObject::connect(m_saveButton, &QPushButton::clicked, m_saveButton, [save] { save(false); });
+}
+
+SaveShortcuts* SaveControls::wrap(QWidget* content, QWidget* owner) {
+    m_shortcuts = new SaveShortcuts(content, {}, {}, owner);
+    return m_shortcuts;
+}
+
+void SaveControls::setState(bool usable, bool saving, const QString& saveText,
+                            bool offersNew) const {
+    m_saveButton->setEnabled(usable);
+    m_saveButton->setText(saving ? QStringLiteral("Saving…") : saveText);
+    m_saveNew->setEnabled(usable);
+    if (!m_shortcuts)
+        return;
+    if (!usable) {
+        m_shortcuts->setActions({}, {});
+        return;
+    }
+    // A shortcut presses its button, as a click would.
+    const QPointer<QPushButton> save = m_saveButton;
+    const QPointer<QPushButton> andNew = offersNew ? m_saveNew : m_saveButton;
+    m_shortcuts->setActions(
+        [save] {
+            if (save)
+                save->click();
+        },
+        [andNew] {
+            if (andNew)
+                andNew->click();
+        });
+}

@@ -51,9 +51,6 @@ private:
     Action m_onSaveAndNew;
 };
 
-// The outlined blue "Save & New" button of entry forms. With `expanded`, or
-// in a window at least 480 px wide, it shows its icon and text; otherwise the
-// icon alone. Without an action it is disabled.
 class SaveAndNewButton;
 class QHBoxLayout;
 class SpinnerRing;
@@ -70,6 +67,9 @@ struct EntrySaveRow {
 EntrySaveRow entrySaveRow(QWidget* host, const std::function<void()>& onSave,
                           const std::function<void()>& onSaveAndNew, int ringPx);
 
+// The outlined blue "Save & New" button of entry forms. With `expanded`, or
+// in a window at least 480 px wide, it shows its icon and text; otherwise the
+// icon alone. Without an action it is disabled.
 class SaveAndNewButton : public QPushButton {
     Q_OBJECT
 public:
@@ -92,6 +92,33 @@ private:
     std::function<void()> m_onPressed;
     bool m_expanded;
     QPointer<QWidget> m_watched;
+};
+
+// Save and Save & New of a form, with the save shortcuts over its content:
+// Save runs save(false) and Save & New save(true); Ctrl+S presses Save and
+// Ctrl+Shift+S presses Save & New, or Save where the form offers no next one.
+// While the form cannot save (it is loading, or a save runs) both buttons are
+// disabled and the shortcuts do nothing; while a save runs Save reads
+// "Saving…".
+class SaveControls {
+public:
+    using Save = std::function<void(bool andNew)>;
+
+    SaveControls() = default;
+    // The buttons are made in `parent`; `expandedNew` as SaveAndNewButton's.
+    SaveControls(QWidget* parent, Save save, bool expandedNew);
+
+    // Puts `content` into the save shortcuts, a child of `owner`.
+    SaveShortcuts* wrap(QWidget* content, QWidget* owner);
+    QPushButton* saveButton() const { return m_saveButton; }
+    SaveAndNewButton* saveAndNewButton() const { return m_saveNew; }
+
+    void setState(bool usable, bool saving, const QString& saveText, bool offersNew) const;
+
+private:
+    QPushButton* m_saveButton = nullptr;
+    SaveAndNewButton* m_saveNew = nullptr;
+    SaveShortcuts* m_shortcuts = nullptr;
 };
 
 // Hides the message bar of `host`'s window and shows

@@ -1,7 +1,8 @@
 // The delivery challan and credit note screens with their server calls
 // stood in: the one-time create dialog of "open_create_form", the dialog's
-// checks, failures kept in the open dialog, Save & New, Mark Delivered,
-// paging, and the detail's card, PDF rows and delete.
+// checks, failures kept in the open dialog, the dialog held while its note
+// is on its way, Save & New, Mark Delivered, paging, and the detail's card,
+// PDF rows and delete.
 
 #include "core/utils/app_error.h"
 #include "core/utils/currency_utils.h"
@@ -15,6 +16,7 @@
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/message_bar.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -210,6 +213,41 @@ private slots:
         QVERIFY(fresh->amountField()->text().isEmpty());
         fresh->reject();
         QVERIFY(test::waitUntil([&] { return !screen->openDialog(); }, kWaitMs));
+    }
+
+    // While its request is on its way the dialog holds: no second send, no
+    // Cancel, Escape or close; the answer closes it.
+    void aNoteOnItsWayHoldsTheDialogUntilItsAnswer() {
+        QTimer answer;
+        answer.setSingleShot(true);
+        int sent = 0;
+        const NoteCreateDialog::Submit submit = [&](NoteDraft) -> QCoro::Task<NoteWriteReply> {
+            ++sent;
+            co_await qCoro(&answer, &QTimer::timeout);
+            co_return NoteWriteReply{true, {}, QStringLiteral("C-7")};
+        };
+        NoteCreateDialog dialog(NoteKind::Challan, {{"4", "Asha"}}, submit);
+        dialog.show();
+        dialog.customerBox()->setCurrentIndex(0);
+        dialog.saveButton()->click();
+        QVERIFY(dialog.isBusy());
+        QCOMPARE(dialog.saveButton()->text(), QStringLiteral("Saving…"));
+        QVERIFY(!dialog.customerBox()->isEnabled());
+
+        dialog.saveAndNewButton()->click();
+        QTest::keyClick(&dialog, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        dialog.reject();
+        dialog.close();
+        QApplication::processEvents();
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(sent, 1);
+
+        answer.start(0);
+        QVERIFY(test::waitUntil([&] { return !dialog.isVisible(); }, kWaitMs));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.reply().number, QStringLiteral("C-7"));
+        QVERIFY(!dialog.andNew());
     }
 
     void markDeliveredAndPaging() {

@@ -178,17 +178,16 @@ private slots:
 
     void lineAmountsAndTheEstimate() {
         RecurringDraft draft;
-        RecurringLine& line = draft.lines.first();
+        DocumentLine& line = draft.lines.first();
         QCOMPARE(draft.grandTotal(), Money());
         line.qtyText = QStringLiteral("2");
         line.priceText = QStringLiteral("100");
         line.discountText = QStringLiteral("10");
         line.gstRate = 18;
-        const InvoiceLineAmounts a = line.amounts();
-        QCOMPARE(a.gross, Money(200));
-        QCOMPARE(a.discount, Money(20));
-        QCOMPARE(a.taxable, Money(180));
-        QCOMPARE(a.gst, Money::fromString(QStringLiteral("32.4")));
+        QCOMPARE(line.gross(), Money(200));
+        QCOMPARE(line.discountAmount(), Money(20));
+        QCOMPARE(line.taxable(), Money(180));
+        QCOMPARE(line.gstAmount(), Money::fromString(QStringLiteral("32.4")));
         QCOMPARE(draft.grandTotal(), Money::fromString(QStringLiteral("212.4")));
 
         // Texts that do not read: quantity 1, price and discount 0.
@@ -201,12 +200,12 @@ private slots:
     }
 
     void productChoiceFillsPriceAndRate() {
-        RecurringLine line;
+        DocumentLine line;
         line.priceText = QStringLiteral("99");
-        line.choose(product(4, "250", "12"));
+        RecurringDraft::choose(line, product(4, "250", "12"));
         QCOMPARE(line.priceText, QStringLiteral("250.0"));
         QCOMPARE(line.gstRate, Money(12));
-        line.choose(std::nullopt);
+        RecurringDraft::choose(line, std::nullopt);
         QCOMPARE(line.priceText, QStringLiteral("0.0"));
         QCOMPARE(line.gstRate, Money(18));
     }
@@ -217,10 +216,10 @@ private slots:
         draft.customerId = 12;
         draft.nextDate = QDate(2025, 3, 5);
         draft.notes = QStringLiteral(" terms ");
-        draft.lines.first().choose(product(4, "250", "12"));
+        RecurringDraft::choose(draft.lines.first(), product(4, "250", "12"));
         draft.lines.first().qtyText = QString();
-        RecurringLine second;
-        second.choose(product(9, "1.5", "3"));
+        DocumentLine second;
+        RecurringDraft::choose(second, product(9, "1.5", "3"));
         second.qtyText = QStringLiteral("2.5");
         second.discountText = QStringLiteral("5");
         draft.lines << second;

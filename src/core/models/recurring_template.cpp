@@ -119,45 +119,21 @@ QString dateTileText(const QDate& date) {
 
 }  // namespace RecurringDisplay
 
-Money RecurringLine::qty() const {
-    return typedNumberOr(qtyText, Money(1));
-}
-
-Money RecurringLine::price() const {
-    return typedNumberOr(priceText, Money());
-}
-
-Money RecurringLine::discount() const {
-    return typedNumberOr(discountText, Money());
-}
-
-InvoiceLineAmounts RecurringLine::amounts() const {
-    InvoiceLineInput in;
-    in.quantity = qty();
-    in.price = price();
-    in.discountPercent = discount();
-    in.gstRate = gstRate;
-    return InvoiceMath::line(in, false);
-}
-
-void RecurringLine::choose(const std::optional<Product>& chosen) {
-    product = chosen;
-    priceText = decimalText(chosen ? chosen->salePrice : Money());
-    gstRate = chosen ? chosen->gstRate : Money(18);
+void RecurringDraft::choose(DocumentLine& line, const std::optional<Product>& chosen) {
+    line.product = chosen;
+    line.priceText = decimalText(chosen ? chosen->salePrice : Money());
+    line.gstRate = chosen ? chosen->gstRate : Money(18);
 }
 
 Money RecurringDraft::grandTotal() const {
     Money total;
-    for (const RecurringLine& line : lines) {
-        const InvoiceLineAmounts a = line.amounts();
-        total = total + a.taxable + a.gst;
-    }
+    for (const DocumentLine& line : lines) total = total + line.taxable() + line.gstAmount();
     return total;
 }
 
 QJsonObject RecurringDraft::createBody() const {
     QJsonArray items;
-    for (const RecurringLine& line : lines) {
+    for (const DocumentLine& line : lines) {
         items.append(QJsonObject{
             {QStringLiteral("product_id"), QString::number(line.product ? line.product->id : 0)},
             {QStringLiteral("quantity"), decimalText(line.qty())},

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/models/document_entry.h"
 #include "core/models/product.h"
-#include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
 
 #include <QColor>
@@ -59,23 +59,6 @@ QString failureText(const RecurringTemplate& t);
 QString skippedText(const RecurringTemplate& t);
 }  // namespace RecurringDisplay
 
-// One line of a template being entered: the texts as typed.
-struct RecurringLine {
-    std::optional<Product> product;
-    QString qtyText = QStringLiteral("1");
-    QString priceText;
-    QString discountText = QStringLiteral("0");
-    Money gstRate = 18;
-
-    Money qty() const;       // 1 when the text does not read
-    Money price() const;     // 0 when the text does not read
-    Money discount() const;  // 0 when the text does not read
-    // The sales invoice line's arithmetic, never rounded.
-    InvoiceLineAmounts amounts() const;
-    // A product choice: its sale price into the price text, its GST rate.
-    void choose(const std::optional<Product>& chosen);
-};
-
 // A new template as the entry form holds it, and the create request made of it.
 struct RecurringDraft {
     static inline const QStringList kFrequencies = {
@@ -95,7 +78,13 @@ struct RecurringDraft {
     QDate nextDate;
     std::optional<QDate> endDate;
     QString notes;
-    QList<RecurringLine> lines{RecurringLine{}};
+    // The lines as typed: the entry form's lines, with their texts and the
+    // sales invoice line's arithmetic, never rounded.
+    QList<DocumentLine> lines{DocumentLine{}};
+
+    // A product choice on a line: its sale price into the price text, its GST
+    // rate; no product: a price of 0 and 18 %.
+    static void choose(DocumentLine& line, const std::optional<Product>& chosen);
 
     // Sum over the lines of taxable + GST: one invoice's estimate.
     Money grandTotal() const;

@@ -435,8 +435,8 @@ void AddRecurringInvoiceScreen::pickDate(bool next) {
 void AddRecurringInvoiceScreen::refreshTotals() {
     m_total->setText(CurrencyUtils::format(m_draft.grandTotal().toDouble()));
     for (int i = 0; i < m_draft.lines.size() && i < m_editors.size(); ++i) {
-        const RecurringLine& line = m_draft.lines[i];
-        const double total = line.amounts().total.toDouble();
+        const DocumentLine& line = m_draft.lines[i];
+        const double total = line.total().toDouble();
         if (m_items->isTable())
             m_items->setAmount(i, total);
         if (QLabel* summary = m_editors[i].summary) {
@@ -456,7 +456,7 @@ AddRecurringInvoiceScreen::LineEditors AddRecurringInvoiceScreen::makeEditors(in
                                                                               bool table) {
     if (m_editors.size() != m_draft.lines.size())
         m_editors.resize(m_draft.lines.size());
-    const RecurringLine& line = m_draft.lines[index];
+    const DocumentLine& line = m_draft.lines[index];
     LineEditors e;
     e.product = new QComboBox;
     e.product->setObjectName(QStringLiteral("productBox"));
@@ -498,9 +498,9 @@ AddRecurringInvoiceScreen::LineEditors AddRecurringInvoiceScreen::makeEditors(in
     connect(e.product, &QComboBox::activated, this, [this, index, products](int chosen) {
         if (index >= m_draft.lines.size())
             return;
-        RecurringLine& l = m_draft.lines[index];
-        l.choose(chosen >= 0 && chosen < products.size() ? std::optional<Product>(products[chosen])
-                                                         : std::optional<Product>());
+        const bool known = chosen >= 0 && chosen < products.size();
+        RecurringDraft::choose(m_draft.lines[index],
+                               known ? std::optional<Product>(products[chosen]) : std::nullopt);
         // The price and the rate editors show what the choice wrote; rebuilt
         // once this editor's signal is over, as the rebuild replaces it.
         QTimer::singleShot(0, this, [this] {
@@ -513,16 +513,16 @@ AddRecurringInvoiceScreen::LineEditors AddRecurringInvoiceScreen::makeEditors(in
             m_draft.lines[index].gstRate = Money(RecurringDraft::kGstRates[chosen]);
         refreshTotals();
     });
-    auto bindText = [this, index](QLineEdit* field, QString RecurringLine::*member) {
+    auto bindText = [this, index](QLineEdit* field, QString DocumentLine::*member) {
         connect(field, &QLineEdit::textChanged, this, [this, index, member](const QString& t) {
             if (index < m_draft.lines.size())
                 m_draft.lines[index].*member = t;
             refreshTotals();
         });
     };
-    bindText(e.qty, &RecurringLine::qtyText);
-    bindText(e.price, &RecurringLine::priceText);
-    bindText(e.discount, &RecurringLine::discountText);
+    bindText(e.qty, &DocumentLine::qtyText);
+    bindText(e.price, &DocumentLine::priceText);
+    bindText(e.discount, &DocumentLine::discountText);
     return e;
 }
 
@@ -542,7 +542,7 @@ DocItemRow AddRecurringInvoiceScreen::lineRow(int index) {
     row.priceCell = e.price;
     row.discountCell = e.discount;
     row.gstCell = e.gst;
-    row.amount = m_draft.lines[index].amounts().total.toDouble();
+    row.amount = m_draft.lines[index].total().toDouble();
     if (m_draft.lines.size() >= 2)
         row.onRemove = [this, index] {
             removeLine(index);
@@ -586,7 +586,7 @@ QWidget* AddRecurringInvoiceScreen::lineCard(int index) {
 }
 
 void AddRecurringInvoiceScreen::addLine() {
-    m_draft.lines.append(RecurringLine{});
+    m_draft.lines.append(DocumentLine{});
     m_editors.resize(m_draft.lines.size());
     m_items->setItemCount(int(m_draft.lines.size()));
     refreshTotals();
@@ -665,7 +665,7 @@ QCoro::Task<> AddRecurringInvoiceScreen::save() {
                          AppTheme::tone(AppTheme::Tone::Muted));
         co_return;
     }
-    for (const RecurringLine& line : m_draft.lines) {
+    for (const DocumentLine& line : m_draft.lines) {
         if (!line.product) {
             MessageBar::show(this, QStringLiteral("Please select products for all items"),
                              AppTheme::tone(AppTheme::Tone::Muted));

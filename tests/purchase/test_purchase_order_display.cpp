@@ -2,9 +2,12 @@
 // tones, row and line texts, which actions an order offers to whom, the
 // order line's figures and the body of a save, and the report tables.
 
+#include "core/models/invoice_entry_display.h"
 #include "core/models/purchase_order_display.h"
+#include "core/models/purchase_order_entry.h"
 #include "core/models/table_model.h"
 #include "core/utils/currency_utils.h"
+#include "core/utils/dropdown_utils.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -19,6 +22,12 @@ PurchaseOrderLine orderLine(const char* net) {
     PurchaseOrderLine l;
     l.netReceivedQuantity = Money::fromString(std::string_view(net));
     return l;
+}
+
+// A new order for vendor 4, dated 1 March 2026.
+PurchaseOrderEntry newOrder() {
+    return PurchaseOrderEntry::newForm(
+        QDate(2026, 3, 1), {Vendor::fromJson({{"id", 4}, {"name", "Asha Traders"}})}, 4);
 }
 
 }  // namespace
@@ -179,21 +188,26 @@ private slots:
     }
 
     void lineFiguresAndTheBodyOfASave() {
-        display::OrderFormLine line;
-        line.quantityText = QStringLiteral("2");
+        PurchaseOrderEntry order = newOrder();
+        DocumentLine& line = order.items[0];
+        line.qtyText = QStringLiteral("2");
         line.priceText = QStringLiteral("100");
         line.gstRate = Money(18);
         QCOMPARE(line.total(), Money(236));
-        display::OrderFormLine free;
-        free.quantityText = QStringLiteral("2.5");  // an empty rate counts as 0
-        const QList<display::OrderFormLine> lines{line, free};
-        QCOMPARE(display::orderTotal(lines), Money(236));
-        QVERIFY(display::quantitiesValid(lines));
+        DocumentLine free = order.newLine();
+        free.qtyText = QStringLiteral("2.5");  // an empty rate counts as 0
+        order.items << free;
+        QCOMPARE(order.totals().grandTotal, Money(236));
+        QVERIFY(!order.checkBeforeSave());
+        // A new line is 1 at GST 0 %; an emptied quantity counts as 0.
+        DocumentLine added = order.newLine();
+        added.priceText = QStringLiteral("50");
+        QCOMPARE(added.total(), Money(50));
+        added.qtyText.clear();
+        QCOMPARE(added.total(), Money());
 
-        const QJsonObject body =
-            display::orderBody(QStringLiteral("4"), QDate(2026, 3, 1), std::nullopt,
-                               QStringLiteral("  call first "), lines)
-                .toJson();
+        order.notesText = QStringLiteral("  call first ");
+        const QJsonObject body = order.body().toJson();
         QCOMPARE(body.value("vendor_id").toString(), QStringLiteral("4"));
         QCOMPARE(body.value("date").toString(), QStringLiteral("2026-03-01"));
         QCOMPARE(body.value("delivery_date").toString(), QString());
@@ -218,10 +232,11 @@ private slots:
     }
     void quantitiesThatBlockASave() {
         QFETCH(QString, quantity);
-        display::OrderFormLine good;
-        display::OrderFormLine bad;
-        bad.quantityText = quantity;
-        QVERIFY(!display::quantitiesValid({good, bad}));
+        PurchaseOrderEntry order = newOrder();
+        DocumentLine bad = order.newLine();
+        bad.qtyText = quantity;
+        order.items << bad;
+        QVERIFY(order.checkBeforeSave());
     }
 
     void savedLinesAndProducts() {
@@ -235,25 +250,25 @@ private slots:
                                                                      {"quantity", 3},
                                                                      {"price", 240},
                                                                      {"gst_rate", 7.5}});
-        const display::OrderFormLine line = display::lineFromSaved(saved, {desk});
+        const DocumentLine line = PurchaseOrderEntry::lineFromSaved(saved, {desk});
         QCOMPARE(line.product->id, 9);
         QCOMPARE(line.descriptionText, QStringLiteral("Desk"));  // no description: the name
-        QCOMPARE(line.quantityText, QStringLiteral("3"));
+        QCOMPARE(line.qtyText, QStringLiteral("3"));
         QCOMPARE(line.gstRate.toString(), QStringLiteral("7.5"));
         // A saved rate outside the business's rates stays a choice.
-        const QList<Money> choices = display::gstChoices({0, 5, 12, 18, 28}, line.gstRate);
+        const QList<double> choices = gstRateOptions({0, 5, 12, 18, 28}, line.gstRate.toDouble());
         QCOMPARE(choices.size(), 6);
-        QCOMPARE(display::gstRateLabel(choices.at(2)), QStringLiteral("7.5%"));
-        QCOMPARE(display::gstRateLabel(Money(18)), QStringLiteral("18%"));
+        QCOMPARE(invoice_display::gstRateText(choices.at(2)), QStringLiteral("7.5%"));
+        QCOMPARE(invoice_display::gstRateText(18), QStringLiteral("18%"));
 
-        display::OrderFormLine picked;
-        picked.quantityText = QStringLiteral("4");
-        picked.applyProduct(desk);
-        QCOMPARE(picked.quantityText, QStringLiteral("4"));
-        QCOMPARE(picked.descriptionText, QStringLiteral("Desk"));
-        QCOMPARE(picked.priceText, QStringLiteral("250"));
-        QCOMPARE(picked.gstRate, Money(12));
-        QVERIFY(!display::lineFromSaved(
+        PurchaseOrderEntry picked = newOrder();
+        picked.items[0].qtyText = QStringLiteral("4");
+        picked.applyProduct(0, desk);
+        QCOMPARE(picked.items[0].qtyText, QStringLiteral("4"));
+        QCOMPARE(picked.items[0].descriptionText, QStringLiteral("Desk"));
+        QCOMPARE(picked.items[0].priceText, QStringLiteral("250"));
+        QCOMPARE(picked.items[0].gstRate, Money(12));
+        QVERIFY(!PurchaseOrderEntry::lineFromSaved(
                      PurchaseOrderLine::fromJson({{"product_id", "0"}, {"description", "Glue"}}),
                      {desk})
                      .product);

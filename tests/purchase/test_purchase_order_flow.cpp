@@ -148,8 +148,8 @@ class PurchaseOrderFlowTest : public QObject {
             return 0;
         PurchaseOrderForm* form = screen->openForm();
         form->vendorBox()->setCurrentIndex(form->vendorBox()->findData(int(m_vendor)));
-        form->applyProduct(0, screen->products().first());
-        form->lines()[0].quantityText = qty;
+        form->pickProduct(0, screen->products().first());
+        form->lines()[0].qtyText = qty;
         form->saveButton()->click();
         if (!test::run(std::move(creating)))
             return 0;

@@ -16,6 +16,7 @@
 #include "ui_base/widgets/save_and_new.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -39,6 +40,11 @@ std::string page(const QJsonArray& rows) {
                                      {"limit", 50}})
         .toJson(QJsonDocument::Compact)
         .toStdString();
+}
+
+// The sheet the order form stands in.
+QDialog* sheetOf(PurchaseOrderForm* form) {
+    return qobject_cast<QDialog*>(form->window());
 }
 
 }  // namespace
@@ -243,7 +249,7 @@ private slots:
         auto opening = screen->showOrderForm();
         QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
         QCOMPARE(screen->openForm()->vendorBox()->count(), 2);
-        screen->openForm()->reject();
+        sheetOf(screen->openForm())->reject();
         QVERIFY(!test::run(std::move(opening)));
     }
 
@@ -252,9 +258,9 @@ private slots:
         QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
         QCOMPARE(orderReads().size(), 1);  // once, after the first load
         PurchaseOrderForm* form = screen->openForm();
-        QCOMPARE(form->windowTitle(), QStringLiteral("New Purchase Order"));
+        QCOMPARE(sheetOf(form)->windowTitle(), QStringLiteral("New Purchase Order"));
         QCOMPARE(form->saveButton()->text(), QStringLiteral("Save PO"));
-        QVERIFY(form->saveAndNewButton());
+        QVERIFY(!form->saveAndNewButton()->isHidden());
         QVERIFY(form->grid()->removeButton(0) == nullptr);
 
         form->vendorBox()->setCurrentIndex(0);
@@ -272,19 +278,19 @@ private slots:
         QCOMPARE(form->totalLabel()->text(), QStringLiteral("₹236.00"));
         QVERIFY(form->grid()->isTable());
         QCOMPARE(form->grid()->amountLabel(0)->text(), QStringLiteral("₹236.00"));
-        form->resize(600, form->height());
+        sheetOf(form)->resize(600, sheetOf(form)->height());
         QVERIFY(test::waitUntil([&] { return !form->grid()->isTable(); }, kWaitMs));
         QVERIFY(form->cardTotal(0));
         QCOMPARE(form->cardTotal(0)->text(), QStringLiteral("₹236"));
 
         for (const QString& bad : {QStringLiteral("0"), QString(), QStringLiteral("abc")}) {
-            form->lines()[0].quantityText = bad;
+            form->lines()[0].qtyText = bad;
             test::run(form->save());
             QCOMPARE(MessageBar::currentText(form),
                      QStringLiteral("Enter valid quantities for all line items."));
         }
         QVERIFY(writes().isEmpty());
-        form->lines()[0].quantityText = QStringLiteral("2");
+        form->lines()[0].qtyText = QStringLiteral("2");
 
         form->saveAndNewButton()->click();
         QVERIFY(test::waitUntil([&] { return screen->openForm() && screen->openForm() != form; },
@@ -305,12 +311,12 @@ private slots:
                  QStringLiteral("Purchase order saved — ready for the next one"));
 
         // A product picked for a line fills it; the quantity stays.
-        next->applyProduct(0, screen->products().first());
+        next->pickProduct(0, screen->products().first());
         QCOMPARE(next->lines()[0].descriptionText, QStringLiteral("Desk"));
         QCOMPARE(next->lines()[0].priceText, QStringLiteral("250"));
-        next->addLine();
+        next->addItem();
         QVERIFY(next->grid()->removeButton(0) || !next->grid()->isTable());
-        next->reject();
+        sheetOf(next)->reject();
     }
 
     void editPostsAnUpdateWithoutSaveAndNew() {
@@ -324,9 +330,9 @@ private slots:
         auto editing = screen->showOrderForm(edit);
         QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
         PurchaseOrderForm* form = screen->openForm();
-        QCOMPARE(form->windowTitle(), QStringLiteral("Edit Purchase Order"));
+        QCOMPARE(sheetOf(form)->windowTitle(), QStringLiteral("Edit Purchase Order"));
         QCOMPARE(form->saveButton()->text(), QStringLiteral("Update PO"));
-        QVERIFY(!form->saveAndNewButton());
+        QVERIFY(form->saveAndNewButton()->isHidden());
         QCOMPARE(form->vendorId(), std::optional<int>(9));
         auto* gst = form->grid()->findChild<QComboBox*>(QStringLiteral("line_gst"));
         QCOMPARE(gst->currentText(), QStringLiteral("7.5%"));
@@ -355,8 +361,8 @@ private slots:
         form->vendorBox()->setCurrentIndex(1);
         const int reads = orderReads().size();
         form->saveButton()->click();
-        QVERIFY(form->isSaving());
-        form->reject();
+        QVERIFY(form->documentController().isSaving());
+        sheetOf(form)->reject();
         QVERIFY(!test::run(std::move(creating)));
         QVERIFY(settled(screen, reads));
         QCOMPARE(writes().size(), 1);

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QJsonArray>
 #include <QStackedWidget>
 
@@ -115,20 +116,21 @@ static int shotPage(int argc, char** argv) {
     auto forming = screen->showOrderForm();
     waitFor([&] { return screen->openForm() != nullptr; });
     if (PurchaseOrderForm* form = screen->openForm()) {
+        QWidget* sheet = form->window();
         form->vendorBox()->setCurrentIndex(1);
-        form->applyProduct(0, screen->products().at(0));
-        form->addLine();
-        form->applyProduct(1, screen->products().at(1));
-        form->lines()[1].quantityText = QStringLiteral("4");
-        form->applyProduct(1, screen->products().at(1));
+        form->pickProduct(0, screen->products().at(0));
+        form->addItem();
+        form->pickProduct(1, screen->products().at(1));
+        form->lines()[1].qtyText = QStringLiteral("4");
+        form->pickProduct(1, screen->products().at(1));
         settle(200);
-        if (!shots::save(form, out, QStringLiteral("purchase_order_form.png")))
+        if (!shots::save(sheet, out, QStringLiteral("purchase_order_form.png")))
             ++failures;
-        form->resize(700, form->height());
+        sheet->resize(700, sheet->height());
         settle(200);
-        if (!shots::save(form, out, QStringLiteral("purchase_order_form_cards.png")))
+        if (!shots::save(sheet, out, QStringLiteral("purchase_order_form_cards.png")))
             ++failures;
-        form->reject();
+        qobject_cast<QDialog*>(sheet)->reject();
     }
     settle(100);
 

@@ -52,6 +52,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/widgets/barcode_dialog.h"
 #include "ui_base/widgets/dialog_keys.h"
+#include "ui_base/widgets/document_entry_sheet.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/record_payment_dialog.h"
@@ -284,7 +285,8 @@ QList<DialogCase> cases() {
          }},
         {"purchase order",
          [=](QWidget* p) {
-             return new PurchaseOrderForm({vendor}, products, std::nullopt, std::nullopt, p);
+             return new DocumentEntrySheet(
+                 new PurchaseOrderForm({vendor}, products, std::nullopt, std::nullopt), p);
          },
          Kind::Document},
         {"add serials",

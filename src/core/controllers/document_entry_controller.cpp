@@ -183,6 +183,11 @@ QCoro::Task<DocumentSaveResult> DocumentEntryController::sendAndReport(DocumentS
                 co_return result;
         }
         if (attempt.andNew) {
+            if (tellsCreatedBeforeNext()) {
+                result.message = createdMessage();
+                if (ui.message)
+                    ui.message(result.message, EntryMessageTone::Success);
+            }
             result.next = DocumentSaveResult::Next::NewForm;
             result.savedAndNewLabel = savedAndNewLabel(created.number.trimmed());
             result.carry = nextCarry();

@@ -166,6 +166,9 @@ protected:
     virtual QString createdMessage() const = 0;
     virtual QString savedAndNewLabel(const QString& number) const = 0;
     virtual CarryOver nextCarry() const = 0;
+    // Whether a create that starts the next form says so first, as a plain
+    // save does (a form in a sheet closes and leaves the message behind).
+    virtual bool tellsCreatedBeforeNext() const { return false; }
 
     QCoro::Task<DocumentSaveResult> runSave(DocumentSaveUi ui, Attempt attempt);
     void setSaving(bool on);

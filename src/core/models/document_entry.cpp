@@ -55,7 +55,7 @@ QString priceSourceName(PriceSource source) {
 // --- lines -------------------------------------------------------------------
 
 Money DocumentLine::qty() const {
-    return typedNumberOr(qtyText, 1);
+    return typedNumberOr(qtyText, blankQty);
 }
 Money DocumentLine::price() const {
     return typedNumberOr(priceText, 0);

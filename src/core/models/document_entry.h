@@ -44,8 +44,10 @@ struct DocumentLine {
     QString batchText;
     std::optional<QDate> expiry;
     QString serialText;
+    // What an empty or unreadable quantity counts as.
+    Money blankQty = 1;
 
-    Money qty() const;       // typed, else 1
+    Money qty() const;       // typed, else blankQty
     Money price() const;     // typed, else 0
     Money discount() const;  // typed percent, else 0
     Money gross() const;
@@ -96,6 +98,8 @@ public:
     void useAutoGstType(const std::optional<QJsonObject>& business);
 
     // --- lines ---
+    // The line "Add Item" appends.
+    virtual DocumentLine newLine() const { return DocumentLine(); }
     // Puts the product on the line, priced and taxed as the kind does it.
     virtual void applyProduct(int line, const Product& product) = 0;
     // After a line's quantity changed (a kind may price it again).

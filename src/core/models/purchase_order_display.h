@@ -14,9 +14,8 @@
 class TableModel;
 
 // What the purchase-order screens show and send, kept apart from widgets:
-// status texts and tones, row and line texts, which actions an order offers,
-// the editable order line with its figures, the body of a save and the two
-// purchase report tables.
+// status texts and tones, row and line texts, which actions an order offers
+// and the two purchase report tables.
 namespace purchase_order_display {
 
 inline const QStringList kStatuses{QStringLiteral("PENDING"), QStringLiteral("PARTIAL"),
@@ -62,38 +61,6 @@ QString returnableLabel(const PurchaseOrderLine& line);
 QString receiptPrefill(const PurchaseOrderLine& line);
 // "2026-03-01 • PARTIAL • Due ₹120.50".
 QString billSubtitle(const PurchaseBill& bill);
-
-// "18%", "7.5%", "0.25%".
-QString gstRateLabel(const Money& rate);
-// The business's rates with `current` added when missing, ascending.
-QList<Money> gstChoices(const QList<double>& businessRates, const Money& current);
-
-// One editable line of the order form.
-struct OrderFormLine {
-    std::optional<Product> product;
-    QString quantityText = QStringLiteral("1");
-    QString priceText;
-    QString descriptionText;
-    Money gstRate;
-
-    // A product fills the description, rate and GST rate; the quantity stays.
-    void applyProduct(const Product& p);
-    Money quantity() const;  // 0 when unreadable
-    Money price() const;     // 0 when unreadable
-    Money taxable() const { return quantity() * price(); }
-    Money gstAmount() const;
-    Money total() const { return taxable() + gstAmount(); }
-};
-
-// A saved line back as an editable one; its product looked up in `products`.
-OrderFormLine lineFromSaved(const PurchaseOrderLine& saved, const QList<Product>& products);
-// Sum of the lines' totals: no split, no discount, no round-off.
-Money orderTotal(const QList<OrderFormLine>& lines);
-// Every line's quantity is above 0.
-bool quantitiesValid(const QList<OrderFormLine>& lines);
-PurchaseOrderBody orderBody(const QString& vendorId, const QDate& date,
-                            const std::optional<QDate>& delivery, const QString& notes,
-                            const QList<OrderFormLine>& lines);
 
 // The reports' tables: vendor, bills, paid, due, total / product, quantity,
 // GST, total; a missing name reads "Unknown Vendor" / "Unknown Product".

@@ -15,12 +15,14 @@
 #include "l10n/ui_text.h"
 #include "ui_base/routes/route_arguments.h"
 #include "ui_base/widgets/dialog_result.h"
+#include "ui_base/widgets/document_entry_sheet.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <qcoro/qcorosignal.h>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -361,23 +363,33 @@ QCoro::Task<bool> PurchaseOrdersScreen::showOrderForm(std::optional<PurchaseOrde
     bool again = true;
     while (again && self) {
         again = false;
-        QPointer<PurchaseOrderForm> form =
-            new PurchaseOrderForm(m_vendors, m_products, edit, carry, window());
+        auto* made = new PurchaseOrderForm(m_vendors, m_products, edit, carry);
+        QPointer<PurchaseOrderForm> form = made;
+        QPointer<DocumentEntrySheet> sheet = new DocumentEntrySheet(made, window());
+        sheet->setObjectName(QStringLiteral("purchaseOrderForm"));
         m_form = form;
         // The list reloads after a save even when the sheet was closed
         // while the save was still running.
-        form->setOnSaved([self] {
-            if (self)
-                runShowingErrors(self, [self] { return self->load(); });
-        });
-        purchase_order_ui::sizeSheet(form, this);
-        const int result = co_await awaitDialog(form);
+        connect(made, &DocumentEntryScreen::saveFinished, this,
+                [this](const DocumentSaveResult& result) {
+                    using Outcome = DocumentSaveResult::Outcome;
+                    if (result.outcome == Outcome::Created || result.outcome == Outcome::Queued ||
+                        result.outcome == Outcome::Updated)
+                        runShowingErrors(this, [this] { return load(); });
+                });
+        purchase_order_ui::sizeSheet(sheet, this);
+        const int result = co_await awaitDialog(sheet);
+        if (!self)
+            co_return savedAny;
+        // A save still running goes on to its end before the sheet goes.
+        if (form && form->documentController().isSaving())
+            co_await qCoro(form.data(), &DocumentEntryScreen::saveFinished);
         if (!self)
             co_return savedAny;
         const bool andNew = form && form->savedAndNew();
         const std::optional<int> vendorId = form ? form->vendorId() : std::nullopt;
-        if (form)
-            form->deleteLater();
+        if (sheet)
+            sheet->deleteLater();
         m_form.clear();
         if (result != QDialog::Accepted)
             break;

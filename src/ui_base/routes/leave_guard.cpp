@@ -41,12 +41,17 @@ QStringList fieldValues(const QWidget* dialog) {
 // differ, until the user discards them.
 class DialogGuard : public QObject {
 public:
-    explicit DialogGuard(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {
+    DialogGuard(QDialog* dialog, LeaveGuard::UnsavedCheck unsaved)
+        : QObject(dialog), m_dialog(dialog), m_unsaved(std::move(unsaved)) {
         dialog->installEventFilter(this);
         LeaveGuard::install(dialog, [this] { return changed(); });
     }
 
-    bool changed() const { return m_shown && !m_discarded && fieldValues(m_dialog) != m_start; }
+    bool changed() const {
+        if (!m_shown || m_discarded)
+            return false;
+        return m_unsaved ? m_unsaved() : fieldValues(m_dialog) != m_start;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -93,6 +98,7 @@ private:
     }
 
     QDialog* m_dialog;
+    LeaveGuard::UnsavedCheck m_unsaved;
     QStringList m_start;
     bool m_shown = false;
     bool m_discarded = false;
@@ -140,9 +146,9 @@ QCoro::Task<bool> LeaveGuard::mayLeave(QList<QPointer<QWidget>> pages) {
     co_return co_await std::move(asking);
 }
 
-void LeaveGuard::guardDialog(QDialog* dialog) {
+void LeaveGuard::guardDialog(QDialog* dialog, UnsavedCheck unsaved) {
     if (!dialog || dialog->property("veltrona_leave_guard").toBool())
         return;
     dialog->setProperty("veltrona_leave_guard", true);
-    new DialogGuard(dialog);
+    new DialogGuard(dialog, std::move(unsaved));
 }

@@ -29,8 +29,10 @@ public:
 
     // Guards a dialog with fields: Escape and the window's close button ask
     // first once a field differs from how it was when the dialog was shown
-    // (its own Cancel button is the user's choice and does not ask).
-    static void guardDialog(QDialog* dialog);
+    // (its own Cancel button is the user's choice and does not ask). A dialog
+    // that knows its changes better (a form whose lines are rebuilt) tells
+    // them through `unsaved`.
+    static void guardDialog(QDialog* dialog, UnsavedCheck unsaved = {});
 
 private:
     explicit LeaveGuard(QWidget* page, UnsavedCheck unsaved);

@@ -29,6 +29,11 @@ void DocumentEntryScreen::startLineSlots(int line) {
         m_lineWidgets = QList<QHash<QString, QPointer<QWidget>>>(count);
 }
 
+void DocumentEntryScreen::keepLineEditor(int line, const QString& field, QWidget* editor) {
+    if (line >= 0 && line < m_lineWidgets.size())
+        m_lineWidgets[line][field] = editor;
+}
+
 QWidget* DocumentEntryScreen::lineEditor(int line, const QString& field) const {
     if (line < 0 || line >= m_lineWidgets.size())
         return nullptr;
@@ -184,14 +189,17 @@ DocItemRow DocumentEntryScreen::rowFor(int line) {
     const DocumentLine& l = e.items[line];
     const DocumentLineLook look = lineLook();
     DocItemRow row;
-    QPushButton* picker = DocItemsSection::pickerCell(l.product ? l.product->name : QString(),
-                                                      [this, line] { showProductPicker(line); });
+    QPushButton* picker = DocItemsSection::pickerCell(
+        l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); },
+        m_kind.lineAccent.isValid() ? m_kind.lineAccent
+                                    : QColor::fromRgba(DocItemsSection::kDefaultAccent),
+        m_kind.rowPickerHint);
     picker->setProperty("line", line);
     m_lineWidgets[line][QStringLiteral("item")] = picker;
     row.itemCell = picker;
     if (look.description) {
         QLineEdit* desc = descriptionField(line);
-        DocItemsSection::styleCell(desc, QStringLiteral("Optional"));
+        DocItemsSection::styleCell(desc, m_kind.descriptionHint);
         row.descriptionCell = desc;
     }
     row.qtyCell = qtyField(line, true);

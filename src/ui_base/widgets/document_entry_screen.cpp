@@ -9,6 +9,7 @@
 #include "core/utils/currency_utils.h"
 #include "core/utils/dropdown_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "l10n/ui_text.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
@@ -130,7 +131,7 @@ void DocumentEntryScreen::build(DocumentEntryController* controller) {
     auto* v = new QVBoxLayout(frame);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
-    v->addWidget(buildAppBar());
+    v->addWidget(m_kind.sheet ? buildSheetHeader() : buildAppBar());
 
     m_body = new QStackedWidget(frame);
     auto* loading = new QWidget(m_body);
@@ -157,7 +158,7 @@ void DocumentEntryScreen::build(DocumentEntryController* controller) {
     if (!m_kind.innerFormName.isEmpty())
         form->setObjectName(m_kind.innerFormName);
     auto* fv = new QVBoxLayout(form);
-    fv->setContentsMargins(16, 16, 16, 24);
+    fv->setContentsMargins(m_kind.formMargins);
     fv->setSpacing(m_kind.formSpacing);
     buildForm(fv);
     fv->addStretch(1);
@@ -196,8 +197,10 @@ void DocumentEntryScreen::build(DocumentEntryController* controller) {
         if (store)
             connect(store, &ListStore::changed, this, &DocumentEntryScreen::onStoresChanged);
 
-    // Leaving with a document that differs from where it was loaded or saved asks.
-    LeaveGuard::install(this, [this] { return m_controller->hasUnsavedChanges(); });
+    // Leaving with a document that differs from where it was loaded or saved
+    // asks; a sheet leaves that to its dialog.
+    if (!m_kind.sheet)
+        LeaveGuard::install(this, [this] { return m_controller->hasUnsavedChanges(); });
 
     syncFields();
     rebuildLines();
@@ -240,6 +243,22 @@ QWidget* DocumentEntryScreen::buildAppBar() {
     return bar;
 }
 
+QWidget* DocumentEntryScreen::buildSheetHeader() {
+    auto* bar = new QWidget;
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(20, 14, 12, 8);
+    m_title = ui::plainLabel(QString(), bar);
+    m_title->setObjectName(QStringLiteral("formTitle"));
+    AppTheme::setTextStyle(m_title, AppTheme::TextStyle::DialogTitle);
+    h->addWidget(m_title, 1);
+    m_cancel = new QPushButton(translateUiText(QStringLiteral("Cancel")), bar);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { emit sheetDone(false); });
+    h->addWidget(m_cancel);
+    return bar;
+}
+
 QWidget* DocumentEntryScreen::buildBottomBar() {
     auto* bar = new QFrame;
     bar->setObjectName(m_kind.namePrefix + QStringLiteral("BottomBar"));
@@ -252,6 +271,12 @@ QWidget* DocumentEntryScreen::buildBottomBar() {
     QPushButton* save = m_save.saveButton();
     save->setObjectName(m_kind.saveName);
     save->setMinimumHeight(40);
+    if (m_kind.lockWhileSaving) {
+        auto* ringRow = new QHBoxLayout(save);
+        ringRow->setContentsMargins(0, 0, 0, 0);
+        m_saveRing = new SpinnerRing(16, 2.0, AppTheme::named(AppTheme::Named::OnBrand), save);
+        ringRow->addWidget(m_saveRing, 0, Qt::AlignCenter);
+    }
     if (m_kind.stackedBottomBar) {
         auto* v = new QVBoxLayout(bar);
         v->setContentsMargins(16, 8, 16, 10);
@@ -313,6 +338,42 @@ QPushButton* DocumentEntryScreen::buildCustomerSelector(QWidget* parent) {
     AppTheme::setButtonLook(m_customerButton, AppTheme::ButtonLook::Selector);
     connect(m_customerButton, &QPushButton::clicked, this, [this] { showCustomerPicker(); });
     return m_customerButton;
+}
+
+QComboBox* DocumentEntryScreen::buildPartyDropDown(QWidget* parent, const QString& placeholder) {
+    m_partyBox = new QComboBox(parent);
+    m_partyBox->setPlaceholderText(placeholder);
+    // By keys or by code alike; a refill of the rows is no choice.
+    connect(m_partyBox, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (m_syncing || i < 0 || i >= m_partyBoxRows.size())
+            return;
+        const Customer chosen = m_partyBoxRows.at(i);
+        const std::optional<Customer>& now = m_controller->document().customer;
+        if (now && now->id == chosen.id)
+            return;
+        QPointer<DocumentEntryScreen> self(this);
+        runDetached([self, chosen]() -> QCoro::Task<> {
+            if (self)
+                co_await self->m_controller->selectCustomer(chosen);
+        });
+    });
+    return m_partyBox;
+}
+
+void DocumentEntryScreen::syncPartyBox() {
+    if (!m_partyBox)
+        return;
+    const bool wasSyncing = m_syncing;
+    m_syncing = true;
+    const QList<Customer> rows = m_controller->partyRows();
+    if (rows != m_partyBoxRows) {
+        m_partyBoxRows = rows;
+        m_partyBox->clear();
+        for (const Customer& c : rows) m_partyBox->addItem(c.name, c.id);
+    }
+    const std::optional<Customer>& chosen = m_controller->document().customer;
+    m_partyBox->setCurrentIndex(chosen ? m_partyBox->findData(chosen->id) : -1);
+    m_syncing = wasSyncing;
 }
 
 QPushButton* DocumentEntryScreen::buildDateTile(std::function<std::optional<QDate>()> get,
@@ -515,22 +576,29 @@ void DocumentEntryScreen::syncFields() {
     m_save.saveAndNewButton()->setVisible(!e.isEdit());
 
     const bool hasCustomer = e.customer.has_value();
-    m_customerButton->setText(buttonText(hasCustomer ? e.customer->name : m_kind.partyPlaceholder));
-    m_customerButton->setIcon(glyphs::icon(
-        hasCustomer ? Glyph::Person : Glyph::AddPerson,
-        AppTheme::tone(hasCustomer ? AppTheme::Tone::Brand : AppTheme::Tone::Muted), 20));
-    AppTheme::setButtonOn(m_customerButton, hasCustomer);
-    m_dateTile->setText(dateLabel() + QLatin1Char('\n') +
-                        invoice_display::dateTileText(e.date.date()));
+    if (m_customerButton) {
+        m_customerButton->setText(
+            buttonText(hasCustomer ? e.customer->name : m_kind.partyPlaceholder));
+        m_customerButton->setIcon(glyphs::icon(
+            hasCustomer ? Glyph::Person : Glyph::AddPerson,
+            AppTheme::tone(hasCustomer ? AppTheme::Tone::Brand : AppTheme::Tone::Muted), 20));
+        AppTheme::setButtonOn(m_customerButton, hasCustomer);
+    }
+    syncPartyBox();
+    if (m_dateTile)
+        m_dateTile->setText(dateLabel() + QLatin1Char('\n') +
+                            invoice_display::dateTileText(e.date.date()));
 
-    GstTypeTile::Values gst;
-    gst.isInterState = e.isInterState;
-    gst.manual = e.interStateManual;
-    gst.partySelected = hasCustomer;
-    if (hasCustomer)
-        gst.route =
-            PlaceOfSupply::route(m_controller->business(), e.customer->gstin, e.customer->state);
-    m_gstTile->setValues(gst);
+    if (m_gstTile) {
+        GstTypeTile::Values gst;
+        gst.isInterState = e.isInterState;
+        gst.manual = e.interStateManual;
+        gst.partySelected = hasCustomer;
+        if (hasCustomer)
+            gst.route = PlaceOfSupply::route(m_controller->business(), e.customer->gstin,
+                                             e.customer->state);
+        m_gstTile->setValues(gst);
+    }
 
     if (m_notes && m_notes->toPlainText() != e.notesText)
         m_notes->setPlainText(e.notesText);
@@ -599,7 +667,6 @@ void DocumentEntryScreen::scheduleFigures(int line) {
 void DocumentEntryScreen::flushFigures() {
     m_figuresTimer->stop();
     const DocumentEntry& e = m_controller->document();
-    const bool full = lineLook().gst;
     const auto refreshLine = [&](int i) {
         if (i < 0 || i >= e.items.size() || i >= m_lineWidgets.size())
             return;
@@ -608,16 +675,8 @@ void DocumentEntryScreen::flushFigures() {
         if (auto* note = qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("note"))))
             note->setText(invoice_display::priceSourceNote(l));
         if (auto* totals =
-                qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("cardTotals")))) {
-            QString text;
-            if (full && l.discount() > 0)
-                text += QStringLiteral("Disc: -") + money0(l.discountAmount()) + "  ";
-            if (full)
-                text += QStringLiteral("Taxable: ") + money0(l.taxable()) +
-                        QStringLiteral("  GST: ") + money0(l.gstAmount()) + "  ";
-            text += QStringLiteral("Total: ") + money2(l.total());
-            totals->setText(text);
-        }
+                qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("cardTotals"))))
+            totals->setText(cardTotalsText(l));
     };
     if (m_allLinesDirty) {
         for (int i = 0; i < e.items.size(); ++i) refreshLine(i);
@@ -634,20 +693,44 @@ void DocumentEntryScreen::flushFigures() {
     emit redrawn();
 }
 
+QString DocumentEntryScreen::cardTotalsText(const DocumentLine& l) const {
+    const bool full = lineLook().gst;
+    QString text;
+    if (full && l.discount() > 0)
+        text += QStringLiteral("Disc: -") + money0(l.discountAmount()) + "  ";
+    if (full)
+        text += QStringLiteral("Taxable: ") + money0(l.taxable()) + QStringLiteral("  GST: ") +
+                money0(l.gstAmount()) + "  ";
+    text += QStringLiteral("Total: ") + money2(l.total());
+    return text;
+}
+
 void DocumentEntryScreen::updateSaveControls() {
     if (!m_save.saveButton())
         return;
     const bool saving = m_controller->isSaving();
     const bool enabled = !saving && m_state == BodyState::Form;
-    m_saveAction->setEnabled(enabled);
-    m_saveAction->setText(saving ? QStringLiteral("…") : QStringLiteral("SAVE"));
+    if (m_saveAction) {
+        m_saveAction->setEnabled(enabled);
+        m_saveAction->setText(saving ? QStringLiteral("…") : QStringLiteral("SAVE"));
+    }
     m_save.setState(enabled, saving, saveButtonText(), !m_controller->document().isEdit());
+    if (m_kind.lockWhileSaving) {
+        m_body->setEnabled(!saving);
+        if (m_cancel)
+            m_cancel->setEnabled(!saving);
+        if (saving)
+            m_save.saveButton()->setText(QString());
+        m_saveRing->setVisible(saving);
+        m_saveRing->setSpinning(saving);
+    }
 }
 
 // ---------------------------------------------------------------- actions
 
 void DocumentEntryScreen::addItem() {
-    m_controller->document().items.append(DocumentLine());
+    DocumentEntry& e = m_controller->document();
+    e.items.append(e.newLine());
     rebuildLines();
     const int last = int(m_controller->document().items.size()) - 1;
     if (QWidget* picker = lineEditor(last, QStringLiteral("item")))
@@ -739,12 +822,8 @@ void DocumentEntryScreen::showProductPicker(int line) {
     auto* dialog = new ProductPickerDialog(
         products,
         [self, line](Product p) {
-            if (!self || !self->lineAt(line))
-                return;
-            self->m_controller->document().applyProduct(line, p);
-            self->rebuildLines();
-            if (QWidget* qty = self->lineEditor(line, QStringLiteral("qty")))
-                qty->setFocus();
+            if (self)
+                self->pickProduct(line, p);
         },
         onScan,
         [self, line] {
@@ -769,6 +848,15 @@ void DocumentEntryScreen::showProductPicker(int line) {
     if (!m_kind.scanBarcodes)
         dialog->scanButton()->hide();
     dialog->open();
+}
+
+void DocumentEntryScreen::pickProduct(int line, const Product& product) {
+    if (!lineAt(line))
+        return;
+    m_controller->document().applyProduct(line, product);
+    rebuildLines();
+    if (QWidget* qty = lineEditor(line, QStringLiteral("qty")))
+        qty->setFocus();
 }
 
 void DocumentEntryScreen::scanProductBarcode(int line) {
@@ -806,7 +894,8 @@ DocumentSaveUi DocumentEntryScreen::saveUi() {
         QWidget* field = nullptr;
         switch (failure.kind) {
             case Kind::NoCustomer:
-                field = self->m_customerButton;
+                field = self->m_customerButton ? static_cast<QWidget*>(self->m_customerButton)
+                                               : self->m_partyBox;
                 break;
             case Kind::LineWithoutProduct:
                 field = self->lineEditor(failure.line, QStringLiteral("item"));
@@ -860,6 +949,14 @@ QCoro::Task<DocumentSaveResult> DocumentEntryScreen::save(bool andNew) {
     if (!self)
         co_return result;
     emit saveFinished(result);
+    if (m_kind.sheet) {
+        // The sheet's opener starts the next document, if any.
+        if (result.next != DocumentSaveResult::Next::Stay) {
+            m_savedAndNew = result.next == DocumentSaveResult::Next::NewForm;
+            emit sheetDone(true);
+        }
+        co_return result;
+    }
     Navigator* nav = Navigator::of(this);
     switch (result.next) {
         case DocumentSaveResult::Next::Stay:

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -33,6 +34,7 @@ class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 class RoundOffRow;
+class SpinnerRing;
 
 // What one kind of entry form is named and does where forms differ.
 struct DocumentEntryKind {
@@ -67,6 +69,20 @@ struct DocumentEntryKind {
     // A card's price caption; the product picker shows purchase prices.
     QString cardPriceCaption = QStringLiteral("Price (₹)");
     bool purchasePrices = false;
+    // The form stands in a sheet over the page: a header with the title and
+    // "Cancel" in place of the app bar, and no question on leaving; a save
+    // that closes the form, or starts the next one, ends the sheet.
+    bool sheet = false;
+    // While a save runs every control of the form is disabled and the save
+    // button turns into a spinner.
+    bool lockWhileSaving = false;
+    QMargins formMargins = QMargins(16, 16, 16, 24);
+    // A line's item cell as a table row shows it: its accent (invalid: the
+    // grid's own) and its text before a product is chosen; the hint of the
+    // row's description.
+    QColor lineAccent;
+    QString rowPickerHint = QStringLiteral("Select item");
+    QString descriptionHint = QStringLiteral("Optional");
 };
 
 // What a line of the grid has, by the kind and its mode.
@@ -105,6 +121,12 @@ public:
     QPushButton* saveButton() const { return m_save.saveButton(); }
     SaveAndNewButton* saveAndNewButton() const { return m_save.saveAndNewButton(); }
     QPushButton* customerField() const { return m_customerButton; }
+    // The parties' drop-down of a form that has one (buildPartyDropDown).
+    QComboBox* partyBox() const { return m_partyBox; }
+    // A sheet's "Cancel"; null outside a sheet.
+    QPushButton* cancelButton() const { return m_cancel; }
+    // A sheet ended by a save that starts the next document.
+    bool savedAndNew() const { return m_savedAndNew; }
     QPushButton* dateTile() const { return m_dateTile; }
     GstTypeTile* gstTile() const { return m_gstTile; }
     DocItemsSection* grid() const { return m_grid; }
@@ -124,7 +146,10 @@ public:
     void stepQuantity(int line, int delta);
     void toggleAltUnit(int line);
     void showCustomerPicker();
-    void showProductPicker(int line);
+    // The kind may pick from products of its own.
+    virtual void showProductPicker(int line);
+    // Puts a picked product on the line, and the keyboard on its quantity.
+    void pickProduct(int line, const Product& product);
     void scanProductBarcode(int line);
     QCoro::Task<> removeItem(int line);
     QCoro::Task<DocumentSaveResult> save(bool andNew = false);
@@ -136,6 +161,8 @@ signals:
     void redrawn();
     // After a save has ended, whatever its outcome.
     void saveFinished(const DocumentSaveResult& result);
+    // A sheet ends: saved, or cancelled ("Cancel").
+    void sheetDone(bool saved);
 
 protected:
     explicit DocumentEntryScreen(DocumentEntryKind kind, QWidget* parent);
@@ -175,10 +202,19 @@ protected:
     virtual QList<QWidget*> lineExtras(int, bool) { return {}; }
     // After every save that ended, before the form moves on.
     virtual DocumentSaveUi saveUi();
+    // A line as a card, from the editors below; the default is the entry
+    // form's card.
+    virtual QWidget* cardFor(int line);
+    // The figures under a line's card ("cardTotals").
+    virtual QString cardTotalsText(const DocumentLine& line) const;
 
     // --- the shared builders ---
     QLabel* heading(const QString& text, QWidget* parent) const;
     QPushButton* buildCustomerSelector(QWidget* parent);
+    // A drop-down of the parties the controller offers, in their order, in
+    // place of the selector: it shows the document's party (none when it is
+    // not among them) and a choice selects it as the selector's picker does.
+    QComboBox* buildPartyDropDown(QWidget* parent, const QString& placeholder);
     // A date tile: `label` over the date; a pick goes through `set`.
     QPushButton* buildDateTile(std::function<std::optional<QDate>()> get,
                                std::function<void(QDate)> set);
@@ -223,29 +259,34 @@ protected:
     static QString money0(Money m);
     static QString money2(Money m);
 
+    // A line's editors, each kept under its field name (lineEditor); a
+    // kind's card is built from them.
+    void startLineSlots(int line);
+    void keepLineEditor(int line, const QString& field, QWidget* editor);
+    QWidget* qtyField(int line, bool table);
+    QComboBox* gstBox(int line);
+    QLineEdit* descriptionField(int line);
+    QLineEdit* priceField(int line);
+    std::function<void()> removeAction(int line);
+    DocumentLine* lineAt(int line);
+
     const DocumentEntryKind& kind() const { return m_kind; }
     QScrollArea* formScroll() const { return m_formScroll; }
     QWidget* sidePanelDivider() const { return m_divider; }
 
 private:
     QWidget* buildAppBar();
+    QWidget* buildSheetHeader();
     QWidget* buildBottomBar();
-    QWidget* cardFor(int line);
     DocItemRow rowFor(int line);
-    QWidget* qtyField(int line, bool table);
     QWidget* unitControl(int line, bool card);
-    QComboBox* gstBox(int line);
     QLineEdit* lineEdit(int line, const QString& field, const QString& text);
-    QLineEdit* descriptionField(int line);
-    QLineEdit* priceField(int line);
     QLineEdit* discountField(int line);
     QLabel* priceNote(int line, double px, QWidget* parent);
-    std::function<void()> removeAction(int line);
-    void startLineSlots(int line);
     void onStoresChanged();
+    void syncPartyBox();
     void flushFigures();
     void fixTabOrder();
-    DocumentLine* lineAt(int line);
 
     DocumentEntryKind m_kind;
     DocumentEntryController* m_controller = nullptr;
@@ -266,6 +307,11 @@ private:
     QScrollArea* m_formScroll = nullptr;
     QWidget* m_divider = nullptr;
     QPushButton* m_customerButton = nullptr;
+    QComboBox* m_partyBox = nullptr;
+    QList<Customer> m_partyBoxRows;
+    QPushButton* m_cancel = nullptr;
+    SpinnerRing* m_saveRing = nullptr;
+    bool m_savedAndNew = false;
     QPushButton* m_dateTile = nullptr;
     GstTypeTile* m_gstTile = nullptr;
     DocItemsSection* m_grid = nullptr;

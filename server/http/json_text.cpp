@@ -16,21 +16,32 @@ void putNumber(std::string& out, qint64 value) {
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-void putString(std::string& out, std::string_view utf8) {
-    out += '"';
-    for (const char c : utf8) {
+void putEscaped(std::string& out, std::string_view utf8) {
+    // Runs of characters that need no escape are copied whole.
+    size_t run = 0;
+    for (size_t at = 0; at < utf8.size(); ++at) {
+        const char c = utf8[at];
+        const bool plain = c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20;
+        if (plain)
+            continue;
+        out.append(utf8.data() + run, at - run);
+        run = at + 1;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
+        } else {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x",
                           unsigned(static_cast<unsigned char>(c)));
             out += escaped;
-        } else {
-            out += c;
         }
     }
+    out.append(utf8.data() + run, utf8.size() - run);
+}
+
+void putString(std::string& out, std::string_view utf8) {
+    out += '"';
+    putEscaped(out, utf8);
     out += '"';
 }
 

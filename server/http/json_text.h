@@ -17,6 +17,8 @@ void putNumber(std::string& out, double value);
 void putNumber(std::string& out, qint64 value);
 // A string, quoted and escaped; `utf8` is UTF-8 text.
 void putString(std::string& out, std::string_view utf8);
+// The same escaped without its quotes, for a string written in pieces.
+void putEscaped(std::string& out, std::string_view utf8);
 inline void putString(std::string& out, const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     putString(out, std::string_view(utf8.constData(), size_t(utf8.size())));

@@ -2,8 +2,8 @@
 // (summary), the GSTR-1 and GSTR-3B figures of a month (gst_reports) and the
 // month's GSTR-1 in the GST portal's upload form with the rules it breaks
 // (gstr1_json). Sums of a period come from the running figures of
-// store/figures.h; only the return file reads the month's documents, as it
-// lists each of them.
+// store/figures.h; only the return file reads documents of the month: those
+// it lists one by one and the credit notes.
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
@@ -25,12 +25,15 @@
 #include <QMap>
 #include <QSet>
 #include <algorithm>
+#include <charconv>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace srv {
 
@@ -308,13 +311,44 @@ void putPortalDate(std::string& out, std::string_view iso) {
     out += '"';
 }
 
+bool hsnShaped(const QString& code) {
+    return (code.size() == 4 || code.size() == 6 || code.size() == 8) && allDigits(code);
+}
+
+// An HSN code as the return shows it (trimmed), made once per stored text.
+struct HsnCode {
+    QString text;
+    std::string json;  // its UTF-8, escaped for a JSON string
+    bool shaped = false;
+};
+
 // The checks of an invoice's lines.
 struct LineCheck {
-    __int128 stated = 0;    // Σ GST, paise × 10^8
-    __int128 expected = 0;  // Σ taxable × rate, paise × 10^8
+    __int128 gap = 0;  // Σ (GST × 10^8 − taxable × rate), paise × 10^8
     qint64 lines = 0;
-    QStringList badHsn;
+    std::vector<const HsnCode*> badHsn;  // each code once, in the lines' order
     bool igst = false, cgst = false;
+    void add(const HsnCode& code, qint64 gstPaise, const NoteGst::Line& l) {
+        gap += __int128(gstPaise) * 100'000'000 - __int128(l.taxable) * l.rateMicro;
+        ++lines;
+        addHsn(code);
+        igst = igst || l.igst != 0;
+        cgst = cgst || l.cgst != 0 || l.sgst != 0;
+    }
+    void addHsn(const HsnCode& code) {
+        if (!code.shaped && std::none_of(badHsn.begin(), badHsn.end(),
+                                         [&](const HsnCode* c) { return c->text == code.text; }))
+            badHsn.push_back(&code);
+    }
+    // More than a paisa a line between the GST charged and taxable × rate.
+    bool gapTooWide() const { return (gap < 0 ? -gap : gap) > __int128(lines) * 100'000'000; }
+};
+
+// A customer as the return names it: its GSTIN and place of supply.
+struct Party {
+    QString ctin, pos;
+    bool knownPlace = false;  // pos is a state's code
+    bool between = false;     // pos is not the business's state
 };
 
 // One invoice of the month with its lines summed per rate.
@@ -322,11 +356,14 @@ struct MonthInvoice {
     qint64 id = 0;
     std::string number;  // UTF-8
     std::string date;    // as stored, yyyy-MM-dd
+    const Party* party = nullptr;
     QString ctin;
     QString pos;
     bool interState = false;
     qint64 total = 0;
     QString segment;
+    // Its sums are the running B2CS figures' (read for its checks alone).
+    bool inRunningB2cs = false;
     std::map<qint64, Taxes> rates;
     LineCheck check;
 };
@@ -347,6 +384,24 @@ QString gstinProblem(const QString& gstin) {
     return GstUtils::gstinError(gstin).value_or(QString());
 }
 
+// The columns every reading of invoices with their lines selects, in this order.
+const char* const kInvoiceColumns =
+    "i.id, i.invoice_number, i.date, i.party_gstin, i.party_state, i.is_inter_state, "
+    "i.total_paise, it.id IS NOT NULL, it.hsn_code, it.unit, it.quantity_micro, "
+    "it.gst_rate_micro, it.taxable_paise, it.gst_paise, it.igst_paise, it.cgst_paise, "
+    "it.sgst_paise";
+
+// The return file of a month. The B2CS invoices (no GSTIN, not large and
+// inter-state) are not read one by one: their sums by rate and place come
+// from the running B2CS figures (gst_month_b2c), the HSN summary from the
+// running HSN figures less the B2B invoices' lines read here, and the
+// warnings of those that may break a rule from the running record
+// (gst_return_invoices; store/running/gst_return.cpp), which also lists the
+// invoices read whole (B2B, B2CL and the few whose lines it cannot stand
+// for). Only when a B2CS customer's state gives no known place of supply,
+// or a place the invoice's stored inter-state flag disagrees with (the
+// business's state changed since), is every invoice of the month read, as
+// then their warnings are not all in that record.
 Reply gstr1Json(ActionContext& ctx) {
     const Month m = monthOf(ctx);
     SqliteDb& db = ctx.db();
@@ -368,8 +423,28 @@ Reply gstr1Json(ActionContext& ctx) {
     else if (const QString p = gstinProblem(supplier.gstin); !p.isEmpty())
         warn(QStringLiteral("Business GSTIN %1: %2").arg(supplier.gstin, p));
 
-    // Line checks and sums; the HSN summary by code, unit and rate, its B2B
-    // part (supplies to registered buyers and their notes) apart from the rest.
+    const auto interOf = [&](const QString& pos) {
+        return pos != supplier.stateCode;
+    };
+    // Supply types of the nil-rated section, in the portal's order.
+    static const QStringList kSupplyTypes{QStringLiteral("INTRB2B"), QStringLiteral("INTRAB2B"),
+                                          QStringLiteral("INTRB2C"), QStringLiteral("INTRAB2C")};
+    std::map<QString, qint64> nil;
+    const auto supplyType = [](bool inter, bool b2b) {
+        return QStringLiteral("%1%2").arg(inter ? QStringLiteral("INTR") : QStringLiteral("INTRA"),
+                                          b2b ? QStringLiteral("B2B") : QStringLiteral("B2C"));
+    };
+    struct B2csKey {
+        bool inter;
+        QString pos;
+        qint64 rate;
+        bool operator<(const B2csKey& o) const {
+            return std::tie(inter, pos, rate) < std::tie(o.inter, o.pos, o.rate);
+        }
+    };
+    std::map<B2csKey, Taxes> b2cs;
+    // The HSN summary by code, unit and rate, its B2B part (supplies to
+    // registered buyers and their notes) apart from the rest.
     struct HsnKey {
         QString hsn, uqc;
         qint64 rate;
@@ -383,48 +458,151 @@ Reply gstr1Json(ActionContext& ctx) {
     };
     std::map<HsnKey, HsnSum> hsnB2b, hsnB2c;
     QHash<QString, QString> uqcs;  // unit → code
-    const auto addHsn = [&](bool b2bPart, const NoteGst::Line& l, int sign) {
-        auto uqc = uqcs.constFind(l.unit);
+    const auto hsnSum = [&](bool b2bPart, const QString& hsn, const QString& unit,
+                            qint64 rate) -> HsnSum& {
+        auto uqc = uqcs.constFind(unit);
         if (uqc == uqcs.constEnd())
-            uqc = uqcs.insert(l.unit, uqcOf(l.unit));
-        HsnSum& h = (b2bPart ? hsnB2b : hsnB2c)[{l.hsn, *uqc, l.rateMicro}];
+            uqc = uqcs.insert(unit, uqcOf(unit));
+        return (b2bPart ? hsnB2b : hsnB2c)[{hsn, *uqc, rate}];
+    };
+    const auto addHsn = [&](bool b2bPart, const NoteGst::Line& l, int sign) {
+        HsnSum& h = hsnSum(b2bPart, l.hsn, l.unit, l.rateMicro);
         h.taxes.add(l, sign);
         h.quantityMicro += sign * l.qtyMicro;
     };
-    const auto hsnShaped = [](const QString& code) {
-        return (code.size() == 4 || code.size() == 6 || code.size() == 8) && allDigits(code);
+    // Customers repeat: each one's GSTIN and place are worked out once,
+    // found by the stored bytes of the GSTIN and state.
+    std::unordered_map<std::string, Party> parties;
+    std::string partyKey;
+    const auto partyOf = [&](std::string_view gstin, std::string_view state) -> const Party& {
+        partyKey.assign(gstin);
+        partyKey += '\0';
+        partyKey += state;
+        auto party = parties.find(partyKey);
+        if (party == parties.end()) {
+            const QString ctin =
+                GstUtils::normalizeGstin(QString::fromUtf8(gstin.data(), qsizetype(gstin.size())));
+            const QString pos =
+                placeOf(ctin, QString::fromUtf8(state.data(), qsizetype(state.size())), supplier);
+            party =
+                parties
+                    .emplace(partyKey, Party{ctin, pos, PlaceOfSupply::stateName(pos).has_value(),
+                                             interOf(pos)})
+                    .first;
+        }
+        return party->second;
     };
-    // The month's invoices, each with its lines, in date and number order: one
-    // pass over the invoices' index, the lines by theirs.
-    std::deque<MonthInvoice> invoices;  // grows without moving what it holds
+
+    // The B2CS invoices' lines by state, inter-state flag and rate. Their
+    // invoices are left to the running figures while each state's place is
+    // known and agrees with the flag the record's checks of the heads used.
+    struct B2cRow {
+        QString pos;
+        bool inter;
+        qint64 rate;
+        Taxes taxes;
+    };
+    std::vector<B2cRow> b2cRows;
+    bool everyInvoice = false;
     {
-        // Customers, codes and units repeat: each one's text is made (and a
-        // customer's GSTIN and place worked out) once, found by its stored bytes.
-        struct Party {
-            QString ctin, pos;
-        };
-        std::unordered_map<std::string, Party> parties;
-        std::unordered_map<std::string, QString> hsnCodes, units;
-        std::string key;
-        const auto once = [&key](std::unordered_map<std::string, QString>& seen,
-                                 std::string_view utf8, auto make) -> const QString& {
-            key.assign(utf8);
-            auto found = seen.find(key);
-            if (found == seen.end())
-                found = seen.emplace(key, make()).first;
-            return found->second;
-        };
         Rows r(db,
-               QStringLiteral(
-                   "SELECT i.id, i.invoice_number, i.date, i.party_gstin, i.party_state, "
-                   "i.is_inter_state, i.total_paise, it.id IS NOT NULL, it.hsn_code, it.unit, "
-                   "it.quantity_micro, it.gst_rate_micro, it.taxable_paise, it.gst_paise, "
-                   "it.igst_paise, it.cgst_paise, it.sgst_paise FROM sales_invoices i "
-                   "INDEXED BY sales_invoices_register "
-                   "LEFT JOIN sales_invoice_items it ON it.invoice_id = i.id "
-                   "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
-                   "AND i.deleted_at IS NULL AND %1 ORDER BY i.date, i.id, it.position")
-                   .arg(Figures::asksPaymentSql(QStringLiteral("i"))),
+               QStringLiteral("SELECT party_state, inter, rate_micro, lines, taxable_paise, "
+                              "igst_paise, cgst_paise, sgst_paise FROM gst_month_b2c "
+                              "WHERE business_id = ? AND month = ?"),
+               {business, m.key()});
+        while (r.next()) {
+            if (r.integer(3) == 0)
+                continue;  // every line of it went
+            const Party& party = partyOf({}, r.utf8(0));
+            const QString& pos = party.pos;
+            if (!party.knownPlace ||
+                (!supplier.stateCode.isEmpty() && party.between != (r.integer(1) != 0)))
+                everyInvoice = true;
+            Taxes t;
+            t.taxable = r.integer(4);
+            t.igst = r.integer(5);
+            t.cgst = r.integer(6);
+            t.sgst = r.integer(7);
+            b2cRows.push_back({pos, interOf(pos), r.integer(2), t});
+        }
+    }
+    if (!everyInvoice) {
+        for (const B2cRow& row : b2cRows) {
+            if (row.rate == 0) {
+                nil[supplyType(row.inter, false)] += row.taxes.taxable;
+                continue;
+            }
+            Taxes& sum = b2cs[{row.inter, row.pos, row.rate}];
+            sum.taxable += row.taxes.taxable;
+            sum.igst += row.taxes.igst;
+            sum.cgst += row.taxes.cgst;
+            sum.sgst += row.taxes.sgst;
+        }
+        // Every invoice line of the month; the B2B ones read below move to
+        // the B2B part.
+        Rows r(db,
+               QStringLiteral("SELECT hsn, unit, rate_micro, qty_micro, taxable_paise, igst_paise, "
+                              "cgst_paise, sgst_paise FROM hsn_month_figures "
+                              "WHERE business_id = ? AND month = ? AND direction = 'out'"),
+               {business, m.key()});
+        while (r.next()) {
+            HsnSum& h = hsnSum(false, r.text(0).trimmed(), r.text(1), r.integer(2));
+            h.quantityMicro += r.integer(3);
+            h.taxes.taxable += r.integer(4);
+            h.taxes.igst += r.integer(5);
+            h.taxes.cgst += r.integer(6);
+            h.taxes.sgst += r.integer(7);
+        }
+    }
+
+    // The month's invoices the file reads, each with its lines, in date and
+    // number order: those the record lists (B2B, B2CL and the few whose
+    // lines it cannot stand for) through its key, or every one through the
+    // invoices' index.
+    std::deque<MonthInvoice> invoices;  // grows without moving what it holds
+    // Codes and units repeat: each one's text is made once, found by its
+    // stored bytes.
+    std::unordered_map<std::string, HsnCode> hsnCodes;
+    std::unordered_map<std::string, QString> units;
+    std::string key;
+    const auto codeOf = [&](std::string_view utf8) -> const HsnCode& {
+        key.assign(utf8);
+        auto found = hsnCodes.find(key);
+        if (found == hsnCodes.end()) {
+            HsnCode code;
+            code.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).trimmed();
+            json_text::putEscaped(code.json, code.text.toStdString());
+            code.shaped = hsnShaped(code.text);
+            found = hsnCodes.emplace(key, std::move(code)).first;
+        }
+        return found->second;
+    };
+    const auto unitOf = [&](std::string_view utf8) -> const QString& {
+        key.assign(utf8);
+        auto found = units.find(key);
+        if (found == units.end())
+            found =
+                units.emplace(key, QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))).first;
+        return found->second;
+    };
+    {
+        Rows r(db,
+               everyInvoice
+                   ? QStringLiteral("SELECT %1 FROM sales_invoices i "
+                                    "INDEXED BY sales_invoices_register "
+                                    "LEFT JOIN sales_invoice_items it ON it.invoice_id = i.id "
+                                    "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
+                                    "AND i.deleted_at IS NULL AND %2 "
+                                    "ORDER BY i.date, i.id, it.position")
+                         .arg(QLatin1String(kInvoiceColumns),
+                              Figures::asksPaymentSql(QStringLiteral("i")))
+                   : QStringLiteral("SELECT %1 FROM gst_return_invoices g "
+                                    "JOIN sales_invoices i ON i.id = g.invoice_id "
+                                    "LEFT JOIN sales_invoice_items it ON it.invoice_id = i.id "
+                                    "WHERE g.business_id = ? AND g.listed = 1 "
+                                    "AND g.date BETWEEN ? AND ? "
+                                    "ORDER BY g.date, g.invoice_id, it.position")
+                         .arg(QLatin1String(kInvoiceColumns)),
                {business, from, to});
         while (r.next()) {
             const qint64 id = r.integer(0);
@@ -435,41 +613,41 @@ Reply gstr1Json(ActionContext& ctx) {
                 inv.date = r.utf8(2);
                 inv.interState = r.integer(5) != 0;
                 inv.total = r.integer(6);
-                key.assign(r.utf8(3));
-                key += '\0';
-                key += r.utf8(4);
-                auto party = parties.find(key);
-                if (party == parties.end()) {
-                    const QString ctin = GstUtils::normalizeGstin(r.text(3));
-                    party =
-                        parties.emplace(key, Party{ctin, placeOf(ctin, r.text(4), supplier)}).first;
-                }
-                inv.ctin = party->second.ctin;
-                inv.pos = party->second.pos;
+                const Party& party = partyOf(r.utf8(3), r.utf8(4));
+                inv.party = &party;
+                inv.ctin = party.ctin;
+                inv.pos = party.pos;
                 inv.segment = Figures::gstSegment(inv.ctin, inv.interState, inv.total);
+                // The running figures trim a GSTIN of its spaces alone.
+                const std::string_view gstin = r.utf8(3);
+                inv.inRunningB2cs =
+                    !everyInvoice && inv.segment == QLatin1String("b2c") &&
+                    std::all_of(gstin.begin(), gstin.end(), [](char c) { return c == ' '; });
             }
             if (r.integer(7) == 0)
                 continue;  // an invoice without lines
             MonthInvoice& inv = invoices.back();
-            const NoteGst::Line l{once(hsnCodes, r.utf8(8), [&] { return r.text(8).trimmed(); }),
-                                  once(units, r.utf8(9), [&] { return r.text(9); }),
-                                  r.integer(11),
-                                  r.integer(10),
-                                  r.integer(12),
-                                  r.integer(14),
-                                  r.integer(15),
-                                  r.integer(16)};
+            const HsnCode& code = codeOf(r.utf8(8));
+            const NoteGst::Line l{code.text,     unitOf(r.utf8(9)), r.integer(11), r.integer(10),
+                                  r.integer(12), r.integer(14),     r.integer(15), r.integer(16)};
             inv.rates[l.rateMicro].add(l);
-            addHsn(inv.segment == QLatin1String("b2b"), l, 1);
-
-            LineCheck& c = inv.check;
-            c.stated += __int128(r.integer(13)) * 100'000'000;
-            c.expected += __int128(l.taxable) * l.rateMicro;
-            ++c.lines;
-            if (!hsnShaped(l.hsn) && !c.badHsn.contains(l.hsn))
-                c.badHsn.append(l.hsn);
-            c.igst = c.igst || l.igst != 0;
-            c.cgst = c.cgst || l.cgst != 0 || l.sgst != 0;
+            inv.check.add(code, r.integer(13), l);
+            // Read by the running HSN figures too, for every invoice but B2B.
+            const bool b2b = inv.segment == QLatin1String("b2b");
+            if (everyInvoice || b2b)
+                addHsn(b2b, l, 1);
+        }
+    }
+    if (!everyInvoice) {
+        // The B2B invoices' lines, part of the month's running HSN figures,
+        // are not in the B2C part.
+        for (const auto& [k, h] : hsnB2b) {
+            HsnSum& rest = hsnB2c[k];
+            rest.quantityMicro -= h.quantityMicro;
+            rest.taxes.taxable -= h.taxes.taxable;
+            rest.taxes.igst -= h.taxes.igst;
+            rest.taxes.cgst -= h.taxes.cgst;
+            rest.taxes.sgst -= h.taxes.sgst;
         }
     }
 
@@ -486,63 +664,184 @@ Reply gstr1Json(ActionContext& ctx) {
     }
 
     // Every allowed character is one byte of UTF-8, so bytes count as characters.
-    const auto inumShaped = [](const std::string& n) {
+    const auto inumShaped = [](std::string_view n) {
         return !n.empty() && n.size() <= 16 && std::all_of(n.begin(), n.end(), [](char c) {
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                    c == '/' || c == '-';
         });
     };
     QHash<QString, QString> gstinProblems;  // each customer's GSTIN checked once
-    QHash<QString, bool> knownPlaces;
-    // An invoice's warning, put together as UTF-8 (a month can hold one for
-    // each of tens of thousands of invoices).
-    std::string line;
-    const auto warnInvoice = [&](const MonthInvoice& inv,
-                                 std::initializer_list<std::string_view> parts) {
-        line = "Invoice ";
-        line += inv.number;
-        line += ": ";
-        for (const std::string_view part : parts) line += part;
+    // An invoice's warning, written as JSON text (a month can hold one for
+    // each of tens of thousands of invoices): `json` its parts as JSON text
+    // already, the number escaped unless `plain` (letters, digits, "/", "-").
+    const auto warnInvoice = [&](std::string_view number, bool plain,
+                                 std::initializer_list<std::string_view> json) {
         if (!warnings.empty())
             warnings += ',';
-        putString(warnings, line);
+        warnings += "\"Invoice ";
+        if (plain)
+            warnings += number;
+        else
+            json_text::putEscaped(warnings, number);
+        warnings += ": ";
+        for (const std::string_view part : json) warnings += part;
+        warnings += '"';
     };
-    const auto utf8 = [](const QByteArray& bytes) {
-        return std::string_view(bytes.constData(), size_t(bytes.size()));
+    const auto escaped = [](const QString& text) {
+        std::string out;
+        json_text::putEscaped(out, text.toStdString());
+        return out;
     };
-    for (const MonthInvoice& inv : invoices) {
-        if (inv.segment == QLatin1String("b2b")) {
-            auto problem = gstinProblems.constFind(inv.ctin);
+    constexpr std::string_view kUsedTwice =
+        "the number is used more than once in the financial year";
+    std::string numberText;
+    // The rules one invoice breaks, each a warning, in the order they are checked.
+    const auto checkInvoice = [&](std::string_view number, const Party& party,
+                                  const std::vector<const HsnCode*>& badHsn, bool igst, bool cgst,
+                                  bool gapTooWide) {
+        const bool plain = inumShaped(number);
+        if (!party.ctin.isEmpty()) {  // B2B
+            auto problem = gstinProblems.constFind(party.ctin);
             if (problem == gstinProblems.constEnd())
-                problem = gstinProblems.insert(inv.ctin, gstinProblem(inv.ctin));
+                problem = gstinProblems.insert(party.ctin, gstinProblem(party.ctin));
             if (const QString& p = *problem; !p.isEmpty())
-                warnInvoice(inv,
-                            {"customer GSTIN ", utf8(inv.ctin.toUtf8()), ": ", utf8(p.toUtf8())});
+                warnInvoice(number, plain,
+                            {"customer GSTIN ", escaped(party.ctin), ": ", escaped(p)});
         }
-        if (!inumShaped(inv.number))
-            warnInvoice(inv, {"the number must be 1 to 16 letters, digits, \"/\" or \"-\""});
-        if (repeated.contains(inv.number))
-            warnInvoice(inv, {"the number is used more than once in the financial year"});
-        auto place = knownPlaces.constFind(inv.pos);
-        if (place == knownPlaces.constEnd())
-            place = knownPlaces.insert(inv.pos, PlaceOfSupply::stateName(inv.pos).has_value());
-        const bool knownPlace = *place;
-        if (!knownPlace)
-            warnInvoice(inv,
-                        {"place of supply \"", utf8(inv.pos.toUtf8()), "\" is not a state code"});
-        const LineCheck& c = inv.check;
-        for (const QString& code : c.badHsn)
-            warnInvoice(inv, {"HSN \"", utf8(code.toUtf8()), "\" must have 4, 6 or 8 digits"});
-        if (knownPlace && !supplier.stateCode.isEmpty()) {
-            const bool between = inv.pos != supplier.stateCode;
-            if (c.igst && !between)
-                warnInvoice(inv, {"IGST is charged on a supply within the state"});
-            if (c.cgst && between)
-                warnInvoice(inv, {"CGST and SGST are charged on a supply to another state"});
+        if (!plain)
+            warnInvoice(number, plain,
+                        {R"(the number must be 1 to 16 letters, digits, \"/\" or \"-\")"});
+        if (!repeated.empty() && repeated.contains(numberText.assign(number)))
+            warnInvoice(number, plain, {kUsedTwice});
+        const bool known = party.knownPlace;
+        if (!known)
+            warnInvoice(number, plain,
+                        {R"(place of supply \")", escaped(party.pos), R"(\" is not a state code)"});
+        for (const HsnCode* code : badHsn)
+            warnInvoice(number, plain,
+                        {R"(HSN \")", code->json, R"(\" must have 4, 6 or 8 digits)"});
+        if (known && !supplier.stateCode.isEmpty()) {
+            const bool between = party.between;
+            if (igst && !between)
+                warnInvoice(number, plain, {"IGST is charged on a supply within the state"});
+            if (cgst && between)
+                warnInvoice(number, plain,
+                            {"CGST and SGST are charged on a supply to another state"});
         }
-        const __int128 gap = c.stated > c.expected ? c.stated - c.expected : c.expected - c.stated;
-        if (gap > __int128(c.lines) * 100'000'000)
-            warnInvoice(inv, {"the GST does not match taxable value × rate"});
+        if (gapTooWide)
+            warnInvoice(number, plain, {"the GST does not match taxable value × rate"});
+    };
+
+    // The invoices that may break a rule are those read above and those the
+    // record holds, but one whose number is used again elsewhere: those are
+    // found by their numbers. All are checked in date and number order.
+    struct Repeat {
+        std::string date;
+        qint64 id;
+        std::string number;
+    };
+    std::vector<Repeat> repeats;
+    if (!everyInvoice) {
+        for (const std::string& number : repeated) {
+            Rows r(db,
+                   QStringLiteral("SELECT date, id FROM sales_invoices "
+                                  "INDEXED BY sales_invoices_live_number "
+                                  "WHERE business_id = ? AND invoice_number = ? "
+                                  "AND deleted_at IS NULL AND %1 AND date BETWEEN ? AND ?")
+                       .arg(Figures::asksPaymentSql(QString())),
+                   {business, QString::fromStdString(number), from, to});
+            while (r.next()) repeats.push_back({std::string(r.utf8(0)), r.integer(1), number});
+        }
+        std::sort(repeats.begin(), repeats.end(), [](const Repeat& a, const Repeat& b) {
+            return std::tie(a.date, a.id) < std::tie(b.date, b.id);
+        });
+    }
+    const auto before = [](std::string_view date, qint64 id, std::string_view otherDate,
+                           qint64 otherId) {
+        return date < otherDate || (date == otherDate && id < otherId);
+    };
+    auto inv = invoices.cbegin();
+    auto repeat = repeats.cbegin();
+    // Checks the invoices read and the repeated numbers' before an invoice
+    // of the record (not at it: a number's own invoice is checked whole).
+    const auto checkBefore = [&](std::string_view date, qint64 id) {
+        for (;;) {
+            const bool invFirst = inv != invoices.cend() && before(inv->date, inv->id, date, id);
+            const bool repeatFirst =
+                repeat != repeats.cend() && before(repeat->date, repeat->id, date, id);
+            if (invFirst &&
+                (!repeatFirst || !before(repeat->date, repeat->id, inv->date, inv->id))) {
+                if (repeatFirst && repeat->date == inv->date && repeat->id == inv->id)
+                    ++repeat;
+                const LineCheck& c = inv->check;
+                checkInvoice(inv->number, *inv->party, c.badHsn, c.igst, c.cgst, c.gapTooWide());
+                ++inv;
+            } else if (repeatFirst) {
+                warnInvoice(repeat->number, inumShaped(repeat->number), {kUsedTwice});
+                ++repeat;
+            } else {
+                break;
+            }
+        }
+        if (repeat != repeats.cend() && repeat->date == date && repeat->id == id)
+            ++repeat;
+    };
+    if (!everyInvoice) {
+        // The record's invoices not read: their number, their customer's
+        // state (none has a GSTIN), what their lines break and their HSN
+        // codes not shaped, as "position:code" apart by char(31).
+        std::unordered_map<std::string, std::vector<const HsnCode*>> badLists;
+        std::vector<std::pair<qint64, const HsnCode*>> placed;
+        // Rows in a row mostly share their state and codes: each is looked
+        // up only when it changes.
+        std::string lastState, lastBad;
+        const Party* party = nullptr;
+        const std::vector<const HsnCode*>* badHsn = nullptr;
+        Rows r(db,
+               QStringLiteral("SELECT date, invoice_id, invoice_number, party_state, faults, "
+                              "bad_hsn FROM gst_return_invoices "
+                              "WHERE business_id = ? AND listed = 0 AND date BETWEEN ? AND ? "
+                              "ORDER BY date, invoice_id"),
+               {business, from, to});
+        while (r.next()) {
+            if (inv != invoices.cend() || repeat != repeats.cend())
+                checkBefore(r.utf8(0), r.integer(1));
+            if (const std::string_view state = r.utf8(3); !party || state != lastState) {
+                lastState.assign(state);
+                party = &partyOf({}, state);
+            }
+            const qint64 faults = r.integer(4);
+            const std::string_view bad = r.utf8(5);
+            if (badHsn && bad == lastBad) {
+                // as the row before
+            } else if (auto list = badLists.find(lastBad.assign(bad)); list != badLists.end()) {
+                badHsn = &list->second;
+            } else {
+                placed.clear();
+                for (std::string_view rest = bad; !rest.empty();) {
+                    const size_t end = std::min(rest.find('\x1f'), rest.size());
+                    const std::string_view piece = rest.substr(0, end);
+                    rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
+                    const size_t colon = std::min(piece.find(':'), piece.size());
+                    qint64 position = 0;
+                    std::from_chars(piece.data(), piece.data() + colon, position);
+                    placed.emplace_back(position,
+                                        &codeOf(piece.substr(std::min(colon + 1, piece.size()))));
+                }
+                std::stable_sort(placed.begin(), placed.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                LineCheck c;
+                for (const auto& [position, code] : placed) c.addHsn(*code);
+                badHsn = &badLists.emplace(lastBad, std::move(c.badHsn)).first->second;
+            }
+            checkInvoice(r.utf8(2), *party, *badHsn, (faults & 2) != 0, (faults & 4) != 0,
+                         (faults & 1) != 0);
+        }
+    }
+    {
+        const QByteArray last = to.toUtf8();
+        checkBefore(std::string_view(last.constData(), size_t(last.size())),
+                    std::numeric_limits<qint64>::max());
     }
 
     // The sections. Taxed supplies go to B2B, B2CL and B2CS by rate; what
@@ -550,9 +849,6 @@ Reply gstr1Json(ActionContext& ctx) {
     // notes follow the invoice they name: to a registered buyer in CDNR,
     // against a B2CL invoice in CDNUR, any other taking its share off the
     // B2CS figure of its rate and place (and off the nil-rated one at 0 %).
-    const auto interOf = [&](const QString& pos) {
-        return pos != supplier.stateCode;
-    };
     // The items of an entry, a taxed rate each, as JSON text in `items`
     // (empty when none); reused from entry to entry, so a busy month makes
     // no buffer for each.
@@ -591,28 +887,13 @@ Reply gstr1Json(ActionContext& ctx) {
         list += items;
         list += "]}";
     };
-    // Supply types of the nil-rated section, in the portal's order.
-    static const QStringList kSupplyTypes{QStringLiteral("INTRB2B"), QStringLiteral("INTRAB2B"),
-                                          QStringLiteral("INTRB2C"), QStringLiteral("INTRAB2C")};
-    std::map<QString, qint64> nil;
-    const auto supplyType = [](bool inter, bool b2b) {
-        return QStringLiteral("%1%2").arg(inter ? QStringLiteral("INTR") : QStringLiteral("INTRA"),
-                                          b2b ? QStringLiteral("B2B") : QStringLiteral("B2C"));
-    };
 
     QMap<QString, std::string> b2b;   // ctin → invoices, JSON text
     QMap<QString, std::string> b2cl;  // pos → invoices, JSON text
-    struct B2csKey {
-        bool inter;
-        QString pos;
-        qint64 rate;
-        bool operator<(const B2csKey& o) const {
-            return std::tie(inter, pos, rate) < std::tie(o.inter, o.pos, o.rate);
-        }
-    };
-    std::map<B2csKey, Taxes> b2cs;
-    std::string head, items;  // an entry's own fields and items, as JSON text
+    std::string head, items;          // an entry's own fields and items, as JSON text
     for (const MonthInvoice& inv : invoices) {
+        if (inv.inRunningB2cs)
+            continue;
         const bool inter = interOf(inv.pos);
         const bool registered = inv.segment == QLatin1String("b2b");
         if (const auto zero = inv.rates.find(0); zero != inv.rates.end())
@@ -641,7 +922,6 @@ Reply gstr1Json(ActionContext& ctx) {
             }
         }
     }
-
     QMap<QString, std::string> cdnr;  // ctin → notes, JSON text
     std::string cdnur;                // JSON text
     for (const NoteGst::Note& note : NoteGst::creditNotes(db, business, from, to)) {
@@ -768,13 +1048,16 @@ Reply gstr1Json(ActionContext& ctx) {
                                                 {QStringLiteral("hsn_b2c"), hsnRows(hsnB2c)}});
     *text += ",\"nil\":" + jsonText(QJsonObject{{QStringLiteral("inv"), nilRows}});
     *text += "},\"message\":\"OK\",\"success\":true,\"warnings\":[";
-    *text += warnings;
-    *text += "]}";
-    return Reply::streamed([text](const ReplyWriter& out) {
+    // The warnings (megabytes when each invoice breaks a rule) follow as they
+    // are, not copied after the rest.
+    auto tail = std::make_shared<std::string>(std::move(warnings));
+    *tail += "]}";
+    return Reply::streamed([text, tail](const ReplyWriter& out) {
         constexpr size_t kPiece = 64 * 1024;
-        for (size_t at = 0; at < text->size(); at += kPiece)
-            if (!out(std::string_view(*text).substr(at, kPiece)))
-                return false;
+        for (const std::string* part : {text.get(), tail.get()})
+            for (size_t at = 0; at < part->size(); at += kPiece)
+                if (!out(std::string_view(*part).substr(at, kPiece)))
+                    return false;
         return true;
     });
 }

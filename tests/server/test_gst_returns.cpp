@@ -6,6 +6,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <QDateTime>
@@ -494,6 +495,92 @@ private slots:
                      .toArray()
                      .size(),
                  0);
+    }
+
+    // A month of B2CS invoices is written from what is kept as each invoice
+    // is saved: its warnings in date order among the B2B ones read whole,
+    // and each correction, deletion or move to B2B showing at once.
+    void warningsFollowEachChange() {
+        const auto warningsOf = [&] {
+            QStringList out;
+            for (const QJsonValue& w : get(QStringLiteral("gstr1_json"), 11, 2024)
+                                           .value(QStringLiteral("warnings"))
+                                           .toArray())
+                out << w.toString();
+            return out;
+        };
+        const auto b2csTaxable = [&] {
+            double taxable = 0;
+            for (const QJsonValue& v : get(QStringLiteral("gstr1_json"), 11, 2024)
+                                           .value(QStringLiteral("json"))
+                                           .toObject()
+                                           .value(QStringLiteral("b2cs"))
+                                           .toArray())
+                taxable += num(v.toObject(), "txval");
+            return taxable;
+        };
+        const qint64 codes = sell(m_localB2c, QStringLiteral("2024-11-02"),
+                                  {{m_productA, 100, 18}, {m_productB, 200, 18}}, false);
+        const qint64 repeatedB2c =
+            sell(m_localB2c, QStringLiteral("2024-11-03"), {{m_productA, 300, 18}}, false);
+        const qint64 tax =
+            sell(m_localB2c, QStringLiteral("2024-11-04"), {{m_productA, 400, 18}}, false);
+        const qint64 repeatedB2b =
+            sell(m_localB2b, QStringLiteral("2024-11-05"), {{m_productA, 500, 18}}, false);
+        // Too large for the kept sums of its GST: read whole, counted once.
+        const qint64 large =
+            sell(m_localB2c, QStringLiteral("2024-11-06"), {{m_productA, 200000000, 18}}, false);
+        QVERIFY(codes > 0 && repeatedB2c > 0 && tax > 0 && repeatedB2b > 0 && large > 0);
+        QString repeatedNumber;
+        withDb([&](SqliteDb& db) {
+            // The first line's code comes first though it sorts after the second's.
+            db.execute(QStringLiteral("UPDATE sales_invoice_items SET hsn_code = CASE product_id "
+                                      "WHEN ? THEN '99' ELSE ' 12' END WHERE invoice_id = ?"),
+                       {m_productA, codes});
+            repeatedNumber = db.scalar(QStringLiteral("SELECT invoice_number FROM sales_invoices "
+                                                      "WHERE id = ?"),
+                                       {repeatedB2c})
+                                 .toString();
+            db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = ? WHERE id = ?"),
+                       {repeatedNumber, repeatedB2b});
+            db.execute(QStringLiteral("UPDATE sales_invoice_items SET gst_paise = gst_paise + 2, "
+                                      "sgst_paise = sgst_paise + 2 WHERE invoice_id = ?"),
+                       {tax});
+        });
+        const auto named = [](const QStringList& warnings) {
+            QStringList out;
+            for (const QString& w : warnings) out << w.section(QLatin1Char(':'), 1).trimmed();
+            return out;
+        };
+        const QString twice = QStringLiteral(
+            "the number is used more than once in the financial "
+            "year");
+        QCOMPARE(
+            named(warningsOf()),
+            QStringList({QStringLiteral("HSN \"99\" must have 4, 6 or 8 digits"),
+                         QStringLiteral("HSN \"12\" must have 4, 6 or 8 digits"), twice,
+                         QStringLiteral("the GST does not match taxable value × rate"), twice}));
+        QCOMPARE(b2csTaxable(), 100.0 + 200 + 300 + 400 + 200000000);
+
+        // Corrected, deleted, moved to B2B: the warnings and B2CS follow.
+        withDb([&](SqliteDb& db) {
+            db.execute(QStringLiteral("UPDATE sales_invoice_items SET hsn_code = '8471' "
+                                      "WHERE invoice_id = ?"),
+                       {codes});
+            db.execute(QStringLiteral("UPDATE sales_invoices SET party_gstin = ? WHERE id = ?"),
+                       {gstinOf(QStringLiteral("27"), QStringLiteral("AAACA1234B")), repeatedB2c});
+        });
+        QCOMPARE(m_server
+                     .request("DELETE",
+                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(tax), {},
+                              m_token)
+                     .status,
+                 200);
+        QCOMPARE(named(warningsOf()), QStringList({twice, twice}));
+        QCOMPARE(b2csTaxable(), 100.0 + 200 + 200000000);
+        withDb([&](SqliteDb& db) {
+            QCOMPARE(test::runningFiguresDrift(db, m_business), QStringList());
+        });
     }
 
     void summaryOfTheYear() {

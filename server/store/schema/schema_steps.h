@@ -59,5 +59,6 @@ Migration step47();  // audit log numbered afresh
 Migration step48();  // stock per product and month
 Migration step49();  // sales profit per customer
 Migration step50();  // invoice numbers used per financial year
+Migration step51();  // GST return running record
 
 }  // namespace srv::schema

@@ -244,6 +244,17 @@ struct Taxes {
         cgst += sign * l.cgst;
         sgst += sign * l.sgst;
     }
+    // The same with another entry's sums.
+    void add(const Taxes& t, int sign = 1) {
+        taxable += sign * t.taxable;
+        igst += sign * t.igst;
+        cgst += sign * t.cgst;
+        sgst += sign * t.sgst;
+    }
+    // Four columns of a row from `first` on: taxable, IGST, CGST, SGST.
+    static Taxes at(const SqlRows& r, int first) {
+        return {r.integer(first), r.integer(first + 1), r.integer(first + 2), r.integer(first + 3)};
+    }
     bool isZero() const { return taxable == 0 && igst == 0 && cgst == 0 && sgst == 0; }
 };
 
@@ -514,16 +525,10 @@ Reply gstr1Json(ActionContext& ctx) {
             if (r.integer(3) == 0)
                 continue;  // every line of it went
             const Party& party = partyOf({}, r.utf8(0));
-            const QString& pos = party.pos;
             if (!party.knownPlace ||
                 (!supplier.stateCode.isEmpty() && party.between != (r.integer(1) != 0)))
                 everyInvoice = true;
-            Taxes t;
-            t.taxable = r.integer(4);
-            t.igst = r.integer(5);
-            t.cgst = r.integer(6);
-            t.sgst = r.integer(7);
-            b2cRows.push_back({pos, interOf(pos), r.integer(2), t});
+            b2cRows.push_back({party.pos, party.between, r.integer(2), Taxes::at(r, 4)});
         }
     }
     if (!everyInvoice) {
@@ -532,11 +537,7 @@ Reply gstr1Json(ActionContext& ctx) {
                 nil[supplyType(row.inter, false)] += row.taxes.taxable;
                 continue;
             }
-            Taxes& sum = b2cs[{row.inter, row.pos, row.rate}];
-            sum.taxable += row.taxes.taxable;
-            sum.igst += row.taxes.igst;
-            sum.cgst += row.taxes.cgst;
-            sum.sgst += row.taxes.sgst;
+            b2cs[{row.inter, row.pos, row.rate}].add(row.taxes);
         }
         // Every invoice line of the month; the B2B ones read below move to
         // the B2B part.
@@ -548,10 +549,7 @@ Reply gstr1Json(ActionContext& ctx) {
         while (r.next()) {
             HsnSum& h = hsnSum(false, r.text(0).trimmed(), r.text(1), r.integer(2));
             h.quantityMicro += r.integer(3);
-            h.taxes.taxable += r.integer(4);
-            h.taxes.igst += r.integer(5);
-            h.taxes.cgst += r.integer(6);
-            h.taxes.sgst += r.integer(7);
+            h.taxes.add(Taxes::at(r, 4));
         }
     }
 
@@ -644,10 +642,7 @@ Reply gstr1Json(ActionContext& ctx) {
         for (const auto& [k, h] : hsnB2b) {
             HsnSum& rest = hsnB2c[k];
             rest.quantityMicro -= h.quantityMicro;
-            rest.taxes.taxable -= h.taxes.taxable;
-            rest.taxes.igst -= h.taxes.igst;
-            rest.taxes.cgst -= h.taxes.cgst;
-            rest.taxes.sgst -= h.taxes.sgst;
+            rest.taxes.add(h.taxes, -1);
         }
     }
 
@@ -914,11 +909,7 @@ Reply gstr1Json(ActionContext& ctx) {
             for (const auto& [rate, t] : inv.rates) {
                 if (rate == 0)
                     continue;
-                Taxes& sum = b2cs[{inter, inv.pos, rate}];
-                sum.taxable += t.taxable;
-                sum.igst += t.igst;
-                sum.cgst += t.cgst;
-                sum.sgst += t.sgst;
+                b2cs[{inter, inv.pos, rate}].add(t);
             }
         }
     }
@@ -953,11 +944,7 @@ Reply gstr1Json(ActionContext& ctx) {
             for (const auto& [rate, t] : rates) {
                 if (rate == 0)
                     continue;
-                Taxes& sum = b2cs[{inter, pos, rate}];
-                sum.taxable -= t.taxable;
-                sum.igst -= t.igst;
-                sum.cgst -= t.cgst;
-                sum.sgst -= t.sgst;
+                b2cs[{inter, pos, rate}].add(t, -1);
             }
         }
     }

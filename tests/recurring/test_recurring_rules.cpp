@@ -178,7 +178,7 @@ private slots:
 
     void lineAmountsAndTheEstimate() {
         RecurringDraft draft;
-        DocumentLine& line = draft.lines.first();
+        DocumentLine& line = draft.items.first();
         QCOMPARE(draft.grandTotal(), Money());
         line.qtyText = QStringLiteral("2");
         line.priceText = QStringLiteral("100");
@@ -213,16 +213,16 @@ private slots:
     void createBodyHasEveryKey() {
         RecurringDraft draft;
         draft.title = QStringLiteral("  Cloud plan ");
-        draft.customerId = 12;
+        draft.customer = Customer::fromJson({{"id", 12}});
         draft.nextDate = QDate(2025, 3, 5);
-        draft.notes = QStringLiteral(" terms ");
-        RecurringDraft::choose(draft.lines.first(), product(4, "250", "12"));
-        draft.lines.first().qtyText = QString();
+        draft.notesText = QStringLiteral(" terms ");
+        RecurringDraft::choose(draft.items.first(), product(4, "250", "12"));
+        draft.items.first().qtyText = QString();
         DocumentLine second;
         RecurringDraft::choose(second, product(9, "1.5", "3"));
         second.qtyText = QStringLiteral("2.5");
         second.discountText = QStringLiteral("5");
-        draft.lines << second;
+        draft.items << second;
 
         const QJsonObject expected = parse(R"({
             "customer_id": "12", "title": "Cloud plan", "frequency": "monthly",
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(draft.createBody(), expected);
 
         draft.endDate = QDate(2026, 1, 31);
-        draft.interState = true;
+        draft.isInterState = true;
         draft.interStateManual = true;
         const QJsonObject body = draft.createBody();
         QCOMPARE(body.value("end_date").toString(), QStringLiteral("2026-01-31"));

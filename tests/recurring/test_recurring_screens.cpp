@@ -139,6 +139,27 @@ class RecurringScreensTest : public QObject {
         return screen;
     }
 
+    // The form opened from the empty list (`opened` ends when it closes),
+    // once it shows with the shop's customer and product; null when it does
+    // not come up.
+    AddRecurringInvoiceScreen* formOverEmptyList(QCoro::Task<>& opened,
+                                                 RecurringInvoicesScreen** listShown = nullptr) {
+        RecurringInvoicesScreen* list = openList(0);
+        if (!list ||
+            !test::waitUntil([&] { return list->view() == RecurringInvoicesScreen::View::Empty; }))
+            return nullptr;
+        if (listShown)
+            *listShown = list;
+        opened = list->openForm();
+        auto* form = qobject_cast<AddRecurringInvoiceScreen*>(m_nav->currentPage());
+        const bool loaded = form && test::waitUntil([&] {
+                                return form->view() == AddRecurringInvoiceScreen::View::Form &&
+                                       form->customerBox()->count() == 1 && form->productBox(0) &&
+                                       form->productBox(0)->count() == 1;
+                            });
+        return loaded ? form : nullptr;
+    }
+
     static void scrollToEnd(RecurringInvoicesScreen* screen) {
         QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
         test::waitUntil([&] { return bar->maximum() > bar->value(); }, 2000);
@@ -378,19 +399,51 @@ private slots:
         QVERIFY(!plain->skippedLabel());
     }
 
+    // The GST type follows the customer's state until it is set by hand;
+    // "Use auto" goes back to the customer's.
+    void gstTypeFollowsTheCustomerUntilSetByHand() {
+        signIn();
+        Preferences::instance().setString(
+            QStringLiteral("business_data"),
+            json({{"id", m_shop.businessId}, {"name", "Rec Traders"}, {"state", "Maharashtra"}}));
+        test::run(m_stores->find<AuthService>()->checkAuthState());
+        withDb([&](SqliteDb& db) {
+            db.execute("UPDATE parties SET state = 'Karnataka' WHERE id = ?", {m_customer});
+        });
+        QCoro::Task<> opened;
+        AddRecurringInvoiceScreen* form = formOverEmptyList(opened);
+        QVERIFY(form);
+        QVERIFY(!form->gstTile()->values().isInterState);
+        QVERIFY(!form->gstTile()->values().partySelected);
+
+        form->customerBox()->setCurrentIndex(0);
+        emit form->customerBox()->activated(0);
+        GstTypeTile::Values gst = form->gstTile()->values();
+        QVERIFY(gst.isInterState);
+        QVERIFY(gst.partySelected && !gst.manual);
+        QCOMPARE(gst.route.value_or(QString()), QStringLiteral("Maharashtra → Karnataka"));
+
+        form->gstTile()->toggle()->click();
+        gst = form->gstTile()->values();
+        QVERIFY(!gst.isInterState && gst.manual);
+        QCOMPARE(form->draft().createBody().value("is_inter_state").toString(), "0");
+        emit form->customerBox()->activated(0);
+        QVERIFY(!form->gstTile()->values().isInterState);
+
+        form->gstTile()->useAutoButton()->click();
+        gst = form->gstTile()->values();
+        QVERIFY(gst.isInterState && !gst.manual);
+        QCOMPARE(form->draft().createBody().value("is_inter_state").toString(), "1");
+        m_nav->pop();
+        test::run(std::move(opened));
+    }
+
     void formStartsWithDefaultsAndCreates() {
         signIn();
-        RecurringInvoicesScreen* list = openList(0);
-        QVERIFY(
-            test::waitUntil([&] { return list->view() == RecurringInvoicesScreen::View::Empty; }));
-        auto opened = list->openForm();
-        auto* form = qobject_cast<AddRecurringInvoiceScreen*>(m_nav->currentPage());
+        QCoro::Task<> opened;
+        RecurringInvoicesScreen* list = nullptr;
+        AddRecurringInvoiceScreen* form = formOverEmptyList(opened, &list);
         QVERIFY(form);
-        QVERIFY(test::waitUntil([&] {
-            return form->view() == AddRecurringInvoiceScreen::View::Form &&
-                   form->customerBox()->count() == 1 && form->productBox(0) &&
-                   form->productBox(0)->count() == 1;
-        }));
 
         QCOMPARE(form->frequencyBox()->currentText(), QStringLiteral("Monthly"));
         QCOMPARE(form->paymentModeBox()->currentText(), QStringLiteral("Credit"));

@@ -125,16 +125,30 @@ void RecurringDraft::choose(DocumentLine& line, const std::optional<Product>& ch
     line.gstRate = chosen ? chosen->gstRate : Money(18);
 }
 
+void RecurringDraft::applyProduct(int line, const Product& product) {
+    if (DocumentLine* l = lineAt(line))
+        choose(*l, product);
+}
+
+InvoiceTotals RecurringDraft::totals() const {
+    InvoiceTotalsInput in;
+    for (const DocumentLine& line : items) in.lines << line.mathInput();
+    in.interState = isInterState;
+    InvoiceTotals t = InvoiceMath::invoice(in);
+    t.grandTotal = grandTotal();
+    return t;
+}
+
 Money RecurringDraft::grandTotal() const {
     Money total;
-    for (const DocumentLine& line : lines) total = total + line.taxable() + line.gstAmount();
+    for (const DocumentLine& line : items) total = total + line.taxable() + line.gstAmount();
     return total;
 }
 
 QJsonObject RecurringDraft::createBody() const {
-    QJsonArray items;
-    for (const DocumentLine& line : lines) {
-        items.append(QJsonObject{
+    QJsonArray lines;
+    for (const DocumentLine& line : items) {
+        lines.append(QJsonObject{
             {QStringLiteral("product_id"), QString::number(line.product ? line.product->id : 0)},
             {QStringLiteral("quantity"), decimalText(line.qty())},
             {QStringLiteral("price"), decimalText(line.price())},
@@ -143,16 +157,17 @@ QJsonObject RecurringDraft::createBody() const {
         });
     }
     return {
-        {QStringLiteral("customer_id"), QString::number(customerId.value_or(0))},
+        {QStringLiteral("customer_id"), QString::number(customer ? customer->id : 0)},
         {QStringLiteral("title"), title.trimmed()},
         {QStringLiteral("frequency"), frequency},
         {QStringLiteral("next_date"), nextDate.toString(Qt::ISODate)},
         {QStringLiteral("end_date"), endDate ? endDate->toString(Qt::ISODate) : QString()},
         {QStringLiteral("payment_mode"), paymentMode},
-        {QStringLiteral("is_inter_state"), interState ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("is_inter_state"),
+         isInterState ? QStringLiteral("1") : QStringLiteral("0")},
         {QStringLiteral("is_inter_state_manual"),
          interStateManual ? QStringLiteral("1") : QStringLiteral("0")},
-        {QStringLiteral("notes"), notes.trimmed()},
-        {QStringLiteral("items"), items},
+        {QStringLiteral("notes"), notesText.trimmed()},
+        {QStringLiteral("items"), lines},
     };
 }

@@ -59,8 +59,12 @@ QString failureText(const RecurringTemplate& t);
 QString skippedText(const RecurringTemplate& t);
 }  // namespace RecurringDisplay
 
-// A new template as the entry form holds it, and the create request made of it.
-struct RecurringDraft {
+// A new template as the entry form holds it, and the create request made of
+// it: the entry form's customer, GST type, lines (with their texts and the
+// sales invoice line's arithmetic, never rounded) and notes, and the
+// template's title and schedule. The form starts on CGST + SGST.
+class RecurringDraft : public DocumentEntry {
+public:
     static inline const QStringList kFrequencies = {
         QStringLiteral("weekly"), QStringLiteral("monthly"), QStringLiteral("quarterly"),
         QStringLiteral("yearly")};
@@ -70,23 +74,22 @@ struct RecurringDraft {
     static inline const QList<int> kGstRates = {0, 5, 12, 18, 28};
 
     QString title;
-    std::optional<int> customerId;
     QString frequency = QStringLiteral("monthly");
     QString paymentMode = QStringLiteral("Credit");
-    bool interState = false;
-    bool interStateManual = false;
     QDate nextDate;
     std::optional<QDate> endDate;
-    QString notes;
-    // The lines as typed: the entry form's lines, with their texts and the
-    // sales invoice line's arithmetic, never rounded.
-    QList<DocumentLine> lines{DocumentLine{}};
 
+    // A template is only ever created.
+    bool isEdit() const override { return false; }
+    // The lines' figures; the grand total is grandTotal().
+    InvoiceTotals totals() const override;
     // A product choice on a line: its sale price into the price text, its GST
     // rate; no product: a price of 0 and 18 %.
+    void applyProduct(int line, const Product& product) override;
     static void choose(DocumentLine& line, const std::optional<Product>& chosen);
 
-    // Sum over the lines of taxable + GST: one invoice's estimate.
+    // Sum over the lines of taxable + GST: one invoice's estimate, with no
+    // flat discount, TCS or round-off.
     Money grandTotal() const;
     // The create body: every key present, numbers as decimal text.
     QJsonObject createBody() const;

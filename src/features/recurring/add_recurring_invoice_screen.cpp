@@ -223,13 +223,11 @@ QWidget* AddRecurringInvoiceScreen::buildForm() {
     m_gstTile = new GstTypeTile(
         {},
         [this](bool inter) {
-            m_draft.interState = inter;
-            m_draft.interStateManual = true;
+            m_draft.setGstTypeByHand(inter);
             refreshGstTile();
         },
         [this] {
-            m_draft.interStateManual = false;
-            autoGstType();
+            m_draft.useAutoGstType(business());
             refreshGstTile();
         });
     column->addWidget(m_gstTile);
@@ -245,7 +243,7 @@ QWidget* AddRecurringInvoiceScreen::buildForm() {
     columns.priceLabel = QStringLiteral("Price");
     columns.accent = kAccent;
     m_items->setContent(
-        int(m_draft.lines.size()), [this](int i) { return lineCard(i); },
+        int(m_draft.items.size()), [this](int i) { return lineCard(i); },
         [this](int i) { return lineRow(i); }, [this] { addLine(); }, columns);
     column->addWidget(m_items);
 
@@ -255,7 +253,7 @@ QWidget* AddRecurringInvoiceScreen::buildForm() {
     m_notes->setPlaceholderText(QStringLiteral("Internal notes or billing terms"));
     m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 3 + 16);
     connect(m_notes, &QPlainTextEdit::textChanged, this,
-            [this] { m_draft.notes = m_notes->toPlainText(); });
+            [this] { m_draft.notesText = m_notes->toPlainText(); });
     column->addWidget(labelled(QStringLiteral("Notes (optional)"), m_notes));
 
     auto* totalBox = new QFrame;
@@ -342,8 +340,10 @@ void AddRecurringInvoiceScreen::refreshCustomers() {
     int current = -1;
     for (int i = 0; i < m_customerRows.size(); ++i) {
         m_customer->addItem(m_customerRows[i].name);
-        if (m_draft.customerId && m_customerRows[i].id == *m_draft.customerId)
+        if (m_draft.customer && m_customerRows[i].id == m_draft.customer->id) {
+            m_draft.customer = m_customerRows[i];
             current = i;
+        }
     }
     m_customer->setCurrentIndex(current);
 }
@@ -351,42 +351,25 @@ void AddRecurringInvoiceScreen::refreshCustomers() {
 void AddRecurringInvoiceScreen::customerChosen(int index) {
     if (index < 0 || index >= m_customerRows.size())
         return;
-    m_draft.customerId = m_customerRows[index].id;
-    autoGstType();
+    m_draft.customer = m_customerRows[index];
+    m_draft.applyAutoGstType(business());
     refreshGstTile();
 }
 
-void AddRecurringInvoiceScreen::autoGstType() {
-    if (m_draft.interStateManual)
-        return;
+std::optional<QJsonObject> AddRecurringInvoiceScreen::business() {
     AppStores* all = AppStores::current();
     AuthService* auth = all ? all->find<AuthService>() : nullptr;
-    const std::optional<BusinessProfile> business = auth ? auth->businessProfile() : std::nullopt;
-    const int index = m_customer->currentIndex();
-    const bool chosen = m_draft.customerId && index >= 0 && index < m_customerRows.size();
-    const std::optional<bool> inter =
-        business ? PlaceOfSupply::isInterState(*business,
-                                               chosen ? m_customerRows[index].gstin : QString(),
-                                               chosen ? m_customerRows[index].state : QString())
-                 : std::nullopt;
-    if (inter)
-        m_draft.interState = *inter;
+    return auth ? auth->business() : std::nullopt;
 }
 
 void AddRecurringInvoiceScreen::refreshGstTile() {
-    AppStores* all = AppStores::current();
-    AuthService* auth = all ? all->find<AuthService>() : nullptr;
-    const std::optional<BusinessProfile> business = auth ? auth->businessProfile() : std::nullopt;
-    const int index = m_customer->currentIndex();
-    const bool chosen = m_draft.customerId && index >= 0 && index < m_customerRows.size();
+    const std::optional<Customer>& customer = m_draft.customer;
     GstTypeTile::Values values;
-    values.isInterState = m_draft.interState;
+    values.isInterState = m_draft.isInterState;
     values.manual = m_draft.interStateManual;
-    values.route =
-        business ? PlaceOfSupply::route(*business, chosen ? m_customerRows[index].gstin : QString(),
-                                        chosen ? m_customerRows[index].state : QString())
-                 : std::nullopt;
-    values.partySelected = chosen;
+    values.route = PlaceOfSupply::route(business(), customer ? customer->gstin : QString(),
+                                        customer ? customer->state : QString());
+    values.partySelected = customer.has_value();
     m_gstTile->setValues(values);
 }
 
@@ -434,8 +417,8 @@ void AddRecurringInvoiceScreen::pickDate(bool next) {
 
 void AddRecurringInvoiceScreen::refreshTotals() {
     m_total->setText(CurrencyUtils::format(m_draft.grandTotal().toDouble()));
-    for (int i = 0; i < m_draft.lines.size() && i < m_editors.size(); ++i) {
-        const DocumentLine& line = m_draft.lines[i];
+    for (int i = 0; i < m_draft.items.size() && i < m_editors.size(); ++i) {
+        const DocumentLine& line = m_draft.items[i];
         const double total = line.total().toDouble();
         if (m_items->isTable())
             m_items->setAmount(i, total);
@@ -454,9 +437,9 @@ void AddRecurringInvoiceScreen::refreshTotals() {
 
 AddRecurringInvoiceScreen::LineEditors AddRecurringInvoiceScreen::makeEditors(int index,
                                                                               bool table) {
-    if (m_editors.size() != m_draft.lines.size())
-        m_editors.resize(m_draft.lines.size());
-    const DocumentLine& line = m_draft.lines[index];
+    if (m_editors.size() != m_draft.items.size())
+        m_editors.resize(m_draft.items.size());
+    const DocumentLine& line = m_draft.items[index];
     LineEditors e;
     e.product = new QComboBox;
     e.product->setObjectName(QStringLiteral("productBox"));
@@ -496,10 +479,10 @@ AddRecurringInvoiceScreen::LineEditors AddRecurringInvoiceScreen::makeEditors(in
     }
 
     connect(e.product, &QComboBox::activated, this, [this, index, products](int chosen) {
-        if (index >= m_draft.lines.size())
+        if (index >= m_draft.items.size())
             return;
         const bool known = chosen >= 0 && chosen < products.size();
-        RecurringDraft::choose(m_draft.lines[index],
+        RecurringDraft::choose(m_draft.items[index],
                                known ? std::optional<Product>(products[chosen]) : std::nullopt);
         // The price and the rate editors show what the choice wrote; rebuilt
         // once this editor's signal is over, as the rebuild replaces it.
@@ -509,14 +492,14 @@ AddRecurringInvoiceScreen::LineEditors AddRecurringInvoiceScreen::makeEditors(in
         });
     });
     connect(e.gst, &QComboBox::activated, this, [this, index](int chosen) {
-        if (index < m_draft.lines.size() && chosen >= 0)
-            m_draft.lines[index].gstRate = Money(RecurringDraft::kGstRates[chosen]);
+        if (index < m_draft.items.size() && chosen >= 0)
+            m_draft.items[index].gstRate = Money(RecurringDraft::kGstRates[chosen]);
         refreshTotals();
     });
     auto bindText = [this, index](QLineEdit* field, QString DocumentLine::*member) {
         connect(field, &QLineEdit::textChanged, this, [this, index, member](const QString& t) {
-            if (index < m_draft.lines.size())
-                m_draft.lines[index].*member = t;
+            if (index < m_draft.items.size())
+                m_draft.items[index].*member = t;
             refreshTotals();
         });
     };
@@ -542,8 +525,8 @@ DocItemRow AddRecurringInvoiceScreen::lineRow(int index) {
     row.priceCell = e.price;
     row.discountCell = e.discount;
     row.gstCell = e.gst;
-    row.amount = m_draft.lines[index].total().toDouble();
-    if (m_draft.lines.size() >= 2)
+    row.amount = m_draft.items[index].total().toDouble();
+    if (m_draft.items.size() >= 2)
         row.onRemove = [this, index] {
             removeLine(index);
         };
@@ -558,7 +541,7 @@ QWidget* AddRecurringInvoiceScreen::lineCard(int index) {
     column->setContentsMargins(10, 8, 10, 8);
     auto* first = new QHBoxLayout;
     first->addWidget(labelled(QStringLiteral("Product *"), e.product, e.error), 1);
-    if (m_draft.lines.size() > 1) {
+    if (m_draft.items.size() > 1) {
         auto* remove = new QToolButton;
         remove->setObjectName(QStringLiteral("removeLine"));
         remove->setToolTip(QStringLiteral("Remove"));
@@ -586,23 +569,23 @@ QWidget* AddRecurringInvoiceScreen::lineCard(int index) {
 }
 
 void AddRecurringInvoiceScreen::addLine() {
-    m_draft.lines.append(DocumentLine{});
-    m_editors.resize(m_draft.lines.size());
-    m_items->setItemCount(int(m_draft.lines.size()));
+    m_draft.items.append(DocumentLine{});
+    m_editors.resize(m_draft.items.size());
+    m_items->setItemCount(int(m_draft.items.size()));
     refreshTotals();
 }
 
 void AddRecurringInvoiceScreen::removeLine(int index) {
-    if (m_draft.lines.size() < 2 || index < 0 || index >= m_draft.lines.size())
+    if (m_draft.items.size() < 2 || index < 0 || index >= m_draft.items.size())
         return;
     // Later: the grid deletes the editors that called this.
     QTimer::singleShot(0, this, [this, index] {
-        if (index >= m_draft.lines.size() || m_draft.lines.size() < 2)
+        if (index >= m_draft.items.size() || m_draft.items.size() < 2)
             return;
-        m_draft.lines.removeAt(index);
+        m_draft.items.removeAt(index);
         m_editors.clear();
-        m_editors.resize(m_draft.lines.size());
-        m_items->setItemCount(int(m_draft.lines.size()));
+        m_editors.resize(m_draft.items.size());
+        m_items->setItemCount(int(m_draft.items.size()));
         refreshTotals();
     });
 }
@@ -634,12 +617,12 @@ bool AddRecurringInvoiceScreen::validate() {
     const bool noTitle = m_draft.title.trimmed().isEmpty();
     m_titleError->setText(QStringLiteral("Title is required"));
     m_titleError->setVisible(noTitle);
-    const bool noCustomer = !m_draft.customerId;
+    const bool noCustomer = !m_draft.customer;
     m_customerError->setText(QStringLiteral("Please select a customer"));
     m_customerError->setVisible(noCustomer);
     ok = !noTitle && !noCustomer;
-    for (int i = 0; i < m_draft.lines.size(); ++i) {
-        const bool missing = !m_draft.lines[i].product;
+    for (int i = 0; i < m_draft.items.size(); ++i) {
+        const bool missing = !m_draft.items[i].product;
         if (QLabel* error = productError(i))
             error->setVisible(missing);
         ok = ok && !missing;
@@ -660,12 +643,12 @@ QCoro::Task<> AddRecurringInvoiceScreen::save() {
         co_return;
     if (!validate())
         co_return;
-    if (!m_draft.customerId) {
+    if (!m_draft.customer) {
         MessageBar::show(this, QStringLiteral("Please select a customer"),
                          AppTheme::tone(AppTheme::Tone::Muted));
         co_return;
     }
-    for (const DocumentLine& line : m_draft.lines) {
+    for (const DocumentLine& line : m_draft.items) {
         if (!line.product) {
             MessageBar::show(this, QStringLiteral("Please select products for all items"),
                              AppTheme::tone(AppTheme::Tone::Muted));

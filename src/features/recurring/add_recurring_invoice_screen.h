@@ -6,6 +6,7 @@
 #include "ui_base/widgets/doc_items_section.h"
 
 #include <qcoro/qcorotask.h>
+#include <QJsonObject>
 #include <QList>
 #include <QWidget>
 #include <optional>
@@ -89,7 +90,7 @@ private:
     void storesChanged();
     void refreshCustomers();
     void customerChosen(int index);
-    void autoGstType();
+    static std::optional<QJsonObject> business();
     void refreshGstTile();
     void refreshDates();
     void refreshTotals();

@@ -49,12 +49,20 @@ struct OpenDoc {
 };
 
 // Which of a party's open documents to read: a page of them in due order,
-// or those of the given ids.
+// walked on the party's index of open documents, or those of the given ids,
+// looked up by id (a customer with years of open invoices is not walked to
+// find the one a payment settles).
 struct DocFilter {
     QVariantList ids;  // not empty: these alone
     qint64 limit = -1;
     qint64 offset = 0;
 };
+
+// How the query reaches the documents: on the party's index of open
+// documents (`index`), or by id.
+QString openDocsAccess(const DocFilter& f, const QString& index) {
+    return f.ids.isEmpty() ? QStringLiteral("INDEXED BY ") + index : QStringLiteral("NOT INDEXED");
+}
 
 QString idList(const QVariantList& ids) {
     QStringList marks;
@@ -68,9 +76,10 @@ QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, const DocFilter& f)
     QString sql = QStringLiteral(
                       "SELECT i.id, i.invoice_number, i.date, i.due_date, i.total_paise, "
                       "i.paid_paise, i.credited_paise "
-                      "FROM sales_invoices i INDEXED BY sales_invoices_unpaid_customer "
-                      "WHERE i.customer_id = ? AND %1")
-                      .arg(Figures::unpaidSql());
+                      "FROM sales_invoices i %1 "
+                      "WHERE i.customer_id = ? AND %2")
+                      .arg(openDocsAccess(f, QStringLiteral("sales_invoices_unpaid_customer")),
+                           Figures::unpaidSql());
     QVariantList params{customerId};
     if (!f.ids.isEmpty()) {
         sql += QStringLiteral(" AND i.id IN ") + idList(f.ids);
@@ -95,10 +104,10 @@ QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, const DocFilter& f)
 QList<OpenDoc> openBills(SqliteDb& db, qint64 vendorId, const DocFilter& f) {
     QString sql = QStringLiteral(
                       "SELECT id, bill_number, date, due_date, total_paise, "
-                      "tds_amount_paise, paid_paise FROM purchase_bills "
-                      "INDEXED BY purchase_bills_open_vendor "
-                      "WHERE vendor_id = ? AND deleted_at IS NULL AND %1 > 0")
-                      .arg(Figures::billDueSql());
+                      "tds_amount_paise, paid_paise FROM purchase_bills %1 "
+                      "WHERE vendor_id = ? AND deleted_at IS NULL AND %2 > 0")
+                      .arg(openDocsAccess(f, QStringLiteral("purchase_bills_open_vendor")),
+                           Figures::billDueSql());
     QVariantList params{vendorId};
     if (!f.ids.isEmpty()) {
         sql += QStringLiteral(" AND id IN ") + idList(f.ids);

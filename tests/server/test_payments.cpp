@@ -58,11 +58,12 @@ class PaymentsTest : public QObject {
             .toInteger();
     }
 
-    qint64 invoice(const Shop& shop, qint64 customer, int amount) {
+    qint64 invoice(const Shop& shop, qint64 customer, int amount,
+                   const QString& mode = QStringLiteral("Credit")) {
         return post(shop, QStringLiteral("/sales.php?action=create_invoice"),
                     {{"customer_id", QString::number(customer)},
                      {"date", today()},
-                     {"payment_mode", "Credit"},
+                     {"payment_mode", mode},
                      {"items", QJsonArray{QJsonObject{{"product_id", QString::number(shop.product)},
                                                       {"quantity", "1"},
                                                       {"price", QString::number(amount)},
@@ -310,6 +311,7 @@ private slots:
         QTest::newRow("TDS with is_advance") << "tds_advance";
         QTest::newRow("allocations above amount + TDS") << "above_amount";
         QTest::newRow("another party's invoice") << "other_party";
+        QTest::newRow("an invoice paid in full") << "paid_invoice";
         QTest::newRow("TDS on a payment out") << "tds_out";
         QTest::newRow("amount of 0") << "zero";
     }
@@ -327,19 +329,24 @@ private slots:
             body = receipt(shop, 500, {allocation(inv[0], 600)}, 50);
         else if (kind == "other_party")
             body = receipt(shop, 500, {allocation(foreign, 500)});
+        else if (kind == "paid_invoice")
+            body = receipt(shop, 500, {allocation(invoice(shop, shop.customer, 500, "Cash"), 500)});
         else if (kind == "tds_out")
             body = {{"type", "payment"}, {"party_id", shop.vendor}, {"party_type", "vendor"},
                     {"amount", 100},     {"tds_amount", 10},        {"tds_section", "194C"},
                     {"is_advance", 1},   {"payment_mode", "Cash"}};
         else
             body = receipt(shop, 0, {allocation(inv[0], 0)});
+        // A cash invoice made for a row is a receipt of its own.
+        const double received =
+            num(get(shop, "/accounting.php?action=payments&type=receipt"), "total");
         const HttpResult r = post(shop, "/accounting.php?action=add_payment", body);
         QCOMPARE(r.status, 422);
         QVERIFY(!r.json.value("success").toBool(true));
         QCOMPARE(balance(shop, shop.customer), 2300.0);
         QCOMPARE(balance(shop, shop.vendor), 0.0);
         QCOMPARE(open(shop, shop.customer).size(), 3);
-        QCOMPARE(num(get(shop, "/accounting.php?action=payments&type=receipt"), "total"), 0.0);
+        QCOMPARE(num(get(shop, "/accounting.php?action=payments&type=receipt"), "total"), received);
     }
 
     // The lists hold every payment of their direction, newest first, search

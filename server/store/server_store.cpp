@@ -3,6 +3,8 @@
 #include "store/migrations.h"
 #include "store/restore_uploads.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QRandomGenerator>
 
@@ -61,6 +63,8 @@ void ServerStore::open(const QString& path) {
             m_db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         }
         Migrations::apply(m_db);
+        if (!inMemory)
+            startCheckpoints(path);
         // Beside the database file; a database in memory has a folder of
         // its own among the temporary files.
         m_restores = std::make_unique<RestoreUploads>(
@@ -72,9 +76,78 @@ void ServerStore::open(const QString& path) {
         m_path = path;
         m_poolReads = !inMemory;
     } catch (...) {
+        stopCheckpoints();
         m_db.close();
         throw;
     }
+}
+
+void ServerStore::startCheckpoints(const QString& path) {
+    auto db = std::make_unique<SqliteDb>();
+    try {
+        db->open(path);
+        // The file's pages reach the disk before the log may start again
+        // from its head.
+        db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    } catch (const SqliteError&) {
+        return;  // the write connection checkpoints after its commits, as by default
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_checkpointMutex);
+        m_checkpointDue = false;
+        m_checkpointStop = false;
+        m_checkpointAt = 0;
+    }
+    m_checkpointer = std::thread([this, db = std::move(db)]() mutable {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(m_checkpointMutex);
+                m_checkpointWake.wait(lock, [&] { return m_checkpointDue || m_checkpointStop; });
+                if (m_checkpointStop)
+                    break;
+                m_checkpointDue = false;
+            }
+            // Passive: copies the pages no reader still needs and waits for
+            // nobody; when busy (a commit copying a long log itself), the
+            // next wake tries again.
+            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+        }
+        db.reset();
+    });
+    sqlite3_wal_hook(m_db.handle(), &ServerStore::walCommitted, this);
+}
+
+void ServerStore::stopCheckpoints() {
+    if (!m_checkpointer.joinable())
+        return;
+    if (m_db.isOpen())
+        sqlite3_wal_hook(m_db.handle(), nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(m_checkpointMutex);
+        m_checkpointStop = true;
+    }
+    m_checkpointWake.notify_one();
+    m_checkpointer.join();
+}
+
+int ServerStore::walCommitted(void* p, sqlite3* db, const char* name, int pages) {
+    auto* store = static_cast<ServerStore*>(p);
+    if (pages >= kCheckpointInlinePages) {
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+    {
+        std::lock_guard<std::mutex> guard(store->m_checkpointMutex);
+        if (pages < store->m_checkpointAt)  // the log started again from its head
+            store->m_checkpointAt = 0;
+        if (pages < store->m_checkpointAt + kCheckpointPages)
+            return SQLITE_OK;
+        store->m_checkpointAt = pages;
+        store->m_checkpointDue = true;
+    }
+    store->m_checkpointWake.notify_one();
+    return SQLITE_OK;
 }
 
 void ServerStore::close() {
@@ -87,6 +160,7 @@ void ServerStore::close() {
         m_poolReads = false;
     }
     std::lock_guard<WriteTurns> guard(m_turns);
+    stopCheckpoints();
     m_db.close();
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace srv {
@@ -35,7 +36,9 @@ class RestoreUploads;
 // The server's database. Writes take turns on one connection under one lock,
 // in the order they asked; reads run beside them, each on a connection of its
 // own from a small pool. The file is in WAL mode, so a read sees the last
-// committed write and neither waits for the other.
+// committed write and neither waits for the other. The log is copied back
+// into the file (checkpointed) on a thread of its own, beside the writes:
+// a write waits for its own commit to reach the disk, not for that copy.
 class ServerStore {
 public:
     ServerStore();
@@ -108,6 +111,13 @@ public:
 
     // At most this many reads run at once; more wait for a connection.
     static constexpr int kMaxReaders = 8;
+    // Every this many pages a commit adds to the log, the checkpoint thread
+    // copies the log back into the file (SQLite's own default interval).
+    static constexpr int kCheckpointPages = 1000;
+    // A log this long is copied back by the commit that made it so, as a
+    // connection does by default: the thread fell behind, or readers kept it
+    // from finishing, and the log must not grow without end.
+    static constexpr int kCheckpointInlinePages = 10 * kCheckpointPages;
 
 private:
     struct Lease {
@@ -119,6 +129,13 @@ private:
     std::unique_ptr<SqliteDb> takeReader();
     void giveBack(std::unique_ptr<SqliteDb> db);
 
+    // Called by SQLite after each commit of the write connection, with the
+    // pages now in the log.
+    static int walCommitted(void* store, sqlite3* db, const char* name, int pages);
+    void startCheckpoints(const QString& path);
+    void stopCheckpoints();
+    void runCheckpoints(const QString& path);
+
     WriteTurns m_turns;
     SqliteDb m_db;
     std::unique_ptr<RestoreUploads> m_restores;
@@ -129,6 +146,13 @@ private:
     std::condition_variable m_readerFree;
     std::vector<std::unique_ptr<SqliteDb>> m_idleReaders;
     int m_readers = 0;  // opened, idle or lent
+
+    std::thread m_checkpointer;
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointWake;
+    bool m_checkpointDue = false;
+    bool m_checkpointStop = false;
+    int m_checkpointAt = 0;  // the log's pages when the thread was last woken
 };
 
 }  // namespace srv

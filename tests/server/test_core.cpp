@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -328,6 +329,31 @@ private slots:
         }
         srv::ServerStore newer;
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, newer.open(path));
+    }
+
+    // Commits go to the log; once it is long, the store copies it back into
+    // the file on a thread of its own, without a further write to set it off,
+    // and closing the store stops that thread with every commit kept.
+    void theLogIsCopiedBackBesideTheWrites() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("c.db"));
+        srv::ServerStore store;
+        store.open(path);
+        store.locked([](SqliteDb& db) { db.exec(QStringLiteral("CREATE TABLE filler (b BLOB)")); });
+        const qint64 before = QFileInfo(path).size();
+        // About a quarter of the interval's pages each: the fifth commit is past it.
+        const QByteArray filler(srv::ServerStore::kCheckpointPages * 1024, 'x');
+        for (int i = 0; i < 5; ++i)
+            store.locked([&](SqliteDb& db) {
+                db.transaction([&] {
+                    db.execute(QStringLiteral("INSERT INTO filler (b) VALUES (?)"), {filler});
+                });
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() >= before + 4 * filler.size(), 60000);
+        store.close();
+        SqliteDb db;
+        db.open(path);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM filler")).toInt(), 5);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "store/migrations.h"
 #include "store/running/running_figures.h"
 
+#include <unistd.h>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -128,6 +129,13 @@ void SeededServer::startFrom(const QString& cache) {
     QFile::remove(m_config.dbPath);
     if (!QFile::copy(cache, m_config.dbPath))
         throw std::runtime_error("cannot copy the seeded database");
+    // The copy is on disk before anything is timed: otherwise the kernel writes its
+    // pages back during the benchmarks, and every commit's flush waits behind them.
+    {
+        QFile copy(m_config.dbPath);
+        if (!copy.open(QIODevice::ReadWrite) || ::fsync(copy.handle()) != 0)
+            throw std::runtime_error("cannot flush the copied database");
+    }
     m_store.open(m_config.dbPath);
     signIn();
     m_fromCache = true;

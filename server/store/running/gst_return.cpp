@@ -70,10 +70,8 @@ QString record(const QString& scope) {
                "                    > COUNT(l.id) * 100000000)\n"
                "               + 2 * COALESCE(MAX(l.igst_paise <> 0), 0)\n"
                "               + 4 * COALESCE(MAX(l.cgst_paise <> 0 OR l.sgst_paise <> 0), 0),\n"
-               "               (SELECT group_concat(p || ':' || c, char(31)) FROM (\n"
-               "                    SELECT MIN(position) AS p, trim(hsn_code) AS c\n"
-               "                      FROM sales_invoice_items\n"
-               "                     WHERE invoice_id = i.id AND %5 GROUP BY c ORDER BY p))\n"
+               "               (SELECT group_concat(position || ':' || trim(hsn_code), char(31))\n"
+               "                  FROM sales_invoice_items WHERE invoice_id = i.id AND %5)\n"
                "          FROM sales_invoices i\n"
                "          LEFT JOIN sales_invoice_items l ON l.invoice_id = i.id\n"
                "         WHERE %1 AND %6\n"
@@ -165,9 +163,15 @@ RunningArea gstReturn() {
         "AFTER UPDATE OF business_id, invoice_type, date, deleted_at, invoice_number, "
         "party_gstin,\n"
         "                party_state, is_inter_state, total_paise ON sales_invoices BEGIN\n"
-        "%2%1%3%4END;\n");
-    triggers = triggers.arg(record(QStringLiteral("i.id = NEW.id")), oldRow, takeOld(b2cInvoice()),
-                            addNew(b2cInvoice()));
+        "%2%5%3%4END;\n");
+    // A new invoice has no lines yet: it is read whole until it has.
+    const QString bare = QStringLiteral(
+        "    INSERT INTO gst_return_invoices (business_id, listed, date, invoice_id, "
+        "invoice_number, party_state, faults, bad_hsn)\n"
+        "        VALUES (NEW.business_id, 1, NEW.date, NEW.id, NEW.invoice_number, "
+        "NEW.party_state, 0, NULL);\n");
+    triggers = triggers.arg(bare, oldRow, takeOld(b2cInvoice()), addNew(b2cInvoice()),
+                            record(QStringLiteral("i.id = NEW.id")));
     triggers += QStringLiteral(
                     "CREATE TRIGGER sales_invoice_items_gst_return_insert AFTER INSERT ON "
                     "sales_invoice_items\n"

@@ -331,21 +331,12 @@ void AddRecurringInvoiceScreen::storesChanged() {
 }
 
 void AddRecurringInvoiceScreen::refreshCustomers() {
-    const QList<Customer> rows = m_customers ? m_customers->rows() : QList<Customer>();
-    if (rows == m_customerRows)
-        return;
-    m_customerRows = rows;
-    QSignalBlocker block(m_customer);
-    m_customer->clear();
-    int current = -1;
-    for (int i = 0; i < m_customerRows.size(); ++i) {
-        m_customer->addItem(m_customerRows[i].name);
-        if (m_draft.customer && m_customerRows[i].id == m_draft.customer->id) {
-            m_draft.customer = m_customerRows[i];
-            current = i;
-        }
-    }
-    m_customer->setCurrentIndex(current);
+    std::optional<Customer>& chosen = m_draft.customer;
+    showParties(m_customer, m_customerRows, m_customers ? m_customers->rows() : QList<Customer>(),
+                chosen ? std::optional<int>(chosen->id) : std::nullopt);
+    // The chosen customer as now listed.
+    if (const int index = m_customer->currentIndex(); index >= 0)
+        chosen = m_customerRows.at(index);
 }
 
 void AddRecurringInvoiceScreen::customerChosen(int index) {

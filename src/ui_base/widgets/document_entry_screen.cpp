@@ -363,17 +363,9 @@ QComboBox* DocumentEntryScreen::buildPartyDropDown(QWidget* parent, const QStrin
 void DocumentEntryScreen::syncPartyBox() {
     if (!m_partyBox)
         return;
-    const bool wasSyncing = m_syncing;
-    m_syncing = true;
-    const QList<Customer> rows = m_controller->partyRows();
-    if (rows != m_partyBoxRows) {
-        m_partyBoxRows = rows;
-        m_partyBox->clear();
-        for (const Customer& c : rows) m_partyBox->addItem(c.name, c.id);
-    }
     const std::optional<Customer>& chosen = m_controller->document().customer;
-    m_partyBox->setCurrentIndex(chosen ? m_partyBox->findData(chosen->id) : -1);
-    m_syncing = wasSyncing;
+    showParties(m_partyBox, m_partyBoxRows, m_controller->partyRows(),
+                chosen ? std::optional<int>(chosen->id) : std::nullopt);
 }
 
 QPushButton* DocumentEntryScreen::buildDateTile(std::function<std::optional<QDate>()> get,

@@ -10,6 +10,7 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -415,4 +416,15 @@ QPushButton* datePickerTile(QWidget* parent, std::function<QDate()> current, QDa
         picker->open();
     });
     return tile;
+}
+
+void showParties(QComboBox* box, QList<Customer>& shown, const QList<Customer>& rows,
+                 std::optional<int> chosenId) {
+    const QSignalBlocker quiet(box);
+    if (rows != shown) {
+        shown = rows;
+        box->clear();
+        for (const Customer& c : rows) box->addItem(c.name, c.id);
+    }
+    box->setCurrentIndex(chosenId ? box->findData(*chosenId) : -1);
 }

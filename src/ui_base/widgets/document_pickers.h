@@ -12,6 +12,7 @@
 #include <optional>
 
 class QCalendarWidget;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -116,6 +117,13 @@ private:
 // `onPicked` unless the tile is gone by then. The caller writes its text.
 QPushButton* datePickerTile(QWidget* parent, std::function<QDate()> current, QDate first,
                             QDate last, std::function<void(QDate)> onPicked);
+
+// A party drop-down: lists `rows` by name, each with its id, unless it lists
+// them already (`shown`, the rows it lists, is kept up to date), and shows the
+// party with `chosenId` (none, or one not listed: nothing chosen). Neither
+// signals a choice.
+void showParties(QComboBox* box, QList<Customer>& shown, const QList<Customer>& rows,
+                 std::optional<int> chosenId);
 
 // Two calendars, start and end, between `first` and `last`.
 class InvoiceDateRangeDialog : public QDialog {

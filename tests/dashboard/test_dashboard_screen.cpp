@@ -222,6 +222,10 @@ private slots:
         m_holdSummary = true;
         auto stack = std::make_unique<QStackedWidget>();
         auto* screen = new DashboardScreen;
+        // Read as the screen is made, with no pass of the event loop: its
+        // first frame is the figures, never the spinner.
+        QVERIFY(tile(screen, "Sales"));
+        QCOMPARE(tile(screen, "Sales")->valueText(), QStringLiteral("₹1,25,000"));
         stack->addWidget(screen);
         QSignalSpy loaded(screen, &DashboardScreen::loadFinished);
         stack->show();

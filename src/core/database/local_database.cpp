@@ -701,17 +701,32 @@ QCoro::Task<> LocalDatabase::replaceJsonRows(QString table, QList<QJsonObject> r
     co_await d->replaceJsonRows(table, rows, scope, belongs);
 }
 
+namespace {
+
+std::optional<QString> snapshotIn(SqliteDb& db, const QString& key, const QString& scope) {
+    const QList<QVariantMap> rows =
+        db.query(QStringLiteral("SELECT data FROM list_snapshots WHERE scope = ? AND key = ?"),
+                 {text(scope), key});
+    if (rows.isEmpty() || rows.first().value(QStringLiteral("data")).isNull())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("data")).toString();
+}
+
+}  // namespace
+
 QCoro::Task<std::optional<QString>> LocalDatabase::getSnapshot(QString key, QString scope) {
     checkScope(scope);
-    const QFuture<std::optional<QString>> read = d->run([key, scope](SqliteDb& db) {
-        const QList<QVariantMap> rows =
-            db.query(QStringLiteral("SELECT data FROM list_snapshots WHERE scope = ? AND key = ?"),
-                     {text(scope), key});
-        if (rows.isEmpty() || rows.first().value(QStringLiteral("data")).isNull())
-            return std::optional<QString>();
-        return std::optional<QString>(rows.first().value(QStringLiteral("data")).toString());
-    });
+    const QFuture<std::optional<QString>> read =
+        d->run([key, scope](SqliteDb& db) { return snapshotIn(db, key, scope); });
     co_return co_await read;
+}
+
+std::optional<QString> LocalDatabase::readSnapshotNow(const QString& key, const QString& scope) {
+    checkScope(scope);
+    QFuture<std::optional<QString>> read =
+        d->run([key, scope](SqliteDb& db) { return snapshotIn(db, key, scope); });
+    // result() rethrows what the job threw.
+    return read.result();
 }
 
 QCoro::Task<> LocalDatabase::putSnapshot(QString key, QString scope, QString json) {

@@ -102,6 +102,10 @@ public:
     // List snapshots: one JSON text per scope and key; none when absent.
     // The scope is checked as for the cache tables; the key is any text.
     QCoro::Task<std::optional<QString>> getSnapshot(QString key, QString scope);
+    // getSnapshot waited for on the calling thread, behind whatever the
+    // database thread has queued (its opening included): for the one small
+    // read a page needs before it is first shown. Raises as getSnapshot does.
+    std::optional<QString> readSnapshotNow(const QString& key, const QString& scope);
     QCoro::Task<> putSnapshot(QString key, QString scope, QString json);
     QCoro::Task<> removeSnapshot(QString key, QString scope);
     // One snapshot moved in from an older store.

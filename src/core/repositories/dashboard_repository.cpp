@@ -49,20 +49,20 @@ QCoro::Task<> DashboardRepository::keepOverdueCount(int count) {
     }
 }
 
-QCoro::Task<std::optional<DashboardRepository::KeptFigures>> DashboardRepository::keptFigures(
-    QString period) {
+std::optional<DashboardRepository::KeptFigures> DashboardRepository::keptFigures(
+    const QString& period) {
     if (scope().isEmpty())
-        co_return std::nullopt;
+        return std::nullopt;
     try {
-        const std::optional<QJsonValue> data = co_await fromCache(figuresKey(period));
+        const std::optional<QJsonValue> data = fromCacheNow(figuresKey(period));
         if (!data || !data->isObject())
-            co_return std::nullopt;
+            return std::nullopt;
         KeptFigures kept;
         kept.summary = DashboardSummary::fromJson(data->toObject());
-        if (const std::optional<QJsonValue> overdue = co_await fromCache(kOverdueKey))
+        if (const std::optional<QJsonValue> overdue = fromCacheNow(kOverdueKey))
             kept.overdueCount = std::max(0, overdue->toInt());
-        co_return kept;
+        return kept;
     } catch (...) {
-        co_return std::nullopt;  // the server's reply follows all the same
+        return std::nullopt;  // the server's reply follows all the same
     }
 }

@@ -29,8 +29,10 @@ public:
         int overdueCount = 0;
     };
     // The figures of the period's last summary read in this session's scope;
-    // none when none were kept or they cannot be read. Never throws.
-    QCoro::Task<std::optional<KeptFigures>> keptFigures(QString period);
+    // none when none were kept or they cannot be read. Never throws. Read on
+    // the calling thread (a small local read), so that a screen built with
+    // them paints them in its first frame.
+    std::optional<KeptFigures> keptFigures(const QString& period);
 
 private:
     explicit DashboardRepository(ApiService& api) : RepositoryBase(api) {}

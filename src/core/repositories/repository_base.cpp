@@ -122,21 +122,34 @@ QCoro::Task<> RepositoryBase::cache(QString key, QJsonValue rows) const {
     co_await LocalDatabase::instance().putSnapshot(key, scopeText, QString::fromUtf8(text));
 }
 
-QCoro::Task<std::optional<QJsonValue>> RepositoryBase::fromCache(QString key) const {
-    const QString scopeText = scope();
-    co_await moveSnapshotsOutOfPreferences();
-    const std::optional<QString> text =
-        co_await LocalDatabase::instance().getSnapshot(key, scopeText);
+namespace {
+
+// A snapshot's stored text as a value; none when absent or "null".
+std::optional<QJsonValue> snapshotValue(const QString& key, const std::optional<QString>& text) {
     if (!text)
-        co_return std::nullopt;
+        return std::nullopt;
     const QJsonDocument doc =
         QJsonDocument::fromJson(QByteArray("[") + text->toUtf8() + QByteArray("]"));
     if (!doc.isArray() || doc.array().size() != 1)
         throw ParseError(QStringLiteral("The cached list %1 is not JSON.").arg(key));
     const QJsonValue value = doc.array().at(0);
     if (value.isNull())
-        co_return std::nullopt;
-    co_return value;
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QJsonValue>> RepositoryBase::fromCache(QString key) const {
+    const QString scopeText = scope();
+    co_await moveSnapshotsOutOfPreferences();
+    const std::optional<QString> text =
+        co_await LocalDatabase::instance().getSnapshot(key, scopeText);
+    co_return snapshotValue(key, text);
+}
+
+std::optional<QJsonValue> RepositoryBase::fromCacheNow(const QString& key) const {
+    return snapshotValue(key, LocalDatabase::instance().readSnapshotNow(key, scope()));
 }
 
 QCoro::Task<> RepositoryBase::invalidate(QString key) const {

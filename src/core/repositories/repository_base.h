@@ -98,6 +98,10 @@ protected:
     // The list snapshot of the current scope.
     QCoro::Task<> cache(QString key, QJsonValue rows) const;
     QCoro::Task<std::optional<QJsonValue>> fromCache(QString key) const;  // none: absent, or "null"
+    // fromCache waited for on the calling thread (LocalDatabase::readSnapshotNow).
+    // Snapshots an older version left in the preferences are not moved in
+    // here: until fromCache has moved them, they read as absent.
+    std::optional<QJsonValue> fromCacheNow(const QString& key) const;
     QCoro::Task<> invalidate(QString key) const;
     // invalidate for each key; failures are logged, not raised.
     QCoro::Task<> dropSnapshots(QStringList keys) const;

@@ -41,6 +41,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -119,9 +120,6 @@ QList<PeriodSelector::Option> periodOptions() {
 
 DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DashboardScreen"));
-    // Started first: the local database reads the kept figures while the
-    // screen is built.
-    m_keptRead.emplace(DashboardRepository::instance().keptFigures(m_period));
     m_lowStock = new TableModel({}, this);
     m_topCustomers = new TableModel({}, this);
     m_recentInvoices = new TableModel({}, this);
@@ -193,7 +191,14 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
             buildContent();
     });
 
-    showState();
+    // A returning user's first frame is the figures kept from the last visit,
+    // read here rather than after a first paint of the spinner; the server's
+    // reply replaces them.
+    if (std::optional<DashboardRepository::KeptFigures> kept =
+            DashboardRepository::instance().keptFigures(m_period)) {
+        showFigures(std::move(kept->summary), kept->overdueCount);
+        m_keptForFirstLoad = true;
+    }
     loadDashboard();
 }
 
@@ -283,28 +288,13 @@ QCoro::Task<> DashboardScreen::loadDashboard() {
     QPointer<DashboardScreen> self(this);
     m_loading = true;
     m_error.clear();
-    const bool firstLoad = !m_loadedOnce;
-    m_loadedOnce = true;
+    // Only the first load stands the kept figures in; a later one (another
+    // period, Refresh, Retry) shows the spinner.
+    m_showingKept = std::exchange(m_keptForFirstLoad, false);
     showState();
     try {
         auto summaryTask = readSummary(m_period);
         auto overdueTask = readOverdueCount();
-        if (firstLoad) {
-            // A returning user sees the figures kept from the last visit
-            // while the server's reply is on its way; the reply replaces them.
-            QCoro::Task<std::optional<DashboardRepository::KeptFigures>> reading =
-                m_keptRead ? std::move(*m_keptRead)
-                           : DashboardRepository::instance().keptFigures(m_period);
-            m_keptRead.reset();
-            std::optional<DashboardRepository::KeptFigures> kept = co_await std::move(reading);
-            if (!self)
-                co_return;
-            if (kept && m_loading && !summaryTask.isReady()) {
-                showFigures(std::move(kept->summary), kept->overdueCount);
-                m_showingKept = true;
-                showState();
-            }
-        }
         Outcome<DashboardSummary> summary = co_await std::move(summaryTask);
         const Outcome<int> overdue = co_await std::move(overdueTask);
         if (!self)
@@ -422,13 +412,14 @@ void DashboardScreen::buildContent() {
         put(recentInvoices(content));
     };
 
-    // The figures kept from the last visit, on screen at the top: the sections
-    // down to the bottom of the view are made now and the rest once they have
+    // The figures kept from the last visit, at the top: the sections down to
+    // the bottom of the view are made now and the rest once they have
     // painted, so the start shows them sooner. The server's figures, or a
-    // screen hidden or scrolled down, are made whole.
-    const bool onScreen = m_showingKept && m_body->isVisible() && scrollY == 0;
+    // screen scrolled down, are made whole.
+    const bool onScreen = m_showingKept && scrollY == 0;
+    const QSize view = viewSize();
     const QMargins margins = column->contentsMargins();
-    const int width = m_body->width() - margins.left() - margins.right();
+    const int width = view.width() - margins.left() - margins.right();
     int filled = margins.top();
     int measured = 0;  // the items of `column` counted in `filled`
     qsizetype made = 0;
@@ -438,7 +429,7 @@ void DashboardScreen::buildContent() {
             continue;
         for (; measured < column->count() - 1; ++measured)
             filled += heightOf(column->itemAt(measured), width) + column->spacing();
-        if (filled >= m_body->height())
+        if (filled >= view.height())
             break;
     }
     m_restOfContent = sections.mid(made);
@@ -448,6 +439,20 @@ void DashboardScreen::buildContent() {
     m_scroll->verticalScrollBar()->setValue(scrollY);
     if (!m_restOfContent.isEmpty())
         content->installEventFilter(this);
+}
+
+QSize DashboardScreen::viewSize() const {
+    if (m_body->isVisible())
+        return m_body->size();
+    // Not shown yet, so not laid out: the room of the window it will show in,
+    // or of the screen when that window opens maximised or is not there yet.
+    // Never smaller than the body, so nothing in view is left out.
+    const QWidget* frame = window();
+    const QScreen* screen = frame->screen();
+    const QSize available = screen ? screen->availableSize() : QSize(1920, 1080);
+    if (frame == this || (frame->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return available;
+    return frame->size();
 }
 
 bool DashboardScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -9,7 +9,6 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <optional>
 
 class AppScaffold;
 class QLabel;
@@ -61,6 +60,9 @@ private:
     void buildContent();
     // Makes the sections buildContent left for after the first paint.
     void finishContent();
+    // The size of the view the content scrolls in, or a bound of it before
+    // the screen is first laid out.
+    QSize viewSize() const;
     void refreshSessionTexts();
     void open(const QString& route, const QVariant& argument = {});
     QString periodLabel() const;
@@ -87,8 +89,8 @@ private:
     TableModel* m_topCustomers = nullptr;
     TableModel* m_recentInvoices = nullptr;
     bool m_loading = true;
-    bool m_loadedOnce = false;   // the first load also paints the kept figures
-    bool m_showingKept = false;  // kept figures are on screen while a load runs
+    bool m_keptForFirstLoad = false;  // kept figures were read for the first load
+    bool m_showingKept = false;       // kept figures are on screen while a load runs
     QString m_error;
     QString m_period = QStringLiteral("today");
     int m_overdueCount = 0;
@@ -97,8 +99,6 @@ private:
     DetailBody* m_body = nullptr;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_userName = nullptr;  // in the greeting banner; follows the session
-    // The read of the kept figures, started before the screen is built.
-    std::optional<QCoro::Task<std::optional<DashboardRepository::KeptFigures>>> m_keptRead;
     // The sections of the content not made yet, in order.
     QList<std::function<void()>> m_restOfContent;
 };

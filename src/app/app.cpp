@@ -19,8 +19,10 @@
 #include "features/auth/auth_widgets.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/passcode_screen.h"
+#include "features/dashboard/dashboard_screen.h"
 #include "features/onboarding/onboarding_screen.h"
 #include "features/settings/update_check_flow.h"
+#include "features/setup/business_setup_screen.h"
 #include "features/setup/server_setup_screen.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/leave_guard.h"
@@ -167,28 +169,29 @@ void HomeRouter::rebuild() {
     m_built = true;
     m_page = next;
 
-    QWidget* page = nullptr;
-    if (next == Page::Splash) {
-        page = new SplashScreen;
-    } else {
-        const QString route = next == Page::BusinessSetup ? QStringLiteral("/business-setup")
-                              : next == Page::Onboarding  ? QStringLiteral("/onboarding")
-                                                          : QStringLiteral("/dashboard");
-        const RouteTable routes = AppRoutes::routes();
-        const auto it = routes.constFind(route);
-        // The builder of business setup reads no argument here: the first
-        // business, not an additional one.
-        if (it != routes.constEnd() && *it)
-            page = (*it)(RouteSettings{route, QVariant()});
-        if (!page)
-            page = new SplashScreen;
-    }
     if (m_current) {
         layout()->removeWidget(m_current);
         m_current->hide();
         m_current->deleteLater();
     }
-    page->setParent(this);
+    // Built inside the router: a page moved in after being built has every
+    // widget styled over again. Business setup here is the first business,
+    // not an additional one.
+    QWidget* page = nullptr;
+    switch (next) {
+        case Page::Splash:
+            page = new SplashScreen(this);
+            break;
+        case Page::BusinessSetup:
+            page = new BusinessSetupScreen(false, this);
+            break;
+        case Page::Onboarding:
+            page = new OnboardingScreen(this);
+            break;
+        case Page::Dashboard:
+            page = new DashboardScreen(this);
+            break;
+    }
     layout()->addWidget(page);
     page->show();
     m_current = page;

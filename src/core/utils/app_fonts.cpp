@@ -36,8 +36,12 @@ int addBundledFont(const QString& path) {
     return QFontDatabase::addApplicationFont(path);
 }
 
-// Registers the bundled fonts with the toolkit. It only takes the font
-// database's lock, so this may run on any thread.
+// Registers the bundled fonts with the toolkit, and makes widgets and
+// painters that ask for the Latin family alone still find Devanagari glyphs
+// and the symbols in the bundled fonts rather than in whatever the system
+// has. It only takes the font database's lock, so this may run on any
+// thread: on the font thread, before it reads the system's font list, so
+// that the application never waits for that list to set the substitutions.
 bool registerBundledFonts() {
     initAssets();
     const QStringList files{
@@ -57,6 +61,10 @@ bool registerBundledFonts() {
             ok = false;
         }
     }
+    static std::once_flag substituted;
+    std::call_once(substituted, [] {
+        QFont::insertSubstitutions(kLatin, {kDevanagari, kSymbols});
+    });
     return ok;
 }
 
@@ -141,15 +149,7 @@ bool AppFonts::load() {
     // Called with a QGuiApplication in place: a thread started before it may
     // go on.
     release(true);
-    const bool ok = r.registered.get();
-    // Widgets and painters that ask for the Latin family alone still find
-    // Devanagari glyphs and the symbols in the bundled fonts rather than in
-    // whatever the system has.
-    static std::once_flag substituted;
-    std::call_once(substituted, [] {
-        QFont::insertSubstitutions(kLatin, {kDevanagari, kSymbols});
-    });
-    return ok;
+    return r.registered.get();
 }
 
 QStringList AppFonts::families() {

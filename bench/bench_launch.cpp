@@ -21,7 +21,7 @@
 // private file (no keyring: the session bus is unset). PIN off. One untimed
 // launch then leaves what a first start creates (the local database), and
 // every timed launch reuses that HOME. first_page_ms: to the dashboard's
-// first paint (its loading state).
+// first paint (the figures kept from the last visit, when there are some).
 //
 // Runs under QT_QPA_PLATFORM=offscreen, and under X as well when Xvfb is
 // installed (a private Xvfb is started for the run). Counters: app_ms and

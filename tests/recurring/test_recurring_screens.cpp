@@ -25,6 +25,7 @@
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/gst_type_tile.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/toggle_switch.h"
 
 #include <QComboBox>
@@ -457,8 +458,12 @@ private slots:
         QCOMPARE(form->qtyField(0)->text(), QStringLiteral("1"));
         QCOMPARE(form->gstBox(0)->currentText(), QStringLiteral("18%"));
 
-        // Nothing is sent until the validators pass.
+        // Nothing is sent until the validators pass; Ctrl+S runs them as
+        // Create does.
         m_proxy->clear();
+        SaveShortcuts::forgetLastTrigger();
+        QVERIFY(SaveShortcuts::trigger(false));
+        QVERIFY(test::waitUntil([&] { return form->titleError()->isVisibleTo(form); }));
         form->createButton()->click();
         QVERIFY(form->titleError()->isVisibleTo(form));
         QCOMPARE(form->titleError()->text(), QStringLiteral("Title is required"));

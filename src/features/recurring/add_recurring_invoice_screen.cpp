@@ -21,6 +21,7 @@
 #include "ui_base/widgets/gst_type_tile.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/outline_card.h"
+#include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
 
 #include <QComboBox>
@@ -151,7 +152,15 @@ AddRecurringInvoiceScreen::AddRecurringInvoiceScreen(CustomersProvider* customer
     outer->setContentsMargins(0, 0, 0, 0);
     m_body = new DetailBody;
     m_body->setContent(buildForm());
-    outer->addWidget(new AppScaffold(QStringLiteral("New Recurring Invoice"), m_body));
+    // Ctrl+S creates, as on every document form; the form has no Save & New.
+    auto* scaffold = new AppScaffold(QStringLiteral("New Recurring Invoice"), m_body);
+    outer->addWidget(new SaveShortcuts(
+        scaffold,
+        [this] {
+            if (m_view == View::Form)
+                m_create->click();
+        },
+        {}, this));
 
     for (ListStore* store :
          {static_cast<ListStore*>(m_customers), static_cast<ListStore*>(m_products)}) {

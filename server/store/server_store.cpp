@@ -51,6 +51,7 @@ RestoreUploads& ServerStore::restoreUploads() {
 
 void ServerStore::open(const QString& path) {
     std::lock_guard<WriteTurns> guard(m_turns);
+    stopCheckpoints();  // of a file opened before without a close
     m_db.open(path);
     try {
         m_db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));

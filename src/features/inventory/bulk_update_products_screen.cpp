@@ -280,9 +280,10 @@ QCoro::Task<> BulkUpdateProductsScreen::saveAll() {
     QPointer<BulkUpdateProductsScreen> self(this);
     m_saving = true;
     refresh();
-    const bool saved =
-        co_await reportSaved(this, InventoryRepository::instance().bulkUpdate(save.items),
-                             QStringLiteral("%1 items updated successfully").arg(save.rows.size()));
+    QCoro::Task<bool> saving = reportSaved(
+        this, [items = save.items] { return InventoryRepository::instance().bulkUpdate(items); },
+        QStringLiteral("%1 items updated successfully").arg(save.rows.size()));
+    const bool saved = co_await std::move(saving);
     if (!self)
         co_return;
     if (saved)

@@ -112,7 +112,10 @@ QCoro::Task<> ItemFieldsScreen::save() {
     QPointer<ItemFieldsScreen> self(this);
     m_saving = true;
     rebuild();
-    co_await reportSaved(this, ItemFieldDefs::save(m_fields), QStringLiteral("Item fields saved"));
+    QCoro::Task<bool> saving = reportSaved(
+        this, [fields = m_fields] { return ItemFieldDefs::save(fields); },
+        QStringLiteral("Item fields saved"));
+    co_await std::move(saving);
     if (!self)
         co_return;
     m_saving = false;

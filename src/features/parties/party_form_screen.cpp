@@ -338,26 +338,19 @@ QCoro::Task<> PartyFormScreen::save(bool andNew) {
     setSaving(true);
     const party_form::Values v = values();
     const PartyBody body = party_form::requestBody(m_kind, v);
-    try {
-        if (m_editId)
-            co_await m_store.update(*m_editId, body);
-        else
-            co_await m_store.save(body);
-        if (!self)
-            co_return;
-        if (andNew && !isEditing()) {
-            CarryOver carry;
-            if (v.state)
-                carry.values.insert(QStringLiteral("state"), *v.state);
-            carry.values.insert(QStringLiteral("city"), v.city.trimmed());
-            completeSaveAndNew(this, noun() + QLatin1Char(' ') + v.name.trimmed(), carry);
-        } else if (Navigator* nav = Navigator::of(this)) {
-            nav->remove(this, true);
-        }
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
+    std::optional<SavedAndNew> next;
+    if (andNew && !isEditing()) {
+        CarryOver carry;
+        if (v.state)
+            carry.values.insert(QStringLiteral("state"), *v.state);
+        carry.values.insert(QStringLiteral("city"), v.city.trimmed());
+        next = SavedAndNew{noun() + QLatin1Char(' ') + v.name.trimmed(), carry};
     }
+    QCoro::Task<bool> finishing = finishEntrySave(
+        this,
+        [this, body] { return m_editId ? m_store.update(*m_editId, body) : m_store.save(body); },
+        next);
+    co_await std::move(finishing);
     if (self)
         setSaving(false);
 }

@@ -167,23 +167,17 @@ QCoro::Task<> AddExpenseScreen::save(bool andNew) {
     }
     QPointer<AddExpenseScreen> self(this);
     setSaving(true);
-    try {
-        co_await m_send(d);
-        if (!self)
-            co_return;
-        if (andNew) {
-            CarryOver carry;
-            carry.values.insert(QStringLiteral("category"), d.category);
-            carry.values.insert(QStringLiteral("payment_mode"), d.paymentMode);
-            carry.values.insert(QStringLiteral("date"), d.date.toString(Qt::ISODate));
-            completeSaveAndNew(this, QStringLiteral("Expense"), carry);
-        } else if (Navigator* nav = Navigator::of(this)) {
-            nav->remove(this, true);
-        }
-    } catch (...) {
-        if (self)
-            showErrorSnackBar(this, std::current_exception());
+    std::optional<SavedAndNew> next;
+    if (andNew) {
+        CarryOver carry;
+        carry.values.insert(QStringLiteral("category"), d.category);
+        carry.values.insert(QStringLiteral("payment_mode"), d.paymentMode);
+        carry.values.insert(QStringLiteral("date"), d.date.toString(Qt::ISODate));
+        next = SavedAndNew{QStringLiteral("Expense"), carry};
     }
+    QCoro::Task<bool> finishing = finishEntrySave(
+        this, [this, d] { return m_send(d); }, next);
+    co_await std::move(finishing);
     if (self)
         setSaving(false);
 }

@@ -186,10 +186,11 @@ void runShowingErrors(QWidget* context, std::function<QCoro::Task<>()> work) {
     }(std::move(work), QPointer<QWidget>(context));
 }
 
-QCoro::Task<bool> reportSaved(QWidget* context, QCoro::Task<> work, QString done) {
+QCoro::Task<bool> reportSaved(QWidget* context, std::function<QCoro::Task<>()> work, QString done) {
     QPointer<QWidget> shownOver(context);
     try {
-        co_await std::move(work);
+        auto working = work();
+        co_await std::move(working);
     } catch (...) {
         if (shownOver)
             showErrorSnackBar(shownOver, std::current_exception());

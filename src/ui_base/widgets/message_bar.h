@@ -53,7 +53,7 @@ void showErrorSnackBar(QWidget* context, const QString& error, const QString& pr
 // Awaits `work`: once it went through, says `done` in green over `context`
 // and answers true; a failure is said in red and answers false. Nothing is
 // shown when `context` is gone by then.
-QCoro::Task<bool> reportSaved(QWidget* context, QCoro::Task<> work, QString done);
+QCoro::Task<bool> reportSaved(QWidget* context, std::function<QCoro::Task<>()> work, QString done);
 
 // Runs `work` detached from the caller; a failure it throws is shown as an
 // error snack bar over `context`, when that still exists.

@@ -205,6 +205,26 @@ void completeSaveAndNew(QWidget* form, const QString& label, const CarryOver& ca
         nav->pushReplacement(route.name, QVariant::fromValue(carry), true);
 }
 
+QCoro::Task<bool> finishEntrySave(QWidget* form, std::function<QCoro::Task<>()> send,
+                                  std::optional<SavedAndNew> next) {
+    QPointer<QWidget> self(form);
+    try {
+        auto sending = send();
+        co_await std::move(sending);
+    } catch (...) {
+        if (self)
+            showErrorSnackBar(self, std::current_exception());
+        co_return false;
+    }
+    if (!self)
+        co_return true;
+    if (next)
+        completeSaveAndNew(self, next->label, next->carry);
+    else if (Navigator* nav = Navigator::of(self))
+        nav->remove(self, true);
+    co_return true;
+}
+
 EntrySaveRow entrySaveRow(QWidget* host, const std::function<void()>& onSave,
                           const std::function<void()>& onSaveAndNew, int ringPx) {
     EntrySaveRow row;

@@ -2,6 +2,7 @@
 
 #include "core/models/carry_over.h"
 
+#include <qcoro/qcorotask.h>
 #include <QMetaType>
 #include <QPointer>
 #include <QPushButton>
@@ -54,6 +55,19 @@ private:
 class SaveAndNewButton;
 class QHBoxLayout;
 class SpinnerRing;
+
+// What Save & New carries to the next form: the saved record's name for the
+// "saved" note and the values the new form starts with.
+struct SavedAndNew {
+    QString label;
+    CarryOver carry;
+};
+// The end of an entry form's save: awaits `send`; once it went through,
+// opens a fresh form with `next`'s values, or, without `next`, closes this
+// one with a result. A failure is said over the form, which keeps what was
+// typed. False when the send failed.
+QCoro::Task<bool> finishEntrySave(QWidget* form, std::function<QCoro::Task<>()> send,
+                                  std::optional<SavedAndNew> next);
 
 // The foot of a full-page entry form: "Save & New" (only with
 // `onSaveAndNew`, i.e. not when editing) on a third of the row and Save on the

@@ -258,19 +258,7 @@ QCoro::Task<bool> GstReportsScreen::confirmWarnings(QStringList warnings) {
     lines->addWidget(lead);
     const QPixmap sign =
         glyphs::icon(Glyph::Warning, AppTheme::tone(AppTheme::Tone::Warning), 16).pixmap(16, 16);
-    for (const QString& warning : warnings) {
-        auto* row = new QHBoxLayout;
-        auto* icon = new QLabel(list);
-        icon->setPixmap(sign);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* text = new QLabel(warning, list);
-        text->setObjectName(QStringLiteral("warningLine"));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        lines->addLayout(row);
-    }
-    lines->addStretch(1);
+    ui::addMarkedLines(lines, list, warnings, sign, QStringLiteral("warningLine"));
     scroll->setWidget(list);
     scroll->setMaximumHeight(420);
     column->addWidget(scroll);

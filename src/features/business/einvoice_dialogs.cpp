@@ -193,19 +193,7 @@ ProblemsDialog::ProblemsDialog(const QString& title, const QStringList& problems
     lines->setSpacing(6);
     const QPixmap mark =
         glyphs::pixmap(Glyph::ErrorOutline, AppTheme::tone(AppTheme::Tone::Danger), 16);
-    for (const QString& problem : problems) {
-        auto* row = new QHBoxLayout;
-        auto* icon = new QLabel(list);
-        icon->setPixmap(mark);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto* text = new QLabel(problem, list);
-        text->setObjectName(QStringLiteral("problemLine"));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-        lines->addLayout(row);
-    }
-    lines->addStretch(1);
+    ui::addMarkedLines(lines, list, problems, mark, QStringLiteral("problemLine"));
     scroll->setWidget(list);
     column->addWidget(scroll);
     auto* row = new QHBoxLayout;

@@ -159,18 +159,8 @@ FixedAssetDialog::FixedAssetDialog(std::optional<FixedAsset> asset, QWidget* par
     scroll->setMinimumWidth(kContentWidth + 16);
     outer->addWidget(scroll, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    outer->addLayout(buttons);
-
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_save = ui::cancelAndConfirm(this, outer, QStringLiteral("Save"), QStringLiteral("saveButton"),
+                                  &m_cancel);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_method, &QComboBox::currentIndexChanged, this, &FixedAssetDialog::methodChanged);
     FormKeys::chain({m_name, m_category, m_cost, m_paidFrom, m_method, m_rate, m_salvage, m_notes},

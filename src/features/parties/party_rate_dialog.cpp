@@ -107,21 +107,11 @@ PartyRateDialog::PartyRateDialog(QList<Customer> customers, QList<Product> produ
     AppTheme::setTextTone(m_salePrice, AppTheme::Tone::Muted);
     column->addWidget(m_salePrice);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
-    m_save = new QPushButton(QStringLiteral("Save"), this);
-    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save = ui::cancelAndConfirm(this, column, QStringLiteral("Save"),
+                                  QStringLiteral("saveButton"), &m_cancel);
     m_save->setDefault(false);
     m_save->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    column->addLayout(buttons);
-
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &PartyRateDialog::trySave);
     FormKeys::chain({m_customerField, m_itemField, m_rateField},
                     [this] { DialogKeys::save(this); });

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -53,7 +54,7 @@ QVBoxLayout* dialogColumn(QWidget* dialog, const QString& title, int spacing, bo
 }
 
 QPushButton* cancelAndConfirm(QDialog* dialog, QBoxLayout* column, const QString& confirm,
-                              const QString& confirmName) {
+                              const QString& confirmName, QPushButton** cancelOut) {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
@@ -65,7 +66,26 @@ QPushButton* cancelAndConfirm(QDialog* dialog, QBoxLayout* column, const QString
     row->addWidget(ok);
     column->addLayout(row);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    if (cancelOut)
+        *cancelOut = cancel;
     return ok;
+}
+
+void addMarkedLines(QVBoxLayout* lines, QWidget* parent, const QStringList& texts,
+                    const QPixmap& mark, const QString& name) {
+    for (const QString& line : texts) {
+        auto* row = new QHBoxLayout;
+        auto* icon = new QLabel(parent);
+        icon->setPixmap(mark);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto* text = new QLabel(line, parent);
+        text->setObjectName(name);
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+        lines->addLayout(row);
+    }
+    lines->addStretch(1);
 }
 
 QLabel* caption(const QString& text, QWidget* parent) {

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QFrame;
 class QBoxLayout;
@@ -13,6 +14,7 @@ class QLabel;
 class QHBoxLayout;
 class QLayout;
 class QLineEdit;
+class QPixmap;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -38,9 +40,14 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = null
 QVBoxLayout* dialogColumn(QWidget* dialog, const QString& title, int spacing, bool wrap = false);
 // A dialog's closing row added to `column`: a text button "Cancel" (named
 // "cancelButton", rejecting the dialog) and `confirm` named `confirmName` at
-// the right; the caller says what the confirm button does.
+// the right; the caller says what the confirm button does. `cancel`, when
+// given, receives the Cancel button.
 QPushButton* cancelAndConfirm(QDialog* dialog, QBoxLayout* column, const QString& confirm,
-                              const QString& confirmName);
+                              const QString& confirmName, QPushButton** cancel = nullptr);
+// Adds to `lines` one row per text: `mark` at the top left, the text (plain,
+// wrapping, named `name`) beside it; then a stretch under the last.
+void addMarkedLines(QVBoxLayout* lines, QWidget* parent, const QStringList& texts,
+                    const QPixmap& mark, const QString& name);
 // A small 11 px caption over a field.
 QLabel* caption(const QString& text, QWidget* parent);
 // A plain label in `tone`, at `px` (0: the default size).

@@ -105,16 +105,16 @@ Reply salesSummary(ActionContext& ctx) {
     const Period p = period(ctx);
     const QVariantList params{ctx.caller.businessId, p.from, p.to};
     SqliteDb& db = ctx.db();
+    // The period's totals a day at a time (store/running/register_days.cpp).
     const QVariantMap sums =
-        db.query(QStringLiteral("SELECT COUNT(*) AS n, TOTAL(total_paise) AS total, "
-                                "TOTAL(paid_paise) AS paid, TOTAL(%1) AS due, "
-                                "TOTAL(cgst_paise) AS cgst, "
-                                "TOTAL(sgst_paise) AS sgst, TOTAL(igst_paise) AS igst "
-                                "FROM sales_invoices i INDEXED BY sales_invoices_register_sums "
-                                "WHERE ")
-                         .arg(Figures::invoiceDueSql(QStringLiteral("i"))) +
-                     salesOfPeriod(QStringLiteral("i")),
-                 params)
+        db.query(
+              QStringLiteral(
+                  "SELECT COALESCE(SUM(invoices), 0) AS n, COALESCE(SUM(total_paise), 0) AS total, "
+                  "COALESCE(SUM(paid_paise), 0) AS paid, COALESCE(SUM(due_paise), 0) AS due, "
+                  "COALESCE(SUM(cgst_paise), 0) AS cgst, COALESCE(SUM(sgst_paise), 0) AS sgst, "
+                  "COALESCE(SUM(igst_paise), 0) AS igst FROM sales_register_days "
+                  "WHERE business_id = ? AND day >= ? AND day <= ?"),
+              params)
             .first();
     const auto sum = [&](const char* key) {
         return sums.value(QLatin1String(key)).toLongLong();

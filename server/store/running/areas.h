@@ -15,6 +15,7 @@ RunningArea invoiceNumbers();    // how many invoices carry each number per fina
 RunningArea dayFigures();        // net sales, net purchases and the margin on sales per day
 RunningArea expenseDays();       // live expenses per day and category
 RunningArea unpaidDueDays();     // unpaid invoices by the day they fall due
+RunningArea registerDays();      // the sales register's totals per day
 RunningArea partyBilled();       // what each party's live documents billed
 RunningArea purchaseFigures();   // live bills per day by vendor and by item bought
 RunningArea gstFigures();        // GST per month by segment and by rate

@@ -60,5 +60,6 @@ Migration step48();  // stock per product and month
 Migration step49();  // sales profit per customer
 Migration step50();  // invoice numbers used per financial year
 Migration step51();  // GST return running record
+Migration step52();  // sales register per day
 
 }  // namespace srv::schema

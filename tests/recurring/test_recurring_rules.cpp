@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QtTest>
+#include <functional>
+#include <vector>
 
 namespace test_recurring_rules {
 
@@ -242,6 +244,62 @@ private slots:
         QCOMPARE(body.value("end_date").toString(), QStringLiteral("2026-01-31"));
         QCOMPARE(body.value("is_inter_state").toString(), QStringLiteral("1"));
         QCOMPARE(body.value("is_inter_state_manual").toString(), QStringLiteral("1"));
+    }
+
+    // What stops a save before anything is sent: a customer and a product
+    // on every line, nothing else; quantities and prices go as typed.
+    void saveChecks_data() {
+        QTest::addColumn<bool>("customer");
+        QTest::addColumn<QStringList>("lines");  // "product id|qty|price"; no id: no product
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("line");
+        QTest::newRow("complete") << true << QStringList{"4|-2|-5", "9||"} << QString() << -1;
+        QTest::newRow("no customer")
+            << false << QStringList{"4|1|1"} << QStringLiteral("Please select a customer") << -1;
+        QTest::newRow("second line empty")
+            << true << QStringList{"4|1|1", "|1|1"}
+            << QStringLiteral("Please select products for all items") << 1;
+    }
+    void saveChecks() {
+        QFETCH(bool, customer);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, refusal);
+        QFETCH(int, line);
+        RecurringDraft draft;
+        if (customer)
+            draft.customer = Customer::fromJson({{"id", 12}});
+        draft.items.clear();
+        for (const QString& spec : lines) {
+            const QStringList parts = spec.split(QLatin1Char('|'));
+            DocumentLine l;
+            if (!parts[0].isEmpty())
+                RecurringDraft::choose(l, product(parts[0].toInt(), "10", "5"));
+            l.qtyText = parts[1];
+            l.priceText = parts[2];
+            draft.items << l;
+        }
+        const std::optional<SaveCheckFailure> failure = draft.checkPartyAndProducts();
+        QCOMPARE(failure ? failure->text : QString(), refusal);
+        QCOMPARE(failure ? failure->line : -1, line);
+    }
+
+    // Leaving asks once anything of the template differs, its own fields too.
+    void unsavedChangesCoverTheSchedule() {
+        const RecurringDraft opened;
+        const std::vector<std::function<void(RecurringDraft&)>> edits = {
+            [](RecurringDraft& d) { d.title = QStringLiteral("Plan"); },
+            [](RecurringDraft& d) { d.frequency = QStringLiteral("yearly"); },
+            [](RecurringDraft& d) { d.paymentMode = QStringLiteral("UPI"); },
+            [](RecurringDraft& d) { d.nextDate = QDate(2030, 1, 1); },
+            [](RecurringDraft& d) { d.endDate = QDate(2030, 1, 1); },
+            [](RecurringDraft& d) { d.items.first().discountText = QStringLiteral("5"); },
+        };
+        for (const auto& edit : edits) {
+            RecurringDraft changed = opened;
+            edit(changed);
+            QVERIFY(changed.draftState() != opened.draftState());
+        }
+        QCOMPARE(RecurringDraft(opened).draftState(), opened.draftState());
     }
 };
 

@@ -49,6 +49,27 @@ QString json(const QJsonObject& o) {
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
+// Stores answering with these rows, without a server.
+struct FakeStores {
+    std::unique_ptr<CustomersProvider> customers;
+    std::unique_ptr<ProductsProvider> products;
+};
+FakeStores fakeStores(QList<Customer> customerRows, QList<Product> productRows) {
+    PartyListSource<Customer> customers;
+    customers.all = [customerRows]() -> QCoro::Task<QList<Customer>> {
+        co_return customerRows;
+    };
+    ProductsSource products;
+    products.all = [productRows]() -> QCoro::Task<QList<Product>> {
+        co_return productRows;
+    };
+    products.categories = []() -> QCoro::Task<QList<Category>> {
+        co_return {};
+    };
+    return {std::make_unique<CustomersProvider>(customers),
+            std::make_unique<ProductsProvider>(products)};
+}
+
 }  // namespace
 
 class RecurringScreensTest : public QObject {
@@ -476,8 +497,12 @@ private slots:
             [&] { return form->priceField(0) && form->priceField(0)->text() == "250.0"; }));
         QCOMPARE(form->gstBox(0)->currentText(), QStringLiteral("12%"));
         QCOMPARE(form->totalLabel()->text(), CurrencyUtils::format(280));
-        form->qtyField(0)->setText(QStringLiteral("2"));
-        QCOMPARE(form->totalLabel()->text(), CurrencyUtils::format(560));
+        // Typed, as a person does; the figures follow on the next redraw.
+        QLineEdit* qty = form->qtyField(0);
+        qty->selectAll();
+        QTest::keyClicks(qty, QStringLiteral("2"));
+        QVERIFY(test::waitUntil(
+            [&] { return form->totalLabel()->text() == CurrencyUtils::format(560); }));
 
         form->titleField()->setText(QStringLiteral("  Cloud plan "));
         form->customerBox()->setCurrentIndex(0);
@@ -508,24 +533,12 @@ private slots:
         Customer customer;
         customer.id = 5;
         customer.name = QStringLiteral("Asha Traders");
-        PartyListSource<Customer> customers;
-        customers.all = [customer]() -> QCoro::Task<QList<Customer>> {
-            co_return {customer};
-        };
         Product product;
         product.id = 9;
         product.name = QStringLiteral("Router");
         product.salePrice = 100;
-        ProductsSource products;
-        products.all = [product]() -> QCoro::Task<QList<Product>> {
-            co_return {product};
-        };
-        products.categories = []() -> QCoro::Task<QList<Category>> {
-            co_return {};
-        };
-        CustomersProvider customerStore(customers);
-        ProductsProvider productStore(products);
-        AddRecurringInvoiceScreen form(&customerStore, &productStore);
+        const FakeStores stores = fakeStores({customer}, {product});
+        AddRecurringInvoiceScreen form(stores.customers.get(), stores.products.get());
         form.resize(1366, 768);
         form.show();
         QVERIFY(test::waitUntil([&] {
@@ -553,6 +566,49 @@ private slots:
         QCOMPARE(body.value("items").toArray().first().toObject().value("price").toString(),
                  QStringLiteral("100.0"));
         m_env->connectClient(m_proxy->baseUrl());
+    }
+
+    // A line offers exactly the five rates: a product's other rate is kept
+    // for the figures and the request with no choice shown. Narrow, each
+    // line is a card that sums up a priced line under it.
+    void linesOfferFiveRatesAndCardsSumUp() {
+        Product cable;
+        cable.id = 3;
+        cable.name = QStringLiteral("Cable");
+        cable.salePrice = 100;
+        cable.gstRate = 3;
+        const FakeStores stores = fakeStores({}, {cable});
+        AddRecurringInvoiceScreen form(stores.customers.get(), stores.products.get());
+        form.resize(1366, 768);
+        form.show();
+        QVERIFY(test::waitUntil([&] {
+            return form.view() == AddRecurringInvoiceScreen::View::Form && form.productBox(0) &&
+                   form.productBox(0)->count() == 1;
+        }));
+        QVERIFY(form.items()->isTable());
+        emit form.productBox(0)->activated(0);
+        QVERIFY(test::waitUntil([&] { return form.priceField(0)->text() == "100.0"; }));
+        QComboBox* gst = form.gstBox(0);
+        QStringList rates;
+        for (int i = 0; i < gst->count(); ++i) rates << gst->itemText(i);
+        QCOMPARE(rates, (QStringList{"0%", "5%", "12%", "18%", "28%"}));
+        QCOMPARE(gst->currentIndex(), -1);
+        QCOMPARE(form.totalLabel()->text(), CurrencyUtils::format(103));
+        QCOMPARE(form.draft().createBody()["items"][0]["gst_rate"].toString(),
+                 QStringLiteral("3.0"));
+
+        form.items()->addButton()->click();
+        form.resize(700, 768);
+        QVERIFY(test::waitUntil(
+            [&] { return !form.items()->isTable() && form.items()->cards().size() == 2; }));
+        const QList<QWidget*> cards = form.items()->cards();
+        auto* priced = cards[0]->findChild<QLabel*>(QStringLiteral("lineSummary"));
+        QVERIFY(priced && priced->isVisibleTo(&form));
+        QCOMPARE(priced->text(), QStringLiteral("1.0 × ") + CurrencyUtils::format(100) +
+                                     QStringLiteral(" = ") + CurrencyUtils::format(103));
+        QVERIFY(cards[1]->findChild<QLabel*>(QStringLiteral("lineSummary"))->isHidden());
+        for (QWidget* card : cards)
+            QVERIFY(card->findChild<QToolButton*>(QStringLiteral("removeLine")));
     }
 };
 

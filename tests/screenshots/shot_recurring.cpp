@@ -153,7 +153,9 @@ static int shotPage(int argc, char** argv) {
             settle(100);
             emit form->productBox(1)->activated(2);
             settle(100);
-            form->qtyField(1)->setText(QStringLiteral("4"));
+            // Typed over, as a person does.
+            form->qtyField(1)->selectAll();
+            form->qtyField(1)->insert(QStringLiteral("4"));
             settle(200);
             if (!shots::save(&stack, out, QStringLiteral("recurring_form_%1.png").arg(theme)))
                 ++failures;

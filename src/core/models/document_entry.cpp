@@ -157,7 +157,7 @@ QString DocumentEntry::removeItemQuestion(int line) const {
         .arg(named ? items[line].product->name : QStringLiteral("this item"));
 }
 
-std::optional<SaveCheckFailure> DocumentEntry::checkPartyAndLines() const {
+std::optional<SaveCheckFailure> DocumentEntry::checkPartyAndProducts() const {
     using Kind = SaveCheckFailure::Kind;
     if (!customer)
         return SaveCheckFailure{Kind::NoCustomer, QStringLiteral("Please select a customer")};
@@ -165,6 +165,13 @@ std::optional<SaveCheckFailure> DocumentEntry::checkPartyAndLines() const {
         if (!items[i].product)
             return SaveCheckFailure{Kind::LineWithoutProduct,
                                     QStringLiteral("Please select products for all items"), i};
+    return std::nullopt;
+}
+
+std::optional<SaveCheckFailure> DocumentEntry::checkPartyAndLines() const {
+    using Kind = SaveCheckFailure::Kind;
+    if (std::optional<SaveCheckFailure> failure = checkPartyAndProducts())
+        return failure;
     for (int i = 0; i < items.size(); ++i) {
         const DocumentLine& l = items[i];
         // A typed text that does not read would otherwise count as 1 or 0.

@@ -120,6 +120,8 @@ public:
     // as 1; text that is no number, 0 or below is refused) and price (empty
     // counts as 0; text that is no number or below 0 is refused).
     std::optional<SaveCheckFailure> checkPartyAndLines() const;
+    // Only the first two: a customer and a product on every line.
+    std::optional<SaveCheckFailure> checkPartyAndProducts() const;
 
     // --- unsaved changes ---
     // What the user has entered, for telling whether the form changed since

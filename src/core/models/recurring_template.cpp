@@ -171,3 +171,14 @@ QJsonObject RecurringDraft::createBody() const {
         {QStringLiteral("items"), lines},
     };
 }
+
+QJsonObject RecurringDraft::draftState() const {
+    QJsonObject state = DocumentEntry::draftState();
+    state.insert(QStringLiteral("title"), title);
+    state.insert(QStringLiteral("frequency"), frequency);
+    state.insert(QStringLiteral("paymentMode"), paymentMode);
+    state.insert(QStringLiteral("nextDate"), nextDate.toString(Qt::ISODate));
+    state.insert(QStringLiteral("endDate"), endDate ? endDate->toString(Qt::ISODate) : QString());
+    state.insert(QStringLiteral("manualGst"), interStateManual);
+    return state;
+}

@@ -93,4 +93,6 @@ public:
     Money grandTotal() const;
     // The create body: every key present, numbers as decimal text.
     QJsonObject createBody() const;
+    // The entry's state with the title and the schedule.
+    QJsonObject draftState() const override;
 };

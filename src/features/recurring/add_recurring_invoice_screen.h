@@ -1,35 +1,28 @@
 #pragma once
 
-#include "core/models/customer.h"
-#include "core/models/product.h"
+#include "core/controllers/recurring_entry_controller.h"
 #include "core/models/recurring_template.h"
-#include "ui_base/widgets/doc_items_section.h"
+#include "ui_base/widgets/document_entry_screen.h"
 
-#include <qcoro/qcorotask.h>
-#include <QJsonObject>
-#include <QList>
-#include <QWidget>
+#include <QDate>
 #include <optional>
 
 class CustomersProvider;
-class DocItemsSection;
-class GstTypeTile;
 class ProductsProvider;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class DetailBody;
-class QStackedWidget;
 class QToolButton;
-class SpinnerRing;
 
-// The form for a new recurring invoice template: title, customer, schedule
+// The form for a new recurring invoice template, on the document entry base
+// in the application's frame: title, customer (a drop-down), schedule
 // (frequency, payment mode, first and optional end date), GST type, lines of
-// products with quantity, price, discount and GST, notes, the estimated total
-// of one invoice, and Create. The server keeps the schedule.
-class AddRecurringInvoiceScreen : public QWidget {
+// products picked from a drop-down with quantity, price, discount and GST,
+// notes, the estimated total of one invoice, and Create. The server keeps
+// the schedule.
+class AddRecurringInvoiceScreen : public DocumentEntryScreen {
     Q_OBJECT
 public:
     enum class View { Loading, Error, Form };
@@ -39,14 +32,11 @@ public:
                                        ProductsProvider* products = nullptr,
                                        QWidget* parent = nullptr);
 
-    QCoro::Task<> loadDependencies();
-    QCoro::Task<> save();
-
-    View view() const { return m_view; }
-    const RecurringDraft& draft() const { return m_draft; }
+    View view() const;
+    const RecurringDraft& draft() const { return m_controller->draft(); }
     QLineEdit* titleField() const { return m_title; }
     QLabel* titleError() const { return m_titleError; }
-    QComboBox* customerBox() const { return m_customer; }
+    QComboBox* customerBox() const { return partyBox(); }
     QLabel* customerError() const { return m_customerError; }
     QComboBox* frequencyBox() const { return m_frequency; }
     QComboBox* paymentModeBox() const { return m_paymentMode; }
@@ -55,11 +45,9 @@ public:
     QToolButton* endDateClear() const { return m_endClear; }
     QLabel* nextDateText() const { return m_nextText; }
     QLabel* endDateText() const { return m_endText; }
-    GstTypeTile* gstTile() const { return m_gstTile; }
-    DocItemsSection* items() const { return m_items; }
-    QPlainTextEdit* notesField() const { return m_notes; }
+    DocItemsSection* items() const { return grid(); }
     QLabel* totalLabel() const { return m_total; }
-    QPushButton* createButton() const { return m_create; }
+    QPushButton* createButton() const { return saveButton(); }
 
     // The editors of line `index` as last built (table or card).
     QComboBox* productBox(int index) const;
@@ -75,48 +63,34 @@ public:
     void setNextDate(const QDate& date);
     void setEndDate(const std::optional<QDate>& date);
 
+protected:
+    // The title, the first date's label and Create's text.
+    QString titleText() const override;
+    QString dateLabel() const override;
+    QString saveButtonText() const override;
+    void buildForm(QVBoxLayout* form) override;
+    void syncKindFields() override;
+    // No bottom bar: the estimate stands in the form.
+    QWidget* buildFigures(QWidget*) override { return nullptr; }
+    void refreshTotals(const InvoiceTotals& totals) override;
+    // Lines: a product drop-down, quantity, price, discount, five rates.
+    DocumentLineLook lineLook() const override;
+    DocItemsSection::Columns gridColumns() const override;
+    QWidget* cardFor(int line) override;
+    QString cardTotalsText(const DocumentLine& line) const override;
+    // The title, customer and products are checked under their fields first.
+    DocumentSaveUi saveUi() override;
+
 private:
-    struct LineEditors {
-        QComboBox* product = nullptr;
-        QLineEdit* qty = nullptr;
-        QLineEdit* price = nullptr;
-        QLineEdit* discount = nullptr;
-        QComboBox* gst = nullptr;
-        QLabel* error = nullptr;
-        QLabel* summary = nullptr;  // cards: qty × price = total
-    };
-
-    QWidget* buildForm();
-    void storesChanged();
-    void refreshCustomers();
-    void customerChosen(int index);
-    static std::optional<QJsonObject> business();
-    void refreshGstTile();
-    void refreshDates();
-    void refreshTotals();
+    RecurringDraft& editable() { return m_controller->draft(); }
     void pickDate(bool next);
-    bool validate();
-    void setSaving(bool saving);
+    // The title, the customer and every line's product, each marked under
+    // its field when missing; true when all are there.
+    bool validateFields();
 
-    QWidget* lineCard(int index);
-    DocItemRow lineRow(int index);
-    LineEditors makeEditors(int index, bool table);
-    void addLine();
-    void removeLine(int index);
-
-    CustomersProvider* m_customers = nullptr;
-    ProductsProvider* m_products = nullptr;
-    RecurringDraft m_draft;
-    QList<Customer> m_customerRows;  // as the customer box lists them
-    QList<LineEditors> m_editors;
-    bool m_saving = false;
-    bool m_showErrors = false;
-    View m_view = View::Loading;
-
-    DetailBody* m_body = nullptr;
+    RecurringEntryController* m_controller = nullptr;
     QLineEdit* m_title = nullptr;
     QLabel* m_titleError = nullptr;
-    QComboBox* m_customer = nullptr;
     QLabel* m_customerError = nullptr;
     QComboBox* m_frequency = nullptr;
     QComboBox* m_paymentMode = nullptr;
@@ -125,10 +99,5 @@ private:
     QPushButton* m_endTile = nullptr;
     QLabel* m_endText = nullptr;
     QToolButton* m_endClear = nullptr;
-    GstTypeTile* m_gstTile = nullptr;
-    DocItemsSection* m_items = nullptr;
-    QPlainTextEdit* m_notes = nullptr;
     QLabel* m_total = nullptr;
-    QPushButton* m_create = nullptr;
-    SpinnerRing* m_createSpinner = nullptr;
 };

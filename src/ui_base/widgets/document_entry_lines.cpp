@@ -4,6 +4,7 @@
 #include "ui_base/widgets/document_entry_screen.h"
 
 #include "core/models/invoice_entry_display.h"
+#include "core/providers/products_provider.h"
 #include "core/services/business_settings_service.h"
 #include "core/utils/dropdown_utils.h"
 #include "ui_base/widgets/button_text.h"
@@ -118,13 +119,18 @@ QComboBox* DocumentEntryScreen::gstBox(int line) {
     const DocumentLine& l = *lineAt(line);
     auto* box = new QComboBox;
     box->setObjectName(QStringLiteral("line_gst"));
+    const QList<double> offered = lineLook().gstRates;
     const QList<double> rates =
-        gstRateOptions(BusinessSettingsService::instance().gstRates(), l.gstRate.toDouble());
+        offered.isEmpty()
+            ? gstRateOptions(BusinessSettingsService::instance().gstRates(), l.gstRate.toDouble())
+            : offered;
+    int current = offered.isEmpty() ? 0 : -1;
     for (double r : rates) {
         box->addItem(invoice_display::gstRateText(r), r);
         if (Money::fromDouble(r) == l.gstRate)
-            box->setCurrentIndex(box->count() - 1);
+            current = box->count() - 1;
     }
+    box->setCurrentIndex(current);
     connect(box, &QComboBox::activated, this, [this, line, box](int i) {
         if (DocumentLine* edited = lineAt(line))
             edited->gstRate = Money::fromDouble(box->itemData(i).toDouble());
@@ -164,6 +170,62 @@ QLineEdit* DocumentEntryScreen::discountField(int line) {
     return disc;
 }
 
+QLabel* DocumentEntryScreen::errorLine(const QString& text, QWidget* parent) {
+    QLabel* error = ui::tonedLabel(text, parent, AppTheme::Tone::Danger, 11);
+    error->hide();
+    return error;
+}
+
+QComboBox* DocumentEntryScreen::buildProductBox(int line) {
+    const DocumentLine& l = *lineAt(line);
+    auto* box = new QComboBox;
+    box->setObjectName(QStringLiteral("line_product"));
+    box->setProperty("line", line);
+    box->setPlaceholderText(m_kind.rowPickerHint);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
+    ProductsProvider* store = m_controller->products();
+    const QList<Product> products = store ? store->products() : QList<Product>();
+    int current = -1;
+    for (const Product& p : products) {
+        box->addItem(p.name, p.id);
+        if (l.product && l.product->id == p.id)
+            current = box->count() - 1;
+    }
+    box->setCurrentIndex(current);
+    connect(box, &QComboBox::activated, this, [this, line, products](int i) {
+        if (i < 0 || i >= products.size() || !lineAt(line))
+            return;
+        m_controller->document().applyProduct(line, products.at(i));
+        // The grid lets the replaced editors go later, this box among them.
+        // The keyboard stays on the rebuilt box: arrows in a closed box
+        // choose too, and Enter moves on.
+        rebuildLines();
+    });
+    m_lineWidgets[line][QStringLiteral("item")] = box;
+    return box;
+}
+
+QLabel* DocumentEntryScreen::buildProductError(int line) {
+    QLabel* error = errorLine(QStringLiteral("Required"));
+    error->setVisible(m_markLinesWithoutProduct && !lineAt(line)->product);
+    m_lineWidgets[line][QStringLiteral("itemError")] = error;
+    return error;
+}
+
+bool DocumentEntryScreen::markLinesWithoutProduct() {
+    m_markLinesWithoutProduct = true;
+    bool all = true;
+    const QList<DocumentLine>& items = m_controller->document().items;
+    for (int i = 0; i < items.size(); ++i) {
+        const bool missing = !items[i].product;
+        if (QWidget* error = lineEditor(i, QStringLiteral("itemError")))
+            error->setVisible(missing);
+        all = all && !missing;
+    }
+    return all;
+}
+
 QLabel* DocumentEntryScreen::priceNote(int line, double px, QWidget* parent) {
     QLabel* note = ui::tonedLabel(invoice_display::priceSourceNote(*lineAt(line)), parent,
                                   AppTheme::Tone::Success, px);
@@ -189,14 +251,26 @@ DocItemRow DocumentEntryScreen::rowFor(int line) {
     const DocumentLine& l = e.items[line];
     const DocumentLineLook look = lineLook();
     DocItemRow row;
-    QPushButton* picker = DocItemsSection::pickerCell(
-        l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); },
-        m_kind.lineAccent.isValid() ? m_kind.lineAccent
-                                    : QColor::fromRgba(DocItemsSection::kDefaultAccent),
-        m_kind.rowPickerHint);
-    picker->setProperty("line", line);
-    m_lineWidgets[line][QStringLiteral("item")] = picker;
-    row.itemCell = picker;
+    if (look.productDropDown) {
+        auto* cell = new QWidget;
+        auto* column = new QVBoxLayout(cell);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        QComboBox* box = buildProductBox(line);
+        DocItemsSection::styleCell(box, m_kind.rowPickerHint);
+        column->addWidget(box);
+        column->addWidget(buildProductError(line));
+        row.itemCell = cell;
+    } else {
+        QPushButton* picker = DocItemsSection::pickerCell(
+            l.product ? l.product->name : QString(), [this, line] { showProductPicker(line); },
+            m_kind.lineAccent.isValid() ? m_kind.lineAccent
+                                        : QColor::fromRgba(DocItemsSection::kDefaultAccent),
+            m_kind.rowPickerHint);
+        picker->setProperty("line", line);
+        m_lineWidgets[line][QStringLiteral("item")] = picker;
+        row.itemCell = picker;
+    }
     if (look.description) {
         QLineEdit* desc = descriptionField(line);
         DocItemsSection::styleCell(desc, m_kind.descriptionHint);

@@ -43,6 +43,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -119,186 +120,6 @@ QString DocumentEntryScreen::money2(Money m) {
 DocumentLine* DocumentEntryScreen::lineAt(int line) {
     QList<DocumentLine>& items = m_controller->document().items;
     return line >= 0 && line < items.size() ? &items[line] : nullptr;
-}
-
-// ---------------------------------------------------------------- frame
-
-void DocumentEntryScreen::build(DocumentEntryController* controller) {
-    m_controller = controller;
-    m_controller->setParent(this);
-
-    auto* frame = new QWidget;
-    auto* v = new QVBoxLayout(frame);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(0);
-    v->addWidget(m_kind.sheet ? buildSheetHeader() : buildAppBar());
-
-    m_body = new QStackedWidget(frame);
-    auto* loading = new QWidget(m_body);
-    auto* lv = new QVBoxLayout(loading);
-    lv->addStretch(1);
-    lv->addWidget(new SpinnerRing(36, 3, AppTheme::tone(AppTheme::Tone::Brand), loading), 0,
-                  Qt::AlignCenter);
-    lv->addStretch(1);
-    m_body->addWidget(loading);
-    m_errorHolder = new QWidget(m_body);
-    new QVBoxLayout(m_errorHolder);
-    m_body->addWidget(m_errorHolder);
-
-    auto* content = new QWidget(m_body);
-    auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_formScroll = new QScrollArea(content);
-    m_formScroll->setObjectName(m_kind.formName);
-    m_formScroll->setWidgetResizable(true);
-    m_formScroll->setFrameShape(QFrame::NoFrame);
-    m_formScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* form = new QWidget;
-    if (!m_kind.innerFormName.isEmpty())
-        form->setObjectName(m_kind.innerFormName);
-    auto* fv = new QVBoxLayout(form);
-    fv->setContentsMargins(m_kind.formMargins);
-    fv->setSpacing(m_kind.formSpacing);
-    buildForm(fv);
-    fv->addStretch(1);
-    m_formScroll->setWidget(form);
-    row->addWidget(m_formScroll, 1);
-    if (QWidget* side = buildSidePanel(content)) {
-        auto* divider = new QFrame(content);
-        divider->setFrameShape(QFrame::VLine);
-        divider->setFixedWidth(1);
-        AppTheme::setSurfaceRole(divider, AppTheme::SurfaceRole::Divider);
-        m_divider = divider;
-        row->addWidget(m_divider);
-        row->addWidget(side, 1);
-    }
-    m_body->addWidget(content);
-    v->addWidget(m_body, 1);
-    v->addWidget(buildBottomBar());
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_save.wrap(frame, this));
-
-    connect(m_grid, &DocItemsSection::rebuilt, this, [this] {
-        // The grid crossed its breakpoint by itself: new editors.
-        if (!m_rebuilding) {
-            refreshFigures();
-            fixTabOrder();
-        }
-    });
-    connect(m_controller, &DocumentEntryController::changed, this, [this] {
-        syncFields();
-        rebuildLines();
-    });
-    for (ListStore* store :
-         {m_controller->partyStore(), static_cast<ListStore*>(m_controller->products())})
-        if (store)
-            connect(store, &ListStore::changed, this, &DocumentEntryScreen::onStoresChanged);
-
-    // Leaving with a document that differs from where it was loaded or saved
-    // asks; a sheet leaves that to its dialog.
-    if (!m_kind.sheet)
-        LeaveGuard::install(this, [this] { return m_controller->hasUnsavedChanges(); });
-
-    syncFields();
-    rebuildLines();
-    onStoresChanged();
-    QPointer<DocumentEntryScreen> self(this);
-    runDetached([self]() -> QCoro::Task<> {
-        if (self)
-            co_await self->m_controller->loadDependencies();
-    });
-}
-
-QWidget* DocumentEntryScreen::buildAppBar() {
-    auto* bar = new QFrame;
-    bar->setObjectName(m_kind.namePrefix + QStringLiteral("AppBar"));
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::AppBar);
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(12, 8, 12, 8);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("←"));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (Navigator* nav = Navigator::of(this))
-            nav->leave(this);
-    });
-    h->addWidget(back);
-    m_title = ui::plainLabel(QString(), bar);
-    AppTheme::setTextStyle(m_title, AppTheme::TextStyle::AppBarTitle);
-    h->addWidget(m_title, 1);
-    addAppBarButtons(h);
-    m_saveAction = new QPushButton(QStringLiteral("SAVE"), bar);
-    m_saveAction->setObjectName(QStringLiteral("saveAction"));
-    AppTheme::setButtonVariant(m_saveAction, AppTheme::ButtonVariant::Text);
-    QFont f = m_saveAction->font();
-    f.setBold(true);
-    m_saveAction->setFont(f);
-    connect(m_saveAction, &QPushButton::clicked, this, [this] { startSave(false); });
-    h->addWidget(m_saveAction);
-    return bar;
-}
-
-QWidget* DocumentEntryScreen::buildSheetHeader() {
-    auto* bar = new QWidget;
-    auto* h = new QHBoxLayout(bar);
-    h->setContentsMargins(20, 14, 12, 8);
-    m_title = ui::plainLabel(QString(), bar);
-    m_title->setObjectName(QStringLiteral("formTitle"));
-    AppTheme::setTextStyle(m_title, AppTheme::TextStyle::DialogTitle);
-    h->addWidget(m_title, 1);
-    m_cancel = new QPushButton(translateUiText(QStringLiteral("Cancel")), bar);
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    AppTheme::setButtonVariant(m_cancel, AppTheme::ButtonVariant::Text);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { emit sheetDone(false); });
-    h->addWidget(m_cancel);
-    return bar;
-}
-
-QWidget* DocumentEntryScreen::buildBottomBar() {
-    auto* bar = new QFrame;
-    bar->setObjectName(m_kind.namePrefix + QStringLiteral("BottomBar"));
-    AppTheme::setSurfaceRole(bar, AppTheme::SurfaceRole::Card);
-    QWidget* figures = buildFigures(bar);
-    m_save = SaveControls(
-        bar, [this](bool andNew) { startSave(andNew); }, true);
-    SaveAndNewButton* saveNew = m_save.saveAndNewButton();
-    saveNew->setObjectName(QStringLiteral("saveAndNew"));
-    QPushButton* save = m_save.saveButton();
-    save->setObjectName(m_kind.saveName);
-    save->setMinimumHeight(40);
-    if (m_kind.lockWhileSaving) {
-        auto* ringRow = new QHBoxLayout(save);
-        ringRow->setContentsMargins(0, 0, 0, 0);
-        m_saveRing = new SpinnerRing(16, 2.0, AppTheme::named(AppTheme::Named::OnBrand), save);
-        ringRow->addWidget(m_saveRing, 0, Qt::AlignCenter);
-    }
-    if (m_kind.stackedBottomBar) {
-        auto* v = new QVBoxLayout(bar);
-        v->setContentsMargins(16, 8, 16, 10);
-        v->setSpacing(8);
-        v->addWidget(figures);
-        auto* buttons = new QHBoxLayout;
-        buttons->addWidget(saveNew, 1);
-        buttons->addWidget(save, 2);
-        v->addLayout(buttons);
-    } else {
-        auto* h = new QHBoxLayout(bar);
-        h->setContentsMargins(16, 8, 16, 10);
-        h->addWidget(figures, 1);
-        h->addWidget(saveNew);
-        save->setMinimumWidth(160);
-        h->addWidget(save);
-    }
-    return bar;
-}
-
-QWidget* DocumentEntryScreen::formColumn() const {
-    return m_formScroll;
 }
 
 // ---------------------------------------------------------------- builders
@@ -554,6 +375,12 @@ void DocumentEntryScreen::onStoresChanged() {
             m_errorHolder);
         m_errorHolder->layout()->addWidget(m_errorView);
     }
+    // The drop-downs list what the stores hold now.
+    const bool syncing = std::exchange(m_syncing, true);
+    syncPartyBox();
+    m_syncing = syncing;
+    if (lineLook().productDropDown)
+        rebuildLines();
     if (form.body == m_state && m_body->currentIndex() == int(form.body))
         return;
     m_state = form.body;
@@ -564,8 +391,10 @@ void DocumentEntryScreen::onStoresChanged() {
 void DocumentEntryScreen::syncFields() {
     m_syncing = true;
     const DocumentEntry& e = m_controller->document();
-    m_title->setText(titleText());
-    m_save.saveAndNewButton()->setVisible(!e.isEdit());
+    // The application's frame keeps its own title, in the active language.
+    if (!m_kind.inAppFrame)
+        m_title->setText(titleText());
+    m_save.saveAndNewButton()->setVisible(!m_kind.inAppFrame && !e.isEdit());
 
     const bool hasCustomer = e.customer.has_value();
     if (m_customerButton) {
@@ -630,7 +459,8 @@ void DocumentEntryScreen::rebuildLines() {
 void DocumentEntryScreen::fixTabOrder() {
     // Rebuilt lines are new widgets, which Qt would otherwise visit last.
     QList<QWidget*> order = PageFocus::readingOrder(m_formScroll->widget());
-    order << m_save.saveAndNewButton() << m_save.saveButton();
+    if (!m_kind.inAppFrame)
+        order << m_save.saveAndNewButton() << m_save.saveButton();
     for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 
     // Enter walks the fields in the same order. It never saves: the last
@@ -667,8 +497,12 @@ void DocumentEntryScreen::flushFigures() {
         if (auto* note = qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("note"))))
             note->setText(invoice_display::priceSourceNote(l));
         if (auto* totals =
-                qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("cardTotals"))))
-            totals->setText(cardTotalsText(l));
+                qobject_cast<QLabel*>(m_lineWidgets[i].value(QStringLiteral("cardTotals")))) {
+            // A kind with nothing to say of a line hides the line's figures.
+            const QString text = cardTotalsText(l);
+            totals->setText(text);
+            totals->setVisible(!text.isEmpty());
+        }
     };
     if (m_allLinesDirty) {
         for (int i = 0; i < e.items.size(); ++i) refreshLine(i);
@@ -706,11 +540,14 @@ void DocumentEntryScreen::updateSaveControls() {
         m_saveAction->setEnabled(enabled);
         m_saveAction->setText(saving ? QStringLiteral("…") : QStringLiteral("SAVE"));
     }
-    m_save.setState(enabled, saving, saveButtonText(), !m_controller->document().isEdit());
+    m_save.setState(enabled, saving, saveButtonText(),
+                    !m_kind.inAppFrame && !m_controller->document().isEdit());
     if (m_kind.lockWhileSaving) {
         m_body->setEnabled(!saving);
         if (m_cancel)
             m_cancel->setEnabled(!saving);
+    }
+    if (m_saveRing) {
         if (saving)
             m_save.saveButton()->setText(QString());
         m_saveRing->setVisible(saving);

@@ -76,6 +76,11 @@ struct DocumentEntryKind {
     // While a save runs every control of the form is disabled and the save
     // button turns into a spinner.
     bool lockWhileSaving = false;
+    // The form stands in the application's frame (its app bar with the
+    // title, the side menu, the sync banner) and ends with one full-width
+    // save button, which shows a spinner while it saves: no app bar SAVE, no
+    // bottom bar, no Save & New.
+    bool inAppFrame = false;
     QMargins formMargins = QMargins(16, 16, 16, 24);
     // A line's item cell as a table row shows it: its accent (invalid: the
     // grid's own) and its text before a product is chosen; the hint of the
@@ -94,6 +99,12 @@ struct DocumentLineLook {
     bool gst = true;
     bool priceNote = false;     // "Party rate", "Wholesale"
     bool narrowFields = false;  // a card's fields may narrow below their natural width
+    // The item is a drop-down of the store's products (hint: the kind's
+    // rowPickerHint) with an error line under it, in place of the picker.
+    bool productDropDown = false;
+    // The GST rates a line offers, exactly; empty: the business's rates and
+    // the line's own. A rate not offered shows no choice.
+    QList<double> gstRates;
 };
 
 // The entry form of any document, laid out over a DocumentEntryController:
@@ -267,6 +278,16 @@ protected:
     QComboBox* gstBox(int line);
     QLineEdit* descriptionField(int line);
     QLineEdit* priceField(int line);
+    QLineEdit* discountField(int line);
+    // The products' drop-down of a line (productDropDown) and its error line
+    // ("Required" while it has no product, once the lines were checked).
+    QComboBox* buildProductBox(int line);
+    QLabel* buildProductError(int line);
+    // Shows the error line of every line without a product from now on;
+    // true when every line has one.
+    bool markLinesWithoutProduct();
+    // A field's error line: small, in the danger tone, hidden until shown.
+    static QLabel* errorLine(const QString& text, QWidget* parent = nullptr);
     std::function<void()> removeAction(int line);
     DocumentLine* lineAt(int line);
 
@@ -278,10 +299,11 @@ private:
     QWidget* buildAppBar();
     QWidget* buildSheetHeader();
     QWidget* buildBottomBar();
+    QPushButton* makeSaveControls(QWidget* parent, int height, bool ring);
+    QPushButton* buildFormSaveButton(QWidget* form);
     DocItemRow rowFor(int line);
     QWidget* unitControl(int line, bool card);
     QLineEdit* lineEdit(int line, const QString& field, const QString& text);
-    QLineEdit* discountField(int line);
     QLabel* priceNote(int line, double px, QWidget* parent);
     void onStoresChanged();
     void syncPartyBox();
@@ -296,6 +318,7 @@ private:
     QTimer* m_figuresTimer = nullptr;
     QSet<int> m_dirtyLines;
     bool m_allLinesDirty = false;
+    bool m_markLinesWithoutProduct = false;
     QPointer<QObject> m_enterChain;
 
     SaveControls m_save;

@@ -57,12 +57,8 @@ protected:
                   ui::toneColor(StatusTone(index.data(display::StatusToneRole).toInt())), pillFont);
 
         const qreal textW = std::max<qreal>(40, right - std::max(totalW, pillW) - 16 - left);
-        drawElided(p, QRectF(left, card.top() + 10, textW, 22),
-                   index.data(Qt::DisplayRole).toString(), fontOf(option, 14, QFont::DemiBold),
-                   theme.onSurface);
-        drawElided(p, QRectF(left, card.top() + 36, textW, 18),
-                   index.data(display::SubtitleRole).toString(), fontOf(option, 12),
-                   AppTheme::tone(AppTheme::Tone::Muted));
+        drawTitleAndSubtitle(p, option, index, card, left, textW,
+                             index.data(display::SubtitleRole).toString(), 36);
     }
 
 private:

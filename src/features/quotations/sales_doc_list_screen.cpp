@@ -45,12 +45,8 @@ protected:
                                         index.data(SalesDocListModel::TotalTextRole).toString(),
                                         fontOf(option, 15, QFont::Bold), theme.onSurface);
         const qreal textW = std::max<qreal>(40, right - totalW - 16 - left);
-        drawElided(p, QRectF(left, card.top() + 10, textW, 22),
-                   index.data(Qt::DisplayRole).toString(), fontOf(option, 14, QFont::DemiBold),
-                   theme.onSurface);
-        drawElided(p, QRectF(left, card.top() + 34, textW, 18),
-                   index.data(SalesDocListModel::SubtitleRole).toString(), fontOf(option, 12),
-                   AppTheme::tone(AppTheme::Tone::Muted));
+        drawTitleAndSubtitle(p, option, index, card, left, textW,
+                             index.data(SalesDocListModel::SubtitleRole).toString(), 34);
     }
 
 private:

@@ -266,6 +266,16 @@ void DocumentRowDelegate::drawElided(QPainter* p, const QRectF& rect, const QStr
                 QFontMetrics(font).elidedText(text, Qt::ElideRight, int(rect.width())));
 }
 
+void DocumentRowDelegate::drawTitleAndSubtitle(QPainter* p, const QStyleOptionViewItem& option,
+                                               const QModelIndex& index, const QRectF& card,
+                                               qreal left, qreal width, const QString& subtitle,
+                                               qreal subtitleTop) {
+    drawElided(p, QRectF(left, card.top() + 10, width, 22), index.data(Qt::DisplayRole).toString(),
+               fontOf(option, 14, QFont::DemiBold), AppTheme::current().onSurface);
+    drawElided(p, QRectF(left, card.top() + subtitleTop, width, 18), subtitle, fontOf(option, 12),
+               AppTheme::tone(AppTheme::Tone::Muted));
+}
+
 QRectF DocumentRowDelegate::leadingBadge(const QRectF& card) {
     return QRectF(card.left() + 12, card.center().y() - 20, 40, 40);
 }

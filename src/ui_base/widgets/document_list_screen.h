@@ -187,6 +187,12 @@ protected:
                            Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     static QFont fontOf(const QStyleOptionViewItem& option, int pixelSize,
                         QFont::Weight weight = QFont::Normal);
+    // The row's title (its display text, 14 px semi-bold) on the card's first
+    // line and `subtitle` (12 px, muted) `subtitleTop` below the card's top,
+    // both from `left` and cut to `width`.
+    static void drawTitleAndSubtitle(QPainter* p, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index, const QRectF& card, qreal left,
+                                     qreal width, const QString& subtitle, qreal subtitleTop);
 
 private:
     int m_rowHeight;

@@ -66,6 +66,20 @@ QCoro::Task<bool> pinIsSet() {
 
 SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("SplashScreen"));
+}
+
+// A returning user's session is mostly read before the window shows: the
+// splash then goes unseen, and its logo (an image read and scaled twice) is
+// never made.
+void SplashScreen::showEvent(QShowEvent* event) {
+    if (!m_built) {
+        m_built = true;
+        build();
+    }
+    QWidget::showEvent(event);
+}
+
+void SplashScreen::build() {
     auto* column = new QVBoxLayout(this);
     column->setSpacing(0);
     column->addStretch(1);
@@ -96,6 +110,11 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     ring->setSpinning(true);
     column->addWidget(ring, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    // Made while this page shows: its children show with it.
+    logo->show();
+    erp->show();
+    ring->show();
+    column->activate();
 }
 
 // ---- HomeRouter ----------------------------------------------------------

@@ -19,6 +19,15 @@ class SplashScreen : public QWidget {
     Q_OBJECT
 public:
     explicit SplashScreen(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Makes the logo, the word and the ring; once, when first shown.
+    void build();
+
+    bool m_built = false;
 };
 
 // The signed-in home page. Once, after it first shows, it re-checks the

@@ -94,6 +94,12 @@ QString moneyText(Money amount) {
     return moneyText(amount.toDouble());
 }
 
+// A card's icon: the card shows only its normal look, so the glyph is drawn
+// once, without the disabled look glyphs::icon also draws.
+QIcon cardIcon(Glyph glyph, const QColor& colour) {
+    return QIcon(glyphs::pixmap(glyph, colour, 20));
+}
+
 QLabel* heading(const QString& text, QWidget* parent) {
     return ui::sectionHeading(text, parent);
 }
@@ -128,10 +134,12 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     outer->setSpacing(0);
 
     // App-bar actions: the two entry buttons and refresh.
+    // Both wear the same icon, drawn once.
+    const QIcon plus = glyphs::icon(Glyph::Plus, named(Named::OnBrand), 16);
     const auto entryButton = [&](const char* name, auto hue, const char* route) {
         auto* button = new QPushButton;
         button->setObjectName(QLatin1String(name));
-        button->setIcon(glyphs::icon(Glyph::Plus, named(Named::OnBrand), 16));
+        button->setIcon(plus);
         button->setCursor(Qt::PointingHandCursor);
         AppTheme::setButtonVariant(button, AppTheme::ButtonVariant::Compact);
         AppTheme::setButtonTone(button, hue);
@@ -170,7 +178,10 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     AppTheme::setButtonTone(fab, Tone::Brand);
     connect(fab, &QPushButton::clicked, this, [this] { shell_hooks::openQuickCreate(this); });
 
-    m_scaffold = new AppScaffold(businessTitle(), m_body, {sale, purchase, refresh}, fab);
+    // Made inside the screen: a scaffold moved in once built has every
+    // widget of it styled over again.
+    m_scaffold =
+        new AppScaffold(businessTitle(), m_body, {sale, purchase, refresh}, fab, nullptr, this);
     outer->addWidget(m_scaffold);
 
     if (AppStores* all = AppStores::current()) {
@@ -594,9 +605,9 @@ QWidget* DashboardScreen::periodKpis(QWidget* parent) {
     grid->setObjectName(QStringLiteral("periodKpis"));
     for (const KpiDef& def : defs) {
         const QString route = def.route;
-        auto* tile = new InfoCard(def.label, moneyText(def.amount),
-                                  glyphs::icon(def.icon, tone(def.tone), 20), tone(def.tone),
-                                  QString(), [this, route] { open(route); });
+        auto* tile =
+            new InfoCard(def.label, moneyText(def.amount), cardIcon(def.icon, tone(def.tone)),
+                         tone(def.tone), QString(), [this, route] { open(route); });
         grid->add(tile);
     }
     return grid;
@@ -606,11 +617,11 @@ QWidget* DashboardScreen::balanceRow(QWidget* parent) {
     auto* grid = new RatioGrid({500, 2, 2, 3.2, 2.0, 10}, parent);
     grid->setObjectName(QStringLiteral("balances"));
     grid->add(new InfoCard(msg(u"Cash in Hand"), moneyText(m_summary.cashBalance),
-                           glyphs::icon(Glyph::Wallet, tone(Tone::Brand), 20), tone(Tone::Brand),
-                           QString(), [this] { open(QStringLiteral("/cash-book")); }));
+                           cardIcon(Glyph::Wallet, tone(Tone::Brand)), tone(Tone::Brand), QString(),
+                           [this] { open(QStringLiteral("/cash-book")); }));
     grid->add(new InfoCard(msg(u"Bank Balance"), moneyText(m_summary.bankBalance),
-                           glyphs::icon(Glyph::Bank, named(Named::Sky), 20), named(Named::Sky),
-                           QString(), [this] { open(QStringLiteral("/banks")); }));
+                           cardIcon(Glyph::Bank, named(Named::Sky)), named(Named::Sky), QString(),
+                           [this] { open(QStringLiteral("/banks")); }));
     return grid;
 }
 
@@ -621,20 +632,20 @@ QWidget* DashboardScreen::outstandingRow(QWidget* parent) {
     const QString receiveRoute =
         overdue ? QStringLiteral("/payment-reminders") : QStringLiteral("/outstanding");
     if (seesBooks()) {
-        grid->add(new InfoCard(
-            msg(u"To Receive"), moneyText(m_summary.receivable),
-            glyphs::icon(Glyph::ArrowDown, tone(Tone::Success), 20), tone(Tone::Success),
-            overdue ? QString::number(m_overdueCount) + QStringLiteral(" overdue!")
-                    : QStringLiteral("from customers"),
-            [this, receiveRoute] { open(receiveRoute); }));
+        grid->add(new InfoCard(msg(u"To Receive"), moneyText(m_summary.receivable),
+                               cardIcon(Glyph::ArrowDown, tone(Tone::Success)), tone(Tone::Success),
+                               overdue
+                                   ? QString::number(m_overdueCount) + QStringLiteral(" overdue!")
+                                   : QStringLiteral("from customers"),
+                               [this, receiveRoute] { open(receiveRoute); }));
         grid->add(new InfoCard(msg(u"To Pay"), moneyText(m_summary.payable),
-                               glyphs::icon(Glyph::ArrowUp, tone(Tone::Warning), 20),
-                               tone(Tone::Warning), QStringLiteral("to vendors"),
+                               cardIcon(Glyph::ArrowUp, tone(Tone::Warning)), tone(Tone::Warning),
+                               QStringLiteral("to vendors"),
                                [this] { open(QStringLiteral("/outstanding")); }));
     }
     grid->add(new InfoCard(
         QStringLiteral("Pending Orders"), QString::number(m_summary.pendingOrders),
-        glyphs::icon(Glyph::Pending, named(Named::Sky), 20), named(Named::Sky),
+        cardIcon(Glyph::Pending, named(Named::Sky)), named(Named::Sky),
         QStringLiteral("awaiting processing"), [this] { open(QStringLiteral("/sales-orders")); }));
     return grid;
 }

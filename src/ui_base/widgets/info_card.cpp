@@ -14,7 +14,7 @@
 namespace {
 
 // The forward chevron in the card's top-right corner.
-QPixmap chevron(const QColor& colour) {
+QPixmap drawChevron(const QColor& colour) {
     const int size = 14;
     QPixmap pm(QSize(size, size) * 2);
     pm.setDevicePixelRatio(2.0);
@@ -27,6 +27,14 @@ QPixmap chevron(const QColor& colour) {
     p.setPen(pen);
     p.drawPolyline(QPolygonF{QPointF(5, 3), QPointF(9, 7), QPointF(5, 11)});
     return pm;
+}
+
+// The same on every card: drawn once. Never freed, so it outlives no
+// application it needs.
+const QPixmap& chevron() {
+    static const QPixmap* const pm =
+        new QPixmap(drawChevron(QColor::fromRgba(AppTheme::kMutedText)));
+    return *pm;
 }
 
 }  // namespace
@@ -60,7 +68,7 @@ InfoCard::InfoCard(const QString& title, const QString& value, const QIcon& icon
                              .arg(color.green())
                              .arg(color.blue()));
     auto* more = new QLabel(this);
-    more->setPixmap(chevron(QColor::fromRgba(AppTheme::kMutedText)));
+    more->setPixmap(chevron());
     top->addWidget(badge);
     top->addStretch(1);
     top->addWidget(more, 0, Qt::AlignTop);

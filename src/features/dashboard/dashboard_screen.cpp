@@ -44,6 +44,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -296,13 +297,32 @@ QCoro::Task<Outcome<int>> readOverdueCount() {
 }  // namespace
 
 QCoro::Task<> DashboardScreen::loadDashboard() {
-    QPointer<DashboardScreen> self(this);
     m_loading = true;
     m_error.clear();
     // Only the first load stands the kept figures in; a later one (another
     // period, Refresh, Retry) shows the spinner.
     m_showingKept = std::exchange(m_keptForFirstLoad, false);
+    // The kept figures are what the start shows: the request (which opens the
+    // network module on a first start) waits until they have painted, or for
+    // a screen that does not paint (behind the PIN page, minimised) a while.
+    m_fetchAfterPaint = m_showingKept;
     showState();
+    if (m_fetchAfterPaint) {
+        constexpr int kFetchLatestMs = 1000;
+        QTimer::singleShot(kFetchLatestMs, this, [this] { fetchAfterPaint(); });
+        co_return;
+    }
+    co_await fetchFigures();
+}
+
+void DashboardScreen::fetchAfterPaint() {
+    // Once: a load started meanwhile (Refresh, another period) cleared it.
+    if (std::exchange(m_fetchAfterPaint, false))
+        fetchFigures();
+}
+
+QCoro::Task<> DashboardScreen::fetchFigures() {
+    QPointer<DashboardScreen> self(this);
     try {
         auto summaryTask = readSummary(m_period);
         auto overdueTask = readOverdueCount();
@@ -448,7 +468,7 @@ void DashboardScreen::buildContent() {
     m_scroll->setWidget(content);  // deletes the previous content
     refreshSessionTexts();
     m_scroll->verticalScrollBar()->setValue(scrollY);
-    if (!m_restOfContent.isEmpty())
+    if (!m_restOfContent.isEmpty() || m_fetchAfterPaint)
         content->installEventFilter(this);
 }
 
@@ -480,6 +500,7 @@ void DashboardScreen::finishContent() {
     // Taken first: a section never runs twice, whatever it sets off.
     const QList<std::function<void()>> rest = std::exchange(m_restOfContent, {});
     for (const std::function<void()>& section : rest) section();
+    fetchAfterPaint();
 }
 
 QWidget* DashboardScreen::greetingBanner(QWidget* parent) {

@@ -26,7 +26,8 @@ class QVBoxLayout;
 // repositories (the summary and the overdue count); the display rules live
 // beside DashboardSummary in core, and the screen only arranges them. The
 // first load paints the figures the repository kept from the last visit
-// until the server's reply replaces them.
+// until the server's reply replaces them; its request goes out once they have
+// painted.
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:
@@ -55,10 +56,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The request of a load and what follows its reply. Never throws.
+    QCoro::Task<> fetchFigures();
+    // Starts the request a first load left for after the kept figures paint.
+    void fetchAfterPaint();
     void showState();
     void showFigures(DashboardSummary summary, int overdueCount);
     void buildContent();
-    // Makes the sections buildContent left for after the first paint.
+    // Makes the sections buildContent left for after the first paint, then
+    // sends the request a first load left for then.
     void finishContent();
     // The size of the view the content scrolls in, or a bound of it before
     // the screen is first laid out.
@@ -91,6 +97,7 @@ private:
     bool m_loading = true;
     bool m_keptForFirstLoad = false;  // kept figures were read for the first load
     bool m_showingKept = false;       // kept figures are on screen while a load runs
+    bool m_fetchAfterPaint = false;   // the load's request waits for them to paint
     QString m_error;
     QString m_period = QStringLiteral("today");
     int m_overdueCount = 0;

@@ -25,6 +25,7 @@
 #include "ui_base/platform/qt_file_dialogs.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/theme/first_sheet.h"
 
 #include <qcoro/qcorotask.h>
 #include <QApplication>
@@ -261,6 +262,19 @@ void showWhenSettled(VeltronaErpApp* window) {
                      showOnce, Qt::SingleShotConnection);
 }
 
+// The style sheet leaves out tints and toned buttons until the first page has
+// painted or a page asks for one. A kept session with a business opens on the
+// dashboard, which asks for them at once: its sheet is whole from the start
+// rather than read twice and set again over the built window. Either sheet is
+// put together on a thread of its own while the start goes on.
+void prepareTheme() {
+    const Preferences& prefs = Preferences::instance();
+    if (!prefs.contains(QString(PreferenceKeys::userData)) ||
+        !prefs.contains(QString(PreferenceKeys::businessData)))
+        AppTheme::startSparingly();
+    AppThemeStart::prepareFirstSheet();
+}
+
 QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     std::optional<QCoro::Task<>> database;
     QCoro::Task<StartUp> starting = startUp(&database);
@@ -292,14 +306,6 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
     if (qEnvironmentVariableIntValue("VELTRONA_EXIT_AFTER_FIRST_PAINT") == 1)
         reportFirstPaints(qApp);
 
-    // The style sheet leaves out tints and toned buttons until the first page
-    // has painted or a page asks for one. A kept session with a business opens
-    // on the dashboard, which asks for them at once: its sheet is whole from
-    // the start rather than read twice and set again over the built window.
-    const Preferences& prefs = Preferences::instance();
-    if (!prefs.contains(QString(PreferenceKeys::userData)) ||
-        !prefs.contains(QString(PreferenceKeys::businessData)))
-        AppTheme::startSparingly();
     *window = std::make_unique<VeltronaErpApp>(started.hasServerUrl);
     showWhenSettled(window->get());
 
@@ -324,6 +330,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Veltrona"));
     QApplication::setApplicationName(QStringLiteral("VeltronaERP"));
     QApplication::setApplicationDisplayName(QStringLiteral("Veltrona ERP"));
+    prepareTheme();
     AppFonts::loadInBackground();
     FileDialogs::install(std::make_unique<QtFileDialogs>());
 

@@ -1,4 +1,5 @@
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/theme/first_sheet.h"
 #include "ui_base/theme/theme_colours.h"
 
 #include "core/providers/theme_provider.h"
@@ -14,6 +15,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <optional>
 
 namespace {
 
@@ -574,6 +577,49 @@ QString AppTheme::styleSheet(double scale, bool fills) const {
     return compacted(sheet + roleRules(fills));
 }
 
+namespace {
+
+// The sheet AppThemeStart::prepareFirstSheet() is building, and what for.
+struct PreparedSheet {
+    const AppTheme* theme = nullptr;
+    double scale = 1.0;
+    bool fills = true;
+    std::future<QString> sheet;
+};
+
+std::optional<PreparedSheet>& prepared() {
+    static std::optional<PreparedSheet> p;
+    return p;
+}
+
+// The sheet of `theme` at `scale`: the prepared one when it is that sheet.
+QString sheetFor(const AppTheme& theme, double scale, bool fills) {
+    std::optional<PreparedSheet>& p = prepared();
+    if (p) {
+        const bool same = p->theme == &theme && p->scale == scale && p->fills == fills;
+        // Waited for either way, so that its thread has ended.
+        QString sheet = p->sheet.get();
+        p.reset();
+        if (same)
+            return sheet;
+    }
+    return theme.styleSheet(scale, fills);
+}
+
+}  // namespace
+
+void AppThemeStart::prepareFirstSheet() {
+    const AppTheme& theme = AppTheme::current();
+    const double scale = AppTheme::scale();
+    const bool fills = !sparing();
+    // Only reads the theme's values and builds texts: nothing it touches is
+    // shared with the thread that goes on meanwhile.
+    prepared().emplace(
+        PreparedSheet{&theme, scale, fills, std::async(std::launch::async, [&theme, scale, fills] {
+                          return theme.styleSheet(scale, fills);
+                      })});
+}
+
 void AppTheme::startSparingly() {
     sparing() = true;
 }
@@ -606,7 +652,7 @@ void AppTheme::apply(const AppTheme& theme, double scale) {
     // registering: only the window exists then, and it holds no text yet. What
     // follows a theme change may measure text, so it waits for them.
     QApplication::setFont(AppFonts::uiFont(std::max(1, qRound(kBaseFontPx * scale))));
-    app->setStyleSheet(theme.styleSheet(scale, !sparing()));
+    app->setStyleSheet(sheetFor(theme, scale, !sparing()));
     AppFonts::load();
     for (QWidget* w : QApplication::allWidgets()) {
         if (w->property(kFontPxProperty).isValid())

@@ -398,7 +398,10 @@ void ErpDrawer::rebuild() {
     AppTheme::setSurfaceRole(
         this, m_permanent ? AppTheme::SurfaceRole::SideBar : AppTheme::SurfaceRole::SideMenu);
 
-    auto* content = new QWidget;
+    // Made inside the scroll area's viewport, hidden until it takes the old
+    // list's place: a tree moved there once built has every widget styled
+    // over again.
+    auto* content = new QWidget(m_scroll->viewport());
     content->setObjectName(QStringLiteral("drawerContent"));
     AppTheme::setSurfaceRole(content, AppTheme::SurfaceRole::SideMenu);
     auto* column = new QVBoxLayout(content);

@@ -48,15 +48,6 @@ Paging paging(const ActionContext& ctx) {
     return p;
 }
 
-QJsonArray slice(const QJsonArray& all, const Paging& p) {
-    if (p.limit == 0)
-        return all;
-    QJsonArray out;
-    const qint64 first = (p.page - 1) * p.limit;
-    for (qint64 i = first; i < all.size() && i < first + p.limit; ++i) out.append(all.at(i));
-    return out;
-}
-
 // --- outstanding -------------------------------------------------------------
 
 // Per party of the type asked, with something due: its balance (what it owes,
@@ -125,18 +116,17 @@ Reply dayBook(ActionContext& ctx) {
     const QString date = sales::isoDate(ctx.param(QStringLiteral("date")), sales::today(ctx),
                                         QStringLiteral("Date must be YYYY-MM-DD"));
     const Paging p = paging(ctx);
-    qint64 in = 0, out = 0;
-    const QJsonArray all = bookMovesOfDay(ctx.db(), ctx.caller.businessId, date, in, out);
-    const QJsonArray page = slice(all, p);
+    const DayMoves day =
+        bookMovesOfDay(ctx.db(), ctx.caller.businessId, date, (p.page - 1) * p.limit, p.limit);
     return Reply::ok(QStringLiteral("OK"),
-                     {{QStringLiteral("entries"), page},
-                      {QStringLiteral("data"), page},
+                     {{QStringLiteral("entries"), day.rows},
+                      {QStringLiteral("data"), day.rows},
                       {QStringLiteral("date"), date},
-                      {QStringLiteral("total_in"), rupees(in)},
-                      {QStringLiteral("total_out"), rupees(out)},
-                      {QStringLiteral("total"), qint64(all.size())},
+                      {QStringLiteral("total_in"), rupees(day.in)},
+                      {QStringLiteral("total_out"), rupees(day.out)},
+                      {QStringLiteral("total"), day.count},
                       {QStringLiteral("page"), p.page},
-                      {QStringLiteral("limit"), p.limit == 0 ? qint64(all.size()) : p.limit}});
+                      {QStringLiteral("limit"), p.limit == 0 ? day.count : p.limit}});
 }
 
 // --- profit and loss ---------------------------------------------------------------

@@ -320,24 +320,32 @@ Reply cashBook(ActionContext& ctx) {
 
 }  // namespace
 
-QJsonArray bookMovesOfDay(SqliteDb& db, qint64 businessId, const QString& date, qint64& in,
-                          qint64& out) {
+DayMoves bookMovesOfDay(SqliteDb& db, qint64 businessId, const QString& date, qint64 offset,
+                        qint64 limit) {
+    DayMoves day;
+    // The day's count and sums are kept a row a book and day, so a page of a
+    // busy day reads only its own movements.
+    const QVariantMap sums =
+        db.query(QStringLiteral("SELECT TOTAL(moves) AS n, TOTAL(in_paise) AS i, "
+                                "TOTAL(out_paise) AS o FROM book_day_figures "
+                                "WHERE business_id = ? AND is_cash IN (0, 1) "
+                                "AND date = ?"),
+                 {businessId, date})
+            .value(0);
+    day.count = qint64(sums.value(QStringLiteral("n")).toDouble());
+    day.in = qint64(sums.value(QStringLiteral("i")).toDouble());
+    day.out = qint64(sums.value(QStringLiteral("o")).toDouble());
     // Both books, a movement between them once in each (out of one, into
     // the other), in the order they were written.
     const QList<QVariantMap> moves = db.query(
         QStringLiteral("SELECT is_cash, date, created_at, source, source_id, line_id, amount_paise "
                        "FROM book_moves WHERE business_id = ? AND is_cash IN (0, 1) AND date = ? "
-                       "ORDER BY created_at, line_id, is_cash"),
-        {businessId, date});
+                       "ORDER BY created_at, line_id, is_cash LIMIT ? OFFSET ?"),
+        {businessId, date, limit == 0 ? qint64(-1) : limit, offset});
     const QHash<QString, Described> described = describe(db, moves);
-    QJsonArray rows;
-    in = out = 0;
-    for (const QVariantMap& m : moves) {
-        const qint64 paise = number(m, "amount_paise");
-        (paise >= 0 ? in : out) += paise >= 0 ? paise : -paise;
-        rows.append(moveJson(m, described.value(describedKey(m)), std::nullopt));
-    }
-    return rows;
+    for (const QVariantMap& m : moves)
+        day.rows.append(moveJson(m, described.value(describedKey(m)), std::nullopt));
+    return day;
 }
 
 void registerBookActions(ActionRegistry& registry) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QString>
 
-class QJsonArray;
 class SqliteDb;
 
 namespace srv {
@@ -89,10 +89,18 @@ void registerSettingsRestoreActions(ActionRegistry& registry);
 void registerChequeActions(ActionRegistry& registry);
 // /accounting.php cash_book
 void registerBookActions(ActionRegistry& registry);
-// Every movement of money of `date` (ISO), both books, as the day book shows
-// it, with the day's money in and out (modules/books.cpp).
-QJsonArray bookMovesOfDay(SqliteDb& db, qint64 businessId, const QString& date, qint64& in,
-                          qint64& out);
+// The movements of money of `date` (ISO), both books, as the day book shows
+// them: `limit` of them from `offset` on (limit 0: every one), with the day's
+// count of movements and its money in and out, from the books' day figures
+// (modules/books.cpp).
+struct DayMoves {
+    QJsonArray rows;
+    qint64 count = 0;
+    qint64 in = 0;
+    qint64 out = 0;
+};
+DayMoves bookMovesOfDay(SqliteDb& db, qint64 businessId, const QString& date, qint64 offset,
+                        qint64 limit);
 
 // /business_tools.php books_lock and set_books_lock; /sales.php
 // deleted_invoices and restore_invoice

@@ -179,6 +179,20 @@ private slots:
         QCOMPARE(num(day, "total_in"), 1180.0);
         QCOMPARE(num(day, "total_out"), 700.0);
         QCOMPARE(day.value("entries").toArray().size(), 3);
+        // A page of the day holds its own rows, in the whole day's order, and
+        // the whole day's count and money.
+        QJsonArray paged;
+        for (const char* page : {"1", "2"}) {
+            const QJsonObject part =
+                get(shop, QStringLiteral("/accounting.php?action=day_book&date=2026-04-05"
+                                         "&limit=2&page=") +
+                              QLatin1String(page));
+            QCOMPARE(num(part, "total"), 3.0);
+            QCOMPARE(num(part, "total_in"), 1180.0);
+            QCOMPARE(num(part, "total_out"), 700.0);
+            for (const QJsonValue& row : part.value("entries").toArray()) paged.append(row);
+        }
+        QCOMPARE(paged, day.value("entries").toArray());
 
         const QJsonObject dash =
             get(shop, "/dashboard.php?action=summary").value("data").toObject();

@@ -269,13 +269,13 @@ private slots:
         if (customer)
             draft.customer = Customer::fromJson({{"id", 12}});
         draft.items.clear();
-        for (const QString& spec : lines) {
-            const QStringList parts = spec.split(QLatin1Char('|'));
+        for (const QString& typed : lines) {
+            const QStringList fields = typed.split(QLatin1Char('|'));
             DocumentLine l;
-            if (!parts[0].isEmpty())
-                RecurringDraft::choose(l, product(parts[0].toInt(), "10", "5"));
-            l.qtyText = parts[1];
-            l.priceText = parts[2];
+            if (!fields[0].isEmpty())
+                RecurringDraft::choose(l, product(fields[0].toInt(), "10", "5"));
+            l.qtyText = fields[1];
+            l.priceText = fields[2];
             draft.items << l;
         }
         const std::optional<SaveCheckFailure> failure = draft.checkPartyAndProducts();

@@ -51,6 +51,21 @@ namespace test_invoice_settings {
 namespace {
 
 constexpr int kWaitMs = 30000;
+
+// A wait made from inside a zero-time single shot, which runs as a posted
+// call: under load, an event another thread posted after that call began (a
+// background file listing's wake-up) was not delivered until the call
+// returned, so the wait gave up and the flow then stood on a dialog nobody
+// answered. Posted events are handed over by hand before each turn.
+template <typename Pred>
+bool waitInsideCall(Pred pred, int timeoutMs = kWaitMs) {
+    return test::waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents();
+            return pred();
+        },
+        timeoutMs);
+}
 using Screen = InvoiceSettingsScreen;
 
 std::string text(const QJsonObject& o) {
@@ -520,7 +535,7 @@ private slots:
         QWidget hub;
         hub.show();
         QTimer::singleShot(0, [&] {
-            QVERIFY(test::waitUntil([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
+            QVERIFY(waitInsideCall([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
             auto* dialog = hub.findChild<SavedFileDialog*>();
             QCOMPARE(dialog->list()->count(), 2);
             QCOMPARE(dialog->list()->item(0)->text(),
@@ -563,10 +578,10 @@ private slots:
         QWidget hub;
         hub.show();
         QTimer::singleShot(0, [&] {
-            QVERIFY(test::waitUntil([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
+            QVERIFY(waitInsideCall([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
             auto* files = hub.findChild<SavedFileDialog*>();
             emit files->list()->activated(files->list()->model()->index(0, 0));
-            QVERIFY(test::waitUntil(
+            QVERIFY(waitInsideCall(
                 [&] {
                     for (QDialog* d : hub.findChildren<QDialog*>())
                         if (d->isVisible() && !qobject_cast<SavedFileDialog*>(d))
@@ -636,7 +651,7 @@ private slots:
             return hub.findChild<RestoreProgressDialog*>();
         };
         const auto shows = [&](const QString& text, int bar) {
-            return test::waitUntil(
+            return waitInsideCall(
                 [&] {
                     return progress() && progress()->isVisible() && progress()->text() == text &&
                            progress()->barValue() == bar;
@@ -646,7 +661,7 @@ private slots:
         QString sending;
         QString restoring;
         QTimer::singleShot(0, [&] {
-            QVERIFY(test::waitUntil([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
+            QVERIFY(waitInsideCall([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
             auto* files = hub.findChild<SavedFileDialog*>();
             emit files->list()->activated(files->list()->model()->index(0, 0));
             const auto question = [&]() -> QDialog* {
@@ -655,7 +670,7 @@ private slots:
                         return d;
                 return nullptr;
             };
-            QVERIFY(test::waitUntil([&] { return question(); }, kWaitMs));
+            QVERIFY(waitInsideCall([&] { return question(); }, kWaitMs));
             question()->accept();
             if (shows(QStringLiteral("Sending the backup… 0.0 of 1.5 MB"), 0))
                 sending = progress()->text();
@@ -697,7 +712,7 @@ private slots:
         QWidget hub;
         hub.show();
         QTimer::singleShot(0, [&] {
-            QVERIFY(test::waitUntil([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
+            QVERIFY(waitInsideCall([&] { return hub.findChild<SavedFileDialog*>(); }, kWaitMs));
             auto* files = hub.findChild<SavedFileDialog*>();
             emit files->list()->activated(files->list()->model()->index(0, 0));
         });

@@ -85,10 +85,6 @@ bool waitUntil(Pred pred, int timeoutMs = 30000) {
     t.start();
     while (!pred()) {
         if (t.elapsed() > timeoutMs) return false;
-        // Posted events first, by hand: a wait that runs inside a posted
-        // call (a zero-time single shot) was seen, under load, never to be
-        // handed an event posted from another thread after that call began.
-        QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;

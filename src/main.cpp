@@ -19,6 +19,7 @@
 #include "core/services/business_settings_service.h"
 #include "core/transport/api_service.h"
 #include "core/transport/connectivity_service.h"
+#include "core/transport/http_transport.h"
 #include "core/utils/app_fonts.h"
 #include "core/utils/error_utils.h"
 #include "features/dashboard/dashboard_screen.h"
@@ -291,6 +292,15 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
         endStart(started.failure);
         co_return;
     }
+    // Requests the first page's making sends (the business record, the
+    // settings) go once the window has painted: the network module they load
+    // would contend with the page for the process's memory on the way. A
+    // window that paints nothing releases them after kHoldLatestMs.
+    constexpr int kHoldLatestMs = 1000;
+    HttpTransport::holdOpening();
+    new AfterPaint([](QWidget*) { return QStringLiteral("window"); },
+                   {[](const QString&) { HttpTransport::releaseOpening(); }}, kHoldLatestMs, qApp);
+
     // A window that paints nothing (shown minimised) starts the connection
     // watch after kWatchLatestMs all the same.
     constexpr int kWatchLatestMs = 3000;

@@ -1,4 +1,5 @@
 #include "core/platform/app_modules.h"
+#include "core/transport/http_transport.h"
 #include "support/coro.h"
 #include "support/modules/probe_interface.h"
 
@@ -71,6 +72,31 @@ private slots:
         QVERIFY2(error.contains(QStringLiteral("junk module")) &&
                      error.contains(QStringLiteral("could not be loaded")),
                  qPrintable(error));
+    }
+
+    // The start holds the network module's loading until its window has
+    // painted: a request made meanwhile waits, and goes once released.
+    void aHeldOpeningWaitsForTheRelease() {
+        HttpTransport::holdOpening();
+        int ended = 0;
+        const auto opening = [&ended]() -> QCoro::Task<> {
+            // The module is not in the test's folders: it ends with an error.
+            QCoro::Task<HttpTransport*> open = HttpTransport::open();
+            try {
+                co_await std::move(open);
+            } catch (...) {
+            }
+            ++ended;
+        };
+        opening();
+        opening();
+        QTest::qWait(50);
+        QCOMPARE(ended, 0);
+        HttpTransport::releaseOpening();
+        QVERIFY(test::waitUntil([&ended] { return ended == 2; }));
+        // Released, an opening no longer waits.
+        const QString error = test::errorOf(HttpTransport::open());
+        QVERIFY2(error.contains(QStringLiteral("network module")), qPrintable(error));
     }
 
 private:

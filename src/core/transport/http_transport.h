@@ -79,6 +79,13 @@ public:
     // The module's transport, loaded on first use. Throws AppError when the
     // module is missing or unusable.
     static QCoro::Task<HttpTransport*> open();
+    // From holdOpening() until releaseOpening(), a first open() waits: the
+    // start holds the module's loading (a dozen libraries, opened on a thread
+    // of their own but contending with the first page for the process's
+    // memory) until the window has painted. Requests made meanwhile are sent
+    // then, in the order made.
+    static void holdOpening();
+    static void releaseOpening();
     // open(), then send(): throws only what open() throws.
     static QCoro::Task<api_reply::HttpResult> perform(HttpRequest request);
 };

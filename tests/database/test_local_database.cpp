@@ -517,6 +517,29 @@ private slots:
         QCOMPARE(test::run(ldb().getAllJson("quotations")).size(), 0);
     }
 
+    // A scope becomes part of a table's name: only a short lower-case hex
+    // text is taken.
+    void scopesOtherThanShortHexAreRefused_data() {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("none") << QString() << true;
+        QTest::newRow("hex") << QStringLiteral("0a9f") << true;
+        QTest::newRow("32 digits") << QString(32, u'f') << true;
+        QTest::newRow("33 digits") << QString(33, u'f') << false;
+        QTest::newRow("upper case") << QStringLiteral("AB12") << false;
+        QTest::newRow("line break at the end") << QStringLiteral("ab12\n") << false;
+        QTest::newRow("SQL") << QStringLiteral("ab; DROP TABLE customers") << false;
+    }
+
+    void scopesOtherThanShortHexAreRefused() {
+        QFETCH(QString, scope);
+        QFETCH(bool, taken);
+        const QString error = test::errorOf(ldb().upsertAll("customers", {}, scope));
+        QVERIFY2(error.isEmpty() == taken, qPrintable(error));
+        if (!taken)
+            QVERIFY2(error.contains(QStringLiteral("invalid cache scope")), qPrintable(error));
+    }
+
     void snapshotsAreKeptPerScopeAndKey() {
         test::run(ldb().putSnapshot("cache_customers", "ab12", "[{\"id\":1}]"));
         test::run(ldb().putSnapshot("cache_customers", "", "[]"));

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -258,9 +257,13 @@ QVariant text(const QString& s) {
 // of a cache table, named after the table and the scope and created on first
 // use; the empty scope is the table itself. A scope is a short lower-case
 // hex text, checked here because it becomes part of a table name.
+// A loop rather than a pattern: a regular expression compiles on first use,
+// and the dashboard's kept figures are read on the way to the first page.
 void checkScope(const QString& scope) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{1,32}$"));
-    if (!scope.isEmpty() && !hex.match(scope).hasMatch())
+    const bool hex = scope.size() <= 32 && std::all_of(scope.begin(), scope.end(), [](QChar c) {
+                         return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+                     });
+    if (!hex)
         throw SqliteError(SQLITE_ERROR, QStringLiteral("invalid cache scope: %1").arg(scope));
 }
 

@@ -246,17 +246,10 @@ Reply cashBook(ActionContext& ctx) {
     const Figures::Books prior = Figures::books(
         db, business, QDate::fromString(from, Qt::ISODate).addDays(-1).toString(Qt::ISODate));
     const qint64 opening = cash ? prior.cash : prior.bank;
-    const QVariantMap period =
-        db.query(QStringLiteral("SELECT COALESCE(SUM(moves), 0) AS moves, "
-                                "COALESCE(SUM(in_paise), 0) AS in_paise, "
-                                "COALESCE(SUM(out_paise), 0) AS out_paise "
-                                "FROM book_day_figures WHERE business_id = ? AND is_cash = ? "
-                                "AND date >= ? AND date <= ?"),
-                 {business, isCash, from, to})
-            .first();
-    const qint64 total = number(period, "moves");
-    const qint64 in = number(period, "in_paise");
-    const qint64 out = number(period, "out_paise");
+    const Figures::BookMoves period = Figures::bookMoves(db, business, from, to, cash);
+    const qint64 total = period.moves;
+    const qint64 in = period.in;
+    const qint64 out = period.out;
 
     // The day the page starts on, from the period's counts per day: the
     // rows and money of the days before it are skipped without reading
@@ -323,18 +316,10 @@ Reply cashBook(ActionContext& ctx) {
 DayMoves bookMovesOfDay(SqliteDb& db, qint64 businessId, const QString& date, qint64 offset,
                         qint64 limit) {
     DayMoves day;
-    // The day's count and sums are kept a row a book and day, so a page of a
-    // busy day reads only its own movements.
-    const QVariantMap sums =
-        db.query(QStringLiteral("SELECT TOTAL(moves) AS n, TOTAL(in_paise) AS i, "
-                                "TOTAL(out_paise) AS o FROM book_day_figures "
-                                "WHERE business_id = ? AND is_cash IN (0, 1) "
-                                "AND date = ?"),
-                 {businessId, date})
-            .value(0);
-    day.count = qint64(sums.value(QStringLiteral("n")).toDouble());
-    day.in = qint64(sums.value(QStringLiteral("i")).toDouble());
-    day.out = qint64(sums.value(QStringLiteral("o")).toDouble());
+    const Figures::BookMoves sums = Figures::bookMoves(db, businessId, date, date);
+    day.count = sums.moves;
+    day.in = sums.in;
+    day.out = sums.out;
     // Both books, a movement between them once in each (out of one, into
     // the other), in the order they were written.
     const QList<QVariantMap> moves = db.query(

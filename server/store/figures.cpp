@@ -346,6 +346,23 @@ Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& as
     return b;
 }
 
+Figures::BookMoves Figures::bookMoves(SqliteDb& db, qint64 businessId, const QString& from,
+                                     const QString& to, std::optional<bool> cash) {
+    // A row a book and day (book_day_figures), whatever the day's movements.
+    const QVariantMap sums =
+        db.query(QStringLiteral("SELECT COALESCE(SUM(moves), 0) AS moves, "
+                                "COALESCE(SUM(in_paise), 0) AS in_paise, "
+                                "COALESCE(SUM(out_paise), 0) AS out_paise "
+                                "FROM book_day_figures WHERE business_id = ? "
+                                "AND is_cash IN (?, ?) AND date >= ? AND date <= ?"),
+                 {businessId, cash ? qint64(*cash) : qint64(0), cash ? qint64(*cash) : qint64(1),
+                  from, to})
+            .value(0);
+    return {sums.value(QStringLiteral("moves")).toLongLong(),
+            sums.value(QStringLiteral("in_paise")).toLongLong(),
+            sums.value(QStringLiteral("out_paise")).toLongLong()};
+}
+
 qint64 Figures::bankOpenings(SqliteDb& db, qint64 businessId) {
     return db
         .scalar(QStringLiteral("SELECT COALESCE(SUM(opening_paise), 0) FROM bank_accounts "

@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QString>
 #include <QVariantMap>
+#include <optional>
 
 class SqliteDb;
 
@@ -175,6 +176,17 @@ public:
         qint64 bank = 0;
     };
     static Books books(SqliteDb& db, qint64 businessId, const QString& asOf);
+    // What a book moved from `from` to `to` (ISO dates, both in): how many
+    // movements and the money in and out. `cash` picks the cash book (true)
+    // or the bank (false); without it both, a movement between them counted
+    // in each. The cash and bank books and the day book show it.
+    struct BookMoves {
+        qint64 moves = 0;
+        qint64 in = 0;
+        qint64 out = 0;
+    };
+    static BookMoves bookMoves(SqliteDb& db, qint64 businessId, const QString& from,
+                               const QString& to, std::optional<bool> cash = std::nullopt);
     // The opening balances of the business's bank accounts, added.
     static qint64 bankOpenings(SqliteDb& db, qint64 businessId);
 

@@ -64,6 +64,34 @@ const QList<Invariant> kInvariants = {
                         c.books.account("1002"), paiseOf(c.books.dashboard().value("bank_balance")),
                         paiseOf(c.books.hub().value("bank_balance"))});
      }},
+    {"day book: totals = its rows = cash book + bank book", kOften,
+     [](Context& c) {
+         // The day of the latest invoice: a day with movements, most steps.
+         const QString date =
+             c.model.invoices.isEmpty() ? iso(c.today) : c.model.invoices.last().date;
+         const QJsonObject day =
+             c.books.get(QStringLiteral("/accounting.php?action=day_book&date=") + date);
+         qint64 rowsIn = 0, rowsOut = 0;
+         for (const QJsonValue& r :
+              c.books.all(QStringLiteral("/accounting.php?action=day_book&date=") + date,
+                          QStringLiteral("entries"))) {
+             const bool credit = r.toObject().value("type").toString() == QLatin1String("credit");
+             (credit ? rowsIn : rowsOut) += paiseOf(r.toObject().value("amount"));
+         }
+         qint64 booksIn = 0, booksOut = 0;
+         for (const char* mode : {"Cash", "Bank+Transfer"}) {
+             const QJsonObject book =
+                 c.books.get(QStringLiteral("/accounting.php?action=cash_book&mode=%1&from=%2&to=%2")
+                                 .arg(QLatin1String(mode), date));
+             booksIn += paiseOf(book.value("total_in"));
+             booksOut += paiseOf(book.value("total_out"));
+         }
+         const QString in = differ({"day book in", "its rows", "cash + bank book"},
+                                   {paiseOf(day.value("total_in")), rowsIn, booksIn});
+         const QString out = differ({"day book out", "its rows", "cash + bank book"},
+                                    {paiseOf(day.value("total_out")), rowsOut, booksOut});
+         return in.isEmpty() ? out : out.isEmpty() ? in : in + QStringLiteral("; ") + out;
+     }},
     {"balance sheet balances", kOften,
      [](Context& c) {
          const QJsonObject bs = c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"));

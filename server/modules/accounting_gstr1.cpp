@@ -34,6 +34,8 @@ Reply gst_month::gstr1Json(ActionContext& ctx) {
     *text += gstr1::cdnrSection(reading);
     *text += ",\"cdnur\":";
     *text += gstr1::cdnurSection(reading);
+    *text += ",\"doc_issue\":";
+    *text += gstr1::docIssueSection(db, business, reading);
     *text += ",\"fp\":";
     json_text::putString(*text, m.first.toString(QStringLiteral("MMyyyy")));
     *text += ",\"gstin\":";

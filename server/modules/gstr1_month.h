@@ -12,8 +12,14 @@
 // which also lists the invoices read whole (B2B, B2CL and the few whose
 // lines it cannot stand for). Only when a B2CS customer's state gives no
 // known place of supply, or a place the invoice's stored inter-state flag
-// disagrees with (the business's state changed since), is every invoice of
-// the month read, as then their warnings are not all in that record.
+// disagrees with (a head chosen by hand, or the business's state changed
+// since), is every invoice of the month read, as then their warnings are not
+// all in that record.
+//
+// A supply's place and heads follow the tax it was charged: one taxed CGST
+// + SGST is within the business's state whoever buys it (its place is the
+// business's), one taxed IGST is made at the customer's place. So the file
+// carries every invoice's tax under the heads GSTR-3B counts it in.
 
 #include "modules/gst_month.h"
 #include "store/note_gst.h"
@@ -95,8 +101,11 @@ struct Party {
     bool between = false;     // pos is not the business's state
 };
 
-// The place of supply of a customer: the state code of its GSTIN, else its
-// state (a name, or a code as given), else the business's own state.
+// Where a customer is: the state code of its GSTIN, else its state (a name,
+// or a code as given); empty when neither tells.
+QString customerPlace(const QString& gstin, const QString& state);
+// The place of supply of a customer: where it is, else the business's own
+// state.
 QString placeOf(const QString& gstin, const QString& state, const Supplier& supplier);
 
 // Customers repeat: each one's GSTIN and place are worked out once, found
@@ -117,10 +126,10 @@ struct MonthInvoice {
     qint64 id = 0;
     std::string number;  // UTF-8
     std::string date;    // as stored, yyyy-MM-dd
-    const Party* party = nullptr;
+    Party place;         // its customer at the place of supply its tax heads say
     QString ctin;
     QString pos;
-    bool interState = false;
+    bool interState = false;  // taxed IGST, else CGST + SGST
     qint64 total = 0;
     QString segment;
     // Its sums are the running B2CS figures' (read for its checks alone).
@@ -154,8 +163,8 @@ using HsnSums = std::map<HsnKey, HsnSum>;
 // Adds (sign 1) or takes out (sign -1) a line under its code, unit and rate.
 void addHsn(HsnSums& sums, UnitCodes& units, const NoteGst::Line& l, int sign);
 
-// A row of the running B2CS figures: a state, the inter-state flag and a
-// rate, with its lines' sums.
+// A row of the running B2CS figures: a place of supply, the inter-state
+// flag and a rate, with its lines' sums.
 struct B2cRow {
     QString pos;
     bool inter;
@@ -189,8 +198,15 @@ struct Reading {
     // The month's credit notes that reverse GST.
     QList<NoteGst::Note> creditNotes;
 
-    // A supply to `pos` is one between states.
-    bool interOf(const QString& pos) const { return pos != supplier.stateCode; }
+    // The place of supply of a sale to a customer at `customerPos`, as its
+    // tax heads say: a sale taxed CGST + SGST is a supply within the
+    // business's state (the goods are delivered there, whoever buys them);
+    // one taxed IGST is made at the customer's place.
+    QString placeFor(const QString& customerPos, bool interState) const {
+        return interState || supplier.stateCode.isEmpty() ? customerPos : supplier.stateCode;
+    }
+    // The same for a customer as the return names it.
+    Party placed(const Party& customer, bool interState) const;
 };
 
 void readMonth(SqliteDb& db, qint64 business, Reading& reading);
@@ -203,6 +219,8 @@ std::string cdnrSection(const Reading& r);
 std::string cdnurSection(const Reading& r);
 std::string hsnSection(const Reading& r);
 std::string nilSection(const Reading& r);
+// Table 13, the documents issued in the month, by kind and number series.
+std::string docIssueSection(SqliteDb& db, qint64 business, const Reading& r);
 
 // The rules the month's invoices and notes break, as the JSON text of the
 // list's items (without its brackets).

@@ -47,7 +47,9 @@ void readRunningB2cs(SqliteDb& db, qint64 business, Reading& reading) {
         if (!party.knownPlace ||
             (!reading.supplier.stateCode.isEmpty() && party.between != (r.integer(1) != 0)))
             reading.everyInvoice = true;
-        reading.b2cRows.push_back({party.pos, party.between, r.integer(2), Taxes::at(r, 4)});
+        const bool inter = r.integer(1) != 0;
+        reading.b2cRows.push_back(
+            {reading.placeFor(party.pos, inter), inter, r.integer(2), Taxes::at(r, 4)});
     }
 }
 
@@ -113,10 +115,9 @@ void readInvoices(SqliteDb& db, qint64 business, Reading& reading) {
             inv.date = r.utf8(2);
             inv.interState = r.integer(5) != 0;
             inv.total = r.integer(6);
-            const Party& party = reading.parties.of(r.utf8(3), r.utf8(4));
-            inv.party = &party;
-            inv.ctin = party.ctin;
-            inv.pos = party.pos;
+            inv.place = reading.placed(reading.parties.of(r.utf8(3), r.utf8(4)), inv.interState);
+            inv.ctin = inv.place.ctin;
+            inv.pos = inv.place.pos;
             inv.segment = Figures::gstSegment(inv.ctin, inv.interState, inv.total);
             // The running figures trim a GSTIN of its spaces alone.
             const std::string_view gstin = r.utf8(3);
@@ -173,14 +174,26 @@ void LineCheck::addHsn(const HsnCode& code) {
         badHsn.push_back(&code);
 }
 
-QString placeOf(const QString& gstin, const QString& state, const Supplier& supplier) {
+QString customerPlace(const QString& gstin, const QString& state) {
     if (gstin.size() >= 2 && PlaceOfSupply::stateName(gstin.left(2)))
         return gstin.left(2);
     const QString s = state.trimmed();
     if (s.size() == 2 && allDigits(s))
         return s;
-    const QString code = PlaceOfSupply::codeForStateName(s);
+    return PlaceOfSupply::codeForStateName(s);
+}
+
+QString placeOf(const QString& gstin, const QString& state, const Supplier& supplier) {
+    const QString code = customerPlace(gstin, state);
     return code.isEmpty() ? supplier.stateCode : code;
+}
+
+Party Reading::placed(const Party& customer, bool interState) const {
+    Party p = customer;
+    p.pos = placeFor(customer.pos, interState);
+    p.knownPlace = PlaceOfSupply::stateName(p.pos).has_value();
+    p.between = p.pos != supplier.stateCode;
+    return p;
 }
 
 const Party& Parties::of(std::string_view gstin, std::string_view state) {

@@ -149,7 +149,7 @@ QMap<QString, std::string> listedInvoices(const Reading& r, QLatin1String segmen
     for (const MonthInvoice& inv : r.invoices) {
         if (inv.inRunningB2cs || inv.segment != segment)
             continue;
-        itemsOf(items, inv.rates, r.interOf(inv.pos));
+        itemsOf(items, inv.rates, inv.interState);
         if (items.empty())
             continue;  // nothing taxed: the nil-rated section holds it
         head = "\"inum\":";
@@ -174,8 +174,8 @@ struct NotePlace {
 
 NotePlace placed(const Reading& r, const NoteGst::Note& note) {
     NotePlace p;
-    p.pos = placeOf(note.partyGstin, note.partyState, r.supplier);
-    p.inter = r.interOf(p.pos);
+    p.inter = note.interState;
+    p.pos = r.placeFor(placeOf(note.partyGstin, note.partyState, r.supplier), p.inter);
     p.segment = Figures::gstSegment(note.partyGstin, note.interState, note.documentTotal);
     for (const NoteGst::Line& l : note.split.lines) p.rates[l.rateMicro].add(l);
     return p;
@@ -266,7 +266,7 @@ std::string b2csSection(const Reading& r) {
         if (inv.inRunningB2cs || inv.segment == QLatin1String("b2b") ||
             inv.segment == QLatin1String("b2cl"))
             continue;
-        const bool inter = r.interOf(inv.pos);
+        const bool inter = inv.interState;
         for (const auto& [rate, t] : inv.rates)
             if (rate != 0)
                 b2cs[{inter, inv.pos, rate}].add(t);
@@ -311,7 +311,7 @@ std::string nilSection(const Reading& r) {
         if (inv.inRunningB2cs)
             continue;
         if (const auto zero = inv.rates.find(0); zero != inv.rates.end())
-            nil[supplyType(r.interOf(inv.pos), inv.segment == QLatin1String("b2b"))] +=
+            nil[supplyType(inv.interState, inv.segment == QLatin1String("b2b"))] +=
                 zero->second.taxable;
     }
     for (const NoteGst::Note& note : r.creditNotes) {

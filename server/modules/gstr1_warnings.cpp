@@ -196,7 +196,7 @@ void Warnings::checkBefore(std::string_view date, qint64 id) {
             if (repeatFirst && m_repeat->date == m_inv->date && m_repeat->id == m_inv->id)
                 ++m_repeat;
             const LineCheck& c = m_inv->check;
-            checkInvoice(m_inv->number, *m_inv->party, c.badHsn, c.igst, c.cgst, c.gapTooWide());
+            checkInvoice(m_inv->number, m_inv->place, c.badHsn, c.igst, c.cgst, c.gapTooWide());
             ++m_inv;
         } else if (repeatFirst) {
             warnInvoice(m_repeat->number, inumShaped(m_repeat->number), {kUsedTwice});

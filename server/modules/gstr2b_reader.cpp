@@ -41,16 +41,21 @@ qint64 add(qint64 a, qint64 b) {
     return out;
 }
 
-void readSupplier(const QJsonObject& supplier, QList<PortalInvoice>& out) {
+// The invoices (`inv`, numbered `inum`) or notes (`nt`, numbered `ntnum`,
+// of type `typ`) of one supplier: credit notes to `credits`, invoices and
+// debit notes to `out`.
+void readSupplier(const QJsonObject& supplier, const char* list, const char* numberKey,
+                  QList<PortalInvoice>& out, QList<PortalInvoice>* credits) {
     const QString gstin = GstUtils::normalizeGstin(textOf(supplier.value(QLatin1String("ctin"))));
     const QString name = textOf(supplier.value(QLatin1String("trdnm")));
-    for (const QJsonValue& iv : supplier.value(QLatin1String("inv")).toArray()) {
+    for (const QJsonValue& iv : supplier.value(QLatin1String(list)).toArray()) {
         const QJsonObject inv = iv.toObject();
         PortalInvoice p;
         p.supplierGstin = gstin;
         p.supplierName = name;
-        p.number = textOf(inv.value(QLatin1String("inum")));
+        p.number = textOf(inv.value(QLatin1String(numberKey)));
         p.key = invoiceKey(p.number);
+        p.serial = serialKey(p.number);
         p.date = textOf(inv.value(QLatin1String("dt")));
         p.valuePaise = paiseOf(inv.value(QLatin1String("val")));
         for (const QJsonValue& itv : inv.value(QLatin1String("items")).toArray()) {
@@ -67,7 +72,9 @@ void readSupplier(const QJsonObject& supplier, QList<PortalInvoice>& out) {
                     *sum = add(*sum, paise);
             }
         }
-        out.append(std::move(p));
+        const bool credit =
+            credits && textOf(inv.value(QLatin1String("typ"))).toUpper() == QLatin1String("C");
+        (credit ? *credits : out).append(std::move(p));
     }
 }
 
@@ -96,7 +103,10 @@ void readOne(const QJsonObject& outer, PortalFile& file) {
     for (const QJsonValue& supplier : suppliers)
         count += supplier.toObject().value(QLatin1String("inv")).toArray().size();
     file.invoices.reserve(count);
-    for (const QJsonValue& supplier : suppliers) readSupplier(supplier.toObject(), file.invoices);
+    for (const QJsonValue& supplier : suppliers)
+        readSupplier(supplier.toObject(), "inv", "inum", file.invoices, nullptr);
+    for (const QJsonValue& supplier : docs.value(QLatin1String("cdnr")).toArray())
+        readSupplier(supplier.toObject(), "nt", "ntnum", file.invoices, &file.creditNotes);
 }
 
 }  // namespace
@@ -110,12 +120,31 @@ QString PortalFile::period() const {
 QString invoiceKey(const QString& number) {
     QString key;
     key.reserve(number.size());
-    for (const QChar c : number.trimmed()) {
-        if (c.isSpace() || c == u'-' || c == u'/')
+    for (const QChar c : number) {
+        if (!c.isLetterOrNumber())
             continue;
         key.append(c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c);
     }
     return key;
+}
+
+QString serialKey(const QString& number) {
+    const QString key = invoiceKey(number);
+    qsizetype digits = key.size();
+    while (digits > 0 && key[digits - 1] >= u'0' && key[digits - 1] <= u'9') --digits;
+    if (digits == key.size())
+        return {};
+    // The prefix as it stood before its serial: INV/2025/007 has INV2025
+    // before 007, so the prefix ends where the last run of digits began in
+    // the number itself.
+    qsizetype start = number.size();
+    while (start > 0 && !(number[start - 1] >= u'0' && number[start - 1] <= u'9')) --start;
+    qsizetype runStart = start;
+    while (runStart > 0 && number[runStart - 1] >= u'0' && number[runStart - 1] <= u'9') --runStart;
+    const QString serial = number.mid(runStart, start - runStart);
+    qsizetype zeros = 0;
+    while (zeros + 1 < serial.size() && serial[zeros] == u'0') ++zeros;
+    return invoiceKey(number.left(runStart)) + u'#' + serial.mid(zeros);
 }
 
 PortalFile read(const QJsonValue& data) {

@@ -347,7 +347,7 @@ Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& as
 }
 
 Figures::BookMoves Figures::bookMoves(SqliteDb& db, qint64 businessId, const QString& from,
-                                     const QString& to, std::optional<bool> cash) {
+                                      const QString& to, std::optional<bool> cash) {
     // A row a book and day (book_day_figures), whatever the day's movements.
     const QVariantMap sums =
         db.query(QStringLiteral("SELECT COALESCE(SUM(moves), 0) AS moves, "
@@ -378,34 +378,64 @@ QString Figures::gstSegment(const QString& partyGstin, bool interState, qint64 t
                                                           : QStringLiteral("b2c");
 }
 
+namespace {
+
+// A row of gst_month_figures into the month it belongs to.
+void addSegment(Figures::GstMonth& m, const QString& segment, const Figures::GstSums& sums) {
+    Figures::GstSums* into = segment == QLatin1String("b2b")            ? &m.b2b
+                             : segment == QLatin1String("b2cl")         ? &m.b2cl
+                             : segment == QLatin1String("b2c")          ? &m.b2c
+                             : segment == QLatin1String("bills")        ? &m.bills
+                             : segment == QLatin1String("credit_notes") ? &m.credits
+                             : segment == QLatin1String("debit_notes")  ? &m.debits
+                                                                        : nullptr;
+    if (into)
+        *into = sums;
+}
+
+const char* const kMonthSegments =
+    "SELECT month, segment, documents, taxable_paise, igst_paise, cgst_paise, sgst_paise "
+    "FROM gst_month_figures ";
+
+Figures::GstSums sumsAt(const SqlRows& r, int first) {
+    Figures::GstSums s;
+    s.documents = r.integer(first);
+    s.taxable = r.integer(first + 1);
+    s.igst = r.integer(first + 2);
+    s.cgst = r.integer(first + 3);
+    s.sgst = r.integer(first + 4);
+    return s;
+}
+
+}  // namespace
+
 Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QString& month) {
     GstMonth m;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT segment, documents, taxable_paise, igst_paise, "
-                                 "cgst_paise, sgst_paise FROM gst_month_figures "
-                                 "WHERE business_id = ? AND month = ?"),
-                  {businessId, month})) {
-        const QString segment = r.value(QStringLiteral("segment")).toString();
-        GstSums* sums = segment == QLatin1String("b2b")     ? &m.b2b
-                        : segment == QLatin1String("b2cl")  ? &m.b2cl
-                        : segment == QLatin1String("b2c")   ? &m.b2c
-                        : segment == QLatin1String("bills") ? &m.bills
-                                                            : nullptr;
-        if (!sums)
-            continue;
-        sums->documents = r.value(QStringLiteral("documents")).toLongLong();
-        sums->taxable = r.value(QStringLiteral("taxable_paise")).toLongLong();
-        sums->igst = r.value(QStringLiteral("igst_paise")).toLongLong();
-        sums->cgst = r.value(QStringLiteral("cgst_paise")).toLongLong();
-        sums->sgst = r.value(QStringLiteral("sgst_paise")).toLongLong();
+    {
+        SqlRows r(
+            db,
+            QLatin1String(kMonthSegments) + QStringLiteral("WHERE business_id = ? AND month = ?"),
+            {businessId, month});
+        while (r.next()) addSegment(m, r.text(1), sumsAt(r, 2));
     }
     std::map<qint64, qint64> rates;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT rate_micro, taxable_paise FROM gst_month_rates "
+    {
+        SqlRows r(db,
+                  QStringLiteral("SELECT segment, rate_micro, taxable_paise FROM gst_month_rates "
                                  "WHERE business_id = ? AND month = ? AND taxable_paise <> 0"),
-                  {businessId, month}))
-        rates[r.value(QStringLiteral("rate_micro")).toLongLong()] +=
-            r.value(QStringLiteral("taxable_paise")).toLongLong();
+                  {businessId, month});
+        while (r.next()) {
+            const qint64 rate = r.integer(1);
+            const qint64 taxable = r.integer(2);
+            rates[rate] += taxable;
+            if (rate == 0) {
+                const QString segment = r.text(0);
+                (segment == QLatin1String("b2b")    ? m.nilB2b
+                 : segment == QLatin1String("b2cl") ? m.nilB2cl
+                                                    : m.nilB2c) += taxable;
+            }
+        }
+    }
 
     const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
     const QString from = first.toString(Qt::ISODate);
@@ -420,18 +450,58 @@ Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QStri
     for (const NoteGst::Note& n : NoteGst::creditNotes(db, businessId, from, to)) {
         m.creditValue += n.amount;
         const QString segment = gstSegment(n.partyGstin, n.interState, n.documentTotal);
-        add(segment == QLatin1String("b2b")    ? m.creditB2b
-            : segment == QLatin1String("b2cl") ? m.creditB2cl
-                                               : m.creditB2c,
-            n.split);
-        for (const NoteGst::Line& l : n.split.lines) rates[l.rateMicro] -= l.taxable;
+        const bool b2b = segment == QLatin1String("b2b");
+        const bool b2cl = segment == QLatin1String("b2cl");
+        add(b2b ? m.creditB2b : b2cl ? m.creditB2cl : m.creditB2c, n.split);
+        for (const NoteGst::Line& l : n.split.lines) {
+            rates[l.rateMicro] -= l.taxable;
+            if (l.rateMicro == 0)
+                (b2b ? m.nilB2b : b2cl ? m.nilB2cl : m.nilB2c) -= l.taxable;
+        }
     }
-    for (const NoteGst::Note& n : NoteGst::debitNotes(db, businessId, from, to))
-        add(m.debits, n.split);
     for (const auto& [rate, taxable] : rates)
         if (taxable != 0)
             m.rates.append({rate, taxable});
     return m;
+}
+
+QList<Figures::GstLedgerMonth> Figures::gstLedger(SqliteDb& db, qint64 businessId,
+                                                  const QString& fromMonth,
+                                                  const QString& toMonth) {
+    // Every month of the books up to the last one asked, a few rows each.
+    std::map<QString, GstMonth> months;
+    {
+        SqlRows r(db,
+                  QLatin1String(kMonthSegments) +
+                      QStringLiteral("WHERE business_id = ? AND month <= ? ORDER BY month"),
+                  {businessId, toMonth});
+        while (r.next()) addSegment(months[r.text(0)], r.text(1), sumsAt(r, 2));
+    }
+    QList<GstLedgerMonth> out;
+    GstSums carried;
+    const auto setOffMonth = [&](const QString& key, const GstMonth& m) {
+        GstLedgerMonth l;
+        l.month = key;
+        l.tax = m.outward();
+        l.itc = m.itc();
+        l.broughtForward = carried;
+        GstSums available = carried;
+        available += l.itc;
+        l.paid = setOff(l.tax, available);
+        carried = l.paid.creditLeft;
+        return l;
+    };
+    // The months before the first asked carry their credit into it.
+    auto it = months.cbegin();
+    for (; it != months.cend() && it->first < fromMonth; ++it) setOffMonth(it->first, it->second);
+    const QDate last = QDate::fromString(toMonth + QStringLiteral("-01"), Qt::ISODate);
+    for (QDate d = QDate::fromString(fromMonth + QStringLiteral("-01"), Qt::ISODate);
+         d.isValid() && d <= last; d = d.addMonths(1)) {
+        const QString key = d.toString(QStringLiteral("yyyy-MM"));
+        const auto found = months.find(key);
+        out.append(setOffMonth(key, found == months.end() ? GstMonth() : found->second));
+    }
+    return out;
 }
 
 Figures::GstSums& Figures::GstSums::operator+=(const GstSums& o) {
@@ -457,9 +527,6 @@ Figures::GstSums Figures::GstMonth::outward() const {
     GstSums invoices = b2b;
     invoices += b2c;
     invoices += b2cl;
-    GstSums credits = creditB2b;
-    credits += creditB2c;
-    credits += creditB2cl;
     return invoices - credits;
 }
 

@@ -211,23 +211,31 @@ public:
     struct GstMonth {
         GstSums b2b, b2c, b2cl;  // live invoices that ask for payment
         GstSums bills;           // live purchase bills
-        // The month's credit notes that reverse GST (store/note_gst.h), by
-        // the segment of the invoice each names, and its debit notes that do.
+        // The month's credit notes that reverse GST (store/note_gst.h) and its
+        // debit notes that do, as the running figures sum them.
+        GstSums credits, debits;
+        // The same credit notes by the segment of the invoice each names.
         GstSums creditB2b, creditB2c, creditB2cl;
         qint64 creditValue = 0;  // what those credit notes gave back, GST and all
-        GstSums debits;
         // gst_rate_micro → taxable value of the invoices' lines less the
         // credit notes', by rate.
         QList<QPair<qint64, qint64>> rates;
+        // The taxable value sold at 0 % (nil-rated), net of the credit notes'
+        // share of it, by segment.
+        qint64 nilB2b = 0, nilB2c = 0, nilB2cl = 0;
+        qint64 nil() const { return nilB2b + nilB2c + nilB2cl; }
         // Outward supplies and their tax, net of credit notes: what the
-        // output tax accounts moved by in the month.
+        // output tax accounts moved by in the month. Nil-rated supplies are
+        // in its taxable value; a return's taxable supplies are that less
+        // nil().
         GstSums outward() const;
         // Inward supplies and their tax, net of debit notes: what the input
         // tax accounts moved by.
         GstSums itc() const;
     };
-    // month: 'YYYY-MM'. The invoices and bills from the running GST figures,
-    // the notes from the month's notes (a few, by date).
+    // month: 'YYYY-MM'. The invoices, bills and the notes' sums from the
+    // running GST figures, the notes by segment and rate from the month's
+    // notes (a few, by date).
     static GstMonth gstMonth(SqliteDb& db, qint64 businessId, const QString& month);
     // Output tax paid through input tax credit in the legal order, and the
     // cash left to pay, by head. Integrated credit goes first against IGST,
@@ -243,6 +251,25 @@ public:
         GstSums creditLeft;     // credit of each head carried forward
     };
     static GstSetOff setOff(const GstSums& tax, const GstSums& credit);
+    // The electronic credit ledger: each month's set-off starts from the
+    // credit the month before left, head by head. A month's credit is what
+    // it brought forward plus its own ITC (net of debit notes, so a month
+    // that reverses more than it claims takes it off what it brought); its
+    // tax is its outward tax (net of credit notes); the set-off of the two
+    // says what is paid through credit and in cash and what is carried to
+    // the next month. The first month of the books brings forward nothing.
+    struct GstLedgerMonth {
+        QString month;  // 'YYYY-MM'
+        GstSums tax;    // GstMonth::outward()
+        GstSums itc;    // GstMonth::itc()
+        GstSums broughtForward;
+        GstSetOff paid;  // tax against broughtForward + itc; creditLeft is carried forward
+    };
+    // Every month from `fromMonth` to `toMonth` ('YYYY-MM', both in), after
+    // the months before it since the business's first: read from the running
+    // GST figures, a few rows a month, never the documents.
+    static QList<GstLedgerMonth> gstLedger(SqliteDb& db, qint64 businessId,
+                                           const QString& fromMonth, const QString& toMonth);
 
     // --- overdue invoices ---------------------------------------------------------
     // A sales invoice is unpaid when it is live, asks for payment and has

@@ -10,7 +10,8 @@
 // bank books with the accounts, what the parties owe with the dashboard's
 // and the hub's receivable and payable, every invoice's due with its one
 // rule, the profit of every statement with the others, each month's GSTR-3B
-// with the ledger's tax accounts.
+// with the ledger's tax accounts, each month's credit ledger with the month
+// before and the annual return with the months (books_agree_gst_months.h).
 //
 // The seed is printed at the start and with any failure;
 // VELTRONA_BOOKS_SEED=<n> replays one walk, VELTRONA_BOOKS_STEPS=<n> sets
@@ -22,6 +23,7 @@
 // steps late at worst, and the walk of 2,000 steps stays within a minute on a busy machine.
 
 #include "http/server_config.h"
+#include "server/books_agree_gst_months.h"
 #include "server/books_agree_invariants.h"
 
 #include <QTemporaryDir>
@@ -808,7 +810,9 @@ class BooksAgreeTest : public QObject {
     QString broken(int n) {
         Books books(m_server, m_token);
         Context c{books, m_model, m_today, m_server.dbPath(), m_businessId};
-        for (const Invariant& inv : kInvariants) {
+        QList<Invariant> invariants = kInvariants;
+        invariants += kGstMonthInvariants;
+        for (const Invariant& inv : invariants) {
             if (n > 0 && n % inv.every != 0)
                 continue;
             const QString wrong = inv.check(c);

@@ -227,8 +227,10 @@ private slots:
         row("gstr1", "rate_3", 150000);
         row("gstr1", "rate_12", 2000);
         row("gstr1", "rate_28", 700);
-        // Outward net of the credit note, ITC net of the debit note.
-        row("gstr3b", "outward_taxable", 153000);
+        // Outward net of the credit note, ITC net of the debit note; the
+        // taxed supplies (3.1(a)) apart from the nil-rated ones (3.1(c)).
+        row("gstr3b", "outward_taxable", 152700);
+        row("gstr3b", "outward_nil_exempt", 300);
         row("gstr3b", "outward_igst", 4740);
         row("gstr3b", "outward_cgst", 98);
         row("gstr3b", "outward_sgst", 98);
@@ -439,9 +441,15 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, says);
         const QString date = QStringLiteral("2024-%1-15").arg(month, 2, 10, QLatin1Char('0'));
+        // A place of supply is a customer's only where IGST is charged; a
+        // sale taxed IGST within the state is refused at the save, so it
+        // can only have come in the books otherwise (an old import).
         const bool b2b = fault == QLatin1String("ctin");
-        const qint64 id = sell(b2b ? m_localB2b : m_localB2c, date, {{m_productA, 1000, 18}},
-                               fault == QLatin1String("igst"));
+        const bool across = fault == QLatin1String("pos");
+        const qint64 id = sell(b2b      ? m_localB2b
+                               : across ? m_otherStateB2c
+                                        : m_localB2c,
+                               date, {{m_productA, 1000, 18}}, across);
         QVERIFY(id > 0);
         withDb([&](SqliteDb& db) {
             if (fault == QLatin1String("ctin"))
@@ -459,6 +467,16 @@ private slots:
                 db.execute(QStringLiteral("UPDATE sales_invoices SET party_state = '99' "
                                           "WHERE id = ?"),
                            {id});
+            if (fault == QLatin1String("igst")) {
+                db.execute(QStringLiteral("UPDATE sales_invoice_items SET igst_paise = cgst_paise "
+                                          "+ sgst_paise, cgst_paise = 0, sgst_paise = 0 "
+                                          "WHERE invoice_id = ?"),
+                           {id});
+                db.execute(QStringLiteral("UPDATE sales_invoices SET is_inter_state = 1, "
+                                          "igst_paise = cgst_paise + sgst_paise, cgst_paise = 0, "
+                                          "sgst_paise = 0 WHERE id = ?"),
+                           {id});
+            }
             if (fault == QLatin1String("tax"))
                 db.execute(QStringLiteral("UPDATE sales_invoice_items SET gst_paise = gst_paise + "
                                           "2, sgst_paise = sgst_paise + 2 WHERE invoice_id = ?"),
@@ -470,6 +488,89 @@ private slots:
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings.at(0).toString().contains(says), qPrintable(warnings.at(0).toString()));
         QVERIFY(warnings.at(0).toString().startsWith(QStringLiteral("Invoice ")));
+    }
+
+    // The tax head says where the supply is: CGST + SGST to a customer of
+    // another state is a supply within the state (the goods are delivered
+    // here) and the file places it here, with the tax it was charged; IGST
+    // to a customer of the business's own state has no other state to
+    // place it in and is refused. Each sale has a month of its own, whose
+    // file carries the tax GSTR-3B shows, without a warning.
+    void taxHeadAgainstPlaceOfSupply_data() {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<bool>("igst");
+        QTest::addColumn<QString>("pos");  // empty: refused
+        const auto row = [](const char* name, int month, const char* customer, bool igst,
+                            const char* pos) {
+            QTest::newRow(name) << month << QString::fromLatin1(customer) << igst
+                                << QString::fromLatin1(pos);
+        };
+        row("CGST + SGST to another state's buyer", 1, "otherB2c", false, "27");
+        row("CGST + SGST to another state's registered buyer", 2, "otherB2b", false, "27");
+        row("IGST to another state's buyer", 3, "otherB2c", true, "29");
+        row("IGST to a buyer of this state", 4, "localB2c", true, "");
+        row("IGST to a registered buyer of this state", 5, "localB2b", true, "");
+    }
+    void taxHeadAgainstPlaceOfSupply() {
+        QFETCH(int, month);
+        QFETCH(QString, customer);
+        QFETCH(bool, igst);
+        QFETCH(QString, pos);
+        const QHash<QString, qint64> customers{{"otherB2c", m_otherStateB2c},
+                                               {"otherB2b", m_otherStateB2b},
+                                               {"localB2c", m_localB2c},
+                                               {"localB2b", m_localB2b}};
+        const QJsonObject body{
+            {"customer_id", QString::number(customers.value(customer))},
+            {"date", QStringLiteral("2023-%1-10").arg(month, 2, 10, QLatin1Char('0'))},
+            {"payment_mode", "Credit"},
+            {"is_inter_state", igst ? "1" : "0"},
+            {"is_inter_state_manual", "1"},
+            {"items", QJsonArray{QJsonObject{{"product_id", QString::number(m_productA)},
+                                             {"quantity", "1"},
+                                             {"price", "1000"},
+                                             {"gst_rate", "18"}}}}};
+        const HttpResult r = m_server.post("/sales.php?action=create_invoice", body, m_token);
+        if (pos.isEmpty()) {
+            QCOMPARE(r.status, 422);
+            QVERIFY2(r.json.value("message").toString().contains(QStringLiteral("Maharashtra")),
+                     qPrintable(r.json.value("message").toString()));
+            QCOMPARE(get(QStringLiteral("gst_reports"), month, 2023)
+                         .value("gstr1")
+                         .toObject()
+                         .value("b2b_count")
+                         .toInt(),
+                     0);
+            return;
+        }
+        QCOMPARE(r.status, 200);
+        const QJsonObject reply = get(QStringLiteral("gstr1_json"), month, 2023);
+        QCOMPARE(reply.value("warnings").toArray(), QJsonArray());
+        const QJsonObject json = reply.value("json").toObject();
+        // The one entry of the month, wherever its section is.
+        QJsonObject entry, taxes;
+        if (const QJsonArray b2cs = json.value("b2cs").toArray(); !b2cs.isEmpty()) {
+            entry = taxes = b2cs.first().toObject();
+        } else {
+            entry = json.value("b2b")
+                        .toArray()
+                        .first()
+                        .toObject()
+                        .value("inv")
+                        .toArray()
+                        .first()
+                        .toObject();
+            taxes = entry.value("itms").toArray().first().toObject().value("itm_det").toObject();
+        }
+        QCOMPARE(entry.value("pos").toString(), pos);
+        const QJsonObject g3b =
+            get(QStringLiteral("gst_reports"), month, 2023).value("gstr3b").toObject();
+        for (const auto& [file, summary] :
+             {std::pair{"iamt", "outward_igst"}, std::pair{"camt", "outward_cgst"},
+              std::pair{"samt", "outward_sgst"}})
+            QCOMPARE(taxes.value(QLatin1String(file)).toDouble(), num(g3b, summary));
+        QCOMPARE(num(g3b, igst ? "outward_igst" : "outward_cgst"), igst ? 180.0 : 90.0);
     }
 
     // The numbers of a financial year are unique; the same number in

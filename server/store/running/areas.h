@@ -21,6 +21,7 @@ RunningArea purchaseFigures();   // live bills per day by vendor and by item bou
 RunningArea gstFigures();        // GST per month by segment and by rate
 RunningArea hsnFigures();        // invoice and bill lines per month by HSN, unit and rate
 RunningArea gstReturn();         // what the GST return file reads in place of every invoice
+RunningArea gstDocuments();      // the invoices of each month by number series
 RunningArea bookMoves();         // each movement of the cash and bank books (the ledger's), per day
 RunningArea paymentLists();      // the payment lists' totals per party
 RunningArea chequeTotals();      // the cheque registers' totals per status

@@ -197,6 +197,7 @@ void GstReportsScreen::showFigures() {
     outward->addRow(QStringLiteral("IGST"), money(b.outwardIgst));
     outward->addRow(QStringLiteral("CGST"), money(b.outwardCgst));
     outward->addRow(QStringLiteral("SGST"), money(b.outwardSgst));
+    outward->addRow(QStringLiteral("Nil Rated and Exempt Supplies"), money(b.outwardNilExempt));
     auto* inward = new FigureCard(QStringLiteral("Inward Supplies (Purchase - ITC)"));
     inward->addRow(QStringLiteral("Total Taxable Value"), money(b.inwardTaxable), true);
     inward->addRow(QStringLiteral("Eligible ITC (IGST)"), money(b.itcIgst));
@@ -205,8 +206,10 @@ void GstReportsScreen::showFigures() {
     auto* net = new FigureCard(QStringLiteral("Net Tax Payable"));
     net->addRow(QStringLiteral("Output GST"), money(b.outputGst), true);
     net->addRow(QStringLiteral("ITC (Input Tax Credit)"), QStringLiteral("- ") + money(b.totalItc));
+    net->addRow(QStringLiteral("ITC Brought Forward"), money(b.itcBroughtForward));
     net->addDivider();
     net->addRow(QStringLiteral("Net Tax Payable"), money(b.netTax), {true, AppTheme::Tone::Brand});
+    net->addRow(QStringLiteral("ITC Carried Forward"), money(b.itcCarriedForward));
     m_gstr3bCards = {outward, inward, net};
     for (int i = 0; i < m_gstr3bCards.size(); ++i)
         m_gstr3bGrid->addWidget(m_gstr3bCards[i], i / 2, i % 2, Qt::AlignTop);

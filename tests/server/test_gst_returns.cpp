@@ -573,6 +573,68 @@ private slots:
         QCOMPARE(num(g3b, igst ? "outward_igst" : "outward_cgst"), igst ? 180.0 : 90.0);
     }
 
+    // The documents issued (Table 13), by kind and number series: a series
+    // runs from its lowest serial to its highest (SHOP/9 before SHOP/10), a
+    // deleted invoice is issued and cancelled, a proforma is no document of
+    // the return, a cancelled delivery challan is cancelled; a renumbered
+    // invoice moves from its series to the other.
+    void documentsIssued() {
+        const auto at = [&](const char* day, const QString& type = QString()) {
+            return sell(m_localB2c, QStringLiteral("2022-05-%1").arg(QLatin1String(day)),
+                        {{m_productA, 100, 18}}, false, type);
+        };
+        const qint64 first = at("03"), deleted = at("04"), last = at("05");
+        QVERIFY(at("06", QStringLiteral("PROFORMA")) > 0);
+        QCOMPARE(m_server
+                     .request("DELETE",
+                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(deleted),
+                              {}, m_token)
+                     .status,
+                 200);
+        QString deletedNumber;
+        withDb([&](SqliteDb& db) {
+            db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = 'SHOP/9' "
+                                      "WHERE id = ?"),
+                       {first});
+            db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = 'SHOP/10' "
+                                      "WHERE id = ?"),
+                       {last});
+            deletedNumber = db.scalar(QStringLiteral("SELECT invoice_number FROM sales_invoices "
+                                                     "WHERE id = ?"),
+                                      {deleted})
+                                .toString();
+            for (const char* challan : {"DC-0002', 'CANCELLED", "DC-0001', 'PENDING"})
+                db.execute(QStringLiteral("INSERT INTO delivery_challans (business_id, "
+                                          "challan_number, status, customer_id, date) "
+                                          "VALUES (?, '%1', ?, '2022-05-07')")
+                               .arg(QLatin1String(challan)),
+                           {m_business, m_localB2c});
+            QCOMPARE(test::runningFiguresDrift(db, m_business), QStringList());
+        });
+        const QJsonObject docs = get(QStringLiteral("gstr1_json"), 5, 2022)
+                                     .value("json")
+                                     .toObject()
+                                     .value("doc_issue")
+                                     .toObject();
+        const auto doc = [](const QString& from, const QString& to, int total, int cancelled,
+                            int num) {
+            return QJsonObject{
+                {"num", num},      {"from", from},        {"to", to},
+                {"totnum", total}, {"cancel", cancelled}, {"net_issue", total - cancelled}};
+        };
+        const QJsonObject expected{
+            {"doc_det",
+             QJsonArray{
+                 QJsonObject{{"doc_num", 1},
+                             {"doc_typ", "Invoices for outward supply"},
+                             {"docs", QJsonArray{doc(deletedNumber, deletedNumber, 1, 1, 1),
+                                                 doc("SHOP/9", "SHOP/10", 2, 0, 2)}}},
+                 QJsonObject{{"doc_num", 12},
+                             {"doc_typ", "Delivery Challan in cases other than by way of supply"},
+                             {"docs", QJsonArray{doc("DC-0001", "DC-0002", 2, 1, 1)}}}}}};
+        QCOMPARE(docs, expected);
+    }
+
     // The numbers of a financial year are unique; the same number in
     // another financial year is no fault.
     void repeatedNumberInTheYear() {

@@ -166,29 +166,29 @@ struct Candidates {
     QHash<QString, QList<Bill>> byNumber;  // gstin + '|' + key, gstin + '#' + serial → documents
 
     void add(const QString& gstin, const QString& number, const Bill& b) {
-        byNumber[gstin + QLatin1Char('|') + gstr2b::invoiceKey(number)].append(b);
-        if (const QString serial = gstr2b::serialKey(number); !serial.isEmpty())
+        const QString key = gstr2b::invoiceKey(number);
+        byNumber[gstin + QLatin1Char('|') + key].append(b);
+        if (const QString serial = gstr2b::serialKey(number, key); !serial.isEmpty())
             byNumber[gstin + QLatin1Char('#') + serial].append(b);
     }
 
     // The first not yet matched under the number's key, else under its
     // serial; else the first under either (the portal lists it twice).
     const Bill* find(const gstr2b::PortalInvoice& p, const QSet<qint64>& matched) const {
-        QList<const QList<Bill>*> lists;
-        if (!p.key.isEmpty())
-            if (const auto found = byNumber.constFind(p.supplierGstin + QLatin1Char('|') + p.key);
-                found != byNumber.cend())
-                lists << &*found;
-        if (!p.serial.isEmpty())
-            if (const auto found =
-                    byNumber.constFind(p.supplierGstin + QLatin1Char('#') + p.serial);
-                found != byNumber.cend())
-                lists << &*found;
-        for (const QList<Bill>* list : lists)
-            for (const Bill& b : *list)
+        const QList<Bill>* first = nullptr;
+        for (const auto& [mark, key] : {std::pair{u'|', &p.key}, std::pair{u'#', &p.serial}}) {
+            if (key->isEmpty())
+                continue;
+            const auto found = byNumber.constFind(p.supplierGstin + QChar(mark) + *key);
+            if (found == byNumber.cend())
+                continue;
+            for (const Bill& b : *found)
                 if (!matched.contains(b.id))
                     return &b;
-        return lists.isEmpty() ? nullptr : &lists.first()->first();
+            if (!first)
+                first = &*found;
+        }
+        return first ? &first->first() : nullptr;
     }
 };
 

@@ -55,7 +55,7 @@ void readSupplier(const QJsonObject& supplier, const char* list, const char* num
         p.supplierName = name;
         p.number = textOf(inv.value(QLatin1String(numberKey)));
         p.key = invoiceKey(p.number);
-        p.serial = serialKey(p.number);
+        p.serial = serialKey(p.number, p.key);
         p.date = textOf(inv.value(QLatin1String("dt")));
         p.valuePaise = paiseOf(inv.value(QLatin1String("val")));
         for (const QJsonValue& itv : inv.value(QLatin1String("items")).toArray()) {
@@ -129,22 +129,25 @@ QString invoiceKey(const QString& number) {
 }
 
 QString serialKey(const QString& number) {
-    const QString key = invoiceKey(number);
-    qsizetype digits = key.size();
-    while (digits > 0 && key[digits - 1] >= u'0' && key[digits - 1] <= u'9') --digits;
-    if (digits == key.size())
+    return serialKey(number, invoiceKey(number));
+}
+
+QString serialKey(const QString& number, const QString& key) {
+    if (key.isEmpty() || !(key.back() >= u'0' && key.back() <= u'9'))
         return {};
-    // The prefix as it stood before its serial: INV/2025/007 has INV2025
-    // before 007, so the prefix ends where the last run of digits began in
-    // the number itself.
-    qsizetype start = number.size();
-    while (start > 0 && !(number[start - 1] >= u'0' && number[start - 1] <= u'9')) --start;
-    qsizetype runStart = start;
-    while (runStart > 0 && number[runStart - 1] >= u'0' && number[runStart - 1] <= u'9') --runStart;
-    const QString serial = number.mid(runStart, start - runStart);
-    qsizetype zeros = 0;
-    while (zeros + 1 < serial.size() && serial[zeros] == u'0') ++zeros;
-    return invoiceKey(number.left(runStart)) + u'#' + serial.mid(zeros);
+    // The serial is the number's last run of digits, not the key's: in
+    // INV/2025/007 it is 007, after the prefix INV2025. What stands after it
+    // in the number are separators, so it ends the key too.
+    qsizetype end = number.size();
+    while (end > 0 && !(number[end - 1] >= u'0' && number[end - 1] <= u'9')) --end;
+    qsizetype start = end;
+    while (start > 0 && number[start - 1] >= u'0' && number[start - 1] <= u'9') --start;
+    qsizetype zeros = start;
+    while (zeros + 1 < end && number[zeros] == u'0') ++zeros;
+    QString out = key.left(key.size() - (end - start));
+    out += u'#';
+    out += QStringView(number).mid(zeros, end - zeros);
+    return out;
 }
 
 PortalFile read(const QJsonValue& data) {

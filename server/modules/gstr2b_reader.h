@@ -55,6 +55,8 @@ QString invoiceKey(const QString& number);
 // one number, INV/2025/7 and INV-2025-007 another. A number that does not
 // end in digits has none (empty).
 QString serialKey(const QString& number);
+// The same when the number's key is at hand.
+QString serialKey(const QString& number, const QString& key);
 
 // Reads the value sent as `data`: a portal file object, or a list of them
 // (their invoices together; the first readable rtnprd and gstin count).

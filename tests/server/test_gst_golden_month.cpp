@@ -18,7 +18,6 @@
 #include <memory>
 
 using test::compareJson;
-using test::HttpResult;
 using test::TestServer;
 
 namespace test_gst_golden_month {
@@ -38,38 +37,15 @@ class GstGoldenMonthTest : public QObject {
 
     TestServer m_server;
     std::unique_ptr<test::GstBusiness> m_shop;
-    QHash<QString, QString> m_numbers;  // our name of a document → its number
-
-    qint64 post(const QString& path, const QJsonObject& body, const char* key,
-                const QString& name) {
-        const HttpResult r = m_server.post(path, body, m_shop->token);
-        if (r.status != 200)
-            qWarning() << path << "refused:" << r.body;
-        const QJsonObject made = r.json.value(QLatin1String(key)).toObject();
-        m_numbers.insert(name, made.isEmpty() ? r.json.value(QLatin1String(key)).toString()
-                                              : made.value("invoice_number").toString());
-        return made.value("id").toInteger();
-    }
-
     qint64 sell(const QString& name, qint64 customer, const QString& date, bool inter,
                 const QJsonArray& items) {
-        return post(QStringLiteral("/sales.php?action=create_invoice"),
-                    {{"customer_id", QString::number(customer)},
-                     {"date", date},
-                     {"invoice_type", "TAX_INVOICE"},
-                     {"payment_mode", "Credit"},
-                     {"is_inter_state", inter ? "1" : "0"},
-                     {"round_off", "0"},
-                     {"items", items}},
-                    "invoice", name);
+        return m_shop->sell(name, customer, date, inter, items);
     }
-
-    QJsonObject get(const QString& path) {
-        const HttpResult r = m_server.get(path, m_shop->token);
-        if (r.status != 200)
-            qWarning() << path << "failed:" << r.body;
-        return r.json;
+    qint64 post(const QString& path, const QJsonObject& body, const char* key,
+                const QString& name) {
+        return m_shop->make(path, body, key, name);
     }
+    QJsonObject get(const QString& path) { return m_shop->get(path); }
 
     // What an account of the ledger moved by in December 2025: credits less
     // debits for a tax owed, debits less credits for a tax claimed.
@@ -154,8 +130,8 @@ private slots:
                   {"invoice_ref", ref}},
                  "credit_number", name);
         };
-        credit("CN-2", walkIn, "2025-12-22", "118", m_numbers.value("INV-3"));
-        credit("CN-3", surat, "2025-12-24", "10300", m_numbers.value("INV-4"));
+        credit("CN-2", walkIn, "2025-12-22", "118", m_shop->numbers.value("INV-3"));
+        credit("CN-3", surat, "2025-12-24", "10300", m_shop->numbers.value("INV-4"));
         // DN-1: ₹590 back from Pune Steel, naming its bill by the vendor's number.
         post(QStringLiteral("/purchase.php?action=create_debit_note"),
              {{"vendor_id", QString::number(steel)},
@@ -166,7 +142,7 @@ private slots:
              "debit_number", "DN-1");
         for (const char* name : {"INV-1", "INV-2", "INV-3", "INV-4", "INV-5", "INV-6", "PB-1",
                                  "PB-2", "CN-1", "CN-2", "CN-3", "DN-1"})
-            QVERIFY2(!m_numbers.value(QLatin1String(name)).isEmpty(), name);
+            QVERIFY2(!m_shop->numbers.value(QLatin1String(name)).isEmpty(), name);
     }
 
     // Table "GSTR-1 file" of gst_golden_month.md.
@@ -233,11 +209,9 @@ private slots:
     ]
   }
 })");
-        for (auto it = m_numbers.cbegin(); it != m_numbers.cend(); ++it)
-            expected.replace(QLatin1Char('@') + it.key() + QLatin1Char('"'),
-                             it.value() + QLatin1Char('"'));
         QStringList differences;
-        compareJson(reply.value("json"), test::parsedJson(expected.toUtf8()), "json", differences);
+        compareJson(reply.value("json"), test::parsedJson(m_shop->withNumbers(expected).toUtf8()),
+                    "json", differences);
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
     }
 

@@ -17,7 +17,6 @@
 #include <memory>
 
 using test::compareJson;
-using test::HttpResult;
 using test::TestServer;
 
 namespace test_gst_golden_months {
@@ -27,60 +26,26 @@ class GstGoldenMonthsTest : public QObject {
 
     TestServer m_server;
     std::unique_ptr<test::GstBusiness> m_shop;
-    QHash<QString, QString> m_numbers;  // our name of a document → its number
-
-    qint64 post(const QString& path, const QJsonObject& body, const char* key,
-                const QString& name) {
-        const HttpResult r = m_server.post(path, body, m_shop->token);
-        if (r.status != 200)
-            qWarning() << path << "refused:" << r.body;
-        const QJsonObject made = r.json.value(QLatin1String(key)).toObject();
-        m_numbers.insert(name, made.isEmpty() ? r.json.value(QLatin1String(key)).toString()
-                                              : made.value("invoice_number").toString());
-        return made.value("id").toInteger();
-    }
 
     qint64 sell(const QString& name, qint64 customer, const QString& date, bool inter,
                 const QJsonArray& items) {
-        return post(QStringLiteral("/sales.php?action=create_invoice"),
-                    {{"customer_id", QString::number(customer)},
-                     {"date", date},
-                     {"invoice_type", "TAX_INVOICE"},
-                     {"payment_mode", "Credit"},
-                     {"is_inter_state", inter ? "1" : "0"},
-                     {"round_off", "0"},
-                     {"items", items}},
-                    "invoice", name);
+        return m_shop->sell(name, customer, date, inter, items);
     }
 
     void bill(const QString& name, qint64 vendor, const QString& date, const QString& vendorInvoice,
               const QJsonObject& item) {
-        post(QStringLiteral("/purchase.php?action=create_invoice"),
-             {{"vendor_id", QString::number(vendor)},
-              {"date", date},
-              {"vendor_invoice", vendorInvoice},
-              {"payment_mode", "Credit"},
-              {"is_inter_state", "0"},
-              {"round_off", "0"},
-              {"items", QJsonArray{item}}},
-             "invoice", name);
+        m_shop->make(QStringLiteral("/purchase.php?action=create_invoice"),
+                     {{"vendor_id", QString::number(vendor)},
+                      {"date", date},
+                      {"vendor_invoice", vendorInvoice},
+                      {"payment_mode", "Credit"},
+                      {"is_inter_state", "0"},
+                      {"round_off", "0"},
+                      {"items", QJsonArray{item}}},
+                     "invoice", name);
     }
 
-    QJsonObject get(const QString& path) {
-        const HttpResult r = m_server.get(path, m_shop->token);
-        if (r.status != 200)
-            qWarning() << path << "failed:" << r.body;
-        return r.json;
-    }
-
-    // `expected` with our names of documents (@INV-1) turned into their numbers.
-    QJsonObject withNumbers(const char* expected) const {
-        QString text = QString::fromUtf8(expected);
-        for (auto it = m_numbers.cbegin(); it != m_numbers.cend(); ++it)
-            text.replace(QLatin1Char('@') + it.key() + QLatin1Char('"'),
-                         it.value() + QLatin1Char('"'));
-        return test::parsedJson(text.toUtf8());
-    }
+    QJsonObject get(const QString& path) { return m_shop->get(path); }
 
     // The month's list of documents issued and its GSTR-3B against the tables
     // "October" and "November" of gst_golden_months.md.
@@ -89,7 +54,8 @@ class GstGoldenMonthsTest : public QObject {
         const QString query = QStringLiteral("&month=%1&year=2025").arg(month);
         const QJsonObject file = get(QStringLiteral("/accounting.php?action=gstr1_json") + query);
         QCOMPARE(file.value("warnings").toArray(), QJsonArray());
-        compareJson(file.value("json").toObject().value("doc_issue"), withNumbers(docIssue),
+        compareJson(file.value("json").toObject().value("doc_issue"),
+                    test::parsedJson(m_shop->withNumbers(QString::fromUtf8(docIssue)).toUtf8()),
                     "doc_issue", differences);
         compareJson(
             get(QStringLiteral("/accounting.php?action=gst_reports") + query).value("gstr3b"),
@@ -135,16 +101,16 @@ private slots:
         sell("INV-5", walkIn, "2025-11-08", false,
              {line(printer, "10", "50", "12"), line(greens, "2", "100", "0")});
         bill("PB-2", teaHouse, "2025-11-10", "TH-9", line(tea, "10", "100", "5"));
-        post(QStringLiteral("/sales.php?action=create_credit_note"),
-             {{"customer_id", QString::number(sharma)},
-              {"date", "2025-11-20"},
-              {"amount", "118"},
-              {"reason", "Allowance"},
-              {"invoice_ref", m_numbers.value("INV-4")}},
-             "credit_number", "CN-1");
+        m_shop->make(QStringLiteral("/sales.php?action=create_credit_note"),
+                     {{"customer_id", QString::number(sharma)},
+                      {"date", "2025-11-20"},
+                      {"amount", "118"},
+                      {"reason", "Allowance"},
+                      {"invoice_ref", m_shop->numbers.value("INV-4")}},
+                     "credit_number", "CN-1");
         for (const char* name :
              {"INV-1", "INV-2", "INV-3", "INV-4", "INV-5", "PB-1", "PB-2", "CN-1"})
-            QVERIFY2(!m_numbers.value(QLatin1String(name)).isEmpty(), name);
+            QVERIFY2(!m_shop->numbers.value(QLatin1String(name)).isEmpty(), name);
     }
 
     // Table "October" of gst_golden_months.md: the credit left over.

@@ -109,6 +109,13 @@ class GstReturnsTest : public QObject {
         return r.json.value(QStringLiteral("invoice")).toObject().value("id").toInteger();
     }
 
+    int deleteInvoice(qint64 id) {
+        return m_server
+            .request("DELETE", QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(id), {},
+                     m_token)
+            .status;
+    }
+
     QJsonObject get(const QString& action, int month, int year) {
         const HttpResult r =
             m_server.get(QStringLiteral("/accounting.php?action=%1&month=%2&year=%3")
@@ -162,12 +169,7 @@ private slots:
              QStringLiteral("PROFORMA"));
         const qint64 deleted =
             sell(m_localB2c, QStringLiteral("2025-03-22"), {{m_productA, 777, 18}}, false);
-        QCOMPARE(m_server
-                     .request("DELETE",
-                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(deleted),
-                              {}, m_token)
-                     .status,
-                 200);
+        QCOMPARE(deleteInvoice(deleted), 200);
         sell(m_localB2c, QStringLiteral("2025-04-01"), {{m_productA, 555, 18}}, false);
 
         // The notes as the server stores them: one for the whole first invoice
@@ -585,12 +587,7 @@ private slots:
         };
         const qint64 first = at("03"), deleted = at("04"), last = at("05");
         QVERIFY(at("06", QStringLiteral("PROFORMA")) > 0);
-        QCOMPARE(m_server
-                     .request("DELETE",
-                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(deleted),
-                              {}, m_token)
-                     .status,
-                 200);
+        QCOMPARE(deleteInvoice(deleted), 200);
         QString deletedNumber;
         withDb([&](SqliteDb& db) {
             db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = 'SHOP/9' "
@@ -733,12 +730,7 @@ private slots:
             db.execute(QStringLiteral("UPDATE sales_invoices SET party_gstin = ? WHERE id = ?"),
                        {gstinOf(QStringLiteral("27"), QStringLiteral("AAACA1234B")), repeatedB2c});
         });
-        QCOMPARE(m_server
-                     .request("DELETE",
-                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(tax), {},
-                              m_token)
-                     .status,
-                 200);
+        QCOMPARE(deleteInvoice(tax), 200);
         QCOMPARE(named(warningsOf()), QStringList({twice, twice}));
         QCOMPARE(b2csTaxable(), 100.0 + 200 + 200000000);
         withDb([&](SqliteDb& db) {

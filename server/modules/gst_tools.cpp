@@ -1,8 +1,10 @@
 // /business_tools.php GST and TDS tools:
 // - gstr2b_reconcile: the GST portal's GSTR-2B file matched with the live
-//   purchase bills, by supplier GSTIN and supplier invoice number;
+//   purchase bills, by supplier GSTIN and supplier invoice number, and its
+//   suppliers' credit notes with the debit notes;
 // - gstr9: the annual return's figures for one financial year, each the sum
-//   of that year's monthly figures (gst_reports);
+//   of that year's monthly figures (gst_reports), Table 9 what the months'
+//   returns paid;
 // - tds_register: the purchase bills of a period that withheld TDS;
 // - tds_receivable: the payments in of a period whose customer withheld TDS.
 

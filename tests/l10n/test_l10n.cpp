@@ -1,4 +1,3 @@
-#include "core/utils/app_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/language_texts.h"
 #include "l10n/ui_text.h"
@@ -266,7 +265,7 @@ private slots:
         try {
             AppLocalizations::lookup(QStringLiteral("fr"));
             QFAIL("no error for an unsupported locale");
-        } catch (const AppError& e) {
+        } catch (const UnsupportedLocale& e) {
             QVERIFY(e.text().startsWith(QStringLiteral(
                 "AppLocalizations.delegate failed to load unsupported locale \"fr\"")));
         }

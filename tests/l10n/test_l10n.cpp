@@ -55,7 +55,8 @@ private slots:
         row("hi Customers", "hi", "Customers", "ग्राहक");
         row("en Sales Invoices", "en", "Sales Invoices", "Invoices");
         row("en Categories", "en", "Categories", "Category");
-        row("en Outstanding Report", "en", "Outstanding Report", "Outstanding Report");
+        row("en Outstanding Report", "en", "Outstanding Report", "Outstanding");
+        row("hi Outstanding Report", "hi", "Outstanding Report", "बकाया");
         row("hi Sales Invoices", "hi", "Sales Invoices", "चालान");
         row("mr Sales Invoices", "mr", "Sales Invoices", "बीजके");
         row("hi Categories", "hi", "Categories", "श्रेणी");

@@ -35,9 +35,12 @@ public:
     explicit SeededServer(const SeedPlan& plan = {});
     ~SeededServer();
 
-    // Seeds plan.customers customers, plan.vendors vendors, plan.products
+    // Seeds plan.customers customers (every fifth registered, with a GSTIN of
+    // its own), plan.vendors vendors, a walk-in customer, plan.products
     // products and plan.invoices invoices (one to three lines, every third on
-    // credit with a due date, the rest paid in cash) in one transaction.
+    // credit with a due date, the rest paid in cash; one in ten to the walk-in
+    // customer, the others to the named customers in turn) in one transaction,
+    // for a registered business.
     // Beside the invoices, as a shop's books have them: every other credit
     // invoice is part paid, every thousandth is credited in full by a credit
     // note; one purchase bill per ten invoices (every other one on credit,
@@ -72,6 +75,9 @@ public:
     const SeedPlan& plan() const { return m_plan; }
     // A live token of the bench owner, scoped to the seeded business.
     QString token() const { return m_token; }
+    // A token of the bench owner last used now by the system clock, for the
+    // server program (which keeps that clock) run on this database.
+    QString liveToken();
     QString dbPath() const { return m_config.dbPath; }
     srv::ServerStore& store() { return m_store; }
 

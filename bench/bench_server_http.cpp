@@ -221,6 +221,8 @@ static int benchPage(int argc, char** argv) {
     bearer = "Bearer " + server.liveToken().toStdString();
     client = std::make_unique<httplib::Client>("127.0.0.1", program.port());
     client->set_keep_alive(true);
+    // As the app sends: headers and body without waiting for an acknowledgement.
+    client->set_tcp_nodelay(true);
     client->set_read_timeout(600, 0);
     bench::printMachineNote("before", folder);
     for (const auto& [name, fn] :

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -626,21 +628,85 @@ private:
 
 namespace {
 
-// The library's worker pool; stopping it first closes the waiting room, so
-// no connection is handed to a worker that is gone.
+// The workers: the one that went idle last takes the next connection. A
+// thread that has just served a request has its stack, its heap arena and
+// the caches of its core warm; handing work round every worker in turn
+// (the library's pool wakes the one that has waited longest) made each
+// request fault in memory that a cold thread's heap had given back, and
+// spread the heap over as many arenas as workers. Stopping closes the
+// waiting room first, so no connection is handed to a worker that is gone.
 class Pool final : public httplib::TaskQueue {
 public:
-    Pool(size_t workers, std::shared_ptr<WaitingRoom> room)
-        : m_threads(workers), m_room(std::move(room)) {}
-    void enqueue(std::function<void()> fn) override { m_threads.enqueue(std::move(fn)); }
+    Pool(size_t workers, std::shared_ptr<WaitingRoom> room) : m_room(std::move(room)) {
+        m_workers.reserve(workers);
+        for (size_t i = 0; i < workers; ++i) m_workers.push_back(std::make_unique<Worker>());
+        for (auto& w : m_workers) w->thread = std::thread([this, w = w.get()] { run(*w); });
+    }
+    ~Pool() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_idle.empty()) {
+            Worker* w = m_idle.back();
+            m_idle.pop_back();
+            w->job = std::move(fn);
+            w->wake.notify_one();
+            return;
+        }
+        m_jobs.push_back(std::move(fn));
+    }
+
     void shutdown() override {
         m_room->stop();
-        m_threads.shutdown();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping)
+                return;
+            m_stopping = true;
+            for (Worker* w : m_idle) w->wake.notify_one();
+        }
+        for (auto& w : m_workers)
+            if (w->thread.joinable())
+                w->thread.join();
     }
 
 private:
-    httplib::ThreadPool m_threads;
+    struct Worker {
+        std::condition_variable wake;
+        std::function<void()> job;
+        std::thread thread;
+    };
+
+    void run(Worker& w) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (!w.job && !m_jobs.empty()) {
+                w.job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            if (w.job) {
+                std::function<void()> job = std::exchange(w.job, nullptr);
+                lock.unlock();
+                job();
+                job = nullptr;
+                lock.lock();
+                continue;
+            }
+            if (m_stopping)
+                return;
+            m_idle.push_back(&w);
+            w.wake.wait(lock, [&] { return w.job != nullptr || m_stopping; });
+            if (!w.job)
+                std::erase(m_idle, &w);
+        }
+    }
+
     std::shared_ptr<WaitingRoom> m_room;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::mutex m_mutex;
+    std::vector<Worker*> m_idle;  // the last one is the warmest
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "store/idempotency_records.h"
 #include "store/server_store.h"
 
+#include <sqlite3.h>
+
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
@@ -233,6 +235,12 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
         return enveloped(e.reply());
     } catch (const MoneyError& e) {
         return enveloped(Reply::failure(422, e.text()));
+    } catch (const SqliteError& e) {
+        // Interrupted by a stop: nothing of it was kept.
+        if (e.code() == SQLITE_INTERRUPT && m_store.stopping())
+            return enveloped(Reply::failure(503, texts::serverStopping()));
+        std::fprintf(stderr, "veltrona-server: %s %s failed: %s\n", qPrintable(request.method),
+                     qPrintable(request.path), e.what());
     } catch (const std::exception& e) {
         // The details (SQL messages among them) stay in the server's log.
         std::fprintf(stderr, "veltrona-server: %s %s failed: %s\n", qPrintable(request.method),

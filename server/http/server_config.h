@@ -62,6 +62,9 @@ struct ServerConfig {
     // answered 503 with Retry-After.
     qint64 parseBudgetBytes = qint64(160) * 1024 * 1024;
     int parseWaitMilliseconds = 5000;
+    // On stop, requests under way get this long to finish; then every
+    // statement they run is interrupted (their transactions roll back).
+    int stopGraceMs = 2000;
     // Seconds between runs of the recurring-invoice schedule; 0: only the
     // catch-up at start (and VeltronaServer::runSchedule).
     int scheduleIntervalSeconds = 60;

@@ -384,9 +384,28 @@ void VeltronaServer::stop() {
     if (!m_http)
         return;
     stopScheduler();
+    // Work in turns stops at its next turn; a request still running after
+    // the grace has its statements interrupted and its transaction rolled
+    // back, so a stop never waits for a long request to end.
+    m_store.beginStop();
+    std::mutex mutex;
+    std::condition_variable served;
+    bool done = false;
+    std::thread interrupter([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!served.wait_for(lock, std::chrono::milliseconds(std::max(0, m_config.stopGraceMs)),
+                             [&] { return done; }))
+            m_store.interruptAll();
+    });
     m_http->stop();
     if (m_thread.joinable())
         m_thread.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    served.notify_one();
+    interrupter.join();
     m_http.reset();
     m_store.close();
 }

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -296,9 +297,27 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     ParseBudget::Lease lease(m_budget);
     QJsonObject body;
     if (!action->isRead()) {
-        const qint64 maxBytes = isPublic ? kMaxPublicBodyBytes : kMaxBodyBytes;
+        const qint64 maxBytes = std::min(action->maxBodyBytes, kMaxBodyBytes);
         QByteArray bytes;
         if (request.readBody) {
+            const qint64 user = caller.userId;
+            if (user > 0) {
+                std::lock_guard<std::mutex> lock(m_bodiesMutex);
+                int& held = m_bodiesByUser[user];
+                if (held >= kBodiesPerUser)
+                    throw ApiError(429,
+                                   QStringLiteral("Too many requests from your account are "
+                                                  "sending data at once. Please try again in a "
+                                                  "moment."));
+                ++held;
+            }
+            const auto letGo = qScopeGuard([&] {
+                if (user <= 0)
+                    return;
+                std::lock_guard<std::mutex> lock(m_bodiesMutex);
+                if (--m_bodiesByUser[user] <= 0)
+                    m_bodiesByUser.remove(user);
+            });
             bytes = request.readBody(lease, maxBytes);
         } else {
             if (request.body.size() > maxBytes)

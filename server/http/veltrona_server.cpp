@@ -1,6 +1,7 @@
 #include "http/veltrona_server.h"
 
 #include "core/database/sqlite_db.h"
+#include "http/body_limits.h"
 #include "http/dispatcher.h"
 #include "http/http_transport.h"
 #include "http/reply_compression.h"
@@ -60,6 +61,37 @@ constexpr qsizetype kTrimAfterBodyBytes = 512 * 1024;
 
 QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// What the action a request names takes as its body, from the request
+// line alone: an action unknown or mistyped takes none worth reading (it is
+// answered 404 before its body is read).
+HttpTransport::BodyRule bodyRuleOf(const ActionRegistry& registry, const QString& basePath,
+                                   std::string_view method, std::string_view target) {
+    const size_t q = target.find('?');
+    const QString path = decoded(std::string(target.substr(0, q)));
+    QString name;
+    if (q != std::string_view::npos) {
+        // Action names are plain words: the first action= value as it stands.
+        std::string_view query = target.substr(q + 1);
+        while (!query.empty()) {
+            const size_t amp = query.find('&');
+            const std::string_view pair = query.substr(0, amp);
+            if (pair.substr(0, 7) == "action=") {
+                name = decoded(std::string(pair.substr(7)));
+                break;
+            }
+            query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        }
+    }
+    const QString module = Dispatcher::moduleOf(path, basePath);
+    if (name.isEmpty())
+        name = registry.defaultAction(module);
+    const Action* action =
+        registry.find(module, name, method == "GET" ? Method::Get : Method::Post);
+    if (!action || action->isRead())
+        return {body_limits::kPublicBytes, true};
+    return {action->maxBodyBytes, action->access == Access::Public};
 }
 
 // The client's address. Behind the trusted reverse proxy every peer is the
@@ -226,6 +258,11 @@ int VeltronaServer::start() {
     limits.perAddress = std::max(0, m_config.maxConnectionsPerAddress);
     limits.bodyReaders = std::max(0, m_config.maxBodyReaders);
     limits.bodyReadersPerAddress = std::max(0, m_config.maxBodyReadersPerAddress);
+    limits.publicBodyReaders = std::max(0, m_config.maxPublicBodyReaders);
+    limits.publicBodyReadersPerAddress = std::max(0, m_config.maxPublicBodyReadersPerAddress);
+    limits.bodyRule = [this](std::string_view method, std::string_view target) {
+        return bodyRuleOf(m_registry, m_config.basePath, method, target);
+    };
     limits.uncappedAddress = trustedProxy;
     auto http = std::make_unique<HttpTransport>(limits);
     // Only SO_REUSEADDR (quick restarts on the same port); the library's default

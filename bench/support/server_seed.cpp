@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
+#include "http/heap_tuning.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/migrations.h"
@@ -60,6 +61,15 @@ void check(const srv::Reply& reply, const char* what) {
 }  // namespace
 
 SeededServer::SeededServer(const SeedPlan& plan) : m_plan(plan) {
+    // The server's heap, as its program sets it: the seeding and every
+    // in-process figure cost what they cost in the server. Glibc's own
+    // settings give back freed memory at 128 KiB and fault it in again,
+    // which cost the seeding a third of its time in the kernel.
+    static const bool tuned = [] {
+        srv::tuneHeap();
+        return true;
+    }();
+    Q_UNUSED(tuned);
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary directory");
     m_config.dbPath = m_dir.filePath(QStringLiteral("bench.db"));

@@ -133,10 +133,51 @@ void closeAfterReply(httplib::Response& res) {
     res.set_header("Connection", "close");
 }
 
+using ReplyStream = std::function<bool(const ReplyWriter&)>;
+
+// A reply's text goes out in pieces of this size: a large reply is never
+// copied whole, nor compressed whole, before the socket.
+constexpr size_t kPieceBytes = 64 * 1024;
+
+// Writes what `stream` makes to the sink in chunks, gzipped on the way when
+// `gzip`; false cuts the connection before the closing chunk.
+bool writeChunked(const ReplyStream& stream, bool gzip, httplib::DataSink& sink) {
+    std::optional<GzipStream> zip;
+    if (gzip)
+        zip.emplace();
+    std::string packed;
+    const auto flushPacked = [&] {
+        const bool ok = packed.empty() || sink.write(packed.data(), packed.size());
+        packed.clear();
+        return ok;
+    };
+    const ReplyWriter writer = [&](std::string_view piece) {
+        if (!zip)
+            return sink.write(piece.data(), piece.size());
+        if (!zip->write(piece, packed))
+            return false;
+        return packed.size() < ReplyCompression::kMinBytes || flushPacked();
+    };
+    try {
+        if (!stream(writer))
+            return false;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veltrona-server: a streamed reply failed: %s\n", e.what());
+        return false;
+    } catch (...) {
+        std::fprintf(stderr, "veltrona-server: a streamed reply failed\n");
+        return false;
+    }
+    if (zip && (!zip->finish(packed) || !flushPacked()))
+        return false;
+    sink.done();
+    return true;
+}
+
 // A streamed reply goes out in chunks as it is written, gzipped when the
 // client accepts gzip; no more than a piece of it is held at a time.
-void sendStreamed(httplib::Response& res, const Reply& reply) {
-    res.status = reply.status;
+void sendStreamed(httplib::Response& res, int status, ReplyStream stream) {
+    res.status = status;
     const ConnectionState* connection = currentConnection();
     const bool gzip = connection && ReplyCompression::acceptsGzip(connection->acceptEncoding);
     if (gzip)
@@ -144,38 +185,8 @@ void sendStreamed(httplib::Response& res, const Reply& reply) {
     if (connection && !connection->acceptEncoding.empty())
         res.set_header("Vary", "Accept-Encoding");
     res.set_chunked_content_provider(
-        "application/json", [stream = reply.stream, gzip](size_t, httplib::DataSink& sink) {
-            std::optional<GzipStream> zip;
-            if (gzip)
-                zip.emplace();
-            std::string packed;
-            const auto flushPacked = [&] {
-                const bool ok = packed.empty() || sink.write(packed.data(), packed.size());
-                packed.clear();
-                return ok;
-            };
-            const ReplyWriter writer = [&](std::string_view piece) {
-                if (!zip)
-                    return sink.write(piece.data(), piece.size());
-                if (!zip->write(piece, packed))
-                    return false;
-                return packed.size() < ReplyCompression::kMinBytes || flushPacked();
-            };
-            // Returning false cuts the connection before the closing chunk.
-            try {
-                if (!stream(writer))
-                    return false;
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "veltrona-server: a streamed reply failed: %s\n", e.what());
-                return false;
-            } catch (...) {
-                std::fprintf(stderr, "veltrona-server: a streamed reply failed\n");
-                return false;
-            }
-            if (zip && (!zip->finish(packed) || !flushPacked()))
-                return false;
-            sink.done();
-            return true;
+        "application/json", [stream = std::move(stream), gzip](size_t, httplib::DataSink& sink) {
+            return writeChunked(stream, gzip, sink);
         });
 }
 
@@ -186,22 +197,40 @@ void send(httplib::Response& res, const Reply& reply) {
         res.set_header("Retry-After", std::to_string(reply.retryAfter > 0 ? reply.retryAfter
                                                                           : kRetryAfterSeconds));
     if (reply.stream) {
-        sendStreamed(res, reply);
+        sendStreamed(res, reply.status, reply.stream);
+        return;
+    }
+    QByteArray text = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+    const ConnectionState* connection = currentConnection();
+    if (size_t(text.size()) <= ReplyCompression::kMinBytes) {
+        res.status = reply.status;
+        if (text.size() > 0 && connection && !connection->acceptEncoding.empty())
+            res.set_header("Vary", "Accept-Encoding");
+        res.set_content(text.constData(), size_t(text.size()), "application/json");
+        return;
+    }
+    // Large: written from the text as it stands, piece by piece (gzipped as
+    // it goes when the client accepts gzip).
+    if (connection && ReplyCompression::acceptsGzip(connection->acceptEncoding)) {
+        sendStreamed(res, reply.status, [text = std::move(text)](const ReplyWriter& write) {
+            for (qsizetype at = 0; at < text.size(); at += qsizetype(kPieceBytes)) {
+                const qsizetype n = std::min<qsizetype>(qsizetype(kPieceBytes), text.size() - at);
+                if (!write(std::string_view(text.constData() + at, size_t(n))))
+                    return false;
+            }
+            return true;
+        });
         return;
     }
     res.status = reply.status;
-    std::string body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact).toStdString();
-    const ConnectionState* connection = currentConnection();
-    if (body.size() > ReplyCompression::kMinBytes && connection &&
-        ReplyCompression::acceptsGzip(connection->acceptEncoding)) {
-        if (auto compressed = ReplyCompression::gzip(body)) {
-            res.set_header("Content-Encoding", "gzip");
-            body = std::move(*compressed);
-        }
-    }
-    if (body.size() > 0 && connection && !connection->acceptEncoding.empty())
+    if (connection && !connection->acceptEncoding.empty())
         res.set_header("Vary", "Accept-Encoding");
-    res.set_content(std::move(body), "application/json");
+    const size_t size = size_t(text.size());
+    res.set_content_provider(
+        size, "application/json",
+        [text = std::move(text)](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(text.constData() + offset, std::min(length, kPieceBytes));
+        });
 }
 }  // namespace
 

@@ -634,9 +634,13 @@ private slots:
         const QByteArray large = fetch(kCustomers + QStringLiteral("&limit=200"));
         QCOMPARE(statusOf(large), 200);
         QCOMPARE(headerOf(large, "Content-Encoding"), QByteArray("gzip"));
+        // Compressed as it is written, in chunks: never whole in memory.
+        QCOMPARE(headerOf(large, "Transfer-Encoding"), QByteArray("chunked"));
+        bool complete = false;
+        const QByteArray packed = dechunked(bodyOf(large), &complete);
+        QVERIFY(complete);
         z_stream zs{};
         inflateInit2(&zs, 15 + 16);
-        const QByteArray packed = bodyOf(large);
         QByteArray out(8 * 1024 * 1024, '\0');
         zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
         zs.avail_in = uInt(packed.size());

@@ -101,6 +101,7 @@ private slots:
     void changingServerRunsTheHookFirst();
     void failingHookKeepsTheOldServer();
     void continueAtFirstRunOpensSignIn();
+    void firstRunOffersTheServerItWasStartedWith();
     void fromSettingsClosesWithItsResult();
     void tabOrderFollowsThePage_data();
     void tabOrderFollowsThePage();
@@ -370,6 +371,29 @@ void TestServerSetup::failingHookKeepsTheOldServer() {
     QCOMPARE(ui.shownError(), QStringLiteral("Error: Could not sign out."));
     QVERIFY(!ui.screen->isConnected());
     QCOMPARE(savedBaseUrl(), QStringLiteral("https://old.example.in/erp/api"));
+}
+
+// scripts/run-app.sh names the server it started, on whatever port: at the
+// first run that address is in the field, the field has the keyboard, and
+// Enter connects to it.
+void TestServerSetup::firstRunOffersTheServerItWasStartedWith() {
+    test::TestServer server;
+    qputenv(AppConfig::kDefaultBaseUrlVariable, server.baseUrl().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv(AppConfig::kDefaultBaseUrlVariable); });
+    QStackedWidget stack;
+    Navigator nav(&stack, AppRoutes::routes());
+    auto* screen = new ServerSetupScreen(false);
+    nav.setRootPage(screen);
+    stack.resize(600, 900);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowActive(&stack));
+    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("urlField"));
+    QVERIFY(test::waitUntil([&] { return field->text() == server.baseUrl(); }));
+    QVERIFY(test::waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(test::waitUntil([&] { return screen->isConnected(); }, 15000));
+    QCOMPARE(savedBaseUrl(), server.baseUrl());
+    QCOMPARE(ServerSetupScreen::quickFillUrls().first(), server.baseUrl());
 }
 
 void TestServerSetup::continueAtFirstRunOpensSignIn() {

@@ -23,6 +23,7 @@
 #include "ui_base/widgets/save_and_new.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -412,6 +413,19 @@ private slots:
         QVERIFY(!handled(Qt::Key_Escape, Qt::NoModifier));
         QCOMPARE(m_nav->depth(), 2);
         QApplication::activePopupWidget()->close();
+        QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+
+        // Escape on an open drop-down closes it, and only it: the page stays.
+        auto* box = new QComboBox(m_nav->currentPage());
+        box->addItems({QStringLiteral("No TDS"), QStringLiteral("194C")});
+        box->show();
+        box->setFocus();
+        box->showPopup();
+        QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        press(Qt::Key_Escape);
+        QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        QTest::qWait(20);
+        QCOMPARE(m_nav->depth(), 2);
     }
 
     // The navigator asks the route, so no way around the menu opens a

@@ -287,6 +287,9 @@ class KeyboardWalk : public QObject {
     void shot(const QString& name) const {
         if (!m_app)
             return;
+        // A text just set is measured once its layout has taken it in.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(50);
         QWidget* top = QApplication::activeModalWidget();
         // The platform's file dialog is Qt's own, not ours to lay out.
         QWidget* dialog = qobject_cast<QFileDialog*>(top) ? nullptr : top;
@@ -466,6 +469,18 @@ private slots:
         key(Qt::Key_A, Qt::ControlModifier);
         type(QStringLiteral("400"));
         shot(QStringLiteral("03_bill_form"));
+        // The TDS drop-down, near the foot of the form, opens on the screen.
+        QVERIFY(tabToName(QStringLiteral("tdsSection")));
+        key(Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(waitFor([] { return QApplication::activePopupWidget(); }, "the TDS choices"));
+        const QWidget* choices = QApplication::activePopupWidget();
+        QVERIFY(choices->screen()->availableGeometry().contains(choices->frameGeometry()));
+        // Escape closes the choices and leaves the form as it was.
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([] { return !QApplication::activePopupWidget(); }, "the choices closed"));
+        QTest::qWait(100);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(focus()->objectName(), QStringLiteral("tdsSection"));
         saveKey();
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/purchase-invoices/detail"); },
                         "the saved bill"));

@@ -31,6 +31,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <utility>
 
 namespace {
 
@@ -43,13 +45,29 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Escape on an open popup (a drop-down's choices) is the popup's: it
+        // closes the popup while the key is offered as a shortcut, before the
+        // press itself arrives, and must not also leave the page beneath.
+        if (event->type() == QEvent::ShortcutOverride && watched->isWindowType() &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            m_escapeClosesPopup = QApplication::activePopupWidget() != nullptr;
         // Each key press reaches the window first and then goes down to the
         // focused widget and up its parents; looking only at the window's copy
         // decides once per press.
-        if (event->type() == QEvent::KeyPress && watched->isWindowType())
-            return KeyboardShortcutService::instance().handle(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape &&
+                (std::exchange(m_escapeClosesPopup, false) ||
+                 static_cast<QWindow*>(watched)->type() == Qt::Popup))
+                return false;
+            m_escapeClosesPopup = false;
+            return KeyboardShortcutService::instance().handle(key);
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool m_escapeClosesPopup = false;
 };
 
 // The PIN page anywhere on the navigator: nothing may open over it, leave

@@ -919,6 +919,18 @@ private slots:
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("closeDatePicker"); }, "the date picker"));
         const QDate today = QDate::currentDate();
+        // Tomorrow is refused where it is typed, the field keeping its width
+        // beside the reason.
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(today.addDays(1).toString(QStringLiteral("dd/MM/yyyy")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [] {
+                return labelIn(modal("closeDatePicker"), "dateError")
+                    .startsWith(QStringLiteral("Out of range"));
+            },
+            "the day refused"));
+        shot(QStringLiteral("20a_close_date_out_of_range"));
         key(Qt::Key_A, Qt::ControlModifier);
         type(today.toString(QStringLiteral("dd/MM/yyyy")));
         key(Qt::Key_Return);

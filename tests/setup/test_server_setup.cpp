@@ -101,7 +101,6 @@ private slots:
     void changingServerRunsTheHookFirst();
     void failingHookKeepsTheOldServer();
     void continueAtFirstRunOpensSignIn();
-    void firstRunOffersTheServerItWasStartedWith();
     void fromSettingsClosesWithItsResult();
     void tabOrderFollowsThePage_data();
     void tabOrderFollowsThePage();
@@ -373,10 +372,10 @@ void TestServerSetup::failingHookKeepsTheOldServer() {
     QCOMPARE(savedBaseUrl(), QStringLiteral("https://old.example.in/erp/api"));
 }
 
-// scripts/run-app.sh names the server it started, on whatever port: at the
-// first run that address is in the field, the field has the keyboard, and
-// Enter connects to it.
-void TestServerSetup::firstRunOffersTheServerItWasStartedWith() {
+// The first run: scripts/run-app.sh names the server it started, on
+// whatever port; that address is in the field, the field has the keyboard,
+// Enter connects to it and "Continue to Login" opens the sign-in.
+void TestServerSetup::continueAtFirstRunOpensSignIn() {
     test::TestServer server;
     qputenv(AppConfig::kDefaultBaseUrlVariable, server.baseUrl().toUtf8());
     const auto unset = qScopeGuard([] { qunsetenv(AppConfig::kDefaultBaseUrlVariable); });
@@ -387,31 +386,15 @@ void TestServerSetup::firstRunOffersTheServerItWasStartedWith() {
     stack.resize(600, 900);
     stack.show();
     QVERIFY(QTest::qWaitForWindowActive(&stack));
+    QVERIFY(screen->findChild<QPushButton*>(QStringLiteral("closeButton")) == nullptr);
+
     auto* field = screen->findChild<QLineEdit*>(QStringLiteral("urlField"));
     QVERIFY(test::waitUntil([&] { return field->text() == server.baseUrl(); }));
+    QCOMPARE(ServerSetupScreen::quickFillUrls().first(), server.baseUrl());
     QVERIFY(test::waitUntil([&] { return field->hasFocus(); }));
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(test::waitUntil([&] { return screen->isConnected(); }, 15000));
     QCOMPARE(savedBaseUrl(), server.baseUrl());
-    QCOMPARE(ServerSetupScreen::quickFillUrls().first(), server.baseUrl());
-}
-
-void TestServerSetup::continueAtFirstRunOpensSignIn() {
-    test::TestServer server;
-    QStackedWidget stack;
-    Navigator nav(&stack, AppRoutes::routes());
-    auto* screen = new ServerSetupScreen(false);
-    nav.setRootPage(screen);
-    stack.resize(600, 900);
-    stack.show();
-    QCoreApplication::processEvents();
-    QVERIFY(screen->findChild<QPushButton*>(QStringLiteral("closeButton")) == nullptr);
-
-    auto* field = screen->findChild<QLineEdit*>(QStringLiteral("urlField"));
-    field->setText(server.baseUrl());
-    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("connectButton")),
-                      Qt::LeftButton);
-    QVERIFY(test::waitUntil([&] { return screen->isConnected(); }, 15000));
     QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("continueButton")),
                       Qt::LeftButton);
     QCOMPARE(nav.depth(), 1);

@@ -61,6 +61,7 @@ Migration step49();  // sales profit per customer
 Migration step50();  // invoice numbers used per financial year
 Migration step51();  // GST return running record
 Migration step52();  // sales register per day
-Migration step53();  // GST returns across months
+Migration step53();  // last sale price per customer and product
+Migration step54();  // GST returns across months
 
 }  // namespace srv::schema

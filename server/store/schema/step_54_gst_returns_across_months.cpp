@@ -12,7 +12,7 @@ namespace srv::schema {
 //   were deleted (cancelled), for the return's list of documents issued
 //   (store/running/gst_documents.cpp); the index beside it finds a series'
 //   first and last number of a month without reading its invoices.
-Migration step53() {
+Migration step54() {
     return {"GST returns across months", R"SQL(
 DROP TRIGGER IF EXISTS sales_invoices_gst_delete;
 DROP TRIGGER IF EXISTS sales_invoices_gst_update;

@@ -4,8 +4,7 @@
 // bills of supply; a proforma is no GST document) come from the running
 // series figures (store/running/gst_documents.cpp) and, for a series' first
 // and last number, from the index on those series: a busy month's invoices
-// are never read. Credit notes, debit notes and delivery challans, a few a
-// month, are read with their month.
+// are never read. Credit notes and delivery challans, a few a month, are read with their month.
 
 #include "core/database/sqlite_db.h"
 #include "http/json_text.h"
@@ -149,9 +148,10 @@ void putKind(std::string& out, int docNum, const char* type, const SeriesMap& ma
 std::string docIssueSection(SqliteDb& db, qint64 business, const Reading& r) {
     std::string kinds = "[";
     putKind(kinds, 1, "Invoices for outward supply", invoiceSeries(db, business, r.month.key()));
-    // A note deleted is gone from the books: none is counted cancelled.
-    putKind(kinds, 4, "Debit Note",
-            readSeries(db, business, r, "debit_notes", "debit_number", "0"));
+    // The books' debit notes are a buyer's, raised on its vendors for goods
+    // sent back: no document of an outward supply, so not listed here (the
+    // vendor's own credit note is). A note deleted is gone from the books:
+    // none is counted cancelled.
     putKind(kinds, 5, "Credit Note",
             readSeries(db, business, r, "credit_notes", "credit_number", "0"));
     putKind(

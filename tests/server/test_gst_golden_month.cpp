@@ -184,9 +184,6 @@ private slots:
     {"doc_num": 1, "doc_typ": "Invoices for outward supply",
      "docs": [{"num": 1, "from": "@INV-1", "to": "@INV-6", "totnum": 6, "cancel": 0,
                "net_issue": 6}]},
-    {"doc_num": 4, "doc_typ": "Debit Note",
-     "docs": [{"num": 1, "from": "@DN-1", "to": "@DN-1", "totnum": 1, "cancel": 0,
-               "net_issue": 1}]},
     {"doc_num": 5, "doc_typ": "Credit Note",
      "docs": [{"num": 1, "from": "@CN-1", "to": "@CN-3", "totnum": 3, "cancel": 0,
                "net_issue": 3}]}

@@ -258,6 +258,8 @@ constexpr TextPair kExtra[] = {
     {u"Total Sales", u"कुल बिक्री"},
     {u"Total Purchase", u"कुल खरीद"},
     {u"Total Expenses", u"कुल खर्च"},
+    {u"Cost of Goods Sold", u"बेचे गए माल की लागत"},
+    {u"Expenses & Depreciation", u"खर्च और मूल्यह्रास"},
     {u"Net Profit / Loss", u"शुद्ध लाभ / हानि"},
     {u"Total Balance", u"कुल शेष"},
     {u"Create Account", u"खाता बनाएं"},

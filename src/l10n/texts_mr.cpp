@@ -258,6 +258,8 @@ constexpr TextPair kExtra[] = {
     {u"Total Sales", u"एकूण विक्री"},
     {u"Total Purchase", u"एकूण खरेदी"},
     {u"Total Expenses", u"एकूण खर्च"},
+    {u"Cost of Goods Sold", u"विकलेल्या मालाची किंमत"},
+    {u"Expenses & Depreciation", u"खर्च व घसारा"},
     {u"Net Profit / Loss", u"निव्वळ नफा / तोटा"},
     {u"Total Balance", u"एकूण शिल्लक"},
     {u"Create Account", u"खाते तयार करा"},

@@ -9,7 +9,8 @@ namespace srv::schema {
 //   purchase return: the bills that brought the goods in, each its goods'
 //   share);
 // - debit_note_items.bill_id: the bill whose goods a returned line sends
-//   back, so no bill gives back more than it brought in;
+//   back, so no bill gives back more than it brought in (the bills' lines
+//   found by the order line they received);
 // - purchase_bills.debited_paise: what those notes took off the bill (kept
 //   by store/running/bill_debits.cpp);
 // - purchase_vendor_days.due_paise: the bills' dues, each never below zero,
@@ -33,6 +34,8 @@ CREATE TABLE IF NOT EXISTS debit_note_bills (
 CREATE INDEX debit_note_bills_bill ON debit_note_bills(bill_id);
 CREATE INDEX debit_note_items_bill ON debit_note_items(bill_id, order_item_id)
     WHERE bill_id IS NOT NULL;
+CREATE INDEX purchase_bill_items_order_item ON purchase_bill_items(order_item_id)
+    WHERE order_item_id IS NOT NULL;
 
 UPDATE debit_note_items SET bill_id = (
     SELECT b.id FROM purchase_bills b JOIN purchase_bill_items i ON i.bill_id = b.id

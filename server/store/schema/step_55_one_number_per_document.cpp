@@ -11,52 +11,60 @@ namespace srv::schema {
 // number of its own.
 Migration step55() {
     return {"one number per document", R"SQL(
-UPDATE sales_invoices SET invoice_number = invoice_number || '-' || id WHERE EXISTS (
-    SELECT 1 FROM sales_invoices o WHERE o.business_id = sales_invoices.business_id
-       AND o.invoice_number = sales_invoices.invoice_number COLLATE NOCASE
-       AND o.id < sales_invoices.id);
+UPDATE sales_invoices SET invoice_number = invoice_number || '-' || id WHERE id IN (
+    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
+                        PARTITION BY business_id, invoice_number COLLATE NOCASE ORDER BY id) AS n
+                      FROM sales_invoices)
+     WHERE n > 1);
 CREATE UNIQUE INDEX IF NOT EXISTS sales_invoices_number_unique
     ON sales_invoices(business_id, invoice_number COLLATE NOCASE);
-UPDATE purchase_bills SET bill_number = bill_number || '-' || id WHERE EXISTS (
-    SELECT 1 FROM purchase_bills o WHERE o.business_id = purchase_bills.business_id
-       AND o.bill_number = purchase_bills.bill_number COLLATE NOCASE
-       AND o.id < purchase_bills.id);
+UPDATE purchase_bills SET bill_number = bill_number || '-' || id WHERE id IN (
+    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
+                        PARTITION BY business_id, bill_number COLLATE NOCASE ORDER BY id) AS n
+                      FROM purchase_bills)
+     WHERE n > 1);
 CREATE UNIQUE INDEX IF NOT EXISTS purchase_bills_number_unique
     ON purchase_bills(business_id, bill_number COLLATE NOCASE);
-UPDATE credit_notes SET credit_number = credit_number || '-' || id WHERE EXISTS (
-    SELECT 1 FROM credit_notes o WHERE o.business_id = credit_notes.business_id
-       AND o.credit_number = credit_notes.credit_number COLLATE NOCASE
-       AND o.id < credit_notes.id);
+UPDATE credit_notes SET credit_number = credit_number || '-' || id WHERE id IN (
+    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
+                        PARTITION BY business_id, credit_number COLLATE NOCASE ORDER BY id) AS n
+                      FROM credit_notes)
+     WHERE n > 1);
 CREATE UNIQUE INDEX IF NOT EXISTS credit_notes_number_unique
     ON credit_notes(business_id, credit_number COLLATE NOCASE);
-UPDATE debit_notes SET debit_number = debit_number || '-' || id WHERE EXISTS (
-    SELECT 1 FROM debit_notes o WHERE o.business_id = debit_notes.business_id
-       AND o.debit_number = debit_notes.debit_number COLLATE NOCASE
-       AND o.id < debit_notes.id);
+UPDATE debit_notes SET debit_number = debit_number || '-' || id WHERE id IN (
+    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
+                        PARTITION BY business_id, debit_number COLLATE NOCASE ORDER BY id) AS n
+                      FROM debit_notes)
+     WHERE n > 1);
 CREATE UNIQUE INDEX IF NOT EXISTS debit_notes_number_unique
     ON debit_notes(business_id, debit_number COLLATE NOCASE);
-UPDATE quotations SET quotation_number = quotation_number || '-' || id WHERE EXISTS (
-    SELECT 1 FROM quotations o WHERE o.business_id = quotations.business_id
-       AND o.quotation_number = quotations.quotation_number COLLATE NOCASE
-       AND o.id < quotations.id);
+UPDATE quotations SET quotation_number = quotation_number || '-' || id WHERE id IN (
+    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
+                        PARTITION BY business_id, quotation_number COLLATE NOCASE ORDER BY id) AS n
+                      FROM quotations)
+     WHERE n > 1);
 CREATE UNIQUE INDEX IF NOT EXISTS quotations_number_unique
     ON quotations(business_id, quotation_number COLLATE NOCASE);
-UPDATE sales_orders SET order_number = order_number || '-' || id WHERE EXISTS (
-    SELECT 1 FROM sales_orders o WHERE o.business_id = sales_orders.business_id
-       AND o.order_number = sales_orders.order_number COLLATE NOCASE
-       AND o.id < sales_orders.id);
+UPDATE sales_orders SET order_number = order_number || '-' || id WHERE id IN (
+    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
+                        PARTITION BY business_id, order_number COLLATE NOCASE ORDER BY id) AS n
+                      FROM sales_orders)
+     WHERE n > 1);
 CREATE UNIQUE INDEX IF NOT EXISTS sales_orders_number_unique
     ON sales_orders(business_id, order_number COLLATE NOCASE);
-UPDATE purchase_orders SET order_number = order_number || '-' || id WHERE EXISTS (
-    SELECT 1 FROM purchase_orders o WHERE o.business_id = purchase_orders.business_id
-       AND o.order_number = purchase_orders.order_number COLLATE NOCASE
-       AND o.id < purchase_orders.id);
+UPDATE purchase_orders SET order_number = order_number || '-' || id WHERE id IN (
+    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
+                        PARTITION BY business_id, order_number COLLATE NOCASE ORDER BY id) AS n
+                      FROM purchase_orders)
+     WHERE n > 1);
 CREATE UNIQUE INDEX IF NOT EXISTS purchase_orders_number_unique
     ON purchase_orders(business_id, order_number COLLATE NOCASE);
-UPDATE delivery_challans SET challan_number = challan_number || '-' || id WHERE EXISTS (
-    SELECT 1 FROM delivery_challans o WHERE o.business_id = delivery_challans.business_id
-       AND o.challan_number = delivery_challans.challan_number COLLATE NOCASE
-       AND o.id < delivery_challans.id);
+UPDATE delivery_challans SET challan_number = challan_number || '-' || id WHERE id IN (
+    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
+                        PARTITION BY business_id, challan_number COLLATE NOCASE ORDER BY id) AS n
+                      FROM delivery_challans)
+     WHERE n > 1);
 CREATE UNIQUE INDEX IF NOT EXISTS delivery_challans_number_unique
     ON delivery_challans(business_id, challan_number COLLATE NOCASE);
 )SQL"};

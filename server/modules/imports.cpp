@@ -106,6 +106,8 @@ template <typename WriteRow>
 Reply writeInTurns(ActionContext& ctx, qsizetype count, const Tally& tally, WriteRow writeRow) {
     qsizetype next = 0;
     for (;;) {
+        if (ctx.store().stopping())
+            throw ApiError(503, texts::serverStopping());
         const std::optional<Reply> done = ctx.store().locked([&](SqliteDb& db) {
             return db.transaction([&]() -> std::optional<Reply> {
                 QElapsedTimer turn;

@@ -49,10 +49,23 @@ RestoreUploads& ServerStore::restoreUploads() {
     return *m_restores;
 }
 
+int ServerStore::progress(void* p) {
+    return static_cast<ServerStore*>(p)->m_interrupting.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void ServerStore::watch(SqliteDb& db) {
+    // Every thousand steps of the engine: a long statement notices within
+    // microseconds, and a short one pays nothing.
+    sqlite3_progress_handler(db.handle(), 1000, &ServerStore::progress, this);
+}
+
 void ServerStore::open(const QString& path) {
     std::lock_guard<WriteTurns> guard(m_turns);
     stopCheckpoints();  // of a file opened before without a close
+    m_stopping = false;
+    m_interrupting = false;
     m_db.open(path);
+    watch(m_db);
     try {
         m_db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         const bool inMemory = path.isEmpty() || path == QLatin1String(":memory:") ||
@@ -184,6 +197,7 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader() {
         auto db = std::make_unique<SqliteDb>();
         db->open(path);
         db->exec(QStringLiteral("PRAGMA query_only = ON"));
+        watch(*db);
         return db;
     } catch (...) {
         lock.lock();

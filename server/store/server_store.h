@@ -3,6 +3,7 @@
 #include "core/database/sqlite_db.h"
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -105,6 +106,16 @@ public:
     // restore under way (nothing of it is kept) and waits for it.
     RestoreUploads& restoreUploads();
 
+    // Stopping. Once beginStop() has been called, stopping() is true: work
+    // done in turns (an import, a restore) checks it between turns and
+    // gives up, keeping the turns it finished. After interruptAll() every
+    // statement on the store's connections, running or started later, fails
+    // with SQLITE_INTERRUPT, so work that does not look ends at once and
+    // its transaction is rolled back. open() starts afresh.
+    void beginStop() { m_stopping = true; }
+    bool stopping() const { return m_stopping; }
+    void interruptAll() { m_interrupting = true; }
+
     // For the dispatcher, which holds the lock across a whole write.
     WriteTurns& mutex() { return m_turns; }
     SqliteDb& connection() { return m_db; }
@@ -136,6 +147,13 @@ private:
     void stopCheckpoints();
     void runCheckpoints(const QString& path);
 
+    // Installed on every connection of the store: interrupts its statement
+    // once interruptAll() was called.
+    static int progress(void* store);
+    void watch(SqliteDb& db);
+
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_interrupting{false};
     WriteTurns m_turns;
     SqliteDb m_db;
     std::unique_ptr<RestoreUploads> m_restores;

@@ -300,6 +300,8 @@ private slots:
         // 1 returned: a debit note of 118, which comes off the bill it came
         // in on (paid, so the vendor owes it back).
         loads = sheet->loads();
+        QVERIFY(
+            test::waitUntil([&] { return sheet->button("Purchase Return") != nullptr; }, kWaitMs));
         sheet->button("Purchase Return")->click();
         auto* ret = openDialog<PurchaseReturnDialog>(sheet);
         QVERIFY(ret);

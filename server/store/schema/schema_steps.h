@@ -61,9 +61,10 @@ Migration step49();  // sales profit per customer
 Migration step50();  // invoice numbers used per financial year
 Migration step51();  // GST return running record
 Migration step52();  // sales register per day
-Migration step53();  // what debit notes take back on bills
-Migration step54();  // the mix each note takes back
-Migration step55();  // one number per document
-Migration step56();  // stock at what it cost
+Migration step53();  // last sale price per customer and product
+Migration step54();  // what debit notes take back on bills
+Migration step55();  // the mix each note takes back
+Migration step56();  // one number per document
+Migration step57();  // stock at what it cost
 
 }  // namespace srv::schema

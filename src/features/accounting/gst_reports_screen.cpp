@@ -8,6 +8,7 @@
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/figure_card.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -77,6 +78,9 @@ GstReportsScreen::GstReportsScreen(QWidget* parent)
     m_load->setObjectName(QStringLiteral("loadButton"));
     AppTheme::setButtonVariant(m_load, AppTheme::ButtonVariant::Filled);
     connect(m_load, &QPushButton::clicked, this, [this] { reload(); });
+    // The page opens on the month, four Tabs from either export, not on the
+    // app bar's buttons.
+    PageFocus::setInitialFocus(m_monthBox);
     addControl(labelled(QStringLiteral("Month"), m_monthBox));
     addControl(labelled(QStringLiteral("Year"), m_yearBox));
     addControl(m_load);

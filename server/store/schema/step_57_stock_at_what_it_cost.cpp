@@ -16,7 +16,7 @@ namespace srv::schema {
 // Moves made before: opening stock at the product's purchase price as it
 // stands (the price it had then is not known), goods bought at their bill's
 // taxable value per unit.
-Migration step56() {
+Migration step57() {
     return {"stock at what it cost", R"SQL(
 ALTER TABLE stock_moves ADD COLUMN cost_paise INTEGER;
 ALTER TABLE stock_day_figures ADD COLUMN in_micro INTEGER NOT NULL DEFAULT 0;

@@ -12,7 +12,7 @@ namespace srv::schema {
 // no document and was booked at its whole amount: its taxable value apart
 // (with no GST beside it) goes, as a note made here without a document has
 // none.
-Migration step54() {
+Migration step55() {
     return {"the mix each note takes back", R"SQL(
 ALTER TABLE credit_notes ADD COLUMN tcs_paise INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE credit_notes ADD COLUMN round_off_paise INTEGER NOT NULL DEFAULT 0;

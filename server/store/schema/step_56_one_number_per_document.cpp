@@ -9,7 +9,7 @@ namespace srv::schema {
 // Tally under a number the series then gave again) stays on the first
 // document; the later ones get their id after a dash, so each keeps a
 // number of its own.
-Migration step55() {
+Migration step56() {
     return {"one number per document", R"SQL(
 UPDATE sales_invoices SET invoice_number = invoice_number || '-' || id WHERE id IN (
     SELECT id FROM (SELECT id, ROW_NUMBER() OVER (

@@ -20,7 +20,7 @@ namespace srv::schema {
 // The partial index on open bills follows the new condition
 // (Figures::openBillSql) word for word, and the register's index holds the
 // new column.
-Migration step53() {
+Migration step54() {
     return {"what debit notes take back on bills", R"SQL(
 ALTER TABLE purchase_bills ADD COLUMN debited_paise INTEGER NOT NULL DEFAULT 0;
 ALTER TABLE debit_note_items ADD COLUMN bill_id INTEGER REFERENCES purchase_bills(id);

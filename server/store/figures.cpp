@@ -27,19 +27,47 @@ const char* const kUnpricedLineCost =
 
 }  // namespace
 
-qint64 Figures::billDue(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise) {
-    return totalPaise - tdsPaise - paidPaise;
+qint64 Figures::billDue(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise, qint64 debitedPaise) {
+    return std::max<qint64>(0, totalPaise - tdsPaise - paidPaise - debitedPaise);
 }
 
 qint64 Figures::billDue(const QVariantMap& bill) {
     return billDue(bill.value(QStringLiteral("total_paise")).toLongLong(),
                    bill.value(QStringLiteral("tds_amount_paise")).toLongLong(),
-                   bill.value(QStringLiteral("paid_paise")).toLongLong());
+                   bill.value(QStringLiteral("paid_paise")).toLongLong(),
+                   bill.value(QStringLiteral("debited_paise")).toLongLong());
+}
+
+QString Figures::billStatus(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise,
+                            qint64 debitedPaise) {
+    if (billDue(totalPaise, tdsPaise, paidPaise, debitedPaise) <= 0)
+        return QStringLiteral("PAID");
+    return paidPaise + debitedPaise > 0 ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID");
+}
+
+QString Figures::billStatus(const QVariantMap& bill) {
+    return billStatus(bill.value(QStringLiteral("total_paise")).toLongLong(),
+                      bill.value(QStringLiteral("tds_amount_paise")).toLongLong(),
+                      bill.value(QStringLiteral("paid_paise")).toLongLong(),
+                      bill.value(QStringLiteral("debited_paise")).toLongLong());
 }
 
 QString Figures::billDueSql(const QString& alias) {
     const QString t = prefixed(alias);
-    return QStringLiteral("(%1total_paise - %1tds_amount_paise - %1paid_paise)").arg(t);
+    return QStringLiteral(
+               "MAX(0, %1total_paise - %1tds_amount_paise - %1paid_paise - %1debited_paise)")
+        .arg(t);
+}
+
+QString Figures::openBillSql(const QString& alias) {
+    return QStringLiteral(
+               "%1deleted_at IS NULL AND %1total_paise - %1tds_amount_paise - %1paid_paise - "
+               "%1debited_paise > 0")
+        .arg(prefixed(alias));
+}
+
+qint64 Figures::leftToTakeBack(qint64 totalPaise, qint64 takenPaise) {
+    return std::max<qint64>(0, totalPaise - takenPaise);
 }
 
 qint64 Figures::invoiceDue(qint64 totalPaise, qint64 paidPaise, qint64 creditedPaise) {
@@ -100,6 +128,16 @@ QString Figures::saleValueSql(const QString& alias) {
                "(%1subtotal_paise - CASE WHEN %1subtotal_paise + %1total_tax_paise > 0 "
                "THEN CAST(ROUND(1.0 * %1flat_discount_paise * %1subtotal_paise "
                "/ (%1subtotal_paise + %1total_tax_paise)) AS INTEGER) ELSE 0 END)")
+        .arg(t);
+}
+
+QString Figures::noteSaleValueSql(const QString& alias) {
+    const QString t = prefixed(alias);
+    return QStringLiteral(
+               "(CASE WHEN %1taxable_paise IS NULL THEN %1amount_paise ELSE %1taxable_paise - "
+               "CASE WHEN %1taxable_paise + %1igst_paise + %1cgst_paise + %1sgst_paise > 0 "
+               "THEN CAST(ROUND(1.0 * %1discount_paise * %1taxable_paise / (%1taxable_paise + "
+               "%1igst_paise + %1cgst_paise + %1sgst_paise)) AS INTEGER) ELSE 0 END END)")
         .arg(t);
 }
 
@@ -231,41 +269,64 @@ qint64 Figures::stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise) {
     return toPaise(Money::fromUnits(stockMicro) * fromPaise(purchasePricePaise));
 }
 
+qint64 Figures::stockCostPaise(qint64 stockMicro, qint64 inMicro, qint64 inCostPaise) {
+    if (inMicro <= 0)
+        return 0;
+    // stock × cost ÷ quantity in, half away from zero.
+    const __int128 n = __int128(stockMicro) * inCostPaise;
+    __int128 whole = n / inMicro;
+    const __int128 rest = n % inMicro;
+    if (2 * (rest < 0 ? -rest : rest) >= inMicro)
+        whole += n < 0 ? -1 : 1;
+    return qint64(whole);
+}
+
+qint64 Figures::unitCostPaise(qint64 inMicro, qint64 inCostPaise) {
+    return stockCostPaise(Money::kScale, inMicro, inCostPaise);
+}
+
 Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const QString& asOf) {
-    // Each product's stock now, less what moved after `asOf` (the months
-    // after its month, and its month's days after it), and the opening stock
-    // brought in up to it (the few days that brought any).
-    QHash<qint64, qint64> later, opening;
+    // Each product's stock and what came in now, less what moved after
+    // `asOf` (the months after its month, and its month's days after it),
+    // and the opening stock brought in up to it (the few days that brought
+    // any).
+    struct Later {
+        qint64 moved = 0, in = 0, cost = 0;
+    };
+    QHash<qint64, Later> later;
     const QString month = asOf.left(7);
-    for (const QVariantMap& r : db.query(
-             QStringLiteral("SELECT product_id, SUM(moved) AS moved FROM ("
-                            "SELECT product_id, quantity_micro AS moved FROM stock_month_figures "
-                            "WHERE business_id = ?1 AND month > ?2 "
-                            "UNION ALL "
-                            "SELECT product_id, quantity_micro FROM stock_day_figures "
-                            "WHERE business_id = ?1 AND day > ?3 AND day <= ?4) "
-                            "GROUP BY product_id"),
-             {businessId, month, asOf, month + QStringLiteral("-31")}))
-        later.insert(r.value(QStringLiteral("product_id")).toLongLong(),
-                     r.value(QStringLiteral("moved")).toLongLong());
     for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT product_id, SUM(opening_micro) AS brought "
-                                 "FROM stock_day_figures INDEXED BY stock_day_figures_opening "
-                                 "WHERE business_id = ? AND opening_micro <> 0 AND day <= ? "
+         db.query(QStringLiteral("SELECT product_id, SUM(moved) AS moved, SUM(came) AS came, "
+                                 "SUM(cost) AS cost FROM ("
+                                 "SELECT product_id, quantity_micro AS moved, in_micro AS came, "
+                                 "in_cost_paise AS cost FROM stock_month_figures "
+                                 "WHERE business_id = ?1 AND month > ?2 "
+                                 "UNION ALL "
+                                 "SELECT product_id, quantity_micro, in_micro, in_cost_paise "
+                                 "FROM stock_day_figures "
+                                 "WHERE business_id = ?1 AND day > ?3 AND day <= ?4) "
                                  "GROUP BY product_id"),
-                  {businessId, asOf}))
-        opening.insert(r.value(QStringLiteral("product_id")).toLongLong(),
-                       r.value(QStringLiteral("brought")).toLongLong());
+                  {businessId, month, asOf, month + QStringLiteral("-31")}))
+        later.insert(r.value(QStringLiteral("product_id")).toLongLong(),
+                     {r.value(QStringLiteral("moved")).toLongLong(),
+                      r.value(QStringLiteral("came")).toLongLong(),
+                      r.value(QStringLiteral("cost")).toLongLong()});
     StockValue v;
+    v.opening = db.scalar(QStringLiteral("SELECT COALESCE(SUM(opening_cost_paise), 0) "
+                                         "FROM stock_day_figures INDEXED BY "
+                                         "stock_day_figures_opening WHERE business_id = ? "
+                                         "AND opening_micro <> 0 AND day <= ?"),
+                          {businessId, asOf})
+                    .toLongLong();
     for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, stock_micro, purchase_price_paise FROM products "
-                                 "WHERE business_id = ? AND purchase_price_paise <> 0"),
+         db.query(QStringLiteral("SELECT p.id, p.stock_micro, c.in_micro, c.in_cost_paise "
+                                 "FROM stock_costs c JOIN products p ON p.id = c.product_id "
+                                 "WHERE c.business_id = ?"),
                   {businessId})) {
-        const qint64 id = r.value(QStringLiteral("id")).toLongLong();
-        const qint64 price = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
-        v.value += stockValuePaise(
-            r.value(QStringLiteral("stock_micro")).toLongLong() - later.value(id), price);
-        v.opening += stockValuePaise(opening.value(id), price);
+        const Later l = later.value(r.value(QStringLiteral("id")).toLongLong());
+        v.value += stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong() - l.moved,
+                                  r.value(QStringLiteral("in_micro")).toLongLong() - l.in,
+                                  r.value(QStringLiteral("in_cost_paise")).toLongLong() - l.cost);
     }
     return v;
 }

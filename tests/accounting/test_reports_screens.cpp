@@ -159,7 +159,7 @@ private slots:
         const QList<FigureCard*> cards = screen->cards();
         QCOMPARE(cards.size(), 3);
         for (const char* label :
-             {"Total Sales", "Total Purchase", "Total Expenses", "Net Profit / Loss"})
+             {"Total Sales", "Cost of Goods Sold", "Expenses & Depreciation", "Net Profit / Loss"})
             QCOMPARE(figure(card(cards, "Profit & Loss"), label)->text(), money(0));
         for (const char* label : {"Cash in Hand", "Bank Balance", "Total Balance"})
             QCOMPARE(figure(card(cards, "Cash & Bank"), label)->text(), money(0));
@@ -178,7 +178,7 @@ private slots:
         const QList<FigureCard*> cards = screen->cards();
         FigureCard* pl = card(cards, "Profit & Loss");
         QCOMPARE(figure(pl, "Total Sales")->text(), money(1250.50));
-        QCOMPARE(figure(pl, "Total Expenses")->text(), money(0));
+        QCOMPARE(figure(pl, "Expenses & Depreciation")->text(), money(0));
         QLabel* net = figure(pl, "Net Profit / Loss");
         QCOMPARE(net->text(), money(-0.01));
         QVERIFY(net->text().contains(QLatin1Char('-')));

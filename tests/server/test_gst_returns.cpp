@@ -641,7 +641,10 @@ private slots:
             sell(m_localB2c, QStringLiteral("2024-09-01"), {{m_productA, 10, 18}}, false);
         const qint64 c =
             sell(m_localB2c, QStringLiteral("2025-08-01"), {{m_productA, 10, 18}}, false);
+        // Numbers are unique per business now; a database from before may
+        // hold one twice.
         withDb([&](SqliteDb& db) {
+            db.exec(QStringLiteral("DROP INDEX sales_invoices_number_unique"));
             db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = 'DUP-1' "
                                       "WHERE id IN (?, ?, ?)"),
                        {a, b, c});

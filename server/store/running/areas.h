@@ -9,6 +9,7 @@ namespace srv::running {
 
 RunningArea invoiceCosts();      // what an invoice's goods cost; its lines without a price
 RunningArea invoiceCredits();    // what credit notes gave back on each invoice
+RunningArea billDebits();        // what debit notes took back on each bill
 RunningArea salesTotals();       // live invoices per business, month and day by customer
 RunningArea salesProfit();       // what each customer's sales earned per month and per day
 RunningArea invoiceNumbers();    // how many invoices carry each number per financial year

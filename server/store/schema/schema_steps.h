@@ -63,5 +63,9 @@ Migration step51();  // GST return running record
 Migration step52();  // sales register per day
 Migration step53();  // last sale price per customer and product
 Migration step54();  // GST returns across months
+Migration step55();  // what debit notes take back on bills
+Migration step56();  // the mix each note takes back
+Migration step57();  // one number per document
+Migration step58();  // stock at what it cost
 
 }  // namespace srv::schema

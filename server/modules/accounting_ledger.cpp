@@ -16,10 +16,10 @@
 // through indexes on (party, date): the cost follows the party's history,
 // never the business's.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 
 #include <QJsonArray>

@@ -8,11 +8,11 @@
 // by "Cheque" already counts in the bank book), so clearing a cheque can
 // never count the same money twice.
 
+#include "base/action_registry.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 
 #include <QJsonArray>

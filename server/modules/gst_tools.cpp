@@ -8,14 +8,14 @@
 // - tds_register: the purchase bills of a period that withheld TDS;
 // - tds_receivable: the payments in of a period whose customer withheld TDS.
 
+#include "base/action_registry.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
 #include "modules/gst_books.h"
 #include "modules/gstr2b_reader.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
 #include "store/note_gst.h"

@@ -2,8 +2,8 @@
 // printed texts, bank details, layout and logo) and import_settings (a
 // settings file put back).
 
+#include "base/action_registry.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
 #include "modules/modules.h"
 #include "store/business_settings.h"
 
@@ -135,7 +135,7 @@ Reply importSettings(ActionContext& ctx) {
 
 }  // namespace
 
-// Roles come from the role table (http/role_policy.cpp): reading the invoice
+// Roles come from the role table (base/role_policy.cpp): reading the invoice
 // settings is anyone's, saving them needs a manager, the files the owner.
 void registerSettingsInvoiceActions(ActionRegistry& registry) {
     registry.add("settings", {

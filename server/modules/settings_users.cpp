@@ -1,14 +1,14 @@
 // /settings.php: the members of a business and their roles, and the
 // business's audit log. The owner's work only (role table).
 
+#include "base/action_registry.h"
+#include "base/request_values.h"
+#include "base/role_policy.h"
+#include "base/secrets.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
-#include "http/role_policy.h"
-#include "http/secrets.h"
-#include "http/server_config.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "store/accounts.h"
 #include "store/audit_log.h"
 #include "store/server_store.h"

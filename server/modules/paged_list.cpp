@@ -1,7 +1,7 @@
-#include "http/paged_list.h"
+#include "modules/paged_list.h"
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/request_values.h"
 
 #include <QJsonArray>
 #include <algorithm>

@@ -6,14 +6,14 @@
 //     void registerFooModule(srv::ActionRegistry& registry)
 // that lists its actions in one registry.add call, declare it in
 // server/modules/modules.h and add one call to it in registerAllModules
-// (server/modules/modules.cpp).
+// (server/app/module_registry.cpp).
 //
 // Adding an action: a line in its module's list,
 //     registry.add("foo", {
 //         {"items", srv::Method::Get, listItems},
 //         {"create", srv::Method::Post, createItem},
 //     });
-// and a row of its own in the role table (http/role_policy.cpp), which alone
+// and a row of its own in the role table (base/role_policy.cpp), which alone
 // decides which roles may call it: an action, read or write, that no row
 // names is refused to everyone.
 // The dispatcher has then already: checked the bearer token, the business and
@@ -30,8 +30,8 @@
 // A figure several actions show comes from server/store/figures.h; a read of
 // a whole history follows server/store/README.md.
 
-#include "http/permissions.h"
-#include "http/reply.h"
+#include "base/permissions.h"
+#include "base/reply.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -157,7 +157,7 @@ struct Action {
     // the permission the dispatcher checks (none: any role).
     bool listedInRoleTable = false;
     std::optional<Permission> permission;
-    // The most its body may hold (http/body_limits.h), set by ActionRegistry::add.
+    // The most its body may hold (base/body_limits.h), set by ActionRegistry::add.
     qint64 maxBodyBytes = 0;
 
     // A read changes nothing and runs on a read-only connection beside writes.

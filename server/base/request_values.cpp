@@ -1,7 +1,7 @@
-#include "http/request_values.h"
+#include "base/request_values.h"
 
+#include "base/reply.h"
 #include "core/models/json_fields.h"
-#include "http/reply.h"
 
 #include <QRegularExpression>
 #include <cmath>

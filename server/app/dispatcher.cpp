@@ -1,8 +1,8 @@
-#include "http/dispatcher.h"
+#include "app/dispatcher.h"
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
-#include "http/server_config.h"
 #include "store/accounts.h"
 #include "store/audit_log.h"
 #include "store/books_lock.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "http/action_registry.h"
+#include "base/action_registry.h"
+#include "base/reply.h"
 #include "http/parse_budget.h"
-#include "http/reply.h"
 #include "http/sign_in_throttle.h"
 
 #include <QByteArray>

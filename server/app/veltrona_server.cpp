@@ -1,11 +1,11 @@
-#include "http/veltrona_server.h"
+#include "app/veltrona_server.h"
 
+#include "app/dispatcher.h"
+#include "base/body_limits.h"
+#include "base/secrets.h"
 #include "core/database/sqlite_db.h"
-#include "http/body_limits.h"
-#include "http/dispatcher.h"
 #include "http/http_transport.h"
 #include "http/reply_compression.h"
-#include "http/secrets.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 

@@ -16,11 +16,11 @@
 // every registered module path and action name to <file> and exit.
 
 #include "app/dispatcher.h"
-#include "base/action_registry.h"
+#include "app/module_registry.h"
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "http/reply_compression.h"
-#include "modules/modules.h"
+#include "modules/action_context.h"
 #include "store/accounts.h"
 #include "store/server_store.h"
 

@@ -7,8 +7,8 @@
 // network.
 
 #include "app/dispatcher.h"
-#include "base/action_registry.h"
 #include "base/server_config.h"
+#include "modules/action_context.h"
 #include "store/server_store.h"
 
 #include <QDate>

@@ -1,6 +1,7 @@
 #include "app/veltrona_server.h"
 
 #include "app/dispatcher.h"
+#include "app/module_registry.h"
 #include "base/body_limits.h"
 #include "base/secrets.h"
 #include "core/database/sqlite_db.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "base/action_registry.h"
 #include "base/server_config.h"
 #include "http/parse_budget.h"
+#include "modules/action_context.h"
 #include "store/server_store.h"
 
 #include <QString>

@@ -8,9 +8,9 @@
 // keep running (triggers on journal_lines), shown on the account's own side:
 // debit − credit for assets and expenses, credit − debit for the others.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"

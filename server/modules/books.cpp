@@ -15,9 +15,9 @@
 // the balance before the period and before the page's day sum a row per
 // earlier day, and the page is a range of the key within its day onward.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"

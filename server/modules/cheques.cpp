@@ -8,9 +8,9 @@
 // by "Cheque" already counts in the bank book), so clearing a cheque can
 // never count the same money twice.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "modules/sales_common.h"

@@ -10,11 +10,11 @@
 // - save_einvoice / save_ewaybill: the numbers the portals issued, onto the
 //   invoice named by `id` (never by anything in a pasted reply).
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
+#include "modules/action_context.h"
 #include "modules/gst_books.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"

@@ -7,9 +7,9 @@
 // decrease the main godown cannot cover comes out of the others (StockMoves);
 // a transfer only moves figures between godown_stock rows.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "modules/sales_common.h"

@@ -8,10 +8,10 @@
 // - tds_register: the purchase bills of a period that withheld TDS;
 // - tds_receivable: the payments in of a period whose customer withheld TDS.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
+#include "modules/action_context.h"
 #include "modules/gst_books.h"
 #include "modules/gstr2b_reader.h"
 #include "modules/modules.h"

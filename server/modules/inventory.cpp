@@ -7,9 +7,9 @@
 // product into one state: out of stock (0 or less) first, then low (not out,
 // a level set, stock not above it), else in stock.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "modules/sales_common.h"

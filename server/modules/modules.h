@@ -111,7 +111,4 @@ void registerBooksCloseActions(ActionRegistry& registry);
 // Takes the store's write lock per template.
 int runRecurringSchedule(ServerStore& store, const ServerConfig& config);
 
-// Registers every module; a new module adds one line here.
-void registerAllModules(ActionRegistry& registry);
-
 }  // namespace srv

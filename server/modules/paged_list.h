@@ -11,8 +11,8 @@
 //   running figure (a trigger-kept table) or a covering index, never a scan
 //   of the documents' rows.
 
-#include "base/action_registry.h"
 #include "base/reply.h"
+#include "modules/action_context.h"
 
 #include <QJsonObject>
 #include <QString>

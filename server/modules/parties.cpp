@@ -4,9 +4,9 @@
 // Lists are sorted by name (case-insensitive), then by id, so paging is stable
 // and a picker reads alphabetically.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "store/party_balances.h"

@@ -2,9 +2,9 @@
 // `delete_party_rate`. One agreed unit price (excluding GST) per customer and
 // product; `pricing` hands them to the invoice form.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "modules/sales_common.h"

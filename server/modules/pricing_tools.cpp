@@ -4,9 +4,9 @@
 // latest sale price per product), `salesmen`, `save_salesman` and
 // `delete_salesman`.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "modules/sales_common.h"

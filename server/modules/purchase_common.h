@@ -8,9 +8,9 @@
 // vendor is owed is total − TDS − paid. The vendor's balance carries that due
 // for every live bill.
 
-#include "base/action_registry.h"
 #include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
+#include "modules/action_context.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -3,9 +3,9 @@
 // billed by one invoice. `create_invoice` with `source_order_ids` and
 // `source_challan_ids` settles them, and they leave this list.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "modules/sales_common.h"

@@ -6,10 +6,10 @@
 // Storage units: money in whole paise; quantities and percentage rates as
 // Money units (millionths, "…_micro" columns).
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
+#include "modules/action_context.h"
 #include "modules/paged_list.h"
 
 #include <QJsonArray>

@@ -4,9 +4,9 @@
 // "collected" only the share of it that has been paid (taxable × paid ÷
 // total), so a half-paid invoice earns half its commission.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 

@@ -2,9 +2,9 @@
 // individual serial numbers. Purchase bills add theirs (SerialRegister) and
 // sales invoices mark theirs sold.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "modules/sales_common.h"

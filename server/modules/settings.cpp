@@ -1,9 +1,9 @@
 // /settings.php: the business's general settings, their export, and the
 // backup of the business's data.
 
-#include "base/action_registry.h"
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/business_backup.h"

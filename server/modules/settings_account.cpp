@@ -1,10 +1,10 @@
 // /settings.php: the signed-in user's password, and the business's branches.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "base/secrets.h"
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "store/accounts.h"

@@ -2,8 +2,8 @@
 // printed texts, bank details, layout and logo) and import_settings (a
 // settings file put back).
 
-#include "base/action_registry.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "store/business_settings.h"
 

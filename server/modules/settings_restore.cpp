@@ -5,8 +5,8 @@
 // `restore_start` (once every piece is in: the restore runs on the server
 // while) `restore_status` tells how far it got and how it ended.
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "store/restore_uploads.h"
 #include "store/server_store.h"

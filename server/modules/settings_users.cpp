@@ -1,12 +1,12 @@
 // /settings.php: the members of a business and their roles, and the
 // business's audit log. The owner's work only (role table).
 
-#include "base/action_registry.h"
 #include "base/request_values.h"
 #include "base/role_policy.h"
 #include "base/secrets.h"
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "store/accounts.h"

@@ -2,10 +2,10 @@
 // HTTP, and switching between the user's businesses.
 
 #include "app/dispatcher.h"
+#include "app/module_registry.h"
 #include "base/role_policy.h"
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/server_store.h"
 #include "support/test_server.h"

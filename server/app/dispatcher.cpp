@@ -1,5 +1,6 @@
 #include "app/dispatcher.h"
 
+#include "base/request_values.h"
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
@@ -469,9 +470,11 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         // transaction: a refusal rolls it back with the write.
         const qint64 business = ctx.caller.businessId;
         const AuditTarget target =
-            business > 0
-                ? AuditLog::before(db, business, action.module, action.action, ctx.body, ctx.query)
-                : AuditTarget{};
+            business > 0 ? AuditLog::before(db, business, action.module, action.action,
+                                            RequestValues::namedRecordId(
+                                                ctx.body, ctx.query,
+                                                AuditLog::targetKeys(action.module, action.action)))
+                         : AuditTarget{};
         Reply reply;
         try {
             reply = enveloped(action.handler(ctx));

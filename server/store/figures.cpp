@@ -509,7 +509,7 @@ Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QStri
         into.sgst += s.sgst;
     };
     for (const NoteGst::Note& n : NoteGst::creditNotes(db, businessId, from, to)) {
-        m.creditValue += n.amount;
+        m.creditValue += n.split.value();
         const QString segment = gstSegment(n.partyGstin, n.interState, n.documentTotal);
         const bool b2b = segment == QLatin1String("b2b");
         const bool b2cl = segment == QLatin1String("b2cl");

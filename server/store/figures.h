@@ -257,7 +257,9 @@ public:
         GstSums credits, debits;
         // The same credit notes by the segment of the invoice each names.
         GstSums creditB2b, creditB2c, creditB2cl;
-        qint64 creditValue = 0;  // what those credit notes gave back, GST and all
+        // What those credit notes took back of taxable value and GST: the
+        // TCS and round-off that came back with them are no supply.
+        qint64 creditValue = 0;
         // gst_rate_micro → taxable value of the invoices' lines less the
         // credit notes', by rate.
         QList<QPair<qint64, qint64>> rates;

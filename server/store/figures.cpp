@@ -331,6 +331,52 @@ Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const Q
     return v;
 }
 
+QList<QPair<qint64, qint64>> Figures::debitNoteCosts(SqliteDb& db, qint64 billId,
+                                                     qint64 taxablePaise) {
+    // The bill's lines; those whose goods came into stock name their product.
+    QList<qint64> products, weights;
+    {
+        SqlRows r(db,
+                  QStringLiteral("SELECT CASE WHEN p.track_stock = 1 THEN i.product_id ELSE 0 END, "
+                                 "i.taxable_paise FROM purchase_bill_items i "
+                                 "LEFT JOIN products p ON p.id = i.product_id "
+                                 "WHERE i.bill_id = ? ORDER BY i.position, i.id"),
+                  {billId});
+        while (r.next()) {
+            products << r.integer(0);
+            weights << r.integer(1);
+        }
+    }
+    QList<QPair<qint64, qint64>> out;
+    if (products.isEmpty() || taxablePaise == 0)
+        return out;
+    __int128 whole = 0;
+    for (qint64 w : weights) whole += w;
+    QList<qint64> shares(weights.size(), 0);
+    qint64 given = 0;
+    for (qsizetype k = 0; k < weights.size() && whole != 0; ++k) {
+        // taxable × weight ÷ whole, halves away from zero.
+        const __int128 n = __int128(taxablePaise) * weights[k];
+        const __int128 a = n < 0 ? -n : n, d = whole < 0 ? -whole : whole;
+        const qint64 q = qint64((2 * a + d) / (2 * d));
+        shares[k] = (n < 0) != (whole < 0) ? -q : q;
+        given += shares[k];
+    }
+    shares[0] += taxablePaise - given;
+    for (qsizetype k = 0; k < products.size(); ++k) {
+        if (products[k] <= 0 || shares[k] == 0)
+            continue;
+        auto it = std::find_if(out.begin(), out.end(), [&](const QPair<qint64, qint64>& p) {
+            return p.first == products[k];
+        });
+        if (it == out.end())
+            out.append({products[k], shares[k]});
+        else
+            it->second += shares[k];
+    }
+    return out;
+}
+
 QString Figures::lowStockSql(const QString& alias) {
     const QString t = prefixed(alias);
     return QStringLiteral(

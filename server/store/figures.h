@@ -166,6 +166,20 @@ public:
     };
     static StockValue stockValue(SqliteDb& db, qint64 businessId, const QString& asOf);
 
+    // --- what a debit note by value takes off the stock's cost ---------------
+    // A debit note that names a bill and takes back value, not goods (a rate
+    // difference), lowers what the bill's goods cost as it lowers Purchases:
+    // its taxable value is shared over the bill's lines by their taxable
+    // value (each line's share rounded to the paisa, halves away from zero,
+    // the first line taking what the rounding left), and the shares of the
+    // lines whose goods came into stock come off those products' cost of
+    // what came in, on the note's date (StockMoves::cost). Their average cost
+    // falls, so the goods still held are worth less and the part already
+    // sold lowers the cost of goods sold: it never dips by the whole note.
+    // Per product, in the bill's order: its id and the paise to take off.
+    static QList<QPair<qint64, qint64>> debitNoteCosts(SqliteDb& db, qint64 billId,
+                                                       qint64 taxablePaise);
+
     // --- low stock --------------------------------------------------------------
     // A product with a low-stock level whose stock has fallen to it or below
     // (out of stock included). SQL over products' columns.

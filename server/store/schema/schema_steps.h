@@ -67,5 +67,6 @@ Migration step55();  // what debit notes take back on bills
 Migration step56();  // the mix each note takes back
 Migration step57();  // one number per document
 Migration step58();  // stock at what it cost
+Migration step59();  // what debit notes take off the stock's cost
 
 }  // namespace srv::schema

@@ -18,6 +18,7 @@
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
 #include "store/figures.h"
+#include "store/note_gst.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
 
@@ -401,6 +402,73 @@ QString voucherIdentity(const Voucher& v) {
         {kindName(v.kind), QString(), v.date, v.party.toCaseFolded(), QString::number(v.total)});
 }
 
+// The GST rates a voucher's tax may be charged at, in millionths of a
+// percent.
+constexpr qint64 kGstRates[] = {100'000,    250'000,    1'000'000,  1'500'000,
+                                3'000'000,  5'000'000,  6'000'000,  7'500'000,
+                                12'000'000, 18'000'000, 28'000'000, 40'000'000};
+
+// What a voucher's line carries of its GST.
+struct LineTax {
+    qint64 rateMicro = 0;
+    qint64 igst = 0, cgst = 0, sgst = 0;
+    qint64 tax() const { return igst + cgst + sgst; }
+};
+
+// A voucher's GST placed on its lines, so every line carries the rate and
+// tax the returns read and GSTR-1 files what GSTR-3B counts. A voucher from
+// Tally names its tax by head (its tax ledgers' amounts) and no rate: the
+// rate is its tax ÷ taxable value, taken as the GST rate that gives its tax
+// to a paisa a head, and each head is shared over the lines by their
+// amounts (to the paisa, adding up to the head). A voucher whose taxed
+// value is not all on its items, or whose tax is at no one GST rate, is
+// refused in words: its GST has no place on its lines.
+QList<LineTax> placedTax(const Voucher& v) {
+    QList<LineTax> out(v.lines.size());
+    const qint64 tax = v.cgst + v.sgst + v.igst;
+    if (tax == 0)
+        return out;
+    const QString name =
+        v.number.isEmpty() ? QStringLiteral("of %1 on %2").arg(v.party, v.date) : v.number;
+    qint64 onLines = 0;
+    QList<qint64> weights;
+    for (const VoucherLine& l : v.lines) {
+        onLines += l.amountPaise;
+        weights << l.amountPaise;
+    }
+    if (v.lines.isEmpty() || onLines != v.subtotal)
+        throw ApiError(422,
+                       QStringLiteral("Voucher %1: its items add up to ₹%2 but its taxable value "
+                                      "is ₹%3, so its GST of ₹%4 cannot be placed on them. Give "
+                                      "every taxed amount a stock item and a quantity in Tally, "
+                                      "or enter the invoice by hand.")
+                           .arg(name, moneyText(onLines), moneyText(v.subtotal), moneyText(tax)));
+    const int heads = int(v.igst != 0) + int(v.cgst != 0) + int(v.sgst != 0);
+    qint64 rate = 0;
+    for (qint64 r : kGstRates) {
+        // taxable × rate, to the paisa.
+        const __int128 n = __int128(v.subtotal) * r;
+        const qint64 at = qint64((n + 50'000'000) / 100'000'000);
+        if (std::abs(at - tax) <= heads) {
+            rate = r;
+            break;
+        }
+    }
+    if (rate == 0)
+        throw ApiError(
+            422,
+            QStringLiteral("Voucher %1: its GST of ₹%2 on ₹%3 is %4 %, no one GST rate, so "
+                           "it cannot be placed on its items. Enter the invoice by hand.")
+                .arg(name, moneyText(tax), moneyText(v.subtotal),
+                     QString::number(
+                         v.subtotal > 0 ? 100.0 * double(tax) / double(v.subtotal) : 0.0, 'f', 2)));
+    const QList<qint64> igst = NoteGst::shares(v.igst, weights);
+    const QList<qint64> cgst = NoteGst::shares(v.cgst, weights);
+    const QList<qint64> sgst = NoteGst::shares(v.sgst, weights);
+    for (qsizetype i = 0; i < out.size(); ++i) out[i] = LineTax{rate, igst[i], cgst[i], sgst[i]};
+    return out;
+}
+
 ProductRef productFor(SqliteDb& db, qint64 business, const VoucherLine& l) {
     if (const auto found = findProduct(db, business, l.name))
         return *found;
@@ -422,6 +490,7 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
                                                    QStringLiteral("INV")))
                            : v.number;
     const qint64 tax = v.cgst + v.sgst + v.igst;
+    const QList<LineTax> taxes = placedTax(v);
     // On credit: the customer owes the whole total until a receipt comes.
     db.execute(QStringLiteral("INSERT INTO sales_invoices (business_id, invoice_number, "
                               "customer_id, party_name, party_phone, party_gstin, party_address, "
@@ -440,11 +509,13 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
         db.execute(
             QStringLiteral("INSERT INTO sales_invoice_items (invoice_id, position, "
                            "product_id, product_name, hsn_code, unit, quantity_micro, "
-                           "qty_display_micro, unit_used, price_micro, taxable_paise, "
+                           "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
+                           "taxable_paise, gst_paise, igst_paise, cgst_paise, sgst_paise, "
                            "total_paise, purchase_price_paise) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
-             p.unit, l.rateMicro, l.amountPaise, l.amountPaise, p.purchasePricePaise});
+             p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise, taxes[i].tax(), taxes[i].igst,
+             taxes[i].cgst, taxes[i].sgst, l.amountPaise + taxes[i].tax(), p.purchasePricePaise});
         sales::moveStock(db, business, p.id, -l.quantityMicro, v.date);
     }
     BatchStock::allocateSale(db, business, id);
@@ -456,6 +527,7 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const PartyRef s = partyNamed(db, business, QStringLiteral("vendor"), v.party);
+    const QList<LineTax> taxes = placedTax(v);
     const QString number =
         sales::nextNumber(db, business, QStringLiteral("purchase_bill"), QStringLiteral("PB"));
     db.execute(
@@ -472,10 +544,12 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
         const ProductRef p = productFor(db, business, l);
         db.execute(QStringLiteral("INSERT INTO purchase_bill_items (bill_id, position, product_id, "
                                   "product_name, hsn_code, unit, quantity_micro, "
-                                  "qty_display_micro, unit_used, price_micro, taxable_paise, "
-                                  "total_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
+                                  "taxable_paise, gst_paise, total_paise) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro,
-                    l.quantityMicro, p.unit, l.rateMicro, l.amountPaise, l.amountPaise});
+                    l.quantityMicro, p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise,
+                    taxes[i].tax(), l.amountPaise + taxes[i].tax()});
         StockMoves::move(db, business, p.id, l.quantityMicro, QStringLiteral("purchase"),
                          StockMoves::Source::Document, id, v.date, {}, l.amountPaise);
     }

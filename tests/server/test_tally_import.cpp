@@ -176,7 +176,9 @@ private slots:
     // add up is refused and stores nothing.
     void liveVoucherTaxesMustAddUp() {
         const QString token = freshBusiness(QStringLiteral("tally-live"));
-        QJsonObject v = fileVoucher("Sales", QStringLiteral("Ravi"), QString(), {}, 1180);
+        QJsonObject v = fileVoucher(
+            "Sales", QStringLiteral("Ravi"), QString(),
+            {QJsonObject{{"name", "Lamp"}, {"qty", 1}, {"rate", 1000}, {"amount", 1000}}}, 1180);
         v.insert(QStringLiteral("subtotal"), 1000);
         v.insert(QStringLiteral("cgst"), 90);
         v.insert(QStringLiteral("sgst"), 80);
@@ -201,6 +203,102 @@ private slots:
         QCOMPARE(inv.value(QStringLiteral("subtotal")).toDouble(), 1000.0);
         QCOMPARE(inv.value(QStringLiteral("total_tax")).toDouble(), 180.0);
         QCOMPARE(inv.value(QStringLiteral("total_amount")).toDouble(), 1180.0);
+    }
+
+    // A live voucher's tax, named by head only, is placed on its items at the
+    // rate tax ÷ taxable gives, so the GSTR-1 file holds what GSTR-3B counts;
+    // one whose tax has no place on its items is refused in words and stores
+    // nothing.
+    void aVouchersTaxIsPlacedOnItsItems_data() {
+        QTest::addColumn<QJsonArray>("amounts");  // the items' amounts
+        QTest::addColumn<double>("subtotal");
+        QTest::addColumn<double>("cgst");
+        QTest::addColumn<double>("igst");
+        QTest::addColumn<QString>("refused");  // a word of the refusal; empty: stored
+        QTest::addColumn<double>("rate");      // the file's rate of every item
+        QTest::newRow("two items at 18 % within the state")
+            << QJsonArray{600.01, 399.99} << 1000.0 << 90.0 << 0.0 << "" << 18.0;
+        QTest::newRow("18 % to the paisa of each head")
+            << QJsonArray{10.01} << 10.01 << 0.90 << 0.0 << "" << 18.0;
+        QTest::newRow("5 % between states")
+            << QJsonArray{250, 750} << 1000.0 << 0.0 << 50.0 << "" << 5.0;
+        QTest::newRow("taxed value beside the items")
+            << QJsonArray{800} << 1000.0 << 90.0 << 0.0 << "add up to ₹800.00" << 0.0;
+        QTest::newRow("no items") << QJsonArray{} << 1000.0 << 90.0 << 0.0 << "add up to ₹0.00"
+                                  << 0.0;
+        QTest::newRow("no one rate")
+            << QJsonArray{1000} << 1000.0 << 57.5 << 0.0 << "11.50 %, no one GST rate" << 0.0;
+    }
+    void aVouchersTaxIsPlacedOnItsItems() {
+        QFETCH(QJsonArray, amounts);
+        QFETCH(double, subtotal);
+        QFETCH(double, cgst);
+        QFETCH(double, igst);
+        QFETCH(QString, refused);
+        QFETCH(double, rate);
+        const QString token = freshBusiness(QStringLiteral("tally-tax"));
+        QJsonArray items;
+        for (const QJsonValue& a : amounts)
+            items.append(QJsonObject{{"name", QStringLiteral("Item %1").arg(items.size())},
+                                     {"qty", 1},
+                                     {"rate", a},
+                                     {"amount", a}});
+        QJsonObject v = fileVoucher("Sales", QStringLiteral("Ravi"), QStringLiteral("T-1"), items,
+                                    subtotal + 2 * cgst + igst);
+        v.insert(QStringLiteral("subtotal"), subtotal);
+        v.insert(QStringLiteral("cgst"), cgst);
+        v.insert(QStringLiteral("sgst"), cgst);
+        v.insert(QStringLiteral("igst"), igst);
+        const HttpResult r = m_server.post(kVoucher, v, token);
+        if (!refused.isEmpty()) {
+            QCOMPARE(r.status, 422);
+            QVERIFY2(r.json.value("message").toString().contains(refused), r.body.constData());
+            QVERIFY(m_server.get(QStringLiteral("/sales.php?action=invoices"), token)
+                        .json.value("data")
+                        .toArray()
+                        .isEmpty());
+            return;
+        }
+        QVERIFY2(r.status == 200, r.body.constData());
+        const QJsonObject g3b =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=gst_reports&month=4&year=2024"), token)
+                .json.value("gstr3b")
+                .toObject();
+        const QJsonObject file =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=gstr1_json&month=4&year=2024"), token)
+                .json.value("json")
+                .toObject();
+        // Every item of every section of the file, by head.
+        double fileHeads[3] = {}, fileTaxable = 0;
+        for (const char* section : {"b2b", "b2cl", "b2cs"}) {
+            for (const QJsonValue& e : file.value(QLatin1String(section)).toArray()) {
+                QJsonArray details;
+                for (const QJsonValue& inv : e.toObject().value("inv").toArray())
+                    for (const QJsonValue& it : inv.toObject().value("itms").toArray())
+                        details.append(it.toObject().value("itm_det"));
+                if (QLatin1String(section) == QLatin1String("b2cs"))
+                    details.append(e);
+                for (const QJsonValue& d : details) {
+                    const QJsonObject o = d.toObject();
+                    QCOMPARE(o.value("rt").toDouble(), rate);
+                    fileTaxable += o.value("txval").toDouble();
+                    fileHeads[0] += o.value("iamt").toDouble();
+                    fileHeads[1] += o.value("camt").toDouble();
+                    fileHeads[2] += o.value("samt").toDouble();
+                }
+            }
+        }
+        QCOMPARE(qRound64(fileTaxable * 100), qRound64(subtotal * 100));
+        QCOMPARE(qRound64(fileHeads[0] * 100),
+                 qRound64(g3b.value("outward_igst").toVariant().toDouble() * 100));
+        QCOMPARE(qRound64(fileHeads[1] * 100),
+                 qRound64(g3b.value("outward_cgst").toVariant().toDouble() * 100));
+        QCOMPARE(qRound64(fileHeads[2] * 100),
+                 qRound64(g3b.value("outward_sgst").toVariant().toDouble() * 100));
+        QCOMPARE(qRound64(fileHeads[0] * 100), qRound64(igst * 100));
+        QCOMPARE(qRound64(fileHeads[1] * 100), qRound64(cgst * 100));
     }
 
     void badRecordsAreRefused_data() {

@@ -384,41 +384,6 @@ QString Figures::lowStockSql(const QString& alias) {
         .arg(t);
 }
 
-Figures::Period Figures::period(SqliteDb& db, qint64 businessId, const QString& from,
-                                const QString& to) {
-    const QVariantList params{businessId, from, to};
-    Period p;
-    const auto rows =
-        db.query(QStringLiteral("SELECT COALESCE(SUM(net_sales_paise), 0) AS sales, "
-                                "COALESCE(SUM(net_purchase_paise), 0) AS purchases, "
-                                "COALESCE(SUM(sales_margin_paise), 0) AS margin FROM day_figures "
-                                "WHERE business_id = ? AND day BETWEEN ? AND ?"),
-                 params);
-    if (!rows.isEmpty()) {
-        p.netSales = rows.first().value(QStringLiteral("sales")).toLongLong();
-        p.netPurchases = rows.first().value(QStringLiteral("purchases")).toLongLong();
-        p.salesMargin = rows.first().value(QStringLiteral("margin")).toLongLong();
-    }
-    p.expenses = db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM "
-                                          "expense_day_figures WHERE business_id = ? "
-                                          "AND day BETWEEN ? AND ?"),
-                           params)
-                     .toLongLong();
-    return p;
-}
-
-QList<QPair<QString, qint64>> Figures::netSalesByDay(SqliteDb& db, qint64 businessId,
-                                                     const QString& from, const QString& to) {
-    QList<QPair<QString, qint64>> out;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT day, net_sales_paise FROM day_figures "
-                                 "WHERE business_id = ? AND day BETWEEN ? AND ? ORDER BY day"),
-                  {businessId, from, to}))
-        out.append({r.value(QStringLiteral("day")).toString(),
-                    r.value(QStringLiteral("net_sales_paise")).toLongLong()});
-    return out;
-}
-
 QList<QPair<QString, qint64>> Figures::expensesByCategory(SqliteDb& db, qint64 businessId,
                                                           const QString& from, const QString& to) {
     QList<QPair<QString, qint64>> out;

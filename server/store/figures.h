@@ -84,8 +84,7 @@ public:
     // --- what a sales invoice earned ------------------------------------------
     // Its sale value: the subtotal less the share of the flat discount that
     // falls on it (discount × subtotal ÷ (subtotal + GST), rounded), so
-    // neither GST nor TCS enters it. The margin on sales of day_figures
-    // (store/running/day_figures.cpp) uses the same rule.
+    // neither GST nor TCS enters it.
     static qint64 saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise);
     // The same in SQL over sales_invoices' columns.
     static QString saleValueSql(const QString& alias = {});
@@ -185,34 +184,8 @@ public:
     // (out of stock included). SQL over products' columns.
     static QString lowStockSql(const QString& alias = {});
 
-    // --- figures of a period (from and to: ISO dates, both included) ----------
-    struct Period {
-        // Net sales: the taxable value (subtotal) of the live invoices that
-        // ask for payment, less the taxable value of the credit notes (a note
-        // against an invoice is worth the invoice's subtotal, a standalone one
-        // its amount).
-        qint64 netSales = 0;
-        // Net purchases: the subtotal of the live bills, less the taxable
-        // value of the debit notes.
-        qint64 netPurchases = 0;
-        // The live expenses.
-        qint64 expenses = 0;
-        // The margin on sales: the sale value of the live invoices that ask
-        // for payment (the subtotal less the share of the flat discount that
-        // falls on it; no GST, no TCS) less what their goods cost (each
-        // line's purchase price as saved × its quantity in primary units),
-        // less what credit notes took back (a note against an invoice: the
-        // invoice's margin, as its goods came back; a standalone note: the
-        // sale value it takes back, noteSaleValueSql). Kept per day by
-        // store/running/day_figures.cpp. It
-        // is no profit: what a period earned is ledger::profit's, one rule
-        // for every statement (modules/ledger_books.h).
-        qint64 salesMargin = 0;
-    };
-    static Period period(SqliteDb& db, qint64 businessId, const QString& from, const QString& to);
-    // Net sales per day of the period, in date order; days without any are missing.
-    static QList<QPair<QString, qint64>> netSalesByDay(SqliteDb& db, qint64 businessId,
-                                                       const QString& from, const QString& to);
+    // --- expenses of a period (from and to: ISO dates, both included) ---------
+    // What a period earned is ledger::profit's (modules/ledger_books.h).
     // The live expenses of the period per category as stored, largest first.
     static QList<QPair<QString, qint64>> expensesByCategory(SqliteDb& db, qint64 businessId,
                                                             const QString& from, const QString& to);

@@ -404,10 +404,10 @@ private slots:
     void checkNamesTheFigureThatDrifted_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("named");
-        QTest::newRow("a day's net sales")
-            << "UPDATE day_figures SET net_sales_paise = net_sales_paise + 1 "
-               "WHERE business_id = ?1 AND net_sales_paise <> 0"
-            << "day_figures";
+        QTest::newRow("a day's expenses")
+            << "UPDATE expense_day_figures SET amount_paise = amount_paise + 1 "
+               "WHERE business_id = ?1 AND amount_paise <> 0"
+            << "expense_day_figures";
         QTest::newRow("what a party billed")
             << "UPDATE parties SET billed_paise = billed_paise + 1 WHERE business_id = ?1"
             << "parties.billed_paise";
@@ -494,9 +494,9 @@ private slots:
         QTest::addColumn<QStringList>("drift");    // what is still not rebuilt after
         QTest::newRow("an area's definition changed")
             << QStringList{"UPDATE running_definitions SET digest = 'older' "
-                           "WHERE area = 'day figures'",
-                           "UPDATE day_figures SET net_sales_paise = 0"}
-            << QStringList{"day figures"} << QStringList();
+                           "WHERE area = 'expense days'",
+                           "UPDATE expense_day_figures SET amount_paise = 0"}
+            << QStringList{"expense days"} << QStringList();
         QTest::newRow("a trigger missing")
             << QStringList{"DROP TRIGGER sales_invoices_unpaid_insert",
                            "INSERT INTO sales_invoices (business_id, invoice_number, invoice_type, "

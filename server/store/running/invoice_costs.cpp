@@ -5,8 +5,8 @@ namespace srv::running {
 // What the goods of a sales invoice cost and how many of its lines were saved
 // without a purchase price, kept on the invoice row by triggers on its lines:
 // - sales_invoices.cost_paise: each line's purchase price as saved times its
-//   quantity in primary units, rounded per line (Figures::lineCost); the
-//   margin of day_figures reads it;
+//   quantity in primary units, rounded per line (Figures::lineCost); what
+//   the sales earned (Figures::netCost) reads it;
 // - sales_invoices.unpriced_lines: those lines are priced at the product's
 //   current purchase price when read (Figures::invoiceCostSql), so only these
 //   invoices look for their lines' cost.

@@ -68,5 +68,6 @@ Migration step56();  // the mix each note takes back
 Migration step57();  // one number per document
 Migration step58();  // stock at what it cost
 Migration step59();  // what debit notes take off the stock's cost
+Migration step60();  // no day figures
 
 }  // namespace srv::schema

@@ -419,11 +419,13 @@ struct LineTax {
 // tax the returns read and GSTR-1 files what GSTR-3B counts. A voucher from
 // Tally names its tax by head (its tax ledgers' amounts) and no rate: the
 // rate is its tax ÷ taxable value, taken as the GST rate that gives its tax
-// to a paisa a head, and each head is shared over the lines by their
-// amounts (to the paisa, adding up to the head). A voucher whose taxed
-// value is not all on its items, or whose tax is at no one GST rate, is
-// refused in words: its GST has no place on its lines.
-QList<LineTax> placedTax(const Voucher& v) {
+// to a paisa a head; where it is no one rate (items at several), each item
+// is at its stock item's rate when those give the tax to a paisa a head and
+// item. Each head is shared over the lines by their amounts at their rates
+// (to the paisa, adding up to the head). A voucher whose taxed value is not
+// all on its items, or whose tax neither way finds its rates, is refused in
+// words: its GST has no place on its lines.
+QList<LineTax> placedTax(SqliteDb& db, qint64 business, const Voucher& v) {
     QList<LineTax> out(v.lines.size());
     const qint64 tax = v.cgst + v.sgst + v.igst;
     if (tax == 0)
@@ -444,14 +446,27 @@ QList<LineTax> placedTax(const Voucher& v) {
                                       "or enter the invoice by hand.")
                            .arg(name, moneyText(onLines), moneyText(v.subtotal), moneyText(tax)));
     const int heads = int(v.igst != 0) + int(v.cgst != 0) + int(v.sgst != 0);
-    qint64 rate = 0;
-    for (qint64 r : kGstRates) {
-        // taxable × rate, to the paisa.
-        const __int128 n = __int128(v.subtotal) * r;
+    // The items' own rates, as their stock items carry them, when those give
+    // the tax.
+    QList<qint64> rates(v.lines.size(), 0);
+    __int128 atTheirs = 0;
+    for (qsizetype i = 0; i < v.lines.size(); ++i) {
+        rates[i] = db.scalar(QStringLiteral("SELECT gst_rate_micro FROM products "
+                                            "WHERE business_id = ? AND name = ? "
+                                            "COLLATE NOCASE ORDER BY id LIMIT 1"),
+                             {business, v.lines[i].name})
+                       .toLongLong();
+        atTheirs += (__int128(v.lines[i].amountPaise) * rates[i] + 50'000'000) / 100'000'000;
+    }
+    qint64 rate =
+        atTheirs > 0 && std::abs(qint64(atTheirs) - tax) <= heads * v.lines.size() ? -1 : 0;
+    // Else one rate for all: the GST rate that gives the tax of taxable × it.
+    for (qsizetype k = 0; rate == 0 && k < qsizetype(std::size(kGstRates)); ++k) {
+        const __int128 n = __int128(v.subtotal) * kGstRates[k];
         const qint64 at = qint64((n + 50'000'000) / 100'000'000);
         if (std::abs(at - tax) <= heads) {
-            rate = r;
-            break;
+            rate = kGstRates[k];
+            rates.fill(rate);
         }
     }
     if (rate == 0)
@@ -462,10 +477,13 @@ QList<LineTax> placedTax(const Voucher& v) {
                 .arg(name, moneyText(tax), moneyText(v.subtotal),
                      QString::number(
                          v.subtotal > 0 ? 100.0 * double(tax) / double(v.subtotal) : 0.0, 'f', 2)));
+    // Each line's part: its amount at its rate (in hundredths of a percent).
+    for (qsizetype i = 0; i < weights.size(); ++i) weights[i] *= rates[i] / 10'000;
     const QList<qint64> igst = NoteGst::shares(v.igst, weights);
     const QList<qint64> cgst = NoteGst::shares(v.cgst, weights);
     const QList<qint64> sgst = NoteGst::shares(v.sgst, weights);
-    for (qsizetype i = 0; i < out.size(); ++i) out[i] = LineTax{rate, igst[i], cgst[i], sgst[i]};
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = LineTax{rates[i], igst[i], cgst[i], sgst[i]};
     return out;
 }
 
@@ -490,7 +508,7 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
                                                    QStringLiteral("INV")))
                            : v.number;
     const qint64 tax = v.cgst + v.sgst + v.igst;
-    const QList<LineTax> taxes = placedTax(v);
+    const QList<LineTax> taxes = placedTax(db, business, v);
     // On credit: the customer owes the whole total until a receipt comes.
     db.execute(QStringLiteral("INSERT INTO sales_invoices (business_id, invoice_number, "
                               "customer_id, party_name, party_phone, party_gstin, party_address, "
@@ -527,7 +545,7 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const PartyRef s = partyNamed(db, business, QStringLiteral("vendor"), v.party);
-    const QList<LineTax> taxes = placedTax(v);
+    const QList<LineTax> taxes = placedTax(db, business, v);
     const QString number =
         sales::nextNumber(db, business, QStringLiteral("purchase_bill"), QStringLiteral("PB"));
     db.execute(

@@ -214,29 +214,42 @@ private slots:
         QTest::addColumn<double>("subtotal");
         QTest::addColumn<double>("cgst");
         QTest::addColumn<double>("igst");
-        QTest::addColumn<QString>("refused");  // a word of the refusal; empty: stored
-        QTest::addColumn<double>("rate");      // the file's rate of every item
+        QTest::addColumn<QJsonArray>("itemRates");  // the stock items' GST rates, if known
+        QTest::addColumn<QString>("refused");       // a word of the refusal; empty: stored
+        QTest::addColumn<QJsonArray>("rates");      // the file's rates of the items, in order
         QTest::newRow("two items at 18 % within the state")
-            << QJsonArray{600.01, 399.99} << 1000.0 << 90.0 << 0.0 << "" << 18.0;
+            << QJsonArray{600.01, 399.99} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << ""
+            << QJsonArray{18, 18};
         QTest::newRow("18 % to the paisa of each head")
-            << QJsonArray{10.01} << 10.01 << 0.90 << 0.0 << "" << 18.0;
-        QTest::newRow("5 % between states")
-            << QJsonArray{250, 750} << 1000.0 << 0.0 << 50.0 << "" << 5.0;
+            << QJsonArray{10.01} << 10.01 << 0.90 << 0.0 << QJsonArray{} << "" << QJsonArray{18};
+        QTest::newRow("5 % between states") << QJsonArray{250, 750} << 1000.0 << 0.0 << 50.0
+                                            << QJsonArray{} << "" << QJsonArray{5, 5};
+        QTest::newRow("two rates, as the stock items carry them")
+            << QJsonArray{1000, 1000} << 2000.0 << 115.0 << 0.0 << QJsonArray{5, 18} << ""
+            << QJsonArray{5, 18};
         QTest::newRow("taxed value beside the items")
-            << QJsonArray{800} << 1000.0 << 90.0 << 0.0 << "add up to ₹800.00" << 0.0;
-        QTest::newRow("no items") << QJsonArray{} << 1000.0 << 90.0 << 0.0 << "add up to ₹0.00"
-                                  << 0.0;
-        QTest::newRow("no one rate")
-            << QJsonArray{1000} << 1000.0 << 57.5 << 0.0 << "11.50 %, no one GST rate" << 0.0;
+            << QJsonArray{800} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << "add up to ₹800.00"
+            << QJsonArray{};
+        QTest::newRow("no items") << QJsonArray{} << 1000.0 << 90.0 << 0.0 << QJsonArray{}
+                                  << "add up to ₹0.00" << QJsonArray{};
+        QTest::newRow("no one rate, the items' rates unknown")
+            << QJsonArray{1000, 1000} << 2000.0 << 115.0 << 0.0 << QJsonArray{}
+            << "11.50 %, no one GST rate" << QJsonArray{};
     }
     void aVouchersTaxIsPlacedOnItsItems() {
         QFETCH(QJsonArray, amounts);
         QFETCH(double, subtotal);
         QFETCH(double, cgst);
         QFETCH(double, igst);
+        QFETCH(QJsonArray, itemRates);
         QFETCH(QString, refused);
-        QFETCH(double, rate);
+        QFETCH(QJsonArray, rates);
         const QString token = freshBusiness(QStringLiteral("tally-tax"));
+        for (qsizetype i = 0; i < itemRates.size(); ++i) {
+            QJsonObject p = product(QStringLiteral("Item %1").arg(i), 0);
+            p.insert(QStringLiteral("gst_rate"), itemRates[i]);
+            QCOMPARE(m_server.post(kProduct, p, token).status, 200);
+        }
         QJsonArray items;
         for (const QJsonValue& a : amounts)
             items.append(QJsonObject{{"name", QStringLiteral("Item %1").arg(items.size())},
@@ -272,6 +285,7 @@ private slots:
                 .toObject();
         // Every item of every section of the file, by head.
         double fileHeads[3] = {}, fileTaxable = 0;
+        QList<double> fileRates;
         for (const char* section : {"b2b", "b2cl", "b2cs"}) {
             for (const QJsonValue& e : file.value(QLatin1String(section)).toArray()) {
                 QJsonArray details;
@@ -282,7 +296,7 @@ private slots:
                     details.append(e);
                 for (const QJsonValue& d : details) {
                     const QJsonObject o = d.toObject();
-                    QCOMPARE(o.value("rt").toDouble(), rate);
+                    fileRates << o.value("rt").toDouble();
                     fileTaxable += o.value("txval").toDouble();
                     fileHeads[0] += o.value("iamt").toDouble();
                     fileHeads[1] += o.value("camt").toDouble();
@@ -290,6 +304,13 @@ private slots:
                 }
             }
         }
+        QList<double> want;
+        for (const QJsonValue& r : std::as_const(rates)) want << r.toDouble();
+        std::sort(want.begin(), want.end());
+        std::sort(fileRates.begin(), fileRates.end());
+        want.erase(std::unique(want.begin(), want.end()), want.end());
+        fileRates.erase(std::unique(fileRates.begin(), fileRates.end()), fileRates.end());
+        QCOMPARE(fileRates, want);
         QCOMPARE(qRound64(fileTaxable * 100), qRound64(subtotal * 100));
         QCOMPARE(qRound64(fileHeads[0] * 100),
                  qRound64(g3b.value("outward_igst").toVariant().toDouble() * 100));

@@ -206,9 +206,10 @@ private slots:
     }
 
     // A live voucher's tax, named by head only, is placed on its items at the
-    // rate tax ÷ taxable gives, so the GSTR-1 file holds what GSTR-3B counts;
-    // one whose tax has no place on its items is refused in words and stores
-    // nothing.
+    // rate tax ÷ taxable gives (or their stock items' rates), the taxable
+    // value no item carries on a line of its own, so the GSTR-1 file holds
+    // what GSTR-3B counts; one whose tax has no place on its lines is
+    // refused in words and stores nothing.
     void aVouchersTaxIsPlacedOnItsItems_data() {
         QTest::addColumn<QJsonArray>("amounts");  // the items' amounts
         QTest::addColumn<double>("subtotal");
@@ -228,10 +229,12 @@ private slots:
             << QJsonArray{1000, 1000} << 2000.0 << 115.0 << 0.0 << QJsonArray{5, 18} << ""
             << QJsonArray{5, 18};
         QTest::newRow("taxed value beside the items")
-            << QJsonArray{800} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << "add up to ₹800.00"
+            << QJsonArray{800} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << "" << QJsonArray{18, 18};
+        QTest::newRow("no items, ledgers alone")
+            << QJsonArray{} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << "" << QJsonArray{18};
+        QTest::newRow("items beyond the taxable value")
+            << QJsonArray{1200} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << "add up to ₹1200.00"
             << QJsonArray{};
-        QTest::newRow("no items") << QJsonArray{} << 1000.0 << 90.0 << 0.0 << QJsonArray{}
-                                  << "add up to ₹0.00" << QJsonArray{};
         QTest::newRow("no one rate, the items' rates unknown")
             << QJsonArray{1000, 1000} << 2000.0 << 115.0 << 0.0 << QJsonArray{}
             << "11.50 %, no one GST rate" << QJsonArray{};

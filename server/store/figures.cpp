@@ -384,20 +384,6 @@ QString Figures::lowStockSql(const QString& alias) {
         .arg(t);
 }
 
-QList<QPair<QString, qint64>> Figures::expensesByCategory(SqliteDb& db, qint64 businessId,
-                                                          const QString& from, const QString& to) {
-    QList<QPair<QString, qint64>> out;
-    for (const QVariantMap& r : db.query(
-             QStringLiteral("SELECT category, SUM(amount_paise) AS total FROM expense_day_figures "
-                            "WHERE business_id = ? AND day BETWEEN ? AND ? GROUP BY category "
-                            "HAVING SUM(amount_paise) <> 0 "
-                            "ORDER BY total DESC, category COLLATE NOCASE"),
-             {businessId, from, to}))
-        out.append({r.value(QStringLiteral("category")).toString(),
-                    r.value(QStringLiteral("total")).toLongLong()});
-    return out;
-}
-
 Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& asOf) {
     // The books' movements per day (book_day_figures, kept by the triggers
     // on book_moves), up to `asOf`: a row a day whatever the history.

@@ -184,12 +184,6 @@ public:
     // (out of stock included). SQL over products' columns.
     static QString lowStockSql(const QString& alias = {});
 
-    // --- expenses of a period (from and to: ISO dates, both included) ---------
-    // What a period earned is ledger::profit's (modules/ledger_books.h).
-    // The live expenses of the period per category as stored, largest first.
-    static QList<QPair<QString, qint64>> expensesByCategory(SqliteDb& db, qint64 businessId,
-                                                            const QString& from, const QString& to);
-
     // --- cash and bank --------------------------------------------------------
     // Cash in hand and the bank as of `asOf` (ISO date): what the ledger
     // posted to Cash in Hand and to Bank Accounts up to that day (payments of

@@ -337,8 +337,9 @@ private slots:
             QCOMPARE(year.sales, 100000);
             QCOMPARE(year.bought, 50000 - 1000);
             QCOMPARE(year.expenses, 50500);
-            QCOMPARE(srv::Figures::expensesByCategory(db, 1, QStringLiteral("2025-05-01"),
-                                                      QStringLiteral("2025-05-02")),
+            QCOMPARE(srv::ledger::profit(db, 1, QStringLiteral("2025-05-01"),
+                                         QStringLiteral("2025-05-02"))
+                         .categories,
                      (QList<QPair<QString, qint64>>{{"Rent", 50000}, {"Tea", 500}}));
             // INV-0001 (due 10 May) is unpaid; INV-0002 is settled by its note.
             QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-03")), 0);

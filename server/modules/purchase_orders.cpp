@@ -344,6 +344,7 @@ AskedLines askedLines(ActionContext& ctx, qint64 orderId) {
     const QJsonValue items = ctx.body.value(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().isEmpty())
         throw ApiError(422, QStringLiteral("Enter a quantity for at least one item"));
+    sales::checkLineCount(items.toArray().size());
     QHash<qint64, QVariantMap> lines;
     for (const QVariantMap& l : ctx.db().query(
              QStringLiteral("SELECT * FROM purchase_order_items WHERE order_id = ?"), {orderId}))

@@ -52,6 +52,14 @@ QString trimmed(const QJsonObject& body, const QString& key) {
     return RequestValues::text(body, key).trimmed();
 }
 
+void checkLineCount(qsizetype lines) {
+    if (lines > kMaxDocumentLines)
+        throw ApiError(422, QStringLiteral("A document can hold at most %L1 lines; this one has "
+                                           "%L2. Split it into several documents.")
+                                .arg(kMaxDocumentLines)
+                                .arg(lines));
+}
+
 bool isCredit(const QString& mode) {
     return mode.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0;
 }

@@ -9,6 +9,7 @@
 #include "core/database/sqlite_db.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/document_write.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
 
@@ -514,7 +515,7 @@ Reply createInvoice(ActionContext& ctx) {
         db, QStringLiteral("sales_invoices"),
         {{QLatin1String("business_id"), business}, {QLatin1String("invoice_number"), number}},
         headerOf(d, t));
-    writeLines(db, id, d, t);
+    DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] { writeLines(db, id, d, t); });
     moveLineStock(db, business, id, -1);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
@@ -551,15 +552,17 @@ Reply updateInvoice(ActionContext& ctx) {
                                      old.value(QStringLiteral("total_paise")).toLongLong(), 0);
     moveLineStock(db, business, id, +1);
     releaseSerials(db, id);
-    db.execute(QStringLiteral("DELETE FROM sales_invoice_items WHERE invoice_id = ?"), {id});
     PartyBalances::move(db, business, oldCustomer, -oldDue);
 
     const qint64 balanceBefore =
         db.scalar(QStringLiteral("SELECT balance_paise FROM parties WHERE id = ?"), {d.customer.id})
             .toLongLong();
     checkCreditLimit(ctx, d, balanceBefore, isCredit(d.paymentMode) ? total : 0);
-    updateHeader(db, QStringLiteral("sales_invoices"), id, headerOf(d, t));
-    writeLines(db, id, d, t);
+    DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] {
+        db.execute(QStringLiteral("DELETE FROM sales_invoice_items WHERE invoice_id = ?"), {id});
+        updateHeader(db, QStringLiteral("sales_invoices"), id, headerOf(d, t));
+        writeLines(db, id, d, t);
+    });
     moveLineStock(db, business, id, -1);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);

@@ -33,6 +33,7 @@ const std::vector<Migration>& Migrations::all() {
         schema::step46(), schema::step47(), schema::step48(), schema::step49(), schema::step50(),
         schema::step51(),
         schema::step52(),
+        schema::step53(),
         // Next step goes here: a new file step_NN_….cpp in schema/, declared in
         // schema/schema_steps.h.
     };

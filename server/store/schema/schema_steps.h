@@ -61,5 +61,6 @@ Migration step49();  // sales profit per customer
 Migration step50();  // invoice numbers used per financial year
 Migration step51();  // GST return running record
 Migration step52();  // sales register per day
+Migration step53();  // documents being written
 
 }  // namespace srv::schema

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QtGlobal>
+
+class SqliteDb;
+
+namespace srv {
+
+// The lines of one document written as a whole (a save, an edit): figures
+// that running triggers derive from all of a document's lines at once are
+// worked out once, when the lines are all written, instead of once a line,
+// so a save of n lines costs time in proportion to n.
+//
+//     DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] {
+//         ... delete and insert the invoice's lines ...
+//     });
+//
+// Inside the writing transaction: a failure of `write` is raised as it is
+// and the caller's rollback takes the mark back with everything else.
+class DocumentWrite {
+public:
+    static constexpr const char* kSalesInvoice = "sales_invoice";
+
+    template <typename Write>
+    static void lines(SqliteDb& db, const char* source, qint64 id, Write&& write) {
+        begin(db, source, id);
+        write();
+        end(db, source, id);
+    }
+
+private:
+    static void begin(SqliteDb& db, const char* source, qint64 id);
+    // The figures are derived here.
+    static void end(SqliteDb& db, const char* source, qint64 id);
+};
+
+}  // namespace srv

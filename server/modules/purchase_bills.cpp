@@ -69,8 +69,9 @@ QString lockReason(SqliteDb& db, const QVariantMap& r) {
 // --- reading a bill body --------------------------------------------------------
 
 BillLine readLine(ActionContext& ctx, const QJsonObject& item,
-                  QSet<QPair<qint64, QString>>& serialsOnBill) {
-    const sales::Product p = sales::product(ctx, item.value(QStringLiteral("product_id")));
+                  QSet<QPair<qint64, QString>>& serialsOnBill, sales::ProductsRead& products) {
+    const sales::Product p =
+        sales::product(ctx, item.value(QStringLiteral("product_id")), &products);
     BillLine line;
     line.productId = p.id;
     line.productName = p.name;
@@ -125,8 +126,9 @@ BillDraft readDraft(ActionContext& ctx) {
     if (d.tdsSection.isEmpty())
         d.tdsRate = Money();
     QSet<QPair<qint64, QString>> serials;
-    sales::forEachItem(b,
-                       [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials); });
+    sales::ProductsRead products;
+    sales::forEachItem(
+        b, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
     return d;
 }
 

@@ -55,13 +55,15 @@ OrderDraft readOrder(ActionContext& ctx) {
     if (!d.deliveryDate.isEmpty() && d.deliveryDate < d.date)
         throw ApiError(422, QStringLiteral("Delivery date cannot be before the order date."));
     d.notes = trimmed(b, QStringLiteral("notes"));
+    sales::ProductsRead products;
     sales::forEachItem(b, [&](const QJsonObject& item) {
         OrderLine line;
         line.description = trimmed(item, QStringLiteral("description"));
         const auto productId = RequestValues::integer(item.value(QStringLiteral("product_id")),
                                                       QStringLiteral("Invalid product"));
         if (productId.value_or(0) != 0) {
-            const sales::Product p = sales::product(ctx, item.value(QStringLiteral("product_id")));
+            const sales::Product p =
+                sales::product(ctx, item.value(QStringLiteral("product_id")), &products);
             line.productId = p.id;
             line.productName = p.name;
             line.unit = p.unit;

@@ -217,9 +217,13 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
     return c;
 }
 
-Product product(ActionContext& ctx, const QJsonValue& value) {
+Product product(ActionContext& ctx, const QJsonValue& value, ProductsRead* read) {
     const QString message = QStringLiteral("Please select products for all items");
     const qint64 id = requiredId(value, message);
+    if (read) {
+        if (const auto it = read->constFind(id); it != read->cend())
+            return *it;
+    }
     const auto rows = ctx.db().query(
         QStringLiteral("SELECT name, hsn_code, unit, purchase_price_paise, track_serial "
                        "FROM products "
@@ -235,6 +239,8 @@ Product product(ActionContext& ctx, const QJsonValue& value) {
     p.unit = r.value(QStringLiteral("unit")).toString();
     p.purchasePricePaise = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
     p.trackSerial = r.value(QStringLiteral("track_serial")).toLongLong() == 1;
+    if (read)
+        read->insert(id, p);
     return p;
 }
 
@@ -327,9 +333,10 @@ StockedFigures stockedFigures(const QJsonObject& item, bool withDiscount) {
 
 QList<PlainLine> plainLines(ActionContext& ctx) {
     QList<PlainLine> out;
+    ProductsRead read;
     forEachItem(ctx.body, [&](const QJsonObject& item) {
         PlainLine line;
-        line.product = product(ctx, item.value(QStringLiteral("product_id")));
+        line.product = product(ctx, item.value(QStringLiteral("product_id")), &read);
         const LineFigures f = plainFigures(item);
         line.quantity = f.quantity;
         line.price = f.price;

@@ -153,7 +153,10 @@ struct Product {
     bool trackSerial = false;
 };
 // A product of the caller's business; 422 when the id is missing or unknown.
-Product product(ActionContext& ctx, const QJsonValue& value);
+// A document's lines pass `read`, so a product named on many lines is read
+// once.
+using ProductsRead = QHash<qint64, Product>;
+Product product(ActionContext& ctx, const QJsonValue& value, ProductsRead* read = nullptr);
 
 // The serial numbers typed on a line of a document (`noun`: "invoice",
 // "bill"), split on commas and line breaks, checked: only a product that

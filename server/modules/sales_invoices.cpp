@@ -86,9 +86,9 @@ QString serialText(const QJsonValue& value) {
 }
 
 DraftLine readLine(ActionContext& ctx, const QJsonObject& item,
-                   QSet<QPair<qint64, QString>>& serialsOnInvoice) {
+                   QSet<QPair<qint64, QString>>& serialsOnInvoice, ProductsRead& products) {
     DraftLine line;
-    line.product = product(ctx, item.value(QStringLiteral("product_id")));
+    line.product = product(ctx, item.value(QStringLiteral("product_id")), &products);
     const StockedFigures f = stockedFigures(item, true);
     line.quantity = f.quantity;
     line.qtyDisplay = f.qtyDisplay;
@@ -146,7 +146,9 @@ Draft readDraft(ActionContext& ctx) {
         d.tcsRate = Money();
 
     QSet<QPair<qint64, QString>> serials;
-    forEachItem(body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials); });
+    ProductsRead products;
+    forEachItem(
+        body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
     d.sourceOrderIds =
         idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
     d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),

@@ -83,6 +83,26 @@ void ServerStore::open(const QString& path) {
     }
 }
 
+std::unique_ptr<SqliteDb> ServerStore::openWriter() {
+    QString path;
+    {
+        std::lock_guard<std::mutex> readers(m_readersMutex);
+        if (!m_poolReads)
+            return nullptr;
+        path = m_path;
+    }
+    auto db = std::make_unique<SqliteDb>();
+    db->open(path);
+    int off = 0;
+    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off);
+    db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    sqlite3_busy_timeout(db->handle(), 10000);
+    if (m_checkpointer.joinable())
+        sqlite3_wal_hook(db->handle(), &ServerStore::walCommitted, this);
+    return db;
+}
+
 void ServerStore::startCheckpoints(const QString& path) {
     auto db = std::make_unique<SqliteDb>();
     try {

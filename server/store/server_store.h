@@ -72,6 +72,32 @@ public:
         return true;
     }
 
+    // Long work in turns: turn(SqliteDb&) runs again and again, each time in
+    // a transaction of its own under the write lock, until it returns true.
+    // Writes waiting meanwhile take their turns in between, so none waits
+    // longer than one turn: a turn stops once it has taken kTurnMilliseconds
+    // (TurnClock), having done at least one step. `on` is the connection to
+    // write with: the write connection when null, else one of openWriter().
+    // A failure of a turn rolls that turn back and is raised; the turns before
+    // it stay.
+    static constexpr qint64 kTurnMilliseconds = 20;
+    template <typename Turn>
+    void inTurns(Turn&& turn, SqliteDb* on = nullptr) {
+        for (;;) {
+            std::lock_guard<WriteTurns> guard(m_turns);
+            SqliteDb& db = on ? *on : m_db;
+            if (db.transaction([&]() -> bool { return turn(db); }))
+                return;
+        }
+    }
+
+    // A second connection to the database file for work in turns that must
+    // not fire the triggers (putting back rows whose figures come with them):
+    // triggers off, foreign keys not enforced, every commit synced, its log
+    // copied back as the write connection's is. Null for a database in
+    // memory. Write with it only inside inTurns (under the write lock).
+    std::unique_ptr<SqliteDb> openWriter();
+
     // Runs fn(SqliteDb&) on a read-only connection inside one read
     // transaction, so every query of fn sees the same committed state. The
     // connection refuses writes.

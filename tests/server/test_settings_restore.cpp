@@ -174,7 +174,11 @@ private:
                 QStringList cells;
                 bool anyFigure = false;
                 for (auto it = row.begin(); it != row.end(); ++it) {
-                    if (it.key() == QLatin1String("id") || it.key() == QLatin1String("updated_at"))
+                    // Rows come back under new ids: what they name, not the number.
+                    if (it.key() == QLatin1String("id") ||
+                        it.key() == QLatin1String("updated_at") ||
+                        (it.key().endsWith(QLatin1String("_id")) &&
+                         it.key() != QLatin1String("business_id")))
                         continue;
                     cells << it.key() + QLatin1Char('=') + it.value().toString();
                     const QString& key = it.key();

@@ -62,5 +62,6 @@ Migration step50();  // invoice numbers used per financial year
 Migration step51();  // GST return running record
 Migration step52();  // sales register per day
 Migration step53();  // documents being written
+Migration step54();  // restores under way
 
 }  // namespace srv::schema

@@ -19,6 +19,7 @@
 //
 //   build/bench/bench_server_tenants
 //   VELTRONA_BENCH_INVOICES=2000 build/bench/bench_server_tenants   # a quick run
+//   VELTRONA_BENCH_PHASE=restore build/bench/bench_server_tenants   # the restore alone
 //   VELTRONA_SERVER=/path/to/other/veltrona-server build/bench/bench_server_tenants
 #include "support/http_client.h"
 #include "support/program_pages.h"
@@ -38,6 +39,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -65,7 +67,9 @@ public:
     struct Window {
         int writes = 0;
         int failed = 0;
+        int over100 = 0;  // writes that waited 100 ms or more
         double p50 = 0;
+        double p99 = 0;
         double max = 0;
     };
     // The writes that ended after `mark()`, once one begun after this call
@@ -86,7 +90,10 @@ public:
             std::vector<double> sorted = m_ms;
             std::sort(sorted.begin(), sorted.end());
             w.p50 = sorted[sorted.size() / 2];
+            w.p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
             w.max = sorted.back();
+            w.over100 = int(
+                std::count_if(sorted.cbegin(), sorted.cend(), [](double ms) { return ms >= 100; }));
         }
         return w;
     }
@@ -126,8 +133,9 @@ private:
 
 void report(const char* what, double ms, const OtherWriter::Window& w) {
     std::fprintf(stderr,
-                 "%-34s %9.0f ms   other business: %4d writes, p50 %6.1f ms, max %8.1f ms%s\n",
-                 what, ms, w.writes, w.p50, w.max,
+                 "%-34s %9.0f ms   other business: %4d writes, p50 %6.1f ms, p99 %7.1f ms, "
+                 "max %8.1f ms, %d over 100 ms%s\n",
+                 what, ms, w.writes, w.p50, w.p99, w.max, w.over100,
                  w.failed ? qPrintable(QStringLiteral(", %1 FAILED").arg(w.failed)) : "");
 }
 
@@ -216,8 +224,8 @@ void BM_Tenants(benchmark::State& state) {
         OtherWriter writer(port, other);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         writer.mark();
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        report("(nothing else)", 2000, writer.window());
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        report("(nothing else)", 10000, writer.window());
 
         static const Kind kinds[] = {
             {"sales invoice", "/sales.php?action=create_invoice", "customer_id"},
@@ -227,7 +235,9 @@ void BM_Tenants(benchmark::State& state) {
             {"purchase order", "/purchase.php?action=create_purchase_order", "vendor_id"},
         };
         double worst = 0;
-        for (const Kind& kind : kinds) {
+        const bool documents = qEnvironmentVariable("VELTRONA_BENCH_PHASE") != "restore";
+        for (const Kind& kind :
+             documents ? std::span<const Kind>(kinds) : std::span<const Kind>()) {
             for (const int lines : {100, 1000, 5000}) {
                 const qint64 party = QLatin1String(kind.partyKey) == QLatin1String("vendor_id")
                                          ? vendors.first()
@@ -299,6 +309,7 @@ void BM_Tenants(benchmark::State& state) {
                      invoicesBefore, invoicesAfter);
         state.counters["restore_s"] = restoreMs / 1000;
         state.counters["restore_other_max_ms"] = w.max;
+        state.counters["restore_other_p99_ms"] = w.p99;
         state.counters["restore_exact"] =
             stateText == QLatin1String("done") && invoicesAfter == invoicesBefore ? 1 : 0;
     }

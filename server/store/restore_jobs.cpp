@@ -26,7 +26,7 @@ namespace {
 using Table = BusinessTables::Table;
 
 // Rows a step of a turn takes out or copies.
-constexpr qint64 kStepRows = 400;
+constexpr qint64 kStepRows = 128;
 
 // Ids beyond a table's largest one that a restore leaves to the others'
 // new rows while it loads, in tables that take the next id after the
@@ -95,40 +95,42 @@ qint64 oldBelow(const QHash<QString, Ids>& ids, const QString& table) {
     return it == ids.cend() || it->last == 0 ? std::numeric_limits<qint64>::max() : it->first;
 }
 
-// Takes out up to kStepRows of the business's old rows of `t`; false once
-// none is left. `cursor`: the last parent row gone through (linked tables).
-bool takeOut(SqliteDb& db, const Table& t, qint64 businessId, const QHash<QString, Ids>& ids,
-             qint64& cursor) {
-    if (t.link == Table::Link::Business) {
-        const QString rows = t.key.isEmpty() ? QStringLiteral("rowid") : joined(t.key);
-        const QString own =
-            t.ownId ? QStringLiteral(" AND rowid < %1").arg(oldBelow(ids, t.name)) : QString();
-        const int n = db.execute(
-            QStringLiteral("DELETE FROM main.%1 WHERE (%2) IN (SELECT %2 FROM main.%1 WHERE "
-                           "business_id = ?%3 LIMIT %4)")
-                .arg(quoted(t.name), rows, own)
-                .arg(kStepRows),
-            {businessId});
-        return n > 0;
+// Takes out up to kStepRows of the business's old rows of `t` (a table of
+// rows with a business_id) with every row that belongs to them (`children`:
+// an invoice's lines, an expense's search copy); false once none is left.
+// The rows are found afresh each step by the business's index: those taken
+// out are gone from it.
+bool takeOut(SqliteDb& db, const Table& t, const QList<Table>& children, qint64 businessId,
+             const QHash<QString, Ids>& ids) {
+    if (!t.key.isEmpty()) {
+        return db.execute(QStringLiteral("DELETE FROM main.%1 WHERE (%2) IN (SELECT %2 FROM "
+                                         "main.%1 WHERE business_id = ? LIMIT %3)")
+                              .arg(quoted(t.name), joined(t.key))
+                              .arg(kStepRows),
+                          {businessId}) > 0;
     }
-    // Through the parent's rows, a run of them at a time.
-    const QString parents =
-        QStringLiteral(
-            "SELECT id FROM main.%1 WHERE business_id = ?1 AND id > ?2 AND id < %2 "
-            "ORDER BY id LIMIT %3")
-            .arg(quoted(t.parent))
-            .arg(oldBelow(ids, t.parent))
-            .arg(kStepRows / 4);
-    const QVariant last =
-        db.scalar(QStringLiteral("SELECT MAX(id) FROM (%1)").arg(parents), {businessId, cursor});
-    if (last.isNull())
+    const QString own =
+        t.ownId ? QStringLiteral(" AND rowid < %1").arg(oldBelow(ids, t.name)) : QString();
+    QStringList rows;
+    for (const QVariantMap& row :
+         db.query(QStringLiteral("SELECT rowid AS r FROM main.%1 WHERE business_id = ?%2 LIMIT %3")
+                      .arg(quoted(t.name), own)
+                      .arg(kStepRows),
+                  {businessId}))
+        rows << QString::number(row.value(QStringLiteral("r")).toLongLong());
+    if (rows.isEmpty())
         return false;
-    const QString column =
-        t.link == Table::Link::Search ? QStringLiteral("rowid") : quoted(t.column);
-    db.execute(
-        QStringLiteral("DELETE FROM main.%1 WHERE %2 IN (%3)").arg(quoted(t.name), column, parents),
-        {businessId, cursor});
-    cursor = last.toLongLong();
+    const QString list = rows.join(QLatin1Char(','));
+    for (const Table& child : children) {
+        const QString column =
+            child.link == Table::Link::Search ? QStringLiteral("rowid") : quoted(child.column);
+        db.exec(QStringLiteral("DELETE FROM main.%1 WHERE %2 IN (%3)")
+                    .arg(quoted(child.name), column, list));
+    }
+    if (db.execute(
+            QStringLiteral("DELETE FROM main.%1 WHERE rowid IN (%2)").arg(quoted(t.name), list)) ==
+        0)
+        throw std::logic_error("a restore could not take out rows of " + t.name.toStdString());
     return true;
 }
 
@@ -161,15 +163,23 @@ bool copyIn(SqliteDb& db, const Table& t, QJsonValue& cursor, qint64& copied) {
             target = columns;
         }
     }
-    const QString chunk = QStringLiteral("SELECT %1 FROM scratch.%2 %3 ORDER BY %1 LIMIT %4")
-                              .arg(order, quoted(t.name), after)
+    // The chunk's last key, each column under a name of its own (a column
+    // that is the rowid goes by its own name in a result).
+    const QStringList keys = t.key.isEmpty() ? QStringList{QStringLiteral("rowid")} : t.key;
+    QStringList named, picked, descending;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString column = t.key.isEmpty() ? keys.at(i) : quoted(keys.at(i));
+        named << QStringLiteral("%1 AS k%2").arg(column).arg(i);
+        picked << QStringLiteral("k%1").arg(i);
+        descending << QStringLiteral("k%1 DESC").arg(i);
+    }
+    const QString chunk = QStringLiteral("SELECT %1 FROM scratch.%2 %3 ORDER BY %4 LIMIT %5")
+                              .arg(named.join(QStringLiteral(", ")), quoted(t.name), after, order)
                               .arg(kStepRows);
-    const QList<QVariantMap> last =
-        db.query(QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3 LIMIT 1")
-                     .arg(order, chunk,
-                          order.split(QStringLiteral(", ")).join(QStringLiteral(" DESC, ")) +
-                              QStringLiteral(" DESC")),
-                 params);
+    const QList<QVariantMap> last = db.query(
+        QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3 LIMIT 1")
+            .arg(picked.join(QStringLiteral(", ")), chunk, descending.join(QStringLiteral(", "))),
+        params);
     if (last.isEmpty())
         return false;
     const QString source = QStringLiteral("SELECT %1 FROM scratch.%2 %3 ORDER BY %4 LIMIT %5")
@@ -182,11 +192,11 @@ bool copyIn(SqliteDb& db, const Table& t, QJsonValue& cursor, qint64& copied) {
                  quoted(t.name), target, source),
         params);
     if (t.key.isEmpty()) {
-        cursor = last.first().value(QStringLiteral("rowid")).toLongLong();
+        cursor = last.first().value(QStringLiteral("k0")).toLongLong();
     } else {
         QJsonArray key;
-        for (const QString& column : t.key)
-            key.append(QJsonValue::fromVariant(last.first().value(column)));
+        for (const QString& k : std::as_const(picked))
+            key.append(QJsonValue::fromVariant(last.first().value(k)));
         cursor = key;
     }
     return true;
@@ -399,19 +409,27 @@ void RestoreJobs::finish(ServerStore& store, const ServerConfig& config, qint64 
 
     QString phase = job.value(QStringLiteral("phase")).toString();
     if (phase == QLatin1String("deleting")) {
-        // Children first, while the rows that select them still stand.
-        qsizetype at = tables.size() - 1;
-        qint64 cursor = 0;
+        // Each table of rows with a business_id, with the rows that belong
+        // to its rows.
+        QList<Table> owners;
+        QHash<QString, QList<Table>> children;
+        for (const Table& t : tables) {
+            if (t.link == Table::Link::Business)
+                owners << t;
+            else
+                children[t.parent] << t;
+        }
+        qsizetype at = 0;
         store.inTurns(
             [&](SqliteDb& db) {
                 tell();
                 QElapsedTimer turn;
                 turn.start();
-                while (at >= 0) {
-                    if (!takeOut(db, tables.at(at), businessId, ids, cursor)) {
-                        --at;
-                        cursor = 0;
-                        done += perTable;
+                while (at < owners.size()) {
+                    const Table& t = owners.at(at);
+                    if (!takeOut(db, t, children.value(t.name), businessId, ids)) {
+                        ++at;
+                        done += perTable * (1 + children.value(t.name).size());
                     }
                     if (turn.hasExpired(ServerStore::kTurnMilliseconds))
                         return false;

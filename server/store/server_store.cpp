@@ -96,7 +96,10 @@ std::unique_ptr<SqliteDb> ServerStore::openWriter() {
     int off = 0;
     sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off);
     db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    // A turn's commit is not synced on its own (the next synced commit or
+    // checkpoint takes it to the disk): work done with it notes its progress
+    // in the same transactions, so a power cut repeats a few turns at most.
+    db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     sqlite3_busy_timeout(db->handle(), 10000);
     if (m_checkpointer.joinable())
         sqlite3_wal_hook(db->handle(), &ServerStore::walCommitted, this);

@@ -93,9 +93,11 @@ public:
 
     // A second connection to the database file for work in turns that must
     // not fire the triggers (putting back rows whose figures come with them):
-    // triggers off, foreign keys not enforced, every commit synced, its log
-    // copied back as the write connection's is. Null for a database in
-    // memory. Write with it only inside inTurns (under the write lock).
+    // triggers off, foreign keys not enforced, its log copied back as the
+    // write connection's is. Its commits are atomic but not synced one by
+    // one: the work notes how far it got in the same transactions, and a
+    // power cut repeats a few turns. Null for a database in memory. Write
+    // with it only inside inTurns (under the write lock).
     std::unique_ptr<SqliteDb> openWriter();
 
     // Runs fn(SqliteDb&) on a read-only connection inside one read

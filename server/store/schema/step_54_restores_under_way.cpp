@@ -6,7 +6,7 @@ namespace srv::schema {
 // restore_jobs.h), so a server stopped half-way finishes it when it starts
 // again: what it set aside, where it got to, and what it writes at the end.
 // A row lives while its restore runs; it is no business data and no backup
-// holds it.
+// holds it. And the indexes the restore's switch finds a business's rows by.
 Migration step54() {
     return {"restores under way", R"SQL(
 CREATE TABLE IF NOT EXISTS restore_jobs (
@@ -20,6 +20,13 @@ CREATE TABLE IF NOT EXISTS restore_jobs (
     progress TEXT NOT NULL DEFAULT '',  -- copying: the table and the last row copied
     created_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))
 );
+-- A restore's switch takes a business's rows out a few hundred at a time
+-- by their business_id: these tables had no index to find them by.
+CREATE INDEX IF NOT EXISTS recurring_template_items_business
+    ON recurring_template_items(business_id);
+CREATE INDEX IF NOT EXISTS recurring_runs_business ON recurring_runs(business_id);
+CREATE INDEX IF NOT EXISTS godown_stock_business ON godown_stock(business_id);
+CREATE INDEX IF NOT EXISTS batch_allocations_business ON batch_allocations(business_id);
 )SQL"};
 }
 

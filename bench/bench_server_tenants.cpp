@@ -21,6 +21,7 @@
 //   VELTRONA_BENCH_INVOICES=2000 build/bench/bench_server_tenants   # a quick run
 //   VELTRONA_BENCH_PHASE=restore build/bench/bench_server_tenants   # the restore alone
 //   VELTRONA_SERVER=/path/to/other/veltrona-server build/bench/bench_server_tenants
+#include "support/gzip.h"
 #include "support/http_client.h"
 #include "support/program_pages.h"
 #include "support/server_process.h"
@@ -28,7 +29,6 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <zlib.h>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -161,20 +161,6 @@ QJsonObject document(const Kind& kind, int lines, qint64 party, const QList<qint
             {QStringLiteral("items"), items}};
 }
 
-QByteArray gzipped(const QByteArray& plain) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
 QList<qint64> idsOf(int port, const QString& token, const QString& path, const char* key) {
     QList<qint64> out;
     const bench::HttpReply r = bench::request(port, "GET", path, token);
@@ -264,7 +250,7 @@ void BM_Tenants(benchmark::State& state) {
         state.counters["documents_other_max_ms"] = worst;
 
         // The restore of the backup taken before the documents.
-        const QByteArray zipped = gzipped(file);
+        const QByteArray zipped = test::gzipped(file);
         writer.mark();
         const auto start = Clock::now();
         QString id;

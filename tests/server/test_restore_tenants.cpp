@@ -11,10 +11,9 @@
 #include "store/business_restore.h"
 #include "store/restore_jobs.h"
 #include "store/server_store.h"
+#include "support/gzip.h"
 #include "support/running_figures_check.h"
 #include "support/test_server.h"
-
-#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
@@ -32,20 +31,6 @@ namespace {
 const QString kBackup = QStringLiteral("/settings.php?action=backup");
 const QString kRestore = QStringLiteral("/settings.php?action=restore");
 const QString kUpload = QStringLiteral("/settings.php?action=restore_upload");
-
-QByteArray gzipped(const QByteArray& plain) {
-    z_stream z{};
-    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 }  // namespace
 
@@ -262,7 +247,7 @@ private slots:
     // piece, its file gone, the upload forgotten.
     void aCompressionBombIsRefusedWithNothingOnDisk() {
         const Shop shop = newShop();
-        const QByteArray bomb = gzipped(QByteArray(256 << 20, '\0'));
+        const QByteArray bomb = test::gzipped(QByteArray(256 << 20, '\0'), Z_BEST_COMPRESSION);
         QVERIFY(bomb.size() < 2 << 20);
         const HttpResult r = m_server.post(
             kUpload,

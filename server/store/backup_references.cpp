@@ -201,6 +201,10 @@ QStringList BackupReferences::unknownColumns(const QStringList& tables) const {
     return out;
 }
 
+void IdMap::reserve(const QString& table, qint64 rows) {
+    m_ids[table].reserve(size_t(std::max<qint64>(0, rows)));
+}
+
 void IdMap::add(const QString& table, qint64 oldId, qint64 newId) {
     m_ids[table].emplace_back(oldId, newId);
 }

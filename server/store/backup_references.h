@@ -53,6 +53,8 @@ private:
 // Old ids of a table → new ones, as a restore gives them.
 class IdMap {
 public:
+    // Room for a table's `rows` ids, taken at once.
+    void reserve(const QString& table, qint64 rows);
     void add(const QString& table, qint64 oldId, qint64 newId);
     // Sorts the table's ids for lookups; false when an old id came twice.
     bool seal(const QString& table);

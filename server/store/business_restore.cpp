@@ -314,6 +314,8 @@ qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, Ba
                   qint64 businessId, Ticker& ticker, const BackupReferences& refs, IdMap& ids,
                   qint64 base, bool noteIds) {
     const QList<ColumnRole> roles = rolesOf(db, table, refs);
+    if (noteIds)
+        ids.reserve(table, backup.rowCount(table));
     qint64 inserted = 0;
     backup.forEachRow(table, [&](const QJsonObject& row) {
         ticker.tick();

@@ -7,11 +7,18 @@
 //   build/bench/bench_server_body_flood
 //   VELTRONA_SERVER=/path/to/other/veltrona-server build/bench/bench_server_body_flood
 //
+// Then slow bodies: 32 signed-in connections from four addresses trickle
+// 250,000-byte bodies at 4.6 KB/s to a party's add (a form: refused at once)
+// and to the party import (which takes such bodies: each user may be sending
+// four at once), while other users sign in and write; none of theirs may be
+// answered 503.
+//
 // Shapes: "numbers", a list of about two million zeros (more values than a
 // body may hold), and "objects", a list of half a million {"k":0} (just
 // within the cap on values, the costliest to parse). For each: the replies
 // by status, the time until all were answered, and the server's resident
 // memory idle and at its peak.
+#include "support/http_client.h"
 #include "support/program_pages.h"
 #include "support/server_process.h"
 #include "support/server_seed.h"
@@ -25,6 +32,8 @@
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <atomic>
 #include <cstdio>
@@ -37,10 +46,11 @@ constexpr int kClients = 64;
 constexpr qsizetype kBodyBytes = 4 * 1024 * 1024;
 
 bench::SeededServer* seeded = nullptr;
+QString liveToken;  // the seeded owner's, for the server program
 
-// {"type":"customer","name":"Flood","pad":[item,item,…]} padded with blanks to kBodyBytes.
+// {"name":"Flood","pad":[item,item,…]} padded with blanks to kBodyBytes.
 QByteArray floodBody(const QByteArray& item, qsizetype items) {
-    QByteArray body = R"({"type":"customer","name":"Flood","pad":[)";
+    QByteArray body = R"({"name":"Flood","pad":[)";
     body.reserve(kBodyBytes);
     for (qsizetype i = 0; i < items; ++i) {
         if (i > 0)
@@ -100,10 +110,10 @@ int post(int port, const char* from, const QByteArray& head, const QByteArray& b
 void BM_Flood(benchmark::State& state, const char* shape, const QByteArray& item, qsizetype items) {
     const QByteArray body = floodBody(item, items);
     const QByteArray head =
-        "POST /erp/api/parties.php?action=add HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+        "POST /erp/api/inventory.php?action=add HTTP/1.1\r\nHost: 127.0.0.1\r\n"
         "Connection: close\r\nContent-Type: application/json\r\n"
         "Authorization: Bearer " +
-        seeded->token().toLatin1() + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+        liveToken.toLatin1() + "\r\nContent-Length: " + QByteArray::number(body.size()) +
         "\r\n\r\n";
     static const char* kFrom[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
     for (auto _ : state) {
@@ -143,17 +153,140 @@ void BM_Flood(benchmark::State& state, const char* shape, const QByteArray& item
     }
 }
 
+// A body declared `declared` bytes long sent to `target` at `rate` bytes a
+// second from `from` until `stop`, or until the server answers (its status
+// then; 0 when it had not answered).
+int trickle(int port, const char* from, const QString& token, const char* target,
+            qsizetype declared, int rate, const std::atomic<bool>& stop) {
+    const int fd = bench::connectFrom(from, port, true);
+    if (fd < 0)
+        return -1;
+    const QByteArray head = QByteArray("POST /erp/api/") + target +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+                            "Authorization: Bearer " +
+                            token.toLatin1() +
+                            "\r\nContent-Length: " + QByteArray::number(declared) + "\r\n\r\n";
+    int status = 0;
+    if (bench::sendAll(fd, head + "{")) {
+        const QByteArray piece(rate / 10, ' ');
+        while (!stop) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 100) > 0) {
+                char buf[256];
+                const ssize_t n = ::recv(fd, buf, sizeof(buf), 0);
+                if (n >= 12 && QByteArray(buf, 9) == "HTTP/1.1 ")
+                    status = QByteArray(buf + 9, 3).toInt();
+                break;
+            }
+            if (!bench::sendAll(fd, piece))
+                break;
+        }
+    }
+    ::close(fd);
+    return status;
+}
+
+// 32 signed-in connections from four addresses (one user each) trickle
+// 250,000-byte bodies at 4.6 KB/s, just above the least rate the server
+// allows, to `target`, while seven other users sign in and make twelve
+// small writes from addresses of their own. Counted: the flood's answers
+// by status, and the others' (none may be 503), with the slowest of theirs.
+void BM_SlowBodies(benchmark::State& state, const char* target) {
+    constexpr int kFlooders = 32, kOthers = 7, kWrites = 12;
+    static const char* kFrom[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"};
+    for (auto _ : state) {
+        bench::ServerProcess server(seeded->dbPath());
+        const int port = server.port();
+        if (port == 0) {
+            state.SkipWithError("the server did not start");
+            return;
+        }
+        // Accounts of their own for each run: the database is the same.
+        static int run = 0;
+        ++run;
+        QStringList flooders, others;
+        for (int i = 0; i < 4; ++i)
+            flooders << bench::newBusiness(port, QStringLiteral("flood%1r%2").arg(i).arg(run));
+        for (int i = 0; i < kOthers; ++i)
+            others << bench::newBusiness(port, QStringLiteral("other%1r%2").arg(i).arg(run));
+        std::atomic<bool> stop{false};
+        std::vector<int> flood(kFlooders);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kFlooders; ++i)
+            threads.emplace_back([&, i] {
+                flood[size_t(i)] =
+                    trickle(port, kFrom[i % 4], flooders[i % 4], target, 250000, 4600, stop);
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // The others, while the flood goes on.
+        std::vector<int> theirs(kOthers + kWrites);
+        std::vector<qint64> took(kOthers + kWrites);
+        std::vector<std::thread> work;
+        for (int i = 0; i < kOthers + kWrites; ++i)
+            work.emplace_back([&, i] {
+                const std::string from = "127.0.0." + std::to_string(10 + i % kOthers);
+                QElapsedTimer t;
+                t.start();
+                const QByteArray body =
+                    i < kOthers
+                        ? QJsonDocument(
+                              QJsonObject{
+                                  {"email",
+                                   QStringLiteral("other%1r%2@bench.example.in").arg(i).arg(run)},
+                                  {"password", "secret1"}})
+                              .toJson(QJsonDocument::Compact)
+                        : QJsonDocument(QJsonObject{{"type", "customer"},
+                                                    {"name", QStringLiteral("Walk %1").arg(i)}})
+                              .toJson(QJsonDocument::Compact);
+                theirs[size_t(i)] =
+                    bench::request(port, "POST",
+                                   i < kOthers ? QStringLiteral("/auth.php?action=login")
+                                               : QStringLiteral("/parties.php?action=add"),
+                                   i < kOthers ? QString() : others[i % kOthers], body, from, 60000)
+                        .status;
+                took[size_t(i)] = t.elapsed();
+            });
+        for (auto& t : work) t.join();
+        stop = true;
+        for (auto& t : threads) t.join();
+        QMap<int, int> floodBy, theirsBy;
+        for (const int s : flood) ++floodBy[s];
+        for (const int s : theirs) ++theirsBy[s];
+        const auto text = [](const QMap<int, int>& by) {
+            QStringList out;
+            for (auto it = by.cbegin(); it != by.cend(); ++it)
+                out << QStringLiteral("%1× %2").arg(it.value()).arg(it.key());
+            return out.join(QStringLiteral(", "));
+        };
+        const qint64 slowest = *std::max_element(took.begin(), took.end());
+        std::fprintf(stderr,
+                     "slow bodies to %s: flood answered %s (0: still reading when stopped); "
+                     "%d sign-ins and %d writes of others answered %s, the slowest in %lld ms\n",
+                     target, qPrintable(text(floodBy)), kOthers, kWrites,
+                     qPrintable(text(theirsBy)), qlonglong(slowest));
+        state.counters["others_503"] = theirsBy.value(503);
+        state.counters["others_ok"] = theirsBy.value(200);
+        state.counters["others_slowest_ms"] = double(slowest);
+    }
+}
+
 void registerBenchmarks() {
+    for (const char* target : {"parties.php?action=add", "parties.php?action=import_parties"})
+        benchmark::RegisterBenchmark((std::string("BM_SlowBodies/") + target).c_str(),
+                                     BM_SlowBodies, target)
+            ->Unit(benchmark::kSecond)
+            ->Iterations(1)
+            ->UseRealTime();
     // About 2.1 million zeros: past the cap on values.
     benchmark::RegisterBenchmark("BM_Flood/numbers", BM_Flood, "numbers", QByteArray("0"),
                                  (kBodyBytes - 32) / 2)
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();
-    // 499,997 objects of one member: 999,998 values with the root, the type, the name
-    // and the list, the most a body may hold.
+    // 499,998 objects of one member: 999,999 values with the root, the name
+    // and the list, just within what a body may hold.
     benchmark::RegisterBenchmark("BM_Flood/objects", BM_Flood, "objects", QByteArray(R"({"k":0})"),
-                                 qsizetype(499'997))
+                                 qsizetype(499'998))
         ->Unit(benchmark::kSecond)
         ->Iterations(1)
         ->UseRealTime();
@@ -174,6 +307,7 @@ static int benchPage(int argc, char** argv) {
     server.seed();
     std::fprintf(stderr, "server %s\n", qPrintable(bench::serverProgram()));
     seeded = &server;
+    liveToken = server.liveToken();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     seeded = nullptr;

@@ -3,7 +3,8 @@
 // bills and expenses; VELTRONA_BENCH_INVOICES=1000000 seeds a million), the
 // invoice list's first, 1,000th and 2,000th page of 50, the dashboard for each
 // period, the overdue list, the outstanding report, the bill list and detail,
-// the expenses and debit notes, the profit and loss and the purchase reports
+// the expenses and debit notes, a customer's last prices (a named one and the
+// walk-in customer), the profit and loss and the purchase reports
 // of a financial year, the salesman commission, the payment lists and a
 // party's open invoices and bills, and a party's ledger. Each
 // call goes through the dispatcher (token, routing, queries, reply object),
@@ -30,6 +31,14 @@ void call(benchmark::State& state, const QString& pathAndQuery) {
         }
         benchmark::DoNotOptimize(reply.body);
     }
+}
+
+// What the invoice form reads when a customer is picked: a named customer
+// (one in 500 of the other invoices) and the walk-in customer (one invoice
+// in ten: 100,000 at a million).
+void BM_LastPrices(benchmark::State& state, const char* customer) {
+    call(state, QStringLiteral("/business_tools.php?action=last_prices&customer_id=%1")
+                    .arg(QLatin1String(customer)));
 }
 
 void BM_InvoiceListFirstPage(benchmark::State& state) {
@@ -200,6 +209,11 @@ void registerBenchmarks() {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OutstandingInvoices/vendor", BM_OutstandingInvoices,
                                  "party_id=501&party_type=vendor&page=1&limit=200")
+        ->Unit(benchmark::kMillisecond);
+    // Party ids: the customers first, then the vendors, then the walk-in customer.
+    benchmark::RegisterBenchmark("BM_LastPrices/named", BM_LastPrices, "1")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_LastPrices/walk_in", BM_LastPrices, "551")
         ->Unit(benchmark::kMillisecond);
     for (const auto& [name, query] : {
              std::pair{"BM_Ledger/customer_first", "party_id=1&type=customer&page=1&limit=50"},

@@ -1,9 +1,9 @@
 // veltrona-server --db FILE [--host 127.0.0.1] [--port 8080] [--base-path /erp/api]
 //                 [--trusted-proxy ADDRESS] [--max-connections-per-address 32]
 
+#include "http/heap_tuning.h"
 #include "http/veltrona_server.h"
 
-#include <malloc.h>
 #include <pthread.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,11 +13,7 @@
 #include "store/mail_outbox.h"
 
 int main(int argc, char** argv) {
-    // Request bodies of up to 4 MiB are read on many threads at once. With a
-    // fixed threshold such large buffers are mapped for each use and given
-    // back to the system when freed; glibc's default would raise it after the
-    // first one and keep the freed buffers in each thread's heap.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    srv::tuneHeap();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("veltrona-server"));
 

@@ -14,7 +14,6 @@
 #include "core/database/sqlite_db.h"
 #include "core/platform/loaded_libraries.h"
 #include "core/platform/preferences.h"
-#include "core/platform/start_heap.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_settings_service.h"
 #include "core/transport/api_service.h"
@@ -333,7 +332,6 @@ QCoro::Task<> launch(std::unique_ptr<VeltronaErpApp>* window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    prepareStartHeap();
     // The font thread reads the system's font configuration while the
     // application object is made; the theme waits for the fonts, and the
     // start-up until then lays out no text.

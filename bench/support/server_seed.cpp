@@ -1,6 +1,8 @@
 #include "support/server_seed.h"
 
 #include "core/database/sqlite_db.h"
+#include "core/utils/gst_utils.h"
+#include "http/heap_tuning.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/migrations.h"
@@ -41,6 +43,15 @@ srv::IncomingRequest request(const QString& method, const QString& basePath,
     return in;
 }
 
+// A valid GSTIN in Maharashtra, one per n.
+QString gstinNumber(int n) {
+    const QString stem = QStringLiteral("27AAPFU%1F1Z").arg(n % 10000, 4, 10, QChar('0'));
+    for (const QChar c : QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+        if (GstUtils::isValidGstin(stem + c))
+            return stem + c;
+    throw std::runtime_error("no check character");
+}
+
 void check(const srv::Reply& reply, const char* what) {
     if (reply.status != 200)
         throw std::runtime_error(std::string(what) + ": " +
@@ -50,6 +61,15 @@ void check(const srv::Reply& reply, const char* what) {
 }  // namespace
 
 SeededServer::SeededServer(const SeedPlan& plan) : m_plan(plan) {
+    // The server's heap, as its program sets it: the seeding and every
+    // in-process figure cost what they cost in the server. Glibc's own
+    // settings give back freed memory at 128 KiB and fault it in again,
+    // which cost the seeding a third of its time in the kernel.
+    static const bool tuned = [] {
+        srv::tuneHeap();
+        return true;
+    }();
+    Q_UNUSED(tuned);
     if (!m_dir.isValid())
         throw std::runtime_error("no temporary directory");
     m_config.dbPath = m_dir.filePath(QStringLiteral("bench.db"));
@@ -94,6 +114,14 @@ void SeededServer::signIn() {
     });
 }
 
+QString SeededServer::liveToken() {
+    return m_store.locked([&](SqliteDb& db) {
+        const QString token = srv::Accounts::issueToken(db, m_caller.userId, m_caller.businessId);
+        srv::Accounts::touchToken(db, token, QDateTime::currentSecsSinceEpoch());
+        return token;
+    });
+}
+
 namespace {
 
 // The first `version` schema steps, names and statements, as a short digest.
@@ -113,7 +141,9 @@ QString stepsFingerprint(int version) {
 
 QString SeededServer::cachePath(int schemaVersion, const QString& running) const {
     return QDir::temp().filePath(
-        QStringLiteral("veltrona-bench-schema%1-%8-%2c%7v-%3p-%4i-%5d-%6-r%9.db")
+        // "w1": the shape of the seeded history (a registered fifth of the
+        // customers, a walk-in customer); raised when that shape changes.
+        QStringLiteral("veltrona-bench-schema%1-%8-%2c%7v-%3p-%4i-%5d-%6-r%9-w1.db")
             .arg(schemaVersion)
             .arg(m_plan.customers)
             .arg(m_plan.products)
@@ -206,24 +236,36 @@ double SeededServer::seed() {
                     .value(QStringLiteral("id"))
                     .toInteger();
             };
-            const auto party = [&](const QString& type, const QString& name, int i) {
+            // A registered business, as a shop filing GSTR-1 is.
+            db.execute(QStringLiteral("UPDATE businesses SET gstin = '27AAPFU0939F1ZV', "
+                                      "state = 'Maharashtra' WHERE id = ?"),
+                       {m_caller.businessId});
+            const auto party = [&](const QString& type, const QString& name, int i,
+                                   const QString& gstin) {
                 const srv::Reply r = runHandler(
                     QStringLiteral("parties"), QStringLiteral("add"),
                     {{QStringLiteral("type"), type},
                      {QStringLiteral("name"), name},
                      {QStringLiteral("phone"), QStringLiteral("98220%1").arg(i, 5, 10, QChar('0'))},
+                     {QStringLiteral("gstin"), gstin},
                      {QStringLiteral("state"), QStringLiteral("Maharashtra")}});
                 check(r, "add party");
                 return idOf(r, "party");
             };
+            // Every fifth customer is registered (a valid GSTIN of its own).
             QList<qint64> customers;
             for (int i = 0; i < p.customers; ++i)
                 customers << party(QStringLiteral("customer"),
-                                   QStringLiteral("Customer %1").arg(i + 1), i);
+                                   QStringLiteral("Customer %1").arg(i + 1), i,
+                                   i % 5 == 0 ? gstinNumber(i) : QString());
             QList<qint64> vendors;
             for (int i = 0; i < p.vendors; ++i)
                 vendors << party(QStringLiteral("vendor"), QStringLiteral("Vendor %1").arg(i + 1),
-                                 p.customers + i);
+                                 p.customers + i, QString());
+            // The counter sale: one invoice in ten, as a shop's walk-in trade.
+            const qint64 walkIn =
+                party(QStringLiteral("customer"), QStringLiteral("Walk-in Customer"),
+                      p.customers + p.vendors, QString());
             QList<qint64> products;
             for (int i = 0; i < p.products; ++i) {
                 const srv::Reply r =
@@ -254,8 +296,11 @@ double SeededServer::seed() {
                         {QStringLiteral("gst_rate"), QLatin1String(kRates[(i + l) % 5])},
                     });
                 }
+                // The others go round the named customers in turn.
+                const qint64 customer =
+                    i % 10 == 9 ? walkIn : customers[(i - i / 10) % customers.size()];
                 QJsonObject body{
-                    {QStringLiteral("customer_id"), customers[i % customers.size()]},
+                    {QStringLiteral("customer_id"), customer},
                     {QStringLiteral("date"), day},
                     {QStringLiteral("payment_mode"),
                      credit ? QStringLiteral("Credit") : QStringLiteral("Cash")},

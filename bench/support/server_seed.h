@@ -35,17 +35,21 @@ public:
     explicit SeededServer(const SeedPlan& plan = {});
     ~SeededServer();
 
-    // Seeds plan.customers customers, plan.vendors vendors, plan.products
+    // Seeds plan.customers customers (every fifth registered, with a GSTIN of
+    // its own), plan.vendors vendors, a walk-in customer, plan.products
     // products and plan.invoices invoices (one to three lines, every third on
-    // credit with a due date, the rest paid in cash) in one transaction.
+    // credit with a due date, the rest paid in cash; one in ten to the walk-in
+    // customer, the others to the named customers in turn) in one transaction,
+    // for a registered business.
     // Beside the invoices, as a shop's books have them: every other credit
     // invoice is part paid, every thousandth is credited in full by a credit
     // note; one purchase bill per ten invoices (every other one on credit,
     // every fifth with TDS withheld) and one expense per twenty. Returns
     // seconds taken.
     //
-    // Seeding 100,000 invoices through the handlers takes about two minutes
-    // (most of it in SQLite; a million, some forty), so the seeded file is kept in the
+    // Seeding 100,000 invoices through the handlers takes under three minutes
+    // (175 s at load 20, nearly all of it in SQLite; a million, more than ten
+    // times as long), so the seeded file is kept in the
     // temporary folder, named by schema version, a fingerprint of the steps that made that schema,
     // a fingerprint of the running figures' definitions (store/running) and plan; later runs start
     // from a copy of it (a second or two). Two builds whose step N differs (branches that each
@@ -72,6 +76,9 @@ public:
     const SeedPlan& plan() const { return m_plan; }
     // A live token of the bench owner, scoped to the seeded business.
     QString token() const { return m_token; }
+    // A token of the bench owner last used now by the system clock, for the
+    // server program (which keeps that clock) run on this database.
+    QString liveToken();
     QString dbPath() const { return m_config.dbPath; }
     srv::ServerStore& store() { return m_store; }
 

@@ -1,5 +1,6 @@
 #include "http/action_registry.h"
 
+#include "http/body_limits.h"
 #include "http/request_values.h"
 #include "http/role_policy.h"
 #include "http/server_config.h"
@@ -86,6 +87,7 @@ void ActionRegistry::add(const char* module, std::initializer_list<ActionSpec> a
             action.listedInRoleTable = true;
             action.permission = RolePolicy::centralPermission(*row);
         }
+        action.maxBodyBytes = body_limits::forAction(action);
         m_actions.insert(key, std::move(action));
     }
 }

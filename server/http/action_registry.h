@@ -158,6 +158,8 @@ struct Action {
     // the permission the dispatcher checks (none: any role).
     bool listedInRoleTable = false;
     std::optional<Permission> permission;
+    // The most its body may hold (http/body_limits.h), set by ActionRegistry::add.
+    qint64 maxBodyBytes = 0;
 
     // A read changes nothing and runs on a read-only connection beside writes.
     bool isRead() const { return method == Method::Get; }

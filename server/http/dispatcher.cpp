@@ -10,9 +10,12 @@
 #include "store/restore_uploads.h"
 #include "store/server_store.h"
 
+#include <sqlite3.h>
+
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +245,12 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
         return enveloped(e.reply());
     } catch (const MoneyError& e) {
         return enveloped(Reply::failure(422, e.text()));
+    } catch (const SqliteError& e) {
+        // Interrupted by a stop: nothing of it was kept.
+        if (e.code() == SQLITE_INTERRUPT && m_store.stopping())
+            return enveloped(Reply::failure(503, texts::serverStopping()));
+        std::fprintf(stderr, "veltrona-server: %s %s failed: %s\n", qPrintable(request.method),
+                     qPrintable(request.path), e.what());
     } catch (const std::exception& e) {
         // The details (SQL messages among them) stay in the server's log.
         std::fprintf(stderr, "veltrona-server: %s %s failed: %s\n", qPrintable(request.method),
@@ -298,9 +307,27 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     ParseBudget::Lease lease(m_budget);
     QJsonObject body;
     if (!action->isRead()) {
-        const qint64 maxBytes = isPublic ? kMaxPublicBodyBytes : kMaxBodyBytes;
+        const qint64 maxBytes = std::min(action->maxBodyBytes, kMaxBodyBytes);
         QByteArray bytes;
         if (request.readBody) {
+            const qint64 user = caller.userId;
+            if (user > 0) {
+                std::lock_guard<std::mutex> lock(m_bodiesMutex);
+                int& held = m_bodiesByUser[user];
+                if (held >= kBodiesPerUser)
+                    throw ApiError(429,
+                                   QStringLiteral("Too many requests from your account are "
+                                                  "sending data at once. Please try again in a "
+                                                  "moment."));
+                ++held;
+            }
+            const auto letGo = qScopeGuard([&] {
+                if (user <= 0)
+                    return;
+                std::lock_guard<std::mutex> lock(m_bodiesMutex);
+                if (--m_bodiesByUser[user] <= 0)
+                    m_bodiesByUser.remove(user);
+            });
             bytes = request.readBody(lease, maxBytes);
         } else {
             if (request.body.size() > maxBytes)

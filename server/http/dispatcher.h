@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <mutex>
 
 namespace srv {
 
@@ -52,9 +53,10 @@ public:
     // fields are a few kilobytes. 4 MiB leaves room for that and refuses
     // anything far beyond.
     static constexpr qint64 kMaxBodyBytes = 4 * 1024 * 1024;
-    // Actions open to anyone (sign-in, registration, a reset) take a few
-    // short texts: a body far beyond that is refused before it is read.
-    static constexpr qint64 kMaxPublicBodyBytes = 16 * 1024;
+    // Bodies one signed-in user may be sending at once: a request beyond
+    // them is refused (429) before its body is read, so one account's slow
+    // bodies cannot hold the places everybody's requests are read in.
+    static constexpr int kBodiesPerUser = 4;
 
     Dispatcher(const ActionRegistry& registry, ServerStore& store, const ServerConfig& config,
                ParseBudget* budget = nullptr);
@@ -83,6 +85,8 @@ private:
     const ServerConfig& m_config;
     ParseBudget* m_budget;
     SignInThrottle m_throttle;
+    std::mutex m_bodiesMutex;
+    QHash<qint64, int> m_bodiesByUser;  // bodies being read, per user
 };
 
 }  // namespace srv

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -429,6 +431,65 @@ void answerUnread(socket_t sock, const char* statusLine, const char* message) {
 
 }  // namespace
 
+// Who reads a body where: a head declaring one gets a place in the pool of
+// its kind (actions open to anyone apart), waits for one, or is refused at
+// once when it declares more than its action takes.
+class BodyGate {
+public:
+    enum class Admission { Go, Wait, TooLarge };
+
+    BodyGate(const HttpTransport::Limits& limits)
+        : m_rule(limits.bodyRule),
+          m_signedIn(std::make_shared<BodyPlaces>(limits.bodyReaders, limits.bodyReadersPerAddress,
+                                                  limits.uncappedAddress)),
+          m_anyone(std::make_shared<BodyPlaces>(limits.publicBodyReaders,
+                                                limits.publicBodyReadersPerAddress,
+                                                limits.uncappedAddress)) {}
+
+    // For a connection whose whole head is in `c.buffer`.
+    Admission admit(Connection& c) {
+        if (c.bodyPlace)
+            return Admission::Go;
+        const long long declared = declaredBody(c.buffer);
+        if (declared == 0)
+            return Admission::Go;
+        HttpTransport::BodyRule rule;
+        if (m_rule) {
+            // "METHOD target HTTP/1.1"
+            const std::string_view line(c.buffer.data(), c.buffer.find("\r\n"));
+            const size_t space = line.find(' ');
+            const size_t last = line.rfind(' ');
+            if (space != std::string_view::npos && last > space)
+                rule = m_rule(line.substr(0, space), line.substr(space + 1, last - space - 1));
+        }
+        if (declared > 0 && rule.maxBytes > 0 && declared > rule.maxBytes)
+            return Admission::TooLarge;
+        const std::shared_ptr<BodyPlaces>& pool = rule.anyone ? m_anyone : m_signedIn;
+        if (!pool->take(c.address))
+            return Admission::Wait;
+        c.bodyPlace = pool;
+        return Admission::Go;
+    }
+
+    void onFreed(const std::function<void()>& freed) {
+        m_signedIn->onFreed(freed);
+        m_anyone->onFreed(freed);
+    }
+
+private:
+    const std::function<HttpTransport::BodyRule(std::string_view, std::string_view)> m_rule;
+    const std::shared_ptr<BodyPlaces> m_signedIn;
+    const std::shared_ptr<BodyPlaces> m_anyone;
+};
+
+namespace {
+
+void answerTooLarge(socket_t sock) {
+    answerUnread(sock, "413 Payload Too Large", "The request is too large.");
+}
+
+}  // namespace
+
 // One thread watching every connection that is not running a request, until
 // its next head is in (then it goes to a worker, with a place to read its
 // body if it declares one), its time is up or the client leaves.
@@ -437,8 +498,8 @@ public:
     using Ready = std::function<void(std::shared_ptr<Connection>)>;
 
     WaitingRoom(milliseconds head, milliseconds idle, milliseconds body,
-                std::shared_ptr<BodyPlaces> places)
-        : m_head(head), m_idle(idle), m_body(body), m_places(std::move(places)) {
+                std::shared_ptr<BodyGate> bodies)
+        : m_head(head), m_idle(idle), m_body(body), m_bodies(std::move(bodies)) {
         m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     ~WaitingRoom() {
@@ -528,16 +589,22 @@ private:
 
     // A connection whose whole head is in goes to a worker now, unless its
     // body must wait for a place to be read; true when it went.
+    // A body declared larger than its action takes is refused here, and
+    // what the client still sends of it dropped.
     bool dispatch(std::shared_ptr<Connection>& c) {
-        if (!c->bodyPlace && declaredBody(c->buffer) != 0) {
-            if (!m_places->take(c->address)) {
+        switch (m_bodies->admit(*c)) {
+            case BodyGate::Admission::TooLarge:
+                answerTooLarge(c->sock);
+                c->startDraining(m_body);
+                return false;
+            case BodyGate::Admission::Wait:
                 if (c->phase != Connection::Phase::Queued) {
                     c->phase = Connection::Phase::Queued;
                     c->deadline = Clock::now() + m_head;
                 }
                 return false;
-            }
-            c->bodyPlace = m_places;
+            case BodyGate::Admission::Go:
+                break;
         }
         m_ready(std::move(c));
         return true;
@@ -615,7 +682,7 @@ private:
     const milliseconds m_head;
     const milliseconds m_idle;
     const milliseconds m_body;
-    const std::shared_ptr<BodyPlaces> m_places;
+    const std::shared_ptr<BodyGate> m_bodies;
     Ready m_ready;
     int m_wake = -1;
     std::mutex m_mutex;
@@ -626,21 +693,85 @@ private:
 
 namespace {
 
-// The library's worker pool; stopping it first closes the waiting room, so
-// no connection is handed to a worker that is gone.
+// The workers: the one that went idle last takes the next connection. A
+// thread that has just served a request has its stack, its heap arena and
+// the caches of its core warm; handing work round every worker in turn
+// (the library's pool wakes the one that has waited longest) made each
+// request fault in memory that a cold thread's heap had given back, and
+// spread the heap over as many arenas as workers. Stopping closes the
+// waiting room first, so no connection is handed to a worker that is gone.
 class Pool final : public httplib::TaskQueue {
 public:
-    Pool(size_t workers, std::shared_ptr<WaitingRoom> room)
-        : m_threads(workers), m_room(std::move(room)) {}
-    void enqueue(std::function<void()> fn) override { m_threads.enqueue(std::move(fn)); }
+    Pool(size_t workers, std::shared_ptr<WaitingRoom> room) : m_room(std::move(room)) {
+        m_workers.reserve(workers);
+        for (size_t i = 0; i < workers; ++i) m_workers.push_back(std::make_unique<Worker>());
+        for (auto& w : m_workers) w->thread = std::thread([this, w = w.get()] { run(*w); });
+    }
+    ~Pool() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_idle.empty()) {
+            Worker* w = m_idle.back();
+            m_idle.pop_back();
+            w->job = std::move(fn);
+            w->wake.notify_one();
+            return;
+        }
+        m_jobs.push_back(std::move(fn));
+    }
+
     void shutdown() override {
         m_room->stop();
-        m_threads.shutdown();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping)
+                return;
+            m_stopping = true;
+            for (Worker* w : m_idle) w->wake.notify_one();
+        }
+        for (auto& w : m_workers)
+            if (w->thread.joinable())
+                w->thread.join();
     }
 
 private:
-    httplib::ThreadPool m_threads;
+    struct Worker {
+        std::condition_variable wake;
+        std::function<void()> job;
+        std::thread thread;
+    };
+
+    void run(Worker& w) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            if (!w.job && !m_jobs.empty()) {
+                w.job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            if (w.job) {
+                std::function<void()> job = std::exchange(w.job, nullptr);
+                lock.unlock();
+                job();
+                job = nullptr;
+                lock.lock();
+                continue;
+            }
+            if (m_stopping)
+                return;
+            m_idle.push_back(&w);
+            w.wake.wait(lock, [&] { return w.job != nullptr || m_stopping; });
+            if (!w.job)
+                std::erase(m_idle, &w);
+        }
+    }
+
     std::shared_ptr<WaitingRoom> m_room;
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::mutex m_mutex;
+    std::vector<Worker*> m_idle;  // the last one is the warmest
+    std::deque<std::function<void()>> m_jobs;
+    bool m_stopping = false;
 };
 
 }  // namespace
@@ -674,16 +805,15 @@ HttpTransport::HttpTransport(Limits limits)
     : m_limits(std::move(limits)),
       m_slots(std::make_shared<transport_detail::AddressSlots>(m_limits.perAddress,
                                                                m_limits.uncappedAddress)),
-      m_bodyPlaces(std::make_shared<transport_detail::BodyPlaces>(
-          m_limits.bodyReaders, m_limits.bodyReadersPerAddress, m_limits.uncappedAddress)) {
+      m_bodies(std::make_shared<transport_detail::BodyGate>(m_limits)) {
     new_task_queue = [this] {
         auto room = std::make_shared<transport_detail::WaitingRoom>(
-            m_limits.head, timeoutOf(keep_alive_timeout_sec_, 0), m_limits.body, m_bodyPlaces);
+            m_limits.head, timeoutOf(keep_alive_timeout_sec_, 0), m_limits.body, m_bodies);
         auto* pool = new transport_detail::Pool(std::max<size_t>(1, m_limits.workers), room);
         room->start([this, pool](std::shared_ptr<Connection> connection) {
             pool->enqueue([this, connection] { serve(connection); });
         });
-        m_bodyPlaces->onFreed([weak = std::weak_ptr<transport_detail::WaitingRoom>(room)] {
+        m_bodies->onFreed([weak = std::weak_ptr<transport_detail::WaitingRoom>(room)] {
             if (const auto r = weak.lock())
                 r->wake();
         });
@@ -693,7 +823,7 @@ HttpTransport::HttpTransport(Limits limits)
 }
 
 HttpTransport::~HttpTransport() {
-    m_bodyPlaces->onFreed(nullptr);
+    m_bodies->onFreed(nullptr);
 }
 
 bool HttpTransport::widenBacklog(int backlog) {
@@ -737,15 +867,19 @@ void HttpTransport::serve(std::shared_ptr<Connection> connection) {
     Connection& c = *connection;
     // c.buffer holds the next request's whole head.
     while (hasWholeHead(c.buffer)) {
-        const long long body = declaredBody(c.buffer);
-        if (body != 0 && !c.bodyPlace) {
-            if (!m_bodyPlaces->take(c.address)) {
+        switch (m_bodies->admit(c)) {
+            case transport_detail::BodyGate::Admission::TooLarge:
+                transport_detail::answerTooLarge(c.sock);
+                c.startDraining(m_limits.body);
+                m_room->add(std::move(connection));
+                return;
+            case transport_detail::BodyGate::Admission::Wait:
                 // The waiting room hands it back with a place.
                 c.phase = Connection::Phase::Queued;
                 m_room->add(std::move(connection));
                 return;
-            }
-            c.bodyPlace = m_bodyPlaces;
+            case transport_detail::BodyGate::Admission::Go:
+                break;
         }
         DeadlineStream stream(c.sock, timeoutOf(read_timeout_sec_, read_timeout_usec_),
                               timeoutOf(write_timeout_sec_, write_timeout_usec_), svr_sock_,

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,7 +54,8 @@ std::string canonicalAddress(std::string_view address);
 // A body is read, parsed and acted on on a worker, so bodies are rationed: a
 // request whose head declares one runs only when it gets one of
 // `bodyReaders` places (at most `bodyReadersPerAddress` of them per address,
-// the trusted proxy excepted), kept until it is answered, so requests with
+// the trusted proxy excepted; the actions open to anyone have places of
+// their own), kept until it is answered, so requests with
 // bodies (trickling in, waiting for room to parse, importing) never hold
 // more workers than that. Until a place comes free a request waits in
 // the waiting room, unread and holding no worker, for up to `head`; then it
@@ -69,11 +71,17 @@ namespace transport_detail {
 struct Connection;
 class WaitingRoom;
 class AddressSlots;
-class BodyPlaces;
+class BodyGate;
 }  // namespace transport_detail
 
 class HttpTransport : public httplib::Server {
 public:
+    // What a request may send, told by its method and request target
+    // ("/erp/api/parties.php?action=add").
+    struct BodyRule {
+        long long maxBytes = 0;  // 0: no bound here (the handler's own)
+        bool anyone = false;     // an action open to anyone (sign-in): read in places of its own
+    };
     struct Limits {
         std::chrono::milliseconds head{10000};
         std::chrono::milliseconds body{60000};
@@ -83,6 +91,13 @@ public:
         int perAddress = 0;
         int bodyReaders = 4;
         int bodyReadersPerAddress = 2;
+        // Places for the bodies of actions open to anyone, apart from the
+        // others: a sign-in never waits behind signed-in writes.
+        int publicBodyReaders = 4;
+        int publicBodyReadersPerAddress = 2;
+        // A body declared longer than its action's rule allows is answered
+        // 413 as soon as the head is in, unread and holding no place.
+        std::function<BodyRule(std::string_view method, std::string_view target)> bodyRule;
         std::string uncappedAddress;  // canonical; empty: none
     };
     explicit HttpTransport(Limits limits);
@@ -102,7 +117,7 @@ private:
 
     Limits m_limits;
     std::shared_ptr<transport_detail::AddressSlots> m_slots;
-    std::shared_ptr<transport_detail::BodyPlaces> m_bodyPlaces;
+    std::shared_ptr<transport_detail::BodyGate> m_bodies;
     // The waiting room of the latest listen(), made with its worker pool.
     std::shared_ptr<transport_detail::WaitingRoom> m_room;
 };

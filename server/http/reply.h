@@ -79,6 +79,9 @@ inline QString notFound() {
 inline QString serverError() {
     return QStringLiteral("Something went wrong on the server. Please try again.");
 }
+inline QString serverStopping() {
+    return QStringLiteral("The server is stopping. Please try again in a moment.");
+}
 }  // namespace texts
 
 }  // namespace srv

@@ -34,6 +34,14 @@ struct ServerConfig {
     // trickle in, or wait for room to be parsed, cannot take every worker.
     int maxBodyReaders = 32;
     int maxBodyReadersPerAddress = 8;
+    // The actions open to anyone (sign-in, registration, a reset; a few KB
+    // each) have places of their own, so they never wait behind signed-in
+    // writes; a signed-in user may be sending at most
+    // Dispatcher::kBodiesPerUser bodies at once, from any address. A body
+    // declared longer than its action takes (http/body_limits.h) is refused
+    // before it is read.
+    int maxPublicBodyReaders = 16;
+    int maxPublicBodyReadersPerAddress = 4;
     // Connections that may wait to be accepted: a burst of new clients is
     // queued by the system, not sent back to retry.
     int listenBacklog = 1024;
@@ -62,6 +70,9 @@ struct ServerConfig {
     // answered 503 with Retry-After.
     qint64 parseBudgetBytes = qint64(160) * 1024 * 1024;
     int parseWaitMilliseconds = 5000;
+    // On stop, requests under way get this long to finish; then every
+    // statement they run is interrupted (their transactions roll back).
+    int stopGraceMs = 2000;
     // Seconds between runs of the recurring-invoice schedule; 0: only the
     // catch-up at start (and VeltronaServer::runSchedule).
     int scheduleIntervalSeconds = 60;

@@ -1,6 +1,7 @@
 #include "http/veltrona_server.h"
 
 #include "core/database/sqlite_db.h"
+#include "http/body_limits.h"
 #include "http/dispatcher.h"
 #include "http/http_transport.h"
 #include "http/reply_compression.h"
@@ -63,6 +64,37 @@ QString decoded(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// What the action a request names takes as its body, from the request
+// line alone: an action unknown or mistyped takes none worth reading (it is
+// answered 404 before its body is read).
+HttpTransport::BodyRule bodyRuleOf(const ActionRegistry& registry, const QString& basePath,
+                                   std::string_view method, std::string_view target) {
+    const size_t q = target.find('?');
+    const QString path = decoded(std::string(target.substr(0, q)));
+    QString name;
+    if (q != std::string_view::npos) {
+        // Action names are plain words: the first action= value as it stands.
+        std::string_view query = target.substr(q + 1);
+        while (!query.empty()) {
+            const size_t amp = query.find('&');
+            const std::string_view pair = query.substr(0, amp);
+            if (pair.substr(0, 7) == "action=") {
+                name = decoded(std::string(pair.substr(7)));
+                break;
+            }
+            query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        }
+    }
+    const QString module = Dispatcher::moduleOf(path, basePath);
+    if (name.isEmpty())
+        name = registry.defaultAction(module);
+    const Action* action =
+        registry.find(module, name, method == "GET" ? Method::Get : Method::Post);
+    if (!action || action->isRead())
+        return {body_limits::kPublicBytes, true};
+    return {action->maxBodyBytes, action->access == Access::Public};
+}
+
 // The client's address. Behind the trusted reverse proxy every peer is the
 // proxy, so its X-Forwarded-For names the client: the last entry, the one the
 // proxy added (earlier ones are whatever the client claimed). From any other
@@ -102,10 +134,51 @@ void closeAfterReply(httplib::Response& res) {
     res.set_header("Connection", "close");
 }
 
+using ReplyStream = std::function<bool(const ReplyWriter&)>;
+
+// A reply's text goes out in pieces of this size: a large reply is never
+// copied whole, nor compressed whole, before the socket.
+constexpr size_t kPieceBytes = 64 * 1024;
+
+// Writes what `stream` makes to the sink in chunks, gzipped on the way when
+// `gzip`; false cuts the connection before the closing chunk.
+bool writeChunked(const ReplyStream& stream, bool gzip, httplib::DataSink& sink) {
+    std::optional<GzipStream> zip;
+    if (gzip)
+        zip.emplace();
+    std::string packed;
+    const auto flushPacked = [&] {
+        const bool ok = packed.empty() || sink.write(packed.data(), packed.size());
+        packed.clear();
+        return ok;
+    };
+    const ReplyWriter writer = [&](std::string_view piece) {
+        if (!zip)
+            return sink.write(piece.data(), piece.size());
+        if (!zip->write(piece, packed))
+            return false;
+        return packed.size() < ReplyCompression::kMinBytes || flushPacked();
+    };
+    try {
+        if (!stream(writer))
+            return false;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "veltrona-server: a streamed reply failed: %s\n", e.what());
+        return false;
+    } catch (...) {
+        std::fprintf(stderr, "veltrona-server: a streamed reply failed\n");
+        return false;
+    }
+    if (zip && (!zip->finish(packed) || !flushPacked()))
+        return false;
+    sink.done();
+    return true;
+}
+
 // A streamed reply goes out in chunks as it is written, gzipped when the
 // client accepts gzip; no more than a piece of it is held at a time.
-void sendStreamed(httplib::Response& res, const Reply& reply) {
-    res.status = reply.status;
+void sendStreamed(httplib::Response& res, int status, ReplyStream stream) {
+    res.status = status;
     const ConnectionState* connection = currentConnection();
     const bool gzip = connection && ReplyCompression::acceptsGzip(connection->acceptEncoding);
     if (gzip)
@@ -113,38 +186,8 @@ void sendStreamed(httplib::Response& res, const Reply& reply) {
     if (connection && !connection->acceptEncoding.empty())
         res.set_header("Vary", "Accept-Encoding");
     res.set_chunked_content_provider(
-        "application/json", [stream = reply.stream, gzip](size_t, httplib::DataSink& sink) {
-            std::optional<GzipStream> zip;
-            if (gzip)
-                zip.emplace();
-            std::string packed;
-            const auto flushPacked = [&] {
-                const bool ok = packed.empty() || sink.write(packed.data(), packed.size());
-                packed.clear();
-                return ok;
-            };
-            const ReplyWriter writer = [&](std::string_view piece) {
-                if (!zip)
-                    return sink.write(piece.data(), piece.size());
-                if (!zip->write(piece, packed))
-                    return false;
-                return packed.size() < ReplyCompression::kMinBytes || flushPacked();
-            };
-            // Returning false cuts the connection before the closing chunk.
-            try {
-                if (!stream(writer))
-                    return false;
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "veltrona-server: a streamed reply failed: %s\n", e.what());
-                return false;
-            } catch (...) {
-                std::fprintf(stderr, "veltrona-server: a streamed reply failed\n");
-                return false;
-            }
-            if (zip && (!zip->finish(packed) || !flushPacked()))
-                return false;
-            sink.done();
-            return true;
+        "application/json", [stream = std::move(stream), gzip](size_t, httplib::DataSink& sink) {
+            return writeChunked(stream, gzip, sink);
         });
 }
 
@@ -155,22 +198,40 @@ void send(httplib::Response& res, const Reply& reply) {
         res.set_header("Retry-After", std::to_string(reply.retryAfter > 0 ? reply.retryAfter
                                                                           : kRetryAfterSeconds));
     if (reply.stream) {
-        sendStreamed(res, reply);
+        sendStreamed(res, reply.status, reply.stream);
+        return;
+    }
+    QByteArray text = QJsonDocument(reply.body).toJson(QJsonDocument::Compact);
+    const ConnectionState* connection = currentConnection();
+    if (size_t(text.size()) <= ReplyCompression::kMinBytes) {
+        res.status = reply.status;
+        if (text.size() > 0 && connection && !connection->acceptEncoding.empty())
+            res.set_header("Vary", "Accept-Encoding");
+        res.set_content(text.constData(), size_t(text.size()), "application/json");
+        return;
+    }
+    // Large: written from the text as it stands, piece by piece (gzipped as
+    // it goes when the client accepts gzip).
+    if (connection && ReplyCompression::acceptsGzip(connection->acceptEncoding)) {
+        sendStreamed(res, reply.status, [text = std::move(text)](const ReplyWriter& write) {
+            for (qsizetype at = 0; at < text.size(); at += qsizetype(kPieceBytes)) {
+                const qsizetype n = std::min<qsizetype>(qsizetype(kPieceBytes), text.size() - at);
+                if (!write(std::string_view(text.constData() + at, size_t(n))))
+                    return false;
+            }
+            return true;
+        });
         return;
     }
     res.status = reply.status;
-    std::string body = QJsonDocument(reply.body).toJson(QJsonDocument::Compact).toStdString();
-    const ConnectionState* connection = currentConnection();
-    if (body.size() > ReplyCompression::kMinBytes && connection &&
-        ReplyCompression::acceptsGzip(connection->acceptEncoding)) {
-        if (auto compressed = ReplyCompression::gzip(body)) {
-            res.set_header("Content-Encoding", "gzip");
-            body = std::move(*compressed);
-        }
-    }
-    if (body.size() > 0 && connection && !connection->acceptEncoding.empty())
+    if (connection && !connection->acceptEncoding.empty())
         res.set_header("Vary", "Accept-Encoding");
-    res.set_content(std::move(body), "application/json");
+    const size_t size = size_t(text.size());
+    res.set_content_provider(
+        size, "application/json",
+        [text = std::move(text)](size_t offset, size_t length, httplib::DataSink& sink) {
+            return sink.write(text.constData() + offset, std::min(length, kPieceBytes));
+        });
 }
 }  // namespace
 
@@ -231,6 +292,11 @@ int VeltronaServer::start() {
     limits.perAddress = std::max(0, m_config.maxConnectionsPerAddress);
     limits.bodyReaders = std::max(0, m_config.maxBodyReaders);
     limits.bodyReadersPerAddress = std::max(0, m_config.maxBodyReadersPerAddress);
+    limits.publicBodyReaders = std::max(0, m_config.maxPublicBodyReaders);
+    limits.publicBodyReadersPerAddress = std::max(0, m_config.maxPublicBodyReadersPerAddress);
+    limits.bodyRule = [this](std::string_view method, std::string_view target) {
+        return bodyRuleOf(m_registry, m_config.basePath, method, target);
+    };
     limits.uncappedAddress = trustedProxy;
     auto http = std::make_unique<HttpTransport>(limits);
     // Only SO_REUSEADDR (quick restarts on the same port); the library's default
@@ -389,9 +455,28 @@ void VeltronaServer::stop() {
     if (!m_http)
         return;
     stopScheduler();
+    // Work in turns stops at its next turn; a request still running after
+    // the grace has its statements interrupted and its transaction rolled
+    // back, so a stop never waits for a long request to end.
+    m_store.beginStop();
+    std::mutex mutex;
+    std::condition_variable served;
+    bool done = false;
+    std::thread interrupter([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!served.wait_for(lock, std::chrono::milliseconds(std::max(0, m_config.stopGraceMs)),
+                             [&] { return done; }))
+            m_store.interruptAll();
+    });
     m_http->stop();
     if (m_thread.joinable())
         m_thread.join();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    served.notify_one();
+    interrupter.join();
     m_http.reset();
     m_store.close();
 }

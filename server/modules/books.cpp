@@ -55,6 +55,33 @@ qint64 wholeFromOne(const ActionContext& ctx, const QString& key, qint64 fallbac
     return n;
 }
 
+// The kind of a movement as the books show it, in words: "Payment In",
+// "Journal". The cash and day books' screens and their files show it as it
+// comes; the party ledger keeps codes of its own.
+QString kindInWords(const QString& kind) {
+    static const QHash<QString, QString> words{
+        {QStringLiteral("sales_invoice"), QStringLiteral("Sales Invoice")},
+        {QStringLiteral("purchase_invoice"), QStringLiteral("Purchase Bill")},
+        {QStringLiteral("purchase_bill"), QStringLiteral("Purchase Bill")},
+        {QStringLiteral("vendor_advance"), QStringLiteral("Vendor Advance")},
+        {QStringLiteral("expense"), QStringLiteral("Expense")},
+        {QStringLiteral("payment_in"), QStringLiteral("Payment In")},
+        {QStringLiteral("payment_out"), QStringLiteral("Payment Out")},
+        {QStringLiteral("fixed_asset"), QStringLiteral("Fixed Asset")},
+        {QStringLiteral("journal"), QStringLiteral("Journal")},
+        {QStringLiteral("credit_note"), QStringLiteral("Credit Note")},
+        {QStringLiteral("debit_note"), QStringLiteral("Debit Note")},
+        {QStringLiteral("party_opening"), QStringLiteral("Opening Balance")},
+        {QStringLiteral("bank_opening"), QStringLiteral("Opening Balance")},
+    };
+    if (const auto it = words.constFind(kind); it != words.constEnd())
+        return *it;
+    // A kind without words of its own: its code, spaced and capitalised.
+    QStringList parts = kind.split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    for (QString& p : parts) p[0] = p[0].toUpper();
+    return parts.join(QLatin1Char(' '));
+}
+
 // What a movement is, read from the document or voucher that made it.
 struct Described {
     QString referenceType, reference, customer, vendor, description, mode;
@@ -200,7 +227,7 @@ QJsonObject moveJson(const QVariantMap& m, const Described& d, std::optional<qin
     QJsonObject o{
         {QStringLiteral("date"), text(m, "date")},
         {QStringLiteral("type"), paise >= 0 ? QStringLiteral("credit") : QStringLiteral("debit")},
-        {QStringLiteral("reference_type"), d.referenceType},
+        {QStringLiteral("reference_type"), kindInWords(d.referenceType)},
         {QStringLiteral("reference"), d.reference},
         {QStringLiteral("customer_name"), d.customer},
         {QStringLiteral("vendor_name"), d.vendor},

@@ -107,6 +107,8 @@ Reply writeInTurns(ActionContext& ctx, qsizetype count, const Tally& tally, Writ
     qsizetype next = 0;
     std::optional<Reply> done;
     ctx.store().inTurns([&](SqliteDb& db) {
+        if (ctx.store().stopping())
+            throw ApiError(503, texts::serverStopping());
         ctx.store().restoreUploads().refuseWhileRestoring(ctx.caller.businessId);
         QElapsedTimer turn;
         turn.start();

@@ -50,29 +50,22 @@ Reply pricing(ActionContext& ctx) {
 }
 
 // The price and unit of the customer's latest live sale of each product: the
-// newest invoice by date, then by id, and its last line of the product.
+// newest invoice by date, then by id, and its last line of the product, as
+// the running figure keeps them (store/running/last_prices.cpp).
 Reply lastPrices(ActionContext& ctx) {
     const sales::Customer c = queriedCustomer(ctx);
-    const auto rows =
-        ctx.db().query(QStringLiteral("SELECT i.product_id, i.price_micro, i.unit_used "
-                                      "FROM sales_invoices s JOIN sales_invoice_items i "
-                                      "ON i.invoice_id = s.id "
-                                      "WHERE s.customer_id = ? AND s.business_id = ? "
-                                      "AND s.deleted_at IS NULL "
-                                      "ORDER BY s.date DESC, s.id DESC, i.position DESC"),
-                       {c.id, ctx.caller.businessId});
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT product_id, price_micro, unit_used FROM customer_last_prices "
+                       "WHERE customer_id = ? AND business_id = ?"),
+        {c.id, ctx.caller.businessId});
     QJsonObject data;
-    for (const QVariantMap& r : rows) {
-        const QString key = QString::number(r.value(QStringLiteral("product_id")).toLongLong());
-        if (data.contains(key))
-            continue;
+    for (const QVariantMap& r : rows)
         data.insert(
-            key,
+            QString::number(r.value(QStringLiteral("product_id")).toLongLong()),
             QJsonObject{
                 {QStringLiteral("price"),
                  sales::microNumber(r.value(QStringLiteral("price_micro")).toLongLong())},
                 {QStringLiteral("unit_used"), r.value(QStringLiteral("unit_used")).toString()}});
-    }
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("data"), data}});
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite_db.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QJsonValue>
 #include <QStringList>
@@ -63,6 +64,8 @@ QString moduleNoun(const QString& module) {
         return QStringLiteral("invoice");
     if (module == QLatin1String("purchase"))
         return QStringLiteral("purchase_invoice");
+    if (module == QLatin1String("cheques"))
+        return QStringLiteral("cheque");
     return module;
 }
 
@@ -109,6 +112,9 @@ Parsed parse(const QString& module, const QString& action) {
     // A purchase bill and a sales invoice are told apart.
     if (module == QLatin1String("purchase") && rest == QLatin1String("invoice"))
         rest = QStringLiteral("purchase_invoice");
+    // Every write of the cheques module is to a cheque ("update_status").
+    if (module == QLatin1String("cheques"))
+        rest = QStringLiteral("cheque");
     out.entityType = rest;
     return out;
 }
@@ -135,6 +141,8 @@ const LabelSource kLabelSources[] = {
     {"parties", "party", "parties", "name"},
     {"inventory", "product", "products", "name"},
     {"inventory", "category", "categories", "name"},
+    {"accounting", "journal_entry", "journal_entries", "entry_number"},
+    {"cheques", "cheque", "cheques", "cheque_no"},
 };
 
 QString storedLabel(SqliteDb& db, qint64 businessId, const QString& module, const QString& entity,
@@ -241,11 +249,23 @@ AuditEvent AuditLog::describe(SqliteDb& db, qint64 businessId, const QString& mo
     if (!event.entityId)
         event.entityId = target.entityId;
     QString label = labelOf(record);
+    // A reply that names what it saved beside its message (a journal entry's
+    // or a debit note's number).
+    if (label.isEmpty())
+        label = labelOf(reply);
     if (label.isEmpty() && event.entityId)
         label = storedLabel(db, businessId, module, p.entityType, *event.entityId);
     if (label.isEmpty())
         label = target.label;
     event.description = sentence(p.entityType, label, event.entityId, p.past);
+    // The books lock says which way it went: closed up to a day, or reopened.
+    if (module == QLatin1String("business_tools") && action == QLatin1String("set_books_lock")) {
+        const QDate until = QDate::fromString(
+            reply.value(QStringLiteral("locked_until")).toString().left(10), Qt::ISODate);
+        event.description = until.isValid() ? QStringLiteral("Books closed up to ") +
+                                                  until.toString(QStringLiteral("dd-MM-yyyy"))
+                                            : QStringLiteral("Books reopened");
+    }
     return event;
 }
 

@@ -31,7 +31,7 @@ const std::vector<Migration>& Migrations::all() {
         schema::step36(), schema::step37(), schema::step38(), schema::step39(), schema::step40(),
         schema::step41(), schema::step42(), schema::step43(), schema::step44(), schema::step45(),
         schema::step46(), schema::step47(), schema::step48(), schema::step49(), schema::step50(),
-        schema::step51(), schema::step52(), schema::step53(), schema::step54(),
+        schema::step51(), schema::step52(), schema::step53(), schema::step54(), schema::step55(),
         // Next step goes here: a new file step_NN_….cpp in schema/, declared in
         // schema/schema_steps.h.
     };

@@ -401,7 +401,7 @@ void RestoreJobs::finish(ServerStore& store, const ServerConfig& config, qint64 
     const qint64 total = rows + perTable * tables.size();
     qint64 done = 0;
     const auto tell = [&] {
-        if (progress.stopRequested && progress.stopRequested())
+        if (store.stopping() || (progress.stopRequested && progress.stopRequested()))
             throw BusinessRestore::Stopped();
         if (progress.report)
             progress.report(std::min(done, total), total);

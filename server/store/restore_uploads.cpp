@@ -437,7 +437,8 @@ BusinessRestore::Counts RestoreUploads::restoreMarked(ServerStore& store,
             progress.report(done, 2 * total);
     };
     loading.stopRequested = [&] {
-        return m_stopping.load() || (progress.stopRequested && progress.stopRequested());
+        return m_stopping.load() || store.stopping() ||
+               (progress.stopRequested && progress.stopRequested());
     };
     QString scratch;
     bool switching = false;
@@ -465,6 +466,7 @@ BusinessRestore::Counts RestoreUploads::restoreMarked(ServerStore& store,
             {
                 SqliteDb db;
                 db.open(scratch);
+                store.watch(db);
                 db.exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
                 db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
                 db.exec(QStringLiteral("PRAGMA cache_size = -32768"));

@@ -49,10 +49,23 @@ RestoreUploads& ServerStore::restoreUploads() {
     return *m_restores;
 }
 
+int ServerStore::progress(void* p) {
+    return static_cast<ServerStore*>(p)->m_interrupting.load(std::memory_order_relaxed) ? 1 : 0;
+}
+
+void ServerStore::watch(SqliteDb& db) {
+    // Every thousand steps of the engine: a long statement notices within
+    // microseconds, and a short one pays nothing.
+    sqlite3_progress_handler(db.handle(), 1000, &ServerStore::progress, this);
+}
+
 void ServerStore::open(const QString& path) {
     std::lock_guard<WriteTurns> guard(m_turns);
     stopCheckpoints();  // of a file opened before without a close
+    m_stopping = false;
+    m_interrupting = false;
     m_db.open(path);
+    watch(m_db);
     try {
         m_db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         const bool inMemory = path.isEmpty() || path == QLatin1String(":memory:") ||
@@ -64,8 +77,12 @@ void ServerStore::open(const QString& path) {
             m_db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         }
         Migrations::apply(m_db);
-        if (!inMemory)
+        if (!inMemory) {
+            // The log starts empty: what the steps left in it is copied back
+            // now, and the checkpoints count from there.
+            m_db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             startCheckpoints(path);
+        }
         // Beside the database file; a database in memory has a folder of
         // its own among the temporary files.
         m_restores = std::make_unique<RestoreUploads>(
@@ -101,6 +118,7 @@ std::unique_ptr<SqliteDb> ServerStore::openWriter() {
     // in the same transactions, so a power cut repeats a few turns at most.
     db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
     sqlite3_busy_timeout(db->handle(), 10000);
+    watch(*db);
     if (m_checkpointer.joinable())
         sqlite3_wal_hook(db->handle(), &ServerStore::walCommitted, this);
     return db;
@@ -207,6 +225,7 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader() {
         auto db = std::make_unique<SqliteDb>();
         db->open(path);
         db->exec(QStringLiteral("PRAGMA query_only = ON"));
+        watch(*db);
         return db;
     } catch (...) {
         lock.lock();

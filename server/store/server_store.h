@@ -3,6 +3,7 @@
 #include "core/database/sqlite_db.h"
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -130,8 +131,23 @@ public:
 
     // Backups sent in pieces and restored on a thread of their own, kept
     // with the database they go into while it is open; close() stops a
-    // restore under way (nothing of it is kept) and waits for it.
+    // restore under way between its turns and waits for it (one still
+    // loading leaves its business as it was; one past its switch is
+    // finished by the next open's resume()).
     RestoreUploads& restoreUploads();
+
+    // Stopping. Once beginStop() has been called, stopping() is true: work
+    // done in turns (an import, a restore) checks it between turns and
+    // gives up, keeping the turns it finished. After interruptAll() every
+    // statement on the store's connections, running or started later, fails
+    // with SQLITE_INTERRUPT, so work that does not look ends at once and
+    // its transaction is rolled back. open() starts afresh.
+    void beginStop() { m_stopping = true; }
+    bool stopping() const { return m_stopping; }
+    void interruptAll() { m_interrupting = true; }
+    // Makes a connection of the store's work beside its own (a restore's
+    // file of its own) end its statements too after interruptAll().
+    void watch(SqliteDb& db);
 
     // For the dispatcher, which holds the lock across a whole write.
     WriteTurns& mutex() { return m_turns; }
@@ -164,6 +180,12 @@ private:
     void stopCheckpoints();
     void runCheckpoints(const QString& path);
 
+    // Installed on every connection of the store: interrupts its statement
+    // once interruptAll() was called.
+    static int progress(void* store);
+
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_interrupting{false};
     WriteTurns m_turns;
     SqliteDb m_db;
     std::unique_ptr<RestoreUploads> m_restores;

@@ -1,6 +1,5 @@
 #include "l10n/app_localizations.h"
 
-#include "core/utils/app_error.h"
 #include "l10n/language_texts.h"
 
 #include <QDebug>
@@ -52,7 +51,7 @@ const AppLocalizations& AppLocalizations::lookup(const QString& languageCode) {
         static const AppLocalizations mr(QStringLiteral("mr"), &l10n::marathiTexts());
         return mr;
     }
-    throw AppError(
+    throw UnsupportedLocale(
         QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"%1\". "
                        "The supported languages are English (\"en\"), Hindi (\"hi\") "
                        "and Marathi (\"mr\").")

@@ -5,10 +5,23 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <stdexcept>
 
 namespace l10n {
 struct LanguageTexts;
 }
+
+// Raised for a language that has no messages: a programming error, since
+// the app only ever asks for a supported language (resolve falls back).
+class UnsupportedLocale : public std::invalid_argument {
+public:
+    explicit UnsupportedLocale(const QString& text)
+        : std::invalid_argument(text.toStdString()), m_text(text) {}
+    const QString& text() const noexcept { return m_text; }
+
+private:
+    QString m_text;
+};
 
 // The fixed set of messages in English, Hindi and Marathi.
 //
@@ -26,7 +39,7 @@ public:
     static const QStringList& supportedLanguageCodes();
     static bool isSupported(const QString& languageCode);
 
-    // The messages of a supported language; any other code throws AppError
+    // The messages of a supported language; any other code throws UnsupportedLocale
     // ("AppLocalizations.delegate failed to load unsupported locale "xx". ...).
     static const AppLocalizations& lookup(const QString& languageCode);
     // As the view tree resolves a locale: its own language when supported, else English.

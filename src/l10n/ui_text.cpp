@@ -11,11 +11,10 @@
 namespace {
 
 enum class Kind {
-    Message,           // answered by a message of AppLocalizations
-    MessageElsewhere,  // itself in English, a message of AppLocalizations in other languages
-    ProductsItems,     // message "Products", " / ", message "Items"
-    Extra,             // answered by the whole-text table, else unchanged
-    LanguageName,      // the same text in every language
+    Message,        // answered by a message of AppLocalizations
+    ProductsItems,  // message "Products", " / ", message "Items"
+    Extra,          // answered by the whole-text table, else unchanged
+    LanguageName,   // the same text in every language
 };
 
 struct ExactKey {
@@ -57,8 +56,8 @@ constexpr ExactKey kExactKeys[] = {
     message(u"Day Book"),
     message(u"Cash Book"),
     message(u"Outstanding"),
-    // Its own words in English, the words of "Outstanding" elsewhere.
-    {u"Outstanding Report", Kind::MessageElsewhere, u"Outstanding"},
+    // The same message as "Outstanding", in English too.
+    message(u"Outstanding Report", u"Outstanding"),
     message(u"Reports"),
     message(u"GST Reports"),
     message(u"Settings"),
@@ -244,10 +243,6 @@ QString translateUiText(const AppLocalizations& loc, const QString& text) {
 
     if (const ExactKey* key = exactKeyIndex().value(text, nullptr)) {
         switch (key->kind) {
-            case Kind::MessageElsewhere:
-                if (code == QLatin1String("en"))
-                    return text;
-                [[fallthrough]];
             case Kind::Message:
                 return loc.message(key->message ? QStringView(key->message) : QStringView(text));
             case Kind::ProductsItems:

@@ -230,6 +230,30 @@ private slots:
         QCOMPARE(s.nav->currentRoute().name, QStringLiteral("/day-book"));
     }
 
+    // The hub opens on its first tile; the arrows move through the grid of
+    // three to a row, Right and Left going on across the rows' ends.
+    void hubIsWalkedByArrows() {
+        ReportsScreen* screen = nullptr;
+        Shown s = show(screen);
+        QVERIFY(QTest::qWaitForWindowActive(s.stack.get()));
+        const QList<ClickableCard*> tiles = screen->reportTiles();
+        QVERIFY(test::waitUntil([&] { return QApplication::focusWidget() == tiles[0]; }));
+        const auto press = [](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            return QApplication::focusWidget();
+        };
+        QCOMPARE(press(Qt::Key_Right), tiles[1]);
+        QCOMPARE(press(Qt::Key_Down), tiles[4]);
+        QCOMPARE(press(Qt::Key_Right), tiles[5]);
+        QCOMPARE(press(Qt::Key_Right), tiles[6]);  // on to the next row's start
+        QCOMPARE(press(Qt::Key_Left), tiles[5]);   // back to the row above's end
+        QCOMPARE(press(Qt::Key_Up), tiles[2]);
+        for (int i = 2; i < 26; ++i) press(Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), tiles[26]);
+        // Past the last report, the first export tile.
+        QCOMPARE(press(Qt::Key_Right), screen->exportTiles().first());
+    }
+
     void hubExportFailureIsShown() {
         ReportsScreen* screen = nullptr;
         Shown s = show(screen);

@@ -60,7 +60,7 @@ private slots:
         QVERIFY(!cash.rows.first().moneyIn);
         QCOMPARE(cash.rows.first().amount, Money(2));
         QCOMPARE(cash.rows.first().balance, Money(-102));
-        QCOMPARE(cash.rows.first().referenceType, QStringLiteral("expense"));
+        QCOMPARE(cash.rows.first().referenceType, QStringLiteral("Expense"));
         QCOMPARE(cash.summary.totalOut, Money(1210));
         QCOMPARE(cash.summary.closing, Money(-1210));
 

@@ -4,6 +4,7 @@
 #include "core/models/bulk_edit_model.h"
 #include "core/models/inventory_display.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QtTest>
@@ -169,6 +170,8 @@ private slots:
     // text is typed back; a blank or unreadable edited cell keeps its row back.
     void bulkSaveSendsEditedCellsOnly() {
         BulkEditModel model;
+        const QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QList<Product> products;
         for (int i = 1; i <= 4; ++i) {
             Product p = product("P", m("10"), Money());

@@ -204,8 +204,9 @@ private slots:
 
         // 2 × 100 + 1 box × 120 = 320, GST 18% = 57.60, rounded to 378.
         QCOMPARE(screen->footerText("Items"), QStringLiteral("2"));
+        // Whole rupees where the figure is whole, its paise where it has any.
         QCOMPARE(screen->footerText("Subtotal"), QStringLiteral("₹320"));
-        QCOMPARE(screen->footerText("GST"), QStringLiteral("₹58"));
+        QCOMPARE(screen->footerText("GST"), QStringLiteral("₹57.60"));
         QCOMPARE(screen->footerText("Total"), QStringLiteral("₹378.00"));
         QCOMPARE(screen->preview()->itemCount(), 2);
         QCOMPARE(screen->preview()->itemRow(1).value(1), QStringLiteral("1 Box"));

@@ -1,4 +1,3 @@
-#include "core/utils/app_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/language_texts.h"
 #include "l10n/ui_text.h"
@@ -56,7 +55,8 @@ private slots:
         row("hi Customers", "hi", "Customers", "ग्राहक");
         row("en Sales Invoices", "en", "Sales Invoices", "Invoices");
         row("en Categories", "en", "Categories", "Category");
-        row("en Outstanding Report", "en", "Outstanding Report", "Outstanding Report");
+        row("en Outstanding Report", "en", "Outstanding Report", "Outstanding");
+        row("hi Outstanding Report", "hi", "Outstanding Report", "बकाया");
         row("hi Sales Invoices", "hi", "Sales Invoices", "चालान");
         row("mr Sales Invoices", "mr", "Sales Invoices", "बीजके");
         row("hi Categories", "hi", "Categories", "श्रेणी");
@@ -266,7 +266,7 @@ private slots:
         try {
             AppLocalizations::lookup(QStringLiteral("fr"));
             QFAIL("no error for an unsupported locale");
-        } catch (const AppError& e) {
+        } catch (const UnsupportedLocale& e) {
             QVERIFY(e.text().startsWith(QStringLiteral(
                 "AppLocalizations.delegate failed to load unsupported locale \"fr\"")));
         }

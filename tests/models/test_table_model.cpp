@@ -1,11 +1,14 @@
 // The item models lists and reports read: typed cells with their display,
-// sort and export roles, paging in place, and local filtering.
+// sort and export roles, paging in place, and local filtering. Each test
+// runs Qt's model tester over its models, which checks every change they
+// announce against what they then answer.
 
 #include "core/models/paged_list_model.h"
 #include "core/models/row_filter_proxy.h"
 #include "core/models/table_model.h"
 #include "core/utils/currency_utils.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -31,6 +34,12 @@ QList<TableColumn> sampleColumns() {
                  return n ? QString::number(*n, 'f', 1) : QString();
              }}};
 }
+
+// Checks `model` as long as it lives, failing the running test on a fault.
+struct ModelTester : QAbstractItemModelTester {
+    explicit ModelTester(QAbstractItemModel* model)
+        : QAbstractItemModelTester(model, FailureReportingMode::QtTest) {}
+};
 
 QStringList column(const QAbstractItemModel& m, int col, int role = Qt::DisplayRole) {
     QStringList out;
@@ -66,6 +75,7 @@ private slots:
 
     void rolesOfTypedCells() {
         TableModel model(sampleColumns());
+        const ModelTester tester(&model);
         model.setRows(sampleRows(), {QVariant(11), QVariant(12)});
         QCOMPARE(model.rowCount(), 4);
         QCOMPARE(model.columnCount(), 4);
@@ -111,6 +121,7 @@ private slots:
         model.setRows(sampleRows());
         RowFilterProxy proxy;
         proxy.setSourceModel(&model);
+        const ModelTester tester(&proxy);
         proxy.sort(column, Qt::AscendingOrder);
         QCOMPARE(test_table_model::column(proxy, 0), ascending);
         proxy.sort(column, Qt::DescendingOrder);
@@ -123,6 +134,7 @@ private slots:
         model.setRows(sampleRows());
         RowFilterProxy proxy;
         proxy.setSourceModel(&model);
+        const ModelTester tester(&proxy);
         proxy.setPredicate([&model](int row) {
             const auto* m = std::get_if<Money>(&model.cell(row, 1));
             return m && m->isPositive();
@@ -137,6 +149,7 @@ private slots:
 
     void appendingAnnouncesOnlyNewRows() {
         TableModel model(sampleColumns());
+        const ModelTester tester(&model);
         model.setRows(sampleRows());
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
@@ -151,8 +164,11 @@ private slots:
 
     void pagesAppendInPlace() {
         PagedListModel<Row> model([](const Row& row, int role) -> QVariant {
-            return role == Qt::DisplayRole ? QVariant(row.name) : QVariant(row.id);
+            if (role == Qt::DisplayRole)
+                return row.name;
+            return role == Qt::UserRole ? QVariant(row.id) : QVariant();
         });
+        const ModelTester tester(&model);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 

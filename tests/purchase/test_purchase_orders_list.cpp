@@ -1,8 +1,8 @@
 // The purchase order list and its order form against a scripted server:
 // what the filters send and how they clear, the empty texts, a row without a
 // status, lookups that fail without failing the list, the one-time form of
-// "open_create_form", and what the form shows and sends (new, Save & New,
-// edit).
+// "open_create_form", what the form shows and sends (new, Save & New,
+// edit), and which replies count as a save.
 
 #include "core/utils/currency_utils.h"
 #include "features/purchase/purchase_order_form.h"
@@ -58,7 +58,8 @@ class PurchaseOrdersListTest : public QObject {
     std::unique_ptr<Navigator> m_nav;
     QJsonArray m_orders;
     bool m_vendorsFail = false;
-    size_t m_seen = 0;  // requests of earlier tests
+    std::string m_saveReply;  // the reply to an order's create or update
+    size_t m_seen = 0;        // requests of earlier tests
 
     std::vector<test::RecordedRequest> requests() const {
         std::vector<test::RecordedRequest> all = m_fake->requests();
@@ -131,7 +132,7 @@ private slots:
                                          {"stock", "3"},
                                          {"unit", "Pcs"}}});
             else if (target.contains("_purchase_order"))
-                body = R"({"success":true,"order":{"id":12,"order_number":"PO-12"}})";
+                body = m_saveReply;
             res.status = 200;
             res.set_content(body, "application/json");
         });
@@ -148,6 +149,7 @@ private slots:
     void init() {
         m_orders = {};
         m_vendorsFail = false;
+        m_saveReply = R"({"success":true,"order":{"id":12,"order_number":"PO-12"}})";
         m_seen = m_fake->requests().size();
     }
 
@@ -348,6 +350,50 @@ private slots:
         QCOMPARE(body.value("items").toArray().first().toObject().value("description").toString(),
                  QStringLiteral("Glue"));
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Purchase order updated."));
+    }
+
+    // Only a reply with `success` true is a save; any other keeps the sheet
+    // open with what was entered and says the reply's message, else
+    // "Save failed.".
+    void onlyASuccessReplyIsASave_data() {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("shown");  // empty: saved
+        QTest::newRow("success") << QByteArray(R"({"success":true,"order":{"id":12}})") << "";
+        QTest::newRow("refused, message")
+            << QByteArray(R"({"success":false,"message":"Vendor is inactive"})")
+            << "Vendor is inactive";
+        QTest::newRow("refused, no message")
+            << QByteArray(R"({"success":false})") << "Save failed.";
+        QTest::newRow("refused, blank message")
+            << QByteArray(R"({"success":false,"message":" "})") << "Save failed.";
+        QTest::newRow("no success, message")
+            << QByteArray(R"({"message":"Order noted"})") << "Order noted";
+        QTest::newRow("no success") << QByteArray(R"({"order":{"id":12}})") << "Save failed.";
+        QTest::newRow("success as text") << QByteArray(R"({"success":"true"})") << "Save failed.";
+        QTest::newRow("success as 1") << QByteArray(R"({"success":1})") << "Save failed.";
+    }
+    void onlyASuccessReplyIsASave() {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, shown);
+        m_saveReply = reply.toStdString();
+        PurchaseOrdersScreen* screen = open();
+        QVERIFY(settled(screen, 0));
+        auto creating = screen->showOrderForm();
+        QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
+        PurchaseOrderForm* form = screen->openForm();
+        form->vendorBox()->setCurrentIndex(0);
+        test::run(form->save());
+        QCOMPARE(writes().size(), 1);
+        if (shown.isEmpty()) {
+            QVERIFY(test::run(std::move(creating)));
+            QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Purchase order created."));
+            return;
+        }
+        QCOMPARE(MessageBar::currentText(form), shown);
+        QCOMPARE(screen->openForm(), form);
+        QCOMPARE(form->vendorId(), std::optional<int>(4));
+        sheetOf(form)->reject();
+        QVERIFY(!test::run(std::move(creating)));
     }
 
     // A sheet closed while its save runs: the save still lands and the list

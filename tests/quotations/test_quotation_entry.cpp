@@ -46,7 +46,7 @@ QuotationEntry newEntry(SalesDocKind kind = SalesDocKind::Quotation) {
 
 }  // namespace test_quotation_entry
 
-Q_DECLARE_METATYPE(QuotationFormState::Store)
+Q_DECLARE_METATYPE(DocumentFormState::Store)
 
 namespace test_quotation_entry {
 
@@ -325,15 +325,15 @@ private slots:
     }
 
     void loadingRuleOfEachKind_data() {
-        using Store = QuotationFormState::Store;
+        using Store = DocumentFormState::Store;
         QTest::addColumn<Store>("customers");
         QTest::addColumn<Store>("products");
         QTest::addColumn<int>("quotationBody");
         QTest::addColumn<int>("orderBody");
         QTest::addColumn<QString>("orderError");
-        const int loading = int(QuotationFormState::Body::Loading);
-        const int failed = int(QuotationFormState::Body::Failed);
-        const int form = int(QuotationFormState::Body::Form);
+        const int loading = int(DocumentFormState::Body::Loading);
+        const int failed = int(DocumentFormState::Body::Failed);
+        const int form = int(DocumentFormState::Body::Form);
         const Store listed{false, false, {}};
         const Store listedFailing{false, false, "late"};
         const Store loadingEmpty{true, true, {}};
@@ -351,17 +351,21 @@ private slots:
             << listedFailing << listed << form << form << "";
     }
     void loadingRuleOfEachKind() {
-        QFETCH(QuotationFormState::Store, customers);
-        QFETCH(QuotationFormState::Store, products);
+        QFETCH(DocumentFormState::Store, customers);
+        QFETCH(DocumentFormState::Store, products);
         QFETCH(int, quotationBody);
         QFETCH(int, orderBody);
         QFETCH(QString, orderError);
-        QCOMPARE(int(QuotationFormState::of(false, customers, products).body), quotationBody);
-        const QuotationFormState order = QuotationFormState::of(true, customers, products);
+        // A quotation's body follows both lists, an order's either.
+        using Rule = DocumentFormState::Rule;
+        QCOMPARE(int(DocumentFormState::of(Rule::BothLists, customers, products).body),
+                 quotationBody);
+        const DocumentFormState order =
+            DocumentFormState::of(Rule::EitherList, customers, products);
         QCOMPARE(int(order.body), orderBody);
         QCOMPARE(order.error, orderError);
-        if (quotationBody == int(QuotationFormState::Body::Failed))
-            QCOMPARE(QuotationFormState::of(false, customers, products).error,
+        if (quotationBody == int(DocumentFormState::Body::Failed))
+            QCOMPARE(DocumentFormState::of(Rule::BothLists, customers, products).error,
                      QStringLiteral("Customers down"));
     }
 

@@ -157,11 +157,11 @@ private slots:
         const QJsonObject in = cash.value("entries").toArray().first().toObject();
         QCOMPARE(in.value("type").toString(), QStringLiteral("credit"));
         QCOMPARE(in.value("customer_name").toString(), QStringLiteral("Asha Traders"));
-        QCOMPARE(in.value("reference_type").toString(), QStringLiteral("sales_invoice"));
+        QCOMPARE(in.value("reference_type").toString(), QStringLiteral("Sales Invoice"));
         QCOMPARE(in.value("date").toString(), QStringLiteral("2026-04-05"));
         const QJsonObject out = cash.value("entries").toArray().last().toObject();
         QCOMPARE(out.value("type").toString(), QStringLiteral("debit"));
-        QCOMPARE(out.value("reference_type").toString(), QStringLiteral("expense"));
+        QCOMPARE(out.value("reference_type").toString(), QStringLiteral("Expense"));
         QCOMPARE(num(out, "amount"), 200.0);
 
         // The blank of "Bank Transfer" travels as a plus sign.
@@ -251,7 +251,7 @@ private slots:
         for (const QJsonValue& v : cash.value("entries").toArray())
             kinds << v.toObject().value("reference_type").toString();
         QCOMPARE(kinds,
-                 (QStringList{"payment_in", "payment_in", "vendor_advance", "sales_invoice"}));
+                 (QStringList{"Payment In", "Payment In", "Vendor Advance", "Sales Invoice"}));
 
         // Payments set aside with their invoice, or changed where they are
         // stored, leave or change the book.

@@ -154,9 +154,13 @@ private slots:
         QTest::newRow("phone too long")
             << party(c, "Bad", {{"phone", QString(31, QLatin1Char('9'))}}) << 422
             << "Phone is too long (max 30 characters).";
-        QTest::newRow("address of 1 MB")
-            << party(c, "Bad", {{"address", QString(1024 * 1024, QLatin1Char('a'))}}) << 422
+        QTest::newRow("address of 10 KB")
+            << party(c, "Bad", {{"address", QString(10 * 1024, QLatin1Char('a'))}}) << 422
             << "Address is too long (max 500 characters).";
+        // Far beyond what a party's form takes: refused before it is read.
+        QTest::newRow("address of 1 MB")
+            << party(c, "Bad", {{"address", QString(1024 * 1024, QLatin1Char('a'))}}) << 413
+            << "The request is too large.";
         QTest::newRow("name as a list")
             << QJsonObject{{"type", c}, {"name", QJsonArray{"a"}}} << 422 << "";
         QTest::newRow("another business")

@@ -4,6 +4,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
@@ -201,8 +202,43 @@ private slots:
                               {}, shop.token)
                      .status,
                  200);
-        data = m_server.get(path, shop.token).json.value("data").toObject();
-        QCOMPARE(data.value(QString::number(ink)).toObject().value("price"), QJsonValue(30));
+        const auto inkPrice = [&](qint64 customer) {
+            return m_server
+                .get(QStringLiteral("/business_tools.php?action=last_prices&customer_id=%1")
+                         .arg(customer),
+                     shop.token)
+                .json.value("data")
+                .toObject()
+                .value(QString::number(ink))
+                .toObject()
+                .value("price");
+        };
+        QCOMPARE(inkPrice(shop.customerId), QJsonValue(30));
+        QVERIFY(inkPrice(otherCustomer).isUndefined());
+
+        // Restored, it counts again; edited onto another customer at another
+        // price, it counts for that one, and the first is back to its sale
+        // before.
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/sales.php?action=restore_invoice"),
+                           {{"id", QString::number(boxes)}}, shop.token)
+                     .status,
+                 200);
+        QCOMPARE(inkPrice(shop.customerId), QJsonValue(350));
+        QJsonObject moved = invoice(otherCustomer, "2024-04-05", {line(ink, "1", "360.0", "Box")});
+        moved.insert("id", QString::number(boxes));
+        moved.insert("payment_mode", "Credit");
+        QCOMPARE(
+            m_server.post(QStringLiteral("/sales.php?action=update_invoice"), moved, shop.token)
+                .status,
+            200);
+        QCOMPARE(inkPrice(shop.customerId), QJsonValue(30));
+        QCOMPARE(inkPrice(otherCustomer), QJsonValue(360));
+        withDb([&](SqliteDb& db) {
+            QCOMPARE(
+                test::runningFiguresDrift(db, shop.businessId, {QStringLiteral("last prices")}),
+                QStringList());
+        });
 
         const QString fresh =
             QStringLiteral("/business_tools.php?action=last_prices&customer_id=%1")

@@ -226,6 +226,72 @@ private slots:
         QCOMPARE(rows(page).size(), 2);
     }
 
+    // Documents whose reply names them beside its message, cheques and the
+    // books lock: the log names each by its number, and a reopening of the
+    // books in words of its own.
+    void recordsAreNamedByTheirNumbers() {
+        const QString token = owner(email("named"), QStringLiteral("Named Shop"));
+        const auto post = [&](const QString& path, const QJsonObject& body) {
+            const HttpResult r = m_server.post(path, body, token);
+            if (r.status != 200)
+                qWarning().noquote() << path << r.status << r.json;
+            return r;
+        };
+        const QJsonArray chart =
+            m_server.get(QStringLiteral("/accounting.php?action=chart_of_accounts"), token)
+                .json.value("accounts")
+                .toArray();
+        QHash<QString, qint64> account;
+        for (const QJsonValue& v : chart)
+            account.insert(v.toObject().value("name").toString(),
+                           v.toObject().value("id").toInteger());
+        const auto line = [](qint64 id, const char* type) {
+            return QJsonObject{{"account_id", id}, {"entry_type", type}, {"amount", 1500}};
+        };
+        QCOMPARE(post(QStringLiteral("/accounting.php?action=create_journal_entry"),
+                      {{"date", "2026-03-05"},
+                       {"narration", "Rent"},
+                       {"lines", QJsonArray{line(account.value("Rent"), "DEBIT"),
+                                            line(account.value("Cash in Hand"), "CREDIT")}}})
+                     .status,
+                 200);
+        const HttpResult cheque =
+            post(QStringLiteral("/cheques.php?action=add"), {{"type", "received"},
+                                                             {"party_name", "Asha Traders"},
+                                                             {"cheque_no", "123456"},
+                                                             {"amount", "2500"},
+                                                             {"cheque_date", "2026-03-06"}});
+        QCOMPARE(cheque.status, 200);
+        QCOMPARE(post(QStringLiteral("/cheques.php?action=update_status&id=%1")
+                          .arg(cheque.json.value("id").toInteger()),
+                      {{"status", "bounced"}})
+                     .status,
+                 200);
+        const HttpResult vendor = post(QStringLiteral("/parties.php?action=add"),
+                                       {{"type", "vendor"}, {"name", "Mehta"}});
+        QCOMPARE(
+            post(QStringLiteral("/purchase.php?action=create_debit_note"),
+                 {{"vendor_id",
+                   QString::number(vendor.json.value("vendor").toObject().value("id").toInteger())},
+                  {"date", "2026-03-07"},
+                  {"amount", "100"},
+                  {"reason", "Short supply"}})
+                .status,
+            200);
+        const QString lock = QStringLiteral("/business_tools.php?action=set_books_lock");
+        QCOMPARE(post(lock, {{"locked_until", "2026-03-31"}}).status, 200);
+        QCOMPARE(post(lock, {{"locked_until", ""}}).status, 200);
+
+        QStringList said;
+        for (const QJsonValue& v : rows(m_server.get(kAudit + "&page=1&limit=200", token)))
+            said.prepend(v.toObject().value("description").toString());
+        QCOMPARE(
+            said.mid(said.indexOf(QStringLiteral("Journal entry JV-0001 created"))),
+            (QStringList{"Journal entry JV-0001 created", "Cheque 123456 added",
+                         "Cheque 123456 updated", "Party Mehta added", "Debit note DN-0001 created",
+                         "Books closed up to 31-03-2026", "Books reopened"}));
+    }
+
     // Create a customer, then an invoice, edit it, delete it and change a
     // setting: one row each, newest first, with the user and the record,
     // above the owner's sign-in.

@@ -39,6 +39,10 @@ namespace {
 const QString kLogin = QStringLiteral("/auth.php?action=login");
 const QString kAddParty = QStringLiteral("/parties.php?action=add");
 const QString kCustomers = QStringLiteral("/parties.php?action=list&type=customer");
+// A write whose bodies may be large (a product's add): a party's add takes a
+// form's few KB only.
+const QString kAddProduct = QStringLiteral("/inventory.php?action=add");
+const QString kProducts = QStringLiteral("/inventory.php?action=products");
 const QString kSetup = QStringLiteral("/settings.php?action=setup_business");
 
 QJsonObject credentials(const QString& email, const QString& password) {
@@ -227,7 +231,7 @@ private slots:
     void tokenIsCheckedBeforeTheBody() {
         TestServer server;
         RawConnection c(server.port());
-        QVERIFY(c.send(head("POST /erp/api/parties.php?action=add",
+        QVERIFY(c.send(head("POST /erp/api/inventory.php?action=add",
                             {bearer(QStringLiteral("not-a-token")),
                              "Content-Type: application/json", "Content-Length: 100000"}) +
                        "{\"name\":"));
@@ -285,13 +289,11 @@ private slots:
         QTest::addColumn<qint64>("valuesPerItem");
         QTest::addColumn<qint64>("extra");  // values beyond the cap
         QTest::addColumn<int>("status");
-        const QByteArray plain = R"({"type":"customer","name":"Filler","pad":[)";
+        const QByteArray plain = R"({"name":"Filler","pad":[)";
         QTest::newRow("at the cap") << plain << QByteArray("0") << qint64(1) << qint64(0) << 200;
         QTest::newRow("one over") << plain << QByteArray("0") << qint64(1) << qint64(1) << 422;
         QTest::newRow("text holding brackets and quotes")
-            << QByteArray(
-                   "{\"type\":\"customer\",\"name\":\"Filler [1,2] {\\\"a\\\":[3]} "
-                   "\\\\\",\"pad\":[")
+            << QByteArray("{\"name\":\"Filler [1,2] {\\\"a\\\":[3]} \\\\\",\"pad\":[")
             << QByteArray("0") << qint64(1) << qint64(0) << 200;
         QTest::newRow("lists, over") << plain << QByteArray("[0]") << qint64(2) << qint64(2) << 422;
     }
@@ -304,8 +306,8 @@ private slots:
         TestServer server;
         const QString token = server.registerAndLogin(
             QStringLiteral("Vani"), QStringLiteral("vani@example.in"), QStringLiteral("secret1"));
-        // The root, the type, the name and the list are four values.
-        const qint64 items = (srv::Dispatcher::kMaxBodyValues - 4 + extra) / valuesPerItem;
+        // The root, the name and the list are three values.
+        const qint64 items = (srv::Dispatcher::kMaxBodyValues - 3 + extra) / valuesPerItem;
         QByteArray body = head;
         body.reserve(head.size() + items * (item.size() + 1) + 2);
         for (qint64 i = 0; i < items; ++i) {
@@ -314,9 +316,9 @@ private slots:
             body += item;
         }
         body += "]}";
-        const HttpResult r = server.request("POST", kAddParty, body, token);
+        const HttpResult r = server.request("POST", kAddProduct, body, token);
         QVERIFY2(r.status == status, r.body.left(300).constData());
-        const HttpResult listed = server.get(kCustomers, token);
+        const HttpResult listed = server.get(kProducts, token);
         QCOMPARE(listed.json.value(QStringLiteral("data")).toArray().size(), status == 200 ? 1 : 0);
         if (status == 422)
             QCOMPARE(r.json.value(QStringLiteral("message")).toString(),
@@ -325,7 +327,8 @@ private slots:
 
     // Bodies under way share a budget of bytes. While one large body holds
     // it (its write waits for the database), others wait a little and are
-    // refused with 503 and Retry-After, declared or chunked; nothing of them
+    // refused with 503 and Retry-After (or 429, beyond the bodies one user
+    // may send at once), declared or chunked; nothing of them
     // is stored. Once it is answered the budget is free again.
     void parallelBodiesShareABudget() {
         TestServer server([](srv::ServerConfig& c) {
@@ -335,12 +338,11 @@ private slots:
         const QString token = server.registerAndLogin(
             QStringLiteral("Ira"), QStringLiteral("ira@example.in"), QStringLiteral("secret1"));
         const auto large = [](const QString& name) {
-            return QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("customer")},
-                                             {QStringLiteral("name"), name}})
+            return QJsonDocument(QJsonObject{{QStringLiteral("name"), name}})
                        .toJson(QJsonDocument::Compact) +
                    QByteArray(150 * 1024, ' ');
         };
-        QCOMPARE(server.request("POST", kAddParty, large(QStringLiteral("Before")), token).status,
+        QCOMPARE(server.request("POST", kAddProduct, large(QStringLiteral("Before")), token).status,
                  200);
 
         constexpr int kClients = 8;
@@ -351,7 +353,7 @@ private slots:
         for (int i = 0; i < kClients; ++i) {
             clients.emplace_back([&, i] {
                 results[size_t(i)] = server.request(
-                    "POST", kAddParty, large(QStringLiteral("Parallel %1").arg(i)), token);
+                    "POST", kAddProduct, large(QStringLiteral("Parallel %1").arg(i)), token);
                 ++answered;
             });
         }
@@ -361,7 +363,7 @@ private slots:
 
         RawConnection declared(server.port());
         QVERIFY(declared.send(
-            head("POST /erp/api/parties.php?action=add",
+            head("POST /erp/api/inventory.php?action=add",
                  {bearer(token), "Content-Type: application/json",
                   "Content-Length: " + QByteArray::number(large("Declared").size())}) +
             large("Declared")));
@@ -377,7 +379,7 @@ private slots:
         RawConnection chunked(server.port());
         const QByteArray chunk = large("Chunked");
         QVERIFY(chunked.send(
-            head("POST /erp/api/parties.php?action=add",
+            head("POST /erp/api/inventory.php?action=add",
                  {bearer(token), "Content-Type: application/json", "Transfer-Encoding: chunked"}) +
             QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n0\r\n\r\n"));
         QCOMPARE(statusOf(chunked.readToEnd()), 503);
@@ -391,7 +393,9 @@ private slots:
             if (r.status == 200) {
                 stored << QStringLiteral("Parallel %1").arg(i);
             } else {
-                QCOMPARE(r.status, 503);
+                // The budget is full (503), or the user already sends as
+                // many bodies as one may at once (429).
+                QVERIFY2(r.status == 503 || r.status == 429, qPrintable(QString::number(r.status)));
                 QCOMPARE(r.json.value(QStringLiteral("success")), QJsonValue(false));
                 ++refusedCount;
             }
@@ -399,12 +403,12 @@ private slots:
         QCOMPARE(refusedCount, kClients - 1);
         QVERIFY(QTest::qWaitFor([&] { return server.server().bodyBytesHeld() == 0; }, 30000));
 
-        QCOMPARE(server.request("POST", kAddParty, large(QStringLiteral("After")), token).status,
+        QCOMPARE(server.request("POST", kAddProduct, large(QStringLiteral("After")), token).status,
                  200);
         stored << QStringLiteral("After");
         QStringList names;
         for (const QJsonValue& row :
-             server.get(kCustomers, token).json.value(QStringLiteral("data")).toArray())
+             server.get(kProducts, token).json.value(QStringLiteral("data")).toArray())
             names << row.toObject().value(QStringLiteral("name")).toString();
         names.sort();
         stored.sort();
@@ -630,9 +634,13 @@ private slots:
         const QByteArray large = fetch(kCustomers + QStringLiteral("&limit=200"));
         QCOMPARE(statusOf(large), 200);
         QCOMPARE(headerOf(large, "Content-Encoding"), QByteArray("gzip"));
+        // Compressed as it is written, in chunks: never whole in memory.
+        QCOMPARE(headerOf(large, "Transfer-Encoding"), QByteArray("chunked"));
+        bool complete = false;
+        const QByteArray packed = dechunked(bodyOf(large), &complete);
+        QVERIFY(complete);
         z_stream zs{};
         inflateInit2(&zs, 15 + 16);
-        const QByteArray packed = bodyOf(large);
         QByteArray out(8 * 1024 * 1024, '\0');
         zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
         zs.avail_in = uInt(packed.size());

@@ -2,10 +2,13 @@
 // real sockets: a body that stops coming is cut off with 408; bodies wait
 // for a place to be read, so those that trickle in never take every worker
 // nor every place of other addresses; a body that waits too long for a place
-// is answered 503; actions open to anyone take only small bodies; every
+// is answered 503; actions open to anyone take only small bodies, and each
+// action no more than it takes, read in places of their own; one user may
+// send only a few bodies at once; every
 // refusal to come back later says when; the listening socket queues a burst
 // of new connections.
 
+#include "http/dispatcher.h"
 #include "http/server_config.h"
 #include "http/veltrona_server.h"
 #include "support/raw_connection.h"
@@ -47,10 +50,26 @@ QByteArray partyBody(const QString& name, qsizetype lead = 200) {
                .mid(1);
 }
 
-QByteArray addPartyHead(const QString& token, qsizetype length) {
-    return head("POST /erp/api/parties.php?action=add",
+QByteArray writeHead(const char* target, const QString& token, qsizetype length) {
+    return head(QByteArray("POST /erp/api/") + target,
                 {bearer(token), "Content-Type: application/json",
                  "Content-Length: " + QByteArray::number(length)});
+}
+
+QByteArray addPartyHead(const QString& token, qsizetype length) {
+    return writeHead("parties.php?action=add", token, length);
+}
+
+// A product's add, whose body may be large, padded like partyBody.
+QByteArray productBody(const QString& name, qsizetype lead) {
+    return "{" + QByteArray(lead - 1, ' ') +
+           QJsonDocument(QJsonObject{{QStringLiteral("name"), name}})
+               .toJson(QJsonDocument::Compact)
+               .mid(1);
+}
+
+QByteArray addProductHead(const QString& token, qsizetype length) {
+    return writeHead("inventory.php?action=add", token, length);
 }
 
 // A client sending a party body a byte every `every` until told to finish
@@ -188,9 +207,9 @@ private slots:
         {
             std::unique_lock held(server.server().store().mutex());
             for (int i = 0; i < 4; ++i) {
-                const QByteArray body = partyBody(QStringLiteral("Large %1").arg(i), 150 * 1024);
+                const QByteArray body = productBody(QStringLiteral("Large %1").arg(i), 150 * 1024);
                 writes.push_back(std::make_unique<RawConnection>(server.port()));
-                writes.back()->send(addPartyHead(token, body.size()) + body);
+                writes.back()->send(addProductHead(token, body.size()) + body);
                 if (i == 0)
                     QVERIFY(QTest::qWaitFor(
                         [&] { return server.server().bodyBytesHeld() >= 150 * 1024; }, 30000));
@@ -199,7 +218,75 @@ private slots:
             QCOMPARE(server.get(kCustomers, token).status, 200);
         }
         for (auto& w : writes) QCOMPARE(statusOf(w->readReply()), 200);
-        QCOMPARE(customers(server, token).size(), 4);
+        QCOMPARE(server.get(QStringLiteral("/inventory.php?action=products"), token)
+                     .json.value("data")
+                     .toArray()
+                     .size(),
+                 4);
+    }
+
+    // The places bodies are read in cannot be hoarded: a body declared far
+    // beyond what its action takes (a party's add is a form) is refused
+    // before it is sent; one user may be sending only so many bodies at
+    // once, from any address; and sign-in has places of its own, so it
+    // never waits behind signed-in writes that hold all the others.
+    void bodiesAreHeldToWhatTheirActionTakes() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.maxBodyReaders = srv::Dispatcher::kBodiesPerUser + 1;
+            c.maxBodyReadersPerAddress = 0;
+            c.bodyGraceSeconds = 600;
+            c.minBodyBytesPerSecond = 1;
+            c.requestHeadSeconds = 1;
+            c.requestBodySeconds = 600;
+        });
+        const QString token = server.registerAndLogin(
+            QStringLiteral("Hoard"), QStringLiteral("hoard@example.in"), QStringLiteral("secret1"));
+        const QString other = server.registerAndLogin(
+            QStringLiteral("Fair"), QStringLiteral("fair@example.in"), QStringLiteral("secret1"));
+
+        RawConnection tooLarge(server.port());
+        QVERIFY(tooLarge.send(addPartyHead(token, 250000)));
+        QCOMPARE(statusOf(tooLarge.readToEnd()), 413);
+
+        std::vector<std::unique_ptr<Trickler>> held;
+        for (int i = 0; i < srv::Dispatcher::kBodiesPerUser; ++i) {
+            held.push_back(std::make_unique<Trickler>(server.port(), nullptr, token,
+                                                      QStringLiteral("Held %1").arg(i),
+                                                      std::chrono::milliseconds(200)));
+            const int reading = i + 1;
+            QVERIFY(QTest::qWaitFor(
+                [&] { return server.server().bodyBytesHeld() >= reading * 2000; }, 30000));
+        }
+        RawConnection oneMore(server.port());
+        const QByteArray body = partyBody(QStringLiteral("One More"));
+        QVERIFY(oneMore.send(addPartyHead(token, body.size()) + body));
+        const QByteArray refused = oneMore.readToEnd();
+        QCOMPARE(statusOf(refused), 429);
+        QCOMPARE(headerOf(refused, "Retry-After"), QByteArray("2"));
+
+        // Another user takes the last place; then every place is held, and
+        // a sign-in is still answered at once.
+        Trickler fair(server.port(), nullptr, other, QStringLiteral("Fair"),
+                      std::chrono::milliseconds(200));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return server.server().bodyBytesHeld() >=
+                       (srv::Dispatcher::kBodiesPerUser + 1) * 2000;
+            },
+            30000));
+        const HttpResult signIn =
+            server.post(QStringLiteral("/auth.php?action=login"),
+                        {{"email", "fair@example.in"}, {"password", "secret1"}});
+        QCOMPARE(signIn.status, 200);
+
+        fair.finish();
+        QCOMPARE(statusOf(fair.reply()), 200);
+        for (auto& t : held) {
+            t->finish();
+            QCOMPARE(statusOf(t->reply()), 200);
+        }
+        QCOMPARE(customers(server, token).size(), srv::Dispatcher::kBodiesPerUser);
+        QCOMPARE(customers(server, other), QStringList{QStringLiteral("Fair")});
     }
 
     // With the only place taken, a body that waits longer than a head may

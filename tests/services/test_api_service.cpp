@@ -2,13 +2,12 @@
 #include "core/database/local_database.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
-#include "core/transport/api_service.h"
 #include "core/services/auth_storage.h"
+#include "core/transport/api_service.h"
 #include "core/transport/offline_queue_service.h"
-#include "core/transport/paged_api_loader.h"
 #include "core/utils/app_error.h"
-#include "support/fake_http_server.h"
 #include "support/coro.h"
+#include "support/fake_http_server.h"
 #include "support/test_env.h"
 
 #include <QJsonArray>
@@ -445,76 +444,6 @@ private slots:
         QVERIFY(AppConfig::defaultBaseUrl().endsWith(QLatin1String("/erp/api")));
         m_env->prefs().setString(QStringLiteral("api_base_url"), QString(""));
         QCOMPARE(test::run(AppConfig::getBaseUrl()), QString(""));
-    }
-
-    void fetchAll_data() {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QList<int>>("pages");  // rows served on page 1, 2, …
-        QTest::addColumn<QString>("total");     // JSON text of `total`, empty: missing
-        QTest::addColumn<int>("requests");
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<QString>("firstTarget");
-        QTest::newRow("full page, total reached")
-            << "/inventory.php?action=products" << QList<int>{200, 200} << "200" << 1 << 200
-            << "/erp/api/inventory.php?action=products&page=1&limit=200";
-        QTest::newRow("full page, no total") << "/parties.php" << QList<int>{200, 50} << "" << 2
-                                             << 250 << "/erp/api/parties.php?page=1&limit=200";
-        QTest::newRow("total as text") << "/parties.php" << QList<int>{200, 200, 10} << R"("410")"
-                                       << 3 << 410 << "/erp/api/parties.php?page=1&limit=200";
-        QTest::newRow("total not a number") << "/parties.php" << QList<int>{200, 3} << R"("many")"
-                                            << 2 << 203 << "/erp/api/parties.php?page=1&limit=200";
-        QTest::newRow("exact multiple") << "/parties.php" << QList<int>{200, 200, 200} << "400" << 2
-                                        << 400 << "/erp/api/parties.php?page=1&limit=200";
-        QTest::newRow("empty list") << "/parties.php" << QList<int>{} << "0" << 1 << 0
-                                    << "/erp/api/parties.php?page=1&limit=200";
-    }
-    void fetchAll() {
-        QFETCH(QString, path);
-        QFETCH(QList<int>, pages);
-        QFETCH(QString, total);
-        QFETCH(int, requests);
-        QFETCH(int, rows);
-        QFETCH(QString, firstTarget);
-        const std::vector<int> sizes(pages.begin(), pages.end());
-        const std::string totalJson = total.toStdString();
-        m_server->setHandler(
-            [sizes, totalJson](const httplib::Request& req, httplib::Response& res) {
-                const size_t page = std::stoul(req.get_param_value("page"));
-                const int n = page <= sizes.size() ? sizes[page - 1] : 0;
-                std::string data;
-                for (int i = 0; i < n; ++i)
-                    data += (i ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + "}";
-                std::string body = R"({"success":true,"data":[)" + data + "]";
-                if (!totalJson.empty())
-                    body += R"(,"total":)" + totalJson;
-                res.set_content(body + "}", "application/json");
-            });
-        const QJsonArray all = test::run(PagedApiLoader::fetchAll(path));
-        QCOMPARE(all.size(), rows);
-        const auto r = m_server->requests();
-        QCOMPARE(int(r.size()), requests);
-        QCOMPARE(QString::fromStdString(r.at(0).target), firstTarget);
-        if (requests > 1)
-            QVERIFY(
-                QString::fromStdString(r.at(1).target).endsWith(QLatin1String("page=2&limit=200")));
-    }
-
-    void fetchAllRaisesAPageFailure() {
-        m_server->setHandler([](const httplib::Request& req, httplib::Response& res) {
-            if (req.get_param_value("page") == "2") {
-                res.status = 500;
-                res.set_content(R"({"success":false,"message":"Database busy"})",
-                                "application/json");
-                return;
-            }
-            std::string data;
-            for (int i = 0; i < 200; ++i) data += (i ? "," : "") + std::to_string(i);
-            res.set_content(R"({"success":true,"total":500,"data":[)" + data + "]}",
-                            "application/json");
-        });
-        QCOMPARE(test::errorOf(
-                     PagedApiLoader::fetchAll(QStringLiteral("/inventory.php?action=products"))),
-                 QStringLiteral("Database busy"));
     }
 };
 

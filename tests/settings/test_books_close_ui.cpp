@@ -310,7 +310,7 @@ private slots:
             QTest::keyClicks(picker->field(), QStringLiteral("16/12/2026"));
             QTest::keyClick(picker->field(), Qt::Key_Return);
             QCOMPARE(picker->errorLabel()->text(),
-                     QStringLiteral("Out of range (01/01/2017 – 15/12/2026)"));
+                     QStringLiteral("Out of range (01-01-2017 – 15-12-2026)"));
             QCOMPARE(picker->calendar()->selectedDate(), kToday);
             picker->field()->selectAll();
             QTest::keyClicks(picker->field(), QStringLiteral("15/12/2026"));

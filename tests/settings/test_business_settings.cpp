@@ -195,8 +195,14 @@ private slots:
         QCOMPARE(CurrencyUtils::format(1234567.5), QStringLiteral("$1,234,567.50"));
         restart();
         QCOMPARE(CurrencyUtils::formatNoDecimal(1234567.5), QStringLiteral("$1,234,568"));
+        QCOMPARE(CurrencyUtils::formatCompact(1234567.5), QStringLiteral("$1,234,567.50"));
         m_settings.clear();
         QCOMPARE(CurrencyUtils::format(1234567.5), QStringLiteral("₹12,34,567.50"));
+        // Compact: whole rupees where the figure is whole, else its paise.
+        for (const auto& [amount, shown] :
+             {std::pair{1.8, "₹1.80"}, std::pair{2.0, "₹2"}, std::pair{1.999, "₹2"},
+              std::pair{-1180.5, "-₹1,180.50"}, std::pair{1.005, "₹1.01"}})
+            QCOMPARE(CurrencyUtils::formatCompact(amount), QString::fromUtf8(shown));
         QVERIFY(m_env->prefs().keys().isEmpty());
     }
 

@@ -704,6 +704,25 @@ private slots:
         QCOMPARE(m_share->shared().last().second, SettingsFileService::fileName(files.first()));
         QCOMPARE(MessageBar::currentText(&hub),
                  QStringLiteral("Backup saved: ") + SettingsFileService::fileName(files.first()));
+        QCOMPARE(MessageBar::currentColour(&hub), QColor::fromRgba(MessageBar::kGreen));
+    }
+
+    // A machine where nothing can open a folder: the backup is saved all the
+    // same, in green, and the text says where it is.
+    void backupWhoseFolderCannotBeShownIsSaved() {
+        answer("backup", QJsonObject{{"success", true}, {"backup", QJsonObject{{"a", 1}}}});
+        m_share->setFolderNotShown(true);
+        const auto back = qScopeGuard([this] { m_share->setFolderNotShown(false); });
+        QWidget hub;
+        hub.show();
+        test::run(settings_files::backupData(QPointer<QWidget>(&hub)));
+        const QStringList files = test::run(SettingsFileService::instance().listBackups());
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(MessageBar::currentText(&hub),
+                 QStringLiteral("Backup saved: %1 (in %2)")
+                     .arg(SettingsFileService::fileName(files.first()),
+                          QFileInfo(files.first()).absolutePath()));
+        QCOMPARE(MessageBar::currentColour(&hub), QColor::fromRgba(MessageBar::kGreen));
     }
 
     void refusedImportDoesNotReload() {

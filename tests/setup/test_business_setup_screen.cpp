@@ -8,6 +8,7 @@
 #include "core/platform/secure_store.h"
 #include "core/services/auth_service.h"
 #include "core/services/business_images.h"
+#include "core/services/keyboard_shortcut_service.h"
 #include "core/transport/api_service.h"
 #include "core/utils/gst_utils.h"
 #include "features/setup/business_setup_screen.h"
@@ -18,6 +19,7 @@
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -213,7 +215,14 @@ private slots:
                  QString(BusinessImages::stagingPath(BusinessImages::Kind::Logo)));
         QVERIFY(!m_env->prefs().contains(QStringLiteral("business_logo_path")));
 
-        shell.save();
+        // Ctrl+S from the field being typed in saves, as the button does.
+        KeyboardShortcutService::instance().init();
+        const auto stopKeys = qScopeGuard([] { KeyboardShortcutService::instance().dispose(); });
+        SaveShortcuts::forgetLastTrigger();
+        shell.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+        shell.field("cityField")->setFocus();
+        QTest::keyClick(shell.window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(
             test::waitUntil([&] { return shell.nav.currentRoute().name == "/dashboard"; }, 10000));
         QCOMPARE(shell.nav.depth(), 1);

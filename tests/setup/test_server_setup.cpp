@@ -372,22 +372,29 @@ void TestServerSetup::failingHookKeepsTheOldServer() {
     QCOMPARE(savedBaseUrl(), QStringLiteral("https://old.example.in/erp/api"));
 }
 
+// The first run: scripts/run-app.sh names the server it started, on
+// whatever port; that address is in the field, the field has the keyboard,
+// Enter connects to it and "Continue to Login" opens the sign-in.
 void TestServerSetup::continueAtFirstRunOpensSignIn() {
     test::TestServer server;
+    qputenv(AppConfig::kDefaultBaseUrlVariable, server.baseUrl().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv(AppConfig::kDefaultBaseUrlVariable); });
     QStackedWidget stack;
     Navigator nav(&stack, AppRoutes::routes());
     auto* screen = new ServerSetupScreen(false);
     nav.setRootPage(screen);
     stack.resize(600, 900);
     stack.show();
-    QCoreApplication::processEvents();
+    QVERIFY(QTest::qWaitForWindowActive(&stack));
     QVERIFY(screen->findChild<QPushButton*>(QStringLiteral("closeButton")) == nullptr);
 
     auto* field = screen->findChild<QLineEdit*>(QStringLiteral("urlField"));
-    field->setText(server.baseUrl());
-    QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("connectButton")),
-                      Qt::LeftButton);
+    QVERIFY(test::waitUntil([&] { return field->text() == server.baseUrl(); }));
+    QCOMPARE(ServerSetupScreen::quickFillUrls().first(), server.baseUrl());
+    QVERIFY(test::waitUntil([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(test::waitUntil([&] { return screen->isConnected(); }, 15000));
+    QCOMPARE(savedBaseUrl(), server.baseUrl());
     QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("continueButton")),
                       Qt::LeftButton);
     QCOMPARE(nav.depth(), 1);

@@ -500,6 +500,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), dashboard);
         QTest::keyClick(dashboard, Qt::Key_Up);  // the top: the focus stays
         QCOMPARE(QApplication::focusWidget(), dashboard);
+        // End: Logout, however far down; Home: back to the top.
+        QTest::keyClick(dashboard, Qt::Key_End);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("logoutItem"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        QCOMPARE(QApplication::focusWidget(), dashboard);
     }
 
     void menuFollowsModuleSwitches() {
@@ -578,11 +583,18 @@ private slots:
         QVERIFY(menu.isStarter());
         QVERIFY(menu.shownSections().isEmpty());
 
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowActive(&menu));
         auto* showAll = menu.findChild<QWidget*>(QStringLiteral("showAll"));
         QVERIFY(showAll);
-        menu.show();
-        click(showAll);
+        // By keys: "Show all" goes, and the keyboard stays in the menu.
+        showAll->setFocus();
+        QTest::keyClick(showAll, Qt::Key_Return);
         QVERIFY(!menu.isStarter());
+        QVERIFY(test::waitUntil([&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && menu.isAncestorOf(f) && f->objectName() == QLatin1String("sectionHeader");
+        }));
         QCOMPARE(menu.shownSections().size(), 4);  // staff: no accounting
         QCOMPARE(m_env->prefs().getBool(QStringLiteral("starter_view_forced")),
                  std::optional<bool>(false));

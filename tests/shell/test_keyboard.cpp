@@ -436,8 +436,10 @@ private slots:
         QCOMPARE(ring->target(), card);
         QVERIFY(ring->isVisible());
         QCOMPARE(ring->parentWidget(), card->parentWidget());
+        // Around the card, within the card's parent.
         QCOMPARE(ring->geometry(), card->geometry().adjusted(-FocusRing::kWidth, -FocusRing::kWidth,
-                                                             FocusRing::kWidth, FocusRing::kWidth));
+                                                             FocusRing::kWidth, FocusRing::kWidth) &
+                                       card->parentWidget()->rect());
         // Text fields and drop-downs show focus by their own border instead.
         QWidget holder;
         QLineEdit field(&holder);
@@ -446,6 +448,14 @@ private slots:
         QVERIFY(!FocusRing::marks(&field));
         QVERIFY(!FocusRing::marks(&box));
         QVERIFY(FocusRing::marks(&button));
+
+        // A control flush with its parent's edge: the ring stays within the
+        // parent, so none of it is cut.
+        holder.resize(200, 100);
+        button.setGeometry(0, 10, 80, 30);
+        holder.show();
+        ring->followFocus(&button, true);
+        QCOMPARE(ring->geometry(), QRect(0, 6, 84, 38));
 
         // A click gives the focus with the mouse: no ring.
         find<QPushButton>(QStringLiteral("refreshButton"))->setFocus(Qt::MouseFocusReason);

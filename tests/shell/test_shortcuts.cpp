@@ -23,6 +23,7 @@
 #include "ui_base/widgets/save_and_new.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -301,6 +303,48 @@ private slots:
         }
     }
 
+    // On a list, wherever the keyboard is on its page (here the app bar of
+    // the cheques, whose lists stand on tabs): Ctrl+F reaches the search,
+    // Ctrl+Tab turns the tabs, Ctrl+N adds. A list whose kind has a create
+    // key of its own keeps Ctrl+N for the new invoice.
+    void listKeysReachTheListFromAnywhereOnItsPage() {
+        m_nav->push(QStringLiteral("/cheques"));
+        QWidget* page = m_nav->currentPage();
+        const auto shown = [page](const char* name) {
+            return test::waitUntil([page, name] {
+                auto* w = page->findChild<QWidget*>(QLatin1String(name));
+                return w && w->isVisible();
+            });
+        };
+        QVERIFY(shown("chequeSearch"));
+        auto* title = page->findChild<QWidget*>(QStringLiteral("exportButton"));
+        QVERIFY(title);
+        title->setFocus();
+        QVERIFY(test::waitUntil([&] { return title->hasFocus(); }));
+        press(Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("chequeSearch"));
+        auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("chequeTabs"));
+        press(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 1);
+        press(Qt::Key_Tab, Qt::ControlModifier);  // round to the first
+        QCOMPARE(tabs->currentIndex(), 0);
+        press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY(QApplication::focusWidget()->isVisible());
+        auto* issued = qobject_cast<QWidget*>(tabs->currentWidget());
+        QVERIFY(test::waitUntil([issued] {
+            auto* add = issued->findChild<QWidget*>(QStringLiteral("addChequeButton"));
+            return add && add->isVisible();
+        }));
+        press(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(test::waitUntil([&] { return m_nav->currentPage()->inherits("AddChequeScreen"); }));
+        QCOMPARE(m_nav->depth(), 3);
+
+        m_nav->open(QStringLiteral("/customers"));
+        press(Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(m_nav->currentRoute().name, QStringLiteral("/invoices/add"));
+    }
+
     void dashboardKeyClearsTheStack() {
         m_nav->push(QStringLiteral("/customers"));
         m_nav->push(QStringLiteral("/products"));
@@ -369,6 +413,19 @@ private slots:
         QVERIFY(!handled(Qt::Key_Escape, Qt::NoModifier));
         QCOMPARE(m_nav->depth(), 2);
         QApplication::activePopupWidget()->close();
+        QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+
+        // Escape on an open drop-down closes it, and only it: the page stays.
+        auto* box = new QComboBox(m_nav->currentPage());
+        box->addItems({QStringLiteral("No TDS"), QStringLiteral("194C")});
+        box->show();
+        box->setFocus();
+        box->showPopup();
+        QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        press(Qt::Key_Escape);
+        QVERIFY(test::waitUntil([] { return QApplication::activePopupWidget() == nullptr; }));
+        QTest::qWait(20);
+        QCOMPARE(m_nav->depth(), 2);
     }
 
     // The navigator asks the route, so no way around the menu opens a
@@ -424,15 +481,19 @@ private slots:
         QStringList labels;
         for (QLabel* l : help->findChildren<QLabel*>(QStringLiteral("shortcutLabel")))
             labels << l->text();
-        // The application's 33 (the books among them), the 8 keys of a
-        // document page's actions, the settings page's 6 sections.
-        QCOMPARE(labels.size(), 33 + 8 + 6);
+        // The application's 37 (the books and the lists' keys among them),
+        // the 8 keys of a document page's actions, the settings page's 6
+        // sections.
+        QCOMPARE(labels.size(), 37 + 8 + 6);
         QCOMPARE(labels.first(), QStringLiteral("Dashboard"));
         for (const char* books : {"Reports (every report, by arrows)", "Ledger", "GST Reports",
                                   "Cash & Bank Book", "Journal Entries", "Cheques", "GST Tools"})
             QVERIFY2(labels.contains(QString::fromUtf8(books)), books);
+        for (const char* list :
+             {"Search the list on screen", "Next tab (Ctrl + Shift + Tab: previous)"})
+            QVERIFY2(labels.contains(QString::fromUtf8(list)), list);
         QCOMPARE(labels.at(32), QStringLiteral("Back / Close dialog"));
-        QCOMPARE(labels.at(33 + 7), QStringLiteral("Share on WhatsApp"));
+        QCOMPARE(labels.at(37 + 7), QStringLiteral("Share on WhatsApp"));
         QCOMPARE(labels.last(), QStringLiteral("App"));
         QCOMPARE(KeyboardShortcutsDialog::showFor(m_window.get()), help);
     }

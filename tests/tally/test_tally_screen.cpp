@@ -132,7 +132,12 @@ private slots:
     }
 
     void anExportIsCountedAndImportedOnce() {
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+        button("pickButton")->setFocus();
         pick(saved(QStringLiteral("DayBook.xml"), test::tallyExportSample().toUtf8()));
+        // The file read, the keyboard is on the import, for Enter.
+        QCOMPARE(QApplication::focusWidget(), button("importButton"));
         QCOMPARE(button("pickButton")->text(), QStringLiteral("Change File"));
         QCOMPARE(m_screen->findChild<QLabel*>(QStringLiteral("fileName"))->text(),
                  QStringLiteral("DayBook.xml"));
@@ -159,6 +164,7 @@ private slots:
         // The file stays, so it can go again: every record is posted again
         // and the server keeps one of each.
         QVERIFY(button("importButton")->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), button("importButton"));
         importAll();
         QCOMPARE(tab()->log().last(), kTime + "Done. Imported: 4 | Skipped: 4 | Errors: 0");
         QCOMPARE(serverRows(QStringLiteral("/sales.php?action=invoices")).size(), 1);

@@ -1,12 +1,15 @@
 // A shop owner's day at the keyboard, on the whole application against a
 // real veltrona-server, with no mouse at all: every key goes to the window
 // in front as the platform delivers it, and any mouse press fails the walk.
-// It signs in, opens the full side menu, enters a purchase bill, a purchase
-// order with its goods receipt and return, a receipt allocated across two
-// invoices with TDS, a journal entry and a cheque, opens every report of the
-// hub, exports the GSTR-1 file, closes the books up to today, adds a staff
-// member and signs in as them; after each step it checks the figures a
-// person reads on screen.
+// It signs in, opens the full side menu, saves the business profile with
+// Ctrl+S, enters a purchase bill, a purchase order with its goods receipt
+// and return, a receipt allocated across two invoices with TDS, a journal
+// entry of three lines and a cheque, opens every report of the hub by the
+// arrows, turns the GST returns' tabs, exports the GSTR-1 file, imports a
+// Tally file, closes the books up to today, adds a staff member and signs in
+// as them; after each step it checks the figures a person reads on screen,
+// where the keyboard is when a page or form opens, and that no text on
+// screen is cut at 1366 × 768.
 //
 // ctest runs it offscreen; scripts/keyboard-walk.sh runs it under Xvfb with
 // a window manager (the same program, real X11 windows and focus).
@@ -16,17 +19,23 @@
 #include "core/platform/app_folders.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/preferences.h"
+#include "core/services/auth_service.h"
 #include "core/services/auth_storage.h"
 #include "core/services/business_settings_service.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/transport/api_service.h"
+#include "features/tally/tally_xml_import_tab.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
+#include "support/tally_export_sample.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
+#include "support/text_fit.h"
+#include "ui_base/app_stores.h"
 #include "ui_base/platform/qt_file_dialogs.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/message_bar.h"
+#include "walk/walk_keys.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -45,6 +54,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
@@ -55,41 +65,7 @@ namespace test_keyboard_walk {
 
 namespace {
 
-constexpr int kWaitMs = 30000;
 const QString kPassword = QStringLiteral("counter pass 1");
-
-// Fails the walk on any mouse button or wheel that reaches a widget.
-class NoMouse : public QObject {
-public:
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Wheel:
-                ++presses;
-                break;
-            default:
-                break;
-        }
-        return false;
-    }
-};
-
-QString describe(const QWidget* w) {
-    if (!w)
-        return QStringLiteral("(nothing)");
-    QString text = QString::fromLatin1(w->metaObject()->className());
-    if (!w->objectName().isEmpty())
-        text += QLatin1Char('#') + w->objectName();
-    if (auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
-        text += QStringLiteral(" \"") + b->text() + QLatin1Char('"');
-    if (!w->accessibleName().isEmpty())
-        text += QStringLiteral(" [") + w->accessibleName() + QLatin1Char(']');
-    return text;
-}
 
 }  // namespace
 
@@ -102,99 +78,8 @@ class KeyboardWalk : public QObject {
     NoMouse m_mouse;
     test::Shop m_shop;
     QString m_shots;
-
-    // --- the keyboard ---
-
-    // The window keys go to: the one in front, as the window system says.
-    // Offscreen there is no window manager to give the main window the
-    // keyboard back when a dialog closes; the walk does what one would.
-    static QWindow* front() {
-        if (QWidget* popup = QApplication::activePopupWidget())
-            return popup->windowHandle();
-        if (QWidget* modal = QApplication::activeModalWidget())
-            return modal->windowHandle();
-        if (QWindow* w = QGuiApplication::focusWindow())
-            return w;
-        if (QWidget* active = QApplication::activeWindow())
-            return active->windowHandle();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* app = qobject_cast<VeltronaErpApp*>(w); app && app->isVisible()) {
-                app->activateWindow();
-                if (!QTest::qWaitForWindowActive(app, 2000))
-                    qWarning("the main window did not take the keyboard back");
-                return app->windowHandle();
-            }
-        return nullptr;
-    }
-
-    static void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        QWindow* w = front();
-        QVERIFY2(w, "no window takes keys");
-        QTest::keyClick(w, k, mods);
-        QTest::qWait(20);
-    }
-
-    static void type(const QString& text) {
-        for (const QChar c : text) {
-            QWindow* w = front();
-            QVERIFY2(w, "no window takes keys");
-            QTest::keyClick(w, c.toLatin1());
-        }
-        QTest::qWait(20);
-    }
-
-    // The widget keys land on: the focused one, or, while no window is
-    // active (offscreen, a dialog just closed), the one the window in front
-    // will give them to.
-    // Ctrl+S, as a person presses it: not within a second of the last one
-    // (a repeat that quick is taken for a double press and swallowed).
-    static void saveKey() {
-        QTest::qWait(1000);
-        key(Qt::Key_S, Qt::ControlModifier);
-    }
-
-    static QWidget* focus() {
-        QWidget* top = QApplication::activePopupWidget();
-        if (!top)
-            top = QApplication::activeModalWidget();
-        if (top)
-            return top->focusWidget();
-        if (QWidget* f = QApplication::focusWidget())
-            return f;
-        if (QWidget* active = QApplication::activeWindow())
-            return active->focusWidget();
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && qobject_cast<VeltronaErpApp*>(top))
-                return top->focusWidget();
-        return nullptr;
-    }
-
-    // Tab (or Shift+Tab) until the focused widget satisfies `is`.
-    // Within `most` presses of Tab; on a loaded machine a page may still be
-    // building its fields when the first round goes by, so rounds go on
-    // until the usual wait is over.
-    static bool tabTo(const std::function<bool(QWidget*)>& is, int most = 60, bool back = false) {
-        QDeadlineTimer deadline(kWaitMs);
-        do {
-            for (int i = 0; i < most; ++i) {
-                if (focus() && is(focus()))
-                    return true;
-                QWindow* w = front();
-                if (!w)
-                    break;
-                QTest::keyClick(w, Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
-                QTest::qWait(10);
-            }
-            if (focus() && is(focus()))
-                return true;
-            QTest::qWait(200);
-        } while (!deadline.hasExpired());
-        qWarning().noquote() << "Tab never reached the field — focus on" << describe(focus());
-        return false;
-    }
-    static bool tabToName(const QString& name, int most = 60) {
-        return tabTo([name](QWidget* w) { return w->objectName() == name; }, most);
-    }
+    // Texts cut on the screens the walk passed, by step.
+    mutable QStringList m_cut;
 
     bool waitFor(const std::function<bool()>& done, const char* what, int ms = kWaitMs) {
         if (test::waitUntil(done, ms))
@@ -230,11 +115,6 @@ class KeyboardWalk : public QObject {
         return false;
     }
 
-    // The file dialog in front, when one is.
-    static QFileDialog* saveDialog() {
-        return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    }
-
     // The rows of the list on the page in front.
     int rows() const {
         QWidget* p = page();
@@ -246,21 +126,6 @@ class KeyboardWalk : public QObject {
         return -1;
     }
 
-    // The modal dialog in front when it has that object name.
-    static QDialog* modal(const char* name) {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        return d && d->objectName() == QLatin1String(name) ? d : nullptr;
-    }
-    static QString labelIn(const QWidget* w, const char* name) {
-        auto* l = w ? w->findChild<QLabel*>(QLatin1String(name)) : nullptr;
-        return l ? l->text() : QString();
-    }
-    static std::function<bool(QWidget*)> buttonNamed(const QString& text) {
-        return [text](QWidget* w) {
-            auto* b = qobject_cast<QAbstractButton*>(w);
-            return b && b->text().trimmed() == text;
-        };
-    }
     // Every text shown on the page in front.
     QStringList texts() const {
         QStringList out;
@@ -271,11 +136,29 @@ class KeyboardWalk : public QObject {
         return out;
     }
 
+    // A step's picture: saved when asked for, and always read for texts cut
+    // off, on the window and on the dialog in front.
     void shot(const QString& name) const {
-        if (m_shots.isEmpty() || !m_app)
+        if (!m_app)
             return;
+        // A text just set is measured once its layout has taken it in.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QTest::qWait(50);
         QWidget* top = QApplication::activeModalWidget();
-        (top ? top : m_app.get())->grab().save(m_shots + u'/' + name + QStringLiteral(".png"));
+        // The platform's file dialog is Qt's own, not ours to lay out.
+        QWidget* dialog = qobject_cast<QFileDialog*>(top) ? nullptr : top;
+        for (QWidget* window : {static_cast<QWidget*>(m_app.get()), dialog})
+            if (window)
+                for (const QString& cut : test::cutTexts(window))
+                    if (!m_cut.contains(name + QStringLiteral(": ") + cut))
+                        m_cut << name + QStringLiteral(": ") + cut;
+        if (!m_shots.isEmpty())
+            (top ? top : m_app.get())->grab().save(m_shots + u'/' + name + QStringLiteral(".png"));
+    }
+    // The widget with the keyboard is `name`, once the page has settled.
+    bool focusLandsOn(const char* name) {
+        return waitFor([name] { return focus() && focus()->objectName() == QLatin1String(name); },
+                       name);
     }
 
 private slots:
@@ -370,8 +253,43 @@ private slots:
                 return false;
             },
             "the full menu"));
+        // The keyboard stays in the menu, on its first section.
+        QVERIFY(focusLandsOn("sectionHeader"));
         shot(QStringLiteral("02_full_menu"));
+        // End: Logout at the bottom of the full menu; Home: the dashboard.
+        key(Qt::Key_End);
+        QVERIFY(focusLandsOn("logoutItem"));
+        key(Qt::Key_Home);
+        QVERIFY(waitFor(
+            [] { return focus() && focus()->property("route") == QStringLiteral("/dashboard"); },
+            "the menu's top"));
         key(Qt::Key_Escape);
+    }
+
+    // Settings, Alt+3, Enter on the business profile: the form opens on the
+    // name, and Ctrl+S saves it as "Save & Continue" does.
+    void savesTheBusinessProfileWithCtrlS() {
+        key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
+        key(Qt::Key_3, Qt::AltModifier);
+        QVERIFY(focusLandsOn("row:businessProfile"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/business-setup"); },
+                        "the business profile"));
+        QVERIFY(focusLandsOn("nameField"));
+        QVERIFY(waitFor([] { return !qobject_cast<QLineEdit*>(focus())->text().isEmpty(); },
+                        "the profile filled in"));
+        QVERIFY(tabToName(QStringLiteral("cityField")));
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("Pune"));
+        shot(QStringLiteral("02b_business_profile"));
+        saveKey();
+        QVERIFY(waitFor([&] { return page() && page()->inherits("DashboardScreen"); },
+                        "the profile saved"));
+        // The session holds the business as the server saved it.
+        AuthService* auth = AppStores::current()->find<AuthService>();
+        QVERIFY(auth && auth->businessProfile());
+        QCOMPARE(auth->businessProfile()->city, QStringLiteral("Pune"));
     }
 
     // Ctrl+B, the vendor and a line picked and typed, Ctrl+S: the bill's
@@ -380,7 +298,8 @@ private slots:
         key(Qt::Key_B, Qt::ControlModifier);
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/purchase-invoices/add"); },
                         "the bill form"));
-        QVERIFY(tabToName(QStringLiteral("customerSelector")));
+        // A new form starts on its party.
+        QVERIFY(focusLandsOn("customerSelector"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return QApplication::activeModalWidget(); }, "the vendor picker"));
         type(QStringLiteral("Mehta"));
@@ -404,6 +323,18 @@ private slots:
         key(Qt::Key_A, Qt::ControlModifier);
         type(QStringLiteral("400"));
         shot(QStringLiteral("03_bill_form"));
+        // The TDS drop-down, near the foot of the form, opens on the screen.
+        QVERIFY(tabToName(QStringLiteral("tdsSection")));
+        key(Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(waitFor([] { return QApplication::activePopupWidget(); }, "the TDS choices"));
+        const QWidget* choices = QApplication::activePopupWidget();
+        QVERIFY(choices->screen()->availableGeometry().contains(choices->frameGeometry()));
+        // Escape closes the choices and leaves the form as it was.
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([] { return !QApplication::activePopupWidget(); }, "the choices closed"));
+        QTest::qWait(100);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(focus()->objectName(), QStringLiteral("tdsSection"));
         saveKey();
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/purchase-invoices/detail"); },
                         "the saved bill"));
@@ -595,22 +526,36 @@ private slots:
         QVERIFY(waitFor([] { return modal("journalEntryDialog"); }, "the new entry"));
         QCOMPARE(focus()->objectName(), QStringLiteral("narrationField"));
         type(QStringLiteral("Rent for December"));
+        // Three lines: the rent paid 1,000 in cash and 500 from the bank.
         const struct {
             const char* account;
             const char* type;
-        } lines[] = {{"Rent", "Debit"}, {"Cash", "Credit"}};
+            const char* amount;
+        } lines[] = {
+            {"Rent", "Debit", "1500"}, {"Cash", "Credit", "1000"}, {"Bank", "Credit", "500"}};
+        int at = 0;
         for (const auto& line : lines) {
-            key(Qt::Key_Tab);
-            QCOMPARE(focus()->objectName(), QStringLiteral("lineAccountBox"));
+            if (at++ < 2) {
+                key(Qt::Key_Tab);
+            } else {
+                QVERIFY(tabToName(QStringLiteral("addLineButton")));
+                key(Qt::Key_Return);
+            }
+            QVERIFY(focusLandsOn("lineAccountBox"));
             type(QString::fromLatin1(line.account));
             key(Qt::Key_Tab);
             QCOMPARE(focus()->objectName(), QStringLiteral("lineTypeBox"));
-            QCOMPARE(qobject_cast<QComboBox*>(focus())->currentText(),
-                     QString::fromLatin1(line.type));
+            auto* kind = qobject_cast<QComboBox*>(focus());
+            if (kind->currentText() != QLatin1String(line.type))
+                type(QString::fromLatin1(line.type).left(1));
+            QCOMPARE(kind->currentText(), QString::fromLatin1(line.type));
             key(Qt::Key_Tab);
             QCOMPARE(focus()->objectName(), QStringLiteral("lineAmountField"));
-            type(QStringLiteral("1500"));
+            type(QString::fromLatin1(line.amount));
         }
+        // The totals stay in sight below the lines.
+        QWidget* totals = modal("journalEntryDialog")->findChild<QWidget*>("journalTotals");
+        QVERIFY(totals->isVisible() && !totals->visibleRegion().isEmpty());
         QVERIFY(waitFor(
             [] {
                 return labelIn(modal("journalEntryDialog"), "debitTotal") ==
@@ -635,8 +580,10 @@ private slots:
     void recordsACheque() {
         key(Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/cheques"); }, "the cheques"));
-        QVERIFY(tabToName(QStringLiteral("addChequeButton")));
-        key(Qt::Key_Return);
+        // From wherever the page opened: Ctrl+F to the search, Ctrl+N to add.
+        key(Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(focusLandsOn("chequeSearch"));
+        key(Qt::Key_N, Qt::ControlModifier);
         QVERIFY(waitFor([] { return focus() && focus()->objectName() == "amountField"; },
                         "the cheque form"));
         type(QStringLiteral("2500"));
@@ -678,7 +625,8 @@ private slots:
             return w && w->objectName().startsWith(QStringLiteral("tile:")) &&
                    !w->property("route").toString().isEmpty();
         };
-        QVERIFY(tabTo(tile));
+        // The hub opens on its first tile.
+        QVERIFY(waitFor([&] { return tile(focus()); }, "the first tile"));
         const QHash<QString, QStringList> figures{
             {QStringLiteral("Sales Summary"),
              {QStringLiteral("₹1,770.00"), QStringLiteral("₹135.00"), QStringLiteral("₹0.00")}},
@@ -708,19 +656,10 @@ private slots:
             QVERIFY2(waitFor([&] { return route() == QStringLiteral("/reports") && focus() == at; },
                              "back on the tile"),
                      qPrintable(title));
-            // The next tile: right along the row, else down and back to its start.
+            // The next tile: Right, on along the row and round to the next one.
             key(Qt::Key_Right);
-            if (focus() == at) {
-                key(Qt::Key_Down);
-                if (focus() == at)
-                    break;  // the last tile
-                for (QWidget* before = nullptr; before != focus();) {
-                    before = focus();
-                    key(Qt::Key_Left);
-                }
-            }
-            if (!tile(focus()))
-                break;
+            if (focus() == at || !tile(focus()))
+                break;  // past the last report
             at = focus();
         }
         QVERIFY2(opened.size() == 27, qPrintable(opened.join(QStringLiteral(", "))));
@@ -738,6 +677,15 @@ private slots:
         key(Qt::Key_9, Qt::ControlModifier);
         QVERIFY(
             waitFor([&] { return route() == QStringLiteral("/gst-reports"); }, "the GST reports"));
+        // Ctrl+Tab turns to GSTR-3B and round again to GSTR-1.
+        auto* tabs = page()->findChild<QTabWidget*>(QStringLiteral("gstTabs"));
+        QVERIFY(tabs);
+        QVERIFY(waitFor([&] { return tabs->isVisible(); }, "the GST tabs"));
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 1);
+        shot(QStringLiteral("17b_gstr3b"));
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(tabs->currentIndex(), 0);
         QVERIFY(tabToName(QStringLiteral("gstr1JsonButton")));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("gstr1WarningsDialog") || saveDialog(); },
@@ -760,6 +708,51 @@ private slots:
         shot(QStringLiteral("19_gstr1_saved"));
     }
 
+    // Settings, Integrations, the Tally page: the file button has the
+    // keyboard, the file is named in the dialog, and once it is read Enter
+    // imports it.
+    void importsATallyFile() {
+        const QString file = m_env->dir() + QStringLiteral("/walk_tally.xml");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(test::tallyExportSample().toUtf8());
+        }
+        key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
+        key(Qt::Key_3, Qt::AltModifier);
+        QVERIFY(focusLandsOn("row:businessProfile"));
+        for (int i = 0; i < 40 && focus()->objectName() != QLatin1String("row:integrations"); ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(focus()->objectName(), QStringLiteral("row:integrations"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/tally"); }, "the Tally page"));
+        QVERIFY(focusLandsOn("pickButton"));
+        key(Qt::Key_Return);
+        QVERIFY(
+            waitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                    "the file dialog"));
+        type(file);
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return !QApplication::activeModalWidget(); }, "the file chosen"));
+        QVERIFY(focusLandsOn("importButton"));
+        shot(QStringLiteral("19b_tally_read"));
+        auto* tab = page()->findChild<TallyXmlImportTab*>();
+        QVERIFY(tab);
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [&] {
+                return !tab->importing() && !tab->log().isEmpty() &&
+                       tab->log().last().contains(QStringLiteral("Done. Imported:"));
+            },
+            "the import done"));
+        // The keyboard is back on the import, the file ready to go again.
+        QVERIFY(focusLandsOn("importButton"));
+        shot(QStringLiteral("19c_tally_imported"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
+    }
+
     // Settings by keys: Alt+3 to the business section, Down to "Close
     // Financial Year", another date, today typed, and the question that says
     // what it locks answered.
@@ -780,6 +773,18 @@ private slots:
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("closeDatePicker"); }, "the date picker"));
         const QDate today = QDate::currentDate();
+        // Tomorrow is refused where it is typed, the field keeping its width
+        // beside the reason.
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(today.addDays(1).toString(QStringLiteral("dd/MM/yyyy")));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [] {
+                return labelIn(modal("closeDatePicker"), "dateError")
+                    .startsWith(QStringLiteral("Out of range"));
+            },
+            "the day refused"));
+        shot(QStringLiteral("20a_close_date_out_of_range"));
         key(Qt::Key_A, Qt::ControlModifier);
         type(today.toString(QStringLiteral("dd/MM/yyyy")));
         key(Qt::Key_Return);
@@ -863,7 +868,21 @@ private slots:
             "the refusal in words"));
         QVERIFY(page()->inherits("DashboardScreen"));
         shot(QStringLiteral("24_staff_refused"));
+
+        // A staff member's new invoice starts on the customer, as the owner's does.
+        key(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/invoices/add"); },
+                        "the staff's invoice form"));
+        QVERIFY(focusLandsOn("customerSelector"));
+        shot(QStringLiteral("25_staff_invoice"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return page() && page()->inherits("DashboardScreen"); },
+                        "back on the dashboard"));
     }
+
+    // Every screen the walk passed, at 1366 × 768: no label, date field or
+    // drop-down shows its text cut off.
+    void noTextWasCut() { QVERIFY2(m_cut.isEmpty(), qPrintable(m_cut.join(u'\n'))); }
 
     void noMouseWasUsed() { QCOMPARE(m_mouse.presses, 0); }
 };

@@ -17,6 +17,7 @@ RunningArea expenseDays();       // live expenses per day and category
 RunningArea unpaidDueDays();     // unpaid invoices by the day they fall due
 RunningArea registerDays();      // the sales register's totals per day
 RunningArea partyBilled();       // what each party's live documents billed
+RunningArea lastPrices();        // each customer's latest sale price of each product
 RunningArea purchaseFigures();   // live bills per day by vendor and by item bought
 RunningArea gstFigures();        // GST per month by segment and by rate
 RunningArea hsnFigures();        // invoice and bill lines per month by HSN, unit and rate

@@ -61,7 +61,8 @@ Migration step49();  // sales profit per customer
 Migration step50();  // invoice numbers used per financial year
 Migration step51();  // GST return running record
 Migration step52();  // sales register per day
-Migration step53();  // documents being written
-Migration step54();  // restores under way
+Migration step53();  // last sale price per customer and product
+Migration step54();  // documents being written
+Migration step55();  // restores under way
 
 }  // namespace srv::schema

@@ -77,21 +77,57 @@ protected:
             run();
             return;
         }
-        if ((key == Qt::Key_Down || key == Qt::Key_Up) && event->modifiers() == Qt::NoModifier) {
-            if (ClickRow* next = neighbour(key == Qt::Key_Down)) {
-                next->setFocus(Qt::TabFocusReason);
-                for (QWidget* w = next->parentWidget(); w; w = w->parentWidget())
-                    if (auto* area = qobject_cast<QScrollArea*>(w)) {
-                        area->ensureWidgetVisible(next, 0, 24);
-                        break;
-                    }
-            }
+        const bool plain = event->modifiers() == Qt::NoModifier;
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && plain) {
+            if (ClickRow* next = neighbour(key == Qt::Key_Down))
+                moveTo(next);
             return;  // at either end the focus stays in the menu
+        }
+        // Home and End: the menu's first row (Dashboard) and its last (Logout).
+        if ((key == Qt::Key_Home || key == Qt::Key_End) && plain) {
+            if (ClickRow* end = edge(key == Qt::Key_End))
+                moveTo(end);
+            return;
         }
         QWidget::keyPressEvent(event);
     }
 
 private:
+    static void moveTo(ClickRow* row) {
+        row->setFocus(Qt::TabFocusReason);
+        for (QWidget* w = row->parentWidget(); w; w = w->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                area->ensureWidgetVisible(row, 0, 24);
+                break;
+            }
+    }
+
+    // The rows of the menu that take the keyboard, as they stand.
+    QList<ClickRow*> rows() const {
+        QList<ClickRow*> out;
+        for (QWidget* w : menu()->findChildren<QWidget*>()) {
+            auto* row = dynamic_cast<ClickRow*>(w);  // no meta-object of its own
+            if (row && row->isVisible() && row->isEnabled())
+                out << row;
+        }
+        return out;
+    }
+
+    // The topmost (or bottommost) row of the menu.
+    ClickRow* edge(bool last) const {
+        const QWidget* own = menu();
+        ClickRow* best = nullptr;
+        int bestY = 0;
+        for (ClickRow* row : rows()) {
+            const int y = row->mapTo(own, QPoint(0, 0)).y();
+            if (!best || (last ? y > bestY : y < bestY)) {
+                best = row;
+                bestY = y;
+            }
+        }
+        return best;
+    }
+
     // The menu this row belongs to.
     const QWidget* menu() const {
         const QWidget* w = this;
@@ -106,9 +142,8 @@ private:
         const int here = mapTo(own, QPoint(0, 0)).y();
         ClickRow* best = nullptr;
         int bestY = 0;
-        for (QWidget* w : own->findChildren<QWidget*>()) {
-            auto* row = dynamic_cast<ClickRow*>(w);  // no meta-object of its own
-            if (!row || row == this || !row->isVisible() || !row->isEnabled())
+        for (ClickRow* row : rows()) {
+            if (row == this)
                 continue;
             const int y = row->mapTo(own, QPoint(0, 0)).y();
             if ((forward ? y > here : y < here) && (!best || (forward ? y < bestY : y > bestY))) {
@@ -466,12 +501,21 @@ void ErpDrawer::rebuild() {
     if (old)
         old->deleteLater();
     if (!focusedRow.isEmpty()) {
+        QWidget* again = nullptr;
         for (QWidget* row : content->findChildren<QWidget*>()) {
             if (row->focusPolicy() != Qt::NoFocus && rowKey(row) == focusedRow) {
-                row->setFocus(Qt::TabFocusReason);
+                again = row;
                 break;
             }
         }
+        // A row the new list has not ("Show all" once the full view is
+        // shown): the keyboard stays in the menu, on the first section.
+        if (!again)
+            again = content->findChild<QWidget*>(QStringLiteral("sectionHeader"));
+        if (again)
+            again->setFocus(Qt::TabFocusReason);
+        else
+            takeFocus();
     }
     const int offset = qRound(sharedScrollOffset());
     m_scroll->verticalScrollBar()->setValue(offset);

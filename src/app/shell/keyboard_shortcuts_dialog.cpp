@@ -12,20 +12,27 @@
 #include "ui_base/widgets/app_scaffold.h"
 #include "ui_base/widgets/document_detail_screen.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <utility>
 
 namespace {
 
@@ -38,13 +45,29 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Escape on an open popup (a drop-down's choices) is the popup's: it
+        // closes the popup while the key is offered as a shortcut, before the
+        // press itself arrives, and must not also leave the page beneath.
+        if (event->type() == QEvent::ShortcutOverride && watched->isWindowType() &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            m_escapeClosesPopup = QApplication::activePopupWidget() != nullptr;
         // Each key press reaches the window first and then goes down to the
         // focused widget and up its parents; looking only at the window's copy
         // decides once per press.
-        if (event->type() == QEvent::KeyPress && watched->isWindowType())
-            return KeyboardShortcutService::instance().handle(static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape &&
+                (std::exchange(m_escapeClosesPopup, false) ||
+                 static_cast<QWindow*>(watched)->type() == Qt::Popup))
+                return false;
+            m_escapeClosesPopup = false;
+            return KeyboardShortcutService::instance().handle(key);
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool m_escapeClosesPopup = false;
 };
 
 // The PIN page anywhere on the navigator: nothing may open over it, leave
@@ -146,6 +169,84 @@ bool goBack(Navigator* nav) {
 }
 }  // namespace
 
+namespace {
+
+// The page the keyboard works on: the dialog in front, else the navigator's page.
+QWidget* pageInFront(Navigator* nav) {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return nav ? nav->currentPage() : nullptr;
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the tabs of the page in front: those
+// around the focus, else the page's first row of tabs. The keyboard goes to
+// the tab bar when the page it was on is hidden by the turn.
+bool turnTabs(QWidget* page, bool forward) {
+    if (!page)
+        return false;
+    QTabBar* bar = nullptr;
+    for (QWidget* w = QApplication::focusWidget(); w && w != page && !bar; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w))
+            bar = tabs->tabBar();
+        else
+            bar = qobject_cast<QTabBar*>(w);
+    if (!bar || !bar->isVisible())
+        bar = nullptr;
+    if (!bar)
+        for (QTabBar* candidate : page->findChildren<QTabBar*>())
+            if (candidate->isVisible() && candidate->count() > 1) {
+                bar = candidate;
+                break;
+            }
+    if (!bar || bar->count() < 2)
+        return false;
+    const int count = bar->count();
+    int at = bar->currentIndex();
+    for (int step = 0; step < count; ++step) {
+        at = (at + (forward ? 1 : count - 1)) % count;
+        if (bar->isTabEnabled(at) && bar->isTabVisible(at))
+            break;
+    }
+    bar->setCurrentIndex(at);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible() || !page->isAncestorOf(focus))
+        bar->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+// Ctrl+F and Ctrl+N on a list, wherever the keyboard is on its page: the
+// list's search, and its add button. A list whose kind has a create key of
+// its own (Ctrl+Shift+C on the customers, Ctrl+N on the invoices) keeps it,
+// and Ctrl+N stays "New Sales Invoice" there.
+bool listKey(Navigator* nav, int key, Qt::KeyboardModifiers mods) {
+    if (mods != Qt::ControlModifier || (key != Qt::Key_F && key != Qt::Key_N))
+        return false;
+    QWidget* page = pageInFront(nav);
+    if (key == Qt::Key_F) {
+        QLineEdit* search = ListKeys::findIn(page);
+        if (!search)
+            return false;
+        search->setFocus(Qt::ShortcutFocusReason);
+        search->selectAll();
+        return true;
+    }
+    if (!QApplication::activeModalWidget() && nav) {
+        const QString createRoute = nav->currentRoute().name + QStringLiteral("/add");
+        for (const KeyboardShortcutService::Shortcut& s : KeyboardShortcutService::shortcuts())
+            if (s.route == createRoute)
+                return false;
+    }
+    if (!ListKeys::hasAdd(page))
+        return false;
+    // A list whose add is not offered now (still loading, or not for this
+    // role) takes the key all the same: Ctrl+N never opens an invoice there.
+    if (QAbstractButton* add = ListKeys::addIn(page))
+        add->click();
+    return true;
+}
+
+}  // namespace
+
 bool KeyboardShortcutService::handle(QKeyEvent* event) {
     Navigator* nav = AppRoutes::navigator();
     if (lockShown(nav))
@@ -160,10 +261,15 @@ bool KeyboardShortcutService::handle(QKeyEvent* event) {
         return SaveShortcuts::trigger(shift);
     if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier)
         return goBack(nav);
+    // Tabs turn from anywhere on their page, a text field included.
+    if (ctrl && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && signedIn())
+        return turnTabs(pageInFront(nav), event->key() == Qt::Key_Tab && !shift);
     if (editableContext() && fieldTakesKey(event))
         return false;
     if (!nav)
         return false;
+    if (signedIn() && listKey(nav, event->key(), mods & ~Qt::KeypadModifier))
+        return true;
 
     const std::optional<Shortcut> hit = match(event->key(), ctrl, shift);
     if (!hit)

@@ -3,12 +3,15 @@
 
 #include "core/platform/preferences.h"
 
+#include <QtGlobal>
+
 namespace {
 const QString kBaseUrlKey = QString(PreferenceKeys::apiBaseUrl);
 }
 
 QString AppConfig::defaultBaseUrl() {
-    return QStringLiteral(VELTRONA_DEFAULT_BASE_URL);
+    const QString given = qEnvironmentVariable(kDefaultBaseUrlVariable).trimmed();
+    return given.isEmpty() ? QStringLiteral(VELTRONA_DEFAULT_BASE_URL) : given;
 }
 
 QCoro::Task<QString> AppConfig::getBaseUrl() {

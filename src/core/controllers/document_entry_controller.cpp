@@ -1,10 +1,12 @@
 #include "core/controllers/document_entry_controller.h"
 
 #include "core/providers/customers_provider.h"
+#include "core/providers/list_store.h"
 #include "core/providers/products_provider.h"
 #include "core/utils/error_utils.h"
 
 #include <QPointer>
+#include <QStringList>
 
 namespace {
 
@@ -13,6 +15,45 @@ QCoro::Task<> nothing() {
 }
 
 }  // namespace
+
+DocumentFormState::Store DocumentFormState::viewOf(const ListStore* store, bool empty) {
+    Store s;
+    s.empty = empty;
+    s.loading = store && store->isLoading();
+    s.error = store ? store->error() : QString();
+    return s;
+}
+
+DocumentFormState DocumentFormState::of(Rule rule, const Store& customers, const Store& products) {
+    DocumentFormState s;
+    if (rule != Rule::BothLists) {
+        if ((customers.empty && customers.loading) || (products.empty && products.loading)) {
+            s.body = Body::Loading;
+            return s;
+        }
+        const bool named = rule == Rule::EitherListNamed;
+        QStringList errors;
+        if (customers.empty && !customers.error.isEmpty())
+            errors << (named ? QStringLiteral("Customers: ") : QString()) + customers.error;
+        if (products.empty && !products.error.isEmpty())
+            errors << (named ? QStringLiteral("Products: ") : QString()) + products.error;
+        if (!errors.isEmpty()) {
+            s.body = Body::Failed;
+            s.error = errors.join(QStringLiteral("\n\n"));
+        }
+        return s;
+    }
+    // Either list holding rows shows the form.
+    if (!customers.empty || !products.empty)
+        return s;
+    if (customers.loading || products.loading) {
+        s.body = Body::Loading;
+    } else if (!customers.error.isEmpty() || !products.error.isEmpty()) {
+        s.body = Body::Failed;
+        s.error = customers.error.isEmpty() ? products.error : customers.error;
+    }
+    return s;
+}
 
 DocumentEntryController::DocumentEntryController(Deps deps, QObject* parent)
     : QObject(parent), m_base(std::move(deps)) {}

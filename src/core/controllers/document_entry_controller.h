@@ -37,6 +37,26 @@ struct DocumentSaveUi {
     std::function<QCoro::Task<bool>(QString message, bool offerSaveAnyway)> creditLimitDialog;
 };
 
+// What the body of a document entry form shows while its customers and
+// products load.
+struct DocumentFormState {
+    enum class Body { Loading, Failed, Form };
+    Body body = Body::Form;
+    QString error;  // Failed: the text of the error view
+
+    // A quotation or proforma blocks only while both lists are empty; an
+    // order or an invoice blocks while either list is empty and its store is
+    // loading or failed (both errors shown, the customers' first; an invoice
+    // names them "Customers: " and "Products: ").
+    struct Store {
+        bool empty = true;
+        bool loading = false;
+        QString error;
+    };
+    enum class Rule { EitherList, BothLists, EitherListNamed };
+    static DocumentFormState of(Rule rule, const Store& customers, const Store& products);
+    static Store viewOf(const ListStore* store, bool empty);
+};
 // How a save ended and where the form goes next.
 struct DocumentSaveResult {
     enum class Outcome {

@@ -2,12 +2,9 @@
 
 #include "core/models/json_fields.h"
 #include "core/providers/customers_provider.h"
-#include "core/providers/list_store.h"
 #include "core/providers/products_provider.h"
 #include "core/repositories/sales_repository.h"
 #include "core/utils/error_utils.h"
-
-#include <QStringList>
 
 QuotationEntrySource QuotationEntrySource::fromRepository() {
     QuotationEntrySource s;
@@ -19,46 +16,6 @@ QuotationEntrySource QuotationEntrySource::fromRepository() {
         return request.order ? SalesRepository::instance().updateSalesOrder(id, request)
                              : SalesRepository::instance().updateQuotation(id, request);
     };
-    return s;
-}
-
-QuotationFormState::Store QuotationFormState::viewOf(const ListStore* store, bool empty) {
-    Store s;
-    s.empty = empty;
-    s.loading = store && store->isLoading();
-    s.error = store ? store->error() : QString();
-    return s;
-}
-
-QuotationFormState QuotationFormState::of(Rule rule, const Store& customers,
-                                          const Store& products) {
-    QuotationFormState s;
-    if (rule != Rule::BothLists) {
-        if ((customers.empty && customers.loading) || (products.empty && products.loading)) {
-            s.body = Body::Loading;
-            return s;
-        }
-        const bool named = rule == Rule::EitherListNamed;
-        QStringList errors;
-        if (customers.empty && !customers.error.isEmpty())
-            errors << (named ? QStringLiteral("Customers: ") : QString()) + customers.error;
-        if (products.empty && !products.error.isEmpty())
-            errors << (named ? QStringLiteral("Products: ") : QString()) + products.error;
-        if (!errors.isEmpty()) {
-            s.body = Body::Failed;
-            s.error = errors.join(QStringLiteral("\n\n"));
-        }
-        return s;
-    }
-    // Either list holding rows shows the form.
-    if (!customers.empty || !products.empty)
-        return s;
-    if (customers.loading || products.loading) {
-        s.body = Body::Loading;
-    } else if (!customers.error.isEmpty() || !products.error.isEmpty()) {
-        s.body = Body::Failed;
-        s.error = customers.error.isEmpty() ? products.error : customers.error;
-    }
     return s;
 }
 

@@ -12,8 +12,6 @@
 #include <functional>
 #include <optional>
 
-class ListStore;
-
 // Where the quotation and order form sends its writes: the sales repository
 // in the application, a stand-in in tests.
 struct QuotationEntrySource {
@@ -22,31 +20,6 @@ struct QuotationEntrySource {
 
     static QuotationEntrySource fromRepository();
 };
-
-// What the body of a document entry form shows while its customers and
-// products load.
-struct QuotationFormState {
-    enum class Body { Loading, Failed, Form };
-    Body body = Body::Form;
-    QString error;  // Failed: the text of the error view
-
-    // A quotation or proforma blocks only while both lists are empty; an
-    // order or an invoice blocks while either list is empty and its store is
-    // loading or failed (both errors shown, the customers' first; an invoice
-    // names them "Customers: " and "Products: ").
-    struct Store {
-        bool empty = true;
-        bool loading = false;
-        QString error;
-    };
-    enum class Rule { EitherList, BothLists, EitherListNamed };
-    static QuotationFormState of(Rule rule, const Store& customers, const Store& products);
-    static QuotationFormState of(bool order, const Store& customers, const Store& products) {
-        return of(order ? Rule::EitherList : Rule::BothLists, customers, products);
-    }
-    static Store viewOf(const ListStore* store, bool empty);
-};
-using DocumentFormState = QuotationFormState;
 
 using QuotationSaveResult = DocumentSaveResult;
 

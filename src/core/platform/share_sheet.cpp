@@ -15,6 +15,11 @@ std::unique_ptr<ShareSheet>& installed() {
 
 }  // namespace
 
+FolderNotShown::FolderNotShown(QString folder)
+    : AppError(
+          QStringLiteral("%1 was saved, but no program here could show its folder.").arg(folder)),
+      m_folder(std::move(folder)) {}
+
 ShareSheet& ShareSheet::instance() {
     static SystemShareSheet system;
     return installed() ? *installed() : system;
@@ -28,8 +33,7 @@ QCoro::Task<> SystemShareSheet::shareFile(QString path, QString text) {
     Q_UNUSED(text);
     const QString folder = QFileInfo(path).absolutePath();
     if (!UrlLauncher::instance().open(QUrl::fromLocalFile(folder)))
-        throw AppError(
-            QStringLiteral("%1 was saved, but no program here could show its folder.").arg(path));
+        throw FolderNotShown(folder);
     co_return;
 }
 
@@ -37,5 +41,7 @@ QCoro::Task<> MemoryShareSheet::shareFile(QString path, QString text) {
     if (!m_failure.isEmpty())
         throw AppError(m_failure);
     m_shared.append({path, text});
+    if (m_folderNotShown)
+        throw FolderNotShown(QFileInfo(path).absolutePath());
     co_return;
 }

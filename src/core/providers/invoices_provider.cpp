@@ -55,71 +55,48 @@ void InvoicesProvider::reset() {
 
 QCoro::Task<> InvoicesProvider::load(bool refresh, int pageSize) {
     checkSession();
-    QPointer<InvoicesProvider> self(this);
-    const int ticket = listTicket();
-    m_isLoading = true;
-    m_isLoadingMore = false;
-    m_error.clear();
     if (refresh) {
         m_currentPage = 1;
         m_pageSize = pageSize;
         m_hasMore = true;
     }
-    notifyListeners();
-
-    std::exception_ptr failure;
-    InvoicePage page;
-    try {
-        page = co_await m_source.page(pageSize, 1);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !stillCurrent(ticket))
-        co_return;
-    if (failure) {
-        m_error = friendlyError(failure);
-    } else {
-        m_invoices = page.data;
-        m_currentPage = page.page;
-        m_total = page.total;
-        m_pageSize = page.limit;
-        // A page from the offline copy holds every cached row: nothing follows.
-        m_hasMore = !page.fromCache && m_invoices.size() < m_total;
-        m_fromCache = page.fromCache;
-        m_error.clear();
-    }
-    m_isLoading = false;
-    notifyListeners();
+    const PagedRead::Fetch read = [this, pageSize]() -> QCoro::Task<PagedRead::Apply> {
+        const InvoicePage page = co_await m_source.page(pageSize, 1);
+        co_return [this, page] {
+            m_invoices = page.data;
+            m_pageSize = page.limit;
+            m_fromCache = page.fromCache;
+            takePage(page);
+        };
+    };
+    co_await m_read.first(read);
 }
 
 QCoro::Task<> InvoicesProvider::loadMore() {
     checkSession();
-    if (m_isLoadingMore || !m_hasMore || m_isLoading)
+    if (isLoadingMore() || !m_hasMore || isLoading())
         co_return;
-    QPointer<InvoicesProvider> self(this);
-    const int ticket = pageTicket();
-    m_isLoadingMore = true;
-    notifyListeners();
+    const int size = m_pageSize;
+    const int next = m_currentPage + 1;
+    const PagedRead::Fetch read = [this, size, next]() -> QCoro::Task<PagedRead::Apply> {
+        const InvoicePage page = co_await m_source.page(size, next);
+        co_return [this, page] {
+            m_invoices = m_invoices + page.data;
+            takePage(page);
+        };
+    };
+    // A page of a list replaced meanwhile is dropped, its failure too.
+    const PagedRead::PageOutcome outcome =
+        co_await m_read.more(read, PagedRead::MoreFailure::ToCaller);
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+}
 
-    std::exception_ptr failure;
-    InvoicePage page;
-    try {
-        page = co_await m_source.page(m_pageSize, m_currentPage + 1);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !stillCurrent(ticket))
-        co_return;  // a newer list replaced the one this page belonged to
-    m_isLoadingMore = false;
-    if (failure) {
-        notifyListeners();
-        std::rethrow_exception(failure);
-    }
-    m_invoices = m_invoices + page.data;
+void InvoicesProvider::takePage(const InvoicePage& page) {
     m_currentPage = page.page;
     m_total = page.total;
+    // A page from the offline copy holds every cached row: nothing follows.
     m_hasMore = !page.fromCache && m_invoices.size() < m_total;
-    notifyListeners();
 }
 
 QCoro::Task<> InvoicesProvider::loadInvoice(int id) {

@@ -76,6 +76,9 @@ protected:
     void reset() override;
 
 private:
+    // The paging figures of a page just added to the rows.
+    void takePage(const InvoicePage& page);
+
     InvoicesSource m_source;
     QList<Invoice> m_invoices;
     std::optional<Invoice> m_selected;

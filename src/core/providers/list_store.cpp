@@ -2,7 +2,14 @@
 
 #include <QPointer>
 
-ListStore::ListStore(QObject* parent) : QObject(parent), m_scope(SessionScope::current()) {}
+ListStore::ListStore(QObject* parent)
+    : QObject(parent),
+      m_read(this, [this] { notifyListeners(); }),
+      m_scope(SessionScope::current()) {
+    // A reply that arrives after the session changed empties the store, and
+    // so makes itself stale, before it is judged.
+    m_read.setBeforeReply([this] { checkSession(); });
+}
 
 void ListStore::sessionChanged() {
     checkSession();
@@ -17,23 +24,25 @@ void ListStore::checkSession() {
     notifyListeners();
 }
 
-int ListStore::listTicket() {
-    return ++m_listGeneration;
-}
-
 void ListStore::reset() {
-    ++m_listGeneration;
-    m_isLoading = false;
-    m_isLoadingMore = false;
-    m_error.clear();
+    m_read.reset();
     m_currentPage = 1;
     m_hasMore = true;
     m_fromCache = false;
 }
 
+PagedRead::Apply ListStore::wholeListApplied(PagedRead::Apply keep) {
+    return [this, keep] {
+        keep();
+        m_currentPage = 1;
+        m_hasMore = false;
+        m_fromCache = false;
+    };
+}
+
 bool ListStore::stillCurrent(int ticket) {
     checkSession();
-    return isCurrentList(ticket);
+    return m_read.isLatest(ticket);
 }
 
 QCoro::Task<> ListStore::writeThenReload(std::function<QCoro::Task<>()> write,

@@ -4,14 +4,11 @@
 #include "core/models/paginated_result.h"
 #include "core/providers/list_store.h"
 #include "core/services/tally_auto_push.h"
-#include "core/utils/error_utils.h"
 
 #include <qcoro/qcorotask.h>
 #include <QJsonObject>
 #include <QList>
-#include <QPointer>
 #include <QString>
-#include <exception>
 #include <functional>
 #include <type_traits>
 
@@ -42,71 +39,28 @@ public:
     // Page 1 of the rows matching the trimmed query.
     QCoro::Task<> load(QString query = {}) {
         checkSession();
-        QPointer<ListStore> self(this);
-        const int ticket = listTicket();
-        m_isLoading = true;
-        m_isLoadingMore = false;
-        m_error.clear();
-        m_currentPage = 1;
-        m_hasMore = true;
         m_query = query.trimmed();
         m_loadedAll = false;
-        notifyListeners();
-
-        std::exception_ptr failure;
-        PaginatedResult<T> page;
-        try {
-            page = co_await m_source.page(kPageSize, 1, m_query);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || !stillCurrent(ticket))
-            co_return;
-        if (failure) {
-            m_error = friendlyError(failure);
-        } else {
-            m_rows = page.data;
-            m_currentPage = page.page;
-            m_hasMore = page.hasMore();
-            m_fromCache = page.fromCache;
-            m_error.clear();
-        }
-        m_isLoading = false;
-        notifyListeners();
+        const PageOf<T> fetch = pages();
+        const TakeRows<T> keep = [this](QList<T> rows) {
+            m_rows = rows;
+        };
+        co_await readFirstPage(fetch, keep);
     }
 
     // Every row (the source reads the server's list in pages of 200).
     QCoro::Task<> loadAll() {
         checkSession();
-        QPointer<ListStore> self(this);
-        const int ticket = listTicket();
-        m_isLoading = true;
-        m_isLoadingMore = false;
-        m_error.clear();
         m_loadedAll = true;
-        notifyListeners();
-
-        std::exception_ptr failure;
-        QList<T> rows;
-        try {
-            rows = co_await m_source.all();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || !stillCurrent(ticket))
-            co_return;
-        if (failure) {
-            m_error = friendlyError(failure);
-        } else {
-            m_rows = rows;
-            m_currentPage = 1;
-            m_hasMore = false;
-            m_fromCache = false;
-            m_query.clear();
-            m_error.clear();
-        }
-        m_isLoading = false;
-        notifyListeners();
+        const PagedRead::Fetch read = [this]() -> QCoro::Task<PagedRead::Apply> {
+            QList<T> rows = co_await m_source.all();
+            const PagedRead::Apply keep = [this, rows] {
+                m_rows = rows;
+                m_query.clear();
+            };
+            co_return wholeListApplied(keep);
+        };
+        co_await m_read.first(read);
     }
 
     // Appends the next page of the same search. Does nothing while a read
@@ -114,31 +68,13 @@ public:
     // and keeps hasMore(), so the next scroll to the end asks the same page.
     QCoro::Task<> loadMore() {
         checkSession();
-        if (m_isLoading || m_isLoadingMore || !m_hasMore || m_loadedAll)
+        if (m_loadedAll)
             co_return;
-        QPointer<ListStore> self(this);
-        const int ticket = pageTicket();
-        m_isLoadingMore = true;
-        notifyListeners();
-
-        std::exception_ptr failure;
-        PaginatedResult<T> page;
-        try {
-            page = co_await m_source.page(kPageSize, m_currentPage + 1, m_query);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || !stillCurrent(ticket))
-            co_return;
-        if (failure) {
-            m_error = friendlyError(failure);
-        } else {
-            m_rows = m_rows + page.data;
-            m_currentPage = page.page;
-            m_hasMore = page.hasMore();
-        }
-        m_isLoadingMore = false;
-        notifyListeners();
+        const TakeRows<T> add = [this](QList<T> rows) {
+            m_rows = m_rows + rows;
+        };
+        const PageOf<T> fetch = pages();
+        co_await readNextPage(fetch, add);
     }
 
     // A new party; once the write went through (kept offline counts), the
@@ -188,6 +124,13 @@ protected:
     }
 
 private:
+    // The pages of the search held in m_query.
+    PageOf<T> pages() {
+        return [this, query = m_query](int page) {
+            return m_source.page(kPageSize, page, query);
+        };
+    }
+
     // The same mode as before the write: every row, or page 1 of the search.
     QCoro::Task<> reload() {
         if (m_loadedAll)

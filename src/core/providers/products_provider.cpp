@@ -2,10 +2,10 @@
 
 #include "core/repositories/inventory_repository.h"
 #include "core/services/tally_auto_push.h"
-#include "core/utils/error_utils.h"
 
 #include <QPointer>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -54,133 +54,88 @@ void ProductsProvider::reset() {
 
 QCoro::Task<> ProductsProvider::loadAll(bool refreshCategories) {
     checkSession();
-    QPointer<ProductsProvider> self(this);
-    const int ticket = listTicket();
-    m_isLoading = true;
-    m_isLoadingMore = false;
-    m_error.clear();
     m_loadedAll = true;
-    notifyListeners();
-
-    // Both reads start before either is awaited, and both are awaited.
     const bool withCategories = refreshCategories || m_categories.isEmpty();
-    QCoro::Task<QList<Product>> productsTask = m_source.all();
-    std::optional<QCoro::Task<QList<Category>>> categoriesTask;
-    if (withCategories)
-        categoriesTask.emplace(m_source.categories());
-
-    std::exception_ptr failure;
-    QList<Product> products;
-    QList<Category> categories;
-    try {
-        products = co_await std::move(productsTask);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (categoriesTask) {
-        try {
-            categories = co_await std::move(*categoriesTask);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (!self || !stillCurrent(ticket))
-        co_return;
-    if (failure) {
-        m_error = friendlyError(failure);
-    } else {
-        m_products = products;
+    const PagedRead::Fetch read = [this, withCategories]() -> QCoro::Task<PagedRead::Apply> {
+        // Both reads start before either is awaited, and both are awaited.
+        QCoro::Task<QList<Product>> productsTask = m_source.all();
+        std::optional<QCoro::Task<QList<Category>>> categoriesTask;
         if (withCategories)
-            m_categories = categories;
-        m_currentPage = 1;
-        m_hasMore = false;
-        m_fromCache = false;
-        m_query.clear();
-        m_error.clear();
-    }
-    m_isLoading = false;
-    notifyListeners();
+            categoriesTask.emplace(m_source.categories());
+        std::exception_ptr failure;
+        QList<Product> products;
+        QList<Category> categories;
+        try {
+            products = co_await std::move(productsTask);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (categoriesTask) {
+            try {
+                categories = co_await std::move(*categoriesTask);
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        const PagedRead::Apply keep = [this, products, categories, withCategories] {
+            m_products = products;
+            if (withCategories)
+                m_categories = categories;
+            m_query.clear();
+        };
+        co_return wholeListApplied(keep);
+    };
+    co_await m_read.first(read);
 }
 
 QCoro::Task<> ProductsProvider::load(QString query, std::optional<int> categoryId,
                                      bool refreshCategories) {
     checkSession();
-    QPointer<ProductsProvider> self(this);
-    const int ticket = listTicket();
-    m_isLoading = true;
-    m_isLoadingMore = false;
-    m_error.clear();
     m_currentPage = 1;
     m_hasMore = true;
     m_query = query.trimmed();
     m_categoryId = categoryId;
     m_loadedAll = false;
-    notifyListeners();
-
-    std::exception_ptr failure;
-    if (refreshCategories || m_categories.isEmpty()) {
-        QList<Category> categories;
-        try {
-            categories = co_await m_source.categories();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self || !stillCurrent(ticket))
-            co_return;
-        if (!failure)
+    const bool withCategories = refreshCategories || m_categories.isEmpty();
+    const PageOf<Product> fetch = pages();
+    const PagedRead::Fetch read = [this, fetch, withCategories]() -> QCoro::Task<PagedRead::Apply> {
+        // The categories first; categories that cannot be read end the load
+        // before the products, and a load replaced meanwhile asks no page.
+        if (withCategories) {
+            QPointer<ProductsProvider> self(this);
+            const int ticket = m_read.loads();
+            const QList<Category> categories = co_await m_source.categories();
+            if (!self || !stillCurrent(ticket))
+                co_return PagedRead::Apply();
             m_categories = categories;
-    }
-    PaginatedResult<Product> page;
-    if (!failure) {
-        try {
-            page = co_await m_source.page(kPageSize, 1, m_query, m_categoryId);
-        } catch (...) {
-            failure = std::current_exception();
         }
-        if (!self || !stillCurrent(ticket))
-            co_return;
-    }
-    if (failure) {
-        m_error = friendlyError(failure);
-    } else {
-        m_products = page.data;
-        m_currentPage = page.page;
-        m_hasMore = page.hasMore();
-        m_fromCache = page.fromCache;
-        m_error.clear();
-    }
-    m_isLoading = false;
-    notifyListeners();
+        PaginatedResult<Product> page = co_await fetch(1);
+        const TakeRows<Product> keep = [this](QList<Product> rows) {
+            m_products = rows;
+        };
+        co_return pageApplied(std::move(page), keep, true);
+    };
+    co_await m_read.first(read);
 }
 
 QCoro::Task<> ProductsProvider::loadMore() {
     checkSession();
-    if (m_isLoading || m_isLoadingMore || !m_hasMore || m_loadedAll)
+    if (m_loadedAll)
         co_return;
-    QPointer<ProductsProvider> self(this);
-    const int ticket = pageTicket();
-    m_isLoadingMore = true;
-    notifyListeners();
+    const PageOf<Product> fetch = pages();
+    const TakeRows<Product> add = [this](QList<Product> rows) {
+        m_products = m_products + rows;
+    };
+    co_await readNextPage(fetch, add);
+}
 
-    std::exception_ptr failure;
-    PaginatedResult<Product> page;
-    try {
-        page = co_await m_source.page(kPageSize, m_currentPage + 1, m_query, m_categoryId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || !stillCurrent(ticket))
-        co_return;
-    if (failure) {
-        m_error = friendlyError(failure);
-    } else {
-        m_products = m_products + page.data;
-        m_currentPage = page.page;
-        m_hasMore = page.hasMore();
-    }
-    m_isLoadingMore = false;
-    notifyListeners();
+ListStore::PageOf<Product> ProductsProvider::pages() {
+    return [this, query = m_query, categoryId = m_categoryId](int page) {
+        return m_source.page(kPageSize, page, query, categoryId);
+    };
 }
 
 QCoro::Task<> ProductsProvider::reload() {

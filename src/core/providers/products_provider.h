@@ -69,6 +69,8 @@ protected:
 
 private:
     QCoro::Task<> reload();
+    // The pages of the search and category held.
+    PageOf<Product> pages();
     QString categoryNameOf(const QString& categoryId) const;
 
     ProductsSource m_source;

@@ -180,7 +180,8 @@ QCoro::Task<PurchaseOrderSaved> PurchaseRepository::savePurchaseOrder(PurchaseOr
     const QStringList drop{kOrdersKey};
     const QString path = actionPath(kPurchase, id ? QStringLiteral("update_purchase_order")
                                                   : QStringLiteral("create_purchase_order"));
-    const QJsonObject reply = co_await postWrite(path, body, drop);
+    // Only `success` true is a save (a reply queued offline says so too).
+    const QJsonObject reply = co_await postSave(path, body, drop, QStringLiteral("Save failed."));
     co_return PurchaseOrderSaved::fromJson(reply);
 }
 

@@ -50,7 +50,8 @@ public:
     QCoro::Task<QList<PurchaseByVendorRow>> getPurchaseReportByVendor(QString from, QString to);
 
     // Writes
-    // A new order without `id`, else an update of that order.
+    // A new order without `id`, else an update of that order. A reply
+    // without `success` true raises its message, else "Save failed.".
     QCoro::Task<PurchaseOrderSaved> savePurchaseOrder(PurchaseOrderBody order,
                                                       std::optional<int> id = {});
     QCoro::Task<> deletePurchaseOrder(int id);

@@ -90,6 +90,14 @@ void RepositoryBase::checkAccepted(const QJsonObject& reply) {
     throw AppError(message.isEmpty() ? QStringLiteral("Rejected by server.") : message);
 }
 
+void RepositoryBase::checkSaved(const QJsonObject& reply, const QString& noMessage) {
+    const QJsonValue success = reply.value(QStringLiteral("success"));
+    if (success.isBool() && success.toBool())
+        return;
+    const QString message = jsonTextForm(reply.value(QStringLiteral("message"))).trimmed();
+    throw AppError(message.isEmpty() ? noMessage : message);
+}
+
 QCoro::Task<> RepositoryBase::moveSnapshotsOutOfPreferences() {
     // The old keys: the list's key, then "_" and the scope when it had one.
     static const QRegularExpression scoped(QStringLiteral("^(cache_.+)_([0-9a-f]{16})$"));
@@ -219,6 +227,14 @@ QCoro::Task<QJsonObject> RepositoryBase::postWrite(QString path, QJsonObject bod
                                                    QStringList dropKeys) {
     const QJsonObject reply = co_await m_api.post(path, body);
     checkAccepted(reply);
+    co_await dropSnapshots(dropKeys);
+    co_return reply;
+}
+
+QCoro::Task<QJsonObject> RepositoryBase::postSave(QString path, QJsonObject body,
+                                                  QStringList dropKeys, QString noMessage) {
+    const QJsonObject reply = co_await m_api.post(path, body);
+    checkSaved(reply, noMessage);
     co_await dropSnapshots(dropKeys);
     co_return reply;
 }

@@ -87,6 +87,9 @@ public:
 
     // Raises the server's refusal when a write's reply says success false.
     static void checkAccepted(const QJsonObject& reply);
+    // Stricter, for a save whose reply counts only with `success` true: any
+    // other reply raises its message, else `noMessage`.
+    static void checkSaved(const QJsonObject& reply, const QString& noMessage);
 
 protected:
     explicit RepositoryBase(ApiService& api) : m_api(api) {}
@@ -146,6 +149,9 @@ protected:
     // POST path with body; a reply with success false raises its message.
     // Then drops the snapshot keys (a queued reply counts as done).
     QCoro::Task<QJsonObject> postWrite(QString path, QJsonObject body, QStringList dropKeys);
+    // As postWrite, with checkSaved's rule in place of checkAccepted's.
+    QCoro::Task<QJsonObject> postSave(QString path, QJsonObject body, QStringList dropKeys,
+                                      QString noMessage);
     // DELETE module?action=…&id=…; as postWrite, and the deleted record also
     // leaves the table (when given) and the rows of the scrub snapshots.
     QCoro::Task<QJsonObject> deleteWrite(QString path, qint64 id, QStringList dropKeys,

@@ -73,6 +73,13 @@ const QList<KeyboardShortcutService::Shortcut>& KeyboardShortcutService::shortcu
         s("F1", "Keyboard Shortcuts Help", "App", A::Help, "", QKeyCombination(Qt::Key_F1)),
         s("Ctrl + Shift + Y", "Sync Now / Review Sync Issues", "App", A::Sync, "",
           ctrlShift(Qt::Key_Y)),
+        s("Ctrl + F", "Search the list on screen", "Lists", A::None, "", QKeyCombination()),
+        s("Ctrl + N", "Add to the list on screen (where it has no key of its own)", "Lists",
+          A::None, "", QKeyCombination()),
+        s("Ctrl + Tab", "Next tab (Ctrl + Shift + Tab: previous)", "Lists", A::None, "",
+          QKeyCombination()),
+        s("Home / End", "First / last entry of the side menu", "Lists", A::None, "",
+          QKeyCombination()),
         s("Escape", "Back / Close dialog", "App", A::None, "", QKeyCombination()),
     };
     return table;

@@ -146,6 +146,16 @@ QString CurrencyUtils::formatNoDecimal(double amount) {
     return formatAmount(amount, 0);
 }
 
+QString CurrencyUtils::formatCompact(double amount) {
+    const QString full = formatAmount(amount, 2);
+    // Its paise are the last two digits of the two-decimal text, in any locale.
+    QString digits;
+    for (const QChar c : full)
+        if (c.isDigit())
+            digits += c;
+    return digits.endsWith(QStringLiteral("00")) ? formatAmount(amount, 0) : full;
+}
+
 double numOf(const QJsonValue& value) {
     return parseDouble(value);
 }

@@ -18,6 +18,9 @@ public:
 
     static QString format(double amount);           // two decimals
     static QString formatNoDecimal(double amount);  // whole units, no decimal point
+    // Whole units when the amount is whole to the paisa, else two decimals:
+    // a compact figure that never rounds paise away (₹2, ₹1.80).
+    static QString formatCompact(double amount);
 };
 
 // A value from a server row (number, numeric text, or missing) as a number;

@@ -10,6 +10,10 @@ QString isoDate(const QDateTime& dateTime) {
     return isoDate(dateTime.date());
 }
 
+QString showDate(const QDate& date) {
+    return date.toString(QStringLiteral("dd-MM-yyyy"));
+}
+
 QString showDate(const QString& text) {
     // Extended (2024-03-05) or basic (20240305) calendar date, optionally
     // followed by a time after "T" or a space, optionally with fractions of a

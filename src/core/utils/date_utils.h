@@ -12,6 +12,8 @@ QString isoDate(const QDateTime& dateTime);
 // An ISO-8601 date or date-time as dd-MM-yyyy, the day as written (a zone
 // does not shift it). Text that is not such a date comes back unchanged.
 QString showDate(const QString& text);
+// A day as the application shows dates: dd-MM-yyyy (05-03-2026).
+QString showDate(const QDate& date);
 
 // An ISO-8601 moment sent with its zone (Z or an offset) as this computer's
 // local dd-MM-yyyy HH:mm; one without a zone is already local. Text that is

@@ -178,7 +178,9 @@ JournalEntryDialog::JournalEntryDialog(const QList<LedgerAccount>& accounts, con
     connect(m_addLine, &QPushButton::clicked, this, &JournalEntryDialog::addLine);
     column->addWidget(m_addLine, 0, Qt::AlignLeft);
 
-    auto* totals = ui::card(content);
+    // The totals stand under the scrolling lines, never scrolled away: with
+    // three lines or more on a laptop they stay in sight as lines are typed.
+    auto* totals = ui::card(this);
     totals->setObjectName(QStringLiteral("journalTotals"));
     auto* totalsColumn = new QVBoxLayout(totals);
     totalsColumn->setContentsMargins(12, 8, 12, 8);
@@ -190,9 +192,9 @@ JournalEntryDialog::JournalEntryDialog(const QList<LedgerAccount>& accounts, con
         AppTheme::setTextStyle(l, AppTheme::TextStyle::TitleSmall);
         totalsColumn->addWidget(l);
     }
-    column->addWidget(totals);
     column->addStretch(1);
     outer->addWidget(scroll, 1);
+    outer->addWidget(totals);
     outer->addLayout(actionRow(this, m_cancel, m_save, m_ring));
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (!m_saving)

@@ -8,6 +8,7 @@
 #include "ui_base/widgets/clickable_card.h"
 #include "ui_base/widgets/figure_card.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -206,6 +207,8 @@ ReportsScreen::ReportsScreen(QWidget* parent) : ReportScreen(QStringLiteral("Rep
         ++at;
     }
     column->addLayout(reports);
+    // The hub is a menu of reports: the keyboard starts on its first tile.
+    PageFocus::setInitialFocus(m_reportTiles.first());
 
     QString section;
     QGridLayout* exports = nullptr;

@@ -149,6 +149,7 @@ void GodownsScreen::rebuildCards() {
             new QPushButton(glyphs::icon(Glyph::Plus, AppTheme::tone(AppTheme::Tone::Brand), 18),
                             QStringLiteral("Add Godown"), m_cards);
         add->setObjectName(QStringLiteral("addGodownButton"));
+        ListKeys::markAdd(add);
         connect(add, &QPushButton::clicked, this, [this] { editGodown(std::nullopt); });
         m_cardsLayout->addWidget(add);
     }

@@ -11,6 +11,7 @@
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/form_labels.h"
 #include "ui_base/widgets/list_core.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -205,6 +206,7 @@ void ItemFieldsScreen::rebuild() {
     if (mayManage && m_fields.size() < kMaxFields) {
         auto* add = new QPushButton(QStringLiteral("+  Add field"), m_list);
         add->setObjectName(QStringLiteral("addFieldButton"));
+        ListKeys::markAdd(add);
         AppTheme::setButtonVariant(add, AppTheme::ButtonVariant::Outlined);
         connect(add, &QPushButton::clicked, this, [this] { edit(); });
         m_listLayout->addWidget(add, 0, Qt::AlignLeft);

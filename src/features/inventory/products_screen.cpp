@@ -101,6 +101,7 @@ ProductsScreen::ProductsScreen(QWidget* parent) : QWidget(parent) {
 
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addButton"));
+    ListKeys::markAdd(m_fab);
     m_fab->setToolTip(QStringLiteral("Add Product"));
     m_fab->setIcon(glyphs::icon(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 22));
     m_fab->setIconSize(QSize(22, 22));

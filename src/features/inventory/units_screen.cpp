@@ -70,6 +70,7 @@ UnitsScreen::UnitsScreen(QWidget* parent) : QWidget(parent) {
 
     m_fab = new QPushButton(QStringLiteral("+  Add Unit"));
     m_fab->setObjectName(QStringLiteral("addUnitFab"));
+    ListKeys::markAdd(m_fab);
     connect(m_fab, &QPushButton::clicked, this, [this] { edit(); });
 
     m_scaffold =

@@ -6,6 +6,7 @@
 #include "core/providers/invoices_provider.h"
 #include "core/services/business_settings_service.h"
 #include "core/services/invoice_documents.h"
+#include "core/utils/currency_utils.h"
 #include "core/utils/dropdown_utils.h"
 #include "features/business_plus/serial_line_button.h"
 #include "features/invoices/invoice_preview_panel.h"
@@ -222,10 +223,11 @@ void AddInvoiceScreen::buildForm(QVBoxLayout* v) {
     typeRow->addWidget(typeBox, 1);
     typeRow->addWidget(labelled(QStringLiteral("Payment Mode"), m_paymentMode, form), 1);
     v->addLayout(typeRow);
-    m_creditNote = ui::tonedLabel(QStringLiteral("Credit creates an unpaid invoice. The amount will "
-                                        "stay in the customer outstanding balance until you "
-                                        "record payment."),
-                         form, AppTheme::Tone::Warning, 12);
+    m_creditNote =
+        ui::tonedLabel(QStringLiteral("Credit creates an unpaid invoice. The amount will "
+                                      "stay in the customer outstanding balance until you "
+                                      "record payment."),
+                       form, AppTheme::Tone::Warning, 12);
     m_creditNote->setObjectName(QStringLiteral("creditNote"));
     m_creditNote->setWordWrap(true);
     v->addWidget(m_creditNote);
@@ -404,8 +406,10 @@ void AddInvoiceScreen::refreshTotals(const InvoiceTotals& t) {
                           profit < 0 ? AppTheme::Tone::Danger : AppTheme::Tone::Success);
 
     m_statItems->setText(QString::number(e.items.size()));
-    m_statSubtotal->setText(money0(t.subtotal));
-    m_statGst->setText(money0(t.totalGst));
+    // Whole rupees where the figure is whole, its paise where it has any:
+    // a tax of 1.80 never reads as 2.
+    m_statSubtotal->setText(CurrencyUtils::formatCompact(t.subtotal.toDouble()));
+    m_statGst->setText(CurrencyUtils::formatCompact(t.totalGst.toDouble()));
     m_statTotal->setText(money2(t.grandTotal));
 
     if (previewShown())

@@ -83,6 +83,7 @@ void PartyListScreen::build(const QString& title) {
 
     auto* fab = new QPushButton;
     fab->setObjectName(QStringLiteral("addButton"));
+    ListKeys::markAdd(fab);
     fab->setIcon(glyphs::icon(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 22));
     fab->setIconSize(QSize(22, 22));
     AppTheme::setButtonVariant(fab, AppTheme::ButtonVariant::Fab);

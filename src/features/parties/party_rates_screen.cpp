@@ -11,6 +11,7 @@
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -135,6 +136,7 @@ PartyRatesScreen::PartyRatesScreen(QWidget* parent) : QWidget(parent) {
 
     m_add = new QPushButton(QStringLiteral("Add rate"));
     m_add->setObjectName(QStringLiteral("addButton"));
+    ListKeys::markAdd(m_add);
     m_add->setIcon(glyphs::icon(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 20));
     m_add->setIconSize(QSize(20, 20));
     AppTheme::setButtonVariant(m_add, AppTheme::ButtonVariant::Fab);

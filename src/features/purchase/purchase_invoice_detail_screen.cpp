@@ -193,8 +193,9 @@ QCoro::Task<> PurchaseInvoiceDetailScreen::deleteBill() {
     const std::optional<QString> lock = display::editBlockedReason(m_detail);
     const QString question = display::deleteQuestion(m_detail.bill, lock);
     QPointer<PurchaseInvoiceDetailScreen> self(this);
-    const bool refused = co_await refuseWhenLocked(
-        title, lock ? std::optional<QString>(question) : std::nullopt, QStringLiteral("Cancel"));
+    // Named first: g++ 12 releases a conditional's temporary inside co_await twice.
+    const std::optional<QString> refusal = lock ? std::optional<QString>(question) : std::nullopt;
+    const bool refused = co_await refuseWhenLocked(title, refusal, QStringLiteral("Cancel"));
     if (refused || !self)
         co_return;
     const auto remove = m_deps.remove;

@@ -233,9 +233,11 @@ QCoro::Task<> SalesDocDetailScreen::editDocument() {
         co_return;
     QPointer<SalesDocDetailScreen> self(this);
     const bool locked = sales_doc_detail::isLocked(m_order, m_doc.status);
-    const bool refused = co_await refuseWhenLocked(
-        m_texts.lockedTitle, locked ? std::optional<QString>(m_texts.lockedEdit) : std::nullopt,
-        QStringLiteral("OK"));
+    // Named first: g++ 12 releases a conditional's temporary inside co_await twice.
+    const std::optional<QString> refusal =
+        locked ? std::optional<QString>(m_texts.lockedEdit) : std::nullopt;
+    const bool refused =
+        co_await refuseWhenLocked(m_texts.lockedTitle, refusal, QStringLiteral("OK"));
     if (refused || !self)
         co_return;
     const bool saved = co_await openEditor(m_texts.editRoute, QVariant::fromValue(m_doc));
@@ -249,9 +251,11 @@ QCoro::Task<> SalesDocDetailScreen::deleteDocument() {
     const SalesDoc doc = m_doc;
     QPointer<SalesDocDetailScreen> self(this);
     const bool locked = sales_doc_detail::isLocked(m_order, doc.status);
-    const bool refused = co_await refuseWhenLocked(
-        m_texts.deleteTitle, locked ? std::optional<QString>(m_texts.lockedDelete) : std::nullopt,
-        QStringLiteral("Cancel"));
+    // Named first: g++ 12 releases a conditional's temporary inside co_await twice.
+    const std::optional<QString> refusal =
+        locked ? std::optional<QString>(m_texts.lockedDelete) : std::nullopt;
+    const bool refused =
+        co_await refuseWhenLocked(m_texts.deleteTitle, refusal, QStringLiteral("Cancel"));
     if (refused || !self)
         co_return;
     const std::function<QCoro::Task<>(int)> remove = m_deps.remove;

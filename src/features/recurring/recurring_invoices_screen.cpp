@@ -7,6 +7,7 @@
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/empty_state.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/pill.h"
 #include "ui_base/widgets/toggle_switch.h"
@@ -174,6 +175,7 @@ RecurringInvoicesScreen::RecurringInvoicesScreen(QWidget* parent)
 
     auto* add = new QToolButton;
     add->setObjectName(QStringLiteral("addButton"));
+    ListKeys::markAdd(add);
     add->setToolTip(QStringLiteral("New Recurring Invoice"));
     add->setIconSize(QSize(22, 22));
     connect(add, &QToolButton::clicked, this, [this] { openForm(); });

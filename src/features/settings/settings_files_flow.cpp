@@ -39,6 +39,17 @@ QString orDefault(const QString& message, const char* fallback) {
     return message.isEmpty() ? QString::fromLatin1(fallback) : message;
 }
 
+// Offers the saved file; a file that is there though nothing could show its
+// folder is saved all the same, and the text says where it is.
+QCoro::Task<QString> offerSaved(QString file, QString name, QString saved) {
+    try {
+        co_await ShareSheet::instance().shareFile(file, name);
+    } catch (const FolderNotShown& unseen) {
+        co_return saved + name + QStringLiteral(" (in ") + unseen.folder() + QLatin1Char(')');
+    }
+    co_return saved + name;
+}
+
 }  // namespace
 
 QCoro::Task<> backupData(QPointer<QWidget> hub) {
@@ -51,8 +62,9 @@ QCoro::Task<> backupData(QPointer<QWidget> hub) {
         }
         const QString file = written.file;
         const QString name = SettingsFileService::fileName(file);
-        co_await ShareSheet::instance().shareFile(file, name);
-        tell(hub, QStringLiteral("Backup saved: ") + name, kGreen);
+        auto offered = offerSaved(file, name, QStringLiteral("Backup saved: "));
+        const QString text = co_await std::move(offered);
+        tell(hub, text, kGreen);
     } catch (...) {
         tell(hub, friendlyError(std::current_exception()), kRed);
     }
@@ -65,8 +77,9 @@ QCoro::Task<> exportSettings(QPointer<QWidget> hub) {
             throw AppError(orDefault(written.message, "Export failed"));
         const QString file = written.file;
         const QString name = SettingsFileService::fileName(file);
-        co_await ShareSheet::instance().shareFile(file, name);
-        tell(hub, QStringLiteral("Settings exported: ") + name, kGreen);
+        auto offered = offerSaved(file, name, QStringLiteral("Settings exported: "));
+        const QString text = co_await std::move(offered);
+        tell(hub, text, kGreen);
     } catch (...) {
         tell(hub, friendlyError(std::current_exception()), kRed);
     }

@@ -17,6 +17,7 @@
 #include "ui_base/widgets/form_page_frame.h"
 #include "ui_base/widgets/image_card.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/tinted_tile.h"
 
@@ -191,7 +192,15 @@ BusinessSetupScreen::BusinessSetupScreen(bool isNewBusiness, QWidget* parent)
     back->hide();
 
     const CentredColumn body = buildCentredColumn(this, 600, QMargins(20, 20, 20, 28), 14);
-    outer->addWidget(body.scroll, 1);
+    // Ctrl+S saves as "Save & Continue" does, from any field.
+    outer->addWidget(new SaveShortcuts(
+                         body.scroll,
+                         [this] {
+                             if (!m_saving)
+                                 save();
+                         },
+                         {}, this),
+                     1);
     QWidget* host = body.host;
     QVBoxLayout* column = body.column;
 

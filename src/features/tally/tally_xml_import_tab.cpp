@@ -16,6 +16,7 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <qcoro/qcorofuture.h>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -250,6 +251,23 @@ QCoro::Task<> TallyXmlImportTab::pickFile() {
     }
     m_reading = false;
     refresh();
+    keepKeyboard();
+}
+
+void TallyXmlImportTab::keepKeyboard() {
+    // The file button is off while a file is read and the import button
+    // while it imports, which leaves the keyboard nowhere: it goes to what
+    // comes next, the import when there is something to import.
+    if (!isVisible())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus != window() && focus->isVisible() && focus->isEnabled() &&
+        !isAncestorOf(focus))
+        return;  // the user went on elsewhere
+    if (m_import->isVisible() && m_import->isEnabled())
+        m_import->setFocus(Qt::OtherFocusReason);
+    else if (m_pick->isEnabled())
+        m_pick->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> TallyXmlImportTab::runImport() {
@@ -397,4 +415,5 @@ QCoro::Task<> TallyXmlImportTab::runImport() {
         co_return;
     m_importing = false;
     refresh();
+    keepKeyboard();
 }

@@ -41,6 +41,7 @@ private:
     void addLog(const QString& message);
     void clearLog();
     void refresh();
+    void keepKeyboard();
 
     bool m_importing = false;
     bool m_reading = false;

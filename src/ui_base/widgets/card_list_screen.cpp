@@ -110,6 +110,7 @@ QPushButton* CardListScreen::setAddButton(const QString& tip, Glyph glyph, AppTh
                                           std::function<void()> onAdd) {
     m_fab = new QPushButton;
     m_fab->setObjectName(QStringLiteral("addButton"));
+    ListKeys::markAdd(m_fab);
     m_fab->setToolTip(tip);
     m_fab->setAccessibleName(tip);
     m_fab->setIcon(glyphs::icon(glyph, AppTheme::named(AppTheme::Named::OnBrand), 22));

@@ -91,5 +91,31 @@ ClickableCard* ClickableCard::neighbour(Qt::Key arrow) const {
             bestAside = c.aside;
         }
     }
+    if (best || vertical)
+        return best;
+    // Right from the end of a row goes on to the start of the next row, Left
+    // from a row's start back to the end of the row above, as text reads.
+    int nearestRow = std::numeric_limits<int>::max();
+    QList<std::pair<ClickableCard*, QRect>> rows;
+    for (ClickableCard* card : page->findChildren<ClickableCard*>()) {
+        if (card == this || !card->isVisibleTo(page) || !card->isEnabled() ||
+            !(card->focusPolicy() & Qt::TabFocus))
+            continue;
+        const QRect there(card->mapTo(page, QPoint()), card->size());
+        const int gap = forward ? there.top() - here.bottom() : here.top() - there.bottom();
+        if (gap < 0)
+            continue;
+        nearestRow = std::min(nearestRow, gap);
+        rows.append({card, there});
+    }
+    for (const auto& [card, there] : std::as_const(rows)) {
+        const int gap = forward ? there.top() - here.bottom() : here.top() - there.bottom();
+        if (gap > nearestRow + 8)
+            continue;
+        if (!best || (forward ? there.left() < bestAside : there.left() > bestAside)) {
+            best = card;
+            bestAside = there.left();
+        }
+    }
     return best;
 }

@@ -9,7 +9,9 @@ class QMouseEvent;
 // A card that reacts to a left click released over its surface, and, as
 // Tab stops at it, to Enter and Space. The arrow keys move to the nearest
 // card in their direction among the cards of the same page (a grid of
-// report tiles, a list of rows), so a page of cards is a menu.
+// report tiles, a list of rows), so a page of cards is a menu; Right at a
+// row's end goes on to the next row's start and Left at a row's start to
+// the row above's end.
 class ClickableCard : public QFrame {
     Q_OBJECT
 public:
@@ -18,7 +20,7 @@ public:
     // Runs the tap action, as a click would.
     void tap();
 
-    // The card an arrow key moves to from this one, or null at the edge.
+    // The card an arrow key moves to from this one, or null at the page's edge.
     ClickableCard* neighbour(Qt::Key arrow) const;
 
 protected:

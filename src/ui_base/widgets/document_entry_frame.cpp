@@ -8,9 +8,11 @@
 #include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/widgets/app_scaffold.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,6 +67,11 @@ void DocumentEntryScreen::build(DocumentEntryController* controller) {
     fv->setContentsMargins(m_kind.formMargins);
     fv->setSpacing(m_kind.formSpacing);
     buildForm(fv);
+    // Every entry form starts on its party, whatever the user's role or the
+    // fields above the lines.
+    if (QWidget* party = m_customerButton ? static_cast<QWidget*>(m_customerButton)
+                                          : static_cast<QWidget*>(m_partyBox))
+        PageFocus::setInitialFocus(party);
     if (m_kind.inAppFrame)
         fv->addWidget(buildFormSaveButton(form));
     fv->addStretch(1);

@@ -386,6 +386,16 @@ void DocumentEntryScreen::onStoresChanged() {
     m_state = form.body;
     m_body->setCurrentIndex(int(form.body));
     updateSaveControls();
+    // The form appears once its parties and items are loaded: the keyboard,
+    // left on the frame while it loaded, starts on the party, as it does
+    // when the form is there at once.
+    QWidget* party = m_customerButton ? static_cast<QWidget*>(m_customerButton)
+                                      : static_cast<QWidget*>(m_partyBox);
+    QWidget* focus = window()->focusWidget();
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (form.body == BodyState::Form && party && isVisible() && (!modal || modal == window()) &&
+        (!focus || !m_formScroll->isAncestorOf(focus)) && (!focus || isAncestorOf(focus)))
+        party->setFocus(Qt::OtherFocusReason);
 }
 
 void DocumentEntryScreen::syncFields() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/controllers/document_entry_controller.h"
-#include "core/controllers/quotation_entry_controller.h"
 #include "ui_base/theme/app_theme.h"
 #include "ui_base/widgets/doc_items_section.h"
 #include "ui_base/widgets/document_pickers.h"

@@ -120,6 +120,7 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
                                 translateUiText(m_kind.addText));
     }
     m_fab->setObjectName(m_kind.addName);
+    ListKeys::markAdd(m_fab);
     AppTheme::setButtonVariant(m_fab, AppTheme::ButtonVariant::Fab);
     connect(m_fab, &QPushButton::clicked, this, [this] { addNew(); });
 

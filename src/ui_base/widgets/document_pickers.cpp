@@ -245,21 +245,21 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     setWindowModality(Qt::WindowModal);
     auto* v = new QVBoxLayout(this);
     // The day can be typed as well as picked; the field leads, so a keyboard
-    // user types over it and presses Enter.
-    auto* typedRow = new QHBoxLayout;
+    // user types over it and presses Enter. What is wrong with a typed day is
+    // said under the field, which keeps its whole width.
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("dateText"));
-    m_field->setPlaceholderText(QStringLiteral("dd/mm/yyyy"));
+    m_field->setPlaceholderText(QStringLiteral("dd-mm-yyyy"));
     m_field->setMaxLength(16);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("dateError"));
     m_error->setTextFormat(Qt::PlainText);
     m_error->setStyleSheet(
         QStringLiteral("color: %1;").arg(AppTheme::tone(AppTheme::Tone::Danger).name()));
+    m_error->setWordWrap(true);
     m_error->hide();
-    typedRow->addWidget(m_field, 1);
-    typedRow->addWidget(m_error);
-    v->addLayout(typedRow);
+    v->addWidget(m_field);
+    v->addWidget(m_error);
     m_calendar = new QCalendarWidget(this);
     m_calendar->setDateRange(first, last);
     m_calendar->setSelectedDate(std::clamp(initial, first, last));
@@ -277,7 +277,7 @@ DatePickerDialog::DatePickerDialog(QDate initial, QDate first, QDate last,
     v->addLayout(buttons);
 
     const auto showDay = [this](QDate day) {
-        m_field->setText(day.toString(QStringLiteral("dd/MM/yyyy")));
+        m_field->setText(showDate(day));
         m_error->hide();
     };
     showDay(m_calendar->selectedDate());
@@ -342,11 +342,10 @@ void DatePickerDialog::showInvalid(bool invalid) {
     if (invalid) {
         const std::optional<QDate> day = parseTypedDate(m_field->text());
         // Out of range says which range: the user need not guess the end.
-        const QString format = QStringLiteral("dd/MM/yyyy");
-        m_error->setText(day ? QStringLiteral("Out of range (%1 – %2)")
-                                   .arg(m_calendar->minimumDate().toString(format),
-                                        m_calendar->maximumDate().toString(format))
-                             : QStringLiteral("Invalid date"));
+        m_error->setText(
+            day ? QStringLiteral("Out of range (%1 – %2)")
+                      .arg(showDate(m_calendar->minimumDate()), showDate(m_calendar->maximumDate()))
+                : QStringLiteral("Invalid date"));
     }
     m_error->setVisible(invalid);
 }

@@ -87,9 +87,10 @@ private:
     QPushButton* m_new = nullptr;
 };
 
-// A day typed (dd/mm/yyyy, dd-mm-yy, d/m/yy) or picked on a calendar between
-// `first` and `last`; `initial` is clamped into that range. A typed text that
-// is no day in the range is shown as invalid beside the field and is never
+// A day typed (dd-mm-yyyy, dd/mm/yyyy, d/m/yy) or picked on a calendar
+// between `first` and `last`; `initial` is clamped into that range, and the
+// field shows the day as the application writes dates. A typed text that is
+// no day in the range is shown as invalid under the field and is never
 // picked.
 class DatePickerDialog : public QDialog {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "ui_base/widgets/focus_ring.h"
 
-#include "ui_base/widgets/page_focus.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/page_focus.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -60,7 +60,9 @@ void FocusRing::install() {
     if (tracker() || !qApp)
         return;
     auto* t = new FocusTracker(qApp);
-    t->make = [] { return new FocusRing; };
+    t->make = [] {
+        return new FocusRing;
+    };
     tracker() = t;
     qApp->installEventFilter(t);
 }
@@ -96,8 +98,15 @@ void FocusRing::followFocus(QWidget* target, bool show) {
 }
 
 void FocusRing::place() {
-    if (m_target)
-        setGeometry(m_target->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth));
+    if (!m_target)
+        return;
+    // Around the control, but within the parent that clips it: a control
+    // flush with its parent's edge has the ring drawn over its own border
+    // on that side, never cut.
+    QRect around = m_target->geometry().adjusted(-kWidth, -kWidth, kWidth, kWidth);
+    if (const QWidget* parent = parentWidget())
+        around &= parent->rect();
+    setGeometry(around);
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {

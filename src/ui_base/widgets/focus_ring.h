@@ -24,7 +24,9 @@ public:
     // Whether `widget` gets a ring when it has the keyboard focus.
     static bool marks(const QWidget* widget);
 
-    static constexpr int kWidth = 4;  // both lines, outside the control
+    // Both lines, outside the control where its parent has the room, else
+    // over the control's edge.
+    static constexpr int kWidth = 4;
 
     // Marks `target`, which has just taken the focus; `show` false (a mouse
     // click took it there) only keeps up with it.

@@ -30,6 +30,8 @@ constexpr int kLastCopyRetryMs = 30000;
 
 ListCore::ListCore(QWidget* parent)
     : QStackedWidget(parent),
+      m_read(
+          this, [this] { showState(); }, true),
       m_firstCopyRetryMs(kFirstCopyRetryMs),
       m_lastCopyRetryMs(kLastCopyRetryMs) {
     m_loadingPage = ui::addLoadingPage(this, AppTheme::tone(AppTheme::Tone::Brand));
@@ -148,15 +150,15 @@ bool ListCore::showsOfflineCopy() const {
 }
 
 bool ListCore::isLoading() const {
-    return m_outside ? m_outside().loading : m_loading;
+    return m_outside ? m_outside().loading : m_read.isLoading();
 }
 
 bool ListCore::isLoadingMore() const {
-    return m_loadingMore || (m_outside && m_outside().loadingMore);
+    return m_read.isLoadingMore() || (m_outside && m_outside().loadingMore);
 }
 
 QString ListCore::errorText() const {
-    return m_outside ? m_outside().error : m_error;
+    return m_outside ? m_outside().error : m_read.error();
 }
 
 QCoro::Task<> ListCore::writeThenReload(QWidget* host, std::function<QCoro::Task<>()> write) {
@@ -186,7 +188,7 @@ void ListCore::showState() {
     const QString error = errorText();
     const bool shown = m_rowCount ? m_rowCount() > 0 : m_shownOnce;
     const bool holds = m_holds ? m_holds() : shown;
-    const bool keep = holds && (m_keepRows || m_quiet);
+    const bool keep = holds && (m_keepRows || m_read.isQuiet());
     View view = View::List;
     if (loading && !keep)
         view = View::Loading;
@@ -236,64 +238,20 @@ QCoro::Task<> ListCore::reload() {
 }
 
 QCoro::Task<> ListCore::load(bool quiet) {
-    QPointer<ListCore> self(this);
     m_searchTimer->stop();
     m_applied = searchText().trimmed();
-    const int generation = ++m_generation;
-    m_loading = true;
-    // A further page under way belongs to the rows about to be replaced.
-    m_loadingMore = false;
-    m_quiet = quiet;
-    if (!quiet)
-        m_error.clear();
-    showState();
-    Apply apply;
-    QString failure;
-    try {
-        if (m_loader) {
-            const Loader loader = m_loader;
-            apply = co_await loader();
-        }
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    ++m_settled;
-    // A newer load began meanwhile: its reply is the one to show.
-    if (generation != m_generation)
-        co_return;
-    if (failure.isEmpty() && apply) {
-        try {
-            apply();
-        } catch (...) {
-            failure = friendlyError(std::current_exception());
-        }
-    }
-    m_loading = false;
-    m_quiet = false;
-    // A retry of the copy that fails leaves the copy shown.
-    if (!quiet || failure.isEmpty())
-        m_error = failure;
-    showState();
+    const Loader loader = m_loader;
+    return m_read.first(loader, quiet);
 }
 
 QCoro::Task<bool> ListCore::loadPageOf(Loader page, QString failurePrefix) {
     QPointer<ListCore> self(this);
-    const int generation = m_generation;
-    Apply apply;
-    QString failure;
-    try {
-        apply = co_await page();
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    if (!self || generation != m_generation)
+    const PagedRead::PageOutcome outcome = co_await m_read.besides(page);
+    if (!self || outcome.dropped)
         co_return false;
-    if (failure.isEmpty() && apply)
-        apply();
-    if (!failure.isEmpty())
-        MessageBar::show(this, failurePrefix + failure, QColor::fromRgba(MessageBar::kRed));
+    if (outcome.failure)
+        MessageBar::show(this, failurePrefix + friendlyError(outcome.failure),
+                         QColor::fromRgba(MessageBar::kRed));
     co_return true;
 }
 
@@ -301,24 +259,10 @@ QCoro::Task<> ListCore::loadMore() {
     if (!m_moreLoader || isLoading() || isLoadingMore() || !hasMore())
         co_return;
     QPointer<ListCore> self(this);
-    const int generation = m_generation;
-    m_loadingMore = true;
-    showState();
-    Apply apply;
-    QString failure;
-    try {
-        const Loader loader = m_moreLoader;
-        apply = co_await loader();
-    } catch (...) {
-        failure = friendlyError(std::current_exception());
-    }
-    // The rows were replaced meanwhile: the page belonged to the old ones.
-    if (!self || generation != m_generation)
-        co_return;
-    if (failure.isEmpty() && apply)
-        apply();
-    m_loadingMore = false;
-    showState();
-    if (!failure.isEmpty())
-        MessageBar::show(this, m_moreFailure + failure, QColor::fromRgba(MessageBar::kRed));
+    const Loader loader = m_moreLoader;
+    const PagedRead::PageOutcome outcome =
+        co_await m_read.more(loader, PagedRead::MoreFailure::ToCaller);
+    if (self && outcome.failure)
+        MessageBar::show(this, m_moreFailure + friendlyError(outcome.failure),
+                         QColor::fromRgba(MessageBar::kRed));
 }

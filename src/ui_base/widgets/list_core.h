@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/paged_list_model.h"
+#include "core/providers/paged_read.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/offline_copy_note.h"
 
@@ -48,9 +49,9 @@ public:
     static constexpr int kLoadMoreWithinPx = 200;
 
     // What a finished load hands back: the change it makes to the rows, run
-    // only while that load is still the latest.
-    using Apply = std::function<void()>;
-    using Loader = std::function<QCoro::Task<Apply>()>;
+    // only while that load is still the latest (PagedRead).
+    using Apply = PagedRead::Apply;
+    using Loader = PagedRead::Fetch;
     template <typename T>
     using PageSource = std::function<QCoro::Task<PaginatedResult<T>>(int page, QString search)>;
 
@@ -149,8 +150,8 @@ public:
     QString errorText() const;
     // How many loads have begun, and how many have had their reply (applied
     // or, when a newer one began, dropped); tests wait on them.
-    int loads() const { return m_generation; }
-    int settledLoads() const { return m_settled; }
+    int loads() const { return m_read.loads(); }
+    int settledLoads() const { return m_read.settled(); }
     bool showsOfflineCopy() const;
     QString searchText() const;
     // The search text, trimmed, that the rows shown were asked with.
@@ -182,14 +183,11 @@ private:
     bool m_keepOnFailure = true;
 
     View m_view = View::Loading;
-    bool m_loading = true;  // as good as loading until the first load
-    bool m_loadingMore = false;
-    bool m_quiet = false;  // the running load retries the copy: rows stay
+    // As good as loading until the first load; a quiet load retries the
+    // copy, and the rows stay.
+    PagedRead m_read;
     bool m_shownOnce = false;
-    QString m_error;
     QString m_applied;
-    int m_generation = 0;
-    int m_settled = 0;
 
     QWidget* m_loadingPage = nullptr;
     QWidget* m_errorPage = nullptr;

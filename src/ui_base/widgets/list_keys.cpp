@@ -1,11 +1,28 @@
 #include "ui_base/widgets/list_keys.h"
 
+#include "ui_base/widgets/page_focus.h"
+
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
 
 namespace {
+
+const char* const kFindMark = "veltronaListFind";
+const char* const kAddMark = "veltronaListAdd";
+
+// The first shown, enabled widget of `page` that carries `mark`, in the
+// order a person reads the page.
+QWidget* marked(QWidget* page, const char* mark) {
+    if (!page)
+        return nullptr;
+    for (QWidget* w : PageFocus::readingOrder(page))
+        if (w->property(mark).toBool() && w->isVisible() && w->isEnabled())
+            return w;
+    return nullptr;
+}
 
 // The first control of `rows` that Tab reaches, in focus order.
 QWidget* firstControl(QWidget* rows) {
@@ -76,6 +93,7 @@ private:
 namespace ListKeys {
 
 void findGoesTo(QWidget* screen, QLineEdit* search) {
+    markFind(search);
     auto* find = new QShortcut(QKeySequence::Find, screen);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(find, &QShortcut::activated, search, [search] {
@@ -97,6 +115,31 @@ void install(QWidget* screen, QLineEdit* search, QAbstractItemView* view,
     findGoesTo(screen, search);
     downIntoRows(search, [view] { return view; });
     enterOpens(view, std::move(open));
+}
+
+void markFind(QLineEdit* search) {
+    search->setProperty(kFindMark, true);
+}
+
+void markAdd(QAbstractButton* add) {
+    add->setProperty(kAddMark, true);
+}
+
+QLineEdit* findIn(QWidget* page) {
+    return qobject_cast<QLineEdit*>(marked(page, kFindMark));
+}
+
+QAbstractButton* addIn(QWidget* page) {
+    return qobject_cast<QAbstractButton*>(marked(page, kAddMark));
+}
+
+bool hasAdd(QWidget* page) {
+    if (!page)
+        return false;
+    for (QWidget* w : PageFocus::readingOrder(page))
+        if (w->property(kAddMark).toBool())
+            return true;
+    return false;
 }
 
 }  // namespace ListKeys

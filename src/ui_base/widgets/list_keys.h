@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QAbstractItemView;
 class QLineEdit;
 class QWidget;
@@ -27,5 +28,18 @@ void enterOpens(QAbstractItemView* view, std::function<void(int row)> open);
 // All three, for a screen with one search over one view.
 void install(QWidget* screen, QLineEdit* search, QAbstractItemView* view,
              std::function<void(int row)> open);
+
+// The page-wide keys of a list, for the keyboard shortcut service: Ctrl+F
+// reaches the list's search from anywhere on the page (the app bar, the side
+// menu, a tab's bar), and Ctrl+N presses the list's add button. A field given
+// to findGoesTo is marked already.
+void markFind(QLineEdit* search);
+void markAdd(QAbstractButton* add);
+// The marked search field (or add button) of `page` that is shown and
+// enabled, the first in reading order; null when there is none.
+QLineEdit* findIn(QWidget* page);
+QAbstractButton* addIn(QWidget* page);
+// Whether `page` has a marked add button at all, shown or not.
+bool hasAdd(QWidget* page);
 
 }  // namespace ListKeys

@@ -162,6 +162,13 @@ void tabInReadingOrder(QWidget* root) {
     for (qsizetype i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+QWidget* markedInitialFocus(const QWidget* page) {
+    for (QWidget* w : tabStops(page))
+        if (w->property(kInitialProperty).toBool())
+            return w;
+    return nullptr;
+}
+
 QWidget* initialFocus(const QWidget* page, Kind kind) {
     if (!page)
         return nullptr;

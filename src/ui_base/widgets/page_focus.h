@@ -49,6 +49,9 @@ QList<QWidget*> readingOrder(QWidget* root);
 // after building rows anew.
 void tabInReadingOrder(QWidget* root);
 
+// The widget marked with setInitialFocus among `page`'s stops as they stand
+// now, or null (a page still loading may not show it yet).
+QWidget* markedInitialFocus(const QWidget* page);
 // The widget `page` gives the focus to when it opens, or null.
 QWidget* initialFocus(const QWidget* page, Kind kind = Kind::Auto);
 // Gives it the focus; false when the page has nothing to focus.

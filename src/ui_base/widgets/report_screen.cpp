@@ -9,9 +9,11 @@
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -175,6 +178,7 @@ DateRangeButton* ReportScreen::enablePeriod(const DateRange& initial, QBoxLayout
 void ReportScreen::setFindTarget(QLineEdit* field, std::function<void()> reveal) {
     m_findTarget = field;
     m_revealFind = std::move(reveal);
+    ListKeys::markFind(field);
     if (m_find)
         return;
     m_find = new QShortcut(QKeySequence::Find, this);
@@ -248,6 +252,7 @@ QPushButton* ReportScreen::setAddAction(const QString& label, Glyph glyph,
     if (!m_add) {
         m_add = new QPushButton(glyphs::icon(glyph, Qt::white, 18), label);
         m_add->setObjectName(QStringLiteral("addButton"));
+        ListKeys::markAdd(m_add);
         AppTheme::setButtonVariant(m_add, AppTheme::ButtonVariant::Fab);
         connect(m_add, &QPushButton::clicked, this, [onAdd = std::move(onAdd)] { onAdd(); });
     }
@@ -329,6 +334,21 @@ void ReportScreen::followCore() {
     else
         m_state = State::Loaded;
     showState();
+    if (m_state == State::Loaded && !std::exchange(m_shownOnce, true))
+        focusOnArrival();
+}
+
+void ReportScreen::focusOnArrival() {
+    // The page opened while it loaded, its content hidden: the keyboard went
+    // to the frame. Once the content shows, a control the screen marked
+    // (the reports hub's first tile) takes it, unless the user moved on.
+    QWidget* target = PageFocus::markedInitialFocus(this);
+    if (!target || !isVisible() || QApplication::activeModalWidget())
+        return;
+    QWidget* focus = window()->focusWidget();
+    if (focus && (!isAncestorOf(focus) || m_content->isAncestorOf(focus)))
+        return;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void ReportScreen::showState() {

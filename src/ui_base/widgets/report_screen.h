@@ -175,10 +175,12 @@ protected:
 private:
     void ensureAppBar();
     void followCore();
+    void focusOnArrival();
 
     ListCore* m_core = nullptr;
     State m_state = State::Loading;
     bool m_embedded = false;
+    bool m_shownOnce = false;  // the first load has been shown
 
     TableModel* m_model = nullptr;
     RowFilterProxy* m_proxy = nullptr;

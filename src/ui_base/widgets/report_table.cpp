@@ -317,7 +317,12 @@ void DateRangeButton::setPresets(const QList<ReportPeriodPreset>& presets) {
 
 void DateRangeButton::setRange(const DateRange& range) {
     m_range = range;
-    setText(labelFor(range));
+    setText(m_iconOnly ? QString() : labelFor(range));
+}
+
+void DateRangeButton::setIconOnly(bool iconOnly) {
+    m_iconOnly = iconOnly;
+    setRange(m_range);
 }
 
 QString DateRangeButton::labelFor(const DateRange& range) {

@@ -108,6 +108,9 @@ public:
 
     DateRange range() const { return m_range; }
     void setRange(const DateRange& range);
+    // The calendar alone, for a screen that writes the period itself: one
+    // period in one form on the screen.
+    void setIconOnly(bool iconOnly);
     // With presets a click opens a menu of them and "Custom range…" (the
     // picker); without, the picker at once.
     void setPresets(const QList<ReportPeriodPreset>& presets);
@@ -127,6 +130,7 @@ signals:
 private:
     DateRange m_range;
     QMenu* m_menu = nullptr;
+    bool m_iconOnly = false;
 };
 
 // The picker DateRangeButton opens: a start and an end date, the end never

@@ -34,6 +34,8 @@ CashBookScreen::CashBookScreen(QWidget* parent)
     const Clock::Period month = Clock::monthToDate();
     DateRangeButton* range = enablePeriod({month.from, month.to});
     range->setPresets({});  // the picker of a start and an end, at once
+    // The strip below writes the period; the button is its calendar.
+    range->setIconOnly(true);
     range->setToolTip(QStringLiteral("Date Range"));
     range->setAccessibleName(QStringLiteral("Date Range"));
     m_strip = new QLabel;

@@ -10,6 +10,7 @@
 #include "ui_base/widgets/confirm_dialog.h"
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/list_keys.h"
 #include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/outline_card.h"
 #include "ui_base/widgets/spinner_ring.h"
@@ -146,6 +147,7 @@ ChequeListPage::ChequeListPage(ChequeRegister kind, QWidget* parent)
 
     m_add = new QPushButton(cheques::addLabel(kind), body);
     m_add->setObjectName(QStringLiteral("addChequeButton"));
+    ListKeys::markAdd(m_add);
     m_add->setMinimumHeight(40);
     m_add->setIcon(glyphs::icon(Glyph::Plus, AppTheme::named(AppTheme::Named::OnBrand), 18));
     AppTheme::setButtonVariant(m_add, AppTheme::ButtonVariant::Filled);

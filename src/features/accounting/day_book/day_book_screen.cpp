@@ -49,8 +49,9 @@ DayBookScreen::DayBookScreen(QWidget* parent)
             [this] { runShowingErrors(this, [this] { return pickDate(); }); });
     addControl(m_change);
 
-    addTile(QStringLiteral("Cash In"), AppTheme::Tone::Success);
-    addTile(QStringLiteral("Cash Out"), AppTheme::Tone::Danger);
+    // The day's money in and out of both books, the bank's with the cash's.
+    addTile(QStringLiteral("Cash & Bank In"), AppTheme::Tone::Success);
+    addTile(QStringLiteral("Cash & Bank Out"), AppTheme::Tone::Danger);
     addTile(QStringLiteral("Net"), AppTheme::Tone::Success);
     for (SummaryTile* t : tiles()) t->setValue(CurrencyUtils::format(0));
 

@@ -351,8 +351,10 @@ QCoro::Task<> LedgerScreen::pickFromDate() {
     QPointer<LedgerScreen> self(this);
     const QDate today = Clock::today();
     const auto pick = m_deps.pickDate;
-    const std::optional<QDate> picked = co_await pick(
-        m_from.isValid() ? m_from : today, QDate(2000, 1, 1), m_to.isValid() ? m_to : today, this);
+    // Named first: g++ 12 releases a conditional's temporary inside co_await twice.
+    const QDate shown = m_from.isValid() ? m_from : today;
+    const QDate last = m_to.isValid() ? m_to : today;
+    const std::optional<QDate> picked = co_await pick(shown, QDate(2000, 1, 1), last, this);
     if (!self || !picked || *picked == m_from)
         co_return;
     setPeriodDates(*picked, m_to);
@@ -362,8 +364,10 @@ QCoro::Task<> LedgerScreen::pickToDate() {
     QPointer<LedgerScreen> self(this);
     const QDate today = Clock::today();
     const auto pick = m_deps.pickDate;
-    const std::optional<QDate> picked = co_await pick(
-        m_to.isValid() ? m_to : today, m_from.isValid() ? m_from : QDate(2000, 1, 1), today, this);
+    // Named first: g++ 12 releases a conditional's temporary inside co_await twice.
+    const QDate shown = m_to.isValid() ? m_to : today;
+    const QDate first = m_from.isValid() ? m_from : QDate(2000, 1, 1);
+    const std::optional<QDate> picked = co_await pick(shown, first, today, this);
     if (!self || !picked || *picked == m_to)
         co_return;
     setPeriodDates(m_from, *picked);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace test {
+
+// The texts shown in `root` (itself and every visible widget it holds) that
+// do not fit the rectangle they are drawn in, each as "class#name: text
+// (needs N px, has M px)": a label's lines against its contents rectangle
+// (word-wrapped ones by the height they need at their width), a date
+// field's text against its text area, and a drop-down's choice against
+// its edit area. Empty when every text is shown whole.
+QStringList cutTexts(const QWidget* root);
+
+}  // namespace test

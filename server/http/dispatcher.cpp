@@ -346,7 +346,6 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         return reply;
     }
     if (action->ownLocking) {
-        refuseWhileRestoring(m_store, *action, caller);
         ActionContext ctx(m_store, m_config, *method, request.query, body, caller, nullptr);
         ctx.setAction(action);
         // Idempotency needs a caller to scope the key to; public writes ignore it.
@@ -361,6 +360,8 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         };
         if (auto reply = kept())
             return *reply;
+        // After the kept answer: a resend of what started a restore gets it.
+        refuseWhileRestoring(m_store, *action, caller);
         ctx.setIdempotencyKey(key);
         Reply reply;
         try {

@@ -262,7 +262,8 @@ private slots:
     }
 
     // A piece sent again with its idempotency key, its answer lost, gets that
-    // answer: the same upload, however far the upload got since.
+    // answer: the same upload, however far the upload got since; so does a
+    // start sent again while its restore runs.
     void aResentPieceGetsItsFirstAnswer() {
         const Shop shop = newShop();
         const QByteArray text =
@@ -278,16 +279,35 @@ private slots:
         const HttpResult first = piece({}, 0, text.left(10), "piece-1");
         QCOMPARE(first.status, 200);
         const QString id = first.json.value("upload_id").toString();
-        const HttpResult second = piece(id, 10, text.mid(10, 10), "piece-2");
-        QCOMPARE(second.json.value("received").toInteger(), 20);
+        const HttpResult second = piece(id, 10, text.mid(10), "piece-2");
+        QCOMPARE(second.json.value("received").toInteger(), text.size());
         for (const auto& [body, key, was] :
              {std::tuple{text.left(10), QByteArray("piece-1"), first},
-              std::tuple{text.mid(10, 10), QByteArray("piece-2"), second}}) {
+              std::tuple{text.mid(10), QByteArray("piece-2"), second}}) {
             const HttpResult again =
                 piece(key == "piece-1" ? QString() : id, key == "piece-1" ? 0 : 10, body, key);
             QCOMPARE(again.status, 200);
             QCOMPARE(again.json, was.json);
         }
+        // The start too, the restore under way or done by then.
+        const auto start = [&] {
+            return m_server.post(QStringLiteral("/settings.php?action=restore_start"),
+                                 {{"upload_id", id}, {"size", text.size()}}, shop.token,
+                                 {{"X-Idempotency-Key", "start"}});
+        };
+        const HttpResult started = start();
+        QCOMPARE(started.status, 200);
+        QCOMPARE(start().json, started.json);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return m_server
+                           .get(QStringLiteral("/settings.php?action=restore_status&upload_id=") +
+                                    id,
+                                shop.token)
+                           .json.value("state")
+                           .toString() == QLatin1String("done");
+            },
+            60000));
     }
 
     // A stop after the backup was loaded but before the switch leaves the

@@ -103,11 +103,23 @@ qint64 oldBelow(const QHash<QString, Ids>& ids, const QString& table) {
 bool takeOut(SqliteDb& db, const Table& t, const QList<Table>& children, qint64 businessId,
              const QHash<QString, Ids>& ids) {
     if (!t.key.isEmpty()) {
-        return db.execute(QStringLiteral("DELETE FROM main.%1 WHERE (%2) IN (SELECT %2 FROM "
-                                         "main.%1 WHERE business_id = ? LIMIT %3)")
-                              .arg(quoted(t.name), joined(t.key))
-                              .arg(kStepRows),
-                          {businessId}) > 0;
+        // A row at a time by its key: a row value matched against a list
+        // reads the whole table for each step.
+        QStringList match;
+        for (const QString& column : t.key) match << quoted(column) + QStringLiteral(" = ?");
+        const QString take = QStringLiteral("DELETE FROM main.%1 WHERE %2")
+                                 .arg(quoted(t.name), match.join(QStringLiteral(" AND ")));
+        const QList<QVariantMap> keys =
+            db.query(QStringLiteral("SELECT %1 FROM main.%2 WHERE business_id = ? LIMIT %3")
+                         .arg(joined(t.key), quoted(t.name))
+                         .arg(kStepRows),
+                     {businessId});
+        for (const QVariantMap& key : keys) {
+            QVariantList values;
+            for (const QString& column : t.key) values << key.value(column);
+            db.execute(take, values);
+        }
+        return !keys.isEmpty();
     }
     const QString own =
         t.ownId ? QStringLiteral(" AND rowid < %1").arg(oldBelow(ids, t.name)) : QString();

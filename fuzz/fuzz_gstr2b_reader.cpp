@@ -1,5 +1,6 @@
 // The GSTR-2B file as a user picks it, through the server's reader of the
-// posted `data`: the bytes are parsed as JSON (as the client sends only what
+// posted `data` (its invoices and its suppliers' notes, each number keyed as
+// the match compares it): the bytes are parsed as JSON (as the client sends only what
 // parses) and read both alone and inside a list. The reader refuses a value
 // that is neither an object nor a list with ApiError and reads anything else
 // (odd types, huge amounts, deep nesting) without crashing.
@@ -24,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QJsonValue& sent : {value, QJsonValue(QJsonArray{value}), value[0]}) {
         try {
             const srv::gstr2b::PortalFile file = srv::gstr2b::read(sent);
-            for (const srv::gstr2b::PortalInvoice& p : file.invoices)
-                (void)srv::gstr2b::invoiceKey(p.number);
+            for (const auto* list : {&file.invoices, &file.creditNotes})
+                for (const srv::gstr2b::PortalInvoice& p : *list)
+                    (void)srv::gstr2b::serialKey(p.number);
             (void)file.period();
         } catch (const srv::ApiError&) {
         }

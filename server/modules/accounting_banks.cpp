@@ -5,7 +5,9 @@
 // movements (payments received and made by UPI, card, cheque or transfer,
 // vouchers on Bank Accounts) name no account, so the first account added
 // carries them: the accounts then add up to the bank book and to the
-// ledger's Bank Accounts (Figures::books).
+// ledger's Bank Accounts (Figures::books). Before any account is added, one
+// row (id 0, "Bank Accounts") stands for that money, so the list and the
+// ledger agree; it cannot be edited or deleted.
 
 #include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
@@ -43,6 +45,16 @@ struct BankFields {
     }
 };
 
+const QString kStandIn = QStringLiteral("Bank Accounts");
+
+// The row that stands for Bank Accounts before any account is added.
+void refuseStandIn(qint64 id) {
+    if (id == 0)
+        throw ApiError(422, QStringLiteral("This row stands for the money on Bank Accounts. Add a "
+                                           "bank account to name it; that account then carries "
+                                           "it."));
+}
+
 Reply listBanks(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
@@ -57,6 +69,18 @@ Reply listBanks(ActionContext& ctx) {
                                             : Figures::books(db, business, sales::today(ctx)).bank -
                                                   Figures::bankOpenings(db, business);
     QJsonArray data;
+    if (rows.isEmpty()) {
+        const qint64 bank = Figures::books(db, business, sales::today(ctx)).bank;
+        if (bank != 0)
+            data.append(QJsonObject{{QStringLiteral("id"), 0},
+                                    {QStringLiteral("name"), kStandIn},
+                                    {QStringLiteral("bank_name"), QString()},
+                                    {QStringLiteral("account_number"), QString()},
+                                    {QStringLiteral("ifsc_code"), QString()},
+                                    {QStringLiteral("upi_id"), QString()},
+                                    {QStringLiteral("opening_balance"), rupees(0)},
+                                    {QStringLiteral("balance"), rupees(bank)}});
+    }
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QVariantMap& r = rows[i];
         const qint64 opening = r.value(QStringLiteral("opening_paise")).toLongLong();
@@ -96,6 +120,8 @@ Reply addBank(ActionContext& ctx) {
 Reply updateBank(ActionContext& ctx) {
     bool ok = false;
     const qint64 id = ctx.param(QStringLiteral("id")).toLongLong(&ok);
+    if (ok)
+        refuseStandIn(id);
     if (!ok || id <= 0)
         throw ApiError(400, QStringLiteral("Invalid bank account id"));
     sales::ownedRow(ctx, QStringLiteral("bank_accounts"), id, QStringLiteral("Bank account"));
@@ -110,6 +136,9 @@ Reply updateBank(ActionContext& ctx) {
 }
 
 Reply deleteBank(ActionContext& ctx) {
+    if (const QJsonValue v = ctx.body.value(QStringLiteral("id"));
+        (v.isDouble() && v.toDouble() == 0) || v.toString().trimmed() == QLatin1String("0"))
+        refuseStandIn(0);
     const qint64 id = sales::requiredId(ctx.body.value(QStringLiteral("id")),
                                         QStringLiteral("Invalid bank account id"));
     sales::ownedRow(ctx, QStringLiteral("bank_accounts"), id, QStringLiteral("Bank account"));

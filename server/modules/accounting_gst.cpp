@@ -133,9 +133,13 @@ Reply summary(ActionContext& ctx) {
 // every other invoice, of which B2CL are the large inter-state ones), the
 // month's credit notes beside them, and by rate (rate_<label>; `nil` at 0 %)
 // the taxable value net of those notes. GSTR-3B: outward supplies net of
-// credit notes and ITC net of debit notes, head by head, as the output and
-// input tax accounts moved; net_tax is the tax left to pay in cash once the
-// credit is set off in the legal order (Figures::setOff).
+// credit notes, the taxable ones (3.1(a): outward_taxable) apart from the
+// nil-rated (3.1(c): outward_nil_exempt), and ITC net of debit notes, head
+// by head, as the output and input tax accounts moved; then the electronic
+// credit ledger of the month (Figures::gstLedger): the credit brought
+// forward from the month before, what the set-off in the legal order paid
+// through credit and in cash, and the credit carried forward. net_tax is
+// the cash.
 Reply gstReports(ActionContext& ctx) {
     const Month m = monthOf(ctx);
     SqliteDb& db = ctx.db();
@@ -167,9 +171,16 @@ Reply gstReports(ActionContext& ctx) {
 
     const Figures::GstSums outward = g.outward();
     const Figures::GstSums itc = g.itc();
-    const Figures::GstSetOff paid = Figures::setOff(outward, itc);
+    const Figures::GstLedgerMonth ledger =
+        Figures::gstLedger(db, business, m.key(), m.key()).constFirst();
+    const auto heads = [](const Figures::GstSums& s) {
+        return QJsonObject{{QStringLiteral("igst"), rupees(s.igst)},
+                           {QStringLiteral("cgst"), rupees(s.cgst)},
+                           {QStringLiteral("sgst"), rupees(s.sgst)}};
+    };
     const QJsonObject gstr3b{
-        {QStringLiteral("outward_taxable"), rupees(outward.taxable)},
+        {QStringLiteral("outward_taxable"), rupees(outward.taxable - g.nil())},
+        {QStringLiteral("outward_nil_exempt"), rupees(g.nil())},
         {QStringLiteral("outward_igst"), rupees(outward.igst)},
         {QStringLiteral("outward_cgst"), rupees(outward.cgst)},
         {QStringLiteral("outward_sgst"), rupees(outward.sgst)},
@@ -179,7 +190,14 @@ Reply gstReports(ActionContext& ctx) {
         {QStringLiteral("itc_sgst"), rupees(itc.sgst)},
         {QStringLiteral("output_gst"), rupees(outward.tax())},
         {QStringLiteral("total_itc"), rupees(itc.tax())},
-        {QStringLiteral("net_tax"), rupees(paid.cash.tax())},
+        {QStringLiteral("itc_brought_forward"), rupees(ledger.broughtForward.tax())},
+        {QStringLiteral("itc_carried_forward"), rupees(ledger.paid.creditLeft.tax())},
+        {QStringLiteral("credit_ledger"),
+         QJsonObject{{QStringLiteral("brought_forward"), heads(ledger.broughtForward)},
+                     {QStringLiteral("paid_through_credit"), heads(ledger.paid.throughCredit)},
+                     {QStringLiteral("paid_in_cash"), heads(ledger.paid.cash)},
+                     {QStringLiteral("carried_forward"), heads(ledger.paid.creditLeft)}}},
+        {QStringLiteral("net_tax"), rupees(ledger.paid.cash.tax())},
     };
     return Reply::ok(QStringLiteral("OK"), {{QStringLiteral("month"), m.first.month()},
                                             {QStringLiteral("year"), m.first.year()},

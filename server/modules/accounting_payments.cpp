@@ -45,7 +45,7 @@ struct OpenDoc {
     qint64 id = 0;
     QString number, date, dueDate;
     qint64 total = 0, paid = 0, due = 0;
-    qint64 credited = 0;  // an invoice's credit notes; a bill has none
+    qint64 credited = 0;  // an invoice's credit notes, a bill's debit notes
 };
 
 // Which of a party's open documents to read: a page of them in due order,
@@ -100,14 +100,15 @@ QList<OpenDoc> openInvoices(SqliteDb& db, qint64 customerId, const DocFilter& f)
     return docs;
 }
 
-// A bill's due: its total less the TDS withheld and what was paid.
+// A bill's due: its total less the TDS withheld, what was paid and what
+// its debit notes took back (a payment on top would pay the vendor twice).
 QList<OpenDoc> openBills(SqliteDb& db, qint64 vendorId, const DocFilter& f) {
     QString sql = QStringLiteral(
                       "SELECT id, bill_number, date, due_date, total_paise, "
-                      "tds_amount_paise, paid_paise FROM purchase_bills %1 "
-                      "WHERE vendor_id = ? AND deleted_at IS NULL AND %2 > 0")
+                      "tds_amount_paise, paid_paise, debited_paise FROM purchase_bills %1 "
+                      "WHERE vendor_id = ? AND %2")
                       .arg(openDocsAccess(f, QStringLiteral("purchase_bills_open_vendor")),
-                           Figures::billDueSql());
+                           Figures::openBillSql());
     QVariantList params{vendorId};
     if (!f.ids.isEmpty()) {
         sql += QStringLiteral(" AND id IN ") + idList(f.ids);
@@ -119,7 +120,8 @@ QList<OpenDoc> openBills(SqliteDb& db, qint64 vendorId, const DocFilter& f) {
     for (const QVariantMap& r : db.query(sql, params)) {
         OpenDoc d{number(r, "id"),     text(r, "bill_number"),   text(r, "date"),
                   text(r, "due_date"), number(r, "total_paise"), number(r, "paid_paise")};
-        d.due = Figures::billDue(d.total, number(r, "tds_amount_paise"), d.paid);
+        d.due = Figures::billDue(r);
+        d.credited = number(r, "debited_paise");
         docs.append(d);
     }
     return docs;

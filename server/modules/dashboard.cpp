@@ -3,12 +3,14 @@
 //
 // Periods end today (the server's clock, local day): "today"; "week", the
 // last 7 days including today; "month", from the 1st; "year", the financial
-// year from 1 April. Sales, purchases and expenses of the period, and the
-// daily sales of the trend, are the figures the profit and loss shows
-// (store/figures.h: net sales, net purchases, expenses). The profit is the
-// profit and loss's net profit of the period (ledger::profit): the sales
-// over the cost of the goods sold, less the expenses and depreciation; stock
-// bought in the period and not yet sold is no loss. The balances stand
+// year from 1 April. Everything of the period is the books' (ledger::profit),
+// each figure what the same word means on every screen: sales, and the
+// daily sales of the trend, the profit and loss's sales line; purchases what
+// was bought (the purchase account: the bills less the debit notes, not the
+// cost of the goods sold, which the statements name so); expenses the profit
+// and loss's expenses; the profit its net profit: the sales over the cost of
+// the goods sold, less the expenses and depreciation; stock bought in the
+// period and not yet sold is no loss. The balances stand
 // whatever the period: cash and bank as of today (the ledger's, as the
 // books show them), receivable and payable as
 // what customers owe and what is owed to vendors (their balances, as the
@@ -119,7 +121,7 @@ QJsonArray revenueTrend(SqliteDb& db, qint64 business, const QDate& today) {
     const QDate first = today.addDays(-(kTrendDays - 1));
     QHash<QString, qint64> byDay;
     for (const auto& [day, paise] :
-         Figures::netSalesByDay(db, business, isoDate(first), isoDate(today)))
+         ledger::salesByDay(db, business, isoDate(first), isoDate(today)))
         byDay.insert(day, paise);
     QJsonArray out;
     for (int i = 0; i < kTrendDays; ++i) {
@@ -185,14 +187,13 @@ Reply summary(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
 
     const PeriodSales periodSalesQuery = periodSales(business, period);
-    const Figures::Period figures = Figures::period(db, business, from, to);
-    // The profit of the period as the profit and loss shows it: depreciation
-    // up to today, goods bought and not yet sold no cost.
+    // The period as the profit and loss shows it: depreciation up to today,
+    // goods bought and not yet sold no cost.
     const ledger::Profit profit =
         ledger::profit(db, business, from, to, std::min(to, isoDate(today)));
-    const qint64 sales = figures.netSales;
-    const qint64 purchases = figures.netPurchases;
-    const qint64 expenses = figures.expenses;
+    const qint64 sales = profit.sales;
+    const qint64 purchases = profit.bought;
+    const qint64 expenses = profit.expenses;
     const qint64 receivable = PartyBalances::owed(db, business, QStringLiteral("customer"));
     const qint64 payable = PartyBalances::owed(db, business, QStringLiteral("vendor"));
     const qint64 pendingOrders =

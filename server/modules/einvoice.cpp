@@ -550,19 +550,24 @@ Reply ewaybillJson(ActionContext& ctx) {
 
 // --- save_einvoice / save_ewaybill ---------------------------------------------------------
 
-// The invoice a save names by `id`, within the caller's business.
-qint64 invoiceToSave(ActionContext& ctx) {
+// The invoice a save names by `id`, within the caller's business, with its date.
+struct InvoiceToSave {
+    qint64 id = 0;
+    QDate date;
+};
+
+InvoiceToSave invoiceToSave(ActionContext& ctx) {
     const std::optional<qint64> id = RequestValues::integer(
         ctx.body.value(QStringLiteral("id")), QStringLiteral("id must be an invoice id"));
     if (!id || *id <= 0)
         throw ApiError(422, QStringLiteral("id must be an invoice id"));
     const auto rows = ctx.db().query(
-        QStringLiteral("SELECT id FROM sales_invoices WHERE id = ? AND business_id = ? "
+        QStringLiteral("SELECT id, date FROM sales_invoices WHERE id = ? AND business_id = ? "
                        "AND deleted_at IS NULL"),
         {*id, ctx.caller.businessId});
     if (rows.isEmpty())
         throw ApiError(404, QStringLiteral("Invoice not found"));
-    return *id;
+    return {*id, QDate::fromString(text(rows.first(), "date"), Qt::ISODate)};
 }
 
 // A member of a pasted reply under its portal name, else its own name, as
@@ -616,9 +621,12 @@ QString ackNumber(const QJsonObject& body) {
 }
 
 // A date and time in one of `forms` (QDateTime formats), as given when it is
-// a real one; empty stays empty. The text is kept as the portal wrote it.
+// a real one, not before `earliest` (what the portal issues for an invoice is
+// never dated before it); empty stays empty. The text is kept as the portal
+// wrote it.
 QString portalDateTime(const QJsonObject& body, const QString& portalKey, const QString& ownKey,
-                       const QStringList& forms, const QString& invalid) {
+                       const QStringList& forms, const QString& invalid, const QDate& earliest,
+                       const QString& tooEarly) {
     QJsonValue v = body.value(portalKey);
     if (v.isUndefined() || v.isNull())
         v = body.value(ownKey);
@@ -631,8 +639,11 @@ QString portalDateTime(const QJsonObject& body, const QString& portalKey, const 
         return t;
     for (const QString& form : forms) {
         const QDateTime when = QDateTime::fromString(t, form);
-        if (when.isValid() && when.date().year() >= 2000 && when.date().year() <= 2999)
+        if (when.isValid() && when.date().year() >= 2000 && when.date().year() <= 2999) {
+            if (earliest.isValid() && when.date() < earliest)
+                throw ApiError(422, tooEarly.arg(earliest.toString(QStringLiteral("dd/MM/yyyy"))));
             return t;
+        }
     }
     throw ApiError(422, invalid);
 }
@@ -650,8 +661,16 @@ QString signedQrCode(const QJsonObject& body) {
     return t;
 }
 
+// The IRN is the portal's SHA-256 of the document: 64 hexadecimal digits.
+bool irnShaped(const QString& irn) {
+    return irn.size() == kIrnLength && std::all_of(irn.begin(), irn.end(), [](QChar c) {
+               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') ||
+                      (c >= u'A' && c <= u'F');
+           });
+}
+
 Reply saveEinvoice(ActionContext& ctx) {
-    const qint64 id = invoiceToSave(ctx);
+    const InvoiceToSave invoice = invoiceToSave(ctx);
     const QString irn = member(ctx.body, QStringLiteral("Irn"), QStringLiteral("irn"), 1000);
     if (irn.isEmpty())
         throw ApiError(422, QStringLiteral("No IRN to save: paste the IRP response or type the "
@@ -659,22 +678,26 @@ Reply saveEinvoice(ActionContext& ctx) {
     if (irn.size() != kIrnLength)
         throw ApiError(
             422, QStringLiteral("The IRN must be 64 characters (this one has %1)").arg(irn.size()));
+    if (!irnShaped(irn))
+        throw ApiError(422, QStringLiteral("The IRN must be 64 hexadecimal digits (0-9, a-f), as "
+                                           "the IRP issued it"));
     const QString ackNo = ackNumber(ctx.body);
     const QString ackDate = portalDateTime(
         ctx.body, QStringLiteral("AckDt"), QStringLiteral("ack_date"),
         {QStringLiteral("yyyy-MM-dd HH:mm:ss")},
-        QStringLiteral("The Ack date must be a date and time such as 2026-03-07 10:15:00"));
+        QStringLiteral("The Ack date must be a date and time such as 2026-03-07 10:15:00"),
+        invoice.date, QStringLiteral("The Ack date cannot be before the invoice's date (%1)"));
     const QString signedQr = signedQrCode(ctx.body);
     ctx.db().execute(
         QStringLiteral("UPDATE sales_invoices SET irn = ?, ack_no = ?, ack_date = ?, "
                        "signed_qr = ?, updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
                        "WHERE id = ?"),
-        {irn, ackNo, ackDate, signedQr, id});
+        {irn, ackNo, ackDate, signedQr, invoice.id});
     return Reply::ok(QStringLiteral("IRN saved"));
 }
 
 Reply saveEwaybill(ActionContext& ctx) {
-    const qint64 id = invoiceToSave(ctx);
+    const InvoiceToSave invoice = invoiceToSave(ctx);
     const QString ewbNo = RequestValues::text(ctx.body, QStringLiteral("ewb_no")).trimmed();
     if (ewbNo.size() != 12 || !allDigits(ewbNo))
         throw ApiError(422, QStringLiteral("The e-way bill number must be 12 digits"));
@@ -683,11 +706,12 @@ Reply saveEwaybill(ActionContext& ctx) {
         ctx.body, QStringLiteral("valid_upto"), QStringLiteral("valid_upto"),
         {QStringLiteral("dd/MM/yyyy"), QStringLiteral("dd/MM/yyyy hh:mm:ss AP"),
          QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm:ss")},
-        QStringLiteral("Valid up to must be a date (DD/MM/YYYY), or the portal's date and time"));
+        QStringLiteral("Valid up to must be a date (DD/MM/YYYY), or the portal's date and time"),
+        invoice.date, QStringLiteral("Valid up to cannot be before the invoice's date (%1)"));
     ctx.db().execute(QStringLiteral("UPDATE sales_invoices SET ewb_no = ?, valid_upto = ?, "
                                     "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
                                     "WHERE id = ?"),
-                     {ewbNo, validUpto, id});
+                     {ewbNo, validUpto, invoice.id});
     return Reply::ok(QStringLiteral("E-way bill saved"));
 }
 

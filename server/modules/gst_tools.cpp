@@ -1,8 +1,10 @@
 // /business_tools.php GST and TDS tools:
 // - gstr2b_reconcile: the GST portal's GSTR-2B file matched with the live
-//   purchase bills, by supplier GSTIN and supplier invoice number;
+//   purchase bills, by supplier GSTIN and supplier invoice number, and its
+//   suppliers' credit notes with the debit notes;
 // - gstr9: the annual return's figures for one financial year, each the sum
-//   of that year's monthly figures (gst_reports);
+//   of that year's monthly figures (gst_reports), Table 9 what the months'
+//   returns paid;
 // - tds_register: the purchase bills of a period that withheld TDS;
 // - tds_receivable: the payments in of a period whose customer withheld TDS.
 
@@ -159,6 +161,47 @@ Comparison compare(const gstr2b::PortalInvoice& p, const Bill& bill) {
             parts.join(QStringLiteral("; "))};
 }
 
+// The books' documents a supplier's number may name, found by the number's
+// key, else by its serial (the number at its end, its leading zeros left
+// out): INV-007 in the books is INV-7 on the portal.
+struct Candidates {
+    QHash<QString, QList<Bill>> byNumber;  // gstin + '|' + key, gstin + '#' + serial → documents
+
+    void add(const QString& gstin, const QString& number, const Bill& b) {
+        const QString key = gstr2b::invoiceKey(number);
+        byNumber[gstin + QLatin1Char('|') + key].append(b);
+        if (const QString serial = gstr2b::serialKey(number, key); !serial.isEmpty())
+            byNumber[gstin + QLatin1Char('#') + serial].append(b);
+    }
+
+    // The first not yet matched under the number's key, else under its
+    // serial; else the first under either (the portal lists it twice).
+    const Bill* find(const gstr2b::PortalInvoice& p, const QSet<qint64>& matched) const {
+        const QList<Bill>* first = nullptr;
+        for (const auto& [mark, key] : {std::pair{u'|', &p.key}, std::pair{u'#', &p.serial}}) {
+            if (key->isEmpty())
+                continue;
+            const auto found = byNumber.constFind(p.supplierGstin + QChar(mark) + *key);
+            if (found == byNumber.cend())
+                continue;
+            for (const Bill& b : *found)
+                if (!matched.contains(b.id))
+                    return &b;
+            if (!first)
+                first = &*found;
+        }
+        return first ? &first->first() : nullptr;
+    }
+};
+
+// A debit note that takes back GST, as the match compares it with a
+// supplier's credit note: its number where a bill has its own.
+const QString kDebitNoteColumns = QStringLiteral(
+    "SELECT d.id, d.debit_number, d.vendor_name, d.taxable_paise, "
+    "d.igst_paise + d.cgst_paise + d.sgst_paise, d.invoice_ref, p.gstin, d.date, "
+    "d.igst_paise, d.cgst_paise, d.sgst_paise FROM debit_notes d "
+    "JOIN parties p ON p.id = d.vendor_id ");
+
 Reply gstr2bReconcile(ActionContext& ctx) {
     if (!ctx.body.contains(QLatin1String("data")))
         throw ApiError(422, QStringLiteral("Send the GSTR-2B file as data"));
@@ -166,9 +209,10 @@ Reply gstr2bReconcile(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
 
-    // The live bills of every supplier the file names, by invoice key; a
-    // number used twice by one supplier matches its first bill first.
-    QHash<QString, QList<Bill>> bills;  // gstin + '|' + key → bills
+    // The live bills of every supplier whose invoices the file lists, and
+    // the debit notes of every supplier whose credit notes it lists, by
+    // number; a number used twice by one supplier matches its first first.
+    Candidates bills, notes;
     QSet<QString> suppliers;
     for (const gstr2b::PortalInvoice& p : file.invoices) suppliers.insert(p.supplierGstin);
     for (const QString& gstin : suppliers) {
@@ -179,8 +223,31 @@ Reply gstr2bReconcile(ActionContext& ctx) {
                                              "WHERE business_id = ? AND party_gstin = ? "
                                              "AND deleted_at IS NULL ORDER BY date, id"),
                {business, gstin});
-        const QString prefix = gstin + QLatin1Char('|');
-        while (r.next()) bills[prefix + gstr2b::invoiceKey(r.text(5))].append(billOf(r));
+        while (r.next()) bills.add(gstin, r.text(5), billOf(r));
+    }
+    // A supplier's credit note is a debit note of the books when the number
+    // is the debit note's own or its reference, else when their figures
+    // agree (the supplier numbers its note, the books their own).
+    QHash<QString, QList<Bill>> notesOf;  // gstin → its debit notes, in date order
+    suppliers.clear();
+    for (const gstr2b::PortalInvoice& p : file.creditNotes) suppliers.insert(p.supplierGstin);
+    for (const QString& gstin : suppliers) {
+        if (gstin.isEmpty())
+            continue;
+        Rows r(
+            db,
+            kDebitNoteColumns + QStringLiteral("WHERE d.vendor_id IN (SELECT id FROM parties "
+                                               "WHERE business_id = ? AND upper(trim(gstin)) = ?) "
+                                               "AND d.taxable_paise IS NOT NULL "
+                                               "ORDER BY d.date, d.id"),
+            {business, gstin});
+        while (r.next()) {
+            const Bill note = billOf(r);
+            notes.add(gstin, note.number, note);
+            if (!r.text(5).trimmed().isEmpty())
+                notes.add(gstin, r.text(5), note);
+            notesOf[gstin].append(note);
+        }
     }
 
     static const QJsonObject inBoth =
@@ -193,75 +260,88 @@ Reply gstr2bReconcile(ActionContext& ctx) {
         shapeWith({"status", "supplier", "gstin", "invoice_no", "bill_no", "date", "book_taxable",
                    "book_tax", "difference", "note"});
 
-    QSet<qint64> matchedBills;
+    QSet<qint64> matchedBills, matchedNotes;
     matchedBills.reserve(file.invoices.size());
     QJsonArray rows;
     qint64 counts[kStatuses] = {};
-    for (const gstr2b::PortalInvoice& p : file.invoices) {
-        const Bill* bill = nullptr;
-        if (!p.key.isEmpty()) {
-            const auto found = bills.constFind(p.supplierGstin + QLatin1Char('|') + p.key);
-            if (found != bills.cend()) {
-                for (const Bill& b : *found) {
-                    if (!matchedBills.contains(b.id)) {
-                        bill = &b;
-                        break;
-                    }
-                }
-                if (!bill)
-                    bill = &found->first();  // the portal lists it twice
-            }
-        }
-        if (!bill) {
+    // A supplier's document and what the books hold of it, or nothing.
+    const auto addRow = [&](const gstr2b::PortalInvoice& p, const Bill* book,
+                            const QString& missingNote, const QString& matchedNote) {
+        if (!book) {
             ++counts[kNotInBooks];
-            rows.append(
-                filled(notInBooks, {{QLatin1String("supplier"), p.supplierName},
-                                    {QLatin1String("gstin"), p.supplierGstin},
-                                    {QLatin1String("invoice_no"), p.number},
-                                    {QLatin1String("date"), p.date},
-                                    {QLatin1String("taxable"), rupees(p.taxablePaise)},
-                                    {QLatin1String("tax"), rupees(p.taxPaise)},
-                                    {QLatin1String("status"), kStatusKeys[kNotInBooks]},
-                                    {QLatin1String("difference"), rupees(p.taxPaise)},
-                                    {QLatin1String("note"),
-                                     QStringLiteral("No purchase bill with this supplier GSTIN and "
-                                                    "invoice number")}}));
-            continue;
+            rows.append(filled(notInBooks, {{QLatin1String("supplier"), p.supplierName},
+                                            {QLatin1String("gstin"), p.supplierGstin},
+                                            {QLatin1String("invoice_no"), p.number},
+                                            {QLatin1String("date"), p.date},
+                                            {QLatin1String("taxable"), rupees(p.taxablePaise)},
+                                            {QLatin1String("tax"), rupees(p.taxPaise)},
+                                            {QLatin1String("status"), kStatusKeys[kNotInBooks]},
+                                            {QLatin1String("difference"), rupees(p.taxPaise)},
+                                            {QLatin1String("note"), missingNote}}));
+            return;
         }
-        matchedBills.insert(bill->id);
-        const Comparison c = compare(p, *bill);
+        Comparison c = compare(p, *book);
         ++counts[c.status];
+        if (!matchedNote.isEmpty())
+            c.note = c.note.isEmpty() ? matchedNote : matchedNote + QStringLiteral("; ") + c.note;
         rows.append(filled(inBoth, {{QLatin1String("supplier"),
-                                     p.supplierName.isEmpty() ? bill->vendor : p.supplierName},
+                                     p.supplierName.isEmpty() ? book->vendor : p.supplierName},
                                     {QLatin1String("gstin"), p.supplierGstin},
                                     {QLatin1String("invoice_no"), p.number},
                                     {QLatin1String("date"), p.date},
                                     {QLatin1String("taxable"), rupees(p.taxablePaise)},
                                     {QLatin1String("tax"), rupees(p.taxPaise)},
                                     {QLatin1String("status"), kStatusKeys[c.status]},
-                                    {QLatin1String("bill_no"), bill->number},
-                                    {QLatin1String("book_taxable"), rupees(bill->taxable)},
-                                    {QLatin1String("book_tax"), rupees(bill->tax)},
-                                    {QLatin1String("difference"), rupees(p.taxPaise - bill->tax)},
+                                    {QLatin1String("bill_no"), book->number},
+                                    {QLatin1String("book_taxable"), rupees(book->taxable)},
+                                    {QLatin1String("book_tax"), rupees(book->tax)},
+                                    {QLatin1String("difference"), rupees(p.taxPaise - book->tax)},
                                     {QLatin1String("note"), c.note}}));
+    };
+    for (const gstr2b::PortalInvoice& p : file.invoices) {
+        const Bill* bill = bills.find(p, matchedBills);
+        if (bill)
+            matchedBills.insert(bill->id);
+        addRow(p, bill,
+               QStringLiteral("No purchase bill with this supplier GSTIN and invoice number"),
+               QString());
+    }
+    for (const gstr2b::PortalInvoice& p : file.creditNotes) {
+        const Bill* note = notes.find(p, matchedNotes);
+        if (!note || matchedNotes.contains(note->id)) {
+            note = nullptr;
+            if (const auto list = notesOf.constFind(p.supplierGstin); list != notesOf.cend()) {
+                for (const Bill& d : *list) {
+                    if (!matchedNotes.contains(d.id) &&
+                        !beyondTolerance(p.taxablePaise - d.taxable) &&
+                        !beyondTolerance(p.taxPaise - d.tax)) {
+                        note = &d;
+                        break;
+                    }
+                }
+            }
+        }
+        if (note)
+            matchedNotes.insert(note->id);
+        addRow(p, note,
+               QStringLiteral("Supplier's credit note: no debit note in your books takes back its "
+                              "GST, so your ITC is too high by %1")
+                   .arg(rupeeText(p.taxPaise)),
+               QStringLiteral("Supplier's credit note"));
     }
 
     // The bills of the return's month that no portal invoice matched: the
     // supplier has not reported them, so their input tax credit is at risk.
+    // The debit notes of the month that no credit note matched: the credit
+    // they took back is not at risk, but the supplier has not reported it.
     qint64 atRisk = 0;
     if (file.month != 0) {
         const QDate first(file.year, file.month, 1);
-        Rows r(db,
-               kBillColumns + QStringLiteral("WHERE business_id = ? AND deleted_at IS NULL "
-                                             "AND date BETWEEN ? AND ? ORDER BY date, id"),
-               {business, first.toString(Qt::ISODate),
-                first.addMonths(1).addDays(-1).toString(Qt::ISODate)});
-        while (r.next()) {
-            if (matchedBills.contains(r.integer(0)))
-                continue;
-            const Bill b = billOf(r);
+        const QString from = first.toString(Qt::ISODate);
+        const QString to = first.addMonths(1).addDays(-1).toString(Qt::ISODate);
+        const auto missing = [&](const Rows& r, const Bill& b, qint64 difference,
+                                 const QString& note) {
             ++counts[kNotIn2b];
-            atRisk += b.tax;
             rows.append(filled(notIn2b, {{QLatin1String("status"), kStatusKeys[kNotIn2b]},
                                          {QLatin1String("supplier"), b.vendor},
                                          {QLatin1String("gstin"), r.text(6)},
@@ -270,10 +350,35 @@ Reply gstr2bReconcile(ActionContext& ctx) {
                                          {QLatin1String("date"), portalDate(r.text(7))},
                                          {QLatin1String("book_taxable"), rupees(b.taxable)},
                                          {QLatin1String("book_tax"), rupees(b.tax)},
-                                         {QLatin1String("difference"), rupees(-b.tax)},
-                                         {QLatin1String("note"),
-                                          QStringLiteral("Not in the supplier's GSTR-1 for this "
-                                                         "period")}}));
+                                         {QLatin1String("difference"), rupees(difference)},
+                                         {QLatin1String("note"), note}}));
+        };
+        {
+            Rows r(db,
+                   kBillColumns + QStringLiteral("WHERE business_id = ? AND deleted_at IS NULL "
+                                                 "AND date BETWEEN ? AND ? ORDER BY date, id"),
+                   {business, from, to});
+            while (r.next()) {
+                if (matchedBills.contains(r.integer(0)))
+                    continue;
+                const Bill b = billOf(r);
+                atRisk += b.tax;
+                missing(r, b, -b.tax,
+                        QStringLiteral("Not in the supplier's GSTR-1 for this period"));
+            }
+        }
+        Rows r(db,
+               kDebitNoteColumns + QStringLiteral("WHERE d.business_id = ? AND d.date BETWEEN ? "
+                                                  "AND ? AND d.taxable_paise IS NOT NULL "
+                                                  "ORDER BY d.date, d.id"),
+               {business, from, to});
+        while (r.next()) {
+            if (matchedNotes.contains(r.integer(0)))
+                continue;
+            const Bill d = billOf(r);
+            missing(r, d, d.tax,
+                    QStringLiteral("Debit note: the supplier has not reported a credit note for "
+                                   "it in this period (its credit is already taken back)"));
         }
     }
     QJsonObject summary;
@@ -346,20 +451,20 @@ Reply gstr9(ActionContext& ctx) {
     const QString to = QDate(fy + 1, 3, 31).toString(Qt::ISODate);
 
     // The year is the sum of its months, each net of its notes as the
-    // monthly returns show it (Figures::gstMonth).
+    // monthly returns show it (Figures::gstMonth). Table 4 holds the supplies
+    // that bear tax: the nil-rated ones are in Table 5 alone.
     Figures::GstSums b2b, b2c, bills;
     qint64 nil = 0;
     for (int m = 0; m < 12; ++m) {
         const Figures::GstMonth g =
             Figures::gstMonth(db, business, first.addMonths(m).toString(QStringLiteral("yyyy-MM")));
         b2b += g.b2b - g.creditB2b;
+        b2b.taxable -= g.nilB2b;
         b2c += g.b2c - g.creditB2c;
         b2c += g.b2cl - g.creditB2cl;
+        b2c.taxable -= g.nilB2c + g.nilB2cl;
         bills += g.itc();
-        for (const auto& [rate, taxable] : g.rates) {
-            if (rate == 0)
-                nil += taxable;
-        }
+        nil += g.nil();
     }
     const QList<NoteGst::Note> credits = NoteGst::creditNotes(db, business, from, to);
     const QList<NoteGst::Note> debits = NoteGst::debitNotes(db, business, from, to);
@@ -367,9 +472,16 @@ Reply gstr9(ActionContext& ctx) {
     for (const NoteGst::Note& n : credits) creditAmount += n.amount;
     for (const NoteGst::Note& n : debits) debitAmount += n.amount;
 
-    Figures::GstSums payable = b2b;
-    payable += b2c;
-    const Figures::GstSetOff paid = Figures::setOff(payable, bills);
+    // Table 9: what the year's monthly returns paid, each month's set-off
+    // starting from the credit the month before left (Figures::gstLedger).
+    Figures::GstSums payable, throughCredit, cash;
+    for (const Figures::GstLedgerMonth& month :
+         Figures::gstLedger(db, business, first.toString(QStringLiteral("yyyy-MM")),
+                            QDate(fy + 1, 3, 1).toString(QStringLiteral("yyyy-MM")))) {
+        payable += month.tax;
+        throughCredit += month.paid.throughCredit;
+        cash += month.paid.cash;
+    }
 
     // HSN summaries: the year's lines by HSN, unit code and rate, from the
     // running HSN figures, less the lines of the year's notes. Invoice lines
@@ -428,10 +540,9 @@ Reply gstr9(ActionContext& ctx) {
          QJsonObject{{QStringLiteral("count"), debits.size()},
                      {QStringLiteral("amount"), rupees(debitAmount)}}},
         {QStringLiteral("table6"), taxes(bills.taxable, bills.igst, bills.cgst, bills.sgst)},
-        {QStringLiteral("table9"),
-         QJsonObject{{QStringLiteral("payable"), heads(payable)},
-                     {QStringLiteral("paid_itc"), heads(paid.throughCredit)},
-                     {QStringLiteral("net"), heads(paid.cash)}}},
+        {QStringLiteral("table9"), QJsonObject{{QStringLiteral("payable"), heads(payable)},
+                                               {QStringLiteral("paid_itc"), heads(throughCredit)},
+                                               {QStringLiteral("net"), heads(cash)}}},
         {QStringLiteral("table17"), hsnRows(outward)},
         {QStringLiteral("table18"), hsnRows(inward)},
     };

@@ -41,16 +41,21 @@ qint64 add(qint64 a, qint64 b) {
     return out;
 }
 
-void readSupplier(const QJsonObject& supplier, QList<PortalInvoice>& out) {
+// The invoices (`inv`, numbered `inum`) or notes (`nt`, numbered `ntnum`,
+// of type `typ`) of one supplier: credit notes to `credits`, invoices and
+// debit notes to `out`.
+void readSupplier(const QJsonObject& supplier, const char* list, const char* numberKey,
+                  QList<PortalInvoice>& out, QList<PortalInvoice>* credits) {
     const QString gstin = GstUtils::normalizeGstin(textOf(supplier.value(QLatin1String("ctin"))));
     const QString name = textOf(supplier.value(QLatin1String("trdnm")));
-    for (const QJsonValue& iv : supplier.value(QLatin1String("inv")).toArray()) {
+    for (const QJsonValue& iv : supplier.value(QLatin1String(list)).toArray()) {
         const QJsonObject inv = iv.toObject();
         PortalInvoice p;
         p.supplierGstin = gstin;
         p.supplierName = name;
-        p.number = textOf(inv.value(QLatin1String("inum")));
+        p.number = textOf(inv.value(QLatin1String(numberKey)));
         p.key = invoiceKey(p.number);
+        p.serial = serialKey(p.number, p.key);
         p.date = textOf(inv.value(QLatin1String("dt")));
         p.valuePaise = paiseOf(inv.value(QLatin1String("val")));
         for (const QJsonValue& itv : inv.value(QLatin1String("items")).toArray()) {
@@ -67,7 +72,9 @@ void readSupplier(const QJsonObject& supplier, QList<PortalInvoice>& out) {
                     *sum = add(*sum, paise);
             }
         }
-        out.append(std::move(p));
+        const bool credit =
+            credits && textOf(inv.value(QLatin1String("typ"))).toUpper() == QLatin1String("C");
+        (credit ? *credits : out).append(std::move(p));
     }
 }
 
@@ -96,7 +103,10 @@ void readOne(const QJsonObject& outer, PortalFile& file) {
     for (const QJsonValue& supplier : suppliers)
         count += supplier.toObject().value(QLatin1String("inv")).toArray().size();
     file.invoices.reserve(count);
-    for (const QJsonValue& supplier : suppliers) readSupplier(supplier.toObject(), file.invoices);
+    for (const QJsonValue& supplier : suppliers)
+        readSupplier(supplier.toObject(), "inv", "inum", file.invoices, nullptr);
+    for (const QJsonValue& supplier : docs.value(QLatin1String("cdnr")).toArray())
+        readSupplier(supplier.toObject(), "nt", "ntnum", file.invoices, &file.creditNotes);
 }
 
 }  // namespace
@@ -110,12 +120,34 @@ QString PortalFile::period() const {
 QString invoiceKey(const QString& number) {
     QString key;
     key.reserve(number.size());
-    for (const QChar c : number.trimmed()) {
-        if (c.isSpace() || c == u'-' || c == u'/')
+    for (const QChar c : number) {
+        if (!c.isLetterOrNumber())
             continue;
         key.append(c >= u'a' && c <= u'z' ? QChar(c.unicode() - (u'a' - u'A')) : c);
     }
     return key;
+}
+
+QString serialKey(const QString& number) {
+    return serialKey(number, invoiceKey(number));
+}
+
+QString serialKey(const QString& number, const QString& key) {
+    if (key.isEmpty() || !(key.back() >= u'0' && key.back() <= u'9'))
+        return {};
+    // The serial is the number's last run of digits, not the key's: in
+    // INV/2025/007 it is 007, after the prefix INV2025. What stands after it
+    // in the number are separators, so it ends the key too.
+    qsizetype end = number.size();
+    while (end > 0 && !(number[end - 1] >= u'0' && number[end - 1] <= u'9')) --end;
+    qsizetype start = end;
+    while (start > 0 && number[start - 1] >= u'0' && number[start - 1] <= u'9') --start;
+    qsizetype zeros = start;
+    while (zeros + 1 < end && number[zeros] == u'0') ++zeros;
+    QString out = key.left(key.size() - (end - start));
+    out += u'#';
+    out += QStringView(number).mid(zeros, end - zeros);
+    return out;
 }
 
 PortalFile read(const QJsonValue& data) {

@@ -20,6 +20,7 @@
 #include "http/request_values.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
+#include "store/figures.h"
 #include "store/party_balances.h"
 #include "store/restore_uploads.h"
 #include "store/server_store.h"
@@ -269,9 +270,10 @@ Reply importProducts(ActionContext& ctx) {
                         p.gstMicro.value_or(18 * Money::kScale)});
             const qint64 id = db.lastInsertRowId();
             if (p.stockMicro && *p.stockMicro != 0)
-                StockMoves::move(db, business, id, *p.stockMicro, QStringLiteral("opening"),
-                                 StockMoves::Source::Manual, 0, today,
-                                 QStringLiteral("Opening stock"));
+                StockMoves::move(
+                    db, business, id, *p.stockMicro, QStringLiteral("opening"),
+                    StockMoves::Source::Manual, 0, today, QStringLiteral("Opening stock"),
+                    Figures::stockValuePaise(*p.stockMicro, p.purchasePaise.value_or(0)));
             ++tally.inserted;
         } else {
             // The stock of a known product belongs to its moves: an import

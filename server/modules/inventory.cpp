@@ -40,11 +40,6 @@ const QString kLowSql = Figures::lowStockSql(QStringLiteral("p"));
 const QString kOutSql = QStringLiteral("(p.stock_micro <= 0)");
 const QString kSummaryLowSql = QStringLiteral("(p.stock_micro > 0 AND ") + kLowSql + u')';
 
-qint64 stockValuePaise(const QVariantMap& r) {
-    return Figures::stockValuePaise(r.value(QStringLiteral("stock_micro")).toLongLong(),
-                                    r.value(QStringLiteral("purchase_price_paise")).toLongLong());
-}
-
 QJsonValue optionalRupees(const QVariant& paise) {
     return paise.isNull() ? QJsonValue() : QJsonValue(rupees(paise.toLongLong()));
 }
@@ -90,9 +85,18 @@ QJsonObject productJson(const QVariantMap& r) {
     };
 }
 
+// A row of the stock summary: the stock at what it cost (Figures::
+// stockCostPaise), with the average cost of a unit as its purchase price,
+// so the row's value is its quantity at that price. The product's own
+// purchase price stays what the forms offer.
 QJsonObject stockRowJson(const QVariantMap& r) {
     QJsonObject o = productJson(r);
-    o.insert(QStringLiteral("stock_value"), rupees(stockValuePaise(r)));
+    const qint64 in = r.value(QStringLiteral("in_micro")).toLongLong();
+    const qint64 cost = r.value(QStringLiteral("in_cost_paise")).toLongLong();
+    o.insert(QStringLiteral("purchase_price"), rupees(Figures::unitCostPaise(in, cost)));
+    o.insert(QStringLiteral("stock_value"),
+             rupees(Figures::stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong(), in,
+                                            cost)));
     return o;
 }
 
@@ -374,10 +378,12 @@ Reply addProduct(ActionContext& ctx) {
                {ctx.caller.businessId, f.name});
     const qint64 id = db.lastInsertRowId();
     writeFields(db, id, f);
+    // Opening stock comes in at the purchase price it is given at.
     if (opening)
         StockMoves::move(db, ctx.caller.businessId, id, opening->units(), QStringLiteral("opening"),
                          StockMoves::Source::Manual, 0, sales::today(ctx),
-                         QStringLiteral("Opening stock"));
+                         QStringLiteral("Opening stock"),
+                         Figures::stockValuePaise(opening->units(), f.purchasePaise));
     return Reply::ok(QStringLiteral("Product added"),
                      {{QStringLiteral("product"), savedProduct(ctx, id)}});
 }
@@ -653,7 +659,12 @@ Reply stockSummary(ActionContext& ctx) {
     const QString where =
         stockFilter(ctx.param(QStringLiteral("filter")), true) + productFilter(ctx, params);
     Reply reply =
-        pagedList(ctx, kProductColumns, kProductFrom + where, params, kByName, stockRowJson);
+        pagedList(ctx, kProductColumns + QStringLiteral(", s.in_micro, s.in_cost_paise"),
+                  QStringLiteral("FROM products p LEFT JOIN categories c ON c.id = p.category_id "
+                                 "LEFT JOIN stock_costs s ON s.business_id = p.business_id "
+                                 "AND s.product_id = p.id WHERE p.business_id = ? ") +
+                      where,
+                  params, kByName, stockRowJson);
 
     SqliteDb& db = ctx.db();
     const QVariantList business{ctx.caller.businessId};
@@ -663,14 +674,19 @@ Reply stockSummary(ActionContext& ctx) {
             .arg(kSummaryLowSql, kOutSql),
         business);
     const QVariantMap c = counts.isEmpty() ? QVariantMap() : counts.first();
-    // Each row's value is rounded to the paisa before adding, as the rows show it.
+    // Each row's value is rounded to the paisa before adding, as the rows
+    // show it: the closing stock of the balance sheet (Figures::stockValue).
     qint64 totalValue = 0;
-    const auto values =
-        db.query(QStringLiteral("SELECT p.stock_micro, p.purchase_price_paise FROM products p "
-                                "WHERE p.business_id = ? AND p.stock_micro <> 0 "
-                                "AND p.purchase_price_paise <> 0"),
-                 business);
-    for (const QVariantMap& r : values) totalValue += stockValuePaise(r);
+    const auto values = db.query(
+        QStringLiteral("SELECT p.stock_micro, s.in_micro, s.in_cost_paise FROM stock_costs s "
+                       "JOIN products p ON p.id = s.product_id WHERE s.business_id = ? "
+                       "AND p.stock_micro <> 0"),
+        business);
+    for (const QVariantMap& r : values)
+        totalValue +=
+            Figures::stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong(),
+                                    r.value(QStringLiteral("in_micro")).toLongLong(),
+                                    r.value(QStringLiteral("in_cost_paise")).toLongLong());
     reply.body.insert(
         QStringLiteral("summary"),
         QJsonObject{

@@ -14,6 +14,7 @@ namespace srv::ledger {
 namespace {
 
 const QString kCash = QStringLiteral("cash");
+const QString kIndirectIncome = QStringLiteral("Indirect Income");
 const QString kBank = QStringLiteral("bank");
 
 // One asset of the register, read for its postings.
@@ -195,12 +196,17 @@ Profit profit(SqliteDb& db, qint64 businessId, const QString& from, const QStrin
               const QString& depreciationTo) {
     Profit p;
     for (const Account& a : profitAndLoss(db, businessId, from, to, depreciationTo)) {
-        if (a.type == QLatin1String("INCOME")) {
+        if (a.type == QLatin1String("INCOME") && a.group != kIndirectIncome) {
             p.sales += a.credit - a.debit;
             continue;
         }
+        // Indirect income (round-off, an asset sold at a profit) stands
+        // among the expenses below zero: the sales line is sales alone.
         const qint64 spent = a.debit - a.credit;
-        if (a.key == QLatin1String("purchases") || a.group == QLatin1String("Direct Expenses")) {
+        if (a.key == QLatin1String("purchases")) {
+            p.purchase += spent;
+            p.bought += spent;
+        } else if (a.group == QLatin1String("Direct Expenses")) {
             p.purchase += spent;
         } else if (a.key == QLatin1String("depreciation")) {
             p.depreciation += spent;
@@ -219,6 +225,21 @@ Profit profit(SqliteDb& db, qint64 businessId, const QString& from, const QStrin
                        : Figures::stockValue(db, businessId, dayBefore(from).toString(Qt::ISODate));
     p.purchase += start.value - end.value + (end.opening - start.opening);
     return p;
+}
+
+QList<QPair<QString, qint64>> salesByDay(SqliteDb& db, qint64 businessId, const QString& from,
+                                         const QString& to) {
+    QList<QPair<QString, qint64>> out;
+    for (const QVariantMap& r : db.query(
+             QStringLiteral("SELECT d.date AS day, SUM(d.credit_paise - d.debit_paise) AS sales "
+                            "FROM ledger_accounts a JOIN ledger_account_days d "
+                            "ON d.account_id = a.id AND d.date >= ? AND d.date <= ? "
+                            "WHERE a.business_id = ? AND a.account_type = 'INCOME' "
+                            "AND a.parent_group <> ? GROUP BY d.date ORDER BY d.date"),
+             {from, to, businessId, kIndirectIncome}))
+        out.append({r.value(QStringLiteral("day")).toString(),
+                    r.value(QStringLiteral("sales")).toLongLong()});
+    return out;
 }
 
 CashFlow cashFlow(SqliteDb& db, qint64 businessId, const QString& from, const QString& to) {

@@ -55,18 +55,25 @@ QList<Account> profitAndLoss(SqliteDb& db, qint64 businessId, const QString& fro
 
 // What a period earned, by the one rule the profit and loss, the balance
 // sheet, the dashboard and the reports hub all show:
-// - sales: the income accounts;
+// - sales: the income accounts of sales (the Sales Account and any other
+//   the owner keeps under Revenue), never round-off or other indirect
+//   income;
 // - purchase: the cost of the goods sold, the stock at the period's start
 //   + what was bought (the purchase account and the direct expenses) + the
 //   opening stock brought in during it − the stock at its end, stock valued
-//   at purchase price as the stock summary values it (Figures::stockValue);
-// - expenses: the other expense accounts, one category each, largest first;
+//   at what it cost as the stock summary values it (Figures::stockValue);
+// - bought: what the purchase account moved by, the bills less the debit
+//   notes ("Purchases" wherever it shows, not the cost of goods sold);
+// - expenses: the other expense accounts, one category each, largest first,
+//   with the indirect income accounts (round-off, profit on assets sold)
+//   among them below zero;
 // - depreciation: the fixed assets' charge for the period (up to
 //   `depreciationTo` when given, a day that has come).
 // `from` "" leaves the start open (no stock before it).
 struct Profit {
     qint64 sales = 0;
     qint64 purchase = 0;
+    qint64 bought = 0;
     qint64 expenses = 0;
     QList<QPair<QString, qint64>> categories;
     qint64 depreciation = 0;
@@ -75,6 +82,11 @@ struct Profit {
 };
 Profit profit(SqliteDb& db, qint64 businessId, const QString& from, const QString& to,
               const QString& depreciationTo = {});
+
+// The sales line of each day from `from` to `to` (ISO, both in), as
+// Profit::sales counts it, in date order; days without any are missing.
+QList<QPair<QString, qint64>> salesByDay(SqliteDb& db, qint64 businessId, const QString& from,
+                                         const QString& to);
 
 // Cash and Bank money of the period by the kind of account it moved against.
 struct CashFlow {

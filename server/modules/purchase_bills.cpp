@@ -48,10 +48,23 @@ QVariantMap liveBill(ActionContext& ctx, qint64 id) {
     return rows.first();
 }
 
-// Why the bill may not be changed or deleted; empty when it may.
+// Why the bill may not be changed or deleted; empty when it may. A bill a
+// debit note names stays as the note took its share of it.
 QString lockReason(SqliteDb& db, const QVariantMap& r) {
     if (r.value(QStringLiteral("paid_paise")).toLongLong() > 0)
         return kPaidLockReason;
+    if (r.value(QStringLiteral("debited_paise")).toLongLong() != 0) {
+        const QString note =
+            db.scalar(QStringLiteral("SELECT d.debit_number FROM debit_note_bills n "
+                                     "JOIN debit_notes d ON d.id = n.debit_note_id "
+                                     "WHERE n.bill_id = ? ORDER BY d.id LIMIT 1"),
+                      {r.value(QStringLiteral("id"))})
+                .toString();
+        return QStringLiteral(
+                   "Debit note %1 takes back part of this bill, so it cannot be changed. "
+                   "Delete the debit note first.")
+            .arg(note);
+    }
     const qint64 order = r.value(QStringLiteral("purchase_order_id")).toLongLong();
     if (order > 0) {
         const QString number =
@@ -181,18 +194,19 @@ void writeBillLines(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotal
     }
 }
 
-// Stock of the bill's lines: +1 takes the goods in, -1 takes them back out.
+// Stock of the bill's lines: +1 takes the goods in, -1 takes them back out;
+// either way at what they cost, their taxable value.
 void moveLineStock(SqliteDb& db, qint64 businessId, qint64 billId, int sign, const QString& date) {
-    const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
-                                              "purchase_bill_items WHERE bill_id = ?"),
+    const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro, taxable_paise "
+                                              "FROM purchase_bill_items WHERE bill_id = ?"),
                                {billId});
     for (const QVariantMap& r : rows) {
         const qint64 product = r.value(QStringLiteral("product_id")).toLongLong();
         if (product > 0)
             StockMoves::move(db, businessId, product,
                              sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
-                             QStringLiteral("purchase"), StockMoves::Source::Document, billId,
-                             date);
+                             QStringLiteral("purchase"), StockMoves::Source::Document, billId, date,
+                             {}, sign * r.value(QStringLiteral("taxable_paise")).toLongLong());
     }
 }
 
@@ -245,7 +259,7 @@ Reply listBills(ActionContext& ctx) {
     }
     const bool openOnly = ctx.param(QStringLiteral("open_only")) == QLatin1String("1");
     if (openOnly)
-        where += QStringLiteral("AND %1 > 0 ").arg(Figures::billDueSql());
+        where += QStringLiteral("AND %1 ").arg(Figures::openBillSql());
     const QString query = ctx.param(QStringLiteral("query"));
     if (query.size() >= kIndexedSearchMin)
         return searchedList(ctx, QStringLiteral("purchase_bills"),
@@ -327,7 +341,7 @@ Reply updateBill(ActionContext& ctx) {
     keepSerials(db, id, d);
     const BillTotals bt = billTotals(d);
 
-    // Undo the old bill's effects; it had nothing paid.
+    // Undo the old bill's effects; it had nothing paid nor taken back.
     moveLineStock(db, business, id, -1, old.value(QStringLiteral("date")).toString());
     db.execute(QStringLiteral("DELETE FROM purchase_bill_items WHERE bill_id = ?"), {id});
     PartyBalances::move(db, business, old.value(QStringLiteral("vendor_id")).toLongLong(),
@@ -338,7 +352,7 @@ Reply updateBill(ActionContext& ctx) {
     writeBillLines(db, id, d, bt);
     moveLineStock(db, business, id, +1, d.date);
     SerialRegister::recordBill(db, business, id);
-    const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0);
+    const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0, 0);
     PartyBalances::move(db, business, d.vendor.id, due);
     if (!isCredit(d.paymentMode) && due > 0)
         payBill(ctx, id, due, d.paymentMode, d.date);
@@ -528,7 +542,7 @@ qint64 insertBill(ActionContext& ctx, const BillDraft& d, bool payNow) {
     writeBillLines(db, id, d, bt);
     moveLineStock(db, business, id, +1, d.date);
     SerialRegister::recordBill(db, business, id);
-    const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0);
+    const qint64 due = Figures::billDue(bt.totalPaise(), bt.tdsPaise(), 0, 0);
     PartyBalances::move(db, business, d.vendor.id, due);
     if (payNow && !isCredit(d.paymentMode) && due > 0)
         payBill(ctx, id, due, d.paymentMode, d.date);
@@ -623,7 +637,7 @@ QJsonObject billJson(const QVariantMap& r) {
         {QStringLiteral("tds_amount"), rupees(value("tds_amount_paise"))},
         {QStringLiteral("paid_amount"), rupees(paid)},
         {QStringLiteral("due_amount"), rupees(due)},
-        {QStringLiteral("payment_status"), sales::paymentStatus(due, paid)},
+        {QStringLiteral("payment_status"), Figures::billStatus(r)},
         {QStringLiteral("purchase_order_id"), value("purchase_order_id")},
     };
 }

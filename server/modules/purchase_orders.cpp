@@ -11,12 +11,14 @@
 #include "http/paged_list.h"
 #include "modules/purchase_common.h"
 #include "modules/sales_common.h"
+#include "store/figures.h"
 #include "store/note_gst.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
 
 #include <QHash>
 #include <QJsonArray>
+#include <QMap>
 
 #include <limits>
 
@@ -425,6 +427,16 @@ Reply receiveGoods(ActionContext& ctx) {
                                         QStringLiteral("Amount paid must be a number"),
                                         QStringLiteral("Amount paid cannot be negative"))
             .value_or(0);
+    // The bill's rules for the payment mode: on Credit nothing is paid now;
+    // in any other mode the amount paid now, or the whole bill when none is
+    // given.
+    QString mode = trimmed(ctx.body, QStringLiteral("payment_mode"));
+    if (mode.isEmpty())
+        mode = QStringLiteral("Credit");
+    if (sales::isCredit(mode) && amountPaid > 0)
+        throw ApiError(422, QStringLiteral("A receipt on Credit pays nothing now. Choose how the "
+                                           "₹%1 was paid, or leave the amount paid at 0.")
+                                .arg(sales::moneyText(amountPaid)));
     const QString invalidDate = QStringLiteral("Date must be a date (YYYY-MM-DD)");
 
     SqliteDb& db = ctx.db();
@@ -432,9 +444,7 @@ Reply receiveGoods(ActionContext& ctx) {
     d.vendor = vendor(ctx, order.value(QStringLiteral("vendor_id")).toLongLong());
     d.date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx), invalidDate);
     d.vendorInvoice = trimmed(ctx.body, QStringLiteral("vendor_invoice"));
-    d.paymentMode = trimmed(ctx.body, QStringLiteral("payment_mode"));
-    if (d.paymentMode.isEmpty())
-        d.paymentMode = QStringLiteral("Credit");
+    d.paymentMode = mode;
     d.notes = trimmed(ctx.body, QStringLiteral("notes"));
     d.interState = interStateByPlace(db, ctx.caller.businessId, d.vendor).value_or(false);
     d.roundOff = roundOffSetting(db, ctx.caller.businessId);
@@ -461,14 +471,14 @@ Reply receiveGoods(ActionContext& ctx) {
                    {quantity.units(), lineId});
     }
     const qint64 billId = insertBill(ctx, d, false);
-    if (amountPaid > 0) {
+    if (!sales::isCredit(mode)) {
         const QString paidOn = isoDate(ctx.body.value(QStringLiteral("payment_date")), d.date,
                                        QStringLiteral("Payment date must be a date (YYYY-MM-DD)"));
-        payBill(ctx, billId, amountPaid,
-                d.paymentMode.compare(QStringLiteral("Credit"), Qt::CaseInsensitive) == 0
-                    ? QStringLiteral("Cash")
-                    : d.paymentMode,
-                paidOn);
+        const qint64 due = Figures::billDue(
+            db.query(QStringLiteral("SELECT * FROM purchase_bills WHERE id = ?"), {billId})
+                .first());
+        if (due > 0)
+            payBill(ctx, billId, amountPaid > 0 ? amountPaid : due, mode, paidOn);
     }
     const qint64 advance = applyAdvance(ctx, billId, d.date);
     refreshOrderStatus(db, orderId);
@@ -481,6 +491,75 @@ Reply receiveGoods(ActionContext& ctx) {
 
 QString nextDebitNumber(SqliteDb& db, qint64 businessId) {
     return sales::nextNumber(db, businessId, QStringLiteral("debit_note"), QStringLiteral("DN"));
+}
+
+// Debit notes naming one bill take back no more than its total together:
+// refuses `amountPaise` more when the bill holds less.
+void checkLeftOnBill(SqliteDb& db, qint64 billId, qint64 amountPaise) {
+    const QVariantMap bill =
+        db.query(QStringLiteral("SELECT bill_number, total_paise, debited_paise FROM "
+                                "purchase_bills WHERE id = ?"),
+                 {billId})
+            .value(0);
+    const qint64 left =
+        Figures::leftToTakeBack(bill.value(QStringLiteral("total_paise")).toLongLong(),
+                                bill.value(QStringLiteral("debited_paise")).toLongLong());
+    if (amountPaise > left)
+        throw ApiError(422, QStringLiteral("Bill %1 has ₹%2 left to debit.")
+                                .arg(bill.value(QStringLiteral("bill_number")).toString(),
+                                     sales::moneyText(left)));
+}
+
+// What the note takes off the bill (its due, store/running/bill_debits.cpp).
+void takeOffBill(SqliteDb& db, qint64 noteId, qint64 billId, qint64 amountPaise) {
+    if (amountPaise != 0)
+        db.execute(QStringLiteral("INSERT INTO debit_note_bills (debit_note_id, bill_id, "
+                                  "amount_paise) VALUES (?, ?, ?)"),
+                   {noteId, billId, amountPaise});
+}
+
+// A returned line's goods, by the bill that brought them in.
+struct ReturnedPart {
+    qint64 billId = 0;  // 0: goods no live bill accounts for
+    qint64 orderItemId = 0;
+    qint64 productId = 0;
+    NoteGst::ReturnLine goods;
+};
+
+// Sends `quantity` of the order line back out of the bills that brought it
+// in, the latest first, each no more than it brought in less what returns
+// already sent back of it.
+QList<ReturnedPart> returnedParts(SqliteDb& db, const QVariantMap& line, qint64 quantity,
+                                  const QString& hsn) {
+    const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
+    const auto part = [&](qint64 billId, qint64 micro) {
+        return ReturnedPart{
+            billId, lineId, line.value(QStringLiteral("product_id")).toLongLong(),
+            NoteGst::ReturnLine{hsn, line.value(QStringLiteral("unit")).toString(), micro,
+                                line.value(QStringLiteral("price_micro")).toLongLong(),
+                                line.value(QStringLiteral("gst_rate_micro")).toLongLong()}};
+    };
+    QList<ReturnedPart> out;
+    const auto bills = db.query(
+        QStringLiteral("SELECT b.id AS id, SUM(i.quantity_micro) - COALESCE((SELECT "
+                       "SUM(r.quantity_micro) FROM debit_note_items r WHERE r.bill_id = b.id "
+                       "AND r.order_item_id = ?1), 0) AS held FROM purchase_bills b "
+                       "JOIN purchase_bill_items i ON i.bill_id = b.id "
+                       "WHERE i.order_item_id = ?1 AND b.deleted_at IS NULL "
+                       "GROUP BY b.id ORDER BY b.date DESC, b.id DESC"),
+        {lineId});
+    for (const QVariantMap& b : bills) {
+        const qint64 take = std::min(quantity, b.value(QStringLiteral("held")).toLongLong());
+        if (take <= 0)
+            continue;
+        out << part(b.value(QStringLiteral("id")).toLongLong(), take);
+        quantity -= take;
+        if (quantity <= 0)
+            return out;
+    }
+    if (quantity > 0)
+        out << part(0, quantity);
+    return out;
 }
 
 Reply createPurchaseReturn(ActionContext& ctx) {
@@ -500,25 +579,38 @@ Reply createPurchaseReturn(ActionContext& ctx) {
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     const qint64 vendorId = order.value(QStringLiteral("vendor_id")).toLongLong();
-    QList<NoteGst::ReturnLine> goods;
+    QList<ReturnedPart> parts;
     for (const auto& [line, quantity] : asked.items) {
         const qint64 product = line.value(QStringLiteral("product_id")).toLongLong();
-        goods << NoteGst::ReturnLine{
+        const QString hsn =
             product > 0
                 ? db.scalar(QStringLiteral("SELECT hsn_code FROM products WHERE id = ?"), {product})
                       .toString()
-                : QString(),
-            line.value(QStringLiteral("unit")).toString(), quantity.units(),
-            line.value(QStringLiteral("price_micro")).toLongLong(),
-            line.value(QStringLiteral("gst_rate_micro")).toLongLong()};
+                : QString();
+        parts << returnedParts(db, line, quantity.units(), hsn);
+        db.execute(QStringLiteral("UPDATE purchase_order_items SET returned_micro = "
+                                  "returned_micro + ? WHERE id = ?"),
+                   {quantity.units(), line.value(QStringLiteral("id"))});
     }
+    QList<NoteGst::ReturnLine> goods;
+    for (const ReturnedPart& p : parts) goods << p.goods;
     // The goods go back at the order's prices, their GST under the heads the
     // vendor's place gives, as the bill that brought them in would have it.
     const NoteGst::Split gst = NoteGst::goodsReturned(
         goods, interStateByPlace(db, business, vendor(ctx, QJsonValue(vendorId))).value_or(false));
+    // What the note takes off each bill: its goods' share of the note.
+    QList<qint64> weights;
+    for (const NoteGst::Line& l : gst.lines) weights << l.taxable + l.tax();
+    const QList<qint64> shares = NoteGst::shares(gst.value(), weights);
+    QMap<qint64, qint64> byBill;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        if (parts[i].billId > 0)
+            byBill[parts[i].billId] += shares[i];
+    for (auto it = byBill.cbegin(); it != byBill.cend(); ++it)
+        checkLeftOnBill(db, it.key(), it.value());
     const QString number = nextDebitNumber(db, business);
     // Its taxable value comes off purchases, its GST off the input tax, its
-    // total off the vendor's balance.
+    // total off the vendor's balance and off the bills that brought the goods.
     db.execute(
         QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
                        "vendor_name, date, amount_paise, taxable_paise, igst_paise, "
@@ -528,20 +620,18 @@ Reply createPurchaseReturn(ActionContext& ctx) {
          gst.taxable, gst.igst, gst.cgst, gst.sgst, trimmed(ctx.body, QStringLiteral("reason")),
          order.value(QStringLiteral("order_number")), orderId});
     const qint64 noteId = db.lastInsertRowId();
-    for (const auto& [line, quantity] : asked.items) {
-        const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
-        const qint64 product = line.value(QStringLiteral("product_id")).toLongLong();
-        db.execute(QStringLiteral("UPDATE purchase_order_items SET returned_micro = "
-                                  "returned_micro + ? WHERE id = ?"),
-                   {quantity.units(), lineId});
+    for (const ReturnedPart& p : parts) {
         db.execute(QStringLiteral("INSERT INTO debit_note_items (debit_note_id, order_item_id, "
-                                  "product_id, quantity_micro) VALUES (?, ?, ?, ?)"),
-                   {noteId, lineId, product, quantity.units()});
-        if (product > 0)
-            StockMoves::move(db, business, product, -quantity.units(),
+                                  "product_id, quantity_micro, bill_id) VALUES (?, ?, ?, ?, ?)"),
+                   {noteId, p.orderItemId, p.productId, p.goods.qtyMicro,
+                    p.billId > 0 ? QVariant(p.billId) : QVariant()});
+        if (p.productId > 0)
+            StockMoves::move(db, business, p.productId, -p.goods.qtyMicro,
                              QStringLiteral("purchase_return"), StockMoves::Source::Document,
                              noteId, date);
     }
+    for (auto it = byBill.cbegin(); it != byBill.cend(); ++it)
+        takeOffBill(db, noteId, it.key(), it.value());
     PartyBalances::move(db, business, vendorId, -gst.value());
     return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
                      {{QStringLiteral("debit_number"), number}});
@@ -581,9 +671,10 @@ qint64 namedBill(SqliteDb& db, qint64 businessId, qint64 vendorId, const QString
 }
 
 // A debit note from the note form. When its reference names one of the
-// vendor's bills it takes back that bill's GST in proportion (and at most
-// the bill's value); otherwise its whole amount comes off purchases, as the
-// form's Purchase Return voucher books it, with no GST.
+// vendor's bills it takes back that bill's mix in proportion (its GST and
+// round-off; the notes naming it together at most its total); otherwise its
+// whole amount comes off purchases, as the form's Purchase Return voucher
+// books it, with no GST.
 Reply createDebitNote(ActionContext& ctx) {
     const Vendor v = vendor(ctx, ctx.body.value(QStringLiteral("vendor_id")));
     const auto amount =
@@ -600,22 +691,20 @@ Reply createDebitNote(ActionContext& ctx) {
     QVariant taxable, bill;
     NoteGst::Split gst;
     if (billId > 0) {
-        const NoteGst::Split named = NoteGst::bill(db, billId);
-        if (*amount > named.value())
-            throw ApiError(422, QStringLiteral("A debit note on bill %1 can take back at most "
-                                               "₹%2, the bill's value with GST")
-                                    .arg(ref, fromPaise(named.value()).toString(2)));
-        gst = NoteGst::share(named, *amount);
+        checkLeftOnBill(db, billId, *amount);
+        gst = NoteGst::share(NoteGst::bill(db, billId), NoteGst::debitedOn(db, billId), *amount);
         taxable = gst.taxable;
         bill = billId;
     }
     const QString number = nextDebitNumber(db, business);
     db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
                               "vendor_name, date, amount_paise, taxable_paise, igst_paise, "
-                              "cgst_paise, sgst_paise, reason, invoice_ref, bill_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "cgst_paise, sgst_paise, round_off_paise, reason, invoice_ref, "
+                              "bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, v.id, v.name, date, *amount, taxable, gst.igst, gst.cgst,
-                gst.sgst, trimmed(ctx.body, QStringLiteral("reason")), ref, bill});
+                gst.sgst, gst.roundOff, trimmed(ctx.body, QStringLiteral("reason")), ref, bill});
+    if (billId > 0)
+        takeOffBill(db, db.lastInsertRowId(), billId, *amount);
     PartyBalances::move(db, business, v.id, -*amount);
     return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
                      {{QStringLiteral("debit_number"), number}});
@@ -644,6 +733,7 @@ Reply deleteDebitNote(ActionContext& ctx) {
     }
     PartyBalances::move(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
+    db.execute(QStringLiteral("DELETE FROM debit_note_bills WHERE debit_note_id = ?"), {id});
     db.execute(QStringLiteral("DELETE FROM debit_notes WHERE id = ?"), {id});
     return Reply::ok(QStringLiteral("Debit note %1 deleted")
                          .arg(note.value(QStringLiteral("debit_number")).toString()));

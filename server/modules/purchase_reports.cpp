@@ -32,12 +32,11 @@ Reply byVendor(ActionContext& ctx) {
         QStringLiteral("SELECT COALESCE(p.name, (SELECT party_name FROM purchase_bills "
                        "WHERE vendor_id = f.vendor_id ORDER BY id DESC LIMIT 1), '') "
                        "AS vendor_name, SUM(f.bills) AS bills, SUM(f.total_paise) AS total, "
-                       "SUM(f.paid_paise) AS paid, SUM(%1) AS due "
+                       "SUM(f.paid_paise) AS paid, SUM(f.due_paise) AS due "
                        "FROM purchase_vendor_days f LEFT JOIN parties p ON p.id = f.vendor_id "
                        "WHERE f.business_id = ? AND f.day >= ? AND f.day <= ? "
                        "GROUP BY f.vendor_id HAVING SUM(f.bills) > 0 "
-                       "ORDER BY total DESC, vendor_name COLLATE NOCASE")
-            .arg(Figures::billDueSql(QStringLiteral("f"))),
+                       "ORDER BY total DESC, vendor_name COLLATE NOCASE"),
         {ctx.caller.businessId, from, to});
     QJsonArray data;
     for (const QVariantMap& r : rows)

@@ -188,7 +188,8 @@ Reply purchaseSummary(ActionContext& ctx) {
     Reply reply = pagedList(
         ctx,
         QStringLiteral("b.id, b.bill_number, b.vendor_invoice, b.date, b.party_name, "
-                       "b.payment_mode, b.total_paise, b.tds_amount_paise, b.paid_paise"),
+                       "b.payment_mode, b.total_paise, b.tds_amount_paise, b.paid_paise, "
+                       "b.debited_paise"),
         QStringLiteral("FROM purchase_bills b ") + where, params,
         QStringLiteral("b.date DESC, b.id DESC"),
         [](const QVariantMap& r) {
@@ -201,7 +202,7 @@ Reply purchaseSummary(ActionContext& ctx) {
                 {QStringLiteral("date"), text(r, "date")},
                 {QStringLiteral("vendor_name"), text(r, "party_name")},
                 {QStringLiteral("payment_mode"), text(r, "payment_mode")},
-                {QStringLiteral("payment_status"), sales::paymentStatus(due, paid)},
+                {QStringLiteral("payment_status"), Figures::billStatus(r)},
                 {QStringLiteral("total"), rupees(paise(r, "total_paise"))},
                 {QStringLiteral("paid_amount"), rupees(paid)},
                 {QStringLiteral("due_amount"), rupees(due)},
@@ -477,9 +478,15 @@ QString panOf(const QString& gstin) {
     return gstin.size() == 15 ? gstin.mid(2, 10).toUpper() : QString();
 }
 
+// The TCS of the period net of the credit notes that took some back: each
+// invoice that collected TCS, and each note of the period that took back part
+// of an invoice's TCS (store/note_gst.h) as a row of its own below zero, under
+// the invoice's section and rate; so the total is what the TCS Payable
+// account moved by in the period, what the return is filed from.
 Reply tcsRegister(ActionContext& ctx) {
     const Period p = period(ctx);
-    const auto rows = ctx.db().query(
+    SqliteDb& db = ctx.db();
+    const auto invoices = db.query(
         QStringLiteral("SELECT i.id, i.date, i.invoice_number, i.party_name, i.party_gstin, "
                        "i.tcs_section, i.tcs_rate_micro, i.tcs_amount_paise, i.subtotal_paise, "
                        "i.total_tax_paise, i.flat_discount_paise FROM sales_invoices i "
@@ -487,6 +494,24 @@ Reply tcsRegister(ActionContext& ctx) {
             salesOfPeriod(QStringLiteral("i")) +
             QStringLiteral(" AND i.tcs_section <> '' ORDER BY i.date, i.id"),
         {ctx.caller.businessId, p.from, p.to});
+    const auto notes = db.query(
+        QStringLiteral("SELECT i.id, n.date, n.credit_number || ' (' || i.invoice_number || ')' "
+                       "AS invoice_number, i.party_name, i.party_gstin, i.tcs_section, "
+                       "i.tcs_rate_micro, -n.tcs_paise AS tcs_amount_paise, "
+                       "-n.taxable_paise AS subtotal_paise, "
+                       "-(n.igst_paise + n.cgst_paise + n.sgst_paise) AS total_tax_paise, "
+                       "-n.discount_paise AS flat_discount_paise FROM credit_notes n "
+                       "JOIN sales_invoices i ON i.id = n.settles_invoice_id "
+                       "WHERE n.business_id = ? AND n.date >= ? AND n.date <= ? "
+                       "AND n.tcs_paise <> 0 ORDER BY n.date, n.id"),
+        {ctx.caller.businessId, p.from, p.to});
+    // Both in date order; merged so, invoices first on a day.
+    QList<QVariantMap> rows;
+    for (qsizetype a = 0, b = 0; a < invoices.size() || b < notes.size();)
+        rows << (b >= notes.size() || (a < invoices.size() &&
+                                       text(invoices[a], "date") <= text(notes[b], "date"))
+                     ? invoices[a++]
+                     : notes[b++]);
     QJsonArray data;
     qint64 total = 0;
     QStringList order;
@@ -494,10 +519,11 @@ Reply tcsRegister(ActionContext& ctx) {
     for (const QVariantMap& r : rows) {
         const QString section = text(r, "tcs_section");
         const qint64 amount = paise(r, "tcs_amount_paise");
-        // TCS is collected on the invoice value after its discount, GST included.
-        const qint64 base =
-            std::max<qint64>(0, paise(r, "subtotal_paise") + paise(r, "total_tax_paise") -
-                                    paise(r, "flat_discount_paise"));
+        // TCS is collected on the invoice value after its discount, GST
+        // included; a note gives back its part of that value.
+        const qint64 value = paise(r, "subtotal_paise") + paise(r, "total_tax_paise") -
+                             paise(r, "flat_discount_paise");
+        const qint64 base = amount < 0 ? value : std::max<qint64>(0, value);
         total += amount;
         if (!bySection.contains(section))
             order << section;

@@ -172,20 +172,67 @@ void updateHeader(SqliteDb& db, const QString& table, qint64 id, const HeaderCol
                values);
 }
 
+namespace {
+
+// Where the numbers of a kind of document are kept, unique per business
+// (case aside); none for a kind whose numbers need not be (vouchers).
+struct NumberColumn {
+    const char* kind;
+    const char* table;
+    const char* column;
+};
+constexpr NumberColumn kNumberColumns[] = {
+    {"invoice", "sales_invoices", "invoice_number"},
+    {"credit_note", "credit_notes", "credit_number"},
+    {"challan", "delivery_challans", "challan_number"},
+    {"quotation", "quotations", "quotation_number"},
+    {"proforma", "quotations", "quotation_number"},
+    {"sales_order", "sales_orders", "order_number"},
+    {"purchase_bill", "purchase_bills", "bill_number"},
+    {"debit_note", "debit_notes", "debit_number"},
+    {"purchase_order", "purchase_orders", "order_number"},
+};
+
+const NumberColumn* numberColumn(const QString& kind) {
+    for (const NumberColumn& c : kNumberColumns)
+        if (kind == QLatin1String(c.kind))
+            return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+bool numberTaken(SqliteDb& db, qint64 businessId, const QString& kind, const QString& number) {
+    const NumberColumn* c = numberColumn(kind);
+    return c && !db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE business_id = ? "
+                                          "AND %2 = ? COLLATE NOCASE LIMIT 1")
+                               .arg(QLatin1String(c->table), QLatin1String(c->column)),
+                           {businessId, number})
+                     .isNull();
+}
+
 QString nextNumber(SqliteDb& db, qint64 businessId, const QString& kind, const QString& prefix) {
-    db.execute(QStringLiteral("INSERT INTO document_counters (business_id, kind, last_value) "
-                              "VALUES (?, ?, 1) ON CONFLICT (business_id, kind) "
-                              "DO UPDATE SET last_value = last_value + 1"),
-               {businessId, kind});
-    const qint64 value = db.scalar(QStringLiteral("SELECT last_value FROM document_counters "
-                                                  "WHERE business_id = ? AND kind = ?"),
-                                   {businessId, kind})
-                             .toLongLong();
-    const QString counter = QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
-    if (prefix.isEmpty())
-        return counter;
-    const QChar last = prefix.back();
-    return last.isLetterOrNumber() ? prefix + QLatin1Char('-') + counter : prefix + counter;
+    // A number already taken (by a voucher read from Tally, a restore) is
+    // passed over: the counter moves on to the first free one.
+    for (;;) {
+        db.execute(QStringLiteral("INSERT INTO document_counters (business_id, kind, last_value) "
+                                  "VALUES (?, ?, 1) ON CONFLICT (business_id, kind) "
+                                  "DO UPDATE SET last_value = last_value + 1"),
+                   {businessId, kind});
+        const qint64 value = db.scalar(QStringLiteral("SELECT last_value FROM document_counters "
+                                                      "WHERE business_id = ? AND kind = ?"),
+                                       {businessId, kind})
+                                 .toLongLong();
+        const QString counter = QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
+        QString number = counter;
+        if (!prefix.isEmpty()) {
+            const QChar last = prefix.back();
+            number =
+                last.isLetterOrNumber() ? prefix + QLatin1Char('-') + counter : prefix + counter;
+        }
+        if (!numberTaken(db, businessId, kind, number))
+            return number;
+    }
 }
 
 QString settingsPrefix(SqliteDb& db, qint64 businessId, const QString& key,

@@ -125,9 +125,14 @@ void updateHeader(SqliteDb& db, const QString& table, qint64 id, const HeaderCol
 
 // The next number of a document kind for the business: prefix, "-" (unless
 // the prefix already ends in a separator) and the counter, four digits at
-// least. The counter only ever moves forward and lives in the caller's
-// transaction, so a refused or replayed write takes no number.
+// least, passing over numbers a document of the kind already has. The
+// counter only ever moves forward and lives in the caller's transaction, so
+// a refused or replayed write takes no number.
 QString nextNumber(SqliteDb& db, qint64 businessId, const QString& kind, const QString& prefix);
+// Whether a document of the kind ("invoice", "credit_note", …) of the
+// business already has the number, case aside: numbers are unique per
+// business and series.
+bool numberTaken(SqliteDb& db, qint64 businessId, const QString& kind, const QString& number);
 // A numbering prefix from the business's invoice settings, or `fallback`.
 QString settingsPrefix(SqliteDb& db, qint64 businessId, const QString& key,
                        const QString& fallback);

@@ -7,6 +7,10 @@
 // due on each live invoice.
 
 #include "core/database/sqlite_db.h"
+#include "core/utils/gst_utils.h"
+#include "core/utils/place_of_supply.h"
+#include "modules/gst_month.h"
+#include "modules/gstr1_month.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
 #include "store/document_write.h"
@@ -155,6 +159,26 @@ Draft readDraft(ActionContext& ctx) {
                                 QStringLiteral("source_challan_ids"));
     d.overrideCreditLimit = flag(body.value(QStringLiteral("override_credit_limit")));
     return d;
+}
+
+// IGST is the tax of a supply to another state. A sale taxed IGST to a
+// customer whose GSTIN or state is in the business's own state has no other
+// state to name as its place of supply, so the returns could not carry it:
+// it is refused. The other way round stands: a sale taxed CGST + SGST is a
+// supply within the state (the goods are delivered there, whoever buys
+// them), and the returns place it there.
+void checkTaxHead(ActionContext& ctx, const Draft& d) {
+    if (!d.interState)
+        return;
+    const gst_month::Supplier supplier = gst_month::supplierOf(ctx.db(), ctx.caller.businessId);
+    const QString place =
+        gstr1::customerPlace(GstUtils::normalizeGstin(d.customer.gstin), d.customer.state);
+    if (supplier.stateCode.isEmpty() || place != supplier.stateCode)
+        return;
+    throw ApiError(422, QStringLiteral("IGST is charged on a supply to another state, and %1 is in "
+                                       "%2, as the business is. Choose CGST + SGST, or correct "
+                                       "the customer's state or GSTIN.")
+                            .arg(d.customer.name, PlaceOfSupply::stateName(place).value_or(place)));
 }
 
 InvoiceTotals totalsOf(const Draft& d) {
@@ -503,6 +527,7 @@ Reply invoiceDetail(ActionContext& ctx) {
 
 Reply createInvoice(ActionContext& ctx) {
     const Draft d = readDraft(ctx);
+    checkTaxHead(ctx, d);
     checkSalesman(ctx, d);
     const InvoiceTotals t = totalsOf(d);
     SqliteDb& db = ctx.db();
@@ -541,6 +566,7 @@ Reply updateInvoice(ActionContext& ctx) {
                                            "it cannot be edited.")
                                 .arg(note));
     const Draft d = readDraft(ctx);
+    checkTaxHead(ctx, d);
     const QVariant oldSalesman = old.value(QStringLiteral("salesman_id"));
     checkSalesman(
         ctx, d,

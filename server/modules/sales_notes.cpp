@@ -111,17 +111,6 @@ QString nextCreditNumber(ActionContext& ctx) {
                       QStringLiteral("CN"));
 }
 
-// What standalone notes naming the invoice by its number already credit it
-// (a note against the invoice itself credits all of it).
-qint64 creditedByReference(SqliteDb& db, qint64 businessId, const QString& invoiceNumber) {
-    return db
-        .scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM credit_notes "
-                               "WHERE business_id = ? AND invoice_id IS NULL "
-                               "AND upper(trim(invoice_ref)) = upper(?)"),
-                {businessId, invoiceNumber})
-        .toLongLong();
-}
-
 // Against an invoice: the whole invoice comes back.
 Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     SqliteDb& db = ctx.db();
@@ -137,7 +126,8 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     if (!existing.isEmpty())
         throw ApiError(409, QStringLiteral("Credit note %1 already covers invoice %2.")
                                 .arg(existing, invoiceNumber));
-    if (const qint64 credited = creditedByReference(db, business, invoiceNumber); credited > 0)
+    if (const qint64 credited = inv.value(QStringLiteral("credited_paise")).toLongLong();
+        credited > 0)
         throw ApiError(409, QStringLiteral("Credit notes naming invoice %1 already credit ₹%2 of "
                                            "it; a note for the whole invoice would credit that "
                                            "twice.")
@@ -154,18 +144,17 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
                                 .arg(invoiceNumber));
     const QString number = nextCreditNumber(ctx);
     // It takes back the invoice's taxable value from sales, its GST head by
-    // head, its total from the balance.
+    // head, its TCS, round-off and discount, its total from the balance.
+    const NoteGst::Split whole = NoteGst::invoice(db, invoiceId);
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
                               "customer_name, date, amount_paise, taxable_paise, igst_paise, "
-                              "cgst_paise, sgst_paise, reason, invoice_ref, invoice_id, "
-                              "settles_invoice_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "cgst_paise, sgst_paise, tcs_paise, round_off_paise, discount_paise, "
+                              "reason, invoice_ref, invoice_id, settles_invoice_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, customerId, inv.value(QStringLiteral("party_name")), date, amount,
-                inv.value(QStringLiteral("subtotal_paise")).toLongLong(),
-                inv.value(QStringLiteral("igst_paise")).toLongLong(),
-                inv.value(QStringLiteral("cgst_paise")).toLongLong(),
-                inv.value(QStringLiteral("sgst_paise")).toLongLong(),
-                trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber, invoiceId, invoiceId});
+                whole.taxable, whole.igst, whole.cgst, whole.sgst, whole.tcs, whole.roundOff,
+                whole.discount, trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber,
+                invoiceId, invoiceId});
     const qint64 noteId = db.lastInsertRowId();
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "sales_invoice_items WHERE invoice_id = ?"),
@@ -210,7 +199,8 @@ qint64 namedInvoice(ActionContext& ctx, const Customer& c, const QString& refere
     const qint64 business = ctx.caller.businessId;
     // The live, chargeable invoices by number (as numbered, or as typed in capitals).
     const auto rows = db.query(
-        QStringLiteral("SELECT id, invoice_number, customer_id, total_paise FROM sales_invoices "
+        QStringLiteral("SELECT id, invoice_number, customer_id, total_paise, credited_paise "
+                       "FROM sales_invoices "
                        "WHERE business_id = ? AND invoice_number IN (?, ?) "
                        "AND deleted_at IS NULL AND invoice_type <> 'PROFORMA' LIMIT 1"),
         {business, reference, reference.toUpper()});
@@ -225,17 +215,18 @@ qint64 namedInvoice(ActionContext& ctx, const Customer& c, const QString& refere
     if (!whole.isEmpty())
         throw ApiError(
             409, QStringLiteral("Credit note %1 already covers invoice %2.").arg(whole, number));
-    const qint64 left = inv.value(QStringLiteral("total_paise")).toLongLong() -
-                        creditedByReference(db, business, number);
+    const qint64 left =
+        Figures::leftToTakeBack(inv.value(QStringLiteral("total_paise")).toLongLong(),
+                                inv.value(QStringLiteral("credited_paise")).toLongLong());
     if (amountPaise > left)
-        throw ApiError(422, QStringLiteral("Invoice %1 has ₹%2 left to credit.")
-                                .arg(number, moneyText(std::max<qint64>(0, left))));
+        throw ApiError(
+            422, QStringLiteral("Invoice %1 has ₹%2 left to credit.").arg(number, moneyText(left)));
     return inv.value(QStringLiteral("id")).toLongLong();
 }
 
 // Standalone: an amount for a customer, with no lines. When its reference
-// names one of the customer's invoices it takes back that invoice's GST in
-// proportion; otherwise it carries no GST.
+// names one of the customer's invoices it takes back that invoice's mix in
+// proportion (store/note_gst.h); otherwise it carries no GST.
 Reply standaloneCreditNote(ActionContext& ctx) {
     const Customer c = customer(ctx, ctx.body.value(QStringLiteral("customer_id")));
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
@@ -251,17 +242,20 @@ Reply standaloneCreditNote(ActionContext& ctx) {
     QVariant taxable, settles;
     NoteGst::Split gst;
     if (invoiceId > 0) {
-        gst = NoteGst::share(NoteGst::invoice(db, invoiceId), amountPaise);
+        gst = NoteGst::share(NoteGst::invoice(db, invoiceId), NoteGst::creditedOn(db, invoiceId),
+                             amountPaise);
         taxable = gst.taxable;
         settles = invoiceId;
     }
     const QString number = nextCreditNumber(ctx);
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
                               "customer_name, date, amount_paise, taxable_paise, igst_paise, "
-                              "cgst_paise, sgst_paise, reason, invoice_ref, settles_invoice_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "cgst_paise, sgst_paise, tcs_paise, round_off_paise, discount_paise, "
+                              "reason, invoice_ref, settles_invoice_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {ctx.caller.businessId, number, c.id, c.name, date, amountPaise, taxable, gst.igst,
-                gst.cgst, gst.sgst, trimmed(ctx.body, QStringLiteral("reason")), ref, settles});
+                gst.cgst, gst.sgst, gst.tcs, gst.roundOff, gst.discount,
+                trimmed(ctx.body, QStringLiteral("reason")), ref, settles});
     PartyBalances::move(db, ctx.caller.businessId, c.id, -amountPaise);
     return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),
                      {{QStringLiteral("credit_number"), number}});

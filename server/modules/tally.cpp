@@ -18,6 +18,7 @@
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
 #include "store/document_write.h"
+#include "store/figures.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
 
@@ -259,7 +260,8 @@ Reply upsertProduct(ActionContext& ctx) {
     if (stockMicro > 0)
         StockMoves::move(db, business, id, stockMicro, QStringLiteral("opening"),
                          StockMoves::Source::Manual, 0, sales::today(ctx),
-                         QStringLiteral("Opening stock"));
+                         QStringLiteral("Opening stock"),
+                         Figures::stockValuePaise(stockMicro, purchase));
     return Reply::ok(QStringLiteral("Product %1 created").arg(name),
                      {{QStringLiteral("skipped"), false},
                       {QStringLiteral("created"), true},
@@ -475,14 +477,15 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
                    {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro,
                     l.quantityMicro, p.unit, l.rateMicro, l.amountPaise, l.amountPaise});
         StockMoves::move(db, business, p.id, l.quantityMicro, QStringLiteral("purchase"),
-                         StockMoves::Source::Document, id, v.date);
+                         StockMoves::Source::Document, id, v.date, {}, l.amountPaise);
     }
     PartyBalances::move(db, business, s.id, v.total);
     return id;
 }
 
 // Notes are stored as amounts against the party, as a note made here
-// without an invoice is: they move no stock.
+// without an invoice is (no taxable value apart: the whole amount comes off
+// sales or purchases, as their voucher books it): they move no stock.
 qint64 storeCreditNote(ActionContext& ctx, const Voucher& v) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
@@ -492,9 +495,9 @@ qint64 storeCreditNote(ActionContext& ctx, const Voucher& v) {
             ? sales::nextNumber(db, business, QStringLiteral("credit_note"), QStringLiteral("CN"))
             : v.number;
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
-                              "customer_name, date, amount_paise, taxable_paise, reason) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {business, number, c.id, c.name, v.date, v.total, v.subtotal, v.narration});
+                              "customer_name, date, amount_paise, reason) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {business, number, c.id, c.name, v.date, v.total, v.narration});
     const qint64 id = db.lastInsertRowId();
     PartyBalances::move(db, business, c.id, -v.total);
     return id;
@@ -509,12 +512,31 @@ qint64 storeDebitNote(ActionContext& ctx, const Voucher& v) {
             ? sales::nextNumber(db, business, QStringLiteral("debit_note"), QStringLiteral("DN"))
             : v.number;
     db.execute(QStringLiteral("INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
-                              "vendor_name, date, amount_paise, taxable_paise, reason) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-               {business, number, s.id, s.name, v.date, v.total, v.subtotal, v.narration});
+                              "vendor_name, date, amount_paise, reason) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {business, number, s.id, s.name, v.date, v.total, v.narration});
     const qint64 id = db.lastInsertRowId();
     PartyBalances::move(db, business, s.id, -v.total);
     return id;
+}
+
+// A voucher keeps its own number as the document's (a bill keeps it as the
+// vendor's number and takes one of the series): one a document of the
+// business already has is refused, as two documents never share a number.
+void refuseTakenNumber(SqliteDb& db, qint64 business, const Voucher& v) {
+    if (v.number.isEmpty() || v.kind == Kind::Bill)
+        return;
+    const char* kind = v.kind == Kind::SalesInvoice ? "invoice"
+                       : v.kind == Kind::CreditNote ? "credit_note"
+                                                    : "debit_note";
+    if (!sales::numberTaken(db, business, QLatin1String(kind), v.number))
+        return;
+    const QString what = v.kind == Kind::SalesInvoice ? QStringLiteral("an invoice")
+                         : v.kind == Kind::CreditNote ? QStringLiteral("a credit note")
+                                                      : QStringLiteral("a debit note");
+    throw ApiError(409, QStringLiteral("Voucher %1 was not imported: %2 of this business already "
+                                       "has the number %1.")
+                            .arg(v.number, what));
 }
 
 Reply upsertVoucher(ActionContext& ctx) {
@@ -535,6 +557,7 @@ Reply upsertVoucher(ActionContext& ctx) {
     const QString identity = voucherIdentity(v);
     if (known(db, business, kindName(v.kind), identity))
         return skipped(QStringLiteral("Already imported"));
+    refuseTakenNumber(db, business, v);
     qint64 id = 0;
     switch (v.kind) {
         case Kind::SalesInvoice:

@@ -48,6 +48,7 @@ const QSet<QString>& notCopied() {
         QStringLiteral("book_day_figures"),
         QStringLiteral("stock_day_figures"),
         QStringLiteral("stock_month_figures"),
+        QStringLiteral("stock_costs"),
     };
     return names;
 }

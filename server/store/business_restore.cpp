@@ -7,6 +7,7 @@
 #include "store/business_backup.h"
 #include "store/business_settings.h"
 #include "store/migrations.h"
+#include "store/older_backups.h"
 #include "store/running/running_figures.h"
 
 #include <sqlite3.h>
@@ -584,6 +585,7 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     Ticker ticker(progress, total + perArea * areas.size());
 
     TriggersOff triggers(db);
+    OlderBackups::NumbersUnchecked numbers(db, int(schema));
     // Out: children first, while the parents that select them still stand.
     for (auto it = order.crbegin(); it != order.crend(); ++it)
         db.execute(
@@ -658,6 +660,8 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
                                         .arg(it.key().left(60)));
         }
     }
+    numbers.done(businessId);
+    OlderBackups::derive(db, businessId, int(schema));
     triggers.restore();
     // The documents posted first; the entries they make may take ids below
     // those set aside, and are lifted above them before the figures that sum

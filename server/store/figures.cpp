@@ -27,19 +27,47 @@ const char* const kUnpricedLineCost =
 
 }  // namespace
 
-qint64 Figures::billDue(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise) {
-    return totalPaise - tdsPaise - paidPaise;
+qint64 Figures::billDue(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise, qint64 debitedPaise) {
+    return std::max<qint64>(0, totalPaise - tdsPaise - paidPaise - debitedPaise);
 }
 
 qint64 Figures::billDue(const QVariantMap& bill) {
     return billDue(bill.value(QStringLiteral("total_paise")).toLongLong(),
                    bill.value(QStringLiteral("tds_amount_paise")).toLongLong(),
-                   bill.value(QStringLiteral("paid_paise")).toLongLong());
+                   bill.value(QStringLiteral("paid_paise")).toLongLong(),
+                   bill.value(QStringLiteral("debited_paise")).toLongLong());
+}
+
+QString Figures::billStatus(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise,
+                            qint64 debitedPaise) {
+    if (billDue(totalPaise, tdsPaise, paidPaise, debitedPaise) <= 0)
+        return QStringLiteral("PAID");
+    return paidPaise + debitedPaise > 0 ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID");
+}
+
+QString Figures::billStatus(const QVariantMap& bill) {
+    return billStatus(bill.value(QStringLiteral("total_paise")).toLongLong(),
+                      bill.value(QStringLiteral("tds_amount_paise")).toLongLong(),
+                      bill.value(QStringLiteral("paid_paise")).toLongLong(),
+                      bill.value(QStringLiteral("debited_paise")).toLongLong());
 }
 
 QString Figures::billDueSql(const QString& alias) {
     const QString t = prefixed(alias);
-    return QStringLiteral("(%1total_paise - %1tds_amount_paise - %1paid_paise)").arg(t);
+    return QStringLiteral(
+               "MAX(0, %1total_paise - %1tds_amount_paise - %1paid_paise - %1debited_paise)")
+        .arg(t);
+}
+
+QString Figures::openBillSql(const QString& alias) {
+    return QStringLiteral(
+               "%1deleted_at IS NULL AND %1total_paise - %1tds_amount_paise - %1paid_paise - "
+               "%1debited_paise > 0")
+        .arg(prefixed(alias));
+}
+
+qint64 Figures::leftToTakeBack(qint64 totalPaise, qint64 takenPaise) {
+    return std::max<qint64>(0, totalPaise - takenPaise);
 }
 
 qint64 Figures::invoiceDue(qint64 totalPaise, qint64 paidPaise, qint64 creditedPaise) {
@@ -100,6 +128,16 @@ QString Figures::saleValueSql(const QString& alias) {
                "(%1subtotal_paise - CASE WHEN %1subtotal_paise + %1total_tax_paise > 0 "
                "THEN CAST(ROUND(1.0 * %1flat_discount_paise * %1subtotal_paise "
                "/ (%1subtotal_paise + %1total_tax_paise)) AS INTEGER) ELSE 0 END)")
+        .arg(t);
+}
+
+QString Figures::noteSaleValueSql(const QString& alias) {
+    const QString t = prefixed(alias);
+    return QStringLiteral(
+               "(CASE WHEN %1taxable_paise IS NULL THEN %1amount_paise ELSE %1taxable_paise - "
+               "CASE WHEN %1taxable_paise + %1igst_paise + %1cgst_paise + %1sgst_paise > 0 "
+               "THEN CAST(ROUND(1.0 * %1discount_paise * %1taxable_paise / (%1taxable_paise + "
+               "%1igst_paise + %1cgst_paise + %1sgst_paise)) AS INTEGER) ELSE 0 END END)")
         .arg(t);
 }
 
@@ -231,41 +269,64 @@ qint64 Figures::stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise) {
     return toPaise(Money::fromUnits(stockMicro) * fromPaise(purchasePricePaise));
 }
 
+qint64 Figures::stockCostPaise(qint64 stockMicro, qint64 inMicro, qint64 inCostPaise) {
+    if (inMicro <= 0)
+        return 0;
+    // stock × cost ÷ quantity in, half away from zero.
+    const __int128 n = __int128(stockMicro) * inCostPaise;
+    __int128 whole = n / inMicro;
+    const __int128 rest = n % inMicro;
+    if (2 * (rest < 0 ? -rest : rest) >= inMicro)
+        whole += n < 0 ? -1 : 1;
+    return qint64(whole);
+}
+
+qint64 Figures::unitCostPaise(qint64 inMicro, qint64 inCostPaise) {
+    return stockCostPaise(Money::kScale, inMicro, inCostPaise);
+}
+
 Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const QString& asOf) {
-    // Each product's stock now, less what moved after `asOf` (the months
-    // after its month, and its month's days after it), and the opening stock
-    // brought in up to it (the few days that brought any).
-    QHash<qint64, qint64> later, opening;
+    // Each product's stock and what came in now, less what moved after
+    // `asOf` (the months after its month, and its month's days after it),
+    // and the opening stock brought in up to it (the few days that brought
+    // any).
+    struct Later {
+        qint64 moved = 0, in = 0, cost = 0;
+    };
+    QHash<qint64, Later> later;
     const QString month = asOf.left(7);
-    for (const QVariantMap& r : db.query(
-             QStringLiteral("SELECT product_id, SUM(moved) AS moved FROM ("
-                            "SELECT product_id, quantity_micro AS moved FROM stock_month_figures "
-                            "WHERE business_id = ?1 AND month > ?2 "
-                            "UNION ALL "
-                            "SELECT product_id, quantity_micro FROM stock_day_figures "
-                            "WHERE business_id = ?1 AND day > ?3 AND day <= ?4) "
-                            "GROUP BY product_id"),
-             {businessId, month, asOf, month + QStringLiteral("-31")}))
-        later.insert(r.value(QStringLiteral("product_id")).toLongLong(),
-                     r.value(QStringLiteral("moved")).toLongLong());
     for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT product_id, SUM(opening_micro) AS brought "
-                                 "FROM stock_day_figures INDEXED BY stock_day_figures_opening "
-                                 "WHERE business_id = ? AND opening_micro <> 0 AND day <= ? "
+         db.query(QStringLiteral("SELECT product_id, SUM(moved) AS moved, SUM(came) AS came, "
+                                 "SUM(cost) AS cost FROM ("
+                                 "SELECT product_id, quantity_micro AS moved, in_micro AS came, "
+                                 "in_cost_paise AS cost FROM stock_month_figures "
+                                 "WHERE business_id = ?1 AND month > ?2 "
+                                 "UNION ALL "
+                                 "SELECT product_id, quantity_micro, in_micro, in_cost_paise "
+                                 "FROM stock_day_figures "
+                                 "WHERE business_id = ?1 AND day > ?3 AND day <= ?4) "
                                  "GROUP BY product_id"),
-                  {businessId, asOf}))
-        opening.insert(r.value(QStringLiteral("product_id")).toLongLong(),
-                       r.value(QStringLiteral("brought")).toLongLong());
+                  {businessId, month, asOf, month + QStringLiteral("-31")}))
+        later.insert(r.value(QStringLiteral("product_id")).toLongLong(),
+                     {r.value(QStringLiteral("moved")).toLongLong(),
+                      r.value(QStringLiteral("came")).toLongLong(),
+                      r.value(QStringLiteral("cost")).toLongLong()});
     StockValue v;
+    v.opening = db.scalar(QStringLiteral("SELECT COALESCE(SUM(opening_cost_paise), 0) "
+                                         "FROM stock_day_figures INDEXED BY "
+                                         "stock_day_figures_opening WHERE business_id = ? "
+                                         "AND opening_micro <> 0 AND day <= ?"),
+                          {businessId, asOf})
+                    .toLongLong();
     for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT id, stock_micro, purchase_price_paise FROM products "
-                                 "WHERE business_id = ? AND purchase_price_paise <> 0"),
+         db.query(QStringLiteral("SELECT p.id, p.stock_micro, c.in_micro, c.in_cost_paise "
+                                 "FROM stock_costs c JOIN products p ON p.id = c.product_id "
+                                 "WHERE c.business_id = ?"),
                   {businessId})) {
-        const qint64 id = r.value(QStringLiteral("id")).toLongLong();
-        const qint64 price = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
-        v.value += stockValuePaise(
-            r.value(QStringLiteral("stock_micro")).toLongLong() - later.value(id), price);
-        v.opening += stockValuePaise(opening.value(id), price);
+        const Later l = later.value(r.value(QStringLiteral("id")).toLongLong());
+        v.value += stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong() - l.moved,
+                                  r.value(QStringLiteral("in_micro")).toLongLong() - l.in,
+                                  r.value(QStringLiteral("in_cost_paise")).toLongLong() - l.cost);
     }
     return v;
 }
@@ -347,7 +408,7 @@ Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& as
 }
 
 Figures::BookMoves Figures::bookMoves(SqliteDb& db, qint64 businessId, const QString& from,
-                                     const QString& to, std::optional<bool> cash) {
+                                      const QString& to, std::optional<bool> cash) {
     // A row a book and day (book_day_figures), whatever the day's movements.
     const QVariantMap sums =
         db.query(QStringLiteral("SELECT COALESCE(SUM(moves), 0) AS moves, "
@@ -378,34 +439,64 @@ QString Figures::gstSegment(const QString& partyGstin, bool interState, qint64 t
                                                           : QStringLiteral("b2c");
 }
 
+namespace {
+
+// A row of gst_month_figures into the month it belongs to.
+void addSegment(Figures::GstMonth& m, const QString& segment, const Figures::GstSums& sums) {
+    Figures::GstSums* into = segment == QLatin1String("b2b")            ? &m.b2b
+                             : segment == QLatin1String("b2cl")         ? &m.b2cl
+                             : segment == QLatin1String("b2c")          ? &m.b2c
+                             : segment == QLatin1String("bills")        ? &m.bills
+                             : segment == QLatin1String("credit_notes") ? &m.credits
+                             : segment == QLatin1String("debit_notes")  ? &m.debits
+                                                                        : nullptr;
+    if (into)
+        *into = sums;
+}
+
+const char* const kMonthSegments =
+    "SELECT month, segment, documents, taxable_paise, igst_paise, cgst_paise, sgst_paise "
+    "FROM gst_month_figures ";
+
+Figures::GstSums sumsAt(const SqlRows& r, int first) {
+    Figures::GstSums s;
+    s.documents = r.integer(first);
+    s.taxable = r.integer(first + 1);
+    s.igst = r.integer(first + 2);
+    s.cgst = r.integer(first + 3);
+    s.sgst = r.integer(first + 4);
+    return s;
+}
+
+}  // namespace
+
 Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QString& month) {
     GstMonth m;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT segment, documents, taxable_paise, igst_paise, "
-                                 "cgst_paise, sgst_paise FROM gst_month_figures "
-                                 "WHERE business_id = ? AND month = ?"),
-                  {businessId, month})) {
-        const QString segment = r.value(QStringLiteral("segment")).toString();
-        GstSums* sums = segment == QLatin1String("b2b")     ? &m.b2b
-                        : segment == QLatin1String("b2cl")  ? &m.b2cl
-                        : segment == QLatin1String("b2c")   ? &m.b2c
-                        : segment == QLatin1String("bills") ? &m.bills
-                                                            : nullptr;
-        if (!sums)
-            continue;
-        sums->documents = r.value(QStringLiteral("documents")).toLongLong();
-        sums->taxable = r.value(QStringLiteral("taxable_paise")).toLongLong();
-        sums->igst = r.value(QStringLiteral("igst_paise")).toLongLong();
-        sums->cgst = r.value(QStringLiteral("cgst_paise")).toLongLong();
-        sums->sgst = r.value(QStringLiteral("sgst_paise")).toLongLong();
+    {
+        SqlRows r(
+            db,
+            QLatin1String(kMonthSegments) + QStringLiteral("WHERE business_id = ? AND month = ?"),
+            {businessId, month});
+        while (r.next()) addSegment(m, r.text(1), sumsAt(r, 2));
     }
     std::map<qint64, qint64> rates;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT rate_micro, taxable_paise FROM gst_month_rates "
+    {
+        SqlRows r(db,
+                  QStringLiteral("SELECT segment, rate_micro, taxable_paise FROM gst_month_rates "
                                  "WHERE business_id = ? AND month = ? AND taxable_paise <> 0"),
-                  {businessId, month}))
-        rates[r.value(QStringLiteral("rate_micro")).toLongLong()] +=
-            r.value(QStringLiteral("taxable_paise")).toLongLong();
+                  {businessId, month});
+        while (r.next()) {
+            const qint64 rate = r.integer(1);
+            const qint64 taxable = r.integer(2);
+            rates[rate] += taxable;
+            if (rate == 0) {
+                const QString segment = r.text(0);
+                (segment == QLatin1String("b2b")    ? m.nilB2b
+                 : segment == QLatin1String("b2cl") ? m.nilB2cl
+                                                    : m.nilB2c) += taxable;
+            }
+        }
+    }
 
     const QDate first = QDate::fromString(month + QStringLiteral("-01"), Qt::ISODate);
     const QString from = first.toString(Qt::ISODate);
@@ -420,18 +511,58 @@ Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QStri
     for (const NoteGst::Note& n : NoteGst::creditNotes(db, businessId, from, to)) {
         m.creditValue += n.amount;
         const QString segment = gstSegment(n.partyGstin, n.interState, n.documentTotal);
-        add(segment == QLatin1String("b2b")    ? m.creditB2b
-            : segment == QLatin1String("b2cl") ? m.creditB2cl
-                                               : m.creditB2c,
-            n.split);
-        for (const NoteGst::Line& l : n.split.lines) rates[l.rateMicro] -= l.taxable;
+        const bool b2b = segment == QLatin1String("b2b");
+        const bool b2cl = segment == QLatin1String("b2cl");
+        add(b2b ? m.creditB2b : b2cl ? m.creditB2cl : m.creditB2c, n.split);
+        for (const NoteGst::Line& l : n.split.lines) {
+            rates[l.rateMicro] -= l.taxable;
+            if (l.rateMicro == 0)
+                (b2b ? m.nilB2b : b2cl ? m.nilB2cl : m.nilB2c) -= l.taxable;
+        }
     }
-    for (const NoteGst::Note& n : NoteGst::debitNotes(db, businessId, from, to))
-        add(m.debits, n.split);
     for (const auto& [rate, taxable] : rates)
         if (taxable != 0)
             m.rates.append({rate, taxable});
     return m;
+}
+
+QList<Figures::GstLedgerMonth> Figures::gstLedger(SqliteDb& db, qint64 businessId,
+                                                  const QString& fromMonth,
+                                                  const QString& toMonth) {
+    // Every month of the books up to the last one asked, a few rows each.
+    std::map<QString, GstMonth> months;
+    {
+        SqlRows r(db,
+                  QLatin1String(kMonthSegments) +
+                      QStringLiteral("WHERE business_id = ? AND month <= ? ORDER BY month"),
+                  {businessId, toMonth});
+        while (r.next()) addSegment(months[r.text(0)], r.text(1), sumsAt(r, 2));
+    }
+    QList<GstLedgerMonth> out;
+    GstSums carried;
+    const auto setOffMonth = [&](const QString& key, const GstMonth& m) {
+        GstLedgerMonth l;
+        l.month = key;
+        l.tax = m.outward();
+        l.itc = m.itc();
+        l.broughtForward = carried;
+        GstSums available = carried;
+        available += l.itc;
+        l.paid = setOff(l.tax, available);
+        carried = l.paid.creditLeft;
+        return l;
+    };
+    // The months before the first asked carry their credit into it.
+    auto it = months.cbegin();
+    for (; it != months.cend() && it->first < fromMonth; ++it) setOffMonth(it->first, it->second);
+    const QDate last = QDate::fromString(toMonth + QStringLiteral("-01"), Qt::ISODate);
+    for (QDate d = QDate::fromString(fromMonth + QStringLiteral("-01"), Qt::ISODate);
+         d.isValid() && d <= last; d = d.addMonths(1)) {
+        const QString key = d.toString(QStringLiteral("yyyy-MM"));
+        const auto found = months.find(key);
+        out.append(setOffMonth(key, found == months.end() ? GstMonth() : found->second));
+    }
+    return out;
 }
 
 Figures::GstSums& Figures::GstSums::operator+=(const GstSums& o) {
@@ -457,9 +588,6 @@ Figures::GstSums Figures::GstMonth::outward() const {
     GstSums invoices = b2b;
     invoices += b2c;
     invoices += b2cl;
-    GstSums credits = creditB2b;
-    credits += creditB2c;
-    credits += creditB2cl;
     return invoices - credits;
 }
 

@@ -23,13 +23,35 @@ class Figures {
 public:
     // --- a purchase bill's due -------------------------------------------------
     // What is left to pay on a bill: its total, less the TDS withheld (which
-    // settles part of it), less what was paid.
-    static qint64 billDue(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise);
-    // The same for a purchase_bills row (total_paise, tds_amount_paise, paid_paise).
+    // settles part of it), less what was paid, less what the debit notes
+    // naming it took back (purchase_bills.debited_paise, kept by
+    // store/running/bill_debits.cpp: a note whose reference names the bill,
+    // or a purchase return of goods it brought in), never below zero: what
+    // was paid or taken back beyond it the vendor owes the business, on the
+    // account. The mirror of an invoice's due.
+    static qint64 billDue(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise,
+                          qint64 debitedPaise);
+    // The same for a purchase_bills row (total_paise, tds_amount_paise,
+    // paid_paise, debited_paise).
     static qint64 billDue(const QVariantMap& bill);
-    // The same in SQL over purchase_bills' columns; `alias` names the table
+    // Its status: "PAID" when nothing is owed (a bill its notes took back
+    // whole is settled), "PARTIAL" when something was paid or taken back,
+    // else "UNPAID".
+    static QString billStatus(qint64 totalPaise, qint64 tdsPaise, qint64 paidPaise,
+                              qint64 debitedPaise);
+    static QString billStatus(const QVariantMap& bill);
+    // The due in SQL over purchase_bills' columns; `alias` names the table
     // ("b") or is empty.
     static QString billDueSql(const QString& alias = {});
+    // A live bill with something due, in SQL: word for word the condition of
+    // the partial index of open bills (store/schema), so SQLite sees that it
+    // serves it.
+    static QString openBillSql(const QString& alias = {});
+    // What notes naming a document may still take back of it: its total less
+    // what the notes naming it took already (an invoice's credited_paise, a
+    // bill's debited_paise), never below zero. The notes naming one document
+    // are capped together by it.
+    static qint64 leftToTakeBack(qint64 totalPaise, qint64 takenPaise);
 
     // --- what a sales invoice still owes -------------------------------------
     // Its total, less what was paid, less what the credit notes naming it gave
@@ -67,6 +89,11 @@ public:
     static qint64 saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise);
     // The same in SQL over sales_invoices' columns.
     static QString saleValueSql(const QString& alias = {});
+    // What a credit note takes off its invoice's sale value: the sale value
+    // of the part of the invoice it takes back (its taxable value, GST and
+    // discount, by the rule above), or its whole amount for a note that
+    // names no invoice. SQL over credit_notes' columns.
+    static QString noteSaleValueSql(const QString& alias);
     // What its goods cost: each line's purchase price as saved times its
     // quantity in primary units (rounded per line; sales_invoices.cost_paise
     // keeps their sum), and for a line saved without a purchase price the
@@ -77,9 +104,10 @@ public:
     static qint64 lineCost(qint64 purchasePricePaise, qint64 quantityMicro);
     // What it earned net of its credit notes, as the profit reports show it:
     // an invoice a note for the whole of brought back earned nothing (no
-    // sale value, no cost); otherwise the notes naming it take their taxable
-    // value off its sale value (sales_invoices.credit_taxable_paise, as the
-    // ledger takes them off sales) and its goods still cost what they cost.
+    // sale value, no cost); otherwise the notes naming it take their sale
+    // value off its sale value (noteSaleValueSql, summed in
+    // sales_invoices.credit_taxable_paise, as the ledger takes them off
+    // sales) and its goods still cost what they cost.
     static bool broughtBack(const QVariantMap& invoice);
     static qint64 netSaleValue(const QVariantMap& invoice);
     static qint64 netCost(const QVariantMap& invoice, qint64 costPaise);
@@ -108,18 +136,30 @@ public:
                                                                const QString& to);
 
     // --- stock and its value ----------------------------------------------------
-    // A product's stock valued at its purchase price, to the paisa: what the
-    // stock list and summary show per product (their total adds these).
+    // A quantity at a price, to the paisa: what opening stock comes in at.
     static qint64 stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise);
+    // A product's stock at what it cost: its quantity at the weighted average
+    // cost of what came in at a cost of its own (opening stock at its opening
+    // price, goods bought at their taxable value; inMicro of them costing
+    // inCostPaise in all), to the paisa; nothing when nothing came in so.
+    // Goods that leave (sold, sent back) or come back (returned by a
+    // customer) do so at that average, so it stays. The product's master
+    // purchase price plays no part: it is what the forms offer. The stock
+    // summary shows it per product and in all.
+    static qint64 stockCostPaise(qint64 stockMicro, qint64 inMicro, qint64 inCostPaise);
+    // The average cost of one unit, to the paisa (0 when nothing came in).
+    static qint64 unitCostPaise(qint64 inMicro, qint64 inCostPaise);
     // The stock of every product at the end of `asOf` (ISO date; "9999-12-31":
-    // all of it) valued as above and added up, and of that the value of the
-    // opening stock brought in up to then (moves of kind "opening"): capital,
-    // not goods bought. The cost of goods sold of a period is the value at
-    // its start + purchases + opening stock brought in − the value at its end
-    // (modules/ledger_books.h); the balance sheet holds the value as Closing
-    // Stock and the opening stock in equity. Read from stock_month_figures and
-    // stock_day_figures (store/running/stock_days.cpp): the months after
-    // `asOf`'s and its month's days after it, a row per product each.
+    // all of it) at what it cost (stockCostPaise, with what came in up to
+    // then) and added up, and the cost of the opening stock brought in up to
+    // then (moves of kind "opening"): capital, not goods bought. The cost of
+    // goods sold of a period is the value at its start + purchases + opening
+    // stock brought in − the value at its end (modules/ledger_books.h); the
+    // balance sheet holds the value as Closing Stock and the opening stock in
+    // equity. Read from stock_costs, stock_month_figures and
+    // stock_day_figures (store/running/stock_days.cpp): what came in in all,
+    // less the months after `asOf`'s and its month's days after it, a row
+    // per product each.
     struct StockValue {
         qint64 value = 0;
         qint64 opening = 0;
@@ -148,8 +188,9 @@ public:
         // falls on it; no GST, no TCS) less what their goods cost (each
         // line's purchase price as saved × its quantity in primary units),
         // less what credit notes took back (a note against an invoice: the
-        // invoice's margin, as its goods came back; a standalone note: its
-        // taxable value). Kept per day by store/running/day_figures.cpp. It
+        // invoice's margin, as its goods came back; a standalone note: the
+        // sale value it takes back, noteSaleValueSql). Kept per day by
+        // store/running/day_figures.cpp. It
         // is no profit: what a period earned is ledger::profit's, one rule
         // for every statement (modules/ledger_books.h).
         qint64 salesMargin = 0;
@@ -211,23 +252,31 @@ public:
     struct GstMonth {
         GstSums b2b, b2c, b2cl;  // live invoices that ask for payment
         GstSums bills;           // live purchase bills
-        // The month's credit notes that reverse GST (store/note_gst.h), by
-        // the segment of the invoice each names, and its debit notes that do.
+        // The month's credit notes that reverse GST (store/note_gst.h) and its
+        // debit notes that do, as the running figures sum them.
+        GstSums credits, debits;
+        // The same credit notes by the segment of the invoice each names.
         GstSums creditB2b, creditB2c, creditB2cl;
         qint64 creditValue = 0;  // what those credit notes gave back, GST and all
-        GstSums debits;
         // gst_rate_micro → taxable value of the invoices' lines less the
         // credit notes', by rate.
         QList<QPair<qint64, qint64>> rates;
+        // The taxable value sold at 0 % (nil-rated), net of the credit notes'
+        // share of it, by segment.
+        qint64 nilB2b = 0, nilB2c = 0, nilB2cl = 0;
+        qint64 nil() const { return nilB2b + nilB2c + nilB2cl; }
         // Outward supplies and their tax, net of credit notes: what the
-        // output tax accounts moved by in the month.
+        // output tax accounts moved by in the month. Nil-rated supplies are
+        // in its taxable value; a return's taxable supplies are that less
+        // nil().
         GstSums outward() const;
         // Inward supplies and their tax, net of debit notes: what the input
         // tax accounts moved by.
         GstSums itc() const;
     };
-    // month: 'YYYY-MM'. The invoices and bills from the running GST figures,
-    // the notes from the month's notes (a few, by date).
+    // month: 'YYYY-MM'. The invoices, bills and the notes' sums from the
+    // running GST figures, the notes by segment and rate from the month's
+    // notes (a few, by date).
     static GstMonth gstMonth(SqliteDb& db, qint64 businessId, const QString& month);
     // Output tax paid through input tax credit in the legal order, and the
     // cash left to pay, by head. Integrated credit goes first against IGST,
@@ -243,6 +292,25 @@ public:
         GstSums creditLeft;     // credit of each head carried forward
     };
     static GstSetOff setOff(const GstSums& tax, const GstSums& credit);
+    // The electronic credit ledger: each month's set-off starts from the
+    // credit the month before left, head by head. A month's credit is what
+    // it brought forward plus its own ITC (net of debit notes, so a month
+    // that reverses more than it claims takes it off what it brought); its
+    // tax is its outward tax (net of credit notes); the set-off of the two
+    // says what is paid through credit and in cash and what is carried to
+    // the next month. The first month of the books brings forward nothing.
+    struct GstLedgerMonth {
+        QString month;  // 'YYYY-MM'
+        GstSums tax;    // GstMonth::outward()
+        GstSums itc;    // GstMonth::itc()
+        GstSums broughtForward;
+        GstSetOff paid;  // tax against broughtForward + itc; creditLeft is carried forward
+    };
+    // Every month from `fromMonth` to `toMonth` ('YYYY-MM', both in), after
+    // the months before it since the business's first: read from the running
+    // GST figures, a few rows a month, never the documents.
+    static QList<GstLedgerMonth> gstLedger(SqliteDb& db, qint64 businessId,
+                                           const QString& fromMonth, const QString& toMonth);
 
     // --- overdue invoices ---------------------------------------------------------
     // A sales invoice is unpaid when it is live, asks for payment and has

@@ -80,23 +80,41 @@ QList<qint64> NoteGst::shares(qint64 total, const QList<qint64>& weights) {
     return out;
 }
 
+NoteGst::Split& NoteGst::Split::operator+=(const Split& o) {
+    taxable += o.taxable;
+    igst += o.igst;
+    cgst += o.cgst;
+    sgst += o.sgst;
+    tcs += o.tcs;
+    roundOff += o.roundOff;
+    discount += o.discount;
+    return *this;
+}
+
 NoteGst::Split NoteGst::invoice(SqliteDb& db, qint64 invoiceId) {
     Split doc;
+    {
+        // The discount as it told on the total: a flat discount above the
+        // value with GST took it to nothing, no further.
+        SqlRows r(db,
+                  QStringLiteral("SELECT subtotal_paise, igst_paise, cgst_paise, sgst_paise, "
+                                 "tcs_amount_paise, round_off_paise, subtotal_paise + igst_paise "
+                                 "+ cgst_paise + sgst_paise + tcs_amount_paise + round_off_paise "
+                                 "- total_paise FROM sales_invoices WHERE id = ?"),
+                  {invoiceId});
+        if (r.next())
+            doc = Split{r.integer(0), r.integer(1), r.integer(2), r.integer(3),
+                        r.integer(4), r.integer(5), r.integer(6), {}};
+    }
     SqlRows r(
         db,
         QStringLiteral("SELECT hsn_code, unit, gst_rate_micro, quantity_micro, taxable_paise, "
                        "igst_paise, cgst_paise, sgst_paise FROM sales_invoice_items "
                        "WHERE invoice_id = ? ORDER BY position, id"),
         {invoiceId});
-    while (r.next()) {
-        const Line l{r.text(0).trimmed(), r.text(1),    r.integer(2), r.integer(3),
-                     r.integer(4),        r.integer(5), r.integer(6), r.integer(7)};
-        doc.taxable += l.taxable;
-        doc.igst += l.igst;
-        doc.cgst += l.cgst;
-        doc.sgst += l.sgst;
-        doc.lines << l;
-    }
+    while (r.next())
+        doc.lines << Line{r.text(0).trimmed(), r.text(1),    r.integer(2), r.integer(3),
+                          r.integer(4),        r.integer(5), r.integer(6), r.integer(7)};
     return doc;
 }
 
@@ -106,7 +124,8 @@ NoteGst::Split NoteGst::bill(SqliteDb& db, qint64 billId) {
     {
         SqlRows r(db,
                   QStringLiteral("SELECT subtotal_paise, igst_paise, cgst_paise, sgst_paise, "
-                                 "is_inter_state FROM purchase_bills WHERE id = ?"),
+                                 "is_inter_state, round_off_paise FROM purchase_bills "
+                                 "WHERE id = ?"),
                   {billId});
         if (r.next()) {
             doc.taxable = r.integer(0);
@@ -114,6 +133,7 @@ NoteGst::Split NoteGst::bill(SqliteDb& db, qint64 billId) {
             doc.cgst = r.integer(2);
             doc.sgst = r.integer(3);
             inter = r.integer(4) != 0 || doc.igst != 0;
+            doc.roundOff = r.integer(5);
         }
     }
     // Bill lines keep their GST whole; the header says which heads it is.
@@ -135,6 +155,37 @@ NoteGst::Split NoteGst::bill(SqliteDb& db, qint64 billId) {
         doc.lines << l;
     }
     return doc;
+}
+
+NoteGst::Split NoteGst::creditedOn(SqliteDb& db, qint64 invoiceId) {
+    SqlRows r(db,
+              QStringLiteral("SELECT TOTAL(COALESCE(taxable_paise, amount_paise)), "
+                             "TOTAL(igst_paise), TOTAL(cgst_paise), TOTAL(sgst_paise), "
+                             "TOTAL(tcs_paise), TOTAL(round_off_paise), TOTAL(discount_paise) "
+                             "FROM credit_notes WHERE settles_invoice_id = ?"),
+              {invoiceId});
+    Split s;
+    if (r.next())
+        s = Split{r.integer(0), r.integer(1), r.integer(2), r.integer(3),
+                  r.integer(4), r.integer(5), r.integer(6), {}};
+    return s;
+}
+
+NoteGst::Split NoteGst::debitedOn(SqliteDb& db, qint64 billId) {
+    SqlRows r(db,
+              QStringLiteral("SELECT TOTAL(COALESCE(taxable_paise, amount_paise)), "
+                             "TOTAL(igst_paise), TOTAL(cgst_paise), TOTAL(sgst_paise), "
+                             "TOTAL(round_off_paise) FROM debit_notes WHERE bill_id = ?"),
+              {billId});
+    Split s;
+    if (r.next()) {
+        s.taxable = r.integer(0);
+        s.igst = r.integer(1);
+        s.cgst = r.integer(2);
+        s.sgst = r.integer(3);
+        s.roundOff = r.integer(4);
+    }
+    return s;
 }
 
 NoteGst::Split NoteGst::goodsReturned(const QList<ReturnLine>& lines, bool interState) {
@@ -161,16 +212,45 @@ NoteGst::Split NoteGst::goodsReturned(const QList<ReturnLine>& lines, bool inter
     return doc;
 }
 
-NoteGst::Split NoteGst::share(const Split& document, qint64 amountPaise) {
-    const qint64 value = document.value();
-    if (value <= 0 || amountPaise >= value)
-        return spread(document, amountPaise - document.tax(), document.igst, document.cgst,
-                      document.sgst, false);
-    const qint64 igst = roundedDiv(Wide(document.igst) * amountPaise, value);
-    // Within the state: the half of the document's CGST + SGST, once for both.
-    const qint64 half =
-        roundedDiv(Wide(document.cgst + document.sgst) * amountPaise, Wide(value) * 2);
-    return spread(document, amountPaise - igst - 2 * half, igst, half, half, false);
+NoteGst::Split NoteGst::share(const Split& document, const Split& taken, qint64 amountPaise) {
+    const qint64 total = document.amount();
+    const qint64 after = std::min(total, taken.amount() + amountPaise);
+    // A head's part of all the notes together, less what the notes before
+    // took, kept within what the document has left of it.
+    const auto head = [&](qint64 whole, qint64 took, Wide num, Wide den) {
+        const qint64 left = whole - took;
+        qint64 part = roundedDiv(num, den) - took;
+        if (left >= 0)
+            part = std::clamp<qint64>(part, 0, left);
+        else
+            part = std::clamp<qint64>(part, left, 0);
+        return part;
+    };
+    Split s;
+    if (total > 0 && after > 0) {
+        const auto of = [&](qint64 whole, qint64 took) {
+            return head(whole, took, Wide(whole) * after, total);
+        };
+        s.igst = of(document.igst, taken.igst);
+        if (document.cgst == document.sgst) {
+            // Within the state: the half of the document's CGST + SGST, once
+            // for both.
+            const Wide num = Wide(document.cgst + document.sgst) * after;
+            s.cgst = head(document.cgst, taken.cgst, num, Wide(total) * 2);
+            s.sgst = head(document.sgst, taken.sgst, num, Wide(total) * 2);
+        } else {
+            s.cgst = of(document.cgst, taken.cgst);
+            s.sgst = of(document.sgst, taken.sgst);
+        }
+        s.tcs = of(document.tcs, taken.tcs);
+        s.roundOff = of(document.roundOff, taken.roundOff);
+        s.discount = of(document.discount, taken.discount);
+    }
+    const Split lines = spread(document, amountPaise - s.tax() - s.tcs - s.roundOff + s.discount,
+                               s.igst, s.cgst, s.sgst, false);
+    s.taxable = lines.taxable;
+    s.lines = lines.lines;
+    return s;
 }
 
 NoteGst::Split NoteGst::spread(const Split& document, qint64 taxable, qint64 igst, qint64 cgst,

@@ -6,10 +6,13 @@
 // - A note that names its document (a credit note for a whole invoice, or
 //   one whose invoice reference names a live invoice of its customer; a
 //   debit note whose reference names a live bill of its vendor; a purchase
-//   return, whose lines are the goods sent back) reverses that document's GST
-//   in proportion, rate by rate and head by head. Its taxable value and its
-//   IGST, CGST and SGST are stored on the note when it is made; within the
-//   state CGST and SGST are equal halves, each taken to the paisa.
+//   return, whose lines are the goods sent back) takes back that document's
+//   own mix in proportion: its taxable value rate by rate, its GST head by
+//   head, its TCS, its round-off and its flat discount. What it takes is
+//   stored on the note when it is made; within the state CGST and SGST are
+//   equal halves, each taken to the paisa. The notes naming one document
+//   together never take back more of a head than the document charged, and
+//   notes for its whole amount take back exactly what it charged.
 // - A note that names no document books its whole amount against sales (or
 //   purchases), as the note form and its Sales Return / Purchase Return
 //   voucher mean it: it carries no GST and stays out of the returns. Its
@@ -42,21 +45,32 @@ public:
         qint64 tax() const { return igst + cgst + sgst; }
     };
 
-    // A note's GST, or a document's.
+    // A note's mix, or a document's.
     struct Split {
         qint64 taxable = 0;
         qint64 igst = 0;
         qint64 cgst = 0;
         qint64 sgst = 0;
+        qint64 tcs = 0;       // an invoice's tax collected at source
+        qint64 roundOff = 0;  // signed: what rounding added to the total
+        qint64 discount = 0;  // an invoice's flat discount, taken off after GST
         QList<Line> lines;
         qint64 tax() const { return igst + cgst + sgst; }
         // What the GST figures of a return count: taxable value and tax.
         qint64 value() const { return taxable + tax(); }
+        // The whole of it: what the party pays or is given back.
+        qint64 amount() const { return taxable + tax() - discount + tcs + roundOff; }
+        Split& operator+=(const Split& o);
     };
 
-    // The lines of the document a note names, with its figures.
+    // The document a note names, with its header's figures and its lines.
     static Split invoice(SqliteDb& db, qint64 invoiceId);
     static Split bill(SqliteDb& db, qint64 billId);
+    // What the notes naming the document took back of it so far, head by
+    // head (the credit notes that settle the invoice; the debit notes from
+    // the form whose reference names the bill), without lines.
+    static Split creditedOn(SqliteDb& db, qint64 invoiceId);
+    static Split debitedOn(SqliteDb& db, qint64 billId);
     // The goods a purchase return sends back at the order's prices and
     // rates, to the paisa as a bill would be (equal halves within the state).
     struct ReturnLine {
@@ -68,11 +82,14 @@ public:
     };
     static Split goodsReturned(const QList<ReturnLine>& lines, bool interState);
 
-    // The part of `document` that `amountPaise` takes back (at most its
-    // value): each head is the document's in proportion, rounded to the
-    // paisa (within the state the half, once for both); the taxable value is
-    // the rest of the amount. The lines carry no quantity.
-    static Split share(const Split& document, qint64 amountPaise);
+    // The part of `document` that a note of `amountPaise` takes back after
+    // notes that took `taken`: each head
+    // (GST, within the state the half once for both; TCS; round-off;
+    // discount) is the document's in proportion to all the notes' amounts
+    // together, rounded to the paisa, less what the notes before took, never
+    // beyond what is left of it; the taxable value is the rest of the
+    // amount. The lines carry no quantity.
+    static Split share(const Split& document, const Split& taken, qint64 amountPaise);
 
     // A stored note's figures spread over its document's lines; the lines
     // keep their quantities only when `withQuantities` (the goods came back).

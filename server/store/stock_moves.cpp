@@ -44,7 +44,7 @@ void drawFromOtherGodowns(SqliteDb& db, qint64 productId) {
 
 bool StockMoves::move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                       const QString& kind, Source source, qint64 refId, const QString& date,
-                      const QString& reason) {
+                      const QString& reason, std::optional<qint64> costPaise) {
     if (deltaMicro == 0)
         return false;
     const QString onlyTracked =
@@ -58,12 +58,13 @@ bool StockMoves::move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 
         return false;
     if (deltaMicro < 0)
         drawFromOtherGodowns(db, productId);
-    db.execute(QStringLiteral("INSERT INTO stock_moves (business_id, product_id, date, "
-                              "quantity_micro, kind, ref_id, reason) "
-                              "VALUES (?, ?, COALESCE(NULLIF(?, ''), date('now')), ?, ?, ?, "
-                              "?)"),
-               {businessId, productId, date, deltaMicro, kind,
-                refId > 0 ? QVariant(refId) : QVariant(), reason});
+    db.execute(
+        QStringLiteral("INSERT INTO stock_moves (business_id, product_id, date, "
+                       "quantity_micro, kind, ref_id, reason, cost_paise) "
+                       "VALUES (?, ?, COALESCE(NULLIF(?, ''), date('now')), ?, ?, ?, "
+                       "?, ?)"),
+        {businessId, productId, date, deltaMicro, kind, refId > 0 ? QVariant(refId) : QVariant(),
+         reason, costPaise ? QVariant(*costPaise) : QVariant()});
     return true;
 }
 

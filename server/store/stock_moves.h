@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class SqliteDb;
 
@@ -21,11 +22,14 @@ public:
     // godowns in the order they were made, so none goes below zero while
     // another still holds the product.
     // `kind` names the cause ("sale", "purchase", "adjustment", …); refId the
-    // document (0: none); an empty date means today (UTC). Returns whether
-    // the stock moved.
+    // document (0: none); an empty date means today (UTC). `costPaise` is
+    // what goods that come in at a cost of their own cost (opening stock at
+    // its opening price, goods bought at their taxable value), signed as the
+    // move; none for goods that leave or come back at the average cost
+    // (Figures::stockValue). Returns whether the stock moved.
     static bool move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                      const QString& kind, Source source, qint64 refId = 0, const QString& date = {},
-                     const QString& reason = {});
+                     const QString& reason = {}, std::optional<qint64> costPaise = std::nullopt);
 };
 
 }  // namespace srv

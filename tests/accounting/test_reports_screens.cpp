@@ -159,7 +159,7 @@ private slots:
         const QList<FigureCard*> cards = screen->cards();
         QCOMPARE(cards.size(), 3);
         for (const char* label :
-             {"Total Sales", "Total Purchase", "Total Expenses", "Net Profit / Loss"})
+             {"Total Sales", "Cost of Goods Sold", "Expenses & Depreciation", "Net Profit / Loss"})
             QCOMPARE(figure(card(cards, "Profit & Loss"), label)->text(), money(0));
         for (const char* label : {"Cash in Hand", "Bank Balance", "Total Balance"})
             QCOMPARE(figure(card(cards, "Cash & Bank"), label)->text(), money(0));
@@ -178,7 +178,7 @@ private slots:
         const QList<FigureCard*> cards = screen->cards();
         FigureCard* pl = card(cards, "Profit & Loss");
         QCOMPARE(figure(pl, "Total Sales")->text(), money(1250.50));
-        QCOMPARE(figure(pl, "Total Expenses")->text(), money(0));
+        QCOMPARE(figure(pl, "Expenses & Depreciation")->text(), money(0));
         QLabel* net = figure(pl, "Net Profit / Loss");
         QCOMPARE(net->text(), money(-0.01));
         QVERIFY(net->text().contains(QLatin1Char('-')));
@@ -321,7 +321,8 @@ private slots:
     void gstFigures() {
         answer(QStringLiteral("gst_reports"), R"({"gstr1": {"cdn_count": 3, "cdn_value": 1200,
             "rate_3": "150.5", "rate_0": 99, "b2b_count": "7", "b2c_taxable": "1234.5"},
-            "gstr3b": {"total_itc": 20, "net_tax": "80"}})");
+            "gstr3b": {"total_itc": 20, "net_tax": "80", "outward_nil_exempt": 500,
+                       "itc_brought_forward": 1080, "itc_carried_forward": "634.5"}})");
         GstReportsScreen* screen = nullptr;
         Shown s = show(screen);
         const QList<FigureCard*> cards = screen->gstr1Cards();
@@ -334,6 +335,12 @@ private slots:
         FigureCard* net = card(screen->gstr3bCards(), "Net Tax Payable");
         QCOMPARE(figure(net, "ITC (Input Tax Credit)")->text(), QStringLiteral("- ") + money(20));
         QCOMPARE(figure(net, "Net Tax Payable")->text(), money(80));
+        QCOMPARE(figure(net, "ITC Brought Forward")->text(), money(1080));
+        QCOMPARE(figure(net, "ITC Carried Forward")->text(), money(634.5));
+        QCOMPARE(figure(card(screen->gstr3bCards(), "Outward Supplies (Sales)"),
+                        "Nil Rated and Exempt Supplies")
+                     ->text(),
+                 money(500));
     }
 
     // Changing the month twice quickly: the slower reply of the first month

@@ -123,11 +123,13 @@ class InventoryListsTest : public QObject {
                                   "sale_price_paise) VALUES (?, ?, ?, ?, ?, ?, 2000)"),
                    {m_businessId, name, categoryId ? QVariant(categoryId) : QVariant(),
                     qint64(stock * 1e6), qint64(alert * 1e6), qint64(purchase * 100)});
+        // Opening stock comes in at its purchase price.
         if (stock != 0)
             db.execute(QStringLiteral("INSERT INTO stock_moves (business_id, product_id, date, "
-                                      "kind, quantity_micro) VALUES (?, ?, '2026-04-01', "
-                                      "'opening', ?)"),
-                       {m_businessId, db.lastInsertRowId(), qint64(stock * 1e6)});
+                                      "kind, quantity_micro, cost_paise) VALUES (?, ?, "
+                                      "'2026-04-01', 'opening', ?, ?)"),
+                       {m_businessId, db.lastInsertRowId(), qint64(stock * 1e6),
+                        qRound64(stock * purchase * 100)});
     }
 
     qint64 seedCategory(const QString& name) {

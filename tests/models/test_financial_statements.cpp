@@ -173,9 +173,9 @@ private slots:
             json(R"({"sales": 200, "purchase": 1000, "gross_profit": -800, "expenses": 50,
                      "expense_categories": [], "depreciation": 0, "net_profit": 850})"));
         QList<L> lines = StatementDisplay::profitLossLines(pl);
-        QCOMPARE(rows(lines),
-                 (QStringList{"# Income", "Sales Revenue", "# Cost of Goods", "Purchases", "# ",
-                              "Gross Profit (bold)", "# Operating Expenses", "Total Expenses"}));
+        QCOMPARE(rows(lines), (QStringList{"# Income", "Sales Revenue", "# Cost of Goods",
+                                           "Cost of Goods Sold", "# ", "Gross Profit (bold)",
+                                           "# Operating Expenses", "Total Expenses"}));
         // A negative gross profit is red even beside a profit.
         QCOMPARE(lines[5].tone, StatusTone::Danger);
         QCOMPARE(StatementDisplay::resultTone(pl.netProfit), StatusTone::Success);

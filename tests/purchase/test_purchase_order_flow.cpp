@@ -282,8 +282,26 @@ private slots:
         QCOMPARE(MessageBar::currentColour(receipt), QColor::fromRgba(MessageBar::kRed));
         receipt->reject();
 
-        // 1 returned: a debit note of 118.
+        // The bill's due paid from the sheet.
         loads = sheet->loads();
+        sheet->button("Record Payment")->click();
+        auto* pay = openDialog<LinkedBillPaymentDialog>(sheet);
+        QVERIFY(pay);
+        QCOMPARE(pay->amountField()->text(), QStringLiteral("54.00"));
+        pay->amountField()->setText(QStringLiteral("0.00"));
+        test::run(pay->save());
+        QCOMPARE(MessageBar::currentText(pay), QStringLiteral("Enter a valid payment amount."));
+        pay->amountField()->setText(QStringLiteral("54"));
+        pay->saveButton()->click();
+        QVERIFY(reloaded(sheet, loads));
+        QCOMPARE(MessageBar::currentText(sheet), QStringLiteral("Vendor payment recorded."));
+        QVERIFY(!sheet->button("Record Payment"));
+
+        // 1 returned: a debit note of 118, which comes off the bill it came
+        // in on (paid, so the vendor owes it back).
+        loads = sheet->loads();
+        QVERIFY(
+            test::waitUntil([&] { return sheet->button("Purchase Return") != nullptr; }, kWaitMs));
         sheet->button("Purchase Return")->click();
         auto* ret = openDialog<PurchaseReturnDialog>(sheet);
         QVERIFY(ret);
@@ -299,21 +317,6 @@ private slots:
                 .toArray();
         QCOMPARE(notes.size(), 1);
         QCOMPARE(notes.first().toObject().value("amount").toVariant().toDouble(), 118.0);
-
-        // The bill's due paid from the sheet.
-        loads = sheet->loads();
-        sheet->button("Record Payment")->click();
-        auto* pay = openDialog<LinkedBillPaymentDialog>(sheet);
-        QVERIFY(pay);
-        QCOMPARE(pay->amountField()->text(), QStringLiteral("54.00"));
-        pay->amountField()->setText(QStringLiteral("0.00"));
-        test::run(pay->save());
-        QCOMPARE(MessageBar::currentText(pay), QStringLiteral("Enter a valid payment amount."));
-        pay->amountField()->setText(QStringLiteral("54"));
-        pay->saveButton()->click();
-        QVERIFY(reloaded(sheet, loads));
-        QCOMPARE(MessageBar::currentText(sheet), QStringLiteral("Vendor payment recorded."));
-        QVERIFY(!sheet->button("Record Payment"));
         sheet->reject();
     }
 

@@ -80,9 +80,9 @@ const QList<Invariant> kInvariants = {
          }
          qint64 booksIn = 0, booksOut = 0;
          for (const char* mode : {"Cash", "Bank+Transfer"}) {
-             const QJsonObject book =
-                 c.books.get(QStringLiteral("/accounting.php?action=cash_book&mode=%1&from=%2&to=%2")
-                                 .arg(QLatin1String(mode), date));
+             const QJsonObject book = c.books.get(
+                 QStringLiteral("/accounting.php?action=cash_book&mode=%1&from=%2&to=%2")
+                     .arg(QLatin1String(mode), date));
              booksIn += paiseOf(book.value("total_in"));
              booksOut += paiseOf(book.value("total_out"));
          }
@@ -139,6 +139,39 @@ const QList<Invariant> kInvariants = {
                                            .toObject()
                                            .value("total_value"))});
      }},
+    {"closing stock = Σ products' quantity × average cost", kOften,
+     [](Context& c) {
+         qint64 stock = 0;
+         for (const QJsonValue& a :
+              c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"))
+                  .value("assets")
+                  .toArray())
+             if (a.toObject().value("name").toString() == QLatin1String("Closing Stock"))
+                 stock = paiseOf(a.toObject().value("debit"));
+         // By hand from the moves: what came in at a cost of its own (opening
+         // stock, goods bought) sets each product's average cost.
+         SqliteDb db;
+         db.open(c.dbPath);
+         qint64 byHand = 0;
+         for (const QVariantMap& r : db.query(
+                  QStringLiteral("SELECT p.stock_micro AS stock, SUM(m.quantity_micro) AS came, "
+                                 "SUM(m.cost_paise) AS cost FROM products p JOIN stock_moves m "
+                                 "ON m.product_id = p.id AND m.cost_paise IS NOT NULL "
+                                 "WHERE p.business_id = ? GROUP BY p.id"),
+                  {c.businessId})) {
+             const __int128 came = r.value("came").toLongLong();
+             if (came <= 0)
+                 continue;
+             const __int128 n =
+                 __int128(r.value("stock").toLongLong()) * r.value("cost").toLongLong();
+             __int128 q = n / came;
+             const __int128 rest = n % came;
+             if (2 * (rest < 0 ? -rest : rest) >= came)
+                 q += n < 0 ? -1 : 1;
+             byHand += qint64(q);
+         }
+         return differ({"balance sheet", "Σ quantity × average cost"}, {stock, byHand});
+     }},
     {"cash flow = change in cash and bank", kOften,
      [](Context& c) {
          // Everything here happened this financial year; bank openings are
@@ -186,6 +219,200 @@ const QList<Invariant> kInvariants = {
              if (!i.deleted && !seen.contains(i.id))
                  wrong << QStringLiteral("%1 is missing").arg(i.number);
          return wrong.mid(0, 5).join(QStringLiteral("; "));
+     }},
+    {"every bill's due and status follow the rule, on every screen", kSeldom,
+     [](Context& c) {
+         QStringList wrong;
+         QSet<qint64> seen;
+         qint64 dues = 0;
+         for (const QJsonValue& v : c.books.all(QStringLiteral("/purchase.php?action=invoices"))) {
+             const QJsonObject row = v.toObject();
+             const qint64 id = row.value("id").toInteger();
+             seen.insert(id);
+             const auto it = c.model.bills.find(id);
+             if (it == c.model.bills.end() || it->deleted) {
+                 wrong
+                     << QStringLiteral("%1 is listed").arg(row.value("invoice_number").toString());
+                 continue;
+             }
+             dues += it->due();
+             const qint64 due = paiseOf(row.value("due_amount"));
+             const QString status = row.value("payment_status").toString();
+             if (due != it->due() || status != statusOf(*it))
+                 wrong << QStringLiteral("%1 due %2 %3 (by hand %4 %5)")
+                              .arg(it->number, rupeesText(due), status, rupeesText(it->due()),
+                                   statusOf(*it));
+         }
+         for (const Bill& b : c.model.bills)
+             if (!b.deleted && !seen.contains(b.id))
+                 wrong << QStringLiteral("%1 is missing").arg(b.number);
+         // The purchase register and the payment form's open bills read the same dues.
+         const QJsonObject register_ =
+             c.books.get(QStringLiteral("/accounting.php?action=purchase_summary&page=1&limit=10"));
+         if (const QString d =
+                 differ({"purchase register due", "Σ dues by hand"},
+                        {paiseOf(register_.value("totals").toObject().value("due")), dues});
+             !d.isEmpty())
+             wrong << d;
+         for (const Party& v : c.model.vendors) {
+             qint64 open = 0, byHand = 0;
+             for (const QJsonValue& d :
+                  c.books
+                      .get(QStringLiteral("/accounting.php?action=outstanding_invoices&party_id=%1"
+                                          "&party_type=vendor&limit=500")
+                               .arg(v.id))
+                      .value("data")
+                      .toArray())
+                 open += paiseOf(d.toObject().value("due_amount"));
+             for (const Bill& b : c.model.bills)
+                 if (!b.deleted && b.vendor == v.id)
+                     byHand += b.due();
+             if (const QString d = differ(
+                     {v.name + QStringLiteral(" open bills"), "Σ dues by hand"}, {open, byHand});
+                 !d.isEmpty())
+                 wrong << d;
+         }
+         return wrong.mid(0, 5).join(QStringLiteral("; "));
+     }},
+    {"the notes naming a document take back no more than it holds", kSeldom,
+     [](Context& c) {
+         SqliteDb db;
+         db.open(c.dbPath);
+         QStringList wrong;
+         for (const QVariantMap& r : db.query(
+                  QStringLiteral("SELECT invoice_number AS number, credited_paise AS taken, "
+                                 "total_paise AS total FROM sales_invoices WHERE business_id = ?1 "
+                                 "AND credited_paise > total_paise UNION ALL "
+                                 "SELECT bill_number, debited_paise, total_paise FROM "
+                                 "purchase_bills WHERE business_id = ?1 "
+                                 "AND debited_paise > total_paise"),
+                  {c.businessId}))
+             wrong << QStringLiteral("%1: notes take back %2 of %3")
+                          .arg(r.value("number").toString(),
+                               rupeesText(r.value("taken").toLongLong()),
+                               rupeesText(r.value("total").toLongLong()));
+         // A note naming bills takes off them what it takes back in all.
+         for (const QVariantMap& r : db.query(
+                  QStringLiteral("SELECT d.debit_number AS number, d.amount_paise AS amount, "
+                                 "(SELECT COALESCE(SUM(amount_paise), 0) FROM debit_note_bills "
+                                 "WHERE debit_note_id = d.id) AS bills FROM debit_notes d "
+                                 "WHERE d.business_id = ? AND (d.bill_id IS NOT NULL "
+                                 "OR d.purchase_order_id IS NOT NULL)"),
+                  {c.businessId}))
+             if (r.value("amount").toLongLong() != r.value("bills").toLongLong())
+                 wrong << QStringLiteral("%1 of %2 takes %3 off its bills")
+                              .arg(r.value("number").toString(),
+                                   rupeesText(r.value("amount").toLongLong()),
+                                   rupeesText(r.value("bills").toLongLong()));
+         return wrong.mid(0, 5).join(QStringLiteral("; "));
+     }},
+    {"a note takes back its document's mix, never beyond a head", kSeldom,
+     [](Context& c) {
+         SqliteDb db;
+         db.open(c.dbPath);
+         QStringList wrong;
+         // Each note that names a document: its amount is its parts.
+         for (const QVariantMap& r : db.query(
+                  QStringLiteral("SELECT credit_number || ': ' || amount_paise || ' of ' || "
+                                 "taxable_paise || ' ' || igst_paise || ' ' || cgst_paise || ' ' "
+                                 "|| sgst_paise || ' -' || discount_paise || ' ' || tcs_paise || "
+                                 "' ' || round_off_paise AS number FROM credit_notes "
+                                 "WHERE business_id = ?1 AND settles_invoice_id IS NOT NULL "
+                                 "AND amount_paise <> taxable_paise + igst_paise + cgst_paise + "
+                                 "sgst_paise - discount_paise + tcs_paise + round_off_paise "
+                                 "UNION ALL SELECT debit_number || ': ' || amount_paise "
+                                 "FROM debit_notes "
+                                 "WHERE business_id = ?1 AND taxable_paise IS NOT NULL "
+                                 "AND amount_paise <> taxable_paise + igst_paise + cgst_paise + "
+                                 "sgst_paise + round_off_paise"),
+                  {c.businessId}))
+             wrong << r.value("number").toString() + QStringLiteral(" is not its parts");
+         // What the notes naming a document took of each head is within it:
+         // each document's heads (its column, the notes' column) and how
+         // its notes name it.
+         struct Document {
+             const char* table;
+             const char* number;
+             const char* notes;  // the notes' table and the column naming it
+             QList<std::pair<const char*, const char*>> heads;
+         };
+         const QList<Document> documents{{"sales_invoices",
+                                          "invoice_number",
+                                          "credit_notes WHERE settles_invoice_id",
+                                          {{"igst_paise", "igst_paise"},
+                                           {"cgst_paise", "cgst_paise"},
+                                           {"sgst_paise", "sgst_paise"},
+                                           {"tcs_amount_paise", "tcs_paise"},
+                                           {"round_off_paise", "round_off_paise"},
+                                           {"flat_discount_paise", "discount_paise"}}},
+                                         {"purchase_bills",
+                                          "bill_number",
+                                          "debit_notes WHERE bill_id",
+                                          {{"igst_paise", "igst_paise"},
+                                           {"cgst_paise", "cgst_paise"},
+                                           {"sgst_paise", "sgst_paise"},
+                                           {"round_off_paise", "round_off_paise"}}}};
+         for (const Document& d : documents) {
+             QStringList sums, beyond;
+             for (const auto& [head, noteHead] : d.heads) {
+                 sums << QStringLiteral("SUM(%1) AS %1").arg(QLatin1String(noteHead));
+                 beyond << QStringLiteral(
+                               "(d.%1 >= 0 AND (t.%2 < 0 OR t.%2 > d.%1)) OR "
+                               "(d.%1 < 0 AND (t.%2 > 0 OR t.%2 < d.%1))")
+                               .arg(QLatin1String(head), QLatin1String(noteHead));
+             }
+             const QString notes = QLatin1String(d.notes);
+             for (const QVariantMap& r : db.query(
+                      QStringLiteral("SELECT d.%1 AS number FROM %2 d JOIN (SELECT %3 AS id, %4 "
+                                     "FROM %5 IS NOT NULL GROUP BY 1) t ON t.id = d.id "
+                                     "WHERE d.business_id = ? AND (%6)")
+                          .arg(QLatin1String(d.number), QLatin1String(d.table),
+                               notes.section(QLatin1Char(' '), -1), sums.join(", "), notes,
+                               beyond.join(" OR ")),
+                      {c.businessId}))
+                 wrong << r.value("number").toString() +
+                              QStringLiteral(": a head taken back beyond it");
+         }
+         return wrong.mid(0, 5).join(QStringLiteral("; "));
+     }},
+    {"TCS register = TCS Payable", kSeldom,
+     [](Context& c) {
+         return differ(
+             {"TCS register", "TCS Payable"},
+             {paiseOf(c.books.get(QStringLiteral("/business_plus.php?action=tcs_register"))
+                          .value("total")),
+              c.books.account("2006")});
+     }},
+    {"the sales line = the Sales account: P&L = hub = dashboard", kOften,
+     [](Context& c) {
+         const qint64 pl =
+             paiseOf(c.books
+                         .get(QStringLiteral("/accounting.php?action=profit_loss&from=%1&to=%2")
+                                  .arg(iso(fyStart(c.today)), iso(c.today)))
+                         .value("data")
+                         .toObject()
+                         .value("sales"));
+         return differ({"Sales account", "profit and loss", "hub", "dashboard"},
+                       {c.books.account("4001"), pl, paiseOf(c.books.hub().value("total_sales")),
+                        paiseOf(c.books.dashboard().value("period_sales"))});
+     }},
+    {"every document number is its own", kSeldom,
+     [](Context& c) {
+         SqliteDb db;
+         db.open(c.dbPath);
+         QStringList twice;
+         for (const auto& [table, column] : {std::pair{"sales_invoices", "invoice_number"},
+                                             {"purchase_bills", "bill_number"},
+                                             {"credit_notes", "credit_number"},
+                                             {"debit_notes", "debit_number"},
+                                             {"purchase_orders", "order_number"}})
+             for (const QVariantMap& r :
+                  db.query(QStringLiteral("SELECT %2 AS number FROM %1 WHERE business_id = ? "
+                                          "GROUP BY upper(%2) HAVING COUNT(*) > 1")
+                               .arg(QLatin1String(table), QLatin1String(column)),
+                           {c.businessId}))
+                 twice << r.value("number").toString();
+         return twice.isEmpty() ? QString() : QStringLiteral("used twice: ") + twice.join(", ");
      }},
     {"register pending = Σ dues", kSeldom,
      [](Context& c) {

@@ -76,9 +76,17 @@ struct Bill {
     QString number;
     qint64 vendor = 0;
     qint64 total = 0, tds = 0, paid = 0;
+    qint64 debited = 0;  // debit notes naming it and goods returned from it
     bool deleted = false;
     bool fromReceipt = false;
-    qint64 due() const { return total - tds - paid; }
+    qint64 due() const { return std::max<qint64>(0, total - tds - paid - debited); }
+};
+
+// A debit note and what it took off each bill (bill id → paise).
+struct DebitNote {
+    qint64 id = 0;
+    QString number;
+    QMap<qint64, qint64> bills;
 };
 
 struct Party {
@@ -92,7 +100,8 @@ struct Model {
     QList<qint64> products;
     QMap<qint64, Invoice> invoices;
     QMap<qint64, Bill> bills;
-    QList<qint64> creditNotes, debitNotes, cheques, orders, assets;
+    QList<DebitNote> debitNotes;
+    QList<qint64> creditNotes, cheques, orders, assets;
     QHash<QString, qint64> accounts;  // account code → id
     qint64 bankOpenings = 0;
 };
@@ -103,6 +112,11 @@ QString statusOf(qint64 due, qint64 total) {
     if (due <= 0)
         return QStringLiteral("PAID");
     return due < total ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID");
+}
+QString statusOf(const Bill& b) {
+    if (b.due() <= 0)
+        return QStringLiteral("PAID");
+    return b.paid + b.debited > 0 ? QStringLiteral("PARTIAL") : QStringLiteral("UNPAID");
 }
 
 // The figures read back from the server for one round of checks; the

@@ -10,7 +10,8 @@
 // bank books with the accounts, what the parties owe with the dashboard's
 // and the hub's receivable and payable, every invoice's due with its one
 // rule, the profit of every statement with the others, each month's GSTR-3B
-// with the ledger's tax accounts.
+// with the ledger's tax accounts, each month's credit ledger with the month
+// before and the annual return with the months (books_agree_gst_months.h).
 //
 // The seed is printed at the start and with any failure;
 // VELTRONA_BOOKS_SEED=<n> replays one walk, VELTRONA_BOOKS_STEPS=<n> sets
@@ -22,6 +23,7 @@
 // steps late at worst, and the walk of 2,000 steps stays within a minute on a busy machine.
 
 #include "http/server_config.h"
+#include "server/books_agree_gst_months.h"
 #include "server/books_agree_invariants.h"
 
 #include <QTemporaryDir>
@@ -234,6 +236,10 @@ class BooksAgreeTest : public QObject {
         };
         if (chance(15))
             body.insert("flat_discount", rupeesText(amount(100, 5000)));
+        if (chance(15)) {
+            body.insert("tcs_section", "206C(1H)");
+            body.insert("tcs_rate", chance(50) ? "0.1" : "1");
+        }
         const HttpResult r = post(QStringLiteral("/sales.php?action=create_invoice"), body);
         if (ok(r))
             learnInvoice(r.json.value("invoice").toObject());
@@ -360,23 +366,98 @@ class BooksAgreeTest : public QObject {
         return QStringLiteral("vendor advance: %1").arg(r.status);
     }
 
-    // A debit note on its own, or half the time one naming a live bill,
-    // which takes back part of that bill's GST.
+    // A debit note on its own, or most of the time one naming a live bill
+    // (by its number or the vendor's), which takes back part of that bill:
+    // several notes on one bill, and now and then one for more than the bill
+    // has left, which is refused.
     QString debitNote() {
         const auto named = liveBills([](const Bill& b) { return b.total > 200; });
-        const Bill* bill = !named.isEmpty() && chance(50) ? &*any(named) : nullptr;
+        Bill* bill = !named.isEmpty() && chance(75) ? any(named) : nullptr;
+        const qint64 left = bill ? bill->total - bill->debited : 0;
+        const bool over = bill && chance(15);
+        if (bill && left <= 0 && !over)
+            return QStringLiteral("debit note: %1 taken back whole").arg(bill->number);
+        const qint64 paise = !bill  ? amount(100, 30000)
+                             : over ? left + amount(1, 5000)
+                                    : (chance(30) ? left : amount(1, left));
         const HttpResult r =
             post(QStringLiteral("/purchase.php?action=create_debit_note"),
                  {{"vendor_id", QString::number(bill ? bill->vendor : any(m_model.vendors).id)},
                   {"date", iso(day())},
-                  {"amount", rupeesText(amount(100, bill ? bill->total - 100 : 30000))},
+                  {"amount", rupeesText(paise)},
                   {"reason", "Short supply"},
                   {"invoice_ref", bill ? bill->number : QString()}});
-        if (ok(r))
-            m_model.debitNotes << 0;
-        return QStringLiteral("debit note%1: %2")
-            .arg(bill ? QStringLiteral(" naming ") + bill->number : QString())
+        if (over)
+            refused(r, QStringLiteral("a debit note beyond what %1 has left").arg(bill->number));
+        else if (ok(r))
+            learnDebitNote(r.json.value("debit_number").toString());
+        return QStringLiteral("debit note of %1%2: %3")
+            .arg(rupeesText(paise), bill ? QStringLiteral(" naming ") + bill->number : QString())
             .arg(r.status);
+    }
+
+    // A note the server made, into the model: what it took off each bill.
+    void learnDebitNote(const QString& number) {
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const qint64 id = db.scalar(QStringLiteral("SELECT id FROM debit_notes WHERE business_id "
+                                                   "= ? AND debit_number = ?"),
+                                    {m_businessId, number})
+                              .toLongLong();
+        DebitNote note{id, number, {}};
+        for (const QVariantMap& r :
+             db.query(QStringLiteral("SELECT bill_id, amount_paise FROM debit_note_bills "
+                                     "WHERE debit_note_id = ?"),
+                      {id})) {
+            const qint64 bill = r.value("bill_id").toLongLong();
+            const qint64 paise = r.value("amount_paise").toLongLong();
+            note.bills.insert(bill, paise);
+            m_model.bills[bill].debited += paise;
+        }
+        m_model.debitNotes << note;
+    }
+
+    QString deleteDebitNote() {
+        if (m_model.debitNotes.isEmpty())
+            return debitNote();
+        const DebitNote note = m_model.debitNotes.takeAt(pick(int(m_model.debitNotes.size())));
+        const HttpResult r =
+            remove(QStringLiteral("/purchase.php?action=delete_debit_note&id=%1").arg(note.id));
+        if (ok(r)) {
+            for (auto it = note.bills.cbegin(); it != note.bills.cend(); ++it)
+                m_model.bills[it.key()].debited -= it.value();
+        } else {
+            m_model.debitNotes << note;
+        }
+        return QStringLiteral("delete debit note %1: %2").arg(note.number).arg(r.status);
+    }
+
+    // Goods of a purchase order sent back: a debit note that takes its
+    // goods' value off the bills that brought them in.
+    QString purchaseReturn() {
+        if (m_model.orders.isEmpty())
+            return goodsReceipt();
+        const qint64 order = any(m_model.orders);
+        QJsonArray items;
+        for (const QJsonValue& l :
+             m_server
+                 .get(QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(order),
+                      m_token)
+                 .json.value("items")
+                 .toArray()) {
+            const double held = l.toObject().value("net_received_quantity").toDouble();
+            if (held > 0 && chance(70))
+                items.append(QJsonObject{{"order_item_id", l.toObject().value("id").toInteger()},
+                                         {"quantity", chance(40) ? held : std::min(held, 1.0)}});
+        }
+        if (items.isEmpty())
+            return QStringLiteral("purchase return: nothing to send back");
+        const HttpResult r = post(
+            QStringLiteral("/purchase.php?action=create_purchase_return"),
+            {{"order_id", order}, {"date", iso(m_today)}, {"reason", "Damaged"}, {"items", items}});
+        if (ok(r))
+            learnDebitNote(r.json.value("debit_number").toString());
+        return QStringLiteral("purchase return: %1").arg(r.status);
     }
 
     // Payment In or Out from the payment form: allocations to open documents
@@ -589,8 +670,8 @@ class BooksAgreeTest : public QObject {
         Bill& b = *any(live);
         const HttpResult r =
             remove(QStringLiteral("/purchase.php?action=delete_invoice&id=%1").arg(b.id));
-        if (b.paid > 0 || b.fromReceipt)
-            refused(r, QStringLiteral("deleting a paid or received bill"));
+        if (b.paid > 0 || b.fromReceipt || b.debited != 0)
+            refused(r, QStringLiteral("deleting a paid, received or debited bill"));
         else if (ok(r))
             b.deleted = true;
         return QStringLiteral("delete bill: %1").arg(r.status);
@@ -633,18 +714,34 @@ class BooksAgreeTest : public QObject {
             m_model.orders.removeAll(order);
             return QStringLiteral("purchase order fully received");
         }
+        // Every mode: on Credit nothing is paid now (an amount is refused);
+        // in any other a part, or the whole bill when no amount is given.
+        const QString mode = chance(40) ? QStringLiteral("Credit") : any(kPaidModes);
+        const bool credit = mode == QLatin1String("Credit");
+        const double paid = chance(credit ? 10 : 40) ? 1.0 : 0.0;
         const HttpResult r = post(QStringLiteral("/purchase.php?action=receive_goods"),
                                   {{"order_id", order},
                                    {"date", iso(m_today)},
                                    {"vendor_invoice", ""},
-                                   {"payment_mode", chance(50) ? "Credit" : "Cash"},
+                                   {"payment_mode", mode},
                                    {"payment_date", iso(m_today)},
                                    {"notes", ""},
-                                   {"amount_paid", chance(30) ? 1.0 : 0.0},
+                                   {"amount_paid", paid},
                                    {"items", items}});
-        if (ok(r))
-            learnBill(r.json.value("invoice").toObject(), true);
-        return QStringLiteral("goods receipt: %1").arg(r.status);
+        if (credit && paid > 0) {
+            refused(r, QStringLiteral("a receipt on Credit with an amount paid"));
+        } else if (ok(r)) {
+            const QJsonObject bill = r.json.value("invoice").toObject();
+            if (!credit && paid == 0 && paiseOf(bill.value("due_amount")) != 0)
+                m_failure = QStringLiteral("a receipt in %1 left %2 due on %3")
+                                .arg(mode, bill.value("due_amount").toVariant().toString(),
+                                     bill.value("invoice_number").toString());
+            learnBill(bill, true);
+        }
+        return QStringLiteral("goods receipt in %1 (%2 paid): %3")
+            .arg(mode)
+            .arg(paid)
+            .arg(r.status);
     }
 
     QString adjustStock() {
@@ -696,12 +793,39 @@ class BooksAgreeTest : public QObject {
                      : (sale ? any(m_model.customers).name : any(m_model.vendors).name);
         const qint64 subtotal = amount(1000, 200000);
         const qint64 tax = subtotal * 18 / 100;
+        // Now and then a number of the app's own series, taken or to come.
+        static const char* const series[][2] = {{"INV", "sales_invoices WHERE invoice_number"},
+                                                {"PB", "purchase_bills WHERE bill_number"},
+                                                {"CN", "credit_notes WHERE credit_number"},
+                                                {"DN", "debit_notes WHERE debit_number"}};
+        QString number = QStringLiteral("TV-%1").arg(++m_tallyVouchers);
+        bool taken = false;
+        if (chance(40)) {
+            SqliteDb db;
+            db.open(m_server.dbPath());
+            const QString from = QString::fromLatin1(series[kind][1]);
+            const qint64 rows =
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 IS NOT NULL AND business_id = ?")
+                              .arg(from),
+                          {m_businessId})
+                    .toLongLong();
+            number = QStringLiteral("%1-%2")
+                         .arg(QLatin1String(series[kind][0]))
+                         .arg(1 + pick(int(rows) + 5), 4, 10, QLatin1Char('0'));
+            // A bill keeps a voucher's number as the vendor's, beside one of its own.
+            taken =
+                kind != 1 && !db.scalar(QStringLiteral("SELECT 1 FROM %1 = ? COLLATE NOCASE AND "
+                                                       "business_id = ?")
+                                            .arg(from),
+                                        {number, m_businessId})
+                                  .isNull();
+        }
         const HttpResult r =
             post(QStringLiteral("/sales.php?action=upsert_from_tally"),
                  {{"type", type},
                   {"party", party},
                   {"date", iso(day())},
-                  {"voucher_no", QStringLiteral("TV-%1").arg(++m_tallyVouchers)},
+                  {"voucher_no", number},
                   {"narration", ""},
                   {"items", QJsonArray{QJsonObject{{"name", "Item 0"},
                                                    {"qty", "2"},
@@ -712,14 +836,17 @@ class BooksAgreeTest : public QObject {
                   {"sgst", rupeesText(tax - tax / 2)},
                   {"igst", "0"},
                   {"total", rupeesText(subtotal + tax)}});
-        if (ok(r) && !r.json.value("skipped").toBool()) {
+        if (taken && ok(r) && !r.json.value("skipped").toBool())
+            m_failure =
+                QStringLiteral("a voucher numbered %1, a number taken, was imported").arg(number);
+        else if (ok(r) && !r.json.value("skipped").toBool()) {
             const qint64 id = r.json.value("id").toInteger();
             if (kind == 0)
                 learnInvoice({{"id", id}});
             else if (kind == 1)
                 learnBill({{"id", id}}, false);
         }
-        return QStringLiteral("Tally %1: %2").arg(type).arg(r.status);
+        return QStringLiteral("Tally %1 %2: %3").arg(type, number).arg(r.status);
     }
 
     // Fixed assets bought with cash, from the bank or brought in as capital,
@@ -778,7 +905,9 @@ class BooksAgreeTest : public QObject {
             {9, &BooksAgreeTest::bill},
             {6, &BooksAgreeTest::billPayment},
             {2, &BooksAgreeTest::vendorAdvance},
-            {2, &BooksAgreeTest::debitNote},
+            {3, &BooksAgreeTest::debitNote},
+            {1, &BooksAgreeTest::deleteDebitNote},
+            {2, &BooksAgreeTest::purchaseReturn},
             {7, &BooksAgreeTest::formPayment},
             {3, &BooksAgreeTest::namedPayment},
             {5, &BooksAgreeTest::journal},
@@ -808,7 +937,9 @@ class BooksAgreeTest : public QObject {
     QString broken(int n) {
         Books books(m_server, m_token);
         Context c{books, m_model, m_today, m_server.dbPath(), m_businessId};
-        for (const Invariant& inv : kInvariants) {
+        QList<Invariant> invariants = kInvariants;
+        invariants += kGstMonthInvariants;
+        for (const Invariant& inv : invariants) {
             if (n > 0 && n % inv.every != 0)
                 continue;
             const QString wrong = inv.check(c);

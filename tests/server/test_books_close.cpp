@@ -384,7 +384,10 @@ private slots:
                  (QList<qint64>{second, first}));
 
         const qint64 live = idOf(createInvoice(shop, "2026-06-03"));
+        // The series never gives a number again; a database from before
+        // numbers were unique may hold one twice.
         withDb([&](SqliteDb& db) {
+            db.exec(QStringLiteral("DROP INDEX sales_invoices_number_unique"));
             db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = "
                                       "(SELECT invoice_number FROM sales_invoices WHERE id = ?) "
                                       "WHERE id = ?"),

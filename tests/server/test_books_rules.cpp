@@ -121,6 +121,40 @@ class BooksRulesTest : public QObject {
             .toInteger();
     }
 
+    // An order of one Dal at ₹192 at 18 %, received whole in `mode` with
+    // `paid` paid now.
+    HttpResult receiveOneAt192(const Shop& s, const QString& mode, double paid) {
+        const qint64 order =
+            post(s, QStringLiteral("/purchase.php?action=create_purchase_order"),
+                 {{"vendor_id", QString::number(s.vendor)},
+                  {"date", today()},
+                  {"delivery_date", ""},
+                  {"notes", ""},
+                  {"items", QJsonArray{QJsonObject{{"product_id", QString::number(s.product)},
+                                                   {"description", ""},
+                                                   {"quantity", "1"},
+                                                   {"price", "192"},
+                                                   {"gst_rate", "18"}}}}})
+                .json.value("order")
+                .toObject()
+                .value("id")
+                .toInteger();
+        const qint64 line =
+            get(s, QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(order))
+                .value("items")
+                .toArray()
+                .first()
+                .toObject()
+                .value("id")
+                .toInteger();
+        return post(s, QStringLiteral("/purchase.php?action=receive_goods"),
+                    {{"order_id", order},
+                     {"date", today()},
+                     {"payment_mode", mode},
+                     {"amount_paid", paid},
+                     {"items", QJsonArray{QJsonObject{{"order_item_id", line}, {"quantity", 1}}}}});
+    }
+
     QJsonObject billDetail(const Shop& s, qint64 id) {
         return get(s, QStringLiteral("/purchase.php?action=invoice_detail&id=%1").arg(id))
             .value("invoice")
@@ -506,40 +540,89 @@ private slots:
                       {{"round_off_enabled", roundOff}})
                      .status,
                  200);
-        const qint64 order =
-            post(s, QStringLiteral("/purchase.php?action=create_purchase_order"),
-                 {{"vendor_id", QString::number(s.vendor)},
-                  {"date", today()},
-                  {"delivery_date", ""},
-                  {"notes", ""},
-                  {"items", QJsonArray{QJsonObject{{"product_id", QString::number(s.product)},
-                                                   {"description", ""},
-                                                   {"quantity", "1"},
-                                                   {"price", "192"},
-                                                   {"gst_rate", "18"}}}}})
-                .json.value("order")
-                .toObject()
-                .value("id")
-                .toInteger();
-        const qint64 line =
-            get(s, QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(order))
-                .value("items")
-                .toArray()
-                .first()
-                .toObject()
-                .value("id")
-                .toInteger();
-        const HttpResult r =
-            post(s, QStringLiteral("/purchase.php?action=receive_goods"),
-                 {{"order_id", order},
-                  {"date", today()},
-                  {"payment_mode", "Credit"},
-                  {"amount_paid", 0},
-                  {"items", QJsonArray{QJsonObject{{"order_item_id", line}, {"quantity", 1}}}}});
+        const HttpResult r = receiveOneAt192(s, "Credit", 0);
         QCOMPARE(r.status, 200);
         QTEST(
             num(billDetail(s, r.json.value("invoice").toObject().value("id").toInteger()), "total"),
             "total");
+    }
+
+    // A goods receipt follows the bill's rules for the payment mode: on
+    // Credit nothing is paid now (an amount with it is refused in words); in
+    // any other mode the amount paid now, or the whole bill when none is
+    // given. The bill is ₹226.56 (192 at 18 %, no rounding).
+    void aGoodsReceiptFollowsTheBillsPaymentModes_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("billStatus");
+        QTest::addColumn<double>("due");
+        QTest::newRow("Credit, nothing paid") << "Credit" << 0.0 << 200 << "UNPAID" << 226.56;
+        QTest::newRow("Credit with an amount") << "Credit" << 100.0 << 422 << "" << 0.0;
+        QTest::newRow("Cash, no amount: all of it") << "Cash" << 0.0 << 200 << "PAID" << 0.0;
+        QTest::newRow("UPI, a part") << "UPI" << 100.0 << 200 << "PARTIAL" << 126.56;
+        QTest::newRow("Cheque, all of it") << "Cheque" << 226.56 << 200 << "PAID" << 0.0;
+    }
+    void aGoodsReceiptFollowsTheBillsPaymentModes() {
+        QFETCH(QString, mode);
+        QFETCH(double, paid);
+        const Shop s = newShop();
+        post(s, QStringLiteral("/settings.php?action=save_general_settings"),
+             {{"round_off_enabled", "0"}});
+        const HttpResult r = receiveOneAt192(s, mode, paid);
+        QTEST(r.status, "status");
+        if (r.status != 200) {
+            QVERIFY2(r.json.value("message").toString().contains("Credit"), r.body.constData());
+            // Nothing was received.
+            QCOMPARE(get(s, QStringLiteral("/purchase.php?action=invoices"))
+                         .value("data")
+                         .toArray()
+                         .size(),
+                     0);
+            return;
+        }
+        const QJsonObject bill =
+            billDetail(s, r.json.value("invoice").toObject().value("id").toInteger());
+        QTEST(bill.value("payment_status").toString(), "billStatus");
+        QTEST(num(bill, "due_amount"), "due");
+    }
+
+    // Before any bank account is added, the bank list shows one row standing
+    // for the money on Bank Accounts, which cannot be edited or deleted; the
+    // first account added then carries it.
+    void theBankListStandsForTheLedgerBeforeAnyAccount() {
+        const Shop s = newShop();
+        QCOMPARE(post(s, QStringLiteral("/sales.php?action=create_invoice"),
+                      {{"customer_id", QString::number(s.customer)},
+                       {"date", today()},
+                       {"invoice_type", "TAX_INVOICE"},
+                       {"payment_mode", "UPI"},
+                       {"items", QJsonArray{QJsonObject{{"product_id", QString::number(s.product)},
+                                                        {"quantity", "1"},
+                                                        {"price", "2461"},
+                                                        {"gst_rate", "0"}}}}})
+                     .status,
+                 200);
+        const auto banks = [&] {
+            return get(s, QStringLiteral("/accounting.php?action=banks")).value("data").toArray();
+        };
+        QJsonArray rows = banks();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toObject().value("name").toString(), QStringLiteral("Bank Accounts"));
+        QCOMPARE(num(rows[0].toObject(), "balance"), 2461.0);
+        const HttpResult edit =
+            post(s, QStringLiteral("/accounting.php?action=update_bank&id=0"), {{"name", "HDFC"}});
+        QCOMPARE(edit.status, 422);
+        QVERIFY(edit.json.value("message").toString().contains("Bank Accounts"));
+        QCOMPARE(post(s, QStringLiteral("/accounting.php?action=delete_bank"), {{"id", 0}}).status,
+                 422);
+        QCOMPARE(
+            post(s, QStringLiteral("/accounting.php?action=add_bank"), {{"name", "HDFC"}}).status,
+            200);
+        rows = banks();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].toObject().value("name").toString(), QStringLiteral("HDFC"));
+        QCOMPARE(num(rows[0].toObject(), "balance"), 2461.0);
     }
 
     // A credit note gives back on the invoice it names (a note for the whole

@@ -339,7 +339,11 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("c.db"));
         srv::ServerStore store;
         store.open(path);
-        store.locked([](SqliteDb& db) { db.exec(QStringLiteral("CREATE TABLE filler (b BLOB)")); });
+        // The log starts empty, whatever the schema's steps left in it.
+        store.locked([](SqliteDb& db) {
+            db.exec(QStringLiteral("CREATE TABLE filler (b BLOB)"));
+            db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        });
         const qint64 before = QFileInfo(path).size();
         // About a quarter of the interval's pages each: the fifth commit is past it.
         const QByteArray filler(srv::ServerStore::kCheckpointPages * 1024, 'x');

@@ -131,7 +131,8 @@ class DashboardTest : public QObject {
         db.execute(
             QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, vendor_id,"
                            " date, subtotal_paise, total_paise, tds_amount_paise, paid_paise,"
-                           " deleted_at) VALUES (?, 'PB', ?, ?, ?, ?, ?, ?, ?)"),
+                           " deleted_at) VALUES (?, 'PB-' || (SELECT COUNT(*) + 1 FROM"
+                           " purchase_bills), ?, ?, ?, ?, ?, ?, ?)"),
             {shop.businessId, vendor, date, qint64(total) * 100, qint64(total) * 100,
              qint64(tds) * 100, qint64(paid) * 100, deleted ? QVariant(date) : QVariant()});
         const qint64 id = db.lastInsertRowId();
@@ -325,8 +326,10 @@ private slots:
 
             for (const char* status : {"PENDING", "CONFIRMED", "DELIVERED", "CANCELLED"}) {
                 db.execute(QStringLiteral("INSERT INTO sales_orders (business_id, order_number,"
-                                          " status, customer_id, date) VALUES (?, 'SO', ?, ?, ?)"),
-                           {shop.businessId, QString::fromLatin1(status), shop.customerId, day});
+                                          " status, customer_id, date) VALUES (?, 'SO-' || ?, ?,"
+                                          " ?, ?)"),
+                           {shop.businessId, QString::fromLatin1(status),
+                            QString::fromLatin1(status), shop.customerId, day});
             }
             const auto product = [&](const char* name, int stock, int alert) {
                 db.execute(
@@ -454,25 +457,23 @@ private slots:
 
     // The profit is the profit and loss's: what sales earned over the cost
     // of the goods sold (the stock at the day's start less the stock at its
-    // end, valued at the purchase price as the stock summary values it),
-    // less the expenses: a bill that buys stock is no loss, GST is no
-    // income. Each step changes the day's profit through the server's own
-    // handlers.
+    // end, valued at what it cost as the stock summary values it), less the
+    // expenses: a bill that buys stock is no loss, GST is no income, and the
+    // product's purchase price as it stands changes nothing. Each step
+    // changes the day's profit through the server's own handlers.
     void profitFromTheCostOfEachLine() {
         const QDate today(2027, 7, 5);
         setToday(today);
         const QString day = today.toString(Qt::ISODate);
         Shop shop = newShop(QStringLiteral("margin"));
-        qint64 bolt = 0;
-        withDb([&](SqliteDb& db) {
-            // Bought at 60 a piece, sold by the piece or by the box of 10.
-            db.execute(QStringLiteral("INSERT INTO products (business_id, name, unit, alt_unit,"
-                                      " alt_unit_conversion_micro, purchase_price_paise,"
-                                      " stock_micro, track_stock) VALUES (?, 'Bolt', 'Pcs',"
-                                      " 'Box', 10000000, 6000, 100000000, 1)"),
-                       {shop.businessId});
-            bolt = db.lastInsertRowId();
-        });
+        // 100 in stock at 60 a piece, sold by the piece or by the box of 10.
+        const qint64 bolt = m_server.addProduct(shop.token, {{"name", "Bolt"},
+                                                             {"unit", "Pcs"},
+                                                             {"alt_unit", "Box"},
+                                                             {"alt_unit_conversion", "10"},
+                                                             {"purchase_price", "60"},
+                                                             {"opening_stock", "100"}});
+        QVERIFY(bolt > 0);
         const auto line = [&](const char* quantity, const char* shown, const char* unit) {
             return QJsonObject{{"product_id", QString::number(bolt)},
                                {"quantity", QLatin1String(quantity)},
@@ -519,18 +520,14 @@ private slots:
         QVERIFY(box > 0);
         QCOMPARE(profit(), 120.0 + (100.0 - 11.80 - 600.0));
 
-        // The stock is valued at the purchase price as it stands: at 90, the
-        // 13 pieces gone from the 100 held cost 1,170.
-        const auto priceAt = [&](int paise) {
-            withDb([&](SqliteDb& db) {
-                db.execute(
-                    QStringLiteral("UPDATE products SET purchase_price_paise = ? WHERE id = ?"),
-                    {paise, bolt});
-            });
-        };
-        priceAt(9000);
-        QCOMPARE(profit(), 300.0 + 88.20 - 1170.0);
-        priceAt(6000);
+        // The stock is valued at what it cost: a purchase price of 90 as it
+        // stands changes no profit.
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/inventory.php?action=update"),
+                           {{"id", bolt}, {"purchase_price", "90"}}, shop.token)
+                     .status,
+                 200);
+        QCOMPARE(profit(), 120.0 + (100.0 - 11.80 - 600.0));
 
         // Deleted, the box's loss goes with it.
         const auto remove = [&](const QString& path) {

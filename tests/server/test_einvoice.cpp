@@ -322,6 +322,18 @@ private slots:
         row("ack date without a time", "save_einvoice", "AckDt", "2026-03-07", 422);
         row("ack date as any text", "save_einvoice", "ack_date", "yesterday", 422);
         row("ack date as a number", "save_einvoice", "AckDt", 20260307, 422);
+        row("ack date the invoice's day", "save_einvoice", "AckDt", "2026-03-05 00:00:00", 200);
+        row("ack date the day before the invoice", "save_einvoice", "AckDt", "2026-03-04 23:59:59",
+            422);
+        row("ack date a month before the invoice", "save_einvoice", "AckDt", "2026-02-05 10:15:00",
+            422);
+        // The IRN is the portal's hash: 64 hexadecimal digits.
+        row("IRN of 64 hex digits in capitals", "save_einvoice", "Irn", QString(64, 'A'), 200);
+        row("IRN of 64 letters Z", "save_einvoice", "Irn", QString(64, 'Z'), 422);
+        row("IRN of 63 digits and a control character", "save_einvoice", "Irn",
+            QString(63, 'b') + QChar(0x07), 422);
+        row("IRN of 63 digits", "save_einvoice", "Irn", QString(63, 'b'), 422);
+        row("IRN of 65 digits", "save_einvoice", "Irn", QString(65, 'b'), 422);
         row("signed QR as the portal's token", "save_einvoice", "SignedQRCode",
             "eyJhbGciOiJSUzI1NiJ9.eyJkYXRhIjoi.c2ln-_", 200);
         row("signed QR with a line break", "save_einvoice", "SignedQRCode", "eyJh\nbGci", 422);
@@ -333,6 +345,9 @@ private slots:
         row("valid up to as the IRP sends it", "save_ewaybill", "valid_upto", "2026-03-09 23:59:00",
             200);
         row("valid up to left empty", "save_ewaybill", "valid_upto", "", 200);
+        row("valid up to the invoice's day", "save_ewaybill", "valid_upto", "05/03/2026", 200);
+        row("valid up to before the invoice", "save_ewaybill", "valid_upto", "04/03/2026", 422);
+        row("valid up to in 2020", "save_ewaybill", "valid_upto", "30/11/2020 11:59:00 PM", 422);
         row("valid up to Infinity", "save_ewaybill", "valid_upto", "Infinity", 422);
         row("valid up to of a day that is not", "save_ewaybill", "valid_upto", "31/04/2026", 422);
         row("valid up to month first", "save_ewaybill", "valid_upto", "03/29/2026", 422);
@@ -343,7 +358,8 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QJsonValue, value);
         QFETCH(int, status);
-        const qint64 id = invoice(m_shop.b2b, "2026-03-10");
+        // Dated the 5th: what the portal issued for it is dated from then on.
+        const qint64 id = invoice(m_shop.b2b, "2026-03-05");
         QJsonObject body{{"id", id}, {key, value}};
         if (action == QLatin1String("save_einvoice"))
             body.insert("irn", kIrn);

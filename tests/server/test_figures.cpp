@@ -74,7 +74,9 @@ class FiguresTest : public QObject {
         const QString tag = QStringLiteral("fig%1").arg(++m_shops);
         shop.token = m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),
                                                QStringLiteral("secret1"), tag);
-        shop.product = m_server.addProduct(shop.token, QStringLiteral("Bolt"), 100, 1000);
+        // A service: what is bought of it is held as no stock.
+        shop.product = m_server.addProduct(
+            shop.token, {{"name", "Bolt"}, {"sale_price", "100"}, {"track_stock", "0"}});
         return shop;
     }
 
@@ -252,9 +254,8 @@ private slots:
         QCOMPARE(num(p, "sales"), expected[2]);
         QCOMPARE(num(d, "period_purchase"), expected[3]);
         QCOMPARE(num(p, "purchase"), expected[3]);
-        // One profit: the dashboard's is the profit and loss's. The goods have
-        // no purchase price, so no stock is held and all that was bought is
-        // the cost of the goods sold.
+        // One profit: the dashboard's is the profit and loss's. No stock is
+        // held, so all that was bought is the cost of the goods sold.
         QCOMPARE(num(d, "period_profit"), num(p, "net_profit"));
         QCOMPARE(num(p, "net_profit"), expected[2] - expected[3]);
     }

@@ -1,13 +1,14 @@
 // The golden month: one small Maharashtra business's December 2025, made
 // through real HTTP (six sales, two bills, three credit notes and a debit
-// note), whose GSTR-1 file, GSTR-1 and GSTR-3B figures and GSTR-9 are
-// compared field by field with the figures worked out by hand in
-// gst_golden_month.md beside this file. The returns are net of the notes,
+// note), whose GSTR-1 file (its list of documents issued too), GSTR-1 and
+// GSTR-3B figures and GSTR-9 are compared field by field with the figures
+// worked out by hand in gst_golden_month.md beside this file. The returns are net of the notes,
 // their sections add up to GSTR-3B, and GSTR-3B is what the ledger's output
 // and input tax accounts moved by in the month.
 
 #include "core/database/sqlite_db.h"
 #include "support/gst_business.h"
+#include "support/json_differences.h"
 #include "support/test_server.h"
 
 #include <QDateTime>
@@ -16,7 +17,7 @@
 #include <QtTest>
 #include <memory>
 
-using test::HttpResult;
+using test::compareJson;
 using test::TestServer;
 
 namespace test_gst_golden_month {
@@ -29,48 +30,6 @@ const QString kBengaluruGstin = QStringLiteral("29AAACB5678C1ZN");  // registere
 const QString kSteelGstin = QStringLiteral("27AAAFV4321K1Z6");      // vendor, Maharashtra
 const QString kTeaGstin = QStringLiteral("27AAAFT8765L1ZI");        // vendor, Maharashtra
 
-// Differences between a reply and what it should be, one per leaf, by path.
-void compareJson(const QJsonValue& actual, const QJsonValue& expected, const QString& path,
-                 QStringList& out) {
-    if (expected.isObject()) {
-        const QJsonObject e = expected.toObject();
-        const QJsonObject a = actual.toObject();
-        for (auto it = e.begin(); it != e.end(); ++it)
-            compareJson(a.value(it.key()), it.value(), path + QLatin1Char('.') + it.key(), out);
-        for (auto it = a.begin(); it != a.end(); ++it)
-            if (!e.contains(it.key()))
-                out << path + QLatin1Char('.') + it.key() + QStringLiteral(" is not expected");
-        return;
-    }
-    if (expected.isArray()) {
-        const QJsonArray e = expected.toArray();
-        const QJsonArray a = actual.toArray();
-        if (a.size() != e.size())
-            out << QStringLiteral("%1 has %2 items, expected %3")
-                       .arg(path)
-                       .arg(a.size())
-                       .arg(e.size());
-        for (qsizetype i = 0; i < std::min(a.size(), e.size()); ++i)
-            compareJson(a.at(i), e.at(i), QStringLiteral("%1[%2]").arg(path).arg(i), out);
-        return;
-    }
-    if (actual != expected)
-        out << QStringLiteral("%1 is %2, expected %3")
-                   .arg(path,
-                        QString::fromUtf8(
-                            QJsonDocument(QJsonArray{actual}).toJson(QJsonDocument::Compact)),
-                        QString::fromUtf8(
-                            QJsonDocument(QJsonArray{expected}).toJson(QJsonDocument::Compact)));
-}
-
-QJsonObject parsed(const char* json) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        qFatal("bad expected JSON: %s", qPrintable(error.errorString()));
-    return doc.object();
-}
-
 }  // namespace
 
 class GstGoldenMonthTest : public QObject {
@@ -78,38 +37,15 @@ class GstGoldenMonthTest : public QObject {
 
     TestServer m_server;
     std::unique_ptr<test::GstBusiness> m_shop;
-    QHash<QString, QString> m_numbers;  // our name of a document → its number
-
-    qint64 post(const QString& path, const QJsonObject& body, const char* key,
-                const QString& name) {
-        const HttpResult r = m_server.post(path, body, m_shop->token);
-        if (r.status != 200)
-            qWarning() << path << "refused:" << r.body;
-        const QJsonObject made = r.json.value(QLatin1String(key)).toObject();
-        m_numbers.insert(name, made.isEmpty() ? r.json.value(QLatin1String(key)).toString()
-                                              : made.value("invoice_number").toString());
-        return made.value("id").toInteger();
-    }
-
     qint64 sell(const QString& name, qint64 customer, const QString& date, bool inter,
                 const QJsonArray& items) {
-        return post(QStringLiteral("/sales.php?action=create_invoice"),
-                    {{"customer_id", QString::number(customer)},
-                     {"date", date},
-                     {"invoice_type", "TAX_INVOICE"},
-                     {"payment_mode", "Credit"},
-                     {"is_inter_state", inter ? "1" : "0"},
-                     {"round_off", "0"},
-                     {"items", items}},
-                    "invoice", name);
+        return m_shop->sell(name, customer, date, inter, items);
     }
-
-    QJsonObject get(const QString& path) {
-        const HttpResult r = m_server.get(path, m_shop->token);
-        if (r.status != 200)
-            qWarning() << path << "failed:" << r.body;
-        return r.json;
+    qint64 post(const QString& path, const QJsonObject& body, const char* key,
+                const QString& name) {
+        return m_shop->make(path, body, key, name);
     }
+    QJsonObject get(const QString& path) { return m_shop->get(path); }
 
     // What an account of the ledger moved by in December 2025: credits less
     // debits for a tax owed, debits less credits for a tax claimed.
@@ -194,8 +130,8 @@ private slots:
                   {"invoice_ref", ref}},
                  "credit_number", name);
         };
-        credit("CN-2", walkIn, "2025-12-22", "118", m_numbers.value("INV-3"));
-        credit("CN-3", surat, "2025-12-24", "10300", m_numbers.value("INV-4"));
+        credit("CN-2", walkIn, "2025-12-22", "118", m_shop->numbers.value("INV-3"));
+        credit("CN-3", surat, "2025-12-24", "10300", m_shop->numbers.value("INV-4"));
         // DN-1: ₹590 back from Pune Steel, naming its bill by the vendor's number.
         post(QStringLiteral("/purchase.php?action=create_debit_note"),
              {{"vendor_id", QString::number(steel)},
@@ -206,7 +142,7 @@ private slots:
              "debit_number", "DN-1");
         for (const char* name : {"INV-1", "INV-2", "INV-3", "INV-4", "INV-5", "INV-6", "PB-1",
                                  "PB-2", "CN-1", "CN-2", "CN-3", "DN-1"})
-            QVERIFY2(!m_numbers.value(QLatin1String(name)).isEmpty(), name);
+            QVERIFY2(!m_shop->numbers.value(QLatin1String(name)).isEmpty(), name);
     }
 
     // Table "GSTR-1 file" of gst_golden_month.md.
@@ -244,6 +180,14 @@ private slots:
      "pos": "24",
      "itms": [{"num": 1, "itm_det": {"rt": 3, "txval": 10000, "iamt": 300, "csamt": 0}}]}
   ],
+  "doc_issue": {"doc_det": [
+    {"doc_num": 1, "doc_typ": "Invoices for outward supply",
+     "docs": [{"num": 1, "from": "@INV-1", "to": "@INV-6", "totnum": 6, "cancel": 0,
+               "net_issue": 6}]},
+    {"doc_num": 5, "doc_typ": "Credit Note",
+     "docs": [{"num": 1, "from": "@CN-1", "to": "@CN-3", "totnum": 3, "cancel": 0,
+               "net_issue": 3}]}
+  ]},
   "nil": {"inv": [{"sply_ty": "INTRAB2C", "nil_amt": 1277.31, "expt_amt": 0, "ngsup_amt": 0}]},
   "hsn": {
     "hsn_b2b": [
@@ -262,26 +206,30 @@ private slots:
     ]
   }
 })");
-        for (auto it = m_numbers.cbegin(); it != m_numbers.cend(); ++it)
-            expected.replace(QLatin1Char('@') + it.key() + QLatin1Char('"'),
-                             it.value() + QLatin1Char('"'));
         QStringList differences;
-        compareJson(reply.value("json"), parsed(expected.toUtf8().constData()), "json",
-                    differences);
+        compareJson(reply.value("json"), test::parsedJson(m_shop->withNumbers(expected).toUtf8()),
+                    "json", differences);
         QVERIFY2(differences.isEmpty(), qPrintable(differences.join('\n')));
     }
 
     // Tables "GSTR-1 figures" and "GSTR-3B" of gst_golden_month.md.
     void monthFigures() {
         const QJsonObject reply = get("/accounting.php?action=gst_reports&month=12&year=2025");
-        const QJsonObject expected = parsed(R"({
+        const QJsonObject expected = test::parsedJson(R"({
   "gstr1": {"b2b_count": 2, "b2b_taxable": 3000, "b2b_igst": 240, "b2b_cgst": 90, "b2b_sgst": 90,
             "b2c_count": 4, "b2cl_count": 1, "b2c_taxable": 158300, "b2c_gst": 5500,
             "nil": 1277.31, "cdn_count": 3, "cdn_value": 12658,
             "rate_3": 140000, "rate_5": 1909.23, "rate_18": 6000},
-  "gstr3b": {"outward_taxable": 149186.54, "outward_igst": 5100, "outward_cgst": 137.73,
+  "gstr3b": {"outward_taxable": 147909.23, "outward_nil_exempt": 1277.31,
+             "outward_igst": 5100, "outward_cgst": 137.73,
              "outward_sgst": 137.73, "inward_taxable": 12580, "itc_igst": 0,
              "itc_cgst": 444.5, "itc_sgst": 444.5, "output_gst": 5375.46, "total_itc": 889,
+             "itc_brought_forward": 0, "itc_carried_forward": 0,
+             "credit_ledger": {
+               "brought_forward": {"igst": 0, "cgst": 0, "sgst": 0},
+               "paid_through_credit": {"igst": 613.54, "cgst": 137.73, "sgst": 137.73},
+               "paid_in_cash": {"igst": 4486.46, "cgst": 0, "sgst": 0},
+               "carried_forward": {"igst": 0, "cgst": 0, "sgst": 0}},
              "net_tax": 4486.46}
 })");
         QStringList differences;
@@ -295,11 +243,11 @@ private slots:
     void annualReturn() {
         const QJsonObject data =
             get("/business_tools.php?action=gstr9&fy=2025").value("data").toObject();
-        const QJsonObject expected = parsed(R"({
+        const QJsonObject expected = test::parsedJson(R"({
   "fy": 2025, "from": "2025-04-01", "to": "2026-03-31",
   "table4": {"b2b": {"taxable": 1000, "igst": 0, "cgst": 90, "sgst": 90},
-             "b2c": {"taxable": 148186.54, "igst": 5100, "cgst": 47.73, "sgst": 47.73},
-             "total_taxable": 149186.54},
+             "b2c": {"taxable": 146909.23, "igst": 5100, "cgst": 47.73, "sgst": 47.73},
+             "total_taxable": 147909.23},
   "table5": {"nil_rated": 1277.31},
   "credit_notes": {"count": 3, "amount": 12658},
   "debit_notes": {"count": 1, "amount": 590},
@@ -365,7 +313,7 @@ private slots:
         const auto paise = [&](const char* key) {
             return qRound64(g3b.value(QLatin1String(key)).toDouble() * 100);
         };
-        QCOMPARE(sum.taxable, paise("outward_taxable"));
+        QCOMPARE(sum.taxable, paise("outward_taxable") + paise("outward_nil_exempt"));
         QCOMPARE(sum.igst, paise("outward_igst"));
         QCOMPARE(sum.cgst, paise("outward_cgst"));
         QCOMPARE(sum.sgst, paise("outward_sgst"));

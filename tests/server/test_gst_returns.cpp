@@ -109,6 +109,13 @@ class GstReturnsTest : public QObject {
         return r.json.value(QStringLiteral("invoice")).toObject().value("id").toInteger();
     }
 
+    int deleteInvoice(qint64 id) {
+        return m_server
+            .request("DELETE", QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(id), {},
+                     m_token)
+            .status;
+    }
+
     QJsonObject get(const QString& action, int month, int year) {
         const HttpResult r =
             m_server.get(QStringLiteral("/accounting.php?action=%1&month=%2&year=%3")
@@ -162,12 +169,7 @@ private slots:
              QStringLiteral("PROFORMA"));
         const qint64 deleted =
             sell(m_localB2c, QStringLiteral("2025-03-22"), {{m_productA, 777, 18}}, false);
-        QCOMPARE(m_server
-                     .request("DELETE",
-                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(deleted),
-                              {}, m_token)
-                     .status,
-                 200);
+        QCOMPARE(deleteInvoice(deleted), 200);
         sell(m_localB2c, QStringLiteral("2025-04-01"), {{m_productA, 555, 18}}, false);
 
         // The notes as the server stores them: one for the whole first invoice
@@ -227,8 +229,10 @@ private slots:
         row("gstr1", "rate_3", 150000);
         row("gstr1", "rate_12", 2000);
         row("gstr1", "rate_28", 700);
-        // Outward net of the credit note, ITC net of the debit note.
-        row("gstr3b", "outward_taxable", 153000);
+        // Outward net of the credit note, ITC net of the debit note; the
+        // taxed supplies (3.1(a)) apart from the nil-rated ones (3.1(c)).
+        row("gstr3b", "outward_taxable", 152700);
+        row("gstr3b", "outward_nil_exempt", 300);
         row("gstr3b", "outward_igst", 4740);
         row("gstr3b", "outward_cgst", 98);
         row("gstr3b", "outward_sgst", 98);
@@ -439,9 +443,15 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, says);
         const QString date = QStringLiteral("2024-%1-15").arg(month, 2, 10, QLatin1Char('0'));
+        // A place of supply is a customer's only where IGST is charged; a
+        // sale taxed IGST within the state is refused at the save, so it
+        // can only have come in the books otherwise (an old import).
         const bool b2b = fault == QLatin1String("ctin");
-        const qint64 id = sell(b2b ? m_localB2b : m_localB2c, date, {{m_productA, 1000, 18}},
-                               fault == QLatin1String("igst"));
+        const bool across = fault == QLatin1String("pos");
+        const qint64 id = sell(b2b      ? m_localB2b
+                               : across ? m_otherStateB2c
+                                        : m_localB2c,
+                               date, {{m_productA, 1000, 18}}, across);
         QVERIFY(id > 0);
         withDb([&](SqliteDb& db) {
             if (fault == QLatin1String("ctin"))
@@ -459,6 +469,16 @@ private slots:
                 db.execute(QStringLiteral("UPDATE sales_invoices SET party_state = '99' "
                                           "WHERE id = ?"),
                            {id});
+            if (fault == QLatin1String("igst")) {
+                db.execute(QStringLiteral("UPDATE sales_invoice_items SET igst_paise = cgst_paise "
+                                          "+ sgst_paise, cgst_paise = 0, sgst_paise = 0 "
+                                          "WHERE invoice_id = ?"),
+                           {id});
+                db.execute(QStringLiteral("UPDATE sales_invoices SET is_inter_state = 1, "
+                                          "igst_paise = cgst_paise + sgst_paise, cgst_paise = 0, "
+                                          "sgst_paise = 0 WHERE id = ?"),
+                           {id});
+            }
             if (fault == QLatin1String("tax"))
                 db.execute(QStringLiteral("UPDATE sales_invoice_items SET gst_paise = gst_paise + "
                                           "2, sgst_paise = sgst_paise + 2 WHERE invoice_id = ?"),
@@ -472,6 +492,146 @@ private slots:
         QVERIFY(warnings.at(0).toString().startsWith(QStringLiteral("Invoice ")));
     }
 
+    // The tax head says where the supply is: CGST + SGST to a customer of
+    // another state is a supply within the state (the goods are delivered
+    // here) and the file places it here, with the tax it was charged; IGST
+    // to a customer of the business's own state has no other state to
+    // place it in and is refused. Each sale has a month of its own, whose
+    // file carries the tax GSTR-3B shows, without a warning.
+    void taxHeadAgainstPlaceOfSupply_data() {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<bool>("igst");
+        QTest::addColumn<QString>("pos");  // empty: refused
+        const auto row = [](const char* name, int month, const char* customer, bool igst,
+                            const char* pos) {
+            QTest::newRow(name) << month << QString::fromLatin1(customer) << igst
+                                << QString::fromLatin1(pos);
+        };
+        row("CGST + SGST to another state's buyer", 1, "otherB2c", false, "27");
+        row("CGST + SGST to another state's registered buyer", 2, "otherB2b", false, "27");
+        row("IGST to another state's buyer", 3, "otherB2c", true, "29");
+        row("IGST to a buyer of this state", 4, "localB2c", true, "");
+        row("IGST to a registered buyer of this state", 5, "localB2b", true, "");
+    }
+    void taxHeadAgainstPlaceOfSupply() {
+        QFETCH(int, month);
+        QFETCH(QString, customer);
+        QFETCH(bool, igst);
+        QFETCH(QString, pos);
+        const QHash<QString, qint64> customers{{"otherB2c", m_otherStateB2c},
+                                               {"otherB2b", m_otherStateB2b},
+                                               {"localB2c", m_localB2c},
+                                               {"localB2b", m_localB2b}};
+        const QJsonObject body{
+            {"customer_id", QString::number(customers.value(customer))},
+            {"date", QStringLiteral("2023-%1-10").arg(month, 2, 10, QLatin1Char('0'))},
+            {"payment_mode", "Credit"},
+            {"is_inter_state", igst ? "1" : "0"},
+            {"is_inter_state_manual", "1"},
+            {"items", QJsonArray{QJsonObject{{"product_id", QString::number(m_productA)},
+                                             {"quantity", "1"},
+                                             {"price", "1000"},
+                                             {"gst_rate", "18"}}}}};
+        const HttpResult r = m_server.post("/sales.php?action=create_invoice", body, m_token);
+        if (pos.isEmpty()) {
+            QCOMPARE(r.status, 422);
+            QVERIFY2(r.json.value("message").toString().contains(QStringLiteral("Maharashtra")),
+                     qPrintable(r.json.value("message").toString()));
+            QCOMPARE(get(QStringLiteral("gst_reports"), month, 2023)
+                         .value("gstr1")
+                         .toObject()
+                         .value("b2b_count")
+                         .toInt(),
+                     0);
+            return;
+        }
+        QCOMPARE(r.status, 200);
+        const QJsonObject reply = get(QStringLiteral("gstr1_json"), month, 2023);
+        QCOMPARE(reply.value("warnings").toArray(), QJsonArray());
+        const QJsonObject json = reply.value("json").toObject();
+        // The one entry of the month, wherever its section is.
+        QJsonObject entry, taxes;
+        if (const QJsonArray b2cs = json.value("b2cs").toArray(); !b2cs.isEmpty()) {
+            entry = taxes = b2cs.first().toObject();
+        } else {
+            entry = json.value("b2b")
+                        .toArray()
+                        .first()
+                        .toObject()
+                        .value("inv")
+                        .toArray()
+                        .first()
+                        .toObject();
+            taxes = entry.value("itms").toArray().first().toObject().value("itm_det").toObject();
+        }
+        QCOMPARE(entry.value("pos").toString(), pos);
+        const QJsonObject g3b =
+            get(QStringLiteral("gst_reports"), month, 2023).value("gstr3b").toObject();
+        for (const auto& [file, summary] :
+             {std::pair{"iamt", "outward_igst"}, std::pair{"camt", "outward_cgst"},
+              std::pair{"samt", "outward_sgst"}})
+            QCOMPARE(taxes.value(QLatin1String(file)).toDouble(), num(g3b, summary));
+        QCOMPARE(num(g3b, igst ? "outward_igst" : "outward_cgst"), igst ? 180.0 : 90.0);
+    }
+
+    // The documents issued (Table 13), by kind and number series: a series
+    // runs from its lowest serial to its highest (SHOP/9 before SHOP/10), a
+    // deleted invoice is issued and cancelled, a proforma is no document of
+    // the return, a cancelled delivery challan is cancelled; a renumbered
+    // invoice moves from its series to the other.
+    void documentsIssued() {
+        const auto at = [&](const char* day, const QString& type = QString()) {
+            return sell(m_localB2c, QStringLiteral("2022-05-%1").arg(QLatin1String(day)),
+                        {{m_productA, 100, 18}}, false, type);
+        };
+        const qint64 first = at("03"), deleted = at("04"), last = at("05");
+        QVERIFY(at("06", QStringLiteral("PROFORMA")) > 0);
+        QCOMPARE(deleteInvoice(deleted), 200);
+        QString deletedNumber;
+        withDb([&](SqliteDb& db) {
+            db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = 'SHOP/9' "
+                                      "WHERE id = ?"),
+                       {first});
+            db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = 'SHOP/10' "
+                                      "WHERE id = ?"),
+                       {last});
+            deletedNumber = db.scalar(QStringLiteral("SELECT invoice_number FROM sales_invoices "
+                                                     "WHERE id = ?"),
+                                      {deleted})
+                                .toString();
+            for (const char* challan : {"DC-0002', 'CANCELLED", "DC-0001', 'PENDING"})
+                db.execute(QStringLiteral("INSERT INTO delivery_challans (business_id, "
+                                          "challan_number, status, customer_id, date) "
+                                          "VALUES (?, '%1', ?, '2022-05-07')")
+                               .arg(QLatin1String(challan)),
+                           {m_business, m_localB2c});
+            QCOMPARE(test::runningFiguresDrift(db, m_business), QStringList());
+        });
+        const QJsonObject docs = get(QStringLiteral("gstr1_json"), 5, 2022)
+                                     .value("json")
+                                     .toObject()
+                                     .value("doc_issue")
+                                     .toObject();
+        const auto doc = [](const QString& from, const QString& to, int total, int cancelled,
+                            int num) {
+            return QJsonObject{
+                {"num", num},      {"from", from},        {"to", to},
+                {"totnum", total}, {"cancel", cancelled}, {"net_issue", total - cancelled}};
+        };
+        const QJsonObject expected{
+            {"doc_det",
+             QJsonArray{
+                 QJsonObject{{"doc_num", 1},
+                             {"doc_typ", "Invoices for outward supply"},
+                             {"docs", QJsonArray{doc(deletedNumber, deletedNumber, 1, 1, 1),
+                                                 doc("SHOP/9", "SHOP/10", 2, 0, 2)}}},
+                 QJsonObject{{"doc_num", 12},
+                             {"doc_typ", "Delivery Challan in cases other than by way of supply"},
+                             {"docs", QJsonArray{doc("DC-0001", "DC-0002", 2, 1, 1)}}}}}};
+        QCOMPARE(docs, expected);
+    }
+
     // The numbers of a financial year are unique; the same number in
     // another financial year is no fault.
     void repeatedNumberInTheYear() {
@@ -481,7 +641,10 @@ private slots:
             sell(m_localB2c, QStringLiteral("2024-09-01"), {{m_productA, 10, 18}}, false);
         const qint64 c =
             sell(m_localB2c, QStringLiteral("2025-08-01"), {{m_productA, 10, 18}}, false);
+        // Numbers are unique per business now; a database from before may
+        // hold one twice.
         withDb([&](SqliteDb& db) {
+            db.exec(QStringLiteral("DROP INDEX sales_invoices_number_unique"));
             db.execute(QStringLiteral("UPDATE sales_invoices SET invoice_number = 'DUP-1' "
                                       "WHERE id IN (?, ?, ?)"),
                        {a, b, c});
@@ -570,12 +733,7 @@ private slots:
             db.execute(QStringLiteral("UPDATE sales_invoices SET party_gstin = ? WHERE id = ?"),
                        {gstinOf(QStringLiteral("27"), QStringLiteral("AAACA1234B")), repeatedB2c});
         });
-        QCOMPARE(m_server
-                     .request("DELETE",
-                              QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(tax), {},
-                              m_token)
-                     .status,
-                 200);
+        QCOMPARE(deleteInvoice(tax), 200);
         QCOMPARE(named(warningsOf()), QStringList({twice, twice}));
         QCOMPARE(b2csTaxable(), 100.0 + 200 + 200000000);
         withDb([&](SqliteDb& db) {

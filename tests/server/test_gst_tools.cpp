@@ -247,6 +247,114 @@ private slots:
         QCOMPARE(num(summary, "itc_at_risk"), 0.0);
     }
 
+    // A supplier's number is one number whatever its separators and the
+    // leading zeros of its serial: INV-7 on the portal is INV-007 in the
+    // books. Another serial or another prefix is another invoice.
+    void matchesNumbersWrittenOtherwise_data() {
+        QTest::addColumn<QString>("book");
+        QTest::addColumn<QString>("portal");
+        QTest::addColumn<bool>("same");
+        const auto row = [](const char* name, const char* book, const char* portal, bool same) {
+            QTest::newRow(name) << QString::fromUtf8(book) << QString::fromUtf8(portal) << same;
+        };
+        row("leading zeros", "INV-007", "INV-7", true);
+        row("zeros and separators", "inv/0042", "INV 42", true);
+        row("serial after the year", "GST/2025-26/007", "GST-2025-26-7", true);
+        row("separators left out", "VB/101", "vb101", true);
+        row("a dot between", "INV.7", "INV-7", true);
+        row("a serial of zeros", "A-000", "A-0", true);
+        row("another serial", "INV-007", "INV-70", false);
+        row("another prefix", "INV-7", "INW-7", false);
+        row("another year before the serial", "GST/2024-25/7", "GST/2025-26/7", false);
+    }
+    void matchesNumbersWrittenOtherwise() {
+        QFETCH(QString, book);
+        QFETCH(QString, portal);
+        QFETCH(bool, same);
+        static int shops = 0;
+        const Shop shop = newShop(QStringLiteral("number%1").arg(++shops));
+        addBill(shop, book, "2025-06-03", 100000, 0, 9000);
+        const HttpResult r = m_server.post(
+            "/business_tools.php?action=gstr2b_reconcile",
+            {{"data", portalFile({portalInvoice(portal, 1000, "cgst", 180)})}}, shop.token);
+        QCOMPARE(r.status, 200);
+        const QJsonObject summary = r.json.value("summary").toObject();
+        QCOMPARE(summary.value("matched").toInt(), same ? 1 : 0);
+        QCOMPARE(summary.value("missing_in_books").toInt(), same ? 0 : 1);
+        QCOMPARE(summary.value("missing_in_2b").toInt(), same ? 0 : 1);
+    }
+
+    // The suppliers' notes (cdnr) are read: a credit note against the debit
+    // note of the books that takes back the same (the supplier numbers its
+    // note, the books their own), one without such a debit note left for the
+    // books to take back; a debit note the supplier has not reported is
+    // listed, its credit already taken back, so none at risk. A supplier's
+    // debit note is a bill of the books and is matched as an invoice.
+    void matchesSuppliersNotesWithDebitNotes() {
+        const Shop shop = newShop(QStringLiteral("notes"));
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const auto debitNote = [&](const char* number, const char* date, qint64 taxable,
+                                   qint64 half) {
+            db.execute(
+                "INSERT INTO debit_notes (business_id, debit_number, vendor_id, "
+                "vendor_name, date, amount_paise, taxable_paise, cgst_paise, sgst_paise) "
+                "VALUES (?, ?, ?, 'Acme Supplies', ?, ?, ?, ?, ?)",
+                {shop.businessId, number, shop.vendorId, date, taxable + 2 * half, taxable, half,
+                 half});
+        };
+        debitNote("DN-1", "2025-06-10", 50000, 4500);
+        debitNote("DN-2", "2025-06-15", 20000, 1800);
+        debitNote("DN-3", "2025-07-02", 50000, 4500);  // another month, as DN-1
+        addBill(shop, "SD-5", "2025-06-18", 30000, 0, 2700);
+        const auto note = [](const char* number, const char* type, double taxable, double half) {
+            return QJsonObject{
+                {"ntnum", number},
+                {"typ", type},
+                {"dt", "12-06-2025"},
+                {"val", taxable + 2 * half},
+                {"items", QJsonArray{QJsonObject{
+                              {"rt", 18}, {"txval", taxable}, {"cgst", half}, {"sgst", half}}}}};
+        };
+        QJsonObject file = portalFile({});
+        QJsonObject data = file.value("data").toObject();
+        QJsonObject docs = data.value("docdata").toObject();
+        docs.insert("cdnr",
+                    QJsonArray{QJsonObject{
+                        {"ctin", kVendorGstin},
+                        {"trdnm", "Acme Supplies"},
+                        {"nt", QJsonArray{note("CN-88", "C", 500, 45), note("CN-89", "C", 100, 9),
+                                          note("SD-005", "D", 300, 27)}}}});
+        data.insert("docdata", docs);
+        file.insert("data", data);
+        const HttpResult r = m_server.post("/business_tools.php?action=gstr2b_reconcile",
+                                           {{"data", file}}, shop.token);
+        QCOMPARE(r.status, 200);
+        struct Want {
+            const char* status;
+            const char* number;
+            const char* books;  // "" when none
+            double difference;
+        };
+        const Want want[] = {{"matched", "SD-005", "PB-SD-5", 0},
+                             {"matched", "CN-88", "DN-1", 0},
+                             {"missing_in_books", "CN-89", "", 18},
+                             {"missing_in_2b", "", "DN-2", 36}};
+        const QJsonArray rows = r.json.value("data").toArray();
+        QCOMPARE(rows.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const QJsonObject row = rows[i].toObject();
+            QCOMPARE(row.value("status").toString(), QLatin1String(want[i].status));
+            QCOMPARE(row.value("invoice_no").toString(), QLatin1String(want[i].number));
+            QCOMPARE(row.value("bill_no").toString(), QLatin1String(want[i].books));
+            QCOMPARE(num(row, "difference"), want[i].difference);
+        }
+        QVERIFY(rows[2].toObject().value("note").toString().contains(QStringLiteral("₹18.00")));
+        const QJsonObject summary = r.json.value("summary").toObject();
+        QCOMPARE(summary.value("matched").toInt(), 2);
+        QCOMPARE(num(summary, "itc_at_risk"), 0.0);
+    }
+
     // A bill of 10,000 with 194C at 1 % withholds 100; a payment in with TDS
     // under 194J shows its gross; figures outside the period stay out.
     void listsTdsWithheldAndReceivable() {
@@ -461,23 +569,40 @@ private slots:
             itc += num(b, "itc_cgst");
             nil += num(g.json.value("gstr1").toObject(), "nil");
         }
+        // Table 4 holds the taxed supplies, as 3.1(a) does; the nil-rated
+        // ones are in Table 5 alone.
         const QJsonObject t4 = data.value("table4").toObject();
         QCOMPARE(num(t4, "total_taxable"), taxable);
-        QCOMPARE(taxable, 1700.0);
+        QCOMPARE(taxable, 1500.0);
         QCOMPARE(num(t4.value("b2c").toObject(), "cgst"), cgst);
         QCOMPARE(num(data.value("table5").toObject(), "nil_rated"), nil);
         QCOMPARE(nil, 200.0);
         QCOMPARE(num(data.value("table6").toObject(), "cgst"), itc);
-        // Table 9: CGST 135 each half against credit of CGST 90, SGST 90 and
-        // IGST 54. The IGST credit first covers what each half's own credit
-        // cannot (45 of CGST, the 9 left on SGST): 36 of SGST is left to pay.
+        // Table 9 is what the months paid. April's 90 + 90 is paid in cash:
+        // no credit came before it. June's CGST and SGST credit of 90 each
+        // and July's IGST credit of 54 are carried to November, whose 45 +
+        // 45 the IGST credit pays first (45 of CGST, 9 of SGST), then the
+        // SGST credit (36); CGST 90 and SGST 54 are carried on.
         const QJsonObject t9 = data.value("table9").toObject();
         QCOMPARE(num(t9.value("payable").toObject(), "cgst"), cgst);
         const QJsonObject cash = t9.value("net").toObject();
-        QCOMPARE(num(cash, "cgst"), 0.0);
-        QCOMPARE(num(cash, "sgst"), 36.0);
+        QCOMPARE(num(cash, "cgst"), 90.0);
+        QCOMPARE(num(cash, "sgst"), 90.0);
         QCOMPARE(num(cash, "igst"), 0.0);
-        QCOMPARE(num(t9.value("paid_itc").toObject(), "sgst"), 99.0);
+        const QJsonObject throughCredit = t9.value("paid_itc").toObject();
+        QCOMPARE(num(throughCredit, "cgst"), 45.0);
+        QCOMPARE(num(throughCredit, "sgst"), 45.0);
+        const QJsonObject march =
+            m_server.get("/accounting.php?action=gst_reports&month=3&year=2026", shop.token)
+                .json.value("gstr3b")
+                .toObject()
+                .value("credit_ledger")
+                .toObject()
+                .value("carried_forward")
+                .toObject();
+        QCOMPARE(num(march, "cgst"), 90.0);
+        QCOMPARE(num(march, "sgst"), 54.0);
+        QCOMPARE(num(march, "igst"), 0.0);
         const QJsonArray hsn = data.value("table17").toArray();
         QCOMPARE(hsn.size(), 2);
         const QJsonObject at18 = hsn[1].toObject();

@@ -554,6 +554,7 @@ private slots:
                  QStringLiteral("Freight"));
         QJsonObject receive =
             receiveBody(orderId, lines[0].toObject().value("id").toInteger(), 2, 0);
+        receive.insert(QStringLiteral("payment_mode"), QStringLiteral("Credit"));
         receive.insert(
             QStringLiteral("items"),
             QJsonArray{

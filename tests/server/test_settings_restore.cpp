@@ -731,7 +731,12 @@ private slots:
             db.execute(QStringLiteral("UPDATE audit_log_counts SET events = 235 WHERE "
                                       "business_id = ?"),
                        {shop.id});
-            db.setUserVersion(srv::Migrations::versionWith("audit log numbered afresh") - 1);
+            // The upgrade's step, as a server of that version runs it (the
+            // steps after it change the schema and run once).
+            db.exec(QString::fromUtf8(
+                srv::Migrations::all()
+                    [size_t(srv::Migrations::versionWith("audit log numbered afresh") - 1)]
+                        .sql));
         }
         m_server.start();
         for (const int limit : {1, 3, 200}) {

@@ -108,14 +108,16 @@ class StatementsTest : public QObject {
 private slots:
     // A customer's opening balance of 1,000; an invoice of 2 × 100 at 18 %
     // within the state, paid 236 in cash; a bill of 1,000 at 18 % within the
-    // state, unpaid; a cash expense "Rent" of 50.
+    // state, unpaid; a cash expense "Rent" of 50. Bolt is a service, held as
+    // no stock: what was bought of it is all cost.
     void fixedPostings() {
         const QString token = newShop(QStringLiteral("stmt"));
         const qint64 customer = m_server.addParty(token, QStringLiteral("customer"),
                                                   QStringLiteral("Asha Traders"), 1000);
         const qint64 vendor =
             m_server.addParty(token, QStringLiteral("vendor"), QStringLiteral("Vinod Supplies"));
-        const qint64 bolt = m_server.addProduct(token, QStringLiteral("Bolt"), 100, 1000);
+        const qint64 bolt = m_server.addProduct(
+            token, {{"name", "Bolt"}, {"sale_price", "100"}, {"track_stock", "0"}});
         QCOMPARE(post(token, QStringLiteral("/sales.php?action=create_invoice"),
                       {{"customer_id", QString::number(customer)},
                        {"date", today()},

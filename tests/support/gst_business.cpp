@@ -68,4 +68,41 @@ QMap<QString, qint64> GstBusiness::posting(const QString& source, const QString&
     return out;
 }
 
+qint64 GstBusiness::make(const QString& path, const QJsonObject& body, const char* key,
+                         const QString& name) {
+    const HttpResult r = server.post(path, body, token);
+    if (r.status != 200)
+        qWarning() << path << "refused:" << r.body;
+    const QJsonObject made = r.json.value(QLatin1String(key)).toObject();
+    numbers.insert(name, made.isEmpty() ? r.json.value(QLatin1String(key)).toString()
+                                        : made.value("invoice_number").toString());
+    return made.value("id").toInteger();
+}
+
+qint64 GstBusiness::sell(const QString& name, qint64 customer, const QString& date, bool inter,
+                         const QJsonArray& items) {
+    return make(QStringLiteral("/sales.php?action=create_invoice"),
+                {{"customer_id", QString::number(customer)},
+                 {"date", date},
+                 {"invoice_type", "TAX_INVOICE"},
+                 {"payment_mode", "Credit"},
+                 {"is_inter_state", inter ? "1" : "0"},
+                 {"round_off", "0"},
+                 {"items", items}},
+                "invoice", name);
+}
+
+QJsonObject GstBusiness::get(const QString& path) const {
+    const HttpResult r = server.get(path, token);
+    if (r.status != 200)
+        qWarning() << path << "failed:" << r.body;
+    return r.json;
+}
+
+QString GstBusiness::withNumbers(QString text) const {
+    for (auto it = numbers.cbegin(); it != numbers.cend(); ++it)
+        text.replace(QLatin1Char('@') + it.key() + QLatin1Char('"'), it.value() + QLatin1Char('"'));
+    return text;
+}
+
 }  // namespace test

@@ -6,6 +6,8 @@
 
 #include "support/test_server.h"
 
+#include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -32,6 +34,19 @@ public:
     // The lines of a ledger entry a document posted, by account (system
     // key): debits above 0, credits below.
     QMap<QString, qint64> posting(const QString& source, const QString& number) const;
+
+    // Our names of the documents made through make() → their numbers.
+    QHash<QString, QString> numbers;
+    // A document made through the server, its number (the reply's `key`, or
+    // that object's invoice_number) kept under our `name`; answers its id.
+    qint64 make(const QString& path, const QJsonObject& body, const char* key, const QString& name);
+    // A tax invoice on credit without round-off, taxed IGST when `inter`.
+    qint64 sell(const QString& name, qint64 customer, const QString& date, bool inter,
+                const QJsonArray& items);
+    // A read that should answer: its reply.
+    QJsonObject get(const QString& path) const;
+    // `text` with our names of documents (@INV-1") turned into their numbers.
+    QString withNumbers(QString text) const;
 };
 
 }  // namespace test

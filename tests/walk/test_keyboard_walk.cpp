@@ -302,6 +302,10 @@ private slots:
         QVERIFY(focusLandsOn("customerSelector"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return QApplication::activeModalWidget(); }, "the vendor picker"));
+        // Under load the sheet may show before it has the keyboard: a person
+        // sees the cursor in its search before typing.
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "pickerSearch"; },
+                        "the keyboard in the vendor search"));
         type(QStringLiteral("Mehta"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return !QApplication::activeModalWidget(); }, "the vendor chosen"));
@@ -313,6 +317,8 @@ private slots:
         }));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return QApplication::activeModalWidget(); }, "the item picker"));
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "pickerSearch"; },
+                        "the keyboard in the item search"));
         type(QStringLiteral("Lamp"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return focus() && focus()->objectName() == "line_qty"; },
@@ -681,12 +687,14 @@ private slots:
         auto* tabs = page()->findChild<QTabWidget*>(QStringLiteral("gstTabs"));
         QVERIFY(tabs);
         QVERIFY(waitFor([&] { return tabs->isVisible(); }, "the GST tabs"));
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "monthBox"; },
+                        "the keyboard on the month"));
         key(Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(tabs->currentIndex(), 1);
         shot(QStringLiteral("17b_gstr3b"));
         key(Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(tabs->currentIndex(), 0);
-        QVERIFY(tabToName(QStringLiteral("gstr1JsonButton")));
+        QVERIFY(tabToName(QStringLiteral("gstr1JsonButton"), 6));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("gstr1WarningsDialog") || saveDialog(); },
                         "the export going"));

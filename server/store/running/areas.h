@@ -9,6 +9,7 @@ namespace srv::running {
 
 RunningArea invoiceCosts();      // what an invoice's goods cost; its lines without a price
 RunningArea invoiceCredits();    // what credit notes gave back on each invoice
+RunningArea billDebits();        // what debit notes took back on each bill
 RunningArea salesTotals();       // live invoices per business, month and day by customer
 RunningArea salesProfit();       // what each customer's sales earned per month and per day
 RunningArea invoiceNumbers();    // how many invoices carry each number per financial year
@@ -22,6 +23,7 @@ RunningArea purchaseFigures();   // live bills per day by vendor and by item bou
 RunningArea gstFigures();        // GST per month by segment and by rate
 RunningArea hsnFigures();        // invoice and bill lines per month by HSN, unit and rate
 RunningArea gstReturn();         // what the GST return file reads in place of every invoice
+RunningArea gstDocuments();      // the invoices of each month by number series
 RunningArea bookMoves();         // each movement of the cash and bank books (the ledger's), per day
 RunningArea paymentLists();      // the payment lists' totals per party
 RunningArea chequeTotals();      // the cheque registers' totals per status

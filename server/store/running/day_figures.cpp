@@ -13,14 +13,14 @@ QString margin(const QString& row) {
 
 // What a credit note row takes back of the margin. A note against an invoice
 // brings its goods back: the invoice's margin. A standalone note returns no
-// goods: its taxable value (else its amount). An invoice with a credit note
-// can be neither edited nor deleted, so the margin a note took back stays
-// the invoice's.
+// goods: the sale value it takes back (Figures::noteSaleValueSql). An invoice
+// with a credit note can be neither edited nor deleted, so the margin a note
+// took back stays the invoice's.
 QString noteMargin(const QString& note) {
     return QStringLiteral(
                "COALESCE((SELECT %1 FROM sales_invoices i WHERE i.id = %2.invoice_id),\n"
-               "                 %2.taxable_paise, %2.amount_paise)")
-        .arg(margin(QStringLiteral("i")), note);
+               "                 %3)")
+        .arg(margin(QStringLiteral("i")), note, Figures::noteSaleValueSql(note));
 }
 
 // A credit or debit note's taxable value; NULL stands for its amount.
@@ -95,7 +95,8 @@ CREATE TRIGGER credit_notes_day_figures_delete AFTER DELETE ON credit_notes BEGI
      WHERE business_id = OLD.business_id AND day = OLD.date;
 END;
 CREATE TRIGGER credit_notes_day_figures_update
-AFTER UPDATE OF business_id, date, amount_paise, taxable_paise, invoice_id ON credit_notes BEGIN
+AFTER UPDATE OF business_id, date, amount_paise, taxable_paise, igst_paise, cgst_paise,
+                sgst_paise, discount_paise, invoice_id ON credit_notes BEGIN
     UPDATE day_figures SET net_sales_paise = net_sales_paise + %2,
            sales_margin_paise = sales_margin_paise + %4
      WHERE business_id = OLD.business_id AND day = OLD.date;

@@ -3,32 +3,87 @@
 namespace srv::running {
 
 // Running GST figures per business and month ('YYYY-MM'), read by
-// Figures::gstMonth: per segment the live invoices that ask for payment
-// (Figures::gstSegment: b2b when the customer's GSTIN is set; b2cl with no
-// GSTIN, inter-state and a total above Figures::kB2clThresholdPaise, the
-// 10000000 below; b2c every other one) and the live purchase bills (bills):
-// how many, their taxable value and their IGST, CGST and SGST; per rate the
-// taxable value of the invoices' lines. An invoice's lines move with its month
-// and segment and leave with it (before an invoice row itself goes, its lines
-// are taken out while they are still there).
+// Figures::gstMonth and Figures::gstLedger: per segment the live invoices
+// that ask for payment (Figures::gstSegment: b2b when the customer's GSTIN is
+// set; b2cl with no GSTIN, inter-state and a total above
+// Figures::kB2clThresholdPaise, the 10000000 below; b2c every other one), the
+// live purchase bills (bills) and the notes that reverse GST (credit_notes,
+// debit_notes; store/note_gst.h): how many, their taxable value and their
+// IGST, CGST and SGST; per segment and rate the taxable value of the
+// invoices' lines. An invoice's lines move with its month and segment and
+// leave with it (before an invoice row itself goes, its lines are taken out
+// while they are still there).
 RunningArea gstFigures() {
-    // An invoice line's taxable value into its month and rate while its
-    // invoice counts (NEW), or out of it (OLD).
+    // An invoice line's taxable value into its month, segment and rate while
+    // its invoice counts (NEW), or out of it (OLD).
     const QString lineIn = QString::fromUtf8(
-        R"SQL(    INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
-        SELECT i.business_id, substr(i.date, 1, 7), NEW.gst_rate_micro, NEW.taxable_paise
+        R"SQL(    INSERT INTO gst_month_rates (business_id, month, segment, rate_micro, taxable_paise)
+        SELECT i.business_id, substr(i.date, 1, 7),
+               CASE WHEN trim(i.party_gstin) <> '' THEN 'b2b'
+                    WHEN i.is_inter_state <> 0 AND i.total_paise > 10000000 THEN 'b2cl'
+                    ELSE 'b2c' END,
+               NEW.gst_rate_micro, NEW.taxable_paise
           FROM sales_invoices i
          WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
-        ON CONFLICT (business_id, month, rate_micro) DO UPDATE
+        ON CONFLICT (business_id, month, segment, rate_micro) DO UPDATE
         SET taxable_paise = taxable_paise + excluded.taxable_paise;
 )SQL");
     const QString lineOut = QString::fromUtf8(
         R"SQL(    UPDATE gst_month_rates SET taxable_paise = taxable_paise - OLD.taxable_paise
      WHERE rate_micro = OLD.gst_rate_micro
-       AND (business_id, month) IN (
-           SELECT business_id, substr(date, 1, 7) FROM sales_invoices
+       AND (business_id, month, segment) IN (
+           SELECT business_id, substr(date, 1, 7),
+                  CASE WHEN trim(party_gstin) <> '' THEN 'b2b'
+                       WHEN is_inter_state <> 0 AND total_paise > 10000000 THEN 'b2cl'
+                       ELSE 'b2c' END
+             FROM sales_invoices
             WHERE id = OLD.invoice_id AND deleted_at IS NULL AND invoice_type <> 'PROFORMA');
 )SQL");
+    // A note that reverses GST into its month (NEW), or out of it (OLD), as
+    // NoteGst reads the notes: a credit note naming its invoice, a debit
+    // note naming its bill or goods, with its taxable value set.
+    const QString noteIn = QString::fromUtf8(
+        R"SQL(    INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                                   igst_paise, cgst_paise, sgst_paise)
+        SELECT NEW.business_id, substr(NEW.date, 1, 7), '@', 1, NEW.taxable_paise,
+               NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise
+         WHERE NEW.taxable_paise IS NOT NULL %1
+        ON CONFLICT (business_id, month, segment) DO UPDATE
+        SET documents = documents + 1, taxable_paise = taxable_paise + excluded.taxable_paise,
+            igst_paise = igst_paise + excluded.igst_paise,
+            cgst_paise = cgst_paise + excluded.cgst_paise,
+            sgst_paise = sgst_paise + excluded.sgst_paise;
+)SQL");
+    const QString noteOut = QString::fromUtf8(
+        R"SQL(    UPDATE gst_month_figures
+       SET documents = documents - 1, taxable_paise = taxable_paise - OLD.taxable_paise,
+           igst_paise = igst_paise - OLD.igst_paise, cgst_paise = cgst_paise - OLD.cgst_paise,
+           sgst_paise = sgst_paise - OLD.sgst_paise
+     WHERE OLD.taxable_paise IS NOT NULL %1 AND business_id = OLD.business_id
+       AND month = substr(OLD.date, 1, 7) AND segment = '@';
+)SQL");
+    const auto notes = [&](const char* table, const char* segment, const char* named,
+                           const char* namedOld, const QString& columns) {
+        const QString in = QString(noteIn)
+                               .arg(QLatin1String(named))
+                               .replace(QLatin1Char('@'), QLatin1String(segment));
+        const QString out = QString(noteOut)
+                                .arg(QLatin1String(namedOld))
+                                .replace(QLatin1Char('@'), QLatin1String(segment));
+        return QStringLiteral(
+                   "CREATE TRIGGER %1_gst_insert AFTER INSERT ON %1 BEGIN\n%2END;\n"
+                   "CREATE TRIGGER %1_gst_delete AFTER DELETE ON %1 BEGIN\n%3END;\n"
+                   "CREATE TRIGGER %1_gst_update\nAFTER UPDATE OF %4 ON %1 BEGIN\n%3%2END;\n")
+            .arg(QLatin1String(table), in, out, columns);
+    };
+    const QString noteTriggers =
+        notes("credit_notes", "credit_notes", "AND NEW.settles_invoice_id IS NOT NULL",
+              "AND OLD.settles_invoice_id IS NOT NULL",
+              QStringLiteral("business_id, date, settles_invoice_id, taxable_paise, igst_paise, "
+                             "cgst_paise, sgst_paise")) +
+        notes("debit_notes", "debit_notes", "", "",
+              QStringLiteral("business_id, date, taxable_paise, igst_paise, cgst_paise, "
+                             "sgst_paise"));
     return {
         QStringLiteral("gst figures"),
         QString::fromUtf8(R"SQL(
@@ -61,6 +116,9 @@ WHEN OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA' BEGIN
            (SELECT SUM(taxable_paise) FROM sales_invoice_items
              WHERE invoice_id = OLD.id AND gst_rate_micro = gst_month_rates.rate_micro)
      WHERE business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
+       AND segment = CASE WHEN trim(OLD.party_gstin) <> '' THEN 'b2b'
+                          WHEN OLD.is_inter_state <> 0 AND OLD.total_paise > 10000000
+                          THEN 'b2cl' ELSE 'b2c' END
        AND rate_micro IN (SELECT gst_rate_micro FROM sales_invoice_items WHERE invoice_id = OLD.id);
 END;
 CREATE TRIGGER sales_invoices_gst_update
@@ -81,6 +139,9 @@ BEGIN
              WHERE invoice_id = OLD.id AND gst_rate_micro = gst_month_rates.rate_micro)
      WHERE OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA'
        AND business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
+       AND segment = CASE WHEN trim(OLD.party_gstin) <> '' THEN 'b2b'
+                          WHEN OLD.is_inter_state <> 0 AND OLD.total_paise > 10000000
+                          THEN 'b2cl' ELSE 'b2c' END
        AND rate_micro IN (SELECT gst_rate_micro FROM sales_invoice_items WHERE invoice_id = OLD.id);
     INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
                                    igst_paise, cgst_paise, sgst_paise)
@@ -95,12 +156,16 @@ BEGIN
             igst_paise = igst_paise + excluded.igst_paise,
             cgst_paise = cgst_paise + excluded.cgst_paise,
             sgst_paise = sgst_paise + excluded.sgst_paise;
-    INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
-        SELECT NEW.business_id, substr(NEW.date, 1, 7), gst_rate_micro, SUM(taxable_paise)
+    INSERT INTO gst_month_rates (business_id, month, segment, rate_micro, taxable_paise)
+        SELECT NEW.business_id, substr(NEW.date, 1, 7),
+               CASE WHEN trim(NEW.party_gstin) <> '' THEN 'b2b'
+                    WHEN NEW.is_inter_state <> 0 AND NEW.total_paise > 10000000 THEN 'b2cl'
+                    ELSE 'b2c' END,
+               gst_rate_micro, SUM(taxable_paise)
           FROM sales_invoice_items
          WHERE invoice_id = NEW.id AND NEW.deleted_at IS NULL AND NEW.invoice_type <> 'PROFORMA'
          GROUP BY gst_rate_micro
-        ON CONFLICT (business_id, month, rate_micro) DO UPDATE
+        ON CONFLICT (business_id, month, segment, rate_micro) DO UPDATE
         SET taxable_paise = taxable_paise + excluded.taxable_paise;
 END;
 CREATE TRIGGER sales_invoice_items_gst_insert AFTER INSERT ON sales_invoice_items BEGIN
@@ -152,7 +217,8 @@ AFTER UPDATE OF business_id, date, subtotal_paise, igst_paise, cgst_paise, sgst_
             sgst_paise = sgst_paise + excluded.sgst_paise;
 END;
 )SQL")
-            .arg(lineIn, lineOut),
+                .arg(lineIn, lineOut) +
+            noteTriggers,
         QString::fromUtf8(R"SQL(
 DELETE FROM gst_month_figures WHERE business_id = ?1;
 INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
@@ -170,12 +236,28 @@ INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_p
     SELECT business_id, substr(date, 1, 7), 'bills', COUNT(*), SUM(subtotal_paise),
            SUM(igst_paise), SUM(cgst_paise), SUM(sgst_paise)
       FROM purchase_bills WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY 1, 2;
+INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                               igst_paise, cgst_paise, sgst_paise)
+    SELECT business_id, substr(date, 1, 7), 'credit_notes', COUNT(*), SUM(taxable_paise),
+           SUM(igst_paise), SUM(cgst_paise), SUM(sgst_paise)
+      FROM credit_notes
+     WHERE business_id = ?1 AND taxable_paise IS NOT NULL AND settles_invoice_id IS NOT NULL
+     GROUP BY 1, 2;
+INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
+                               igst_paise, cgst_paise, sgst_paise)
+    SELECT business_id, substr(date, 1, 7), 'debit_notes', COUNT(*), SUM(taxable_paise),
+           SUM(igst_paise), SUM(cgst_paise), SUM(sgst_paise)
+      FROM debit_notes WHERE business_id = ?1 AND taxable_paise IS NOT NULL GROUP BY 1, 2;
 DELETE FROM gst_month_rates WHERE business_id = ?1;
-INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
-    SELECT i.business_id, substr(i.date, 1, 7), it.gst_rate_micro, SUM(it.taxable_paise)
+INSERT INTO gst_month_rates (business_id, month, segment, rate_micro, taxable_paise)
+    SELECT i.business_id, substr(i.date, 1, 7),
+           CASE WHEN trim(i.party_gstin) <> '' THEN 'b2b'
+                WHEN i.is_inter_state <> 0 AND i.total_paise > 10000000 THEN 'b2cl'
+                ELSE 'b2c' END,
+           it.gst_rate_micro, SUM(it.taxable_paise)
       FROM sales_invoice_items it JOIN sales_invoices i ON i.id = it.invoice_id
      WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
-     GROUP BY 1, 2, 3;
+     GROUP BY 1, 2, 3, 4;
 )SQL"),
         {
             {QStringLiteral("gst_month_figures"), QStringLiteral("gst_month_figures"),
@@ -184,8 +266,8 @@ INSERT INTO gst_month_rates (business_id, month, rate_micro, taxable_paise)
              QStringLiteral("business_id = ?1"),
              QStringLiteral("documents, taxable_paise, igst_paise, cgst_paise, sgst_paise")},
             {QStringLiteral("gst_month_rates"), QStringLiteral("gst_month_rates"),
-             QStringLiteral("month, rate_micro, taxable_paise"), QStringLiteral("business_id = ?1"),
-             QStringLiteral("taxable_paise")},
+             QStringLiteral("month, segment, rate_micro, taxable_paise"),
+             QStringLiteral("business_id = ?1"), QStringLiteral("taxable_paise")},
         },
     };
 }

@@ -17,11 +17,10 @@ namespace srv::running {
 // - A bank account's opening balance is what it held before anything the
 //   books record: it is posted before every date (0001-01-01), so every
 //   period of the bank book opens with it.
-// - A credit or debit note reverses the tax heads it stores (store/note_gst.h:
-//   none for a note that names no document); the rest of its amount goes to
-//   sales or purchases. A credit note for a whole invoice also takes back
-//   that invoice's TCS and round-off, so it undoes the invoice's posting line
-//   by line.
+// - A credit or debit note reverses the mix it stores (store/note_gst.h: its
+//   tax heads, TCS and round-off; none for a note that names no document);
+//   the rest of its amount goes to sales or purchases. A note for a whole
+//   document, or notes for all of it, undo its posting line by line.
 // Amounts in the posting subqueries are signed: above 0 a debit, below 0 a
 // credit; zero lines are not written. A rebuild posts every document afresh
 // (new entry ids); manual vouchers stay as they are.
@@ -81,19 +80,16 @@ const QList<Posting>& postings() {
          {
              {key("'debtors'"), "-d.amount_paise"},
              {key("'sales'"),
-              "d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise - COALESCE((SELECT "
-              "tcs_amount_paise FROM sales_invoices WHERE id = d.invoice_id), 0) - "
-              "COALESCE((SELECT round_off_paise FROM sales_invoices WHERE id = d.invoice_id), 0)"},
+              "d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise - d.tcs_paise - "
+              "d.round_off_paise"},
              {key("'output_igst'"), "d.igst_paise"},
              {key("'output_cgst'"), "d.cgst_paise"},
              {key("'output_sgst'"), "d.sgst_paise"},
-             {key("'tcs_payable'"),
-              "COALESCE((SELECT tcs_amount_paise FROM sales_invoices WHERE id = d.invoice_id), 0)"},
-             {key("'round_off'"),
-              "COALESCE((SELECT round_off_paise FROM sales_invoices WHERE id = d.invoice_id), 0)"},
+             {key("'tcs_payable'"), "d.tcs_paise"},
+             {key("'round_off'"), "d.round_off_paise"},
          },
          "business_id, credit_number, date, amount_paise, taxable_paise, igst_paise, cgst_paise, "
-         "sgst_paise, invoice_id"},
+         "sgst_paise, tcs_paise, round_off_paise, discount_paise"},
         {"purchase_bill",
          "purchase_bills",
          "d.business_id, d.bill_number, d.date, 'Purchase Bill ' || d.bill_number, 0, NEW.source, "
@@ -120,13 +116,15 @@ const QList<Posting>& postings() {
          "",
          {
              {key("'creditors'"), "d.amount_paise"},
-             {key("'purchases'"), "-(d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise)"},
+             {key("'purchases'"),
+              "-(d.amount_paise - d.igst_paise - d.cgst_paise - d.sgst_paise - d.round_off_paise)"},
              {key("'input_igst'"), "-d.igst_paise"},
              {key("'input_cgst'"), "-d.cgst_paise"},
              {key("'input_sgst'"), "-d.sgst_paise"},
+             {key("'round_off'"), "-d.round_off_paise"},
          },
          "business_id, debit_number, date, amount_paise, taxable_paise, igst_paise, cgst_paise, "
-         "sgst_paise"},
+         "sgst_paise, round_off_paise"},
         {"invoice_payment",
          "invoice_payments",
          "d.business_id, 'RCPT-' || d.id, d.date, 'Payment received for ' || COALESCE((SELECT "

@@ -1,9 +1,11 @@
+#include "store/figures.h"
 #include "store/running/areas.h"
 
 namespace srv::running {
 
 // The purchase reports of a period read these: per business, day and vendor
-// the live bills and their money (total, TDS withheld, paid); per business,
+// the live bills and their money (total, TDS withheld, paid, and what is
+// still due, each bill's due by Figures::billDue); per business,
 // day and item as billed (product, name, unit) the lines of live bills. A
 // bill's lines move with its date and leave with it when it is deleted
 // (before a bill row itself goes, its lines are taken out while they are
@@ -35,39 +37,41 @@ RunningArea purchaseFigures() {
 CREATE TRIGGER purchase_bills_vendor_days_insert AFTER INSERT ON purchase_bills
 WHEN NEW.deleted_at IS NULL BEGIN
     INSERT INTO purchase_vendor_days (business_id, day, vendor_id, bills, total_paise,
-                                      tds_amount_paise, paid_paise)
+                                      tds_amount_paise, paid_paise, due_paise)
         VALUES (NEW.business_id, NEW.date, NEW.vendor_id, 1, NEW.total_paise,
-                NEW.tds_amount_paise, NEW.paid_paise)
+                NEW.tds_amount_paise, NEW.paid_paise, @dueNew)
         ON CONFLICT (business_id, day, vendor_id) DO UPDATE
         SET bills = bills + 1, total_paise = total_paise + excluded.total_paise,
             tds_amount_paise = tds_amount_paise + excluded.tds_amount_paise,
-            paid_paise = paid_paise + excluded.paid_paise;
+            paid_paise = paid_paise + excluded.paid_paise,
+            due_paise = due_paise + excluded.due_paise;
 END;
 CREATE TRIGGER purchase_bills_vendor_days_delete AFTER DELETE ON purchase_bills
 WHEN OLD.deleted_at IS NULL BEGIN
     UPDATE purchase_vendor_days
        SET bills = bills - 1, total_paise = total_paise - OLD.total_paise,
            tds_amount_paise = tds_amount_paise - OLD.tds_amount_paise,
-           paid_paise = paid_paise - OLD.paid_paise
+           paid_paise = paid_paise - OLD.paid_paise, due_paise = due_paise - @dueOld
      WHERE business_id = OLD.business_id AND day = OLD.date AND vendor_id = OLD.vendor_id;
 END;
 CREATE TRIGGER purchase_bills_vendor_days_update
 AFTER UPDATE OF business_id, vendor_id, date, total_paise, tds_amount_paise, paid_paise,
-                deleted_at ON purchase_bills BEGIN
+                debited_paise, deleted_at ON purchase_bills BEGIN
     UPDATE purchase_vendor_days
        SET bills = bills - 1, total_paise = total_paise - OLD.total_paise,
            tds_amount_paise = tds_amount_paise - OLD.tds_amount_paise,
-           paid_paise = paid_paise - OLD.paid_paise
+           paid_paise = paid_paise - OLD.paid_paise, due_paise = due_paise - @dueOld
      WHERE OLD.deleted_at IS NULL AND business_id = OLD.business_id AND day = OLD.date
        AND vendor_id = OLD.vendor_id;
     INSERT INTO purchase_vendor_days (business_id, day, vendor_id, bills, total_paise,
-                                      tds_amount_paise, paid_paise)
+                                      tds_amount_paise, paid_paise, due_paise)
         SELECT NEW.business_id, NEW.date, NEW.vendor_id, 1, NEW.total_paise,
-               NEW.tds_amount_paise, NEW.paid_paise WHERE NEW.deleted_at IS NULL
+               NEW.tds_amount_paise, NEW.paid_paise, @dueNew WHERE NEW.deleted_at IS NULL
         ON CONFLICT (business_id, day, vendor_id) DO UPDATE
         SET bills = bills + 1, total_paise = total_paise + excluded.total_paise,
             tds_amount_paise = tds_amount_paise + excluded.tds_amount_paise,
-            paid_paise = paid_paise + excluded.paid_paise;
+            paid_paise = paid_paise + excluded.paid_paise,
+            due_paise = due_paise + excluded.due_paise;
 END;
 CREATE TRIGGER purchase_bill_items_product_days_insert AFTER INSERT ON purchase_bill_items BEGIN
 %1END;
@@ -113,13 +117,15 @@ WHEN OLD.deleted_at IS NULL BEGIN
        AND product_id = s.pid AND product_name = s.pname AND unit = s.punit;
 END;
 )SQL")
-            .arg(lineIn, lineOut),
+            .arg(lineIn, lineOut)
+            .replace(QStringLiteral("@dueNew"), Figures::billDueSql(QStringLiteral("NEW")))
+            .replace(QStringLiteral("@dueOld"), Figures::billDueSql(QStringLiteral("OLD"))),
         QString::fromUtf8(R"SQL(
 DELETE FROM purchase_vendor_days WHERE business_id = ?1;
 INSERT INTO purchase_vendor_days (business_id, day, vendor_id, bills, total_paise,
-                                  tds_amount_paise, paid_paise)
+                                  tds_amount_paise, paid_paise, due_paise)
     SELECT business_id, date, vendor_id, COUNT(*), SUM(total_paise), SUM(tds_amount_paise),
-           SUM(paid_paise)
+           SUM(paid_paise), SUM(@due)
       FROM purchase_bills WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY 1, 2, 3;
 DELETE FROM purchase_product_days WHERE business_id = ?1;
 INSERT INTO purchase_product_days (business_id, day, product_id, product_name, unit, lines,
@@ -128,12 +134,14 @@ INSERT INTO purchase_product_days (business_id, day, product_id, product_name, u
            SUM(i.quantity_micro), SUM(i.gst_paise), SUM(i.total_paise)
       FROM purchase_bill_items i JOIN purchase_bills b ON b.id = i.bill_id
      WHERE b.business_id = ?1 AND b.deleted_at IS NULL GROUP BY 1, 2, 3, 4, 5;
-)SQL"),
+)SQL")
+            .replace(QStringLiteral("@due"), Figures::billDueSql()),
         {
             {QStringLiteral("purchase_vendor_days"), QStringLiteral("purchase_vendor_days"),
-             QStringLiteral("day, vendor_id, bills, total_paise, tds_amount_paise, paid_paise"),
+             QStringLiteral(
+                 "day, vendor_id, bills, total_paise, tds_amount_paise, paid_paise, due_paise"),
              QStringLiteral("business_id = ?1"),
-             QStringLiteral("bills, total_paise, tds_amount_paise, paid_paise")},
+             QStringLiteral("bills, total_paise, tds_amount_paise, paid_paise, due_paise")},
             {QStringLiteral("purchase_product_days"), QStringLiteral("purchase_product_days"),
              QStringLiteral("day, product_id, product_name, unit, lines, quantity_micro, "
                             "gst_paise, total_paise"),

@@ -62,7 +62,12 @@ Migration step50();  // invoice numbers used per financial year
 Migration step51();  // GST return running record
 Migration step52();  // sales register per day
 Migration step53();  // last sale price per customer and product
-Migration step54();  // documents being written
-Migration step55();  // restores under way
+Migration step54();  // GST returns across months
+Migration step55();  // what debit notes take back on bills
+Migration step56();  // the mix each note takes back
+Migration step57();  // one number per document
+Migration step58();  // stock at what it cost
+Migration step59();  // documents being written
+Migration step60();  // restores under way
 
 }  // namespace srv::schema

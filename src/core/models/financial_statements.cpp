@@ -192,7 +192,7 @@ QList<StatementLine> profitLossLines(const ReportTables::ProfitLoss& pl) {
     lines << L{L::Heading, QStringLiteral("Income"), 0, StatusTone::Success, false}
           << L{L::Row, QStringLiteral("Sales Revenue"), pl.sales, StatusTone::Success, false}
           << L{L::Heading, QStringLiteral("Cost of Goods"), 0, StatusTone::Danger, false}
-          << L{L::Row, QStringLiteral("Purchases"), pl.purchase, StatusTone::Danger, false}
+          << L{L::Row, QStringLiteral("Cost of Goods Sold"), pl.purchase, StatusTone::Danger, false}
           << L{L::Heading, QString(), 0, resultTone(pl.grossProfit), false}
           << L{L::Row, QStringLiteral("Gross Profit"), pl.grossProfit, resultTone(pl.grossProfit),
                true}

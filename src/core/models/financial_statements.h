@@ -88,7 +88,8 @@ struct StatementLine {
     StatusTone tone = StatusTone::Muted;
     bool bold = false;
 };
-// "Income" (green): "Sales Revenue"; "Cost of Goods" (red): "Purchases";
+// "Income" (green): "Sales Revenue"; "Cost of Goods" (red): "Cost of Goods
+// Sold" (what the goods sold cost, not the bills: "Purchases" elsewhere);
 // "Gross Profit" alone, bold, by its sign; "Operating Expenses" (amber): the
 // categories in the order received, a divider and a bold "Total Expenses",
 // or only a plain "Total Expenses" when there are none; then, when above 0,

@@ -42,11 +42,16 @@ struct Gstr1Figures {
     static Gstr1Figures fromJson(const QJsonObject& o);
 };
 
-// The GSTR-3B figures of one month, read as leniently.
+// The GSTR-3B figures of one month, read as leniently: the taxed outward
+// supplies (3.1(a)) apart from the nil-rated and exempt ones (3.1(c)), and
+// beside the month's ITC the credit it brought forward from the month
+// before and carries to the next.
 struct Gstr3bFigures {
     Money outwardTaxable, outwardIgst, outwardCgst, outwardSgst;
+    Money outwardNilExempt;
     Money inwardTaxable, itcIgst, itcCgst, itcSgst;
     Money outputGst, totalItc, netTax;
+    Money itcBroughtForward, itcCarriedForward;
 
     static Gstr3bFigures fromJson(const QJsonObject& o);
 };
@@ -77,7 +82,7 @@ struct RateRow {
 // The rows shown: 5, 12, 18 and 28 % always; 0.25, 3 and 40 % when not 0.
 QList<RateRow> rateRows(const Gstr1Figures& gstr1);
 
-// The GST report CSV: 30 lines joined by CR LF, no final line end, after a
+// The GST report CSV: 33 lines joined by CR LF, no final line end, after a
 // UTF-8 byte-order mark. Month and year are those of the figures.
 QByteArray reportCsv(const GstReturnFigures& figures);
 QString reportCsvFileName(const GstReturnFigures& figures);  // GST_Report_Mar_2025.csv

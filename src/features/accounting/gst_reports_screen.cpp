@@ -8,6 +8,7 @@
 #include "ui_base/widgets/dialog_result.h"
 #include "ui_base/widgets/figure_card.h"
 #include "ui_base/widgets/message_bar.h"
+#include "ui_base/widgets/page_focus.h"
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -77,6 +78,9 @@ GstReportsScreen::GstReportsScreen(QWidget* parent)
     m_load->setObjectName(QStringLiteral("loadButton"));
     AppTheme::setButtonVariant(m_load, AppTheme::ButtonVariant::Filled);
     connect(m_load, &QPushButton::clicked, this, [this] { reload(); });
+    // The page opens on the month, four Tabs from either export, not on the
+    // app bar's buttons.
+    PageFocus::setInitialFocus(m_monthBox);
     addControl(labelled(QStringLiteral("Month"), m_monthBox));
     addControl(labelled(QStringLiteral("Year"), m_yearBox));
     addControl(m_load);
@@ -197,6 +201,7 @@ void GstReportsScreen::showFigures() {
     outward->addRow(QStringLiteral("IGST"), money(b.outwardIgst));
     outward->addRow(QStringLiteral("CGST"), money(b.outwardCgst));
     outward->addRow(QStringLiteral("SGST"), money(b.outwardSgst));
+    outward->addRow(QStringLiteral("Nil Rated and Exempt Supplies"), money(b.outwardNilExempt));
     auto* inward = new FigureCard(QStringLiteral("Inward Supplies (Purchase - ITC)"));
     inward->addRow(QStringLiteral("Total Taxable Value"), money(b.inwardTaxable), true);
     inward->addRow(QStringLiteral("Eligible ITC (IGST)"), money(b.itcIgst));
@@ -205,8 +210,10 @@ void GstReportsScreen::showFigures() {
     auto* net = new FigureCard(QStringLiteral("Net Tax Payable"));
     net->addRow(QStringLiteral("Output GST"), money(b.outputGst), true);
     net->addRow(QStringLiteral("ITC (Input Tax Credit)"), QStringLiteral("- ") + money(b.totalItc));
+    net->addRow(QStringLiteral("ITC Brought Forward"), money(b.itcBroughtForward));
     net->addDivider();
     net->addRow(QStringLiteral("Net Tax Payable"), money(b.netTax), {true, AppTheme::Tone::Brand});
+    net->addRow(QStringLiteral("ITC Carried Forward"), money(b.itcCarriedForward));
     m_gstr3bCards = {outward, inward, net};
     for (int i = 0; i < m_gstr3bCards.size(); ++i)
         m_gstr3bGrid->addWidget(m_gstr3bCards[i], i / 2, i % 2, Qt::AlignTop);

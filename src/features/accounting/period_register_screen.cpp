@@ -37,8 +37,11 @@ PeriodRegisterScreen::PeriodRegisterScreen(RegisterKind kind, QWidget* parent)
     const QDate today = Clock::today();
     enablePeriod({QDate(today.year(), today.month(), 1), today});
 
-    // Two lines of three tiles: the money, then the tax.
-    addTile(sales ? QStringLiteral("Total Sales") : QStringLiteral("Total Purchase"),
+    // Two lines of three tiles: the money, then the tax. The documents'
+    // totals with their GST, not the statements' sales and cost of goods
+    // before it: the label says which.
+    addTile(sales ? QStringLiteral("Total Sales (incl. GST)")
+                  : QStringLiteral("Total Purchase (incl. GST)"),
             sales ? AppTheme::Tone::Brand : AppTheme::Tone::Warning);
     addTile(sales ? QStringLiteral("Collected") : QStringLiteral("Paid"), AppTheme::Tone::Success);
     addTile(sales ? QStringLiteral("Pending") : QStringLiteral("Due"), AppTheme::Tone::Danger);

@@ -257,8 +257,11 @@ void ReportsScreen::showOverview() {
 
     auto* pl = new FigureCard(QStringLiteral("Profit & Loss"), Glyph::TrendUp, Tone::Brand);
     pl->addRow(QStringLiteral("Total Sales"), money(o.figure("total_sales")));
-    pl->addRow(QStringLiteral("Total Purchase"), money(o.figure("total_purchase")));
-    pl->addRow(QStringLiteral("Total Expenses"), money(o.figure("total_expenses")));
+    // The cost of the goods sold, not the bills ("Purchases" on the
+    // dashboard), and the expenses with depreciation, not the profit and
+    // loss's "Total Expenses" alone: the labels say which figure it is.
+    pl->addRow(QStringLiteral("Cost of Goods Sold"), money(o.figure("total_purchase")));
+    pl->addRow(QStringLiteral("Expenses & Depreciation"), money(o.figure("total_expenses")));
     pl->addDivider();
     const double net = o.netProfit();
     pl->addRow(QStringLiteral("Net Profit / Loss"), money(net),

@@ -7,7 +7,7 @@ namespace srv::schema {
 // again: what it set aside, where it got to, and what it writes at the end.
 // A row lives while its restore runs; it is no business data and no backup
 // holds it. And the indexes the restore's switch finds a business's rows by.
-Migration step55() {
+Migration step60() {
     return {"restores under way", R"SQL(
 CREATE TABLE IF NOT EXISTS restore_jobs (
     business_id INTEGER PRIMARY KEY REFERENCES businesses(id) ON DELETE CASCADE,

@@ -6,7 +6,7 @@ namespace srv::schema {
 // derived from all of its lines at once wait, and are worked out once when
 // the row goes (store/document_write.h), so a document's save costs time in
 // proportion to its lines. Empty outside a writing transaction.
-Migration step54() {
+Migration step59() {
     return {"documents being written", R"SQL(
 CREATE TABLE IF NOT EXISTS document_writes (
     source TEXT NOT NULL,        -- the kind of document: 'sales_invoice'

@@ -1,0 +1,151 @@
+#pragma once
+
+// The GST returns of every month the walk spans, one row each: the
+// electronic credit ledger runs from month to month without a rupee made
+// or lost, and the annual return adds up the months' returns.
+
+#include "server/books_agree_model.h"
+
+namespace test_books_agree {
+
+namespace {
+
+// The months of this financial year up to today, each month's GSTR-3B.
+QList<std::pair<QDate, QJsonObject>> gstMonths(Context& c) {
+    QList<std::pair<QDate, QJsonObject>> out;
+    for (QDate month = fyStart(c.today); month <= c.today; month = month.addMonths(1))
+        out.append(
+            {month, c.books
+                        .get(QStringLiteral("/accounting.php?action=gst_reports&month=%1&year=%2")
+                                 .arg(month.month())
+                                 .arg(month.year()))
+                        .value("gstr3b")
+                        .toObject()});
+    return out;
+}
+
+// A head of a part of a month's credit ledger (brought_forward, …).
+qint64 ledgerHead(const QJsonObject& g3b, const char* part, const char* head) {
+    return paiseOf(g3b.value("credit_ledger")
+                       .toObject()
+                       .value(QLatin1String(part))
+                       .toObject()
+                       .value(QLatin1String(head)));
+}
+
+const char* const kHeads[] = {"igst", "cgst", "sgst"};
+
+const QList<Invariant> kGstMonthInvariants = {
+    {"each month: paid through credit + in cash = tax payable", kOften,
+     [](Context& c) {
+         QStringList wrong;
+         for (const auto& [month, g3b] : gstMonths(c)) {
+             for (const char* head : kHeads) {
+                 // A head's tax counts when above nothing; credit that went
+                 // below nothing (more reversed than claimed) is tax too.
+                 const qint64 credit =
+                     ledgerHead(g3b, "brought_forward", head) +
+                     paiseOf(g3b.value(QStringLiteral("itc_") + QLatin1String(head)));
+                 const qint64 payable =
+                     std::max<qint64>(
+                         0, paiseOf(g3b.value(QStringLiteral("outward_") + QLatin1String(head)))) +
+                     std::max<qint64>(0, -credit);
+                 if (const QString d =
+                         differ({QStringLiteral("%1 %2 through credit + cash")
+                                     .arg(month.toString("MM-yyyy"), QLatin1String(head)),
+                                 "payable"},
+                                {ledgerHead(g3b, "paid_through_credit", head) +
+                                     ledgerHead(g3b, "paid_in_cash", head),
+                                 payable});
+                     !d.isEmpty())
+                     wrong << d;
+             }
+             // Credit is only used or carried: what came in and was not
+             // used goes out.
+             qint64 in = 0, used = 0, out = 0;
+             for (const char* head : kHeads) {
+                 in += std::max<qint64>(
+                     0, ledgerHead(g3b, "brought_forward", head) +
+                            paiseOf(g3b.value(QStringLiteral("itc_") + QLatin1String(head))));
+                 used += ledgerHead(g3b, "paid_through_credit", head);
+                 out += ledgerHead(g3b, "carried_forward", head);
+             }
+             if (const QString d =
+                     differ({QStringLiteral("%1 credit in − used").arg(month.toString("MM-yyyy")),
+                             "carried forward"},
+                            {in - used, out});
+                 !d.isEmpty())
+                 wrong << d;
+             if (const QString d = differ(
+                     {QStringLiteral("%1 net_tax").arg(month.toString("MM-yyyy")), "paid in cash"},
+                     {paiseOf(g3b.value("net_tax")), ledgerHead(g3b, "paid_in_cash", "igst") +
+                                                         ledgerHead(g3b, "paid_in_cash", "cgst") +
+                                                         ledgerHead(g3b, "paid_in_cash", "sgst")});
+                 !d.isEmpty())
+                 wrong << d;
+         }
+         return wrong.mid(0, 3).join(QStringLiteral("; "));
+     }},
+    {"each month brings forward what the month before carried", kOften,
+     [](Context& c) {
+         QStringList wrong;
+         const auto months = gstMonths(c);
+         for (qsizetype i = 1; i < months.size(); ++i)
+             for (const char* head : kHeads)
+                 if (const QString d = differ(
+                         {QStringLiteral("%1 %2 carried")
+                              .arg(months[i - 1].first.toString("MM-yyyy"), QLatin1String(head)),
+                          QStringLiteral("%1 brought").arg(months[i].first.toString("MM-yyyy"))},
+                         {ledgerHead(months[i - 1].second, "carried_forward", head),
+                          ledgerHead(months[i].second, "brought_forward", head)});
+                     !d.isEmpty())
+                     wrong << d;
+         return wrong.mid(0, 3).join(QStringLiteral("; "));
+     }},
+    {"GSTR-9 = Σ the months' returns", kSeldom,
+     [](Context& c) {
+         const QJsonObject data = c.books
+                                      .get(QStringLiteral("/business_tools.php?action=gstr9&fy=%1")
+                                               .arg(fyStart(c.today).year()))
+                                      .value("data")
+                                      .toObject();
+         const QJsonObject t9 = data.value("table9").toObject();
+         QHash<QString, qint64> months;  // the months' sums by what they are
+         qint64 taxable = 0, nil = 0;
+         for (const auto& [month, g3b] : gstMonths(c)) {
+             taxable += paiseOf(g3b.value("outward_taxable"));
+             nil += paiseOf(g3b.value("outward_nil_exempt"));
+             for (const char* head : kHeads) {
+                 const QString h = QLatin1String(head);
+                 months[QStringLiteral("payable.") + h] +=
+                     paiseOf(g3b.value(QStringLiteral("outward_") + h));
+                 months[QStringLiteral("paid_itc.") + h] +=
+                     ledgerHead(g3b, "paid_through_credit", head);
+                 months[QStringLiteral("net.") + h] += ledgerHead(g3b, "paid_in_cash", head);
+             }
+         }
+         QStringList wrong;
+         for (auto it = months.cbegin(); it != months.cend(); ++it) {
+             const QString part = it.key().section(QLatin1Char('.'), 0, 0);
+             const QString head = it.key().section(QLatin1Char('.'), 1);
+             if (const QString d =
+                     differ({QStringLiteral("table 9 ") + it.key(), "Σ months"},
+                            {paiseOf(t9.value(part).toObject().value(head)), it.value()});
+                 !d.isEmpty())
+                 wrong << d;
+         }
+         const QString t4 =
+             differ({"table 4 taxable", "Σ 3.1(a)"},
+                    {paiseOf(data.value("table4").toObject().value("total_taxable")), taxable});
+         const QString t5 =
+             differ({"table 5 nil-rated", "Σ 3.1(c)"},
+                    {paiseOf(data.value("table5").toObject().value("nil_rated")), nil});
+         wrong << t4 << t5;
+         wrong.removeAll(QString());
+         return wrong.mid(0, 3).join(QStringLiteral("; "));
+     }},
+};
+
+}  // namespace
+
+}  // namespace test_books_agree

@@ -1,0 +1,215 @@
+// Stock at what it cost, through real HTTP: the closing stock of the balance
+// sheet, the cost of goods sold of the profit and loss and the stock
+// summary's value all take the weighted average cost of what came in
+// (opening stock at its opening price, goods bought at their taxable value),
+// never the product's purchase price as it stands, so goods held are no loss,
+// goods bought cheap give no cost below zero, and no edit of that price
+// changes any period's figures.
+
+#include "support/test_server.h"
+
+#include <QDate>
+#include <QJsonArray>
+#include <QtTest>
+
+using test::HttpResult;
+using test::TestServer;
+
+namespace test_stock_at_cost {
+
+namespace {
+
+qint64 paise(const QJsonValue& v) {
+    return qRound64(v.toVariant().toDouble() * 100);
+}
+
+}  // namespace
+
+class StockAtCostTest : public QObject {
+    Q_OBJECT
+
+    TestServer m_server;
+    int m_shops = 0;
+
+    struct Shop {
+        QString token;
+        qint64 vendor = 0, customer = 0;
+    };
+
+    Shop newShop() {
+        Shop s;
+        const QString tag = QStringLiteral("cost%1").arg(++m_shops);
+        s.token = m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),
+                                            QStringLiteral("secret1"), tag);
+        s.vendor = m_server.addParty(s.token, QStringLiteral("vendor"), QStringLiteral("Vikram"));
+        s.customer = m_server.addParty(s.token, QStringLiteral("customer"), QStringLiteral("Asha"));
+        return s;
+    }
+
+    qint64 product(const Shop& s, const QString& price, const QString& opening = "0") {
+        return m_server.addProduct(s.token, {{"name", QStringLiteral("Item %1").arg(++m_shops)},
+                                             {"purchase_price", price},
+                                             {"sale_price", "1000"},
+                                             {"opening_stock", opening}});
+    }
+
+    void bill(const Shop& s, qint64 item, const QString& quantity, const QString& price,
+              const QString& date) {
+        const HttpResult r =
+            m_server.post(QStringLiteral("/purchase.php?action=create_invoice"),
+                          {{"vendor_id", QString::number(s.vendor)},
+                           {"date", date},
+                           {"payment_mode", "Credit"},
+                           {"items", QJsonArray{QJsonObject{{"product_id", QString::number(item)},
+                                                            {"quantity", quantity},
+                                                            {"price", price},
+                                                            {"gst_rate", "18"}}}}},
+                          s.token);
+        QCOMPARE(r.status, 200);
+    }
+
+    void sale(const Shop& s, qint64 item, const QString& quantity, const QString& price,
+              const QString& date) {
+        const HttpResult r =
+            m_server.post(QStringLiteral("/sales.php?action=create_invoice"),
+                          {{"customer_id", QString::number(s.customer)},
+                           {"date", date},
+                           {"invoice_type", "TAX_INVOICE"},
+                           {"payment_mode", "Cash"},
+                           {"items", QJsonArray{QJsonObject{{"product_id", QString::number(item)},
+                                                            {"quantity", quantity},
+                                                            {"price", price},
+                                                            {"gst_rate", "0"}}}}},
+                          s.token);
+        QCOMPARE(r.status, 200);
+    }
+
+    struct Figures {
+        qint64 closing = 0, summary = 0, cost = 0, profit = 0;
+    };
+    Figures figures(const Shop& s, const QString& from, const QString& to) {
+        Figures f;
+        for (const QJsonValue& a :
+             m_server.get(QStringLiteral("/accounting.php?action=balance_sheet"), s.token)
+                 .json.value("assets")
+                 .toArray())
+            if (a.toObject().value("name").toString() == QLatin1String("Closing Stock"))
+                f.closing = paise(a.toObject().value("debit"));
+        f.summary = paise(
+            m_server
+                .get(QStringLiteral("/inventory.php?action=stock_summary&page=1&limit=50"), s.token)
+                .json.value("summary")
+                .toObject()
+                .value("total_value"));
+        const QJsonObject pl =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=profit_loss&from=%1&to=%2")
+                         .arg(from, to),
+                     s.token)
+                .json.value("data")
+                .toObject();
+        f.cost = paise(pl.value("purchase"));
+        f.profit = paise(pl.value("net_profit"));
+        return f;
+    }
+
+private slots:
+    // A product (master price, opening stock), goods bought and sold: the
+    // closing stock (balance sheet and stock summary alike), the cost of
+    // goods sold and the profit.
+    void theStockIsValuedAtWhatItCost_data() {
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QStringList>("bought");      // "quantity price"
+        QTest::addColumn<QString>("sold");            // quantity at ₹1,000
+        QTest::addColumn<QList<qint64>>("expected");  // closing, cost, profit
+        QTest::newRow("₹600 master, 10 bought at ₹650, none sold")
+            << "600"
+            << "0" << QStringList{"10 650"} << "0" << QList<qint64>{6500'00, 0, 0};
+        QTest::newRow("bought below the master price, one sold")
+            << "600"
+            << "0" << QStringList{"10 60.50"} << "1" << QList<qint64>{544'50, 60'50, 939'50};
+        QTest::newRow("opening stock and two prices averaged")
+            << "40"
+            << "10" << QStringList{"10 50", "20 65"} << "8"
+            << QList<qint64>{1760'00, 440'00, 7560'00};
+        QTest::newRow("nothing held after all is sold")
+            << "40"
+            << "5" << QStringList{"5 48"} << "10" << QList<qint64>{0, 440'00, 9560'00};
+    }
+    void theStockIsValuedAtWhatItCost() {
+        QFETCH(QString, master);
+        QFETCH(QString, opening);
+        QFETCH(QStringList, bought);
+        QFETCH(QString, sold);
+        QFETCH(QList<qint64>, expected);
+        const Shop s = newShop();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const qint64 item = product(s, master, opening);
+        for (const QString& b : std::as_const(bought)) {
+            const QStringList parts = b.split(QLatin1Char(' '));
+            bill(s, item, parts.at(0), parts.at(1), today);
+        }
+        if (sold != QLatin1String("0"))
+            sale(s, item, sold, "1000", today);
+        const Figures f = figures(s, today, today);
+        QCOMPARE(f.closing, expected.at(0));
+        QCOMPARE(f.summary, expected.at(0));
+        QCOMPARE(f.cost, expected.at(1));
+        QVERIFY(f.cost >= 0);
+        QCOMPARE(f.profit, expected.at(2));
+        // The summary's row shows the average cost of a unit as its price.
+        const QJsonObject row =
+            m_server
+                .get(QStringLiteral("/inventory.php?action=stock_summary&page=1&limit=50"), s.token)
+                .json.value("data")
+                .toArray()
+                .first()
+                .toObject();
+        QCOMPARE(paise(row.value("stock_value")), expected.at(0));
+    }
+
+    // A year closed with a profit of ₹600 (10 bought at ₹40, 5 sold at
+    // ₹160): a master price changed from ₹40 to ₹400 afterwards, in the form
+    // or in bulk, changes neither that year's figures nor today's stock.
+    void aMasterPriceChangesNoPeriod() {
+        const Shop s = newShop();
+        const qint64 item = product(s, "40");
+        const int year = QDate::currentDate().addYears(-1).year();
+        const QString from = QStringLiteral("%1-04-01").arg(year - 1);
+        const QString to = QStringLiteral("%1-03-31").arg(year);
+        bill(s, item, "10", "40", QStringLiteral("%1-05-10").arg(year - 1));
+        sale(s, item, "5", "160", QStringLiteral("%1-06-10").arg(year - 1));
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/business_tools.php?action=set_books_lock"),
+                           {{"locked_until", to}}, s.token)
+                     .status,
+                 200);
+        const Figures before = figures(s, from, to);
+        QCOMPARE(before.profit, 600'00);
+        QCOMPARE(before.closing, 200'00);
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/inventory.php?action=update"),
+                           {{"id", item}, {"purchase_price", "400"}}, s.token)
+                     .status,
+                 200);
+        QCOMPARE(
+            m_server
+                .post(QStringLiteral("/inventory.php?action=bulk_update"),
+                      {{"items", QJsonArray{QJsonObject{{"id", item}, {"purchase_price", "400"}}}}},
+                      s.token)
+                .status,
+            200);
+        const Figures after = figures(s, from, to);
+        QCOMPARE(after.profit, before.profit);
+        QCOMPARE(after.cost, before.cost);
+        QCOMPARE(after.closing, before.closing);
+        QCOMPARE(after.summary, before.closing);
+    }
+};
+
+QTEST_GUILESS_MAIN(StockAtCostTest)
+
+}  // namespace test_stock_at_cost
+
+#include "test_stock_at_cost.moc"

@@ -338,12 +338,15 @@ void releaseSerials(SqliteDb& db, qint64 invoiceId) {
 }
 
 // Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it
-// back; either at the invoice's date as stored.
+// back; either at the invoice's date as stored. One move per product the
+// invoice names, its lines' quantities summed: a long invoice moves each
+// product's stock once.
 void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) {
-    const auto rows = db.query(QStringLiteral("SELECT l.product_id, l.quantity_micro, i.date "
-                                              "FROM sales_invoice_items l JOIN sales_invoices i "
-                                              "ON i.id = l.invoice_id WHERE l.invoice_id = ?"),
-                               {invoiceId});
+    const auto rows = db.query(
+        QStringLiteral("SELECT l.product_id, SUM(l.quantity_micro) AS quantity_micro, i.date "
+                       "FROM sales_invoice_items l JOIN sales_invoices i ON i.id = l.invoice_id "
+                       "WHERE l.invoice_id = ? GROUP BY l.product_id ORDER BY MIN(l.position)"),
+        {invoiceId});
     for (const QVariantMap& r : rows)
         moveStock(db, businessId, r.value(QStringLiteral("product_id")).toLongLong(),
                   sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),

@@ -15,6 +15,10 @@ namespace srv {
 //         ... delete and insert the invoice's lines ...
 //     });
 //
+// Every line the document holds when `write` ends must have been written
+// inside it (a save, or an edit that deletes the old lines first): the
+// figures summed from its lines are added once, whole, at the end.
+//
 // Inside the writing transaction: a failure of `write` is raised as it is
 // and the caller's rollback takes the mark back with everything else.
 class DocumentWrite {

@@ -150,6 +150,19 @@ QString b2cLine() {
         .arg(live("i"), listed("i"));
 }
 
+// The lines of an invoice written as a whole, once they all are.
+QString b2cWrittenLines() {
+    return QStringLiteral(
+               "        SELECT i.business_id, substr(i.date, 1, 7), i.party_state,\n"
+               "               i.is_inter_state <> 0, l.gst_rate_micro, COUNT(*),\n"
+               "               SUM(l.taxable_paise), SUM(l.igst_paise), SUM(l.cgst_paise),\n"
+               "               SUM(l.sgst_paise)\n"
+               "          FROM sales_invoices i JOIN sales_invoice_items l ON l.invoice_id = i.id\n"
+               "         WHERE i.id = OLD.source_id AND %1 AND NOT %2\n"
+               "         GROUP BY l.gst_rate_micro\n")
+        .arg(live("i"), listed("i"));
+}
+
 QString takeOld(const QString& select) {
     return upsert(select, QStringLiteral("OLD"), QStringLiteral("-"));
 }
@@ -185,7 +198,7 @@ RunningArea gstReturn() {
     triggers += QStringLiteral(
                     "CREATE TRIGGER sales_invoice_items_gst_return_insert AFTER INSERT ON "
                     "sales_invoice_items\n"
-                    "BEGIN\n%1%2END;\n"
+                    "WHEN %6 BEGIN\n%1%2END;\n"
                     "CREATE TRIGGER sales_invoice_items_gst_return_delete AFTER DELETE ON "
                     "sales_invoice_items\n"
                     "BEGIN\n%3%4END;\n"
@@ -194,13 +207,15 @@ RunningArea gstReturn() {
                     "taxable_paise, gst_paise,\n"
                     "                igst_paise, cgst_paise, sgst_paise ON sales_invoice_items "
                     "BEGIN\n%3%5%4%2END;\n")
-                    .arg(recordAfresh(QStringLiteral("NEW.invoice_id"), true), addNew(b2cLine()),
+                    .arg(recordAfresh(QStringLiteral("NEW.invoice_id")), addNew(b2cLine()),
                          recordAfresh(QStringLiteral("OLD.invoice_id"), true), takeOld(b2cLine()),
-                         recordAfresh(QStringLiteral("NEW.invoice_id"), true));
+                         recordAfresh(QStringLiteral("NEW.invoice_id"), true),
+                         notWriting(QStringLiteral("NEW.invoice_id")));
     triggers += QStringLiteral(
                     "CREATE TRIGGER document_writes_gst_return AFTER DELETE ON document_writes\n"
-                    "WHEN OLD.source = 'sales_invoice' BEGIN\n%1END;\n")
-                    .arg(recordAfresh(QStringLiteral("OLD.source_id")));
+                    "WHEN OLD.source = 'sales_invoice' BEGIN\n%1%2END;\n")
+                    .arg(recordAfresh(QStringLiteral("OLD.source_id")),
+                         upsert(b2cWrittenLines(), QString(), QString()));
     const QString rebuild =
         QStringLiteral("DELETE FROM gst_return_invoices WHERE business_id = ?1;\n") +
         record(QStringLiteral("i.business_id = ?1")) +

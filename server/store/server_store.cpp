@@ -5,7 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace srv {
@@ -122,6 +126,22 @@ std::unique_ptr<SqliteDb> ServerStore::openWriter() {
     if (m_checkpointer.joinable())
         sqlite3_wal_hook(db->handle(), &ServerStore::walCommitted, this);
     return db;
+}
+
+void ServerStore::syncLog() {
+    QString path;
+    {
+        std::lock_guard<std::mutex> readers(m_readersMutex);
+        path = m_path;
+    }
+    if (path.isEmpty())
+        return;
+    const int fd =
+        ::open(QFile::encodeName(path + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 void ServerStore::startCheckpoints(const QString& path) {

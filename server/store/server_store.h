@@ -85,9 +85,15 @@ public:
     template <typename Turn>
     void inTurns(Turn&& turn, SqliteDb* on = nullptr) {
         for (;;) {
-            std::lock_guard<WriteTurns> guard(m_turns);
-            SqliteDb& db = on ? *on : m_db;
-            if (db.transaction([&]() -> bool { return turn(db); }))
+            bool done = false;
+            {
+                std::lock_guard<WriteTurns> guard(m_turns);
+                SqliteDb& db = on ? *on : m_db;
+                done = db.transaction([&]() -> bool { return turn(db); });
+            }
+            if (on)
+                syncLog();
+            if (done)
                 return;
         }
     }
@@ -100,6 +106,10 @@ public:
     // power cut repeats a few turns. Null for a database in memory. Write
     // with it only inside inTurns (under the write lock).
     std::unique_ptr<SqliteDb> openWriter();
+    // Takes what a writer's turns put in the log to the disk, outside the
+    // lock: else the next synced commit (another business's write, under
+    // the lock) would wait for all of it.
+    void syncLog();
 
     // Runs fn(SqliteDb&) on a read-only connection inside one read
     // transaction, so every query of fn sees the same committed state. The

@@ -261,6 +261,28 @@ private slots:
                  QStringList());
     }
 
+    // A business has one upload open: a new one drops the unfinished one,
+    // its file with it, and a piece sent to it is refused.
+    void aNewUploadDropsTheUnfinishedOne() {
+        const Shop shop = newShop();
+        const auto first = [&](const QByteArray& bytes) {
+            return m_server
+                .post(kUpload, {{"offset", 0}, {"data", QString::fromLatin1(bytes.toBase64())}},
+                      shop.token)
+                .json.value("upload_id")
+                .toString();
+        };
+        const QString dropped = first("{\"header\"");
+        const QString kept = first("{\"header\"");
+        QVERIFY(!dropped.isEmpty() && !kept.isEmpty() && dropped != kept);
+        const HttpResult late = m_server.post(
+            kUpload, {{"upload_id", dropped}, {"offset", 9}, {"data", QStringLiteral("e30=")}},
+            shop.token);
+        QCOMPARE(late.status, 404);
+        QCOMPARE(QDir(m_server.dbPath() + QStringLiteral("-restore")).entryList(QDir::Files),
+                 QStringList{kept + QStringLiteral(".json")});
+    }
+
     // A piece sent again with its idempotency key, its answer lost, gets that
     // answer: the same upload, however far the upload got since; so does a
     // start sent again while its restore runs.

@@ -263,42 +263,27 @@ HeaderColumns headerOf(const Draft& d, const InvoiceTotals& t) {
     return header;
 }
 
-// Writes an invoice's lines, after its header: kLinesAtOnce to a statement
-// (a long invoice takes a few hundred statements, not one a line), the
-// rest one at a time.
+// Writes an invoice's lines, after its header.
 void writeLines(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceTotals& t) {
-    static constexpr qsizetype kLinesAtOnce = 64;
-    static const QString columns = QStringLiteral(
-        "INSERT INTO sales_invoice_items (invoice_id, position, product_id, product_name, "
-        "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
-        "discount_micro, gst_rate_micro, discount_amount_paise, taxable_paise, gst_paise, "
-        "cgst_paise, sgst_paise, igst_paise, total_paise, purchase_price_paise, serial_nos, "
-        "description) VALUES ");
-    static const QString row =
-        QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    static const QString many = columns + QStringList(kLinesAtOnce, row).join(QStringLiteral(", "));
-    static const QString one = columns + row;
-    const qsizetype whole = d.lines.size() / kLinesAtOnce * kLinesAtOnce;
-    QVariantList params;
-    params.reserve(kLinesAtOnce * 22);
-    for (qsizetype i = 0; i < d.lines.size(); ++i) {
-        const DraftLine& l = d.lines[i];
-        const InvoiceLineAmounts& a = t.lines[i];
-        params << invoiceId << qint64(i) << l.product.id << l.product.name << l.product.hsnCode
-               << l.product.unit << l.quantity.units() << l.qtyDisplay.units()
-               << (l.unitUsed.isEmpty() ? l.product.unit : l.unitUsed) << l.price.units()
-               << l.discount.units() << l.gstRate.units() << toPaise(a.discount)
-               << toPaise(a.taxable) << toPaise(a.gst) << toPaise(a.cgst) << toPaise(a.sgst)
-               << toPaise(a.igst) << toPaise(a.total) << l.product.purchasePricePaise << l.serialNos
-               << l.description;
-        if (i >= whole) {
-            db.execute(one, params);
-            params.clear();
-        } else if ((i + 1) % kLinesAtOnce == 0) {
-            db.execute(many, params);
-            params.clear();
-        }
-    }
+    DocumentWrite::insertRows(
+        db,
+        QStringLiteral(
+            "INSERT INTO sales_invoice_items (invoice_id, position, product_id, product_name, "
+            "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
+            "discount_micro, gst_rate_micro, discount_amount_paise, taxable_paise, gst_paise, "
+            "cgst_paise, sgst_paise, igst_paise, total_paise, purchase_price_paise, serial_nos, "
+            "description) VALUES "),
+        22, d.lines.size(), [&](qsizetype i, QVariantList& params) {
+            const DraftLine& l = d.lines[i];
+            const InvoiceLineAmounts& a = t.lines[i];
+            params << invoiceId << qint64(i) << l.product.id << l.product.name << l.product.hsnCode
+                   << l.product.unit << l.quantity.units() << l.qtyDisplay.units()
+                   << (l.unitUsed.isEmpty() ? l.product.unit : l.unitUsed) << l.price.units()
+                   << l.discount.units() << l.gstRate.units() << toPaise(a.discount)
+                   << toPaise(a.taxable) << toPaise(a.gst) << toPaise(a.cgst) << toPaise(a.sgst)
+                   << toPaise(a.igst) << toPaise(a.total) << l.product.purchasePricePaise
+                   << l.serialNos << l.description;
+        });
 }
 
 // The serial numbers the invoice's lines carry become SOLD to it; one sold

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QVariantList>
 #include <QtGlobal>
+
+#include <functional>
 
 class SqliteDb;
 
@@ -31,6 +35,14 @@ public:
         write();
         end(db, source, id);
     }
+
+    // Inserts `count` rows with `insert` (the statement up to and with
+    // VALUES, naming `columns` columns): kRowsAtOnce rows to a statement, the
+    // rest one at a time, so a long document's lines take a few hundred
+    // statements, not one a line. `row(i, params)` appends row i's values.
+    static constexpr qsizetype kRowsAtOnce = 64;
+    static void insertRows(SqliteDb& db, const QString& insert, int columns, qsizetype count,
+                           const std::function<void(qsizetype, QVariantList&)>& row);
 
 private:
     static void begin(SqliteDb& db, const char* source, qint64 id);

@@ -15,7 +15,8 @@
 // writes meanwhile (how many, p50, max, and any that failed). Goals: a
 // document's time grows about tenfold from 100 to 1,000 lines and from 1,000
 // to 5,000 about fivefold; the other business's writes wait under 100 ms
-// throughout. Then whether the restore put back every invoice.
+// throughout. Then whether the restore put back every invoice. (Slow bodies
+// held open against others' sign-ins and writes are bench_server_body_flood's.)
 //
 //   build/bench/bench_server_tenants
 //   VELTRONA_BENCH_INVOICES=2000 build/bench/bench_server_tenants   # a quick run

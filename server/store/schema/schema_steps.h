@@ -67,5 +67,7 @@ Migration step55();  // what debit notes take back on bills
 Migration step56();  // the mix each note takes back
 Migration step57();  // one number per document
 Migration step58();  // stock at what it cost
+Migration step59();  // documents being written
+Migration step60();  // restores under way
 
 }  // namespace srv::schema

@@ -57,13 +57,15 @@ OrderDraft readOrder(ActionContext& ctx) {
     if (!d.deliveryDate.isEmpty() && d.deliveryDate < d.date)
         throw ApiError(422, QStringLiteral("Delivery date cannot be before the order date."));
     d.notes = trimmed(b, QStringLiteral("notes"));
+    sales::ProductsRead products;
     sales::forEachItem(b, [&](const QJsonObject& item) {
         OrderLine line;
         line.description = trimmed(item, QStringLiteral("description"));
         const auto productId = RequestValues::integer(item.value(QStringLiteral("product_id")),
                                                       QStringLiteral("Invalid product"));
         if (productId.value_or(0) != 0) {
-            const sales::Product p = sales::product(ctx, item.value(QStringLiteral("product_id")));
+            const sales::Product p =
+                sales::product(ctx, item.value(QStringLiteral("product_id")), &products);
             line.productId = p.id;
             line.productName = p.name;
             line.unit = p.unit;
@@ -346,6 +348,7 @@ AskedLines askedLines(ActionContext& ctx, qint64 orderId) {
     const QJsonValue items = ctx.body.value(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().isEmpty())
         throw ApiError(422, QStringLiteral("Enter a quantity for at least one item"));
+    sales::checkLineCount(items.toArray().size());
     QHash<qint64, QVariantMap> lines;
     for (const QVariantMap& l : ctx.db().query(
              QStringLiteral("SELECT * FROM purchase_order_items WHERE order_id = ?"), {orderId}))

@@ -17,6 +17,7 @@
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/document_write.h"
 #include "store/figures.h"
 #include "store/note_gst.h"
 #include "store/party_balances.h"
@@ -336,16 +337,13 @@ struct Voucher {
     qint64 subtotal = 0, cgst = 0, sgst = 0, igst = 0, total = 0;
 };
 
-constexpr qsizetype kMaxLines = 5000;
-
 QList<VoucherLine> voucherLines(const QJsonObject& body) {
     const QJsonValue items = body.value(QStringLiteral("items"));
     if (items.isUndefined() || items.isNull())
         return {};
     if (!items.isArray())
         throw ApiError(422, QStringLiteral("Items must be a list"));
-    if (items.toArray().size() > kMaxLines)
-        throw ApiError(422, QStringLiteral("A voucher can hold at most %1 items").arg(kMaxLines));
+    sales::checkLineCount(items.toArray().size());
     QList<VoucherLine> out;
     for (const QJsonValue& v : items.toArray()) {
         if (!v.isObject())
@@ -552,22 +550,25 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
                 int(v.igst > 0), v.narration, v.subtotal, v.subtotal, tax, v.cgst, v.sgst, v.igst,
                 v.total});
     const qint64 id = db.lastInsertRowId();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const VoucherLine& l = lines[i];
-        const ProductRef p = lineProduct(db, business, v, l);
-        db.execute(
-            QStringLiteral("INSERT INTO sales_invoice_items (invoice_id, position, "
-                           "product_id, product_name, hsn_code, unit, quantity_micro, "
-                           "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
-                           "taxable_paise, gst_paise, igst_paise, cgst_paise, sgst_paise, "
-                           "total_paise, purchase_price_paise) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
-             p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise, taxes[i].tax(), taxes[i].igst,
-             taxes[i].cgst, taxes[i].sgst, l.amountPaise + taxes[i].tax(), p.purchasePricePaise});
-        if (p.id > 0)
-            sales::moveStock(db, business, p.id, -l.quantityMicro, v.date);
-    }
+    DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const VoucherLine& l = lines[i];
+            const ProductRef p = lineProduct(db, business, v, l);
+            db.execute(
+                QStringLiteral("INSERT INTO sales_invoice_items (invoice_id, position, "
+                               "product_id, product_name, hsn_code, unit, quantity_micro, "
+                               "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
+                               "taxable_paise, gst_paise, igst_paise, cgst_paise, sgst_paise, "
+                               "total_paise, purchase_price_paise) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
+                 p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise, taxes[i].tax(),
+                 taxes[i].igst, taxes[i].cgst, taxes[i].sgst, l.amountPaise + taxes[i].tax(),
+                 p.purchasePricePaise});
+            if (p.id > 0)
+                sales::moveStock(db, business, p.id, -l.quantityMicro, v.date);
+        }
+    });
     BatchStock::allocateSale(db, business, id);
     PartyBalances::move(db, business, c.id, v.total);
     return id;

@@ -31,6 +31,7 @@ const QSet<QString>& notCopied() {
         QStringLiteral("users"),
         QStringLiteral("tokens"),
         QStringLiteral("idempotency_records"),
+        QStringLiteral("restore_jobs"),
         QStringLiteral("password_resets"),
         QStringLiteral("password_reset_requests"),
         QStringLiteral("live_counts"),

@@ -188,8 +188,11 @@ class RunningFiguresTest : public QObject {
                      {"date", kLater},
                      {"invoice_type", "TAX_INVOICE"},
                      {"payment_mode", "Credit"},
+                     // A product on two lines: its stock moves once, its
+                     // lines' figures are summed into one group.
                      {"items",
-                      QJsonArray{line(s.lamp, "1", "950", "18"), line(s.bolt, "4", "110", "5")}}});
+                      QJsonArray{line(s.lamp, "1", "950", "18"), line(s.bolt, "4", "110", "5"),
+                                 line(s.lamp, "2", "940", "18")}}});
              }},
             {"credit notes, against a whole invoice and standalone",
              [=, this](Shop& s) {

@@ -7,7 +7,7 @@ namespace srv::schema {
 // what a period earned and spent is the ledger's (ledger::profit), and
 // every invoice, bill, note and expense kept them. Their triggers go first,
 // so no write after this step looks for the tables.
-Migration step60() {
+Migration step62() {
     return {"no day figures", R"SQL(
 DROP TRIGGER IF EXISTS sales_invoices_day_figures_insert;
 DROP TRIGGER IF EXISTS sales_invoices_day_figures_delete;

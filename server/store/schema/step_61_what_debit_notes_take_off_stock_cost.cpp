@@ -9,7 +9,7 @@ namespace srv::schema {
 // notes made before get theirs on their own dates, shared by the same rule:
 // each line's share rounded to the paisa, halves away from zero, the first
 // line taking what the rounding left.
-Migration step59() {
+Migration step61() {
     return {"what debit notes take off the stock's cost", R"SQL(
 CREATE INDEX IF NOT EXISTS stock_moves_costs ON stock_moves(ref_id, kind)
     WHERE quantity_micro = 0;

@@ -703,8 +703,14 @@ Reply createDebitNote(ActionContext& ctx) {
                               "bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, v.id, v.name, date, *amount, taxable, gst.igst, gst.cgst,
                 gst.sgst, gst.roundOff, trimmed(ctx.body, QStringLiteral("reason")), ref, bill});
-    if (billId > 0)
-        takeOffBill(db, db.lastInsertRowId(), billId, *amount);
+    const qint64 noteId = db.lastInsertRowId();
+    if (billId > 0) {
+        takeOffBill(db, noteId, billId, *amount);
+        // What the bill's goods cost falls with it.
+        for (const auto& [product, paise] : Figures::debitNoteCosts(db, billId, gst.taxable))
+            StockMoves::cost(db, business, product, -paise, QStringLiteral("debit_note"), noteId,
+                             date);
+    }
     PartyBalances::move(db, business, v.id, -*amount);
     return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
                      {{QStringLiteral("debit_number"), number}});
@@ -733,6 +739,7 @@ Reply deleteDebitNote(ActionContext& ctx) {
     }
     PartyBalances::move(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
+    StockMoves::dropCosts(db, business, QStringLiteral("debit_note"), id);
     db.execute(QStringLiteral("DELETE FROM debit_note_bills WHERE debit_note_id = ?"), {id});
     db.execute(QStringLiteral("DELETE FROM debit_notes WHERE id = ?"), {id});
     return Reply::ok(QStringLiteral("Debit note %1 deleted")

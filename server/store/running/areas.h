@@ -26,8 +26,6 @@ RunningArea billDebits();        // what debit notes took back on each bill
 RunningArea salesTotals();       // live invoices per business, month and day by customer
 RunningArea salesProfit();       // what each customer's sales earned per month and per day
 RunningArea invoiceNumbers();    // how many invoices carry each number per financial year
-RunningArea dayFigures();        // net sales, net purchases and the margin on sales per day
-RunningArea expenseDays();       // live expenses per day and category
 RunningArea unpaidDueDays();     // unpaid invoices by the day they fall due
 RunningArea registerDays();      // the sales register's totals per day
 RunningArea partyBilled();       // what each party's live documents billed

@@ -8,8 +8,8 @@ namespace srv::running {
 // afresh once when they all are: each change of the row sets the invoice's
 // profit and day figures going, which read its unpriced lines):
 // - sales_invoices.cost_paise: each line's purchase price as saved times its
-//   quantity in primary units, rounded per line (Figures::lineCost); the
-//   margin of day_figures reads it;
+//   quantity in primary units, rounded per line (Figures::lineCost); what
+//   the sales earned (Figures::netCost) reads it;
 // - sales_invoices.unpriced_lines: those lines are priced at the product's
 //   current purchase price when read (Figures::invoiceCostSql), so only these
 //   invoices look for their lines' cost.

@@ -2,7 +2,7 @@
 
 #include "base/reply.h"
 #include "http/parse_budget.h"
-#include "http/sign_in_throttle.h"
+#include "base/sign_in_throttle.h"
 #include "modules/action_context.h"
 
 #include <QByteArray>

@@ -9,6 +9,7 @@
 #include "http/reply_compression.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
+#include "store/restore_uploads.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -258,6 +259,10 @@ int VeltronaServer::start() {
                                      .arg(m_config.dbPath, QString::fromUtf8(e.what()))
                                      .toStdString());
     }
+
+    // Restores a stop cut short after their switch go on; their businesses
+    // wait for them.
+    m_store.restoreUploads().resume(m_store, m_config);
 
     // Invoices due while the server was down are raised before the first request.
     try {

@@ -31,6 +31,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
@@ -711,6 +712,25 @@ private slots:
         QCoreApplication::processEvents();
         saveAndExpect(screen->lineEditor(0, "qty"),
                       QStringLiteral("Enter a quantity above 0 for Bulb"));
+    }
+
+    // A party that arrives while the sheet is open is listed there at once,
+    // so what is typed and Enter pick it (the store may still be loading
+    // when the sheet opens).
+    void openPickerTakesPartiesThatArrive() {
+        Shown s = show(800);
+        QTest::mouseClick(s.screen->customerField(), Qt::LeftButton);
+        auto* picker = openDialog<CustomerPickerDialog>();
+        QVERIFY(picker);
+        QTest::keyClicks(picker->searchField(), QStringLiteral("Zubin"));
+        QCOMPARE(picker->list()->count(), 1);  // "Add New Customer" alone
+        m_server->post("/parties.php?action=add", {{"type", "customer"}, {"name", "Zubin Stores"}},
+                       m_shop.token);
+        test::run(m_customers->loadAll());
+        QCOMPARE(picker->list()->count(), 2);
+        QTest::keyClick(picker->searchField(), Qt::Key_Return);
+        QVERIFY(test::waitUntil([&] { return s.screen->entry().customer.has_value(); }));
+        QCOMPARE(s.screen->entry().customer->name, QStringLiteral("Zubin Stores"));
     }
 
     void nothingSavesWhileLoading() {

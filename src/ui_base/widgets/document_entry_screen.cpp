@@ -356,6 +356,12 @@ QString DocumentEntryScreen::totalsText(const QString& label) const {
 void DocumentEntryScreen::onStoresChanged() {
     const ListStore* c = m_controller->partyStore();
     const ProductsProvider* p = m_controller->products();
+    // A picker opened before its list arrived (or while it reloads) shows
+    // what came: typing then Enter picks from the real list.
+    if (m_customerPicker)
+        m_customerPicker->setCustomers(m_controller->partyRows());
+    if (m_productPicker && p)
+        m_productPicker->setProducts(p->products());
     const DocumentFormState form = DocumentFormState::of(
         m_kind.loadingRule, DocumentFormState::viewOf(c, !c || m_controller->partyRows().isEmpty()),
         DocumentFormState::viewOf(p, !p || p->products().isEmpty()));
@@ -645,6 +651,7 @@ void DocumentEntryScreen::showCustomerPicker() {
             });
         },
         this, m_kind.partyPicker);
+    m_customerPicker = dialog;
     dialog->open();
 }
 
@@ -686,6 +693,7 @@ void DocumentEntryScreen::showProductPicker(int line) {
     // Without a barcode search the form picks by name only.
     if (!m_kind.scanBarcodes)
         dialog->scanButton()->hide();
+    m_productPicker = dialog;
     dialog->open();
 }
 

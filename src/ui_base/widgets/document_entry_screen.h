@@ -319,6 +319,8 @@ private:
     bool m_allLinesDirty = false;
     bool m_markLinesWithoutProduct = false;
     QPointer<QObject> m_enterChain;
+    QPointer<CustomerPickerDialog> m_customerPicker;
+    QPointer<ProductPickerDialog> m_productPicker;
 
     SaveControls m_save;
     QLabel* m_title = nullptr;

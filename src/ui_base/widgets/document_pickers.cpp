@@ -115,6 +115,11 @@ void CustomerPickerDialog::refill() {
     m_list->setCurrentRow(m_list->count() > 1 ? 1 : 0);
 }
 
+void CustomerPickerDialog::setCustomers(QList<Customer> customers) {
+    m_customers = std::move(customers);
+    refill();
+}
+
 void CustomerPickerDialog::choose(int row) {
     QListWidgetItem* item = m_list->item(row);
     if (!item)
@@ -189,6 +194,11 @@ ProductPickerDialog::ProductPickerDialog(QList<Product> products,
             [this](QListWidgetItem* item) { choose(m_list->row(item)); });
     refill();
     DialogKeys::install(this, nullptr, DialogKeys::Escape::Cancels);
+}
+
+void ProductPickerDialog::setProducts(QList<Product> products) {
+    m_products = std::move(products);
+    refill();
 }
 
 void ProductPickerDialog::refill() {

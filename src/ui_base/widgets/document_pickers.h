@@ -44,6 +44,9 @@ public:
     QListWidget* list() const { return m_list; }
     // Picks the shown entry `row` (0 is "Add New Customer").
     void choose(int row);
+    // The parties arrived or changed while the sheet was open: shows them,
+    // narrowed by what is typed.
+    void setCustomers(QList<Customer> customers);
 
 private:
     void refill();
@@ -73,6 +76,9 @@ public:
     void showPurchasePrices();
     // Picks the shown product at `row`.
     void choose(int row);
+    // The products arrived or changed while the sheet was open: shows them,
+    // narrowed by what is typed.
+    void setProducts(QList<Product> products);
 
 private:
     void refill();

@@ -13,11 +13,13 @@
 // holds the same rows (ids and update times aside), the trial balance, the
 // profit and loss of each year, party balances and stock read the same, and
 // the audit log holds every earlier event plus the restores' own; and
-// whether the killed restore left the business exactly as it was.
+// whether the killed restore left the business whole: exactly as it was when
+// killed before the restore's switch, restored when killed after it (the
+// server's next start finishes it). The business is emptied first by a
+// restore of a backup without tables, sent and followed as any other.
 //
 //   build/bench/bench_restore_round_trip
 //   VELTRONA_BENCH_INVOICES=2000 build/bench/bench_restore_round_trip   # a quick run
-#include "core/repositories/settings_repository.h"
 #include "core/services/auth_storage.h"
 #include "core/services/session_scope.h"
 #include "core/services/settings_transfer.h"
@@ -40,6 +42,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 #include <cstdio>
 
 namespace {
@@ -233,13 +236,29 @@ void BM_RestoreRoundTrip(benchmark::State& state) {
             {"schema_version", db.userVersion()},
             {"tables", QJsonObject()},
         };
+        // Sent as a file, as the app sends every backup, and followed until
+        // the server has emptied the business in turns.
+        const QString emptyFile =
+            QFileInfo(written.file).dir().filePath(QStringLiteral("veltrona_backup_empty.json"));
+        {
+            QFile out(emptyFile);
+            if (!out.open(QIODevice::WriteOnly)) {
+                state.SkipWithError("the empty backup could not be written");
+                return;
+            }
+            out.write(QJsonDocument(empty).toJson());
+        }
+        timer.restart();
         const SettingsWriteResult emptied =
-            test::run(SettingsRepository::instance().restore(empty));
+            test::run(settings_transfer::restoreFromFile(emptyFile, {}));
+        const double emptySeconds = timer.nsecsElapsed() / 1e9;
+        QFile::remove(emptyFile);
         const qint64 left =
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM sales_invoices WHERE business_id = ?"),
                       {business})
                 .toLongLong();
-        std::fprintf(stderr, "emptied: %s, %lld invoices left\n", emptied.success ? "yes" : "no",
+        std::fprintf(stderr, "emptied: %s in %.1f s (%s), %lld invoices left\n",
+                     emptied.success ? "yes" : "no", emptySeconds, qPrintable(emptied.message),
                      left);
 
         // Restore.
@@ -291,28 +310,47 @@ void BM_RestoreRoundTrip(benchmark::State& state) {
         }
         server = std::make_unique<bench::ServerProcess>(seeded->dbPath());
         env.connectClient(server->baseUrl());
+        // A restore killed after its switch began is finished by the start;
+        // the business answers "being restored" (503) until then.
+        timer.restart();
+        for (;;) {
+            httplib::Client client("127.0.0.1", server->port());
+            const auto res =
+                client.Get("/erp/api/parties.php?action=list&type=customer&limit=1",
+                           {{"Authorization", "Bearer " + seeded->token().toStdString()}});
+            if (!res || res->status != 503 || timer.elapsed() > 3'600'000)
+                break;
+            QThread::msleep(500);
+        }
+        const double finishedAfterStart = timer.nsecsElapsed() / 1e9;
         const Picture afterKill = picture(server->port());
         const QString lost = differences(old, afterKill, 0);
+        const bool restoredWhole = differences(before, afterKill, 2).isEmpty();
         const QStringList leftOver =
             QDir(seeded->dbPath() + QStringLiteral("-restore")).entryList(QDir::Files);
-        std::fprintf(stderr, "killed restore (%s): %s; %d upload files left\n",
+        std::fprintf(stderr,
+                     "killed restore (%s): %s; %d upload files left; answering after %.1f s\n",
                      added.value("success").toBool() ? "one party added first" : "no party added",
-                     killed ? (lost.isEmpty() ? "the business is as it was" : qPrintable(lost))
-                            : "NOT KILLED (the restore ended first)",
-                     int(leftOver.size()));
+                     !killed          ? "NOT KILLED (the restore ended first)"
+                     : lost.isEmpty() ? "the business is as it was"
+                     : restoredWhole  ? "the restore was finished by the start"
+                                      : qPrintable(lost),
+                     int(leftOver.size()), finishedAfterStart);
 
         state.counters["invoices"] = double(
             before.tables.value(QStringLiteral("sales_invoices")).section(' ', 0, 0).toLongLong());
         state.counters["file_MB"] = fileBytes / 1e6;
         state.counters["sent_MB"] = sent / 1e6;
         state.counters["backup_s"] = backupSeconds;
+        state.counters["empty_s"] = emptySeconds;
         state.counters["restore_s"] = restoreSeconds;
         state.counters["server_peak_backup_MB"] = backupServerMb;
         state.counters["server_peak_restore_MB"] = restoreServerMb;
         state.counters["app_peak_backup_MB"] = backupAppMb;
         state.counters["app_peak_restore_MB"] = restoreAppMb;
         state.counters["identical"] = changed.isEmpty() ? 1 : 0;
-        state.counters["kill_left_intact"] = killed && lost.isEmpty() ? 1 : 0;
+        // Whole either way: as it was (killed before the switch) or restored.
+        state.counters["kill_left_whole"] = killed && (lost.isEmpty() || restoredWhole) ? 1 : 0;
         QFile::remove(written.file);
     }
 }

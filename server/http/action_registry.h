@@ -119,6 +119,7 @@ public:
     // set by the dispatcher.
     void setAction(const Action* action) { m_action = action; }
     void setIdempotencyKey(const QString& key) { m_idempotencyKey = key; }
+    const QString& idempotencyKey() const { return m_idempotencyKey; }
 
 private:
     ServerStore& m_store;

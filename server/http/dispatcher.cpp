@@ -7,6 +7,7 @@
 #include "store/audit_log.h"
 #include "store/books_lock.h"
 #include "store/idempotency_records.h"
+#include "store/restore_uploads.h"
 #include "store/server_store.h"
 
 #include <sqlite3.h>
@@ -25,6 +26,14 @@ namespace srv {
 
 namespace {
 constexpr int kMaxIdempotencyKeyLength = 200;
+
+// A business being restored answers why, to anything but the restore's
+// own status: nobody reads it half-way or writes what the restore replaces.
+void refuseWhileRestoring(ServerStore& store, const Action& action, const Caller& caller) {
+    if (action.access == Access::Business && !(action.module == QLatin1String("settings") &&
+                                               action.action == QLatin1String("restore_status")))
+        store.restoreUploads().refuseWhileRestoring(caller.businessId);
+}
 
 bool isSuccess(int status) {
     return status >= 200 && status < 300;
@@ -279,6 +288,7 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         return m_store.reading([&](SqliteDb& db) {
             const Caller caller =
                 isPublic ? Caller{} : authenticate(db, request, *action, Touch::OnWriteConnection);
+            refuseWhileRestoring(m_store, *action, caller);
             ActionContext ctx(m_store, m_config, *method, request.query, QJsonObject(), caller,
                               &db);
             return action->handler(ctx);
@@ -350,6 +360,8 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         };
         if (auto reply = kept())
             return *reply;
+        // After the kept answer: a resend of what started a restore gets it.
+        refuseWhileRestoring(m_store, *action, caller);
         ctx.setIdempotencyKey(key);
         Reply reply;
         try {
@@ -382,6 +394,7 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     SqliteDb& db = m_store.connection();
     if (!isPublic)
         caller = authenticate(db, request, *action, Touch::OnThisConnection);
+    refuseWhileRestoring(m_store, *action, caller);
     ActionContext ctx(m_store, m_config, *method, request.query, body, caller, &db);
     // Idempotency needs a caller to scope the key to; public writes ignore it.
     const QString key = caller.userId > 0 ? request.idempotencyKey : QString();

@@ -8,6 +8,7 @@
 #include "http/secrets.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
+#include "store/restore_uploads.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -249,6 +250,10 @@ int VeltronaServer::start() {
                                      .arg(m_config.dbPath, QString::fromUtf8(e.what()))
                                      .toStdString());
     }
+
+    // Restores a stop cut short after their switch go on; their businesses
+    // wait for them.
+    m_store.restoreUploads().resume(m_store, m_config);
 
     // Invoices due while the server was down are raised before the first request.
     try {

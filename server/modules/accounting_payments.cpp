@@ -262,6 +262,7 @@ Reply addPayment(ActionContext& ctx) {
     const QJsonValue list = body.value(QStringLiteral("invoices"));
     if (!list.isUndefined() && !list.isNull() && !list.isArray())
         throw ApiError(422, QStringLiteral("Invoices must be a list"));
+    sales::checkLineCount(list.toArray().size());
     QList<QPair<qint64, qint64>> allocations;  // document id, paise, in the order sent
     QHash<qint64, qsizetype> position;
     for (const QJsonValue& v : list.toArray()) {

@@ -468,9 +468,11 @@ Reply gstr9(ActionContext& ctx) {
     }
     const QList<NoteGst::Note> credits = NoteGst::creditNotes(db, business, from, to);
     const QList<NoteGst::Note> debits = NoteGst::debitNotes(db, business, from, to);
+    // The notes' value as the returns count it: taxable value and GST, not
+    // the TCS or round-off that came back with them.
     qint64 creditAmount = 0, debitAmount = 0;
-    for (const NoteGst::Note& n : credits) creditAmount += n.amount;
-    for (const NoteGst::Note& n : debits) debitAmount += n.amount;
+    for (const NoteGst::Note& n : credits) creditAmount += n.split.value();
+    for (const NoteGst::Note& n : debits) debitAmount += n.split.value();
 
     // Table 9: what the year's monthly returns paid, each month's set-off
     // starting from the credit the month before left (Figures::gstLedger).

@@ -198,8 +198,10 @@ QMap<QString, std::string> listedNotes(const Reading& r, QLatin1String segment) 
         putString(head, note.number);
         head += ",\"nt_dt\":";
         putString(head, portalDate(note.date));
+        // The note's value: the taxable value and GST it takes back, without
+        // the TCS or round-off that came back with them.
         head += ",\"val\":";
-        putNumber(head, rupees(note.amount));
+        putNumber(head, rupees(note.split.value()));
         putEntry(groups[registered ? note.partyGstin : QString()], head, p.pos, registered, true,
                  items);
     }

@@ -22,6 +22,7 @@
 #include "modules/sales_common.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
+#include "store/restore_uploads.h"
 #include "store/server_store.h"
 #include "store/stock_moves.h"
 
@@ -93,41 +94,39 @@ private:
     int m_failed = 0;
 };
 
-// A turn writes this many rows at most, and stops sooner once it has taken
-// this long, so a write waiting behind it waits no longer.
+// A turn writes this many rows at most (and stops sooner once it has taken
+// ServerStore::kTurnMilliseconds), so a write waiting behind it waits no
+// longer.
 constexpr qsizetype kRowsPerTurn = 500;
-constexpr qint64 kTurnMilliseconds = 20;
 
-// Writes rows 0 to count − 1 with writeRow(db, row, firstOfTurn), in turns:
-// each a transaction of its own under the write lock, of at least one row.
-// The turn that writes the last row keeps the reply with the action's audit
-// row and idempotency record.
+// Writes rows 0 to count − 1 with writeRow(db, row, firstOfTurn), in turns
+// (ServerStore::inTurns) of at least one row. The turn that writes the last
+// row keeps the reply with the action's audit row and idempotency record.
+// A business being restored meanwhile stops the import between two turns.
 template <typename WriteRow>
 Reply writeInTurns(ActionContext& ctx, qsizetype count, const Tally& tally, WriteRow writeRow) {
     qsizetype next = 0;
-    for (;;) {
+    std::optional<Reply> done;
+    ctx.store().inTurns([&](SqliteDb& db) {
         if (ctx.store().stopping())
             throw ApiError(503, texts::serverStopping());
-        const std::optional<Reply> done = ctx.store().locked([&](SqliteDb& db) {
-            return db.transaction([&]() -> std::optional<Reply> {
-                QElapsedTimer turn;
-                turn.start();
-                const qsizetype first = next;
-                while (next < count && (next == first || (next - first < kRowsPerTurn &&
-                                                          !turn.hasExpired(kTurnMilliseconds)))) {
-                    writeRow(db, next, next == first);
-                    ++next;
-                }
-                if (next < count)
-                    return std::nullopt;
-                const Reply reply = tally.reply();
-                ctx.recordSuccess(db, reply);
-                return reply;
-            });
-        });
-        if (done)
-            return *done;
-    }
+        ctx.store().restoreUploads().refuseWhileRestoring(ctx.caller.businessId);
+        QElapsedTimer turn;
+        turn.start();
+        const qsizetype first = next;
+        while (next < count &&
+               (next == first || (next - first < kRowsPerTurn &&
+                                  !turn.hasExpired(ServerStore::kTurnMilliseconds)))) {
+            writeRow(db, next, next == first);
+            ++next;
+        }
+        if (next < count)
+            return false;
+        done = tally.reply();
+        ctx.recordSuccess(db, *done);
+        return true;
+    });
+    return *done;
 }
 
 // A row's name, trimmed; what the error texts call the row by.

@@ -14,6 +14,7 @@
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
 #include "store/business_settings.h"
+#include "store/document_write.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
@@ -82,8 +83,9 @@ QString lockReason(SqliteDb& db, const QVariantMap& r) {
 // --- reading a bill body --------------------------------------------------------
 
 BillLine readLine(ActionContext& ctx, const QJsonObject& item,
-                  QSet<QPair<qint64, QString>>& serialsOnBill) {
-    const sales::Product p = sales::product(ctx, item.value(QStringLiteral("product_id")));
+                  QSet<QPair<qint64, QString>>& serialsOnBill, sales::ProductsRead& products) {
+    const sales::Product p =
+        sales::product(ctx, item.value(QStringLiteral("product_id")), &products);
     BillLine line;
     line.productId = p.id;
     line.productName = p.name;
@@ -138,8 +140,9 @@ BillDraft readDraft(ActionContext& ctx) {
     if (d.tdsSection.isEmpty())
         d.tdsRate = Money();
     QSet<QPair<qint64, QString>> serials;
-    sales::forEachItem(b,
-                       [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials); });
+    sales::ProductsRead products;
+    sales::forEachItem(
+        b, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
     return d;
 }
 
@@ -175,21 +178,22 @@ sales::HeaderColumns headerOf(const BillDraft& d, const BillTotals& bt) {
 // Writes a bill's lines, after its header.
 void writeBillLines(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotals& bt) {
     const InvoiceTotals& t = bt.totals;
-    for (qsizetype i = 0; i < d.lines.size(); ++i) {
-        const BillLine& l = d.lines[i];
-        const InvoiceLineAmounts& a = t.lines[i];
-        db.execute(
-            QStringLiteral(
-                "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "
-                "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
-                "gst_rate_micro, taxable_paise, gst_paise, total_paise, batch_no, expiry_date, "
-                "serial_nos, order_item_id) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, qint64(i), l.productId, l.productName, l.hsnCode, l.unit, l.quantity.units(),
-             l.qtyDisplay.units(), l.unitUsed, l.price.units(), l.gstRate.units(),
-             toPaise(a.taxable), toPaise(a.gst), toPaise(a.total), l.batchNo, l.expiryDate,
-             l.serialNos, l.orderItemId > 0 ? QVariant(l.orderItemId) : QVariant()});
-    }
+    DocumentWrite::insertRows(
+        db,
+        QStringLiteral(
+            "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "
+            "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
+            "gst_rate_micro, taxable_paise, gst_paise, total_paise, batch_no, expiry_date, "
+            "serial_nos, order_item_id) VALUES "),
+        18, d.lines.size(), [&](qsizetype i, QVariantList& params) {
+            const BillLine& l = d.lines[i];
+            const InvoiceLineAmounts& a = t.lines[i];
+            params << id << qint64(i) << l.productId << l.productName << l.hsnCode << l.unit
+                   << l.quantity.units() << l.qtyDisplay.units() << l.unitUsed << l.price.units()
+                   << l.gstRate.units() << toPaise(a.taxable) << toPaise(a.gst) << toPaise(a.total)
+                   << l.batchNo << l.expiryDate << l.serialNos
+                   << (l.orderItemId > 0 ? QVariant(l.orderItemId) : QVariant());
+        });
 }
 
 // Stock of the bill's lines: +1 takes the goods in, -1 takes them back out;

@@ -57,13 +57,15 @@ OrderDraft readOrder(ActionContext& ctx) {
     if (!d.deliveryDate.isEmpty() && d.deliveryDate < d.date)
         throw ApiError(422, QStringLiteral("Delivery date cannot be before the order date."));
     d.notes = trimmed(b, QStringLiteral("notes"));
+    sales::ProductsRead products;
     sales::forEachItem(b, [&](const QJsonObject& item) {
         OrderLine line;
         line.description = trimmed(item, QStringLiteral("description"));
         const auto productId = RequestValues::integer(item.value(QStringLiteral("product_id")),
                                                       QStringLiteral("Invalid product"));
         if (productId.value_or(0) != 0) {
-            const sales::Product p = sales::product(ctx, item.value(QStringLiteral("product_id")));
+            const sales::Product p =
+                sales::product(ctx, item.value(QStringLiteral("product_id")), &products);
             line.productId = p.id;
             line.productName = p.name;
             line.unit = p.unit;
@@ -346,6 +348,7 @@ AskedLines askedLines(ActionContext& ctx, qint64 orderId) {
     const QJsonValue items = ctx.body.value(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().isEmpty())
         throw ApiError(422, QStringLiteral("Enter a quantity for at least one item"));
+    sales::checkLineCount(items.toArray().size());
     QHash<qint64, QVariantMap> lines;
     for (const QVariantMap& l : ctx.db().query(
              QStringLiteral("SELECT * FROM purchase_order_items WHERE order_id = ?"), {orderId}))
@@ -700,8 +703,14 @@ Reply createDebitNote(ActionContext& ctx) {
                               "bill_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, v.id, v.name, date, *amount, taxable, gst.igst, gst.cgst,
                 gst.sgst, gst.roundOff, trimmed(ctx.body, QStringLiteral("reason")), ref, bill});
-    if (billId > 0)
-        takeOffBill(db, db.lastInsertRowId(), billId, *amount);
+    const qint64 noteId = db.lastInsertRowId();
+    if (billId > 0) {
+        takeOffBill(db, noteId, billId, *amount);
+        // What the bill's goods cost falls with it.
+        for (const auto& [product, paise] : Figures::debitNoteCosts(db, billId, gst.taxable))
+            StockMoves::cost(db, business, product, -paise, QStringLiteral("debit_note"), noteId,
+                             date);
+    }
     PartyBalances::move(db, business, v.id, -*amount);
     return Reply::ok(QStringLiteral("Debit note %1 created").arg(number),
                      {{QStringLiteral("debit_number"), number}});
@@ -730,6 +739,7 @@ Reply deleteDebitNote(ActionContext& ctx) {
     }
     PartyBalances::move(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
+    StockMoves::dropCosts(db, business, QStringLiteral("debit_note"), id);
     db.execute(QStringLiteral("DELETE FROM debit_note_bills WHERE debit_note_id = ?"), {id});
     db.execute(QStringLiteral("DELETE FROM debit_notes WHERE id = ?"), {id});
     return Reply::ok(QStringLiteral("Debit note %1 deleted")

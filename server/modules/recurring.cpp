@@ -19,6 +19,7 @@
 #include "http/server_config.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
+#include "store/restore_uploads.h"
 #include "store/server_store.h"
 
 #include <QDate>
@@ -350,8 +351,9 @@ Reply createTemplate(ActionContext& ctx) {
         StockedFigures figures;
     };
     QList<Line> lines;
+    ProductsRead products;
     forEachItem(body, [&](const QJsonObject& item) {
-        lines << Line{product(ctx, item.value(QStringLiteral("product_id"))),
+        lines << Line{product(ctx, item.value(QStringLiteral("product_id")), &products),
                       stockedFigures(item, true)};
     });
     InvoiceTotalsInput in;
@@ -444,13 +446,16 @@ Reply deleteTemplate(ActionContext& ctx) {
 int runRecurringSchedule(ServerStore& store, const ServerConfig& config) {
     const QString today = localToday(config);
     const auto due = store.locked([&](SqliteDb& db) {
-        return db.query(QStringLiteral("SELECT id FROM recurring_templates WHERE is_active = 1 "
-                                       "AND next_date <= ? ORDER BY next_date, id"),
+        return db.query(QStringLiteral("SELECT id, business_id FROM recurring_templates WHERE "
+                                       "is_active = 1 AND next_date <= ? ORDER BY next_date, id"),
                         {today});
     });
     int raised = 0;
     for (const QVariantMap& row : due) {
         const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+        // A business being restored gets its invoices on the next run.
+        if (store.restoreUploads().restoring(row.value(QStringLiteral("business_id")).toLongLong()))
+            continue;
         // One template at a time, each in a transaction of its own, so
         // requests go on between them and a fault undoes only that template.
         try {

@@ -52,6 +52,14 @@ QString trimmed(const QJsonObject& body, const QString& key) {
     return RequestValues::text(body, key).trimmed();
 }
 
+void checkLineCount(qsizetype lines) {
+    if (lines > kMaxDocumentLines)
+        throw ApiError(422, QStringLiteral("A document can hold at most %L1 lines; this one has "
+                                           "%L2. Split it into several documents.")
+                                .arg(kMaxDocumentLines)
+                                .arg(lines));
+}
+
 bool isCredit(const QString& mode) {
     return mode.compare(QLatin1String("Credit"), Qt::CaseInsensitive) == 0;
 }
@@ -256,9 +264,13 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
     return c;
 }
 
-Product product(ActionContext& ctx, const QJsonValue& value) {
+Product product(ActionContext& ctx, const QJsonValue& value, ProductsRead* read) {
     const QString message = QStringLiteral("Please select products for all items");
     const qint64 id = requiredId(value, message);
+    if (read) {
+        if (const auto it = read->constFind(id); it != read->cend())
+            return *it;
+    }
     const auto rows = ctx.db().query(
         QStringLiteral("SELECT name, hsn_code, unit, purchase_price_paise, track_serial "
                        "FROM products "
@@ -274,6 +286,8 @@ Product product(ActionContext& ctx, const QJsonValue& value) {
     p.unit = r.value(QStringLiteral("unit")).toString();
     p.purchasePricePaise = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
     p.trackSerial = r.value(QStringLiteral("track_serial")).toLongLong() == 1;
+    if (read)
+        read->insert(id, p);
     return p;
 }
 
@@ -366,9 +380,10 @@ StockedFigures stockedFigures(const QJsonObject& item, bool withDiscount) {
 
 QList<PlainLine> plainLines(ActionContext& ctx) {
     QList<PlainLine> out;
+    ProductsRead read;
     forEachItem(ctx.body, [&](const QJsonObject& item) {
         PlainLine line;
-        line.product = product(ctx, item.value(QStringLiteral("product_id")));
+        line.product = product(ctx, item.value(QStringLiteral("product_id")), &read);
         const LineFigures f = plainFigures(item);
         line.quantity = f.quantity;
         line.price = f.price;

@@ -55,13 +55,22 @@ bool isCredit(const QString& mode);
 // on credit moved no money and no book could say where it went.
 QString paidMode(const QJsonObject& body, const QString& key);
 
+// The most lines one document (an invoice, a bill, an order, a receipt's
+// invoices) may hold: far beyond any bill a shop prints, and a bound on what
+// one save may cost.
+constexpr qsizetype kMaxDocumentLines = 5000;
+// 422 when a document's list of lines is longer than kMaxDocumentLines.
+void checkLineCount(qsizetype lines);
+
 // Hands each object of the body's `items` to `read`, in order; 422 when
-// `items` is not a non-empty list, or at the first entry that is not an object.
+// `items` is not a non-empty list of at most kMaxDocumentLines, or at the
+// first entry that is not an object.
 template <typename Read>
 void forEachItem(const QJsonObject& body, Read&& read) {
     const QJsonValue items = body.value(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().isEmpty())
         throw ApiError(422, QStringLiteral("Add at least one item"));
+    checkLineCount(items.toArray().size());
     for (const QJsonValue& v : items.toArray()) {
         if (!v.isObject())
             throw ApiError(422, QStringLiteral("Each item must be an object"));
@@ -149,7 +158,10 @@ struct Product {
     bool trackSerial = false;
 };
 // A product of the caller's business; 422 when the id is missing or unknown.
-Product product(ActionContext& ctx, const QJsonValue& value);
+// A document's lines pass `read`, so a product named on many lines is read
+// once.
+using ProductsRead = QHash<qint64, Product>;
+Product product(ActionContext& ctx, const QJsonValue& value, ProductsRead* read = nullptr);
 
 // The serial numbers typed on a line of a document (`noun`: "invoice",
 // "bill"), split on commas and line breaks, checked: only a product that

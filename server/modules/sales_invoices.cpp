@@ -13,6 +13,7 @@
 #include "modules/gstr1_month.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/document_write.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
 
@@ -89,9 +90,9 @@ QString serialText(const QJsonValue& value) {
 }
 
 DraftLine readLine(ActionContext& ctx, const QJsonObject& item,
-                   QSet<QPair<qint64, QString>>& serialsOnInvoice) {
+                   QSet<QPair<qint64, QString>>& serialsOnInvoice, ProductsRead& products) {
     DraftLine line;
-    line.product = product(ctx, item.value(QStringLiteral("product_id")));
+    line.product = product(ctx, item.value(QStringLiteral("product_id")), &products);
     const StockedFigures f = stockedFigures(item, true);
     line.quantity = f.quantity;
     line.qtyDisplay = f.qtyDisplay;
@@ -149,7 +150,9 @@ Draft readDraft(ActionContext& ctx) {
         d.tcsRate = Money();
 
     QSet<QPair<qint64, QString>> serials;
-    forEachItem(body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials); });
+    ProductsRead products;
+    forEachItem(
+        body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
     d.sourceOrderIds =
         idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
     d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),
@@ -262,40 +265,25 @@ HeaderColumns headerOf(const Draft& d, const InvoiceTotals& t) {
 
 // Writes an invoice's lines, after its header.
 void writeLines(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceTotals& t) {
-    for (qsizetype i = 0; i < d.lines.size(); ++i) {
-        const DraftLine& l = d.lines[i];
-        const InvoiceLineAmounts& a = t.lines[i];
-        db.execute(
-            QStringLiteral(
-                "INSERT INTO sales_invoice_items (invoice_id, position, product_id, "
-                "product_name, hsn_code, unit, quantity_micro, qty_display_micro, unit_used, "
-                "price_micro, discount_micro, gst_rate_micro, discount_amount_paise, "
-                "taxable_paise, gst_paise, cgst_paise, sgst_paise, igst_paise, total_paise, "
-                "purchase_price_paise, serial_nos, description) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {invoiceId,
-             qint64(i),
-             l.product.id,
-             l.product.name,
-             l.product.hsnCode,
-             l.product.unit,
-             l.quantity.units(),
-             l.qtyDisplay.units(),
-             l.unitUsed.isEmpty() ? l.product.unit : l.unitUsed,
-             l.price.units(),
-             l.discount.units(),
-             l.gstRate.units(),
-             toPaise(a.discount),
-             toPaise(a.taxable),
-             toPaise(a.gst),
-             toPaise(a.cgst),
-             toPaise(a.sgst),
-             toPaise(a.igst),
-             toPaise(a.total),
-             l.product.purchasePricePaise,
-             l.serialNos,
-             l.description});
-    }
+    DocumentWrite::insertRows(
+        db,
+        QStringLiteral(
+            "INSERT INTO sales_invoice_items (invoice_id, position, product_id, product_name, "
+            "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
+            "discount_micro, gst_rate_micro, discount_amount_paise, taxable_paise, gst_paise, "
+            "cgst_paise, sgst_paise, igst_paise, total_paise, purchase_price_paise, serial_nos, "
+            "description) VALUES "),
+        22, d.lines.size(), [&](qsizetype i, QVariantList& params) {
+            const DraftLine& l = d.lines[i];
+            const InvoiceLineAmounts& a = t.lines[i];
+            params << invoiceId << qint64(i) << l.product.id << l.product.name << l.product.hsnCode
+                   << l.product.unit << l.quantity.units() << l.qtyDisplay.units()
+                   << (l.unitUsed.isEmpty() ? l.product.unit : l.unitUsed) << l.price.units()
+                   << l.discount.units() << l.gstRate.units() << toPaise(a.discount)
+                   << toPaise(a.taxable) << toPaise(a.gst) << toPaise(a.cgst) << toPaise(a.sgst)
+                   << toPaise(a.igst) << toPaise(a.total) << l.product.purchasePricePaise
+                   << l.serialNos << l.description;
+        });
 }
 
 // The serial numbers the invoice's lines carry become SOLD to it; one sold
@@ -335,12 +323,15 @@ void releaseSerials(SqliteDb& db, qint64 invoiceId) {
 }
 
 // Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it
-// back; either at the invoice's date as stored.
+// back; either at the invoice's date as stored. One move per product the
+// invoice names, its lines' quantities summed: a long invoice moves each
+// product's stock once.
 void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) {
-    const auto rows = db.query(QStringLiteral("SELECT l.product_id, l.quantity_micro, i.date "
-                                              "FROM sales_invoice_items l JOIN sales_invoices i "
-                                              "ON i.id = l.invoice_id WHERE l.invoice_id = ?"),
-                               {invoiceId});
+    const auto rows = db.query(
+        QStringLiteral("SELECT l.product_id, SUM(l.quantity_micro) AS quantity_micro, i.date "
+                       "FROM sales_invoice_items l JOIN sales_invoices i ON i.id = l.invoice_id "
+                       "WHERE l.invoice_id = ? GROUP BY l.product_id ORDER BY MIN(l.position)"),
+        {invoiceId});
     for (const QVariantMap& r : rows)
         moveStock(db, businessId, r.value(QStringLiteral("product_id")).toLongLong(),
                   sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
@@ -539,7 +530,7 @@ Reply createInvoice(ActionContext& ctx) {
         db, QStringLiteral("sales_invoices"),
         {{QLatin1String("business_id"), business}, {QLatin1String("invoice_number"), number}},
         headerOf(d, t));
-    writeLines(db, id, d, t);
+    DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] { writeLines(db, id, d, t); });
     moveLineStock(db, business, id, -1);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);
@@ -577,15 +568,17 @@ Reply updateInvoice(ActionContext& ctx) {
                                      old.value(QStringLiteral("total_paise")).toLongLong(), 0);
     moveLineStock(db, business, id, +1);
     releaseSerials(db, id);
-    db.execute(QStringLiteral("DELETE FROM sales_invoice_items WHERE invoice_id = ?"), {id});
     PartyBalances::move(db, business, oldCustomer, -oldDue);
 
     const qint64 balanceBefore =
         db.scalar(QStringLiteral("SELECT balance_paise FROM parties WHERE id = ?"), {d.customer.id})
             .toLongLong();
     checkCreditLimit(ctx, d, balanceBefore, isCredit(d.paymentMode) ? total : 0);
-    updateHeader(db, QStringLiteral("sales_invoices"), id, headerOf(d, t));
-    writeLines(db, id, d, t);
+    DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] {
+        db.execute(QStringLiteral("DELETE FROM sales_invoice_items WHERE invoice_id = ?"), {id});
+        updateHeader(db, QStringLiteral("sales_invoices"), id, headerOf(d, t));
+        writeLines(db, id, d, t);
+    });
     moveLineStock(db, business, id, -1);
     markSerialsSold(db, business, id, d);
     const qint64 paid = settleUnlessCredit(db, business, id, d, total);

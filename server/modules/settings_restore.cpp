@@ -5,6 +5,7 @@
 // `restore_start` (once every piece is in: the restore runs on the server
 // while) `restore_status` tells how far it got and how it ended.
 
+#include "core/database/sqlite_db.h"
 #include "http/action_registry.h"
 #include "http/request_values.h"
 #include "modules/modules.h"
@@ -26,6 +27,15 @@ QJsonObject countsJson(const BusinessRestore::Counts& counts) {
     return {{QStringLiteral("tables"), counts.tables}, {QStringLiteral("rows"), counts.rows}};
 }
 
+// The answer, kept for a resend of the request with its idempotency key: a
+// piece or a start sent again gets the answer the first one got.
+Reply kept(ActionContext& ctx, const Reply& reply) {
+    if (!ctx.idempotencyKey().isEmpty())
+        ctx.store().locked(
+            [&](SqliteDb& db) { db.transaction([&] { ctx.recordSuccess(db, reply); }); });
+    return reply;
+}
+
 QString uploadId(const QString& text) {
     const QString id = text.trimmed();
     if (id.isEmpty())
@@ -43,7 +53,7 @@ Reply restore(ActionContext& ctx) {
     QBuffer in(&text);
     in.open(QIODevice::ReadOnly);
     const BusinessRestore::Counts counts =
-        RestoreUploads::restore(ctx.store(), ctx.config, ownerOf(ctx), in);
+        ctx.store().restoreUploads().restore(ctx.store(), ctx.config, ownerOf(ctx), in);
     ctx.auditedElsewhere();
     return Reply::ok(QStringLiteral("Data restored successfully"), countsJson(counts));
 }
@@ -77,11 +87,12 @@ Reply restoreUpload(ActionContext& ctx) {
             throw ApiError(422, QStringLiteral("The encoding must be gzip or identity."));
         if (offset != 0)
             throw ApiError(422, QStringLiteral("The first piece starts at offset 0."));
-        id = uploads.begin(ownerOf(ctx), encoding == QLatin1String("gzip"));
+        id = uploads.begin(ownerOf(ctx), encoding == QLatin1String("gzip"), ctx.idempotencyKey());
     }
     const qint64 received = uploads.append(uploadId(id), ownerOf(ctx), offset, decoded.decoded);
-    return Reply::ok(QStringLiteral("Received"),
-                     {{QStringLiteral("upload_id"), id}, {QStringLiteral("received"), received}});
+    return kept(ctx,
+                Reply::ok(QStringLiteral("Received"), {{QStringLiteral("upload_id"), id},
+                                                       {QStringLiteral("received"), received}}));
 }
 
 // {"upload_id", "size": the bytes sent in all}.
@@ -94,8 +105,9 @@ Reply restoreStart(ActionContext& ctx) {
     if (!size)
         throw ApiError(422, QStringLiteral("Give the size of the backup sent (size)."));
     ctx.store().restoreUploads().start(id, ownerOf(ctx), *size, ctx.store(), ctx.config);
-    return Reply::ok(QStringLiteral("Restoring"),
-                     {{QStringLiteral("upload_id"), id}, {QStringLiteral("state"), "restoring"}});
+    return kept(ctx,
+                Reply::ok(QStringLiteral("Restoring"), {{QStringLiteral("upload_id"), id},
+                                                        {QStringLiteral("state"), "restoring"}}));
 }
 
 // ?upload_id=…: "state" (receiving, restoring, done, failed), "received",

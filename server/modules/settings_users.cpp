@@ -8,6 +8,7 @@
 #include "http/role_policy.h"
 #include "http/secrets.h"
 #include "http/server_config.h"
+#include "http/sign_in_throttle.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/audit_log.h"
@@ -76,11 +77,14 @@ Role roleToGive(const ActionContext& ctx) {
     return *role;
 }
 
-// A new e-mail address gets a login with the password given; an address that
-// already has one is only added to the business: its password stays, since
-// that login may hold other businesses the owner of this one has no say over.
-// The password is hashed before the write lock is taken; the membership, its
-// audit row and the reply kept for a resend are written in one transaction.
+// A new e-mail address gets a login with the password given. An address that
+// already has one joins only with its holder's consent: the password typed
+// must be that login's own (its holder types it in the owner's dialog), and
+// stays as it is, since that login may hold other businesses the owner of
+// this one has no say over; wrong passwords are slowed down as at sign-in.
+// The password is hashed or checked before the write lock is taken; the
+// membership, its audit row and the reply kept for a resend are written in
+// one transaction.
 Reply inviteUser(ActionContext& ctx) {
     const QString name = RequestValues::text(ctx.body, QStringLiteral("name")).trimmed();
     const QString email = RequestValues::text(ctx.body, QStringLiteral("email")).trimmed();
@@ -100,6 +104,23 @@ Reply inviteUser(ActionContext& ctx) {
         if (password.size() < kMinPasswordLength)
             throw ApiError(422, QStringLiteral("Password must be at least 6 characters"));
         hash = PasswordHasher::hash(password, ctx.config.pbkdf2Iterations);
+    } else {
+        static SignInThrottle guesses;
+        const QString account = Accounts::emailKey(email);
+        const QString inviter = QString::number(ctx.caller.userId);
+        const qint64 now = ctx.config.now();
+        if (guesses.waitFor(account, inviter, now) > 0)
+            throw ApiError(429, QStringLiteral("Too many wrong passwords for %1. Please try "
+                                               "again later.")
+                                    .arg(email));
+        if (!PasswordHasher::verify(password, existing->passwordHash)) {
+            guesses.recordFailure(account, inviter, now);
+            throw ApiError(403, QStringLiteral("%1 already has a Veltrona login. To join this "
+                                               "business, its holder types their own password "
+                                               "here.")
+                                    .arg(email));
+        }
+        guesses.recordSuccess(account);
     }
     return ctx.store().locked([&](SqliteDb& db) {
         return db.transaction([&] {

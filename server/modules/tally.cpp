@@ -17,7 +17,9 @@
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
+#include "store/document_write.h"
 #include "store/figures.h"
+#include "store/note_gst.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
 
@@ -335,16 +337,13 @@ struct Voucher {
     qint64 subtotal = 0, cgst = 0, sgst = 0, igst = 0, total = 0;
 };
 
-constexpr qsizetype kMaxLines = 5000;
-
 QList<VoucherLine> voucherLines(const QJsonObject& body) {
     const QJsonValue items = body.value(QStringLiteral("items"));
     if (items.isUndefined() || items.isNull())
         return {};
     if (!items.isArray())
         throw ApiError(422, QStringLiteral("Items must be a list"));
-    if (items.toArray().size() > kMaxLines)
-        throw ApiError(422, QStringLiteral("A voucher can hold at most %1 items").arg(kMaxLines));
+    sales::checkLineCount(items.toArray().size());
     QList<VoucherLine> out;
     for (const QJsonValue& v : items.toArray()) {
         if (!v.isObject())
@@ -401,6 +400,111 @@ QString voucherIdentity(const Voucher& v) {
         {kindName(v.kind), QString(), v.date, v.party.toCaseFolded(), QString::number(v.total)});
 }
 
+// The GST rates a voucher's tax may be charged at, in millionths of a
+// percent.
+constexpr qint64 kGstRates[] = {100'000,    250'000,    1'000'000,  1'500'000,
+                                3'000'000,  5'000'000,  6'000'000,  7'500'000,
+                                12'000'000, 18'000'000, 28'000'000, 40'000'000};
+
+// The lines a voucher is stored with: its items, and where they do not
+// carry all of a taxed voucher's taxable value (a voucher of ledgers alone,
+// or a ledger amount beside the items) one line without a stock item for
+// the rest, so the invoice's lines add up to its taxable value and carry
+// all its tax.
+QList<VoucherLine> storedLines(const Voucher& v) {
+    QList<VoucherLine> lines = v.lines;
+    if (v.cgst + v.sgst + v.igst == 0)
+        return lines;
+    qint64 onItems = 0;
+    for (const VoucherLine& l : lines) onItems += l.amountPaise;
+    if (const qint64 rest = v.subtotal - onItems; rest > 0)
+        lines << VoucherLine{QString(), Money::kScale, rest * (Money::kScale / 100), rest};
+    return lines;
+}
+
+// What a voucher's line carries of its GST.
+struct LineTax {
+    qint64 rateMicro = 0;
+    qint64 igst = 0, cgst = 0, sgst = 0;
+    qint64 tax() const { return igst + cgst + sgst; }
+};
+
+// A voucher's GST placed on its lines, so every line carries the rate and
+// tax the returns read and GSTR-1 files what GSTR-3B counts. A voucher from
+// Tally names its tax by head (its tax ledgers' amounts) and no rate: the
+// rate is its tax ÷ taxable value, taken as the GST rate that gives its tax
+// to a paisa a head; where it is no one rate (items at several), each item
+// is at its stock item's rate when those give the tax to a paisa a head and
+// item. Each head is shared over the lines by their amounts at their rates
+// (to the paisa, adding up to the head). A voucher whose taxed value is not
+// all on its items, or whose tax neither way finds its rates, is refused in
+// words: its GST has no place on its lines.
+QList<LineTax> placedTax(SqliteDb& db, qint64 business, const Voucher& v,
+                         const QList<VoucherLine>& lines) {
+    QList<LineTax> out(lines.size());
+    const qint64 tax = v.cgst + v.sgst + v.igst;
+    if (tax == 0)
+        return out;
+    const QString name =
+        v.number.isEmpty() ? QStringLiteral("of %1 on %2").arg(v.party, v.date) : v.number;
+    qint64 onLines = 0;
+    QList<qint64> weights;
+    for (const VoucherLine& l : lines) {
+        onLines += l.amountPaise;
+        weights << l.amountPaise;
+    }
+    if (lines.isEmpty() || onLines != v.subtotal)
+        throw ApiError(422,
+                       QStringLiteral("Voucher %1: its items add up to ₹%2 but its taxable value "
+                                      "is ₹%3, so its GST of ₹%4 cannot be placed on them. Give "
+                                      "every taxed amount a stock item and a quantity in Tally, "
+                                      "or enter the invoice by hand.")
+                           .arg(name, moneyText(onLines), moneyText(v.subtotal), moneyText(tax)));
+    // A line without a stock item (the rest of the taxable value) has no
+    // rate of its own.
+    const int heads = int(v.igst != 0) + int(v.cgst != 0) + int(v.sgst != 0);
+    // The items' own rates, as their stock items carry them, when those give
+    // the tax.
+    QList<qint64> rates(lines.size(), 0);
+    __int128 atTheirs = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].name.isEmpty())
+            continue;
+        rates[i] = db.scalar(QStringLiteral("SELECT gst_rate_micro FROM products "
+                                            "WHERE business_id = ? AND name = ? "
+                                            "COLLATE NOCASE ORDER BY id LIMIT 1"),
+                             {business, lines[i].name})
+                       .toLongLong();
+        atTheirs += (__int128(lines[i].amountPaise) * rates[i] + 50'000'000) / 100'000'000;
+    }
+    qint64 rate = atTheirs > 0 && std::abs(qint64(atTheirs) - tax) <= heads * lines.size() ? -1 : 0;
+    // Else one rate for all: the GST rate that gives the tax of taxable × it.
+    for (qsizetype k = 0; rate == 0 && k < qsizetype(std::size(kGstRates)); ++k) {
+        const __int128 n = __int128(v.subtotal) * kGstRates[k];
+        const qint64 at = qint64((n + 50'000'000) / 100'000'000);
+        if (std::abs(at - tax) <= heads) {
+            rate = kGstRates[k];
+            rates.fill(rate);
+        }
+    }
+    if (rate == 0)
+        throw ApiError(
+            422,
+            QStringLiteral("Voucher %1: its GST of ₹%2 on ₹%3 is %4 %, no one GST rate, so "
+                           "it cannot be placed on its items. Enter the invoice by hand.")
+                .arg(name, moneyText(tax), moneyText(v.subtotal),
+                     QString::number(
+                         v.subtotal > 0 ? 100.0 * double(tax) / double(v.subtotal) : 0.0, 'f', 2)));
+    // Each line's part: its amount at its rate (in hundredths of a percent).
+    for (qsizetype i = 0; i < weights.size(); ++i) weights[i] *= rates[i] / 10'000;
+    const QList<qint64> igst = NoteGst::shares(v.igst, weights);
+    const QList<qint64> cgst = NoteGst::shares(v.cgst, weights);
+    const QList<qint64> sgst = NoteGst::shares(v.sgst, weights);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = LineTax{rates[i], igst[i], cgst[i], sgst[i]};
+    return out;
+}
+
 ProductRef productFor(SqliteDb& db, qint64 business, const VoucherLine& l) {
     if (const auto found = findProduct(db, business, l.name))
         return *found;
@@ -409,6 +513,16 @@ ProductRef productFor(SqliteDb& db, qint64 business, const VoucherLine& l) {
                               "sale_price_paise, purchase_price_paise) VALUES (?, ?, 0, ?, ?)"),
                {business, l.name, pricePaise, pricePaise});
     return ProductRef{db.lastInsertRowId(), l.name, QString(), QStringLiteral("Pcs"), pricePaise};
+}
+
+// A stored line's product: its stock item's, or none for the rest of the
+// taxable value (storedLines), named by the voucher's narration.
+ProductRef lineProduct(SqliteDb& db, qint64 business, const Voucher& v, const VoucherLine& l) {
+    if (!l.name.isEmpty())
+        return productFor(db, business, l);
+    return ProductRef{0,
+                      v.narration.isEmpty() ? QStringLiteral("As per Tally voucher") : v.narration,
+                      QString(), QString(), 0};
 }
 
 qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
@@ -422,6 +536,8 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
                                                    QStringLiteral("INV")))
                            : v.number;
     const qint64 tax = v.cgst + v.sgst + v.igst;
+    const QList<VoucherLine> lines = storedLines(v);
+    const QList<LineTax> taxes = placedTax(db, business, v, lines);
     // On credit: the customer owes the whole total until a receipt comes.
     db.execute(QStringLiteral("INSERT INTO sales_invoices (business_id, invoice_number, "
                               "customer_id, party_name, party_phone, party_gstin, party_address, "
@@ -434,19 +550,25 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
                 int(v.igst > 0), v.narration, v.subtotal, v.subtotal, tax, v.cgst, v.sgst, v.igst,
                 v.total});
     const qint64 id = db.lastInsertRowId();
-    for (qsizetype i = 0; i < v.lines.size(); ++i) {
-        const VoucherLine& l = v.lines[i];
-        const ProductRef p = productFor(db, business, l);
-        db.execute(
-            QStringLiteral("INSERT INTO sales_invoice_items (invoice_id, position, "
-                           "product_id, product_name, hsn_code, unit, quantity_micro, "
-                           "qty_display_micro, unit_used, price_micro, taxable_paise, "
-                           "total_paise, purchase_price_paise) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
-             p.unit, l.rateMicro, l.amountPaise, l.amountPaise, p.purchasePricePaise});
-        sales::moveStock(db, business, p.id, -l.quantityMicro, v.date);
-    }
+    DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const VoucherLine& l = lines[i];
+            const ProductRef p = lineProduct(db, business, v, l);
+            db.execute(
+                QStringLiteral("INSERT INTO sales_invoice_items (invoice_id, position, "
+                               "product_id, product_name, hsn_code, unit, quantity_micro, "
+                               "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
+                               "taxable_paise, gst_paise, igst_paise, cgst_paise, sgst_paise, "
+                               "total_paise, purchase_price_paise) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
+                 p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise, taxes[i].tax(),
+                 taxes[i].igst, taxes[i].cgst, taxes[i].sgst, l.amountPaise + taxes[i].tax(),
+                 p.purchasePricePaise});
+            if (p.id > 0)
+                sales::moveStock(db, business, p.id, -l.quantityMicro, v.date);
+        }
+    });
     BatchStock::allocateSale(db, business, id);
     PartyBalances::move(db, business, c.id, v.total);
     return id;
@@ -456,6 +578,8 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const PartyRef s = partyNamed(db, business, QStringLiteral("vendor"), v.party);
+    const QList<VoucherLine> lines = storedLines(v);
+    const QList<LineTax> taxes = placedTax(db, business, v, lines);
     const QString number =
         sales::nextNumber(db, business, QStringLiteral("purchase_bill"), QStringLiteral("PB"));
     db.execute(
@@ -467,17 +591,20 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
         {business, number, v.number, s.id, s.name, s.phone, s.gstin, v.date, int(v.igst > 0),
          v.narration, v.subtotal, v.cgst + v.sgst + v.igst, v.cgst, v.sgst, v.igst, v.total});
     const qint64 id = db.lastInsertRowId();
-    for (qsizetype i = 0; i < v.lines.size(); ++i) {
-        const VoucherLine& l = v.lines[i];
-        const ProductRef p = productFor(db, business, l);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const VoucherLine& l = lines[i];
+        const ProductRef p = lineProduct(db, business, v, l);
         db.execute(QStringLiteral("INSERT INTO purchase_bill_items (bill_id, position, product_id, "
                                   "product_name, hsn_code, unit, quantity_micro, "
-                                  "qty_display_micro, unit_used, price_micro, taxable_paise, "
-                                  "total_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                  "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
+                                  "taxable_paise, gst_paise, total_paise) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro,
-                    l.quantityMicro, p.unit, l.rateMicro, l.amountPaise, l.amountPaise});
-        StockMoves::move(db, business, p.id, l.quantityMicro, QStringLiteral("purchase"),
-                         StockMoves::Source::Document, id, v.date, {}, l.amountPaise);
+                    l.quantityMicro, p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise,
+                    taxes[i].tax(), l.amountPaise + taxes[i].tax()});
+        if (p.id > 0)
+            StockMoves::move(db, business, p.id, l.quantityMicro, QStringLiteral("purchase"),
+                             StockMoves::Source::Document, id, v.date, {}, l.amountPaise);
     }
     PartyBalances::move(db, business, s.id, v.total);
     return id;

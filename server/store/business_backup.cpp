@@ -31,13 +31,14 @@ const QSet<QString>& notCopied() {
         QStringLiteral("users"),
         QStringLiteral("tokens"),
         QStringLiteral("idempotency_records"),
+        QStringLiteral("restore_jobs"),
         QStringLiteral("password_resets"),
         QStringLiteral("password_reset_requests"),
         QStringLiteral("live_counts"),
         QStringLiteral("document_counts"),
         QStringLiteral("sales_month_totals"),
-        QStringLiteral("day_figures"),
-        QStringLiteral("expense_day_figures"),
+        QStringLiteral("day_figures"),          // no more kept; older backups may hold it
+        QStringLiteral("expense_day_figures"),  // no more kept; older backups may hold it
         QStringLiteral("unpaid_due_days"),
         QStringLiteral("sales_day_customers"),
         QStringLiteral("purchase_vendor_days"),

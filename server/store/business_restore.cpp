@@ -3,6 +3,7 @@
 #include "core/database/sqlite_db.h"
 #include "http/reply.h"
 #include "store/backup_file.h"
+#include "store/backup_references.h"
 #include "store/business_backup.h"
 #include "store/business_settings.h"
 #include "store/migrations.h"
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace srv {
@@ -41,64 +44,21 @@ struct Column {
     QString name;
     QString type;  // declared type, upper case
     bool primaryKey = false;
+    bool notNull = false;
 };
 
 QList<Column> columnsOf(SqliteDb& db, const QString& table) {
     QList<Column> out;
     const auto rows = db.query(
-        QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"), {table});
+        QStringLiteral("SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?) ORDER BY cid"),
+        {table});
     for (const QVariantMap& row : rows) {
         out.append({row.value(QStringLiteral("name")).toString(),
                     row.value(QStringLiteral("type")).toString().toUpper(),
-                    row.value(QStringLiteral("pk")).toInt() > 0});
+                    row.value(QStringLiteral("pk")).toInt() > 0,
+                    row.value(QStringLiteral("notnull")).toInt() > 0});
     }
     return out;
-}
-
-// Parents before the tables whose foreign keys point at them, so a trigger
-// that reads a row's parent finds it (as it does when the row is first
-// written). Cycles are broken in name order.
-QStringList parentsFirst(SqliteDb& db, const QStringList& tables) {
-    QMap<QString, QSet<QString>> parents;
-    const QSet<QString> known(tables.cbegin(), tables.cend());
-    for (const QString& table : tables) {
-        const auto rows = db.query(
-            QStringLiteral("SELECT DISTINCT \"table\" AS parent FROM pragma_foreign_key_list(?)"),
-            {table});
-        QSet<QString>& mine = parents[table];
-        for (const QVariantMap& row : rows) {
-            const QString parent = row.value(QStringLiteral("parent")).toString();
-            if (parent != table && known.contains(parent))
-                mine.insert(parent);
-        }
-    }
-    QStringList ordered;
-    QSet<QString> placed;
-    while (ordered.size() < tables.size()) {
-        bool progressed = false;
-        for (const QString& table : tables) {
-            if (placed.contains(table))
-                continue;
-            bool ready = true;
-            for (const QString& parent : parents.value(table))
-                ready = ready && placed.contains(parent);
-            if (ready) {
-                ordered << table;
-                placed.insert(table);
-                progressed = true;
-            }
-        }
-        if (!progressed) {
-            for (const QString& table : tables) {
-                if (!placed.contains(table)) {
-                    ordered << table;
-                    placed.insert(table);
-                    break;
-                }
-            }
-        }
-    }
-    return ordered;
 }
 
 // The tables the triggers add rows to (running figures, search copies,
@@ -258,17 +218,6 @@ void bind(sqlite3_stmt* s, int index, const QJsonValue& value, const Column& col
                             .arg(table.left(60), column.name.left(60)));
 }
 
-// The columns a backup row may set: the table's that the row names (secrets
-// are never in a backup).
-QList<Column> writable(const QList<Column>& columns, const QJsonObject& row) {
-    QList<Column> out;
-    for (const Column& c : columns) {
-        if (row.contains(c.name))
-            out.append(c);
-    }
-    return out;
-}
-
 void checkBusiness(const QJsonObject& row, const Column& column, qint64 businessId,
                    const QString& table) {
     if (column.name == QLatin1String("business_id") &&
@@ -303,42 +252,175 @@ private:
     qint64 m_done = 0;
 };
 
+// What a restore does with each column of a table's rows.
+struct ColumnRole {
+    Column column;
+    enum { AsIs, OwnId, Business, Refers } role = AsIs;
+    BackupReferences::Reference reference;
+};
+
+QList<ColumnRole> rolesOf(SqliteDb& db, const QString& table, const BackupReferences& refs) {
+    QList<ColumnRole> out;
+    const QList<BackupReferences::Reference> references = refs.of(table);
+    for (const Column& c : columnsOf(db, table)) {
+        ColumnRole r{c};
+        if (c.name == refs.ownId(table))
+            r.role = ColumnRole::OwnId;
+        else if (c.name == QLatin1String("business_id"))
+            r.role = ColumnRole::Business;
+        for (const BackupReferences::Reference& ref : references) {
+            if (ref.column == c.name) {
+                r.role = ColumnRole::Refers;
+                r.reference = ref;
+            }
+        }
+        out.append(r);
+    }
+    return out;
+}
+
+[[noreturn]] void unreadable(const QString& table, const QString& column) {
+    throw ApiError(422, QStringLiteral("The backup holds a value that cannot be restored (%1.%2).")
+                            .arg(table.left(60), column.left(60)));
+}
+
+// The id a reference of a backup's row takes here: that of the row of the
+// backup it names. A row the backup does not hold: refused when the schema
+// says it must be there, else none (NULL, or 0 where the column needs a
+// value), as nothing a backup holds may name another business's row.
+std::optional<qint64> mapped(const ColumnRole& role, const QJsonObject& row, const IdMap& ids,
+                             const QString& table) {
+    const QJsonValue value = row.value(role.column.name);
+    if (value.isNull() || value.isUndefined())
+        return std::nullopt;
+    if (!value.isDouble() || double(value.toInteger()) != value.toDouble())
+        unreadable(table, role.column.name);
+    const qint64 old = value.toInteger();
+    const BackupReferences::Reference& r = role.reference;
+    const QString target =
+        r.kindColumn.isEmpty() ? r.target : r.kinds.value(row.value(r.kindColumn).toString());
+    if (const qint64 id = old == 0 || target.isEmpty() ? 0 : ids.find(target, old))
+        return id;
+    if (r.declared && old != 0)
+        throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 names a row of %2 "
+                                           "that it does not hold.")
+                                .arg(table.left(60), target.left(60)));
+    return role.column.notNull ? std::optional<qint64>(0) : std::nullopt;
+}
+
+// The file's rows of one table, each under a new id (base + 1, base + 2, …
+// in the file's order) with its references given the new ids of the rows
+// they name; the new ids are noted in `ids` when other tables point here.
 qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, BackupFile& backup,
-                  qint64 businessId, Ticker& ticker) {
-    const QList<Column> columns = columnsOf(db, table);
+                  qint64 businessId, Ticker& ticker, const BackupReferences& refs, IdMap& ids,
+                  qint64 base, bool noteIds) {
+    const QList<ColumnRole> roles = rolesOf(db, table, refs);
+    if (noteIds)
+        ids.reserve(table, backup.rowCount(table));
     qint64 inserted = 0;
     backup.forEachRow(table, [&](const QJsonObject& row) {
         ticker.tick();
-        const QList<Column> set = writable(columns, row);
-        if (set.isEmpty())
-            return;
+        QList<const ColumnRole*> set;
+        for (const ColumnRole& r : roles) {
+            if (row.contains(r.column.name) || r.role == ColumnRole::OwnId)
+                set.append(&r);
+        }
         QStringList names, marks;
-        for (const Column& c : set) {
-            checkBusiness(row, c, businessId, table);
-            names << quoted(c.name);
+        for (const ColumnRole* r : std::as_const(set)) {
+            checkBusiness(row, r->column, businessId, table);
+            names << quoted(r->column.name);
             marks << QStringLiteral("?");
         }
         sqlite3_stmt* s = statements.get(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                              .arg(quoted(table), names.join(QStringLiteral(", ")),
                                                   marks.join(QStringLiteral(", "))));
-        for (int i = 0; i < set.size(); ++i)
-            bind(s, i + 1, row.value(set.at(i).name), set.at(i), table);
+        for (int i = 0; i < set.size(); ++i) {
+            const ColumnRole& r = *set.at(i);
+            if (r.role == ColumnRole::OwnId) {
+                const QJsonValue old = row.value(r.column.name);
+                if (!old.isDouble() || double(old.toInteger()) != old.toDouble())
+                    throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 has "
+                                                       "no id.")
+                                            .arg(table.left(60)));
+                const qint64 id = base + inserted + 1;
+                if (noteIds)
+                    ids.add(table, old.toInteger(), id);
+                sqlite3_bind_int64(s, i + 1, id);
+            } else if (r.role == ColumnRole::Refers) {
+                if (const std::optional<qint64> id = mapped(r, row, ids, table))
+                    sqlite3_bind_int64(s, i + 1, *id);
+                else
+                    sqlite3_bind_null(s, i + 1);
+            } else {
+                bind(s, i + 1, row.value(r.column.name), r.column, table);
+            }
+        }
         statements.run(s);
         ++inserted;
     });
+    if (noteIds && !ids.seal(table))
+        throw ApiError(422, QStringLiteral("The backup is damaged: two rows of %1 have the same "
+                                           "id.")
+                                .arg(table.left(60)));
     return inserted;
 }
 
-// The areas of running figures a restore rebuilds: all but the documents'
-// postings, which the journal from the file holds (a rebuild would post every
-// document afresh, under new entry ids, next to the vouchers typed by hand).
-QStringList rebuiltAreas() {
+// The areas of running figures a restore rebuilds: every one. The documents
+// are posted afresh (their entries are numbered from their ids, which are
+// new); the vouchers typed by hand stay as the file has them. A backup from
+// before the ledger has no chart to post to yet: its documents are posted
+// once the chart has its heads (postOlderBackup).
+QStringList rebuiltAreas(bool withPostings) {
     QStringList out;
     for (const RunningArea& area : RunningFigures::areas()) {
-        if (!area.rebuild.trimmed().isEmpty() && area.name != QLatin1String("ledger postings"))
+        if (!area.rebuild.trimmed().isEmpty() &&
+            (withPostings || area.name != QLatin1String("ledger postings")))
             out << area.name;
     }
     return out;
+}
+
+// Rows the rebuild added to a table that numbers a new row after its
+// largest (no AUTOINCREMENT) take the lowest ids once the rows above are
+// gone (a document's entries posted afresh), below the ids set aside, where
+// the server's other rows are: they move above the table's largest, and
+// every column that names them follows. Run with the triggers out.
+void liftBelow(SqliteDb& db, const QHash<QString, qint64>& bases) {
+    for (auto it = bases.cbegin(); it != bases.cend(); ++it) {
+        const QString& table = it.key();
+        if (db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = "
+                                     "? AND sql LIKE '%AUTOINCREMENT%'"),
+                      {table})
+                .isValid())
+            continue;
+        const QList<QVariantMap> low =
+            db.query(QStringLiteral(
+                         "SELECT MIN(rowid) AS first, MAX(rowid) AS last FROM %1 WHERE rowid <= ?")
+                         .arg(quoted(table)),
+                     {it.value()});
+        if (low.first().value(QStringLiteral("first")).isNull())
+            continue;
+        const qint64 first = low.first().value(QStringLiteral("first")).toLongLong();
+        const qint64 last = low.first().value(QStringLiteral("last")).toLongLong();
+        const qint64 offset =
+            std::max(it.value(),
+                     db.scalar(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(quoted(table)))
+                         .toLongLong()) +
+            1 - first;
+        db.execute(QStringLiteral("UPDATE %1 SET rowid = rowid + ? WHERE rowid BETWEEN ? AND ?")
+                       .arg(quoted(table)),
+                   {offset, first, last});
+        for (const QVariantMap& row : db.query(
+                 QStringLiteral("SELECT m.name AS child, k.\"from\" AS col FROM sqlite_master m, "
+                                "pragma_foreign_key_list(m.name) k WHERE m.type = 'table' AND "
+                                "k.\"table\" = ?"),
+                 {table})) {
+            db.execute(QStringLiteral("UPDATE %1 SET %2 = %2 + ? WHERE %2 BETWEEN ? AND ?")
+                           .arg(quoted(row.value(QStringLiteral("child")).toString()),
+                                quoted(row.value(QStringLiteral("col")).toString())),
+                       {offset, first, last});
+        }
+    }
 }
 
 // The schema version from which every document posts to the ledger.
@@ -403,8 +485,7 @@ void postOlderBackup(SqliteDb& db, qint64 businessId, const QMap<QString, QStrin
 
 }  // namespace
 
-BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId,
-                                                 BackupFile& backup, const Progress& progress) {
+void BusinessRestore::check(SqliteDb& db, qint64 businessId, const BackupFile& backup) {
     const QJsonObject& header = backup.header();
     if (header.value(QStringLiteral("format")).toString() != kFormat)
         throw ApiError(422, QStringLiteral("This file is not a Veltrona backup."));
@@ -420,9 +501,48 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
         throw ApiError(422, QStringLiteral("This backup belongs to another business."));
     if (!backup.hasTables())
         throw ApiError(422, QStringLiteral("The backup is damaged: it holds no tables."));
-    const QJsonValue settings = header.value(QStringLiteral("settings"));
-    const QJsonObject checkedSettings =
-        settings.isObject() ? BusinessSettings::validated(settings.toObject()) : QJsonObject();
+}
+
+QJsonObject BusinessRestore::settingsOf(const BackupFile& backup) {
+    const QJsonValue settings = backup.header().value(QStringLiteral("settings"));
+    return settings.isObject() ? BusinessSettings::validated(settings.toObject()) : QJsonObject();
+}
+
+QStringList BusinessRestore::tablesRead(SqliteDb& db) {
+    // Tables of figures are left to the rebuild, whatever the file holds of them.
+    const QSet<QString> filled = filledByTriggers(db);
+    QStringList names;
+    for (const BusinessBackup::ScopedTable& t : BusinessBackup::scopedTables(db)) {
+        if (!kNeverRestored.contains(t.name) &&
+            (!filled.contains(t.name) || holdsRecords(db, t.name)))
+            names << t.name;
+    }
+    const BackupReferences refs(db);
+    const QStringList unknown = refs.unknownColumns(names);
+    if (!unknown.isEmpty())
+        throw std::logic_error("a restore does not know what these columns name: " +
+                               unknown.join(QStringLiteral(", ")).toStdString());
+    return refs.loadOrder(names);
+}
+
+QHash<QString, qint64> BusinessRestore::newIds(SqliteDb& db, const BackupFile& backup) {
+    const BackupReferences refs(db);
+    QHash<QString, qint64> out;
+    for (const QString& table : tablesRead(db)) {
+        if (!refs.ownId(table).isEmpty())
+            out.insert(table, std::max<qint64>(0, backup.rowCount(table)));
+    }
+    return out;
+}
+
+BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId,
+                                                 BackupFile& backup,
+                                                 const QHash<QString, qint64>& bases,
+                                                 const Progress& progress) {
+    check(db, businessId, backup);
+    const QJsonValue version = backup.header().value(QStringLiteral("schema_version"));
+    const qint64 schema = version.toInteger(-1);
+    const QJsonObject checkedSettings = settingsOf(backup);
 
     // Rows may arrive before their parents; the keys are checked at commit.
     db.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
@@ -437,26 +557,30 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
                {businessId});
 
     QMap<QString, QString> conditions;
-    QStringList names;
+    QStringList order;
     for (const BusinessBackup::ScopedTable& t : BusinessBackup::scopedTables(db)) {
         if (kNeverRestored.contains(t.name))
             continue;
         conditions.insert(t.name, t.condition);
-        names << t.name;
+        order << t.name;
     }
-    const QStringList order = parentsFirst(db, names);
-    const QSet<QString> filled = filledByTriggers(db);
-    QStringList copied;
+    const BackupReferences refs(db);
+    order = refs.loadOrder(order);
+    const QStringList copied = tablesRead(db);
     qint64 total = 0;
-    for (const QString& table : order) {
-        if (!filled.contains(table) || holdsRecords(db, table)) {
-            copied << table;
-            total += std::max<qint64>(0, backup.rowCount(table));
+    for (const QString& table : copied) total += std::max<qint64>(0, backup.rowCount(table));
+    // The tables other rows point at keep their old ids → new ones.
+    QSet<QString> pointedAt;
+    for (const QString& table : copied) {
+        for (const BackupReferences::Reference& r : refs.of(table)) {
+            pointedAt.insert(r.target);
+            for (const QString& t : r.kinds) pointedAt.insert(t);
         }
     }
+    IdMap ids;
     // The running figures are rebuilt from the documents once they are in:
     // each area counts as much as a tenth of the rows, shared out.
-    const QStringList areas = rebuiltAreas();
+    const QStringList areas = rebuiltAreas(schema >= ledgerVersion());
     const qint64 perArea = std::max<qint64>(1, total / 10 / std::max<qsizetype>(1, areas.size()));
     Ticker ticker(progress, total + perArea * areas.size());
 
@@ -474,7 +598,10 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     try {
         Statements statements(db);
         for (const QString& table : std::as_const(copied)) {
-            const qint64 n = insertRows(db, statements, table, backup, businessId, ticker);
+            if (!refs.ownId(table).isEmpty() && !bases.contains(table))
+                throw std::logic_error("no ids were set aside for " + table.toStdString());
+            const qint64 n = insertRows(db, statements, table, backup, businessId, ticker, refs,
+                                        ids, bases.value(table), pointedAt.contains(table));
             counts.byTable.insert(table, n);
             counts.rows += n;
             ++counts.tables;
@@ -536,13 +663,24 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     numbers.done(businessId);
     OlderBackups::derive(db, businessId, int(schema));
     triggers.restore();
+    // The documents posted first; the entries they make may take ids below
+    // those set aside, and are lifted above them before the figures that sum
+    // the journal are rebuilt.
+    if (schema < ledgerVersion())
+        postOlderBackup(db, businessId, conditions);
+    else
+        RunningFigures::rebuild(db, businessId, {QStringLiteral("ledger postings")});
+    {
+        TriggersOff lifting(db);
+        liftBelow(db, bases);
+        lifting.restore();
+    }
     for (const QString& area : areas) {
-        RunningFigures::rebuild(db, businessId, {area});
+        if (area != QLatin1String("ledger postings"))
+            RunningFigures::rebuild(db, businessId, {area});
         for (qint64 i = 0; i < perArea; ++i) ticker.tick();
     }
     ticker.report();
-    if (schema < ledgerVersion())
-        postOlderBackup(db, businessId, conditions);
     // The settings as they were: keys saved since the backup go too.
     db.execute(QStringLiteral("DELETE FROM business_settings WHERE business_id = ?"), {businessId});
     BusinessSettings::merge(db, businessId, checkedSettings);

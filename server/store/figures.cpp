@@ -331,60 +331,57 @@ Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const Q
     return v;
 }
 
+QList<QPair<qint64, qint64>> Figures::debitNoteCosts(SqliteDb& db, qint64 billId,
+                                                     qint64 taxablePaise) {
+    // The bill's lines; those whose goods came into stock name their product.
+    QList<qint64> products, weights;
+    {
+        SqlRows r(db,
+                  QStringLiteral("SELECT CASE WHEN p.track_stock = 1 THEN i.product_id ELSE 0 END, "
+                                 "i.taxable_paise FROM purchase_bill_items i "
+                                 "LEFT JOIN products p ON p.id = i.product_id "
+                                 "WHERE i.bill_id = ? ORDER BY i.position, i.id"),
+                  {billId});
+        while (r.next()) {
+            products << r.integer(0);
+            weights << r.integer(1);
+        }
+    }
+    QList<QPair<qint64, qint64>> out;
+    if (products.isEmpty() || taxablePaise == 0)
+        return out;
+    __int128 whole = 0;
+    for (qint64 w : weights) whole += w;
+    QList<qint64> shares(weights.size(), 0);
+    qint64 given = 0;
+    for (qsizetype k = 0; k < weights.size() && whole != 0; ++k) {
+        // taxable × weight ÷ whole, halves away from zero.
+        const __int128 n = __int128(taxablePaise) * weights[k];
+        const __int128 a = n < 0 ? -n : n, d = whole < 0 ? -whole : whole;
+        const qint64 q = qint64((2 * a + d) / (2 * d));
+        shares[k] = (n < 0) != (whole < 0) ? -q : q;
+        given += shares[k];
+    }
+    shares[0] += taxablePaise - given;
+    for (qsizetype k = 0; k < products.size(); ++k) {
+        if (products[k] <= 0 || shares[k] == 0)
+            continue;
+        auto it = std::find_if(out.begin(), out.end(), [&](const QPair<qint64, qint64>& p) {
+            return p.first == products[k];
+        });
+        if (it == out.end())
+            out.append({products[k], shares[k]});
+        else
+            it->second += shares[k];
+    }
+    return out;
+}
+
 QString Figures::lowStockSql(const QString& alias) {
     const QString t = prefixed(alias);
     return QStringLiteral(
                "(%1low_stock_alert_micro > 0 AND %1stock_micro <= %1low_stock_alert_micro)")
         .arg(t);
-}
-
-Figures::Period Figures::period(SqliteDb& db, qint64 businessId, const QString& from,
-                                const QString& to) {
-    const QVariantList params{businessId, from, to};
-    Period p;
-    const auto rows =
-        db.query(QStringLiteral("SELECT COALESCE(SUM(net_sales_paise), 0) AS sales, "
-                                "COALESCE(SUM(net_purchase_paise), 0) AS purchases, "
-                                "COALESCE(SUM(sales_margin_paise), 0) AS margin FROM day_figures "
-                                "WHERE business_id = ? AND day BETWEEN ? AND ?"),
-                 params);
-    if (!rows.isEmpty()) {
-        p.netSales = rows.first().value(QStringLiteral("sales")).toLongLong();
-        p.netPurchases = rows.first().value(QStringLiteral("purchases")).toLongLong();
-        p.salesMargin = rows.first().value(QStringLiteral("margin")).toLongLong();
-    }
-    p.expenses = db.scalar(QStringLiteral("SELECT COALESCE(SUM(amount_paise), 0) FROM "
-                                          "expense_day_figures WHERE business_id = ? "
-                                          "AND day BETWEEN ? AND ?"),
-                           params)
-                     .toLongLong();
-    return p;
-}
-
-QList<QPair<QString, qint64>> Figures::netSalesByDay(SqliteDb& db, qint64 businessId,
-                                                     const QString& from, const QString& to) {
-    QList<QPair<QString, qint64>> out;
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT day, net_sales_paise FROM day_figures "
-                                 "WHERE business_id = ? AND day BETWEEN ? AND ? ORDER BY day"),
-                  {businessId, from, to}))
-        out.append({r.value(QStringLiteral("day")).toString(),
-                    r.value(QStringLiteral("net_sales_paise")).toLongLong()});
-    return out;
-}
-
-QList<QPair<QString, qint64>> Figures::expensesByCategory(SqliteDb& db, qint64 businessId,
-                                                          const QString& from, const QString& to) {
-    QList<QPair<QString, qint64>> out;
-    for (const QVariantMap& r : db.query(
-             QStringLiteral("SELECT category, SUM(amount_paise) AS total FROM expense_day_figures "
-                            "WHERE business_id = ? AND day BETWEEN ? AND ? GROUP BY category "
-                            "HAVING SUM(amount_paise) <> 0 "
-                            "ORDER BY total DESC, category COLLATE NOCASE"),
-             {businessId, from, to}))
-        out.append({r.value(QStringLiteral("category")).toString(),
-                    r.value(QStringLiteral("total")).toLongLong()});
-    return out;
 }
 
 Figures::Books Figures::books(SqliteDb& db, qint64 businessId, const QString& asOf) {
@@ -509,7 +506,7 @@ Figures::GstMonth Figures::gstMonth(SqliteDb& db, qint64 businessId, const QStri
         into.sgst += s.sgst;
     };
     for (const NoteGst::Note& n : NoteGst::creditNotes(db, businessId, from, to)) {
-        m.creditValue += n.amount;
+        m.creditValue += n.split.value();
         const QString segment = gstSegment(n.partyGstin, n.interState, n.documentTotal);
         const bool b2b = segment == QLatin1String("b2b");
         const bool b2cl = segment == QLatin1String("b2cl");

@@ -84,8 +84,7 @@ public:
     // --- what a sales invoice earned ------------------------------------------
     // Its sale value: the subtotal less the share of the flat discount that
     // falls on it (discount × subtotal ÷ (subtotal + GST), rounded), so
-    // neither GST nor TCS enters it. The margin on sales of day_figures
-    // (store/running/day_figures.cpp) uses the same rule.
+    // neither GST nor TCS enters it.
     static qint64 saleValue(qint64 subtotalPaise, qint64 taxPaise, qint64 flatDiscountPaise);
     // The same in SQL over sales_invoices' columns.
     static QString saleValueSql(const QString& alias = {});
@@ -166,42 +165,24 @@ public:
     };
     static StockValue stockValue(SqliteDb& db, qint64 businessId, const QString& asOf);
 
+    // --- what a debit note by value takes off the stock's cost ---------------
+    // A debit note that names a bill and takes back value, not goods (a rate
+    // difference), lowers what the bill's goods cost as it lowers Purchases:
+    // its taxable value is shared over the bill's lines by their taxable
+    // value (each line's share rounded to the paisa, halves away from zero,
+    // the first line taking what the rounding left), and the shares of the
+    // lines whose goods came into stock come off those products' cost of
+    // what came in, on the note's date (StockMoves::cost). Their average cost
+    // falls, so the goods still held are worth less and the part already
+    // sold lowers the cost of goods sold: it never dips by the whole note.
+    // Per product, in the bill's order: its id and the paise to take off.
+    static QList<QPair<qint64, qint64>> debitNoteCosts(SqliteDb& db, qint64 billId,
+                                                       qint64 taxablePaise);
+
     // --- low stock --------------------------------------------------------------
     // A product with a low-stock level whose stock has fallen to it or below
     // (out of stock included). SQL over products' columns.
     static QString lowStockSql(const QString& alias = {});
-
-    // --- figures of a period (from and to: ISO dates, both included) ----------
-    struct Period {
-        // Net sales: the taxable value (subtotal) of the live invoices that
-        // ask for payment, less the taxable value of the credit notes (a note
-        // against an invoice is worth the invoice's subtotal, a standalone one
-        // its amount).
-        qint64 netSales = 0;
-        // Net purchases: the subtotal of the live bills, less the taxable
-        // value of the debit notes.
-        qint64 netPurchases = 0;
-        // The live expenses.
-        qint64 expenses = 0;
-        // The margin on sales: the sale value of the live invoices that ask
-        // for payment (the subtotal less the share of the flat discount that
-        // falls on it; no GST, no TCS) less what their goods cost (each
-        // line's purchase price as saved × its quantity in primary units),
-        // less what credit notes took back (a note against an invoice: the
-        // invoice's margin, as its goods came back; a standalone note: the
-        // sale value it takes back, noteSaleValueSql). Kept per day by
-        // store/running/day_figures.cpp. It
-        // is no profit: what a period earned is ledger::profit's, one rule
-        // for every statement (modules/ledger_books.h).
-        qint64 salesMargin = 0;
-    };
-    static Period period(SqliteDb& db, qint64 businessId, const QString& from, const QString& to);
-    // Net sales per day of the period, in date order; days without any are missing.
-    static QList<QPair<QString, qint64>> netSalesByDay(SqliteDb& db, qint64 businessId,
-                                                       const QString& from, const QString& to);
-    // The live expenses of the period per category as stored, largest first.
-    static QList<QPair<QString, qint64>> expensesByCategory(SqliteDb& db, qint64 businessId,
-                                                            const QString& from, const QString& to);
 
     // --- cash and bank --------------------------------------------------------
     // Cash in hand and the bank as of `asOf` (ISO date): what the ledger
@@ -257,7 +238,9 @@ public:
         GstSums credits, debits;
         // The same credit notes by the segment of the invoice each names.
         GstSums creditB2b, creditB2c, creditB2cl;
-        qint64 creditValue = 0;  // what those credit notes gave back, GST and all
+        // What those credit notes took back of taxable value and GST: the
+        // TCS and round-off that came back with them are no supply.
+        qint64 creditValue = 0;
         // gst_rate_micro → taxable value of the invoices' lines less the
         // credit notes', by rate.
         QList<QPair<qint64, qint64>> rates;

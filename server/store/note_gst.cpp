@@ -185,6 +185,34 @@ NoteGst::Split NoteGst::debitedOn(SqliteDb& db, qint64 billId) {
         s.sgst = r.integer(3);
         s.roundOff = r.integer(4);
     }
+    // The goods purchase returns sent back out of the bill, at the order's
+    // prices and rates as each return took them.
+    SqlRows g(db,
+              QStringLiteral("SELECT i.debit_note_id, COALESCE(p.hsn_code, ''), o.unit, "
+                             "i.quantity_micro, o.price_micro, o.gst_rate_micro, "
+                             "d.igst_paise <> 0 FROM debit_note_items i "
+                             "JOIN purchase_order_items o ON o.id = i.order_item_id "
+                             "JOIN debit_notes d ON d.id = i.debit_note_id "
+                             "LEFT JOIN products p ON p.id = i.product_id "
+                             "WHERE i.bill_id = ? ORDER BY i.debit_note_id, o.position, o.id"),
+              {billId});
+    QList<ReturnLine> goods;
+    qint64 note = 0;
+    bool inter = false;
+    const auto sent = [&] {
+        if (!goods.isEmpty())
+            s += goodsReturned(goods, inter);
+        goods.clear();
+    };
+    while (g.next()) {
+        if (g.integer(0) != note)
+            sent();
+        note = g.integer(0);
+        inter = g.integer(6) != 0;
+        goods << ReturnLine{g.text(1).trimmed(), g.text(2), g.integer(3), g.integer(4),
+                            g.integer(5)};
+    }
+    sent();
     return s;
 }
 

@@ -68,7 +68,8 @@ public:
     static Split bill(SqliteDb& db, qint64 billId);
     // What the notes naming the document took back of it so far, head by
     // head (the credit notes that settle the invoice; the debit notes from
-    // the form whose reference names the bill), without lines.
+    // the form whose reference names the bill and the goods purchase
+    // returns sent back out of it), without lines.
     static Split creditedOn(SqliteDb& db, qint64 invoiceId);
     static Split debitedOn(SqliteDb& db, qint64 billId);
     // The goods a purchase return sends back at the order's prices and

@@ -1,7 +1,9 @@
 #include "store/older_backups.h"
 
 #include "core/database/sqlite_db.h"
+#include "store/figures.h"
 #include "store/migrations.h"
+#include "store/stock_moves.h"
 
 namespace srv {
 
@@ -109,6 +111,25 @@ void OlderBackups::derive(SqliteDb& db, qint64 businessId, int schema) {
                 " AND i.product_id = stock_moves.product_id HAVING SUM(i.quantity_micro) <> 0)"
                 " WHERE business_id = ?1 AND kind = 'purchase' AND ref_id IS NOT NULL"),
             {businessId});
+    }
+    if (schema < versionOf("what debit notes take off the stock's cost")) {
+        // A debit note by value naming a bill takes its share off what the
+        // bill's goods cost (Figures::debitNoteCosts).
+        db.execute(QStringLiteral("DELETE FROM stock_moves WHERE business_id = ? "
+                                  "AND kind = 'debit_note' AND quantity_micro = 0"),
+                   {businessId});
+        for (const QVariantMap& n :
+             db.query(QStringLiteral("SELECT id, bill_id, taxable_paise, date FROM debit_notes "
+                                     "WHERE business_id = ? AND bill_id IS NOT NULL "
+                                     "AND taxable_paise IS NOT NULL ORDER BY id"),
+                      {businessId})) {
+            const qint64 note = n.value(QStringLiteral("id")).toLongLong();
+            for (const auto& [product, paise] :
+                 Figures::debitNoteCosts(db, n.value(QStringLiteral("bill_id")).toLongLong(),
+                                         n.value(QStringLiteral("taxable_paise")).toLongLong()))
+                StockMoves::cost(db, businessId, product, -paise, QStringLiteral("debit_note"),
+                                 note, n.value(QStringLiteral("date")).toString());
+        }
     }
 }
 

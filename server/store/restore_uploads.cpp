@@ -5,18 +5,24 @@
 #include "http/server_config.h"
 #include "store/audit_log.h"
 #include "store/backup_file.h"
+#include "store/restore_jobs.h"
 #include "store/server_store.h"
 
 #include <zlib.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStorageInfo>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <thread>
+
+#include <unistd.h>
 
 namespace srv {
 
@@ -40,21 +46,46 @@ QString unknownUpload() {
     return QStringLiteral("This restore is unknown or has expired. Start it again.");
 }
 
+QString beingRestored() {
+    return QStringLiteral(
+        "This business is being restored from a backup. Try again when the "
+        "restore has finished.");
+}
+
+qint64 freeBytes(const QString& folder) {
+    QStorageInfo disk(folder);
+    if (!disk.isValid())
+        disk.setPath(QFileInfo(folder).absolutePath());
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+// A file's bytes on the disk, before what depends on it goes ahead.
+bool synced(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    return ::fsync(file.handle()) == 0;
+}
+
 }  // namespace
 
 struct RestoreUploads::Upload {
     QString id;
     Owner owner;
     bool gzip = false;
+    QString key;  // the idempotency key of the request that began it
     QString path;
+    QString folder;
 
     // Guards the file and the unpacking: one piece at a time.
     std::mutex mutex;
     QFile file;
     z_stream inflater{};
     bool inflating = false;
-    bool ended = false;  // the compressed data reached its end
-    qint64 written = 0;  // unpacked bytes in the file
+    bool ended = false;         // the compressed data reached its end
+    qint64 written = 0;         // unpacked bytes in the file
+    qint64 consumed = 0;        // compressed bytes unpacked so far
+    qint64 diskCheckedAt = -1;  // `written` when the free space was last read
 
     std::atomic<int> state{Receiving};
     std::atomic<qint64> received{0};
@@ -85,6 +116,19 @@ struct RestoreUploads::Upload {
             return;
         if (written + size > kMaxBackupBytes)
             throw ApiError(413, QStringLiteral("The backup is too large to restore."));
+        // A backup compresses some twenty times: data that unpacks to far
+        // more is no backup (a compression bomb), and is refused before it
+        // fills the disk.
+        if (gzip && written + size > kMaxInflation * consumed + kInflationAllowance)
+            throw ApiError(422, QStringLiteral("This file unpacks to far more than a backup "
+                                               "does; it is not a Veltrona backup."));
+        if (diskCheckedAt < 0 || written + size - diskCheckedAt > (qint64(64) << 20)) {
+            const qint64 free = freeBytes(folder);
+            if (free >= 0 && free - size < kDiskReserve)
+                throw ApiError(507, QStringLiteral("The server's disk is too full to take the "
+                                                   "backup."));
+            diskCheckedAt = written;
+        }
         if (file.write(data, size) != size)
             throw ApiError(507, QStringLiteral("The server could not store the backup: %1")
                                     .arg(file.errorString()));
@@ -107,9 +151,11 @@ struct RestoreUploads::Upload {
             }
             inflater.next_out = reinterpret_cast<Bytef*>(out.data());
             inflater.avail_out = kOut;
+            const uInt before = inflater.avail_in;
             const int rc = inflate(&inflater, Z_NO_FLUSH);
             if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
                 throw ApiError(422, QStringLiteral("The backup is not valid gzip data."));
+            consumed += qint64(before - inflater.avail_in);
             write(out.constData(), qint64(kOut - inflater.avail_out));
             ended = rc == Z_STREAM_END;
             if (rc == Z_BUF_ERROR || (inflater.avail_in == 0 && inflater.avail_out != 0 && !ended))
@@ -125,16 +171,36 @@ RestoreUploads::RestoreUploads(QString folder) : m_folder(std::move(folder)) {
         if (uploadName().match(name).hasMatch())
             QFile::remove(dir.filePath(name));
     }
+    // Idle uploads go after kIdleSeconds even when nobody asks for one.
+    m_pruner = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_stopping) {
+            m_wake.wait_for(lock, std::chrono::seconds(30));
+            prune();
+        }
+    });
 }
 
 RestoreUploads::~RestoreUploads() {
-    m_stopping = true;
-    std::lock_guard<std::mutex> guard(m_mutex);
-    for (const auto& upload : std::as_const(m_uploads)) {
+    QList<std::shared_ptr<Upload>> uploads;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_stopping = true;
+        uploads = m_uploads.values();
+    }
+    m_wake.notify_all();
+    m_pruner.join();
+    // Without the lock: a restore ending takes it.
+    for (std::thread& t : m_resumed) t.join();
+    for (const auto& upload : std::as_const(uploads)) {
         if (upload->worker.joinable())
             upload->worker.join();
     }
-    m_uploads.clear();
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        m_uploads.clear();
+    }
+    uploads.clear();
     QDir().rmdir(m_folder);
 }
 
@@ -160,18 +226,30 @@ std::shared_ptr<RestoreUploads::Upload> RestoreUploads::find(const QString& id,
     return upload;
 }
 
-QString RestoreUploads::begin(const Owner& owner, bool gzip) {
+void RestoreUploads::checkDisk(qint64 bytes) const {
+    const qint64 free = freeBytes(m_folder);
+    if (free >= 0 && free - bytes < kDiskReserve)
+        throw ApiError(507,
+                       QStringLiteral("The server's disk is too full to restore this backup."));
+}
+
+QString RestoreUploads::begin(const Owner& owner, bool gzip, const QString& key) {
     std::lock_guard<std::mutex> guard(m_mutex);
     prune();
+    if (m_restoring.contains(owner.businessId))
+        throw ApiError(409, QStringLiteral("A restore of this business is already under way."));
     for (auto it = m_uploads.begin(); it != m_uploads.end();) {
         const bool mine = (*it)->owner.businessId == owner.businessId;
-        if (mine && (*it)->state == Restoring)
-            throw ApiError(409, QStringLiteral("A restore of this business is already under way."));
+        // The same request again, sent before its answer came: its upload.
+        if (mine && !key.isEmpty() && (*it)->key == key && (*it)->owner.userId == owner.userId &&
+            (*it)->state == Receiving)
+            return (*it)->id;
         // One upload a business at a time: one left unfinished is dropped.
         it = mine && (*it)->state == Receiving ? m_uploads.erase(it) : std::next(it);
     }
     if (!QDir().mkpath(m_folder))
         throw ApiError(507, QStringLiteral("The server could not store the backup."));
+    checkDisk(0);
     auto upload = std::make_shared<Upload>();
     quint32 random[4];
     QRandomGenerator::system()->fillRange(random);
@@ -179,6 +257,8 @@ QString RestoreUploads::begin(const Owner& owner, bool gzip) {
         upload->id += QStringLiteral("%1").arg(part, 8, 16, QLatin1Char('0'));
     upload->owner = owner;
     upload->gzip = gzip;
+    upload->key = key;
+    upload->folder = m_folder;
     upload->path = QDir(m_folder).filePath(upload->id + QStringLiteral(".json"));
     upload->file.setFileName(upload->path);
     if (!upload->file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
@@ -223,8 +303,8 @@ qint64 RestoreUploads::append(const QString& id, const Owner& owner, qint64 offs
         }
     }
     // Nothing more can be added after a piece that failed half-way: the
-    // upload goes (the lock on it let go first, as start() takes them the
-    // other way round).
+    // upload goes, and its file with it (the lock on it let go first, as
+    // start() takes them the other way round).
     {
         std::lock_guard<std::mutex> all(m_mutex);
         m_uploads.remove(id);
@@ -232,17 +312,40 @@ qint64 RestoreUploads::append(const QString& id, const Owner& owner, qint64 offs
     std::rethrow_exception(failed);
 }
 
+bool RestoreUploads::mark(qint64 businessId) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_restoring.contains(businessId))
+        return false;
+    m_restoring.insert(businessId, QString());
+    return true;
+}
+
+void RestoreUploads::unmark(qint64 businessId, const QString& reason) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (reason.isEmpty())
+        m_restoring.remove(businessId);
+    else
+        m_restoring.insert(businessId, reason);
+}
+
+bool RestoreUploads::restoring(qint64 businessId) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_restoring.contains(businessId);
+}
+
+void RestoreUploads::refuseWhileRestoring(qint64 businessId) {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    const auto it = m_restoring.constFind(businessId);
+    if (it != m_restoring.cend())
+        throw ApiError(503, it->isEmpty() ? beingRestored() : *it);
+}
+
 void RestoreUploads::start(const QString& id, const Owner& owner, qint64 size, ServerStore& store,
                            const ServerConfig& config) {
     const auto upload = find(id, owner);
-    std::lock_guard<std::mutex> guard(m_mutex);
     std::lock_guard<std::mutex> pieces(upload->mutex);
     if (upload->state != Receiving)
         throw ApiError(409, QStringLiteral("This backup is already being restored."));
-    for (const auto& other : std::as_const(m_uploads)) {
-        if (other->owner.businessId == owner.businessId && other->state == Restoring)
-            throw ApiError(409, QStringLiteral("A restore of this business is already under way."));
-    }
     if (upload->received != size)
         throw ApiError(409, QStringLiteral("The backup did not arrive whole (%1 of %2 bytes). "
                                            "Send it again.")
@@ -251,10 +354,14 @@ void RestoreUploads::start(const QString& id, const Owner& owner, qint64 size, S
     if (upload->gzip && !upload->ended)
         throw ApiError(422, QStringLiteral("The backup did not arrive whole: its compressed "
                                            "data ends early."));
+    if (!mark(owner.businessId))
+        throw ApiError(409, QStringLiteral("A restore of this business is already under way."));
     upload->stopUnpacking();
-    if (!upload->file.flush())
+    if (!upload->file.flush()) {
+        unmark(owner.businessId);
         throw ApiError(507, QStringLiteral("The server could not store the backup: %1")
                                 .arg(upload->file.errorString()));
+    }
     upload->file.close();
     upload->state = Restoring;
     upload->worker =
@@ -272,10 +379,7 @@ void RestoreUploads::run(Upload* upload, ServerStore& store, const ServerConfig&
             upload->total = total;
             upload->done = done;
         };
-        progress.stopRequested = [this] {
-            return m_stopping.load();
-        };
-        upload->counts = restore(store, config, upload->owner, in, progress);
+        upload->counts = restoreMarked(store, config, upload->owner, in, progress);
         state = Done;
     } catch (const ApiError& e) {
         upload->error = e.message();
@@ -314,16 +418,140 @@ RestoreUploads::Status RestoreUploads::status(const QString& id, const Owner& ow
 BusinessRestore::Counts RestoreUploads::restore(ServerStore& store, const ServerConfig& config,
                                                 const Owner& owner, QIODevice& in,
                                                 const BusinessRestore::Progress& progress) {
-    BackupFile backup(in);
-    return store.locked([&](SqliteDb& db) {
-        return db.transaction([&] {
-            const BusinessRestore::Counts counts =
-                BusinessRestore::restore(db, owner.businessId, backup, progress);
-            AuditLog::record(db, owner.businessId, owner.userId,
-                             BusinessRestore::auditEvent(backup, counts), config.now());
-            return counts;
+    if (!mark(owner.businessId))
+        throw ApiError(409, QStringLiteral("A restore of this business is already under way."));
+    return restoreMarked(store, config, owner, in, progress);
+}
+
+BusinessRestore::Counts RestoreUploads::restoreMarked(ServerStore& store,
+                                                      const ServerConfig& config,
+                                                      const Owner& owner, QIODevice& in,
+                                                      const BusinessRestore::Progress& progress) {
+    const qint64 business = owner.businessId;
+    // Loading counts as half the way, the switch as the other half.
+    qint64 half = 0;
+    BusinessRestore::Progress loading;
+    loading.report = [&](qint64 done, qint64 total) {
+        half = total;
+        if (progress.report)
+            progress.report(done, 2 * total);
+    };
+    loading.stopRequested = [&] {
+        return m_stopping.load() || store.stopping() ||
+               (progress.stopRequested && progress.stopRequested());
+    };
+    QString scratch;
+    bool switching = false;
+    try {
+        BackupFile backup(in);
+        const QHash<QString, qint64> counts = store.reading([&](SqliteDb& db) {
+            BusinessRestore::check(db, business, backup);
+            return BusinessRestore::newIds(db, backup);
         });
-    });
+        // The restored data twice (the scratch, then the database) beside the file.
+        checkDisk(2 * in.size());
+        if (!QDir().mkpath(m_folder))
+            throw ApiError(507, QStringLiteral("The server could not store the backup."));
+        quint32 random[4];
+        QRandomGenerator::system()->fillRange(random);
+        QString name;
+        for (const quint32 part : random)
+            name += QStringLiteral("%1").arg(part, 8, 16, QLatin1Char('0'));
+        scratch = QDir(m_folder).filePath(name + QStringLiteral(".db"));
+        const QHash<QString, qint64> bases =
+            RestoreJobs::reserve(store, business, owner.userId, counts, scratch);
+        BusinessRestore::Counts restored;
+        try {
+            RestoreJobs::createScratch(store, scratch, business);
+            {
+                SqliteDb db;
+                db.open(scratch);
+                store.watch(db);
+                db.exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+                db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+                db.exec(QStringLiteral("PRAGMA cache_size = -32768"));
+                db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+                restored = db.transaction(
+                    [&] { return BusinessRestore::restore(db, business, backup, bases, loading); });
+            }
+            if (!synced(scratch))
+                throw ApiError(507, QStringLiteral("The server could not store the backup."));
+            checkDisk(QFileInfo(scratch).size());
+            RestoreJobs::commit(store, business, BusinessRestore::settingsOf(backup),
+                                BusinessRestore::auditEvent(backup, restored).description);
+        } catch (...) {
+            RestoreJobs::discard(store, business);
+            throw;
+        }
+        switching = true;
+        BusinessRestore::Progress switched;
+        switched.report = [&](qint64 done, qint64 total) {
+            if (progress.report && total > 0)
+                progress.report(half + half * done / total, 2 * half);
+        };
+        switched.stopRequested = [this] {
+            return m_stopping.load();
+        };
+        RestoreJobs::finish(store, config, business, switched);
+        QFile::remove(scratch);
+        unmark(business);
+        return restored;
+    } catch (const std::exception& e) {
+        if (!switching) {
+            if (!scratch.isEmpty())
+                QFile::remove(scratch);
+            unmark(business);
+            throw;
+        }
+        // Past the switch the restore is finished, at the latest when the
+        // server starts again; the business waits for it.
+        if (!dynamic_cast<const BusinessRestore::Stopped*>(&e))
+            std::fprintf(stderr, "veltrona-server: the restore of business %lld stopped: %s\n",
+                         business, e.what());
+        unmark(business, QStringLiteral("This business is being restored from a backup; the "
+                                        "restore finishes when the server starts again."));
+        throw ApiError(503, QStringLiteral("The restore was interrupted; it finishes when the "
+                                           "server starts again."));
+    }
+}
+
+void RestoreUploads::resume(ServerStore& store, const ServerConfig& config) {
+    QSet<QString> kept;
+    for (const RestoreJobs::Job& job : RestoreJobs::noted(store)) {
+        if (job.phase == QLatin1String("loading")) {
+            RestoreJobs::discard(store, job.businessId);
+            QFile::remove(job.scratch);
+            continue;
+        }
+        kept.insert(QFileInfo(job.scratch).fileName());
+        mark(job.businessId);
+        m_resumed.emplace_back([this, job, &store, &config] {
+            try {
+                BusinessRestore::Progress progress;
+                progress.stopRequested = [this] {
+                    return m_stopping.load();
+                };
+                RestoreJobs::finish(store, config, job.businessId, progress);
+                QFile::remove(job.scratch);
+                unmark(job.businessId);
+            } catch (const std::exception& e) {
+                if (!dynamic_cast<const BusinessRestore::Stopped*>(&e))
+                    std::fprintf(stderr,
+                                 "veltrona-server: the restore of business %lld did not finish: "
+                                 "%s\n",
+                                 job.businessId, e.what());
+                unmark(job.businessId,
+                       QStringLiteral("This business is being restored from a backup; the "
+                                      "restore finishes when the server starts again."));
+            }
+        });
+    }
+    // Scratch files of restores that never got as far as being noted.
+    const QDir dir(m_folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.db")}, QDir::Files)) {
+        if (!kept.contains(name))
+            QFile::remove(dir.filePath(name));
+    }
 }
 
 }  // namespace srv

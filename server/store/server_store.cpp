@@ -5,7 +5,11 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 namespace srv {
@@ -77,8 +81,12 @@ void ServerStore::open(const QString& path) {
             m_db.exec(QStringLiteral("PRAGMA synchronous = FULL"));
         }
         Migrations::apply(m_db);
-        if (!inMemory)
+        if (!inMemory) {
+            // The log starts empty: what the steps left in it is copied back
+            // now, and the checkpoints count from there.
+            m_db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
             startCheckpoints(path);
+        }
         // Beside the database file; a database in memory has a folder of
         // its own among the temporary files.
         m_restores = std::make_unique<RestoreUploads>(
@@ -94,6 +102,46 @@ void ServerStore::open(const QString& path) {
         m_db.close();
         throw;
     }
+}
+
+std::unique_ptr<SqliteDb> ServerStore::openWriter() {
+    QString path;
+    {
+        std::lock_guard<std::mutex> readers(m_readersMutex);
+        if (!m_poolReads)
+            return nullptr;
+        path = m_path;
+    }
+    auto db = std::make_unique<SqliteDb>();
+    db->open(path);
+    int off = 0;
+    sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &off);
+    db->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    // A turn's commit is not synced on its own (the next synced commit or
+    // checkpoint takes it to the disk): work done with it notes its progress
+    // in the same transactions, so a power cut repeats a few turns at most.
+    db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    sqlite3_busy_timeout(db->handle(), 10000);
+    watch(*db);
+    if (m_checkpointer.joinable())
+        sqlite3_wal_hook(db->handle(), &ServerStore::walCommitted, this);
+    return db;
+}
+
+void ServerStore::syncLog() {
+    QString path;
+    {
+        std::lock_guard<std::mutex> readers(m_readersMutex);
+        path = m_path;
+    }
+    if (path.isEmpty())
+        return;
+    const int fd =
+        ::open(QFile::encodeName(path + QStringLiteral("-wal")).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::close(fd);
 }
 
 void ServerStore::startCheckpoints(const QString& path) {

@@ -73,6 +73,44 @@ public:
         return true;
     }
 
+    // Long work in turns: turn(SqliteDb&) runs again and again, each time in
+    // a transaction of its own under the write lock, until it returns true.
+    // Writes waiting meanwhile take their turns in between, so none waits
+    // longer than one turn: a turn stops once it has taken kTurnMilliseconds
+    // (TurnClock), having done at least one step. `on` is the connection to
+    // write with: the write connection when null, else one of openWriter().
+    // A failure of a turn rolls that turn back and is raised; the turns before
+    // it stay.
+    static constexpr qint64 kTurnMilliseconds = 20;
+    template <typename Turn>
+    void inTurns(Turn&& turn, SqliteDb* on = nullptr) {
+        for (;;) {
+            bool done = false;
+            {
+                std::lock_guard<WriteTurns> guard(m_turns);
+                SqliteDb& db = on ? *on : m_db;
+                done = db.transaction([&]() -> bool { return turn(db); });
+            }
+            if (on)
+                syncLog();
+            if (done)
+                return;
+        }
+    }
+
+    // A second connection to the database file for work in turns that must
+    // not fire the triggers (putting back rows whose figures come with them):
+    // triggers off, foreign keys not enforced, its log copied back as the
+    // write connection's is. Its commits are atomic but not synced one by
+    // one: the work notes how far it got in the same transactions, and a
+    // power cut repeats a few turns. Null for a database in memory. Write
+    // with it only inside inTurns (under the write lock).
+    std::unique_ptr<SqliteDb> openWriter();
+    // Takes what a writer's turns put in the log to the disk, outside the
+    // lock: else the next synced commit (another business's write, under
+    // the lock) would wait for all of it.
+    void syncLog();
+
     // Runs fn(SqliteDb&) on a read-only connection inside one read
     // transaction, so every query of fn sees the same committed state. The
     // connection refuses writes.
@@ -103,7 +141,9 @@ public:
 
     // Backups sent in pieces and restored on a thread of their own, kept
     // with the database they go into while it is open; close() stops a
-    // restore under way (nothing of it is kept) and waits for it.
+    // restore under way between its turns and waits for it (one still
+    // loading leaves its business as it was; one past its switch is
+    // finished by the next open's resume()).
     RestoreUploads& restoreUploads();
 
     // Stopping. Once beginStop() has been called, stopping() is true: work
@@ -115,6 +155,9 @@ public:
     void beginStop() { m_stopping = true; }
     bool stopping() const { return m_stopping; }
     void interruptAll() { m_interrupting = true; }
+    // Makes a connection of the store's work beside its own (a restore's
+    // file of its own) end its statements too after interruptAll().
+    void watch(SqliteDb& db);
 
     // For the dispatcher, which holds the lock across a whole write.
     WriteTurns& mutex() { return m_turns; }
@@ -150,7 +193,6 @@ private:
     // Installed on every connection of the store: interrupts its statement
     // once interruptAll() was called.
     static int progress(void* store);
-    void watch(SqliteDb& db);
 
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_interrupting{false};

@@ -68,4 +68,23 @@ bool StockMoves::move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 
     return true;
 }
 
+void StockMoves::cost(SqliteDb& db, qint64 businessId, qint64 productId, qint64 costPaise,
+                      const QString& kind, qint64 refId, const QString& date) {
+    if (costPaise == 0)
+        return;
+    db.execute(QStringLiteral("INSERT INTO stock_moves (business_id, product_id, date, "
+                              "quantity_micro, kind, ref_id, cost_paise) "
+                              "SELECT ?1, id, COALESCE(NULLIF(?2, ''), date('now')), 0, ?3, ?4, ?5 "
+                              "FROM products WHERE id = ?6 AND business_id = ?1 "
+                              "AND track_stock = 1"),
+               {businessId, date, kind, refId, costPaise, productId});
+}
+
+void StockMoves::dropCosts(SqliteDb& db, qint64 businessId, const QString& kind, qint64 refId) {
+    db.execute(QStringLiteral("DELETE FROM stock_moves INDEXED BY stock_moves_costs "
+                              "WHERE ref_id = ? AND kind = ? AND quantity_micro = 0 "
+                              "AND business_id = ?"),
+               {refId, kind, businessId});
+}
+
 }  // namespace srv

@@ -30,6 +30,16 @@ public:
     static bool move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                      const QString& kind, Source source, qint64 refId = 0, const QString& date = {},
                      const QString& reason = {}, std::optional<qint64> costPaise = std::nullopt);
+
+    // What goods already in stock cost changes by `costPaise` (signed), none
+    // of them moving: a debit note by value lowering what a bill's goods
+    // cost (Figures::debitNoteCosts). A move of no quantity, so the stock's
+    // running figures carry the cost from its date. Products that keep no
+    // stock carry none.
+    static void cost(SqliteDb& db, qint64 businessId, qint64 productId, qint64 costPaise,
+                     const QString& kind, qint64 refId, const QString& date);
+    // Takes back the cost moves of `kind` a document (refId) made.
+    static void dropCosts(SqliteDb& db, qint64 businessId, const QString& kind, qint64 refId);
 };
 
 }  // namespace srv

@@ -35,6 +35,29 @@ qint64 ledgerHead(const QJsonObject& g3b, const char* part, const char* head) {
 
 const char* const kHeads[] = {"igst", "cgst", "sgst"};
 
+// The tax of a GSTR-1 file's section by head (IGST, CGST, SGST): every item
+// of it, wherever the section nests them (an invoice's or a note's items,
+// or a B2CS row itself).
+void fileTax(const QJsonValue& v, int sign, qint64 (&heads)[3]) {
+    if (v.isArray()) {
+        for (const QJsonValue& e : v.toArray()) fileTax(e, sign, heads);
+        return;
+    }
+    if (!v.isObject())
+        return;
+    const QJsonObject o = v.toObject();
+    const QJsonObject taxed = o.contains("itm_det") ? o.value("itm_det").toObject()
+                              : o.contains("txval") ? o
+                                                    : QJsonObject();
+    if (!taxed.isEmpty()) {
+        heads[0] += sign * paiseOf(taxed.value("iamt"));
+        heads[1] += sign * paiseOf(taxed.value("camt"));
+        heads[2] += sign * paiseOf(taxed.value("samt"));
+        return;
+    }
+    for (const QJsonValue& e : o) fileTax(e, sign, heads);
+}
+
 const QList<Invariant> kGstMonthInvariants = {
     {"each month: paid through credit + in cash = tax payable", kOften,
      [](Context& c) {
@@ -100,6 +123,34 @@ const QList<Invariant> kGstMonthInvariants = {
                           ledgerHead(months[i].second, "brought_forward", head)});
                      !d.isEmpty())
                      wrong << d;
+         return wrong.mid(0, 3).join(QStringLiteral("; "));
+     }},
+    {"each month: GSTR-1 file's tax by head = GSTR-3B's outward tax", kSeldom,
+     [](Context& c) {
+         QStringList wrong;
+         for (const auto& [month, g3b] : gstMonths(c)) {
+             const QJsonObject file =
+                 c.books
+                     .get(QStringLiteral("/accounting.php?action=gstr1_json&month=%1&year=%2")
+                              .arg(month.month())
+                              .arg(month.year()))
+                     .value("json")
+                     .toObject();
+             qint64 heads[3] = {};
+             for (const char* section : {"b2b", "b2cl", "b2cs"})
+                 fileTax(file.value(QLatin1String(section)), 1, heads);
+             for (const char* section : {"cdnr", "cdnur"})
+                 fileTax(file.value(QLatin1String(section)), -1, heads);
+             for (int h = 0; h < 3; ++h)
+                 if (const QString d =
+                         differ({QStringLiteral("%1 GSTR-1 %2")
+                                     .arg(month.toString("MM-yyyy"), QLatin1String(kHeads[h])),
+                                 "3B"},
+                                {heads[h], paiseOf(g3b.value(QStringLiteral("outward_") +
+                                                             QLatin1String(kHeads[h])))});
+                     !d.isEmpty())
+                     wrong << d;
+         }
          return wrong.mid(0, 3).join(QStringLiteral("; "));
      }},
     {"GSTR-9 = Σ the months' returns", kSeldom,

@@ -9,7 +9,9 @@
 #include "store/running/running_figures.h"
 #include "support/running_figures_check.h"
 
+#include <QHash>
 #include <QSet>
+#include <cmath>
 
 namespace test_books_agree {
 
@@ -148,22 +150,57 @@ const QList<Invariant> kInvariants = {
                   .toArray())
              if (a.toObject().value("name").toString() == QLatin1String("Closing Stock"))
                  stock = paiseOf(a.toObject().value("debit"));
-         // By hand from the moves: what came in at a cost of its own (opening
-         // stock, goods bought) sets each product's average cost.
+         // By hand from the goods that came in at a cost of their own
+         // (opening stock, goods bought), less what the debit notes by value
+         // naming a bill took off its goods: the note's taxable value shared
+         // over the bill's lines by their taxable value, halves away from
+         // zero, the first line taking what rounding left. That sets each
+         // product's average cost.
          SqliteDb db;
          db.open(c.dbPath);
+         QHash<qint64, qint64> takenOff;
+         for (const QVariantMap& n :
+              db.query(QStringLiteral("SELECT bill_id, taxable_paise FROM debit_notes "
+                                      "WHERE business_id = ? AND bill_id IS NOT NULL "
+                                      "AND taxable_paise IS NOT NULL"),
+                       {c.businessId})) {
+             const qint64 t = n.value("taxable_paise").toLongLong();
+             const QList<QVariantMap> lines = db.query(
+                 QStringLiteral("SELECT i.taxable_paise AS w, COALESCE(p.track_stock, 0) AS kept, "
+                                "i.product_id AS product FROM purchase_bill_items i "
+                                "LEFT JOIN products p ON p.id = i.product_id "
+                                "WHERE i.bill_id = ? ORDER BY i.position, i.id"),
+                 {n.value("bill_id")});
+             __int128 whole = 0;
+             for (const QVariantMap& l : lines) whole += l.value("w").toLongLong();
+             QList<qint64> parts;
+             qint64 given = 0;
+             for (const QVariantMap& l : lines) {
+                 const double exact =
+                     whole == 0 ? 0.0 : double(t) * l.value("w").toLongLong() / double(whole);
+                 parts << qint64(std::llround(exact));
+                 given += parts.last();
+             }
+             if (!parts.isEmpty())
+                 parts[0] += t - given;
+             for (qsizetype k = 0; k < lines.size(); ++k)
+                 if (lines[k].value("kept").toLongLong() == 1)
+                     takenOff[lines[k].value("product").toLongLong()] += parts[k];
+         }
          qint64 byHand = 0;
-         for (const QVariantMap& r : db.query(
-                  QStringLiteral("SELECT p.stock_micro AS stock, SUM(m.quantity_micro) AS came, "
-                                 "SUM(m.cost_paise) AS cost FROM products p JOIN stock_moves m "
-                                 "ON m.product_id = p.id AND m.cost_paise IS NOT NULL "
-                                 "WHERE p.business_id = ? GROUP BY p.id"),
-                  {c.businessId})) {
+         for (const QVariantMap& r :
+              db.query(QStringLiteral("SELECT p.id AS id, p.stock_micro AS stock, "
+                                      "SUM(m.quantity_micro) AS came, SUM(m.cost_paise) AS cost "
+                                      "FROM products p JOIN stock_moves m ON m.product_id = p.id "
+                                      "AND m.cost_paise IS NOT NULL AND m.kind <> 'debit_note' "
+                                      "WHERE p.business_id = ? GROUP BY p.id"),
+                       {c.businessId})) {
              const __int128 came = r.value("came").toLongLong();
              if (came <= 0)
                  continue;
              const __int128 n =
-                 __int128(r.value("stock").toLongLong()) * r.value("cost").toLongLong();
+                 __int128(r.value("stock").toLongLong()) *
+                 (r.value("cost").toLongLong() - takenOff.value(r.value("id").toLongLong()));
              __int128 q = n / came;
              const __int128 rest = n % came;
              if (2 * (rest < 0 ? -rest : rest) >= came)

@@ -2,6 +2,8 @@
 // characters (a line break only where several lines are typed) and figures
 // beyond what the books hold. Through real HTTP.
 
+#include "core/database/sqlite_db.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
@@ -134,6 +136,95 @@ private slots:
                 422);
         QCOMPARE(m_server.get(QStringLiteral("/inventory.php?action=products"), m_token).status,
                  200);
+    }
+
+    // Every kind of document holds at most 5,000 lines; one more is refused
+    // with the reason and writes nothing. An invoice of the full 5,000 is
+    // saved whole, its running figures as a rebuild makes them.
+    void aDocumentHoldsAtMostFiveThousandLines_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("partyKey");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("sales invoice") << "/sales.php?action=create_invoice"
+                                       << "customer_id"
+                                       << "items";
+        QTest::newRow("quotation") << "/sales.php?action=create_quotation"
+                                   << "customer_id"
+                                   << "items";
+        QTest::newRow("sales order") << "/sales.php?action=create_order"
+                                     << "customer_id"
+                                     << "items";
+        QTest::newRow("purchase bill") << "/purchase.php?action=create_invoice"
+                                       << "vendor_id"
+                                       << "items";
+        QTest::newRow("purchase order") << "/purchase.php?action=create_purchase_order"
+                                        << "vendor_id"
+                                        << "items";
+        QTest::newRow("receipt") << "/accounting.php?action=add_payment"
+                                 << "party_id"
+                                 << "invoices";
+    }
+    void aDocumentHoldsAtMostFiveThousandLines() {
+        QFETCH(QString, path);
+        QFETCH(QString, partyKey);
+        QFETCH(QString, list);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString token = m_server.registerAndLogin(
+            QStringLiteral("Owner"),
+            QStringLiteral("lines-%1@example.in")
+                .arg(QString(tag).replace(QLatin1Char(' '), QLatin1Char('-'))),
+            QStringLiteral("secret1"), QStringLiteral("Lines %1").arg(tag));
+        const qint64 customer =
+            m_server.addParty(token, QStringLiteral("customer"), QStringLiteral("Asha"));
+        const qint64 vendor =
+            m_server.addParty(token, QStringLiteral("vendor"), QStringLiteral("Mills"));
+        const qint64 product = m_server.addProduct(token, QStringLiteral("Soap"), 40, 0);
+        const auto body = [&](int lines) {
+            QJsonArray items;
+            for (int i = 0; i < lines; ++i) {
+                items.append(list == QLatin1String("items")
+                                 ? QJsonObject{{QStringLiteral("product_id"), product},
+                                               {QStringLiteral("quantity"), QStringLiteral("1")},
+                                               {QStringLiteral("price"), QStringLiteral("40")},
+                                               {QStringLiteral("gst_rate"), i % 2 ? "18" : "5"}}
+                                 : QJsonObject{{QStringLiteral("id"), i + 1},
+                                               {QStringLiteral("amount"), QStringLiteral("1")}});
+            }
+            return QJsonObject{
+                {partyKey, partyKey == QLatin1String("vendor_id") ? vendor : customer},
+                {QStringLiteral("type"), QStringLiteral("receipt")},
+                {QStringLiteral("amount"), QStringLiteral("5001")},
+                {QStringLiteral("date"), QStringLiteral("2026-04-02")},
+                {QStringLiteral("payment_mode"),
+                 list == QLatin1String("items") ? "Credit" : "Cash"},
+                {list, items}};
+        };
+        const HttpResult refused = m_server.post(path, body(5001), token);
+        QCOMPARE(refused.status, 422);
+        QCOMPARE(refused.json.value(QStringLiteral("message")).toString(),
+                 QStringLiteral("A document can hold at most 5,000 lines; this one has 5,001. "
+                                "Split it into several documents."));
+        if (tag != QLatin1String("sales invoice"))
+            return;
+        const HttpResult saved = m_server.post(path, body(5000), token);
+        QCOMPARE(saved.status, 200);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const qint64 business =
+            db.scalar(QStringLiteral("SELECT business_id FROM sales_invoices WHERE id = ?"),
+                      {idOf(saved, "invoice")})
+                .toLongLong();
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sales_invoice_items WHERE "
+                                          "invoice_id = ?"),
+                           {idOf(saved, "invoice")})
+                     .toLongLong(),
+                 5000);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sales_invoices WHERE "
+                                          "business_id = ?"),
+                           {business})
+                     .toLongLong(),
+                 1);
+        QCOMPARE(test::runningFiguresDrift(db, business), QStringList());
     }
 };
 

@@ -4,6 +4,7 @@
 // give the same receivable, payable, net sales and net purchases.
 
 #include "core/database/sqlite_db.h"
+#include "modules/ledger_books.h"
 #include "store/figures.h"
 #include "store/migrations.h"
 #include "store/server_store.h"
@@ -287,13 +288,15 @@ private slots:
                 "(2, 1, 'vendor', 'Kiran', 59000)");
             exec(
                 "INSERT INTO sales_invoices (id, business_id, invoice_number, invoice_type, "
-                "customer_id, date, due_date, subtotal_paise, total_paise, paid_paise, "
-                "deleted_at) VALUES "
+                "customer_id, date, due_date, subtotal_paise, cgst_paise, sgst_paise, "
+                "total_paise, paid_paise, deleted_at) VALUES "
                 "(1, 1, 'INV-0001', 'TAX_INVOICE', 1, '2025-05-01', '2025-05-10', 100000, "
-                "118000, 50000, NULL), "
-                "(2, 1, 'INV-0002', 'TAX_INVOICE', 1, '2025-05-02', '', 20000, 20000, 0, NULL), "
-                "(3, 1, 'PRO-0001', 'PROFORMA', 1, '2025-05-02', '', 30000, 30000, 0, NULL), "
-                "(4, 1, 'INV-0003', 'TAX_INVOICE', 1, '2025-05-03', '', 70000, 70000, 0, "
+                "9000, 9000, 118000, 50000, NULL), "
+                "(2, 1, 'INV-0002', 'TAX_INVOICE', 1, '2025-05-02', '', 20000, 0, 0, 20000, 0, "
+                "NULL), "
+                "(3, 1, 'PRO-0001', 'PROFORMA', 1, '2025-05-02', '', 30000, 0, 0, 30000, 0, "
+                "NULL), "
+                "(4, 1, 'INV-0003', 'TAX_INVOICE', 1, '2025-05-03', '', 70000, 0, 0, 70000, 0, "
                 "'2025-05-04')");
             // INV-0001 sold 2 bought at 300: its goods cost 600.
             exec(
@@ -306,8 +309,8 @@ private slots:
                 "amount_paise, invoice_id) VALUES (1, 'CN-0001', 1, '2025-05-02', 20000, 2)");
             exec(
                 "INSERT INTO purchase_bills (business_id, bill_number, vendor_id, date, "
-                "subtotal_paise, total_paise) VALUES (1, 'PB-0001', 2, '2025-05-01', 50000, "
-                "59000)");
+                "subtotal_paise, cgst_paise, sgst_paise, total_paise) VALUES "
+                "(1, 'PB-0001', 2, '2025-05-01', 50000, 4500, 4500, 59000)");
             exec(
                 "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "
                 "quantity_micro, qty_display_micro, price_micro, taxable_paise, gst_paise, "
@@ -326,20 +329,17 @@ private slots:
         store.locked([](SqliteDb& db) {
             // Every running figure is what its documents make.
             QCOMPARE(test::runningFiguresDrift(db, 1), QStringList());
-            const auto period = [&] {
-                return srv::Figures::period(db, 1, QStringLiteral("2025-04-01"),
-                                            QStringLiteral("2026-03-31"));
-            };
-            // Sales 1000 + 200 − 200 (the note takes back the subtotal); the
+            // What the year earned, as the ledger posted the documents:
+            // sales 1000 + 200 − 200 (the note takes back the subtotal); the
             // proforma and the deleted invoice count nowhere.
-            QCOMPARE(period().netSales, 100000);
-            QCOMPARE(period().netPurchases, 50000 - 1000);
-            QCOMPARE(period().expenses, 50500);
-            // The margin: INV-0001's 1000 less its 600 of goods; INV-0002 and
-            // its note cancel out.
-            QCOMPARE(period().salesMargin, 100000 - 60000);
-            QCOMPARE(srv::Figures::expensesByCategory(db, 1, QStringLiteral("2025-05-01"),
-                                                      QStringLiteral("2025-05-02")),
+            const srv::ledger::Profit year = srv::ledger::profit(
+                db, 1, QStringLiteral("2025-04-01"), QStringLiteral("2026-03-31"));
+            QCOMPARE(year.sales, 100000);
+            QCOMPARE(year.bought, 50000 - 1000);
+            QCOMPARE(year.expenses, 50500);
+            QCOMPARE(srv::ledger::profit(db, 1, QStringLiteral("2025-05-01"),
+                                         QStringLiteral("2025-05-02"))
+                         .categories,
                      (QList<QPair<QString, qint64>>{{"Rent", 50000}, {"Tea", 500}}));
             // INV-0001 (due 10 May) is unpaid; INV-0002 is settled by its note.
             QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-03")), 0);
@@ -374,7 +374,10 @@ private slots:
             db.exec(QStringLiteral("UPDATE sales_invoices SET paid_paise = 20000 WHERE id = 2"));
             db.exec(QStringLiteral("UPDATE purchase_bills SET deleted_at = '2025-05-05'"));
             QCOMPARE(srv::Figures::overdueCount(db, 1, QStringLiteral("2025-05-11")), 1);
-            QCOMPARE(period().netPurchases, -1000);
+            QCOMPARE(srv::ledger::profit(db, 1, QStringLiteral("2025-04-01"),
+                                         QStringLiteral("2026-03-31"))
+                         .bought,
+                     -1000);
             QCOMPARE(party(2, "billed_paise"), 0);
             QCOMPARE(purchases("purchase_vendor_days", "bills"), 0);
             QCOMPARE(purchases("purchase_product_days", "lines"), 0);

@@ -259,6 +259,103 @@ private slots:
         QCOMPARE(gstr1.value("cdn_value").toDouble(), 118.0);
     }
 
+    // What a note naming a document counts in the returns is the taxable
+    // value and GST it took back, never the TCS or round-off that came with
+    // them: GSTR-1's credit note value and its cdnr `val`, the annual
+    // return's notes and Table 4 or 6. An invoice of ₹1,00,000 + 9 % + 9 %
+    // + TCS 1 % = ₹1,19,180 credited whole or by half; ₹55 at 12 % =
+    // ₹61.60 rounded to ₹62 (an invoice or a bill) and a note of ₹31.
+    void aNoteCountsItsTaxableValueAndGstAlone_data() {
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<qint64>("value");  // the note's taxable value and GST, paise
+        // Table 4 B2B (a sale) or Table 6 (a bill) after the note: taxable, CGST.
+        QTest::addColumn<QList<qint64>>("left");
+        const QJsonObject tcs{{"tcs_section", "206C(1H)"}, {"tcs_rate", "1"}};
+        const QJsonObject rounded{{"round_off", "1"}};
+        QTest::newRow("TCS, the whole amount")
+            << true << "100000"
+            << "18" << tcs << "119180" << qint64(118000'00) << QList<qint64>{0, 0};
+        QTest::newRow("TCS, half")
+            << true << "100000"
+            << "18" << tcs << "59590" << qint64(59000'00) << QList<qint64>{50000'00, 4500'00};
+        QTest::newRow("a rounded invoice, half")
+            << true << "55"
+            << "12" << rounded << "31" << qint64(30'80) << QList<qint64>{27'50, 1'65};
+        QTest::newRow("a rounded bill, half")
+            << false << "55"
+            << "12" << rounded << "31" << qint64(30'80) << QList<qint64>{27'50, 1'65};
+    }
+    void aNoteCountsItsTaxableValueAndGstAlone() {
+        QFETCH(bool, sale);
+        QFETCH(QString, price);
+        QFETCH(QString, rate);
+        QFETCH(QJsonObject, extra);
+        QFETCH(QString, note);
+        QFETCH(qint64, value);
+        QFETCH(QList<qint64>, left);
+        static int shops = 0;
+        const QString tag = QStringLiteral("value%1").arg(++shops);
+        const GstBusiness shop(m_server, tag, tag + QStringLiteral("@example.in"), kOwnGstin,
+                               "Maharashtra");
+        const qint64 product = shop.product("Lamp", "9405", "Pcs");
+        const qint64 party = shop.party(sale ? "customer" : "vendor", "Sharma Traders",
+                                        sale ? kRegistered : kLocalVendor, "Maharashtra");
+        QJsonObject body{{sale ? "customer_id" : "vendor_id", QString::number(party)},
+                         {"date", "2025-06-05"},
+                         {"payment_mode", "Credit"},
+                         {"is_inter_state", "0"},
+                         {"round_off", "0"},
+                         {"items", QJsonArray{GstBusiness::line(product, "1", price, rate)}}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) body.insert(it.key(), it.value());
+        const HttpResult doc =
+            shop.server.post(sale ? QStringLiteral("/sales.php?action=create_invoice")
+                                  : QStringLiteral("/purchase.php?action=create_invoice"),
+                             body, shop.token);
+        QVERIFY2(doc.status == 200, doc.body.constData());
+        const QString number =
+            doc.json.value("invoice").toObject().value("invoice_number").toString();
+        const HttpResult n =
+            shop.server.post(sale ? QStringLiteral("/sales.php?action=create_credit_note")
+                                  : QStringLiteral("/purchase.php?action=create_debit_note"),
+                             {{sale ? "customer_id" : "vendor_id", QString::number(party)},
+                              {"date", "2025-06-20"},
+                              {"amount", note},
+                              {"reason", "Rate difference"},
+                              {"invoice_ref", number}},
+                             shop.token);
+        QVERIFY2(n.status == 200, n.body.constData());
+
+        const auto paise = [](const QJsonValue& v) {
+            return qRound64(v.toVariant().toDouble() * 100);
+        };
+        const QJsonObject annual =
+            shop.get("/business_tools.php?action=gstr9&fy=2025").value("data").toObject();
+        QCOMPARE(
+            paise(annual.value(sale ? "credit_notes" : "debit_notes").toObject().value("amount")),
+            value);
+        const QJsonObject table = sale ? annual.value("table4").toObject().value("b2b").toObject()
+                                       : annual.value("table6").toObject();
+        QCOMPARE((QList<qint64>{paise(table.value("taxable")), paise(table.value("cgst"))}), left);
+        if (!sale)
+            return;
+        const QJsonObject gstr1 = shop.get("/accounting.php?action=gst_reports&month=6&year=2025")
+                                      .value("gstr1")
+                                      .toObject();
+        QCOMPARE(paise(gstr1.value("cdn_value")), value);
+        const QJsonArray cdnr = shop.get("/accounting.php?action=gstr1_json&month=6&year=2025")
+                                    .value("json")
+                                    .toObject()
+                                    .value("cdnr")
+                                    .toArray();
+        QCOMPARE(cdnr.size(), 1);
+        const QJsonObject listed = cdnr.first().toObject().value("nt").toArray().first().toObject();
+        QCOMPARE(paise(listed.value("val")), value);
+    }
+
     // A credit note for a whole invoice undoes its posting line by line:
     // sales, each tax head, TCS and round-off.
     void wholeInvoiceNoteUndoesItsPosting() {

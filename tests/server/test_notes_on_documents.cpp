@@ -301,6 +301,58 @@ private slots:
         QCOMPARE(vendorBalance(s), 0);
     }
 
+    // Goods sent back count among what the bill gave back head by head: a
+    // bill of ₹1,000 at 0 % and ₹1,000 at 28 % (₹2,280) whose 28 % goods
+    // went back (₹1,280) has only the 0 % goods' ₹1,000 left, so a note of
+    // ₹1,000 naming it takes back no GST and leaves the month's ITC at
+    // nothing, not below it.
+    void aNoteAfterAReturnTakesBackNoHeadTwice() {
+        const Shop s = newShop();
+        const HttpResult order = post(
+            s, QStringLiteral("/purchase.php?action=create_purchase_order"),
+            {{"vendor_id", QString::number(s.vendor)},
+             {"date", today()},
+             {"items",
+              QJsonArray{line(s.product, "1", "1000", "0"), line(s.other, "1", "1000", "28")}}});
+        const qint64 orderId = order.json.value("order").toObject().value("id").toInteger();
+        const QJsonArray lines =
+            get(s, QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(orderId))
+                .value("items")
+                .toArray();
+        QCOMPARE(lines.size(), 2);
+        const HttpResult received = post(
+            s, QStringLiteral("/purchase.php?action=receive_goods"),
+            {{"order_id", orderId},
+             {"date", today()},
+             {"payment_mode", "Credit"},
+             {"items",
+              QJsonArray{
+                  QJsonObject{{"order_item_id", lines[0].toObject()["id"]}, {"quantity", 1}},
+                  QJsonObject{{"order_item_id", lines[1].toObject()["id"]}, {"quantity", 1}}}}});
+        QCOMPARE(received.status, 200);
+        const QString bill =
+            received.json.value("invoice").toObject().value("invoice_number").toString();
+        QCOMPARE(
+            post(s, QStringLiteral("/purchase.php?action=create_purchase_return"),
+                 {{"order_id", orderId},
+                  {"date", today()},
+                  {"items", QJsonArray{QJsonObject{{"order_item_id", lines[1].toObject()["id"]},
+                                                   {"quantity", 1}}}}})
+                .status,
+            200);
+        QCOMPARE(debitNote(s, bill, "1000").status, 200);
+        const QDate day = QDate::currentDate();
+        const QJsonObject g3b =
+            get(s, QStringLiteral("/accounting.php?action=gst_reports&month=%1&year=%2")
+                       .arg(day.month())
+                       .arg(day.year()))
+                .value("gstr3b")
+                .toObject();
+        QCOMPARE((QList<qint64>{paise(g3b.value("inward_taxable")), paise(g3b.value("itc_cgst")),
+                                paise(g3b.value("itc_sgst"))}),
+                 (QList<qint64>{0, 0, 0}));
+    }
+
     // What notes naming a bill have left to take back covers the returns:
     // a note for the whole of a received bill leaves none for its goods.
     void aReturnAfterANoteForTheWholeBillIsRefused() {

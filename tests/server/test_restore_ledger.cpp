@@ -10,6 +10,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QtTest>
 
 using test::HttpResult;
@@ -22,8 +23,37 @@ namespace {
 const char* const kDay = "2026-01-15";
 const char* const kLaterDay = "2026-02-10";
 
+// A restore gives every row a new id, and the entries numbered from a
+// document's id (a receipt's RCPT-…) are numbered afresh with it: the books
+// compare without either.
+QJsonValue idsAside(const QJsonValue& value) {
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& v : value.toArray()) out.append(idsAside(v));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject out;
+    const QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it.key() == QLatin1String("id") ||
+            (it.key().endsWith(QLatin1String("_id")) && it.key() != QLatin1String("business_id")))
+            continue;
+        out.insert(it.key(), idsAside(it.value()));
+    }
+    return out;
+}
+
+QString numbersAside(QString text) {
+    static const QRegularExpression numbered(
+        QStringLiteral(R"(\b(RCPT|VPAY|PIN|POUT|EXP|OB-BANK|OB)-\d+)"));
+    return text.replace(numbered, QStringLiteral("\\1-#"));
+}
+
 QString compact(const QJsonObject& o) {
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return numbersAside(
+        QString::fromUtf8(QJsonDocument(idsAside(o).toObject()).toJson(QJsonDocument::Compact)));
 }
 
 }  // namespace
@@ -82,6 +112,20 @@ class RestoreLedgerTest : public QObject {
                                                         {"purchase_price", "60"},
                                                         {"opening_stock", "1000"}});
         return shop;
+    }
+
+    // The shop's party and product ids again: a restore gives rows new ids.
+    void reread(Shop& shop) {
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const auto idOf = [&](const char* sql, const char* name) {
+            return db.scalar(QLatin1String(sql), {shop.id, QLatin1String(name)}).toLongLong();
+        };
+        shop.customer =
+            idOf("SELECT id FROM parties WHERE business_id = ? AND name = ?", "Asha Traders");
+        shop.vendor =
+            idOf("SELECT id FROM parties WHERE business_id = ? AND name = ?", "Vinod Supplies");
+        shop.product = idOf("SELECT id FROM products WHERE business_id = ? AND name = ?", "Bolt");
     }
 
     QJsonArray items(const Shop& shop, int quantity, int price) {
@@ -193,9 +237,9 @@ class RestoreLedgerTest : public QObject {
         db.open(m_server.dbPath());
         QStringList out;
         for (const QVariantMap& row :
-             db.query(QStringLiteral("SELECT id, name, account_type, account_code, parent_group, "
+             db.query(QStringLiteral("SELECT name, account_type, account_code, parent_group, "
                                      "system_key, debit_paise, credit_paise FROM ledger_accounts "
-                                     "WHERE business_id = ? ORDER BY id"),
+                                     "WHERE business_id = ? ORDER BY account_code, name"),
                       {shop.id})) {
             QStringList cells;
             for (const QVariant& v : row) cells << v.toString();
@@ -204,17 +248,17 @@ class RestoreLedgerTest : public QObject {
         QStringList entries;
         for (const QVariantMap& row : db.query(
                  QStringLiteral(
-                     "SELECT e.source, e.source_id, e.entry_number, e.date, e.narration, "
-                     "e.total_paise, e.cash_activity, CASE e.source WHEN 'manual' THEN e.id END "
-                     "AS manual_id, (SELECT group_concat(account_id || ' ' || entry_type || ' ' "
-                     "|| amount_paise, ', ') FROM (SELECT * FROM journal_lines WHERE entry_id = "
-                     "e.id ORDER BY account_id, entry_type, amount_paise)) AS lines "
+                     "SELECT e.source, e.entry_number, e.date, e.narration, "
+                     "e.total_paise, e.cash_activity, (SELECT group_concat(account_code || ' ' || "
+                     "entry_type || ' ' || amount_paise, ', ') FROM (SELECT a.account_code, "
+                     "l.entry_type, l.amount_paise FROM journal_lines l JOIN ledger_accounts a ON "
+                     "a.id = l.account_id WHERE l.entry_id = e.id ORDER BY 1, 2, 3)) AS lines "
                      "FROM journal_entries e WHERE e.business_id = ?"),
                  {shop.id})) {
             QStringList cells;
             for (auto it = row.begin(); it != row.end(); ++it)
                 cells << it.key() + QLatin1Char('=') + it.value().toString();
-            entries << QStringLiteral("entry ") + cells.join(QLatin1Char(' '));
+            entries << numbersAside(QStringLiteral("entry ") + cells.join(QLatin1Char(' ')));
         }
         entries.sort();
         out << entries;
@@ -291,7 +335,7 @@ private slots:
     }
     void restoreKeepsTheBooks() {
         QFETCH(QString, kind);
-        const Shop shop = newShop();
+        Shop shop = newShop();
         work(shop, kind, 0);
         const QString before = books(shop);
         QCOMPARE(drift(shop.id), QStringList());
@@ -316,6 +360,7 @@ private slots:
             post(shop, QStringLiteral("/settings.php?action=restore"), {{"backup", file}}).status,
             200);
         QCOMPARE(books(shop), before);
+        reread(shop);
         work(shop, kind, 1);
         QCOMPARE(drift(shop.id), QStringList());
         QCOMPARE(get(shop, "trial_balance").value("balanced").toBool(), true);

@@ -136,8 +136,14 @@ private slots:
         const HttpResult restored =
             post(QStringLiteral("/settings.php?action=restore"), {{"backup", file}});
         QVERIFY2(restored.status == 200, restored.body.constData());
+        // The restore gives every row an id of this server: the bill is
+        // found again as the business's only one.
+        const QJsonArray bills =
+            get(QStringLiteral("/purchase.php?action=invoices")).value("data").toArray();
+        QCOMPARE(bills.size(), 1);
+        QCOMPARE(bills.first()["invoice_number"], bill["invoice_number"]);
         const QJsonObject after = get(QStringLiteral("/purchase.php?action=invoice_detail&id=%1")
-                                          .arg(bill["id"].toInteger()))
+                                          .arg(bills.first()["id"].toInteger()))
                                       .value("invoice")
                                       .toObject();
         QCOMPARE(num(after, "due_amount"), due);

@@ -188,8 +188,11 @@ class RunningFiguresTest : public QObject {
                      {"date", kLater},
                      {"invoice_type", "TAX_INVOICE"},
                      {"payment_mode", "Credit"},
+                     // A product on two lines: its stock moves once, its
+                     // lines' figures are summed into one group.
                      {"items",
-                      QJsonArray{line(s.lamp, "1", "950", "18"), line(s.bolt, "4", "110", "5")}}});
+                      QJsonArray{line(s.lamp, "1", "950", "18"), line(s.bolt, "4", "110", "5"),
+                                 line(s.lamp, "2", "940", "18")}}});
              }},
             {"credit notes, against a whole invoice and standalone",
              [=, this](Shop& s) {
@@ -404,10 +407,10 @@ private slots:
     void checkNamesTheFigureThatDrifted_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("named");
-        QTest::newRow("a day's net sales")
-            << "UPDATE day_figures SET net_sales_paise = net_sales_paise + 1 "
-               "WHERE business_id = ?1 AND net_sales_paise <> 0"
-            << "day_figures";
+        QTest::newRow("a month's sales")
+            << "UPDATE sales_month_totals SET total_paise = total_paise + 1 "
+               "WHERE business_id = ?1 AND total_paise <> 0"
+            << "sales_month_totals";
         QTest::newRow("what a party billed")
             << "UPDATE parties SET billed_paise = billed_paise + 1 WHERE business_id = ?1"
             << "parties.billed_paise";
@@ -494,9 +497,9 @@ private slots:
         QTest::addColumn<QStringList>("drift");    // what is still not rebuilt after
         QTest::newRow("an area's definition changed")
             << QStringList{"UPDATE running_definitions SET digest = 'older' "
-                           "WHERE area = 'day figures'",
-                           "UPDATE day_figures SET net_sales_paise = 0"}
-            << QStringList{"day figures"} << QStringList();
+                           "WHERE area = 'sales totals'",
+                           "UPDATE sales_month_totals SET total_paise = 0"}
+            << QStringList{"sales totals"} << QStringList();
         QTest::newRow("a trigger missing")
             << QStringList{"DROP TRIGGER sales_invoices_unpaid_insert",
                            "INSERT INTO sales_invoices (business_id, invoice_number, invoice_type, "
@@ -504,12 +507,12 @@ private slots:
                            "(1, 'INV-9', 'TAX_INVOICE', 1, '2026-01-03', 5000, 5000)"}
             << QStringList{"unpaid due days"} << QStringList();
         QTest::newRow("a trigger written otherwise")
-            << QStringList{"DROP TRIGGER expenses_figures_insert",
-                           "CREATE TRIGGER expenses_figures_insert AFTER INSERT ON expenses "
+            << QStringList{"DROP TRIGGER expenses_count_insert",
+                           "CREATE TRIGGER expenses_count_insert AFTER INSERT ON expenses "
                            "BEGIN SELECT 1; END",
                            "INSERT INTO expenses (business_id, date, category, amount_paise) "
                            "VALUES (1, '2026-01-04', 'Tea', 300)"}
-            << QStringList{"expense days"} << QStringList();
+            << QStringList{"document counts"} << QStringList();
         // The sums of the journal's lines are rebuilt with the postings, not
         // kept line by line through their re-post.
         QTest::newRow("the ledger's postings changed")

@@ -241,7 +241,8 @@ private slots:
         const QJsonArray parts = tables.value(QStringLiteral("widget_parts")).toArray();
         QCOMPARE(parts.size(), 1);
         // Running figures follow from the documents: a backup leaves them out.
-        for (const char* derived : {"day_figures", "sales_day_customers", "purchase_vendor_days"})
+        for (const char* derived :
+             {"sales_month_totals", "sales_day_customers", "purchase_vendor_days"})
             QVERIFY2(!tables.contains(QLatin1String(derived)), derived);
         QCOMPARE(parts.at(0).toObject().value(QStringLiteral("label")),
                  QJsonValue(QStringLiteral("tooth")));

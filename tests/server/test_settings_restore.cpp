@@ -7,10 +7,9 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
 #include "store/migrations.h"
+#include "support/gzip.h"
 #include "support/running_figures_check.h"
 #include "support/test_server.h"
-
-#include <zlib.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -38,20 +37,6 @@ const QString kUpload = QStringLiteral("/settings.php?action=restore_upload");
 const QString kStart = QStringLiteral("/settings.php?action=restore_start");
 const QString kStatus = QStringLiteral("/settings.php?action=restore_status&upload_id=");
 const QString kAuditLog = QStringLiteral("/settings.php?action=audit_log");
-
-QByteArray gzipped(const QByteArray& plain) {
-    z_stream z{};
-    deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(plain.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
-    z.avail_in = uInt(plain.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
 
 // The smallest PNG file: signature and header chunk of a 1 × 1 image.
 QByteArray tinyPng() {
@@ -162,7 +147,7 @@ private:
         };
         QList<QPair<QString, QString>> all = reads;
         for (const char* derived : {"live_counts", "sales_month_totals", "book_day_figures",
-                                    "day_figures", "sales_day_customers", "gst_month_figures",
+                                    "stock_day_figures", "sales_day_customers", "gst_month_figures",
                                     "hsn_month_figures", "payment_list_totals"}) {
             all.append(
                 {QLatin1String(derived), QStringLiteral("SELECT * FROM %1 WHERE business_id = ?")
@@ -174,7 +159,11 @@ private:
                 QStringList cells;
                 bool anyFigure = false;
                 for (auto it = row.begin(); it != row.end(); ++it) {
-                    if (it.key() == QLatin1String("id") || it.key() == QLatin1String("updated_at"))
+                    // Rows come back under new ids: what they name, not the number.
+                    if (it.key() == QLatin1String("id") ||
+                        it.key() == QLatin1String("updated_at") ||
+                        (it.key().endsWith(QLatin1String("_id")) &&
+                         it.key() != QLatin1String("business_id")))
                         continue;
                     cells << it.key() + QLatin1Char('=') + it.value().toString();
                     const QString& key = it.key();
@@ -559,7 +548,7 @@ private slots:
         createInvoice(shop, "5", "2024-06-01");
         m_server.addParty(shop.token, QStringLiteral("customer"), QStringLiteral("Later"));
         QVERIFY(picture(shop.id) != before);
-        const QString id = sendInPieces(shop, gzip ? gzipped(text) : text, gzip, 1 << 20);
+        const QString id = sendInPieces(shop, gzip ? test::gzipped(text) : text, gzip, 1 << 20);
         QVERIFY(!id.isEmpty());
         const QJsonObject status = waitForEnd(shop, id);
         QCOMPARE(status.value("state").toString(), QStringLiteral("done"));
@@ -614,7 +603,7 @@ private slots:
              m_server.post(kStart,
                            {{"upload_id",
                              [&] {
-                                 const QByteArray zipped = gzipped(text);
+                                 const QByteArray zipped = test::gzipped(text);
                                  const HttpResult r = m_server.post(
                                      kUpload,
                                      {{"offset", 0},

@@ -112,13 +112,23 @@ private slots:
         QVERIFY(ravi.value("id").toInteger() > 0);
     }
 
-    void invitingAnExistingLoginKeepsItsPassword() {
+    // An existing login joins with its holder's consent only: its own
+    // password typed in the owner's dialog; any other adds nobody.
+    void invitingAnExistingLoginNeedsItsOwnPassword() {
         const QString boss = owner(email("o"));
         const QString mail = email("held");
         owner(mail, QStringLiteral("Their Own Shop"));  // password "secret1"
-        const HttpResult added =
+        const HttpResult refused =
             m_server.post(kInvite, invite("Someone", mail, "taken-over", "manager"), boss);
+        QCOMPARE(refused.status, 403);
+        QCOMPARE(refused.json.value("message").toString(),
+                 mail + QStringLiteral(" already has a Veltrona login. To join this business, "
+                                       "its holder types their own password here."));
+        QCOMPARE(rows(m_server.get(kList, boss)).size(), 1);
+        const HttpResult added =
+            m_server.post(kInvite, invite("Someone", mail, "secret1", "manager"), boss);
         QCOMPARE(added.status, 200);
+        QCOMPARE(rows(m_server.get(kList, boss)).size(), 2);
         QCOMPARE(login(mail, QStringLiteral("secret1")).status, 200);
         QCOMPARE(login(mail, QStringLiteral("taken-over")).status, 401);
         // Their own name stays too.
@@ -126,7 +136,7 @@ private slots:
                  QStringLiteral("Owner"));
 
         const HttpResult again =
-            m_server.post(kInvite, invite("Someone", mail, "taken-over", "staff"), boss);
+            m_server.post(kInvite, invite("Someone", mail, "secret1", "staff"), boss);
         QCOMPARE(again.json.value("success").toBool(), false);
         QVERIFY(!again.json.value("message").toString().isEmpty());
     }

@@ -6,6 +6,8 @@
 // goods bought cheap give no cost below zero, and no edit of that price
 // changes any period's figures.
 
+#include "core/database/sqlite_db.h"
+#include "store/migrations.h"
 #include "support/test_server.h"
 
 #include <QDate>
@@ -205,6 +207,128 @@ private slots:
         QCOMPARE(after.cost, before.cost);
         QCOMPARE(after.closing, before.closing);
         QCOMPARE(after.summary, before.closing);
+    }
+
+    // A debit note by value naming a bill (a rate difference, no goods back):
+    // 10 bought at ₹650 + 18 %, a note of ₹1,180 (₹1,000 and its GST) takes
+    // ₹100 off what each cost, so the goods held are worth ₹550 each and
+    // the cost of those sold falls with them; the cost of goods never dips
+    // by the whole note. Deleting the note puts the cost back.
+    void aDebitNoteByValueLowersWhatTheGoodsCost_data() {
+        QTest::addColumn<QString>("sold");            // quantity at ₹1,000
+        QTest::addColumn<bool>("deleted");            // the note deleted again
+        QTest::addColumn<QList<qint64>>("expected");  // closing, cost, profit
+        QTest::newRow("none sold") << "0" << false << QList<qint64>{5500'00, 0, 0};
+        QTest::newRow("four sold") << "4" << false << QList<qint64>{3300'00, 2200'00, 1800'00};
+        QTest::newRow("four sold, the note deleted")
+            << "4" << true << QList<qint64>{3900'00, 2600'00, 1400'00};
+    }
+    void aDebitNoteByValueLowersWhatTheGoodsCost() {
+        QFETCH(QString, sold);
+        QFETCH(bool, deleted);
+        QFETCH(QList<qint64>, expected);
+        const Shop s = newShop();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const qint64 item = product(s, "600");
+        bill(s, item, "10", "650", today);
+        const QString number =
+            m_server.get(QStringLiteral("/purchase.php?action=invoices&page=1&limit=5"), s.token)
+                .json.value("data")
+                .toArray()
+                .first()
+                .toObject()
+                .value("invoice_number")
+                .toString();
+        QVERIFY(!number.isEmpty());
+        const HttpResult note =
+            m_server.post(QStringLiteral("/purchase.php?action=create_debit_note"),
+                          {{"vendor_id", QString::number(s.vendor)},
+                           {"date", today},
+                           {"amount", "1180"},
+                           {"reason", "Rate difference"},
+                           {"invoice_ref", number}},
+                          s.token);
+        QCOMPARE(note.status, 200);
+        if (sold != QLatin1String("0"))
+            sale(s, item, sold, "1000", today);
+        if (deleted) {
+            const qint64 id =
+                m_server.get(QStringLiteral("/purchase.php?action=debit_notes"), s.token)
+                    .json.value("data")
+                    .toArray()
+                    .first()
+                    .toObject()
+                    .value("id")
+                    .toInteger();
+            QCOMPARE(
+                m_server
+                    .request(QStringLiteral("DELETE"),
+                             QStringLiteral("/purchase.php?action=delete_debit_note&id=%1").arg(id),
+                             {}, s.token)
+                    .status,
+                200);
+        }
+        const Figures f = figures(s, today, today);
+        QCOMPARE((QList<qint64>{f.closing, f.cost, f.profit}), expected);
+        QCOMPARE(f.summary, expected.at(0));
+    }
+
+    // The upgrade gives the notes made before it the cost moves the note's
+    // write now makes, to the paisa: a bill of three lines (two products
+    // that keep stock, one service) and a note whose shares round.
+    void theUpgradeSharesOlderNotesAsTheWriteDoes() {
+        const Shop s = newShop();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const qint64 a = product(s, "100"), b = product(s, "40");
+        const qint64 service = m_server.addProduct(
+            s.token, {{"name", "Fitting"}, {"purchase_price", "0"}, {"track_stock", "0"}});
+        const auto line = [](qint64 id, const char* quantity, const char* price) {
+            return QJsonObject{{"product_id", QString::number(id)},
+                               {"quantity", quantity},
+                               {"price", price},
+                               {"gst_rate", "18"}};
+        };
+        const HttpResult bill =
+            m_server.post(QStringLiteral("/purchase.php?action=create_invoice"),
+                          {{"vendor_id", QString::number(s.vendor)},
+                           {"date", today},
+                           {"payment_mode", "Credit"},
+                           {"items", QJsonArray{line(a, "3", "100.33"), line(service, "1", "99.99"),
+                                                line(b, "7", "47.10")}}},
+                          s.token);
+        QCOMPARE(bill.status, 200);
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/purchase.php?action=create_debit_note"),
+                           {{"vendor_id", QString::number(s.vendor)},
+                            {"date", today},
+                            {"amount", "100"},
+                            {"invoice_ref",
+                             bill.json.value("invoice").toObject().value("invoice_number")}},
+                           s.token)
+                     .status,
+                 200);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const QString moves =
+            QStringLiteral(
+                "SELECT m.product_id, m.date, m.ref_id, m.cost_paise FROM stock_moves m "
+                "JOIN products p ON p.id = m.product_id WHERE m.kind = 'debit_note' "
+                "AND p.id IN (%1, %2, %3) ORDER BY m.product_id")
+                .arg(a)
+                .arg(b)
+                .arg(service);
+        const QList<QVariantMap> written = db.query(moves);
+        QCOMPARE(written.size(), 2);
+        qint64 taken = 0;
+        for (const QVariantMap& m : written) taken -= m.value("cost_paise").toLongLong();
+        // ₹100 less its GST, less the service's share.
+        QVERIFY(taken > 0 && taken < 84'75);
+        db.execute(QStringLiteral("DELETE FROM stock_moves WHERE kind = 'debit_note'"));
+        db.exec(QString::fromUtf8(
+            srv::Migrations::all()
+                .at(srv::Migrations::versionWith("what debit notes take off the stock's cost") - 1)
+                .sql));
+        QCOMPARE(db.query(moves), written);
     }
 };
 

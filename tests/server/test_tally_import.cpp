@@ -176,7 +176,9 @@ private slots:
     // add up is refused and stores nothing.
     void liveVoucherTaxesMustAddUp() {
         const QString token = freshBusiness(QStringLiteral("tally-live"));
-        QJsonObject v = fileVoucher("Sales", QStringLiteral("Ravi"), QString(), {}, 1180);
+        QJsonObject v = fileVoucher(
+            "Sales", QStringLiteral("Ravi"), QString(),
+            {QJsonObject{{"name", "Lamp"}, {"qty", 1}, {"rate", 1000}, {"amount", 1000}}}, 1180);
         v.insert(QStringLiteral("subtotal"), 1000);
         v.insert(QStringLiteral("cgst"), 90);
         v.insert(QStringLiteral("sgst"), 80);
@@ -201,6 +203,126 @@ private slots:
         QCOMPARE(inv.value(QStringLiteral("subtotal")).toDouble(), 1000.0);
         QCOMPARE(inv.value(QStringLiteral("total_tax")).toDouble(), 180.0);
         QCOMPARE(inv.value(QStringLiteral("total_amount")).toDouble(), 1180.0);
+    }
+
+    // A live voucher's tax, named by head only, is placed on its items at the
+    // rate tax ÷ taxable gives (or their stock items' rates), the taxable
+    // value no item carries on a line of its own, so the GSTR-1 file holds
+    // what GSTR-3B counts; one whose tax has no place on its lines is
+    // refused in words and stores nothing.
+    void aVouchersTaxIsPlacedOnItsItems_data() {
+        QTest::addColumn<QJsonArray>("amounts");  // the items' amounts
+        QTest::addColumn<double>("subtotal");
+        QTest::addColumn<double>("cgst");
+        QTest::addColumn<double>("igst");
+        QTest::addColumn<QJsonArray>("itemRates");  // the stock items' GST rates, if known
+        QTest::addColumn<QString>("refused");       // a word of the refusal; empty: stored
+        QTest::addColumn<QJsonArray>("rates");      // the file's rates of the items, in order
+        QTest::newRow("two items at 18 % within the state")
+            << QJsonArray{600.01, 399.99} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << ""
+            << QJsonArray{18, 18};
+        QTest::newRow("18 % to the paisa of each head")
+            << QJsonArray{10.01} << 10.01 << 0.90 << 0.0 << QJsonArray{} << "" << QJsonArray{18};
+        QTest::newRow("5 % between states") << QJsonArray{250, 750} << 1000.0 << 0.0 << 50.0
+                                            << QJsonArray{} << "" << QJsonArray{5, 5};
+        QTest::newRow("two rates, as the stock items carry them")
+            << QJsonArray{1000, 1000} << 2000.0 << 115.0 << 0.0 << QJsonArray{5, 18} << ""
+            << QJsonArray{5, 18};
+        QTest::newRow("taxed value beside the items")
+            << QJsonArray{800} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << "" << QJsonArray{18, 18};
+        QTest::newRow("no items, ledgers alone")
+            << QJsonArray{} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << "" << QJsonArray{18};
+        QTest::newRow("items beyond the taxable value")
+            << QJsonArray{1200} << 1000.0 << 90.0 << 0.0 << QJsonArray{} << "add up to ₹1200.00"
+            << QJsonArray{};
+        QTest::newRow("no one rate, the items' rates unknown")
+            << QJsonArray{1000, 1000} << 2000.0 << 115.0 << 0.0 << QJsonArray{}
+            << "11.50 %, no one GST rate" << QJsonArray{};
+    }
+    void aVouchersTaxIsPlacedOnItsItems() {
+        QFETCH(QJsonArray, amounts);
+        QFETCH(double, subtotal);
+        QFETCH(double, cgst);
+        QFETCH(double, igst);
+        QFETCH(QJsonArray, itemRates);
+        QFETCH(QString, refused);
+        QFETCH(QJsonArray, rates);
+        const QString token = freshBusiness(QStringLiteral("tally-tax"));
+        for (qsizetype i = 0; i < itemRates.size(); ++i) {
+            QJsonObject p = product(QStringLiteral("Item %1").arg(i), 0);
+            p.insert(QStringLiteral("gst_rate"), itemRates[i]);
+            QCOMPARE(m_server.post(kProduct, p, token).status, 200);
+        }
+        QJsonArray items;
+        for (const QJsonValue& a : amounts)
+            items.append(QJsonObject{{"name", QStringLiteral("Item %1").arg(items.size())},
+                                     {"qty", 1},
+                                     {"rate", a},
+                                     {"amount", a}});
+        QJsonObject v = fileVoucher("Sales", QStringLiteral("Ravi"), QStringLiteral("T-1"), items,
+                                    subtotal + 2 * cgst + igst);
+        v.insert(QStringLiteral("subtotal"), subtotal);
+        v.insert(QStringLiteral("cgst"), cgst);
+        v.insert(QStringLiteral("sgst"), cgst);
+        v.insert(QStringLiteral("igst"), igst);
+        const HttpResult r = m_server.post(kVoucher, v, token);
+        if (!refused.isEmpty()) {
+            QCOMPARE(r.status, 422);
+            QVERIFY2(r.json.value("message").toString().contains(refused), r.body.constData());
+            QVERIFY(m_server.get(QStringLiteral("/sales.php?action=invoices"), token)
+                        .json.value("data")
+                        .toArray()
+                        .isEmpty());
+            return;
+        }
+        QVERIFY2(r.status == 200, r.body.constData());
+        const QJsonObject g3b =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=gst_reports&month=4&year=2024"), token)
+                .json.value("gstr3b")
+                .toObject();
+        const QJsonObject file =
+            m_server
+                .get(QStringLiteral("/accounting.php?action=gstr1_json&month=4&year=2024"), token)
+                .json.value("json")
+                .toObject();
+        // Every item of every section of the file, by head.
+        double fileHeads[3] = {}, fileTaxable = 0;
+        QList<double> fileRates;
+        for (const char* section : {"b2b", "b2cl", "b2cs"}) {
+            for (const QJsonValue& e : file.value(QLatin1String(section)).toArray()) {
+                QJsonArray details;
+                for (const QJsonValue& inv : e.toObject().value("inv").toArray())
+                    for (const QJsonValue& it : inv.toObject().value("itms").toArray())
+                        details.append(it.toObject().value("itm_det"));
+                if (QLatin1String(section) == QLatin1String("b2cs"))
+                    details.append(e);
+                for (const QJsonValue& d : details) {
+                    const QJsonObject o = d.toObject();
+                    fileRates << o.value("rt").toDouble();
+                    fileTaxable += o.value("txval").toDouble();
+                    fileHeads[0] += o.value("iamt").toDouble();
+                    fileHeads[1] += o.value("camt").toDouble();
+                    fileHeads[2] += o.value("samt").toDouble();
+                }
+            }
+        }
+        QList<double> want;
+        for (const QJsonValue& r : std::as_const(rates)) want << r.toDouble();
+        std::sort(want.begin(), want.end());
+        std::sort(fileRates.begin(), fileRates.end());
+        want.erase(std::unique(want.begin(), want.end()), want.end());
+        fileRates.erase(std::unique(fileRates.begin(), fileRates.end()), fileRates.end());
+        QCOMPARE(fileRates, want);
+        QCOMPARE(qRound64(fileTaxable * 100), qRound64(subtotal * 100));
+        QCOMPARE(qRound64(fileHeads[0] * 100),
+                 qRound64(g3b.value("outward_igst").toVariant().toDouble() * 100));
+        QCOMPARE(qRound64(fileHeads[1] * 100),
+                 qRound64(g3b.value("outward_cgst").toVariant().toDouble() * 100));
+        QCOMPARE(qRound64(fileHeads[2] * 100),
+                 qRound64(g3b.value("outward_sgst").toVariant().toDouble() * 100));
+        QCOMPARE(qRound64(fileHeads[0] * 100), qRound64(igst * 100));
+        QCOMPARE(qRound64(fileHeads[1] * 100), qRound64(cgst * 100));
     }
 
     void badRecordsAreRefused_data() {

@@ -13,7 +13,7 @@ class SqliteDb;
 
 namespace test {
 
-// One line per table that differs ("day_figures: kept … | rebuilt …", the
+// One line per table that differs ("sales_month_totals: kept … | rebuilt …", the
 // first rows that differ on each side); empty when every figure agrees.
 // `areas` names the areas to check (RunningArea::name); empty: all of them.
 // For a business of a few dozen documents the whole check takes a few

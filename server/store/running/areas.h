@@ -7,14 +7,25 @@
 
 namespace srv::running {
 
+// Lines of a sales invoice written as a whole (a save: store/document_write.h)
+// are counted once, when they all are, by a trigger AFTER DELETE ON
+// document_writes: a trigger on a line's insert counts it at once only when
+// this holds of its invoice (`invoiceId`, e.g. "NEW.invoice_id"). Deletes
+// and changes of lines still count line by line, so a save that replaces
+// every line (an edit) stays right.
+inline QString notWriting(const QString& invoiceId) {
+    return QStringLiteral(
+               "NOT EXISTS (SELECT 1 FROM document_writes WHERE source = "
+               "'sales_invoice' AND source_id = %1)")
+        .arg(invoiceId);
+}
+
 RunningArea invoiceCosts();      // what an invoice's goods cost; its lines without a price
 RunningArea invoiceCredits();    // what credit notes gave back on each invoice
 RunningArea billDebits();        // what debit notes took back on each bill
 RunningArea salesTotals();       // live invoices per business, month and day by customer
 RunningArea salesProfit();       // what each customer's sales earned per month and per day
 RunningArea invoiceNumbers();    // how many invoices carry each number per financial year
-RunningArea dayFigures();        // net sales, net purchases and the margin on sales per day
-RunningArea expenseDays();       // live expenses per day and category
 RunningArea unpaidDueDays();     // unpaid invoices by the day they fall due
 RunningArea registerDays();      // the sales register's totals per day
 RunningArea partyBilled();       // what each party's live documents billed

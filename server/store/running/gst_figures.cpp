@@ -28,6 +28,20 @@ RunningArea gstFigures() {
         ON CONFLICT (business_id, month, segment, rate_micro) DO UPDATE
         SET taxable_paise = taxable_paise + excluded.taxable_paise;
 )SQL");
+    // The lines of an invoice written as a whole, once they all are.
+    const QString linesIn = QString::fromUtf8(
+        R"SQL(    INSERT INTO gst_month_rates (business_id, month, segment, rate_micro, taxable_paise)
+        SELECT i.business_id, substr(i.date, 1, 7),
+               CASE WHEN trim(i.party_gstin) <> '' THEN 'b2b'
+                    WHEN i.is_inter_state <> 0 AND i.total_paise > 10000000 THEN 'b2cl'
+                    ELSE 'b2c' END,
+               l.gst_rate_micro, SUM(l.taxable_paise)
+          FROM sales_invoices i JOIN sales_invoice_items l ON l.invoice_id = i.id
+         WHERE i.id = OLD.source_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
+         GROUP BY l.gst_rate_micro
+        ON CONFLICT (business_id, month, segment, rate_micro) DO UPDATE
+        SET taxable_paise = taxable_paise + excluded.taxable_paise;
+)SQL");
     const QString lineOut = QString::fromUtf8(
         R"SQL(    UPDATE gst_month_rates SET taxable_paise = taxable_paise - OLD.taxable_paise
      WHERE rate_micro = OLD.gst_rate_micro
@@ -168,8 +182,12 @@ BEGIN
         ON CONFLICT (business_id, month, segment, rate_micro) DO UPDATE
         SET taxable_paise = taxable_paise + excluded.taxable_paise;
 END;
-CREATE TRIGGER sales_invoice_items_gst_insert AFTER INSERT ON sales_invoice_items BEGIN
+CREATE TRIGGER sales_invoice_items_gst_insert AFTER INSERT ON sales_invoice_items
+WHEN %3 BEGIN
 %1END;
+CREATE TRIGGER document_writes_gst AFTER DELETE ON document_writes
+WHEN OLD.source = 'sales_invoice' BEGIN
+%4END;
 CREATE TRIGGER sales_invoice_items_gst_delete AFTER DELETE ON sales_invoice_items BEGIN
 %2END;
 CREATE TRIGGER sales_invoice_items_gst_update
@@ -217,7 +235,7 @@ AFTER UPDATE OF business_id, date, subtotal_paise, igst_paise, cgst_paise, sgst_
             sgst_paise = sgst_paise + excluded.sgst_paise;
 END;
 )SQL")
-                .arg(lineIn, lineOut) +
+                .arg(lineIn, lineOut, notWriting(QStringLiteral("NEW.invoice_id")), linesIn) +
             noteTriggers,
         QString::fromUtf8(R"SQL(
 DELETE FROM gst_month_figures WHERE business_id = ?1;

@@ -19,7 +19,8 @@ namespace srv::running {
 //   taxable × rate (1), whether any line charges IGST (2) or CGST/SGST (4),
 //   and each HSN code not shaped with its first line's position. A row is
 //   worked out afresh from the invoice and its lines on every change to
-//   either.
+//   either; while the invoice's lines are written as a whole (a save), once
+//   when they all are.
 // - gst_month_b2c: the B2CS invoices' lines summed per month, customer's
 //   state as stored, the invoice's inter-state flag and rate: the file's
 //   B2CS and nil-rated figures, and, from the state and flag, whether each
@@ -87,16 +88,25 @@ QString record(const QString& scope) {
              badHsn("l."));
 }
 
-// The row of invoice `id` (an expression) worked out afresh.
-QString recordAfresh(const QString& id) {
+// The row of invoice `id` (an expression) worked out afresh. A line's
+// change leaves it alone while its invoice's lines are being written
+// (document_writes): the row is worked out once when they all are.
+QString recordAfresh(const QString& id, bool unlessWriting = false) {
+    const QString when = unlessWriting
+                             ? QStringLiteral(
+                                   "\n       AND NOT EXISTS (SELECT 1 FROM document_writes\n"
+                                   "                        WHERE source = 'sales_invoice' AND "
+                                   "source_id = %1)")
+                                   .arg(id)
+                             : QString();
     return QStringLiteral(
                "    DELETE FROM gst_return_invoices\n"
                "     WHERE business_id = (SELECT business_id FROM sales_invoices WHERE id = %1)\n"
                "       AND listed IN (0, 1)\n"
                "       AND date = (SELECT date FROM sales_invoices WHERE id = %1)\n"
-               "       AND invoice_id = %1;\n")
-               .arg(id) +
-           record(QStringLiteral("i.id = %1").arg(id));
+               "       AND invoice_id = %1%2;\n")
+               .arg(id, when) +
+           record(QStringLiteral("i.id = %1%2").arg(id, when));
 }
 
 // One statement adding a B2CS invoice's or line's sums into gst_month_b2c:
@@ -140,6 +150,19 @@ QString b2cLine() {
         .arg(live("i"), listed("i"));
 }
 
+// The lines of an invoice written as a whole, once they all are.
+QString b2cWrittenLines() {
+    return QStringLiteral(
+               "        SELECT i.business_id, substr(i.date, 1, 7), i.party_state,\n"
+               "               i.is_inter_state <> 0, l.gst_rate_micro, COUNT(*),\n"
+               "               SUM(l.taxable_paise), SUM(l.igst_paise), SUM(l.cgst_paise),\n"
+               "               SUM(l.sgst_paise)\n"
+               "          FROM sales_invoices i JOIN sales_invoice_items l ON l.invoice_id = i.id\n"
+               "         WHERE i.id = OLD.source_id AND %1 AND NOT %2\n"
+               "         GROUP BY l.gst_rate_micro\n")
+        .arg(live("i"), listed("i"));
+}
+
 QString takeOld(const QString& select) {
     return upsert(select, QStringLiteral("OLD"), QStringLiteral("-"));
 }
@@ -175,7 +198,7 @@ RunningArea gstReturn() {
     triggers += QStringLiteral(
                     "CREATE TRIGGER sales_invoice_items_gst_return_insert AFTER INSERT ON "
                     "sales_invoice_items\n"
-                    "BEGIN\n%1%2END;\n"
+                    "WHEN %6 BEGIN\n%1%2END;\n"
                     "CREATE TRIGGER sales_invoice_items_gst_return_delete AFTER DELETE ON "
                     "sales_invoice_items\n"
                     "BEGIN\n%3%4END;\n"
@@ -185,8 +208,14 @@ RunningArea gstReturn() {
                     "                igst_paise, cgst_paise, sgst_paise ON sales_invoice_items "
                     "BEGIN\n%3%5%4%2END;\n")
                     .arg(recordAfresh(QStringLiteral("NEW.invoice_id")), addNew(b2cLine()),
-                         recordAfresh(QStringLiteral("OLD.invoice_id")), takeOld(b2cLine()),
-                         recordAfresh(QStringLiteral("NEW.invoice_id")));
+                         recordAfresh(QStringLiteral("OLD.invoice_id"), true), takeOld(b2cLine()),
+                         recordAfresh(QStringLiteral("NEW.invoice_id"), true),
+                         notWriting(QStringLiteral("NEW.invoice_id")));
+    triggers += QStringLiteral(
+                    "CREATE TRIGGER document_writes_gst_return AFTER DELETE ON document_writes\n"
+                    "WHEN OLD.source = 'sales_invoice' BEGIN\n%1%2END;\n")
+                    .arg(recordAfresh(QStringLiteral("OLD.source_id")),
+                         upsert(b2cWrittenLines(), QString(), QString()));
     const QString rebuild =
         QStringLiteral("DELETE FROM gst_return_invoices WHERE business_id = ?1;\n") +
         record(QStringLiteral("i.business_id = ?1")) +

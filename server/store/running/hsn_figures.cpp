@@ -44,6 +44,15 @@ const char* const kInvoiceLine =
           FROM sales_invoices i
          WHERE i.id = @.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
 )SQL";
+// The lines of an invoice written as a whole, once they all are.
+const char* const kWrittenLines =
+    R"SQL(        SELECT i.business_id, substr(i.date, 1, 7), 'out', trim(l.hsn_code), l.unit,
+               l.gst_rate_micro, 0, SUM(l.quantity_micro), SUM(l.taxable_paise),
+               SUM(l.igst_paise), SUM(l.cgst_paise), SUM(l.sgst_paise), SUM(l.gst_paise)
+          FROM sales_invoices i JOIN sales_invoice_items l ON l.invoice_id = i.id
+         WHERE i.id = OLD.source_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
+         GROUP BY trim(l.hsn_code), l.unit, l.gst_rate_micro
+)SQL";
 const char* const kBill =
     R"SQL(        SELECT @.business_id, substr(@.date, 1, 7), 'in', trim(hsn_code), unit,
                gst_rate_micro, @.is_inter_state <> 0, ~SUM(quantity_micro),
@@ -79,8 +88,12 @@ WHEN OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA' BEGIN
 CREATE TRIGGER sales_invoices_hsn_update
 AFTER UPDATE OF business_id, invoice_type, date, deleted_at ON sales_invoices BEGIN
 %1%2END;
-CREATE TRIGGER sales_invoice_items_hsn_insert AFTER INSERT ON sales_invoice_items BEGIN
+CREATE TRIGGER sales_invoice_items_hsn_insert AFTER INSERT ON sales_invoice_items
+WHEN %9 BEGIN
 %4END;
+CREATE TRIGGER document_writes_hsn AFTER DELETE ON document_writes
+WHEN OLD.source = 'sales_invoice' BEGIN
+%10END;
 CREATE TRIGGER sales_invoice_items_hsn_delete AFTER DELETE ON sales_invoice_items BEGIN
 %3END;
 CREATE TRIGGER sales_invoice_items_hsn_update
@@ -103,7 +116,8 @@ ON purchase_bill_items BEGIN
 %7%8END;
 )SQL")
             .arg(takeOld(kInvoice), addNew(kInvoice), takeOld(kInvoiceLine), addNew(kInvoiceLine),
-                 takeOld(kBill), addNew(kBill), takeOld(kBillLine), addNew(kBillLine)),
+                 takeOld(kBill), addNew(kBill), takeOld(kBillLine), addNew(kBillLine),
+                 notWriting(QStringLiteral("NEW.invoice_id")), addNew(kWrittenLines)),
         QString::fromUtf8(R"SQL(
 DELETE FROM hsn_month_figures WHERE business_id = ?1;
 INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter,

@@ -74,10 +74,19 @@ RunningArea lastPrices() {
         "SELECT DISTINCT c.cid AS cid, l.product_id AS pid FROM sales_invoice_items l, "
         "(SELECT OLD.customer_id AS cid UNION SELECT NEW.customer_id) AS c "
         "WHERE l.invoice_id = NEW.id AND c.cid IS NOT NULL");
+    // The pairs of an invoice whose lines were written as a whole.
+    const QString writtenPairs = QStringLiteral(
+        "SELECT DISTINCT i.customer_id AS cid, l.product_id AS pid FROM sales_invoice_items l "
+        "JOIN sales_invoices i ON i.id = l.invoice_id "
+        "WHERE l.invoice_id = OLD.source_id AND i.customer_id IS NOT NULL");
     const QString triggers =
         QString::fromUtf8(R"SQL(
-CREATE TRIGGER sales_invoice_items_last_price_insert AFTER INSERT ON sales_invoice_items BEGIN
+CREATE TRIGGER sales_invoice_items_last_price_insert AFTER INSERT ON sales_invoice_items
+WHEN %5 BEGIN
 %1END;
+CREATE TRIGGER document_writes_last_price AFTER DELETE ON document_writes
+WHEN OLD.source = 'sales_invoice' BEGIN
+%6END;
 CREATE TRIGGER sales_invoice_items_last_price_delete AFTER DELETE ON sales_invoice_items BEGIN
 %2%3END;
 CREATE TRIGGER sales_invoice_items_last_price_update
@@ -93,7 +102,8 @@ WHEN OLD.customer_id IS NOT NEW.customer_id OR OLD.date IS NOT NEW.date
        AND product_id IN (SELECT product_id FROM sales_invoice_items WHERE invoice_id = NEW.id);
 %4END;
 )SQL")
-            .arg(putNew, putLatest(keptPair), dropGone, putLatest(invoicePairs));
+            .arg(putNew, putLatest(keptPair), dropGone, putLatest(invoicePairs),
+                 notWriting(QStringLiteral("NEW.invoice_id")), putLatest(writtenPairs));
     const QString rebuild = QString::fromUtf8(R"SQL(
 DELETE FROM customer_last_prices WHERE business_id = ?1;
 INSERT INTO customer_last_prices

@@ -114,16 +114,15 @@ const QHash<QString, QStringList>& sumsOf() {
 
 const QList<RunningArea>& RunningFigures::areas() {
     static const QList<RunningArea> all = {
-        running::invoiceCosts(),     running::invoiceCredits(), running::billDebits(),
-        running::salesTotals(),      running::salesProfit(),    running::invoiceNumbers(),
-        running::dayFigures(),       running::expenseDays(),    running::unpaidDueDays(),
-        running::registerDays(),     running::partyBilled(),    running::lastPrices(),
-        running::purchaseFigures(),  running::gstFigures(),     running::hsnFigures(),
-        running::gstReturn(),        running::gstDocuments(),   running::paymentLists(),
-        running::chequeTotals(),
-        running::stockDays(),        running::ledgerPostings(), running::ledgerTotals(),
-        running::bookMoves(),        running::searchCopies(),   running::documentCounts(),
-        running::businessDefaults(), running::booksLock(),      running::auditLogGuard(),
+        running::invoiceCosts(),   running::invoiceCredits(),  running::billDebits(),
+        running::salesTotals(),    running::salesProfit(),     running::invoiceNumbers(),
+        running::unpaidDueDays(),  running::registerDays(),    running::partyBilled(),
+        running::lastPrices(),     running::purchaseFigures(), running::gstFigures(),
+        running::hsnFigures(),     running::gstReturn(),       running::gstDocuments(),
+        running::paymentLists(),   running::chequeTotals(),    running::stockDays(),
+        running::ledgerPostings(), running::ledgerTotals(),    running::bookMoves(),
+        running::searchCopies(),   running::documentCounts(),  running::businessDefaults(),
+        running::booksLock(),      running::auditLogGuard(),
     };
     return all;
 }

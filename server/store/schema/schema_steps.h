@@ -67,5 +67,9 @@ Migration step55();  // what debit notes take back on bills
 Migration step56();  // the mix each note takes back
 Migration step57();  // one number per document
 Migration step58();  // stock at what it cost
+Migration step59();  // documents being written
+Migration step60();  // restores under way
+Migration step61();  // what debit notes take off the stock's cost
+Migration step62();  // no day figures
 
 }  // namespace srv::schema

@@ -1,17 +1,17 @@
 // The offline queue: storing one write made without a connection, and
 // replaying 1,000 queued writes into a local veltrona-server.
+#include "base/server_config.h"
 #include "core/database/local_database.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/preferences.h"
 #include "core/platform/secure_store.h"
+#include "core/services/session_scope.h"
 #include "core/transport/api_service.h"
 #include "core/transport/offline_queue_service.h"
-#include "core/services/session_scope.h"
-#include "http/server_config.h"
 #include "support/coro.h"
+#include "support/program_pages.h"
 #include "support/test_env.h"
 #include "support/test_server.h"
-#include "support/program_pages.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -111,7 +111,10 @@ void registerBenchmarks() {
         ->UseRealTime()
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("BM_Replay1000Writes", BM_Replay1000Writes)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Replay1000Writes", BM_Replay1000Writes)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2)
+        ->UseRealTime();
 }
 
 }  // namespace

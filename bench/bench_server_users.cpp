@@ -12,6 +12,7 @@
 // are medians:
 //     build-rel/bench/bench_server_users --benchmark_repetitions=11
 //         --benchmark_report_aggregates_only=true
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "store/audit_log.h"
 #include "support/program_pages.h"
@@ -109,7 +110,9 @@ void BM_AuditRowOfInvoiceCreate(benchmark::State& state) {
         seeded->store().locked([&](SqliteDb& db) {
             db.transaction([&] {
                 const srv::AuditTarget target =
-                    srv::AuditLog::before(db, businessId, sales, action, body, {});
+                    srv::AuditLog::before(db, businessId, sales, action,
+                                          srv::RequestValues::namedRecordId(
+                                              body, {}, srv::AuditLog::targetKeys(sales, action)));
                 srv::AuditLog::record(
                     db, businessId, 1,
                     srv::AuditLog::describe(db, businessId, sales, action, reply, target),

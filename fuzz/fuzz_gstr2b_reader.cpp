@@ -5,7 +5,7 @@
 // that is neither an object nor a list with ApiError and reads anything else
 // (odd types, huge amounts, deep nesting) without crashing.
 
-#include "http/reply.h"
+#include "base/reply.h"
 #include "modules/gstr2b_reader.h"
 
 #include <QByteArray>

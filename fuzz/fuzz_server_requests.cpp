@@ -15,12 +15,12 @@
 // Run with VELTRONA_FUZZ_WRITE_DICT=<file> to write a libFuzzer dictionary of
 // every registered module path and action name to <file> and exit.
 
+#include "app/dispatcher.h"
+#include "app/module_registry.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/dispatcher.h"
 #include "http/reply_compression.h"
-#include "http/server_config.h"
-#include "modules/modules.h"
+#include "modules/action_context.h"
 #include "store/accounts.h"
 #include "store/server_store.h"
 

@@ -1,8 +1,8 @@
 // veltrona-server --db FILE [--host 127.0.0.1] [--port 8080] [--base-path /erp/api]
 //                 [--trusted-proxy ADDRESS] [--max-connections-per-address 32]
 
-#include "http/heap_tuning.h"
-#include "http/veltrona_server.h"
+#include "app/heap_tuning.h"
+#include "app/veltrona_server.h"
 
 #include <pthread.h>
 #include <QCommandLineParser>

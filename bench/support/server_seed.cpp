@@ -1,9 +1,9 @@
 #include "support/server_seed.h"
 
+#include "app/heap_tuning.h"
+#include "app/module_registry.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
-#include "http/heap_tuning.h"
-#include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/migrations.h"
 #include "store/running/running_figures.h"

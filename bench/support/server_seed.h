@@ -6,9 +6,9 @@
 // server spends on it (token check, routing, queries, reply), without the
 // network.
 
-#include "http/action_registry.h"
-#include "http/dispatcher.h"
-#include "http/server_config.h"
+#include "app/dispatcher.h"
+#include "base/server_config.h"
+#include "modules/action_context.h"
 #include "store/server_store.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #include "http/parse_budget.h"
 
-#include "http/reply.h"
+#include "base/reply.h"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 // and loss of a period (profit_loss). Figures come from store/figures.h and
 // store/party_balances.h, the running figures every screen shares.
 
+#include "base/page_request.h"
 #include "core/database/sqlite_db.h"
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
@@ -26,26 +27,9 @@ qint64 number(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toLongLong();
 }
 
-// The page and limit asked, or none when the request carries neither (then
-// the whole list is answered).
-struct Paging {
-    qint64 page = 1;
-    qint64 limit = 0;  // 0: every row
-};
-
-Paging paging(const ActionContext& ctx) {
-    Paging p;
-    const QString page = ctx.param(QStringLiteral("page"));
-    const QString limit = ctx.param(QStringLiteral("limit"));
-    if (page.isEmpty() && limit.isEmpty())
-        return p;
-    bool okPage = true, okLimit = true;
-    p.page = page.isEmpty() ? 1 : page.toLongLong(&okPage);
-    p.limit = limit.isEmpty() ? kMaxPageRows : limit.toLongLong(&okLimit);
-    if (!okPage || !okLimit || p.page < 1 || p.limit < 1)
-        throw ApiError(422, QStringLiteral("Page and limit must be whole numbers from 1"));
-    p.limit = std::min(p.limit, kMaxPageRows);
-    return p;
+// The page and limit asked, or every row when the request carries neither.
+PageRequest paging(const ActionContext& ctx) {
+    return readPage(ctx.query, {.everyRowUnasked = true, .refusal = PageRules::Refusal::Both});
 }
 
 // --- outstanding -------------------------------------------------------------
@@ -60,7 +44,7 @@ Reply outstanding(ActionContext& ctx) {
     const QString type = ctx.param(QStringLiteral("type")) == QLatin1String("vendor")
                              ? QStringLiteral("vendor")
                              : QStringLiteral("customer");
-    const Paging p = paging(ctx);
+    const PageRequest p = paging(ctx);
     QString from = QStringLiteral("FROM parties WHERE business_id = ? AND type = ? AND %1")
                        .arg(PartyBalances::owesSql());
     QVariantList params{ctx.caller.businessId, type};
@@ -115,7 +99,7 @@ Reply outstanding(ActionContext& ctx) {
 Reply dayBook(ActionContext& ctx) {
     const QString date = sales::isoDate(ctx.param(QStringLiteral("date")), sales::today(ctx),
                                         QStringLiteral("Date must be YYYY-MM-DD"));
-    const Paging p = paging(ctx);
+    const PageRequest p = paging(ctx);
     const DayMoves day =
         bookMovesOfDay(ctx.db(), ctx.caller.businessId, date, (p.page - 1) * p.limit, p.limit);
     return Reply::ok(QStringLiteral("OK"),

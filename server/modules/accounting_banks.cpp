@@ -9,9 +9,9 @@
 // row (id 0, "Bank Accounts") stands for that money, so the list and the
 // ledger agree; it cannot be edited or deleted.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"

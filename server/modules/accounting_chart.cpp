@@ -8,12 +8,12 @@
 // keep running (triggers on journal_lines), shown on the account's own side:
 // debit − credit for assets and expenses, credit − debit for the others.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 #include "store/party_balances.h"
 

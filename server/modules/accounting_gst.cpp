@@ -3,10 +3,10 @@
 // from the running figures of store/figures.h. The month's GSTR-1 file
 // (gstr1_json) is written in accounting_gstr1.cpp.
 
+#include "base/json_text.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
-#include "http/json_text.h"
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"

@@ -2,8 +2,8 @@
 // breaks (/accounting.php?action=gstr1_json): the month read once, then
 // each section of the file from that reading (gstr1_month.h).
 
+#include "base/json_text.h"
 #include "core/database/sqlite_db.h"
-#include "http/json_text.h"
 #include "modules/gst_books.h"
 #include "modules/gst_month.h"
 #include "modules/gstr1_month.h"

@@ -16,10 +16,11 @@
 // through indexes on (party, date): the cost follows the party's history,
 // never the business's.
 
+#include "base/page_request.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 
 #include <QJsonArray>
@@ -281,14 +282,10 @@ Reply ledger(ActionContext& ctx) {
     const QString to = isoOrEmpty(ctx, "to");
     if (!from.isEmpty() && !to.isEmpty() && from > to)
         throw ApiError(422, QStringLiteral("The period ends before it starts"));
-    const auto page = RequestValues::integer(ctx.param(QStringLiteral("page")),
-                                             QStringLiteral("Page must be a whole number"));
-    const auto limit = RequestValues::integer(ctx.param(QStringLiteral("limit")),
-                                              QStringLiteral("Limit must be a whole number"));
-    if ((page && *page < 1) || (limit && *limit < 1))
-        throw ApiError(422, QStringLiteral("Page and limit must be whole numbers from 1"));
-    const qint64 pageNo = page.value_or(1);
-    const qint64 rows = std::min(limit.value_or(kMaxPageRows), kMaxPageRows);
+    const PageRequest asked =
+        readPage(ctx.query, {.refusal = PageRules::Refusal::PerValueThenBoth});
+    const qint64 pageNo = asked.page;
+    const qint64 rows = asked.limit;
 
     const QString moves = vendor ? vendorMoves() : customerMoves();
     const QString last = to.isEmpty() ? QStringLiteral("9999-12-31") : to;

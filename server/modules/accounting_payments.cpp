@@ -8,6 +8,7 @@
 // allocations leave over is the party's advance. The cash reaches the books
 // through the row's trigger (store/running) and the day book reads it.
 
+#include "base/page_request.h"
 #include "core/database/sqlite_db.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
@@ -178,14 +179,10 @@ Reply outstandingInvoices(ActionContext& ctx) {
     // Paged like every list: `limit` up to 500 (none: the first 500).
     DocFilter page;
     {
-        const auto p = RequestValues::integer(ctx.param(QStringLiteral("page")),
-                                              QStringLiteral("Page must be a whole number"));
-        const auto l = RequestValues::integer(ctx.param(QStringLiteral("limit")),
-                                              QStringLiteral("Limit must be a whole number"));
-        if ((p && *p < 1) || (l && *l < 1))
-            throw ApiError(422, QStringLiteral("Page and limit must be whole numbers from 1"));
-        page.limit = std::min(l.value_or(kMaxPageRows), kMaxPageRows);
-        page.offset = (p.value_or(1) - 1) * page.limit;
+        const PageRequest p =
+            readPage(ctx.query, {.refusal = PageRules::Refusal::PerValueThenBoth});
+        page.limit = p.limit;
+        page.offset = p.offset();
     }
     SqliteDb& db = ctx.db();
     const QList<OpenDoc> docs = type == QLatin1String("customer") ? openInvoices(db, partyId, page)
@@ -390,17 +387,9 @@ Reply listPayments(ActionContext& ctx) {
     const bool receipt = isReceipt(direction);
     const QString partyKind = receipt ? QStringLiteral("customer") : QStringLiteral("vendor");
     const qint64 business = ctx.caller.businessId;
-    qint64 page = 1, limit = 50;
-    {
-        const auto p = RequestValues::integer(ctx.param(QStringLiteral("page")),
-                                              QStringLiteral("Page must be a whole number"));
-        const auto l = RequestValues::integer(ctx.param(QStringLiteral("limit")),
-                                              QStringLiteral("Limit must be a whole number"));
-        if ((p && *p < 1) || (l && *l < 1))
-            throw ApiError(422, QStringLiteral("Page and limit must be whole numbers from 1"));
-        page = p.value_or(1);
-        limit = std::min(l.value_or(50), kMaxPageRows);
-    }
+    const PageRequest asked =
+        readPage(ctx.query, {.defaultLimit = 50, .refusal = PageRules::Refusal::PerValueThenBoth});
+    const qint64 page = asked.page, limit = asked.limit;
     const QString query = ctx.param(QStringLiteral("query"));
     const bool searching = !query.isEmpty();
     const QString like = likePattern(query);

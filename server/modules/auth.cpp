@@ -1,12 +1,12 @@
 // /auth.php: connection test, registration, sign-in, sign-out, password reset
 // by e-mailed code, and the user's businesses.
 
+#include "base/request_values.h"
+#include "base/role_policy.h"
+#include "base/secrets.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
-#include "http/role_policy.h"
-#include "http/secrets.h"
-#include "http/server_config.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/mail_outbox.h"

@@ -15,9 +15,10 @@
 // the balance before the period and before the page's day sum a row per
 // earlier day, and the page is a range of the key within its day onward.
 
+#include "base/page_request.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
@@ -41,18 +42,6 @@ QString text(const QVariantMap& r, const char* column) {
 }
 qint64 number(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toLongLong();
-}
-
-// A whole number from 1; blank gives `fallback`; anything else 422.
-qint64 wholeFromOne(const ActionContext& ctx, const QString& key, qint64 fallback) {
-    const QString value = ctx.param(key);
-    if (value.isEmpty())
-        return fallback;
-    bool ok = false;
-    const qint64 n = value.toLongLong(&ok);
-    if (!ok || n < 1)
-        throw ApiError(422, QStringLiteral("Page and limit must be whole numbers from 1"));
-    return n;
 }
 
 // The kind of a movement as the books show it, in words: "Payment In",
@@ -262,9 +251,10 @@ Reply cashBook(ActionContext& ctx) {
     if (from > to)
         throw ApiError(422, QStringLiteral("The period ends before it starts"));
     const bool cash = cashBookAsked(ctx);
-    const qint64 page = wholeFromOne(ctx, QStringLiteral("page"), 1);
-    const qint64 limit =
-        std::min(wholeFromOne(ctx, QStringLiteral("limit"), kDefaultRows), kMostRows);
+    const PageRequest asked = readPage(
+        ctx.query,
+        {.defaultLimit = kDefaultRows, .maxLimit = kMostRows, .refusal = PageRules::Refusal::Both});
+    const qint64 page = asked.page, limit = asked.limit;
     const qint64 business = ctx.caller.businessId;
     const qint64 isCash = cash ? 1 : 0;
     SqliteDb& db = ctx.db();

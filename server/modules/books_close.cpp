@@ -7,10 +7,10 @@
 //   with it come back, and stock, serials, batches and the customer's balance
 //   move again.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
 #include "store/books_lock.h"

@@ -2,11 +2,11 @@
 // business owned by the caller (asked for with `create_new`, or the caller's
 // first business), or updates the business of the caller's token.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/server_store.h"

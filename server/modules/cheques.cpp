@@ -8,11 +8,12 @@
 // by "Cheque" already counts in the bank book), so clearing a cheque can
 // never count the same money twice.
 
+#include "base/page_request.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 
 #include <QJsonArray>
@@ -62,19 +63,6 @@ QVariantMap firstRow(SqliteDb& db, const QString& sql, const QVariantList& param
     return rows.isEmpty() ? QVariantMap() : rows.first();
 }
 
-// The page and limit of a list request, as every list reads them.
-std::pair<qint64, qint64> paging(const ActionContext& ctx) {
-    const auto read = [&](const char* key, const QString& invalid) {
-        const auto value = RequestValues::integerFromText(ctx.param(QLatin1String(key)), invalid);
-        if (value && *value < 1)
-            throw ApiError(422, invalid);
-        return value;
-    };
-    const auto page = read("page", QStringLiteral("Page must be a whole number from 1"));
-    const auto limit = read("limit", QStringLiteral("Limit must be a whole number from 1"));
-    return {page.value_or(1), std::min(limit.value_or(kMaxPageRows), kMaxPageRows)};
-}
-
 const QString kColumns = QStringLiteral(
     "id, type, party_id, party_name, cheque_no, bank_name, branch, amount_paise, status, "
     "cheque_date, clearance_date, notes");
@@ -113,7 +101,8 @@ Reply listCheques(ActionContext& ctx) {
         reply = pagedList(ctx, kColumns, QStringLiteral("FROM cheques WHERE ") + where, params,
                           QStringLiteral("cheque_date DESC, id DESC"), chequeJson, shortcuts);
     } else {
-        const auto [page, limit] = paging(ctx);
+        const PageRequest asked = readPage(ctx.query);
+        const qint64 page = asked.page, limit = asked.limit;
         where +=
             QStringLiteral(" AND (party_name LIKE ? ESCAPE '\\' OR cheque_no LIKE ? ESCAPE '\\')");
         const QString like = likePattern(query);

@@ -19,12 +19,12 @@
 // Every figure reads an index or a running total (store/schema), so the
 // screen costs the same with a hundred invoices or a million.
 
+#include "base/permissions.h"
+#include "base/request_values.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
-#include "http/action_registry.h"
-#include "http/permissions.h"
-#include "http/request_values.h"
-#include "http/server_config.h"
+#include "modules/action_context.h"
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"

@@ -10,14 +10,14 @@
 // - save_einvoice / save_ewaybill: the numbers the portals issued, onto the
 //   invoice named by `id` (never by anything in a pasted reply).
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/gst_books.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 
 #include <QDate>
 #include <QDateTime>

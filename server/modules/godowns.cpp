@@ -7,11 +7,11 @@
 // decrease the main godown cannot cover comes out of the others (StockMoves);
 // a transfer only moves figures between godown_stock rows.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 
 #include <QJsonArray>

@@ -3,7 +3,7 @@
 // What a month's GST figures and its GSTR-1 file share: the month a request
 // asks for, the business as the supplier, and the return file's action.
 
-#include "http/action_registry.h"
+#include "modules/action_context.h"
 
 #include <QDate>
 #include <QJsonObject>

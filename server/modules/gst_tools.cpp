@@ -8,14 +8,15 @@
 // - tds_register: the purchase bills of a period that withheld TDS;
 // - tds_receivable: the payments in of a period whose customer withheld TDS.
 
+#include "base/page_request.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/gst_books.h"
 #include "modules/gstr2b_reader.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
 #include "store/note_gst.h"
@@ -588,15 +589,6 @@ struct BySection {
     }
 };
 
-// `page` and `limit` as every list reads them (pagedList): whole numbers from
-// 1; no limit, or one above kMaxPageRows, is kMaxPageRows.
-qint64 pagingValue(const ActionContext& ctx, const QString& key, const QString& invalid) {
-    const auto value = RequestValues::integerFromText(ctx.param(key), invalid);
-    if (value && *value < 1)
-        throw ApiError(422, invalid);
-    return value.value_or(key == QLatin1String("page") ? 1 : kMaxPageRows);
-}
-
 // One page of the period's bills with TDS (`page`, `limit` as every list,
 // at most kMaxPageRows rows), in date order. Each page also carries the
 // whole period's figures, summed from the index alone: `by_section`,
@@ -605,12 +597,8 @@ qint64 pagingValue(const ActionContext& ctx, const QString& key, const QString& 
 // would cost more than the rest of the reply.
 Reply tdsRegister(ActionContext& ctx) {
     const Span span = spanOf(ctx);
-    const qint64 page = pagingValue(ctx, QStringLiteral("page"),
-                                    QStringLiteral("Page must be a whole number from 1"));
-    const qint64 limit =
-        std::min(pagingValue(ctx, QStringLiteral("limit"),
-                             QStringLiteral("Limit must be a whole number from 1")),
-                 kMaxPageRows);
+    const PageRequest asked = readPage(ctx.query);
+    const qint64 page = asked.page, limit = asked.limit;
     SqliteDb& db = ctx.db();
     const QString from = QStringLiteral(
         "FROM purchase_bills INDEXED BY purchase_bills_tds "

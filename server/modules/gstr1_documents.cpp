@@ -6,8 +6,8 @@
 // and last number, from the index on those series: a busy month's invoices
 // are never read. Credit notes and delivery challans, a few a month, are read with their month.
 
+#include "base/json_text.h"
 #include "core/database/sqlite_db.h"
-#include "http/json_text.h"
 #include "modules/gstr1_month.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 // and HSN figures, the invoices it lists one by one (or every invoice, when
 // the running figures cannot stand for them) and the credit notes.
 
+#include "base/json_text.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/place_of_supply.h"
-#include "http/json_text.h"
 #include "modules/gst_books.h"
 #include "modules/gstr1_month.h"
 #include "store/figures.h"

@@ -5,7 +5,7 @@
 // B2CL invoice in CDNUR, any other taking its share off the B2CS figure of
 // its rate and place (and off the nil-rated one at 0 %).
 
-#include "http/json_text.h"
+#include "base/json_text.h"
 #include "modules/gstr1_month.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"

@@ -3,8 +3,8 @@
 // those the running record holds: gst_return_invoices), then the credit
 // notes that name no invoice.
 
+#include "base/json_text.h"
 #include "core/utils/gst_utils.h"
-#include "http/json_text.h"
 #include "modules/gstr1_month.h"
 #include "store/figures.h"
 

@@ -1,8 +1,8 @@
 #include "modules/gstr2b_reader.h"
 
+#include "base/reply.h"
+#include "base/request_values.h"
 #include "core/utils/gst_utils.h"
-#include "http/reply.h"
-#include "http/request_values.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

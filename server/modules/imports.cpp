@@ -15,9 +15,9 @@
 // long. An import cut short (the server stopped) keeps the turns it
 // finished; sending it again matches those rows by name and ends the same.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"

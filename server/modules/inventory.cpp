@@ -7,11 +7,11 @@
 // product into one state: out of stock (0 or less) first, then low (not out,
 // a level set, stock not above it), else in stock.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
 #include "store/stock_moves.h"

@@ -2,9 +2,9 @@
 // fields every product of a business carries, each printed on invoices or
 // not. A save replaces the whole set, in the order sent.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 
 #include <QJsonArray>

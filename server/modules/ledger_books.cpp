@@ -1,7 +1,7 @@
 #include "modules/ledger_books.h"
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/request_values.h"
 #include "modules/fixed_assets.h"
 #include "store/figures.h"
 

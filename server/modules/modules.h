@@ -22,7 +22,7 @@ struct ServerConfig;
 // Every action a module adds is paged, indexed and bounded: lists answer
 // through pagedList (a capped `limit`), every query it runs is served by an
 // index, and a total of the whole history comes from a running figure or a
-// covering index, never a scan of the documents (see http/paged_list.h).
+// covering index, never a scan of the documents (see modules/paged_list.h).
 void registerAuthModule(ActionRegistry& registry);
 void registerPartiesModule(ActionRegistry& registry);
 void registerSettingsModule(ActionRegistry& registry);
@@ -110,8 +110,5 @@ void registerBooksCloseActions(ActionRegistry& registry);
 // the server's clock, each scheduled date once; returns how many it raised.
 // Takes the store's write lock per template.
 int runRecurringSchedule(ServerStore& store, const ServerConfig& config);
-
-// Registers every module; a new module adds one line here.
-void registerAllModules(ActionRegistry& registry);
 
 }  // namespace srv

@@ -4,11 +4,11 @@
 // Lists are sorted by name (case-insensitive), then by id, so paging is stable
 // and a picker reads alphabetically.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "store/party_balances.h"
 
 #include <QJsonArray>

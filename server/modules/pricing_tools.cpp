@@ -4,11 +4,11 @@
 // latest sale price per product), `salesmen`, `save_salesman` and
 // `delete_salesman`.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 
 #include <QJsonObject>

@@ -10,7 +10,7 @@
 
 #include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
-#include "http/action_registry.h"
+#include "modules/action_context.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -8,7 +8,7 @@
 // quantity × price × (1 + GST/100), lowering the vendor's balance.
 
 #include "core/database/sqlite_db.h"
-#include "http/paged_list.h"
+#include "modules/paged_list.h"
 #include "modules/purchase_common.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"

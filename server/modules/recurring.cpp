@@ -14,9 +14,9 @@
 // ones after it. The template shows the last refusal (last_error and the run
 // date it was for, last_error_date) until a later run raises its invoice.
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
-#include "http/server_config.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/restore_uploads.h"

@@ -9,13 +9,13 @@
 // Every period is `from`..`to` (ISO dates, both included). Amounts are summed
 // in paise and sent as rupees.
 
+#include "base/json_text.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
-#include "http/action_registry.h"
-#include "http/json_text.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
 #include "store/server_store.h"

@@ -3,11 +3,11 @@
 // billed by one invoice. `create_invoice` with `source_order_ids` and
 // `source_challan_ids` settles them, and they leave this list.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "modules/sales_common.h"
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
-#include "http/server_config.h"
 #include "store/business_settings.h"
 #include "store/stock_moves.h"
 

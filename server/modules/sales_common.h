@@ -6,11 +6,11 @@
 // Storage units: money in whole paise; quantities and percentage rates as
 // Money units (millionths, "…_micro" columns).
 
+#include "base/request_values.h"
 #include "core/utils/invoice_math.h"
 #include "core/utils/money.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
+#include "modules/paged_list.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -78,7 +78,7 @@ void forEachItem(const QJsonObject& body, Read&& read) {
     }
 }
 
-// --- stored forms (paise: toPaise, fromPaise, rupees of http/request_values.h)
+// --- stored forms (paise: toPaise, fromPaise, rupees of base/request_values.h)
 
 // A stored quantity or rate as the JSON number sent back.
 double microNumber(qint64 units);

@@ -4,9 +4,9 @@
 // "collected" only the share of it that has been paid (taxable × paid ÷
 // total), so a half-paid invoice earns half its commission.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 

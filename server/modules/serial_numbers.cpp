@@ -2,11 +2,11 @@
 // individual serial numbers. Purchase bills add theirs (SerialRegister) and
 // sales invoices mark theirs sold.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
 

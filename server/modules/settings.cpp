@@ -1,9 +1,9 @@
 // /settings.php: the business's general settings, their export, and the
 // backup of the business's data.
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/server_config.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/business_backup.h"
@@ -81,7 +81,7 @@ Reply backup(ActionContext& ctx) {
 
 }  // namespace
 
-// Roles come from the role table (http/role_policy.cpp): saving needs a
+// Roles come from the role table (base/role_policy.cpp): saving needs a
 // manager, the export and the backup the owner.
 void registerSettingsModule(ActionRegistry& registry) {
     registry.add("settings", {

@@ -1,12 +1,12 @@
 // /settings.php: the signed-in user's password, and the business's branches.
 
+#include "base/request_values.h"
+#include "base/secrets.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
-#include "http/secrets.h"
-#include "http/server_config.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "store/accounts.h"
 #include "store/server_store.h"
 

@@ -3,7 +3,7 @@
 // settings file put back).
 
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "store/business_settings.h"
 
@@ -135,7 +135,7 @@ Reply importSettings(ActionContext& ctx) {
 
 }  // namespace
 
-// Roles come from the role table (http/role_policy.cpp): reading the invoice
+// Roles come from the role table (base/role_policy.cpp): reading the invoice
 // settings is anyone's, saving them needs a manager, the files the owner.
 void registerSettingsInvoiceActions(ActionRegistry& registry) {
     registry.add("settings", {

@@ -5,9 +5,9 @@
 // `restore_start` (once every piece is in: the restore runs on the server
 // while) `restore_status` tells how far it got and how it ended.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "store/restore_uploads.h"
 #include "store/server_store.h"
@@ -129,7 +129,7 @@ Reply restoreStatus(ActionContext& ctx) {
 
 }  // namespace
 
-// Roles come from the role table (http/role_policy.cpp): the owner's. The
+// Roles come from the role table (base/role_policy.cpp): the owner's. The
 // writes take the store's lock themselves (the restore runs on a thread of
 // its own), so no transaction is opened for them.
 void registerSettingsRestoreActions(ActionRegistry& registry) {

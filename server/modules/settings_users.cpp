@@ -1,15 +1,16 @@
 // /settings.php: the members of a business and their roles, and the
 // business's audit log. The owner's work only (role table).
 
+#include "base/page_request.h"
+#include "base/request_values.h"
+#include "base/role_policy.h"
+#include "base/secrets.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/paged_list.h"
-#include "http/request_values.h"
-#include "http/role_policy.h"
-#include "http/secrets.h"
-#include "http/server_config.h"
-#include "http/sign_in_throttle.h"
+#include "base/sign_in_throttle.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
+#include "modules/paged_list.h"
 #include "store/accounts.h"
 #include "store/audit_log.h"
 #include "store/server_store.h"
@@ -204,26 +205,12 @@ QJsonObject eventJson(const QVariantMap& row) {
     return o;
 }
 
-std::optional<qint64> positiveParam(const ActionContext& ctx, const QString& key,
-                                    const QString& invalid) {
-    const auto value = RequestValues::integerFromText(ctx.param(key), invalid);
-    if (value && *value < 1)
-        throw ApiError(422, invalid);
-    return value;
-}
-
 // Newest first, paged as every list is. Events are numbered within the
 // business (seq) and never removed, so any page is a range of the
 // (business_id, seq) index, however long the log: no count, no offset.
 Reply auditLog(ActionContext& ctx) {
-    const qint64 page = positiveParam(ctx, QStringLiteral("page"),
-                                      QStringLiteral("Page must be a whole number from 1"))
-                            .value_or(1);
-    const qint64 limit =
-        std::min(positiveParam(ctx, QStringLiteral("limit"),
-                               QStringLiteral("Limit must be a whole number from 1"))
-                     .value_or(kMaxPageRows),
-                 kMaxPageRows);
+    const PageRequest asked = readPage(ctx.query);
+    const qint64 page = asked.page, limit = asked.limit;
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const qint64 total = AuditLog::count(db, business);

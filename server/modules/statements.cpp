@@ -7,9 +7,9 @@
 // and expense of a period). Each reads the accounts' running totals, per day
 // where a period is asked, and the fixed asset register: never the documents.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/ledger_books.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"

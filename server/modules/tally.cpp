@@ -11,9 +11,9 @@
 // Tally's ledgers are signed debit-negative: a customer's opening of -1250
 // (1250 Dr) is 1250 owed to us, a vendor's 5000 (Cr) 5000 we owe.
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/action_registry.h"
-#include "http/request_values.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"

@@ -2,8 +2,8 @@
 // check. The operator describes the release in a manifest file placed beside
 // the database ("update_manifest.json"); without one there is nothing to offer.
 
-#include "http/action_registry.h"
-#include "http/server_config.h"
+#include "base/server_config.h"
+#include "modules/action_context.h"
 #include "modules/modules.h"
 
 #include <QDir>

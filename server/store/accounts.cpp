@@ -1,7 +1,7 @@
 #include "store/accounts.h"
 
+#include "base/secrets.h"
 #include "core/database/sqlite_db.h"
-#include "http/secrets.h"
 
 namespace srv {
 

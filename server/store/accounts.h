@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/permissions.h"
+#include "base/permissions.h"
 
 #include <QJsonObject>
 #include <QList>

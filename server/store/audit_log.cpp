@@ -1,5 +1,6 @@
 #include "store/audit_log.h"
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 
 #include <QDate>
@@ -177,15 +178,7 @@ QString labelOf(const QJsonObject& record) {
 }
 
 std::optional<qint64> idOf(const QJsonValue& value) {
-    if (value.isDouble()) {
-        const double d = value.toDouble();
-        if (d >= 1 && d == double(qint64(d)))
-            return qint64(d);
-        return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 id = value.toString().trimmed().toLongLong(&ok);
-    return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
+    return RequestValues::recordId(value);
 }
 
 // The saved record of a reply: the object under the entity's name, else the
@@ -218,18 +211,15 @@ QString sentence(const QString& entity, const QString& label, std::optional<qint
 
 }  // namespace
 
+QStringList AuditLog::targetKeys(const QString& module, const QString& action) {
+    return {QStringLiteral("id"), parse(module, action).entityType + QStringLiteral("_id")};
+}
+
 AuditTarget AuditLog::before(SqliteDb& db, qint64 businessId, const QString& module,
-                             const QString& action, const QJsonObject& body,
-                             const QHash<QString, QString>& query) {
+                             const QString& action, std::optional<qint64> entityId) {
     const Parsed p = parse(module, action);
     AuditTarget target;
-    const QString idKey = p.entityType + QStringLiteral("_id");
-    for (const QString& key : {QStringLiteral("id"), idKey}) {
-        if (!target.entityId)
-            target.entityId = idOf(body.value(key));
-        if (!target.entityId && query.contains(key))
-            target.entityId = idOf(QJsonValue(query.value(key)));
-    }
+    target.entityId = entityId;
     if (target.entityId && p.actionType == QLatin1String("delete"))
         target.label = storedLabel(db, businessId, module, p.entityType, *target.entityId);
     return target;

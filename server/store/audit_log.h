@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class SqliteDb;
@@ -33,11 +34,14 @@ struct AuditTarget {
 
 class AuditLog {
 public:
+    // The keys a write to `module`/`action` names its record by, in its body
+    // or query, in the order they count: "id", then "<record>_id".
+    static QStringList targetKeys(const QString& module, const QString& action);
     // What a write to `module`/`action` is about, before it runs: the id it
-    // names and, for a delete, the record's label while it still exists.
+    // names (RequestValues::namedRecordId under targetKeys; none: none) and,
+    // for a delete, the record's label while it still exists.
     static AuditTarget before(SqliteDb& db, qint64 businessId, const QString& module,
-                              const QString& action, const QJsonObject& body,
-                              const QHash<QString, QString>& query);
+                              const QString& action, std::optional<qint64> entityId);
     // The event of an accepted write, from the action's name, the saved
     // record in `reply` (or in the database) and what `before` found.
     static AuditEvent describe(SqliteDb& db, qint64 businessId, const QString& module,

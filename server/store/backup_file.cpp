@@ -1,7 +1,7 @@
 #include "store/backup_file.h"
 
+#include "base/reply.h"
 #include "core/utils/json_stream.h"
-#include "http/reply.h"
 
 #include <QIODevice>
 #include <QJsonArray>

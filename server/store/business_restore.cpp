@@ -1,7 +1,7 @@
 #include "store/business_restore.h"
 
+#include "base/reply.h"
 #include "core/database/sqlite_db.h"
-#include "http/reply.h"
 #include "store/backup_file.h"
 #include "store/backup_references.h"
 #include "store/business_backup.h"

@@ -1,9 +1,9 @@
 #include "store/business_settings.h"
 
+#include "base/reply.h"
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "core/models/json_fields.h"
-#include "http/reply.h"
-#include "http/request_values.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

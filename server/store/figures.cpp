@@ -1,7 +1,7 @@
 #include "store/figures.h"
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/request_values.h"
 #include "store/note_gst.h"
 #include "store/sql_rows.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/reply.h"
+#include "base/reply.h"
 
 #include <QString>
 #include <optional>

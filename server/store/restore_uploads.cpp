@@ -1,8 +1,8 @@
 #include "store/restore_uploads.h"
 
+#include "base/reply.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/reply.h"
-#include "http/server_config.h"
 #include "store/audit_log.h"
 #include "store/backup_file.h"
 #include "store/restore_jobs.h"

@@ -2,11 +2,11 @@
 // book, profit and loss), and the fixed report files built from them and
 // from the sales, purchase and stock lists, saved through the save dialog.
 
+#include "base/server_config.h"
 #include "core/export/export_service.h"
 #include "core/platform/clock.h"
 #include "core/platform/file_dialogs.h"
 #include "export/xlsx_cells.h"
-#include "http/server_config.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "support/test_server.h"

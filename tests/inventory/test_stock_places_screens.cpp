@@ -1,6 +1,7 @@
 // The godowns screen, the batch expiry report and the serial picker,
 // offscreen against a running veltrona-server: what a person does and sees.
 
+#include "base/server_config.h"
 #include "core/models/stock_places.h"
 #include "core/providers/products_provider.h"
 #include "core/services/auth_service.h"
@@ -8,7 +9,6 @@
 #include "features/business/godown_dialogs.h"
 #include "features/business/godowns_screen.h"
 #include "features/business_plus/serial_numbers_screen.h"
-#include "http/server_config.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
 #include "ui_base/app_stores.h"

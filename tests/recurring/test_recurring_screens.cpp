@@ -4,6 +4,8 @@
 // card actions and their messages, the form's defaults and its create.
 
 #include "app/routes/app_routes.h"
+#include "app/veltrona_server.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/clock.h"
 #include "core/platform/preferences.h"
@@ -13,8 +15,6 @@
 #include "core/utils/currency_utils.h"
 #include "features/recurring/add_recurring_invoice_screen.h"
 #include "features/recurring/recurring_invoices_screen.h"
-#include "http/server_config.h"
-#include "http/veltrona_server.h"
 #include "repositories/recording_proxy.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"

@@ -22,7 +22,7 @@
 // steps; everything at the end. A figure that drifts stays drifted, so a wrong step is caught a few
 // steps late at worst, and the walk of 2,000 steps stays within a minute on a busy machine.
 
-#include "http/server_config.h"
+#include "base/server_config.h"
 #include "server/books_agree_gst_months.h"
 #include "server/books_agree_invariants.h"
 

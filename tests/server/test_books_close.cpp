@@ -2,9 +2,9 @@
 // writes of every module it refuses), and deleted invoices with their
 // restore (stock, balance and payments come back once).
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
-#include "http/server_config.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>

@@ -5,9 +5,9 @@
 // closed), changes nothing of the books then, and is taken when it does not
 // (dated after the lock, or with the books open for an opening balance).
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
-#include "http/server_config.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // Routing, envelope, accounts, tokens and storage of veltrona-server, through
 // real HTTP where the client would go.
 
+#include "app/dispatcher.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/dispatcher.h"
-#include "http/server_config.h"
 #include "store/migrations.h"
 #include "store/server_store.h"
 #include "support/test_server.h"

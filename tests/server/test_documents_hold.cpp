@@ -4,8 +4,8 @@
 // leaves no godown below zero while another holds stock; dates that follow a
 // document's date do; item fields keep their limits.
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/server_config.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 // report, and the serial-number register, with purchases and sales moving
 // the figures they feed.
 
-#include "http/server_config.h"
+#include "base/server_config.h"
 #include "support/test_server.h"
 
 #include <QDateTime>

@@ -3,8 +3,8 @@
 // left out, a request of the wrong shape changing nothing, roles, and other
 // writes taking their turns while an import runs.
 
+#include "app/veltrona_server.h"
 #include "core/database/sqlite_db.h"
-#include "http/veltrona_server.h"
 #include "store/server_store.h"
 #include "support/running_figures_check.h"
 #include "support/test_server.h"

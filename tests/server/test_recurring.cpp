@@ -3,10 +3,10 @@
 // invoices raised, which are ordinary invoices (numbers, totals, stock,
 // balances).
 
+#include "app/veltrona_server.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
-#include "http/server_config.h"
-#include "http/veltrona_server.h"
 #include "support/test_server.h"
 
 #include <QDateTime>

@@ -5,8 +5,8 @@
 // answer; and a restore cut short by a stop leaves the business as it was
 // before its switch, or restored after, answering "being restored" meanwhile.
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/server_config.h"
 #include "store/backup_file.h"
 #include "store/business_restore.h"
 #include "store/restore_jobs.h"

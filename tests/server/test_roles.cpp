@@ -1,11 +1,11 @@
 // Role enforcement: the role table, the refusals of each role through real
 // HTTP, and switching between the user's businesses.
 
+#include "app/dispatcher.h"
+#include "app/module_registry.h"
+#include "base/role_policy.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/dispatcher.h"
-#include "http/role_policy.h"
-#include "http/server_config.h"
-#include "modules/modules.h"
 #include "store/accounts.h"
 #include "store/server_store.h"
 #include "support/test_server.h"

@@ -1,7 +1,7 @@
 // /settings.php general settings, settings export and backup, through real HTTP.
 
+#include "base/secrets.h"
 #include "core/database/sqlite_db.h"
-#include "http/secrets.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>

@@ -4,11 +4,11 @@
 // trusted proxy, the bound on password hashing, text that is not Unicode, token expiry, reply
 // compression, the streamed backup, and reads running beside a write.
 
+#include "app/dispatcher.h"
+#include "app/veltrona_server.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
-#include "http/dispatcher.h"
 #include "http/reply_compression.h"
-#include "http/server_config.h"
-#include "http/veltrona_server.h"
 #include "store/server_store.h"
 #include "support/raw_connection.h"
 #include "support/test_server.h"

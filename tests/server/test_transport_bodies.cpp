@@ -8,9 +8,9 @@
 // refusal to come back later says when; the listening socket queues a burst
 // of new connections.
 
-#include "http/dispatcher.h"
-#include "http/server_config.h"
-#include "http/veltrona_server.h"
+#include "app/dispatcher.h"
+#include "app/veltrona_server.h"
+#include "base/server_config.h"
 #include "support/raw_connection.h"
 #include "support/test_server.h"
 

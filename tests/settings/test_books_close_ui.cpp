@@ -4,6 +4,7 @@
 // an invoice; against a scripted server for the replies a real one does not
 // give (an odd lock text, refusals with and without a message).
 
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/platform/clock.h"
 #include "core/providers/feature_flags_provider.h"
@@ -16,7 +17,6 @@
 #include "features/settings/deleted_transactions_screen.h"
 #include "features/settings/round_off_setting_tile.h"
 #include "features/settings/settings_screen.h"
-#include "http/server_config.h"
 #include "l10n/app_localizations.h"
 #include "support/coro.h"
 #include "support/fake_http_server.h"

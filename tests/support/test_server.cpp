@@ -1,6 +1,6 @@
 #include "support/test_server.h"
 
-#include "http/veltrona_server.h"
+#include "app/veltrona_server.h"
 #include "store/mail_outbox.h"
 
 #include <httplib.h>

@@ -1,4 +1,4 @@
-#include "http/reply.h"
+#include "base/reply.h"
 
 namespace srv {
 

@@ -1,8 +1,9 @@
-#include "http/dispatcher.h"
+#include "app/dispatcher.h"
 
+#include "base/request_values.h"
+#include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
-#include "http/server_config.h"
 #include "store/accounts.h"
 #include "store/audit_log.h"
 #include "store/books_lock.h"
@@ -482,9 +483,11 @@ Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ct
         // transaction: a refusal rolls it back with the write.
         const qint64 business = ctx.caller.businessId;
         const AuditTarget target =
-            business > 0
-                ? AuditLog::before(db, business, action.module, action.action, ctx.body, ctx.query)
-                : AuditTarget{};
+            business > 0 ? AuditLog::before(db, business, action.module, action.action,
+                                            RequestValues::namedRecordId(
+                                                ctx.body, ctx.query,
+                                                AuditLog::targetKeys(action.module, action.action)))
+                         : AuditTarget{};
         Reply reply;
         try {
             reply = enveloped(action.handler(ctx));

@@ -1,6 +1,6 @@
-#include "http/secrets.h"
+#include "base/secrets.h"
 
-#include "http/reply.h"
+#include "base/reply.h"
 
 #include <QCryptographicHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "http/permissions.h"
+#include "base/permissions.h"
 
 namespace srv {
 

@@ -1,4 +1,4 @@
-#include "http/sign_in_throttle.h"
+#include "base/sign_in_throttle.h"
 
 #include <algorithm>
 

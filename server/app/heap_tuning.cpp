@@ -1,4 +1,4 @@
-#include "http/heap_tuning.h"
+#include "app/heap_tuning.h"
 
 #include <malloc.h>
 

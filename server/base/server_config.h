@@ -38,7 +38,7 @@ struct ServerConfig {
     // each) have places of their own, so they never wait behind signed-in
     // writes; a signed-in user may be sending at most
     // Dispatcher::kBodiesPerUser bodies at once, from any address. A body
-    // declared longer than its action takes (http/body_limits.h) is refused
+    // declared longer than its action takes (base/body_limits.h) is refused
     // before it is read.
     int maxPublicBodyReaders = 16;
     int maxPublicBodyReadersPerAddress = 4;

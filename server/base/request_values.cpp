@@ -1,7 +1,7 @@
-#include "http/request_values.h"
+#include "base/request_values.h"
 
+#include "base/reply.h"
 #include "core/models/json_fields.h"
-#include "http/reply.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -211,6 +211,31 @@ std::optional<qint64> RequestValues::integerFromText(const QString& text,
     if (!pattern.match(t).hasMatch())
         throw ApiError(422, invalidMessage);
     return t.section(QLatin1Char('.'), 0, 0).toLongLong();
+}
+
+std::optional<qint64> RequestValues::recordId(const QJsonValue& value) {
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (d >= 1 && d == double(qint64(d)))
+            return qint64(d);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 id = value.toString().trimmed().toLongLong(&ok);
+    return ok && id > 0 ? std::optional<qint64>(id) : std::nullopt;
+}
+
+std::optional<qint64> RequestValues::namedRecordId(const QJsonObject& body,
+                                                   const QHash<QString, QString>& query,
+                                                   const QStringList& keys) {
+    std::optional<qint64> id;
+    for (const QString& key : keys) {
+        if (!id)
+            id = recordId(body.value(key));
+        if (!id && query.contains(key))
+            id = recordId(QJsonValue(query.value(key)));
+    }
+    return id;
 }
 
 }  // namespace srv

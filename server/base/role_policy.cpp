@@ -1,6 +1,6 @@
-#include "http/role_policy.h"
+#include "base/role_policy.h"
 
-#include "http/reply.h"
+#include "base/reply.h"
 
 namespace srv {
 

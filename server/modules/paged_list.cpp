@@ -1,7 +1,7 @@
-#include "http/paged_list.h"
+#include "modules/paged_list.h"
 
+#include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "http/request_values.h"
 
 #include <QJsonArray>
 #include <algorithm>
@@ -11,32 +11,9 @@ namespace srv {
 
 namespace {
 
-struct Paging {
-    qint64 page = 1;
-    qint64 limit = kMaxPageRows;
-
-    qint64 offset() const { return (page - 1) * limit; }
-    // A page beyond the end: no query needed (and no offset overflow).
-    bool pastEnd(qint64 total) const { return (page - 1) > total / limit; }
-};
-
-std::optional<qint64> positive(const ActionContext& ctx, const QString& key,
-                               const QString& invalid) {
-    const auto value = RequestValues::integerFromText(ctx.param(key), invalid);
-    if (value && *value < 1)
-        throw ApiError(422, invalid);
-    return value;
-}
-
-Paging paging(const ActionContext& ctx) {
-    const auto page =
-        positive(ctx, QStringLiteral("page"), QStringLiteral("Page must be a whole number from 1"));
-    const auto limit = positive(ctx, QStringLiteral("limit"),
-                                QStringLiteral("Limit must be a whole number from 1"));
-    Paging p;
-    p.limit = std::min(limit.value_or(kMaxPageRows), kMaxPageRows);
-    p.page = page.value_or(1);
-    return p;
+// A page beyond the end: no query needed (and no offset overflow).
+bool pastEnd(const PageRequest& p, qint64 total) {
+    return (p.page - 1) > total / p.limit;
 }
 
 }  // namespace
@@ -52,13 +29,13 @@ QString likePattern(const QString& text) {
 Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
                 const QVariantList& params, const QString& orderBy, const RowJson& toJson,
                 const PageShortcuts& shortcuts) {
-    const Paging p = paging(ctx);
+    const PageRequest p = readPage(ctx.query);
     SqliteDb& db = ctx.db();
     const qint64 total =
         shortcuts.total ? *shortcuts.total
                         : db.scalar(QStringLiteral("SELECT COUNT(*) ") + from, params).toLongLong();
     QJsonArray data;
-    if (!p.pastEnd(total)) {
+    if (!pastEnd(p, total)) {
         const qint64 first = p.offset();
         const qint64 end = std::min(first + p.limit, total);
         // From the end when that skips fewer rows: the same rows, read backwards.
@@ -80,9 +57,9 @@ Reply pagedList(ActionContext& ctx, const QString& columns, const QString& from,
 }
 
 Reply pagedRows(ActionContext& ctx, qint64 total, const std::function<QJsonObject(qint64)>& row) {
-    const Paging p = paging(ctx);
+    const PageRequest p = readPage(ctx.query);
     QJsonArray data;
-    if (!p.pastEnd(total))
+    if (!pastEnd(p, total))
         for (qint64 i = p.offset(), end = std::min(i + p.limit, total); i < end; ++i)
             data.append(row(i));
     return Reply::list(data, total, p.page, p.limit);

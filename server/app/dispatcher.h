@@ -1,9 +1,9 @@
 #pragma once
 
-#include "http/action_registry.h"
+#include "base/reply.h"
 #include "http/parse_budget.h"
-#include "http/reply.h"
-#include "http/sign_in_throttle.h"
+#include "base/sign_in_throttle.h"
+#include "modules/action_context.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -14,8 +14,8 @@
 // `setup_business` updating the current business) stay in their handlers,
 // through ActionContext::require.
 
-#include "http/action_registry.h"
-#include "http/permissions.h"
+#include "base/action_registry.h"
+#include "base/permissions.h"
 
 #include <QList>
 #include <QString>

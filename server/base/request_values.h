@@ -2,9 +2,11 @@
 
 #include "core/utils/money.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace srv {
@@ -53,6 +55,15 @@ public:
     static std::optional<qint64> integer(const QJsonValue& value, const QString& invalidMessage);
     static std::optional<qint64> integerFromText(const QString& text,
                                                  const QString& invalidMessage);
+
+    // A record's id: a whole number from 1, as a JSON number or as text;
+    // none for anything else (never refused).
+    static std::optional<qint64> recordId(const QJsonValue& value);
+    // The id a request names its record by: the first of `keys` that holds
+    // one, in the body or else the query.
+    static std::optional<qint64> namedRecordId(const QJsonObject& body,
+                                               const QHash<QString, QString>& query,
+                                               const QStringList& keys);
 };
 
 }  // namespace srv

@@ -1,4 +1,4 @@
-#include "http/server_config.h"
+#include "base/server_config.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "http/body_limits.h"
+#include "base/body_limits.h"
 
 #include <QSet>
 

@@ -11,8 +11,9 @@
 //   running figure (a trigger-kept table) or a covering index, never a scan
 //   of the documents' rows.
 
-#include "http/action_registry.h"
-#include "http/reply.h"
+#include "base/page_request.h"
+#include "base/reply.h"
+#include "modules/action_context.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -22,9 +23,6 @@
 #include <optional>
 
 namespace srv {
-
-// The most rows one list reply carries.
-inline constexpr qint64 kMaxPageRows = 500;
 
 // A LIKE pattern for `text` anywhere, with its wildcards escaped (ESCAPE '\').
 QString likePattern(const QString& text);

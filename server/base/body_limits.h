@@ -1,6 +1,6 @@
 #pragma once
 
-#include "http/action_registry.h"
+#include "base/action_registry.h"
 
 #include <QtGlobal>
 

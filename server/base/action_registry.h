@@ -6,14 +6,14 @@
 //     void registerFooModule(srv::ActionRegistry& registry)
 // that lists its actions in one registry.add call, declare it in
 // server/modules/modules.h and add one call to it in registerAllModules
-// (server/modules/modules.cpp).
+// (server/app/module_registry.cpp).
 //
 // Adding an action: a line in its module's list,
 //     registry.add("foo", {
 //         {"items", srv::Method::Get, listItems},
 //         {"create", srv::Method::Post, createItem},
 //     });
-// and a row of its own in the role table (http/role_policy.cpp), which alone
+// and a row of its own in the role table (base/role_policy.cpp), which alone
 // decides which roles may call it: an action, read or write, that no row
 // names is refused to everyone.
 // The dispatcher has then already: checked the bearer token, the business and
@@ -30,8 +30,8 @@
 // A figure several actions show comes from server/store/figures.h; a read of
 // a whole history follows server/store/README.md.
 
-#include "http/permissions.h"
-#include "http/reply.h"
+#include "base/permissions.h"
+#include "base/reply.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -41,12 +41,7 @@
 #include <initializer_list>
 #include <optional>
 
-class SqliteDb;
-
 namespace srv {
-
-class ServerStore;
-struct ServerConfig;
 
 enum class Method { Get, Post, Put, Delete };
 QString methodText(Method method);
@@ -67,67 +62,7 @@ struct Caller {
 
 struct Action;
 
-class ActionContext {
-public:
-    // db: the connection the dispatcher opened for the action; null for
-    // actions registered with ownLocking.
-    ActionContext(ServerStore& store, const ServerConfig& config, Method method,
-                  QHash<QString, QString> query, QJsonObject body, Caller caller, SqliteDb* db)
-        : method(method),
-          query(std::move(query)),
-          body(std::move(body)),
-          caller(caller),
-          config(config),
-          m_store(store),
-          m_db(db) {}
-
-    const Method method;
-    const QHash<QString, QString> query;  // query keys, URL-decoded; first value of each
-    const QJsonObject body;               // the JSON body of POST and PUT; empty otherwise
-    const Caller caller;
-    const ServerConfig& config;
-
-    // The action's connection: read-only for a read, the locked write
-    // connection for a write. Not available to actions registered with
-    // ownLocking, which use store().locked(...) themselves.
-    SqliteDb& db();
-    ServerStore& store() { return m_store; }
-
-    // A query value, trimmed; empty when absent.
-    QString param(const QString& key) const { return query.value(key).trimmed(); }
-    // Refuses with 403 unless the caller's role holds the permission (for
-    // checks that depend on the request, beyond the action's own permission).
-    void require(Permission permission) const;
-    // A `company_id` in the body is ignored when empty or naming the caller's
-    // own business; any other business is refused with 403.
-    void requireOwnCompany() const;
-
-    // For writes registered with ownLocking: writes what a successful reply
-    // leaves beside the action's changes, on `db` inside the transaction that
-    // holds them, so all commit or none does: the action's audit row (the
-    // dispatcher then writes none) and, when the request carried an
-    // idempotency key, the reply kept for a resend (unless a resend of it
-    // kept its own first). For every other write the dispatcher does both
-    // in its own transaction. A reply holding a token is never to be kept.
-    void recordSuccess(SqliteDb& db, const Reply& reply);
-    // For actions registered with ownLocking that write their audit row
-    // themselves, in their own transaction, or change no record of the
-    // business (a piece of an upload): the dispatcher then writes none.
-    void auditedElsewhere() { m_auditRecorded = true; }
-    bool auditRecorded() const { return m_auditRecorded; }
-    // The action being run and the request's idempotency key (empty: none),
-    // set by the dispatcher.
-    void setAction(const Action* action) { m_action = action; }
-    void setIdempotencyKey(const QString& key) { m_idempotencyKey = key; }
-    const QString& idempotencyKey() const { return m_idempotencyKey; }
-
-private:
-    ServerStore& m_store;
-    SqliteDb* m_db;
-    const Action* m_action = nullptr;
-    QString m_idempotencyKey;
-    bool m_auditRecorded = false;
-};
+class ActionContext;  // modules/action_context.h: what a handler is given
 
 using Handler = std::function<Reply(ActionContext&)>;
 
@@ -158,7 +93,7 @@ struct Action {
     // the permission the dispatcher checks (none: any role).
     bool listedInRoleTable = false;
     std::optional<Permission> permission;
-    // The most its body may hold (http/body_limits.h), set by ActionRegistry::add.
+    // The most its body may hold (base/body_limits.h), set by ActionRegistry::add.
     qint64 maxBodyBytes = 0;
 
     // A read changes nothing and runs on a read-only connection beside writes.

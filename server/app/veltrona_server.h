@@ -1,8 +1,8 @@
 #pragma once
 
-#include "http/action_registry.h"
+#include "base/server_config.h"
 #include "http/parse_budget.h"
-#include "http/server_config.h"
+#include "modules/action_context.h"
 #include "store/server_store.h"
 
 #include <QString>

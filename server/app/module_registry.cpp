@@ -1,3 +1,5 @@
+#include "app/module_registry.h"
+
 #include "modules/modules.h"
 
 namespace srv {

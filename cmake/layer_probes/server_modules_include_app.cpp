@@ -1,0 +1,2 @@
+// The modules are registered from above: the assembly must not resolve.
+#include "app/dispatcher.h"

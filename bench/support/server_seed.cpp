@@ -141,9 +141,10 @@ QString stepsFingerprint(int version) {
 
 QString SeededServer::cachePath(int schemaVersion, const QString& running) const {
     return QDir::temp().filePath(
-        // "w1": the shape of the seeded history (a registered fifth of the
-        // customers, a walk-in customer); raised when that shape changes.
-        QStringLiteral("veltrona-bench-schema%1-%8-%2c%7v-%3p-%4i-%5d-%6-r%9-w1.db")
+        // "w2": the shape of the seeded history (a registered fifth of the
+        // customers, a walk-in customer, products with HSN codes); raised
+        // when that shape changes.
+        QStringLiteral("veltrona-bench-schema%1-%8-%2c%7v-%3p-%4i-%5d-%6-r%9-w2.db")
             .arg(schemaVersion)
             .arg(m_plan.customers)
             .arg(m_plan.products)
@@ -266,11 +267,15 @@ double SeededServer::seed() {
             const qint64 walkIn =
                 party(QStringLiteral("customer"), QStringLiteral("Walk-in Customer"),
                       p.customers + p.vendors, QString());
+            // Each product with its HSN code, as a registered shop's are: the
+            // month's return then warns of nothing on a counter sale.
+            static const char* kHsnCodes[] = {"8471", "847130", "85171290", "3004", "6109"};
             QList<qint64> products;
             for (int i = 0; i < p.products; ++i) {
                 const srv::Reply r =
                     runHandler(QStringLiteral("inventory"), QStringLiteral("add"),
                                {{QStringLiteral("name"), QStringLiteral("Product %1").arg(i + 1)},
+                                {QStringLiteral("hsn_code"), QLatin1String(kHsnCodes[i % 5])},
                                 {QStringLiteral("unit"), QStringLiteral("pcs")},
                                 {QStringLiteral("selling_price"), QString::number(50 + i)},
                                 {QStringLiteral("gst_rate"), QStringLiteral("18")}});

@@ -47,9 +47,9 @@ public:
     // every fifth with TDS withheld) and one expense per twenty. Returns
     // seconds taken.
     //
-    // Seeding 100,000 invoices through the handlers takes under three minutes
-    // (175 s at load 20, nearly all of it in SQLite; a million, more than ten
-    // times as long), so the seeded file is kept in the
+    // Seeding 100,000 invoices through the handlers takes three to five
+    // minutes (175 s at load 20, 302 s at load 30, nearly all of it in
+    // SQLite; a million, 3,129 s at load 20 to 30), so the seeded file is kept in the
     // temporary folder, named by schema version, a fingerprint of the steps that made that schema,
     // a fingerprint of the running figures' definitions (store/running) and plan; later runs start
     // from a copy of it (a second or two). Two builds whose step N differs (branches that each

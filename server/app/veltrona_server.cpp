@@ -142,23 +142,15 @@ using ReplyStream = std::function<bool(const ReplyWriter&)>;
 constexpr size_t kPieceBytes = 64 * 1024;
 
 // Writes what `stream` makes to the sink in chunks, gzipped on the way when
-// `gzip`; false cuts the connection before the closing chunk.
+// `gzip` (on a thread of its own beside the stream's work once the text is
+// long); false cuts the connection before the closing chunk.
 bool writeChunked(const ReplyStream& stream, bool gzip, httplib::DataSink& sink) {
-    std::optional<GzipStream> zip;
+    std::optional<GzipPipe> zip;
     if (gzip)
-        zip.emplace();
-    std::string packed;
-    const auto flushPacked = [&] {
-        const bool ok = packed.empty() || sink.write(packed.data(), packed.size());
-        packed.clear();
-        return ok;
-    };
+        zip.emplace(
+            [&sink](std::string_view packed) { return sink.write(packed.data(), packed.size()); });
     const ReplyWriter writer = [&](std::string_view piece) {
-        if (!zip)
-            return sink.write(piece.data(), piece.size());
-        if (!zip->write(piece, packed))
-            return false;
-        return packed.size() < ReplyCompression::kMinBytes || flushPacked();
+        return zip ? zip->write(piece) : sink.write(piece.data(), piece.size());
     };
     try {
         if (!stream(writer))
@@ -170,7 +162,7 @@ bool writeChunked(const ReplyStream& stream, bool gzip, httplib::DataSink& sink)
         std::fprintf(stderr, "veltrona-server: a streamed reply failed\n");
         return false;
     }
-    if (zip && (!zip->finish(packed) || !flushPacked()))
+    if (zip && !zip->finish())
         return false;
     sink.done();
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,32 @@ public:
 private:
     bool run(std::string_view data, int flush, std::string& out);
 
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// gzip of a long text made piece by piece (a whole year's rows), on a thread
+// of its own once the text passes a block: the pieces are compressed while
+// the next ones are made, so a large reply costs about the longer of the
+// two, not their sum. What is compressed goes to `out` on the caller's
+// thread, in the text's order; at most a few blocks wait at a time, so
+// memory stays flat. Destroying the pipe stops its thread.
+class GzipPipe {
+public:
+    using Out = std::function<bool(std::string_view)>;
+    static constexpr size_t kBlockBytes = 256 * 1024;
+
+    explicit GzipPipe(Out out, int level = ReplyCompression::kLevel);
+    ~GzipPipe();
+    GzipPipe(const GzipPipe&) = delete;
+    GzipPipe& operator=(const GzipPipe&) = delete;
+
+    // Takes `data`; false once compressing or `out` failed.
+    bool write(std::string_view data);
+    // Compresses the rest and the gzip trailer, all handed to `out`; false on failure.
+    bool finish();
+
+private:
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -8,6 +8,7 @@
 #include "app/veltrona_server.h"
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
+#include "http/reply_compression.h"
 #include "store/server_store.h"
 #include "support/raw_connection.h"
 #include "support/test_server.h"
@@ -651,6 +652,48 @@ private slots:
         inflateEnd(&zs);
         QVERIFY(out.size() > 64 * 1024);
         QCOMPARE(QJsonDocument::fromJson(out).object().value("data").toArray().size(), 200);
+    }
+
+    // A long reply is compressed beside its making: whatever the pieces'
+    // sizes, what comes out inflates to the text in its order; a reader gone
+    // away stops the work (and no thread is left waiting).
+    void aLongReplyIsCompressedBesideItsMaking_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<int>("piece");
+        QTest::newRow("short, one piece") << 1000 << 1000;
+        QTest::newRow("one block exactly") << int(srv::GzipPipe::kBlockBytes) << 4096;
+        QTest::newRow("many blocks, small pieces") << 3'000'000 << 777;
+        QTest::newRow("pieces larger than a block") << 3'000'000 << 700'000;
+    }
+    void aLongReplyIsCompressedBesideItsMaking() {
+        QFETCH(int, bytes);
+        QFETCH(int, piece);
+        QByteArray text;
+        text.reserve(bytes);
+        for (quint32 i = 0; text.size() < bytes; ++i)
+            text += QByteArray::number(i * 2654435761u % 100003) + (i % 7 ? "," : "\n");
+        text.truncate(bytes);
+        QByteArray packed;
+        {
+            srv::GzipPipe pipe([&](std::string_view part) {
+                packed.append(part.data(), qsizetype(part.size()));
+                return true;
+            });
+            for (qsizetype at = 0; at < text.size(); at += piece)
+                QVERIFY(pipe.write(std::string_view(
+                    text.constData() + at, size_t(std::min<qsizetype>(piece, text.size() - at)))));
+            QVERIFY(pipe.finish());
+        }
+        QCOMPARE(gunzipped(packed), text);
+    }
+    void aReaderGoneStopsTheCompression() {
+        const std::string text(100'000, 'x');
+        int handed = 0;
+        srv::GzipPipe pipe([&](std::string_view) { return ++handed < 2; });
+        bool ok = true;
+        for (int i = 0; ok && i < 1000; ++i) ok = pipe.write(text);
+        QVERIFY(!ok || !pipe.finish());
+        QCOMPARE(handed, 2);
     }
 
     // A backup is sent as it is read, in chunks, gzipped when the client

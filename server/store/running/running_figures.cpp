@@ -189,6 +189,7 @@ QStringList RunningFigures::sync(SqliteDb& db) {
     timer.start();
     QStringList rebuilt;
     for (const Parsed* p : std::as_const(stale)) rebuilt << p->area->name;
+    QStringList took;  // each area's rebuild with its time, for the log
     qint64 businesses = 0;
     db.transaction([&] {
         for (auto it = live.cbegin(); it != live.cend(); ++it)
@@ -217,8 +218,11 @@ QStringList RunningFigures::sync(SqliteDb& db) {
                 }
             }
             for (const Parsed* p : std::as_const(stale)) {
+                QElapsedTimer areaTimer;
+                areaTimer.start();
                 for (const Trigger& t : p->triggers) db.exec(t.sql);
                 for (const qint64 id : std::as_const(ids)) rebuildParsed(db, id, *p);
+                took << QStringLiteral("%1 %2 ms").arg(p->area->name).arg(areaTimer.elapsed());
             }
             // Triggers on one table fire in the order they were made: made
             // again in the defined order, as a new database has them.
@@ -239,7 +243,7 @@ QStringList RunningFigures::sync(SqliteDb& db) {
         qInfo("Running figures rebuilt from the documents of %lld %s in %lld ms: %s",
               static_cast<long long>(businesses), businesses == 1 ? "business" : "businesses",
               static_cast<long long>(timer.elapsed()),
-              qPrintable(rebuilt.join(QStringLiteral(", "))));
+              qPrintable(took.join(QStringLiteral(", "))));
     return rebuilt;
 }
 

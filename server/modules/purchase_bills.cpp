@@ -175,25 +175,29 @@ sales::HeaderColumns headerOf(const BillDraft& d, const BillTotals& bt) {
     return header;
 }
 
-// Writes a bill's lines, after its header.
+// Writes a bill's lines, after its header, as one save: the running figures
+// of its lines (HSN, per item bought) are added once, grouped, at its end.
+// The bill holds no lines before (a new bill, or an edit that deleted them).
 void writeBillLines(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotals& bt) {
     const InvoiceTotals& t = bt.totals;
-    DocumentWrite::insertRows(
-        db,
-        QStringLiteral(
-            "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "
-            "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
-            "gst_rate_micro, taxable_paise, gst_paise, total_paise, batch_no, expiry_date, "
-            "serial_nos, order_item_id) VALUES "),
-        18, d.lines.size(), [&](qsizetype i, QVariantList& params) {
-            const BillLine& l = d.lines[i];
-            const InvoiceLineAmounts& a = t.lines[i];
-            params << id << qint64(i) << l.productId << l.productName << l.hsnCode << l.unit
-                   << l.quantity.units() << l.qtyDisplay.units() << l.unitUsed << l.price.units()
-                   << l.gstRate.units() << toPaise(a.taxable) << toPaise(a.gst) << toPaise(a.total)
-                   << l.batchNo << l.expiryDate << l.serialNos
-                   << (l.orderItemId > 0 ? QVariant(l.orderItemId) : QVariant());
-        });
+    DocumentWrite::lines(db, DocumentWrite::kPurchaseBill, id, [&] {
+        DocumentWrite::insertRows(
+            db,
+            QStringLiteral(
+                "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "
+                "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
+                "gst_rate_micro, taxable_paise, gst_paise, total_paise, batch_no, expiry_date, "
+                "serial_nos, order_item_id) VALUES "),
+            18, d.lines.size(), [&](qsizetype i, QVariantList& params) {
+                const BillLine& l = d.lines[i];
+                const InvoiceLineAmounts& a = t.lines[i];
+                params << id << qint64(i) << l.productId << l.productName << l.hsnCode << l.unit
+                       << l.quantity.units() << l.qtyDisplay.units() << l.unitUsed
+                       << l.price.units() << l.gstRate.units() << toPaise(a.taxable)
+                       << toPaise(a.gst) << toPaise(a.total) << l.batchNo << l.expiryDate
+                       << l.serialNos << (l.orderItemId > 0 ? QVariant(l.orderItemId) : QVariant());
+            });
+    });
 }
 
 // Stock of the bill's lines: +1 takes the goods in, -1 takes them back out;

@@ -28,6 +28,7 @@ namespace srv {
 class DocumentWrite {
 public:
     static constexpr const char* kSalesInvoice = "sales_invoice";
+    static constexpr const char* kPurchaseBill = "purchase_bill";
 
     template <typename Write>
     static void lines(SqliteDb& db, const char* source, qint64 id, Write&& write) {

@@ -202,7 +202,7 @@ class RunningFiguresTest : public QObject {
                      {"date", kLater},
                      {"amount", "250"}});
              }},
-            {"bills with TDS and by bank, a payment, an advance and a debit note",
+            {"bills with TDS, by bank and edited, a payment, an advance and a debit note",
              [=, this](Shop& s) {
                  bill(s, "tds",
                       {{"payment_mode", "Credit"},
@@ -217,7 +217,21 @@ class RunningFiguresTest : public QObject {
                  bill(s, "unpaid",
                       {{"payment_mode", "Credit"},
                        {"items", QJsonArray{line(s.bolt, "8", "75", "5")}}});
-                 QVERIFY(s.ids.value("tds") && s.ids.value("bank") && s.ids.value("unpaid"));
+                 bill(s, "edited bill",
+                      {{"payment_mode", "Credit"},
+                       {"items", QJsonArray{line(s.bolt, "6", "72", "18")}}});
+                 QVERIFY(s.ids.value("tds") && s.ids.value("bank") && s.ids.value("unpaid") &&
+                         s.ids.value("edited bill"));
+                 // A product on two lines at one rate: its stock moves a line
+                 // at a time, its lines' figures are summed into one group.
+                 ok(s, purchase + "update_invoice",
+                    {{"id", QString::number(s.ids.value("edited bill"))},
+                     {"vendor_id", QString::number(s.vinod)},
+                     {"date", kLater},
+                     {"payment_mode", "Credit"},
+                     {"items",
+                      QJsonArray{line(s.lamp, "3", "610", "18"), line(s.bolt, "2", "71", "18"),
+                                 line(s.lamp, "4", "605", "18")}}});
                  ok(s, purchase + "record_payment",
                     {{"invoice_id", s.ids.value("tds")},
                      {"amount", "1000"},

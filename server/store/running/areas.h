@@ -3,21 +3,23 @@
 // The areas of running figures, one file each beside this header;
 // RunningFigures::areas lists them in the order they are rebuilt.
 
+#include "store/document_write.h"
 #include "store/running/running_figures.h"
 
 namespace srv::running {
 
-// Lines of a sales invoice written as a whole (a save: store/document_write.h)
+// Lines of a document written as a whole (a save: store/document_write.h)
 // are counted once, when they all are, by a trigger AFTER DELETE ON
 // document_writes: a trigger on a line's insert counts it at once only when
-// this holds of its invoice (`invoiceId`, e.g. "NEW.invoice_id"). Deletes
-// and changes of lines still count line by line, so a save that replaces
-// every line (an edit) stays right.
-inline QString notWriting(const QString& invoiceId) {
+// this holds of its document (`id`, e.g. "NEW.invoice_id", of the kind
+// `source`, a sales invoice unless named). Deletes and changes of lines
+// still count line by line, so a save that replaces every line (an edit)
+// stays right.
+inline QString notWriting(const QString& id, const char* source = DocumentWrite::kSalesInvoice) {
     return QStringLiteral(
                "NOT EXISTS (SELECT 1 FROM document_writes WHERE source = "
-               "'sales_invoice' AND source_id = %1)")
-        .arg(invoiceId);
+               "'%2' AND source_id = %1)")
+        .arg(id, QLatin1String(source));
 }
 
 RunningArea invoiceCosts();      // what an invoice's goods cost; its lines without a price

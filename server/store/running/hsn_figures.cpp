@@ -6,7 +6,8 @@ namespace srv::running {
 // (out) and the bill lines (in) summed by HSN, unit and rate, and for bills
 // whether they crossed states. Kept the same way as the GST figures: a
 // document's lines move with its month and leave with it; an upsert of the
-// negated sums takes them out.
+// negated sums takes them out. The lines of a save (an invoice's or a
+// bill's) count once, grouped, when the save ends (running::notWriting).
 namespace {
 
 // One statement adding a document's or a line's sums into its month's rows:
@@ -61,6 +62,15 @@ const char* const kBill =
          WHERE bill_id = @.id AND @.deleted_at IS NULL
          GROUP BY trim(hsn_code), unit, gst_rate_micro
 )SQL";
+// The lines of a bill written as a whole, once they all are.
+const char* const kWrittenBillLines =
+    R"SQL(        SELECT b.business_id, substr(b.date, 1, 7), 'in', trim(l.hsn_code), l.unit,
+               l.gst_rate_micro, b.is_inter_state <> 0, SUM(l.quantity_micro),
+               SUM(l.taxable_paise), 0, 0, 0, SUM(l.gst_paise)
+          FROM purchase_bills b JOIN purchase_bill_items l ON l.bill_id = b.id
+         WHERE b.id = OLD.source_id AND b.deleted_at IS NULL
+         GROUP BY trim(l.hsn_code), l.unit, l.gst_rate_micro
+)SQL";
 const char* const kBillLine =
     R"SQL(        SELECT b.business_id, substr(b.date, 1, 7), 'in', trim(@.hsn_code), @.unit,
                @.gst_rate_micro, b.is_inter_state <> 0, ~@.quantity_micro,
@@ -106,8 +116,12 @@ WHEN OLD.deleted_at IS NULL BEGIN
 CREATE TRIGGER purchase_bills_hsn_update
 AFTER UPDATE OF business_id, date, is_inter_state, deleted_at ON purchase_bills BEGIN
 %5%6END;
-CREATE TRIGGER purchase_bill_items_hsn_insert AFTER INSERT ON purchase_bill_items BEGIN
+CREATE TRIGGER purchase_bill_items_hsn_insert AFTER INSERT ON purchase_bill_items
+WHEN %11 BEGIN
 %8END;
+CREATE TRIGGER document_writes_hsn_bill AFTER DELETE ON document_writes
+WHEN OLD.source = 'purchase_bill' BEGIN
+%12END;
 CREATE TRIGGER purchase_bill_items_hsn_delete AFTER DELETE ON purchase_bill_items BEGIN
 %7END;
 CREATE TRIGGER purchase_bill_items_hsn_update
@@ -117,7 +131,9 @@ ON purchase_bill_items BEGIN
 )SQL")
             .arg(takeOld(kInvoice), addNew(kInvoice), takeOld(kInvoiceLine), addNew(kInvoiceLine),
                  takeOld(kBill), addNew(kBill), takeOld(kBillLine), addNew(kBillLine),
-                 notWriting(QStringLiteral("NEW.invoice_id")), addNew(kWrittenLines)),
+                 notWriting(QStringLiteral("NEW.invoice_id")), addNew(kWrittenLines),
+                 notWriting(QStringLiteral("NEW.bill_id"), DocumentWrite::kPurchaseBill),
+                 addNew(kWrittenBillLines)),
         QString::fromUtf8(R"SQL(
 DELETE FROM hsn_month_figures WHERE business_id = ?1;
 INSERT INTO hsn_month_figures (business_id, month, direction, hsn, unit, rate_micro, inter,

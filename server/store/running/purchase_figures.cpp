@@ -9,7 +9,9 @@ namespace srv::running {
 // day and item as billed (product, name, unit) the lines of live bills. A
 // bill's lines move with its date and leave with it when it is deleted
 // (before a bill row itself goes, its lines are taken out while they are
-// still there). Rows that fall to nothing stay; the reads skip them.
+// still there). The lines of a bill's save count once, grouped, when the
+// save ends (running::notWriting). Rows that fall to nothing stay; the reads
+// skip them.
 RunningArea purchaseFigures() {
     // A bill line into its day's row while its bill is live (NEW), or out of
     // it (OLD).
@@ -31,6 +33,24 @@ RunningArea purchaseFigures() {
                                   WHERE id = OLD.bill_id AND deleted_at IS NULL)
        AND product_id = OLD.product_id AND product_name = OLD.product_name AND unit = OLD.unit;
 )SQL");
+    // A live bill's lines (`bill` its id) into their days' rows, grouped.
+    const auto billLinesIn = [](const char* bill) {
+        return QString::fromUtf8(
+                   R"SQL(    INSERT INTO purchase_product_days (business_id, day, product_id, product_name, unit, lines,
+                                       quantity_micro, gst_paise, total_paise)
+        SELECT b.business_id, b.date, l.product_id, l.product_name, l.unit, COUNT(*),
+               SUM(l.quantity_micro), SUM(l.gst_paise), SUM(l.total_paise)
+          FROM purchase_bills b JOIN purchase_bill_items l ON l.bill_id = b.id
+         WHERE b.id = %1 AND b.deleted_at IS NULL
+         GROUP BY l.product_id, l.product_name, l.unit
+        ON CONFLICT (business_id, day, product_id, product_name, unit) DO UPDATE
+        SET lines = lines + excluded.lines,
+            quantity_micro = quantity_micro + excluded.quantity_micro,
+            gst_paise = gst_paise + excluded.gst_paise,
+            total_paise = total_paise + excluded.total_paise;
+)SQL")
+            .arg(QLatin1String(bill));
+    };
     return {
         QStringLiteral("purchase figures"),
         QString::fromUtf8(R"SQL(
@@ -73,8 +93,12 @@ AFTER UPDATE OF business_id, vendor_id, date, total_paise, tds_amount_paise, pai
             paid_paise = paid_paise + excluded.paid_paise,
             due_paise = due_paise + excluded.due_paise;
 END;
-CREATE TRIGGER purchase_bill_items_product_days_insert AFTER INSERT ON purchase_bill_items BEGIN
+CREATE TRIGGER purchase_bill_items_product_days_insert AFTER INSERT ON purchase_bill_items
+WHEN %3 BEGIN
 %1END;
+CREATE TRIGGER document_writes_product_days AFTER DELETE ON document_writes
+WHEN OLD.source = 'purchase_bill' BEGIN
+%4END;
 CREATE TRIGGER purchase_bill_items_product_days_delete AFTER DELETE ON purchase_bill_items BEGIN
 %2END;
 CREATE TRIGGER purchase_bill_items_product_days_update
@@ -92,18 +116,7 @@ AFTER UPDATE OF business_id, date, deleted_at ON purchase_bills BEGIN
              GROUP BY product_id, product_name, unit) AS s
      WHERE OLD.deleted_at IS NULL AND business_id = OLD.business_id AND day = OLD.date
        AND product_id = s.pid AND product_name = s.pname AND unit = s.punit;
-    INSERT INTO purchase_product_days (business_id, day, product_id, product_name, unit, lines,
-                                       quantity_micro, gst_paise, total_paise)
-        SELECT NEW.business_id, NEW.date, product_id, product_name, unit, COUNT(*),
-               SUM(quantity_micro), SUM(gst_paise), SUM(total_paise)
-          FROM purchase_bill_items WHERE bill_id = NEW.id AND NEW.deleted_at IS NULL
-         GROUP BY product_id, product_name, unit
-        ON CONFLICT (business_id, day, product_id, product_name, unit) DO UPDATE
-        SET lines = lines + excluded.lines,
-            quantity_micro = quantity_micro + excluded.quantity_micro,
-            gst_paise = gst_paise + excluded.gst_paise,
-            total_paise = total_paise + excluded.total_paise;
-END;
+%5END;
 CREATE TRIGGER purchase_bills_product_days_delete BEFORE DELETE ON purchase_bills
 WHEN OLD.deleted_at IS NULL BEGIN
     UPDATE purchase_product_days
@@ -117,7 +130,9 @@ WHEN OLD.deleted_at IS NULL BEGIN
        AND product_id = s.pid AND product_name = s.pname AND unit = s.punit;
 END;
 )SQL")
-            .arg(lineIn, lineOut)
+            .arg(lineIn, lineOut,
+                 notWriting(QStringLiteral("NEW.bill_id"), DocumentWrite::kPurchaseBill),
+                 billLinesIn("OLD.source_id"), billLinesIn("NEW.id"))
             .replace(QStringLiteral("@dueNew"), Figures::billDueSql(QStringLiteral("NEW")))
             .replace(QStringLiteral("@dueOld"), Figures::billDueSql(QStringLiteral("OLD"))),
         QString::fromUtf8(R"SQL(

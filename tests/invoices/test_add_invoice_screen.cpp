@@ -31,8 +31,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -731,6 +731,24 @@ private slots:
         QTest::keyClick(picker->searchField(), Qt::Key_Return);
         QVERIFY(test::waitUntil([&] { return s.screen->entry().customer.has_value(); }));
         QCOMPARE(s.screen->entry().customer->name, QStringLiteral("Zubin Stores"));
+    }
+
+    // A list arriving in the background keeps the row the user arrowed to.
+    void openPickerKeepsItsPlace() {
+        Shown s = show(800);
+        QTest::mouseClick(s.screen->customerField(), Qt::LeftButton);
+        auto* picker = openDialog<CustomerPickerDialog>();
+        QVERIFY(picker);
+        const QList<QListWidgetItem*> ravi =
+            picker->list()->findItems(QStringLiteral("Ravi Kumar"), Qt::MatchContains);
+        QCOMPARE(ravi.size(), 1);
+        picker->list()->setCurrentItem(ravi.first());
+        m_server->post("/parties.php?action=add",
+                       {{"type", "customer"}, {"name", "Anand Agencies"}}, m_shop.token);
+        test::run(m_customers->loadAll());
+        QVERIFY(!picker->list()->findItems(QStringLiteral("Anand"), Qt::MatchContains).isEmpty());
+        QVERIFY(picker->list()->currentItem()->text().contains(QStringLiteral("Ravi Kumar")));
+        picker->reject();
     }
 
     void nothingSavesWhileLoading() {

@@ -50,6 +50,18 @@ QListWidget* pickerList(QWidget* parent) {
     return list;
 }
 
+// Refills `list` and keeps the highlighted row where it still shows, so a
+// list arriving in the background does not move the user's place.
+void refillKeepingPlace(QListWidget* list, const std::function<void()>& refill) {
+    const QString current = list->currentItem() ? list->currentItem()->text() : QString();
+    refill();
+    if (current.isEmpty())
+        return;
+    const QList<QListWidgetItem*> same = list->findItems(current, Qt::MatchExactly);
+    if (!same.isEmpty())
+        list->setCurrentItem(same.first());
+}
+
 bool matches(const QString& query, const QStringList& texts) {
     if (query.isEmpty())
         return true;
@@ -117,7 +129,7 @@ void CustomerPickerDialog::refill() {
 
 void CustomerPickerDialog::setCustomers(QList<Customer> customers) {
     m_customers = std::move(customers);
-    refill();
+    refillKeepingPlace(m_list, [this] { refill(); });
 }
 
 void CustomerPickerDialog::choose(int row) {
@@ -198,7 +210,7 @@ ProductPickerDialog::ProductPickerDialog(QList<Product> products,
 
 void ProductPickerDialog::setProducts(QList<Product> products) {
     m_products = std::move(products);
-    refill();
+    refillKeepingPlace(m_list, [this] { refill(); });
 }
 
 void ProductPickerDialog::refill() {

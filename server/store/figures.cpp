@@ -436,6 +436,14 @@ QString Figures::gstSegment(const QString& partyGstin, bool interState, qint64 t
                                                           : QStringLiteral("b2c");
 }
 
+QString Figures::gstSegmentSql(const QString& alias) {
+    return QStringLiteral("CASE WHEN trim(%1party_gstin) <> '' THEN 'b2b' "
+                          "WHEN %1is_inter_state <> 0 AND %1total_paise > %2 THEN 'b2cl' "
+                          "ELSE 'b2c' END")
+        .arg(prefixed(alias))
+        .arg(kB2clThresholdPaise);
+}
+
 namespace {
 
 // A row of gst_month_figures into the month it belongs to.

@@ -220,6 +220,8 @@ public:
     // Which GST segment an invoice that asks for payment falls in: "b2b"
     // (the customer's GSTIN is set), "b2cl" or "b2c".
     static QString gstSegment(const QString& partyGstin, bool interState, qint64 totalPaise);
+    // The same in SQL, on the invoice row `alias` (none: unqualified columns).
+    static QString gstSegmentSql(const QString& alias = {});
     struct GstSums {
         qint64 documents = 0;
         qint64 taxable = 0;

@@ -1,3 +1,4 @@
+#include "store/figures.h"
 #include "store/running/areas.h"
 
 namespace srv::running {
@@ -6,22 +7,35 @@ namespace srv::running {
 // Figures::gstMonth and Figures::gstLedger: per segment the live invoices
 // that ask for payment (Figures::gstSegment: b2b when the customer's GSTIN is
 // set; b2cl with no GSTIN, inter-state and a total above
-// Figures::kB2clThresholdPaise, the 10000000 below; b2c every other one), the
+// Figures::kB2clThresholdPaise; b2c every other one, written below as
+// "{segment of ROW}" for Figures::gstSegmentSql of that row), the
 // live purchase bills (bills) and the notes that reverse GST (credit_notes,
 // debit_notes; store/note_gst.h): how many, their taxable value and their
 // IGST, CGST and SGST; per segment and rate the taxable value of the
 // invoices' lines. An invoice's lines move with its month and segment and
 // leave with it (before an invoice row itself goes, its lines are taken out
 // while they are still there).
+namespace {
+
+// The text with each "{segment of ROW}" made the GST segment of that
+// invoice row (Figures::gstSegmentSql; "row": unqualified columns).
+QString withSegments(QString sql) {
+    for (const char* row : {"i", "NEW", "OLD"}) {
+        sql.replace(QStringLiteral("{segment of %1}").arg(QLatin1String(row)),
+                    Figures::gstSegmentSql(QLatin1String(row)));
+    }
+    return sql.replace(QStringLiteral("{segment of row}"), Figures::gstSegmentSql());
+}
+
+}  // namespace
+
 RunningArea gstFigures() {
     // An invoice line's taxable value into its month, segment and rate while
     // its invoice counts (NEW), or out of it (OLD).
     const QString lineIn = QString::fromUtf8(
         R"SQL(    INSERT INTO gst_month_rates (business_id, month, segment, rate_micro, taxable_paise)
         SELECT i.business_id, substr(i.date, 1, 7),
-               CASE WHEN trim(i.party_gstin) <> '' THEN 'b2b'
-                    WHEN i.is_inter_state <> 0 AND i.total_paise > 10000000 THEN 'b2cl'
-                    ELSE 'b2c' END,
+               {segment of i},
                NEW.gst_rate_micro, NEW.taxable_paise
           FROM sales_invoices i
          WHERE i.id = NEW.invoice_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
@@ -32,9 +46,7 @@ RunningArea gstFigures() {
     const QString linesIn = QString::fromUtf8(
         R"SQL(    INSERT INTO gst_month_rates (business_id, month, segment, rate_micro, taxable_paise)
         SELECT i.business_id, substr(i.date, 1, 7),
-               CASE WHEN trim(i.party_gstin) <> '' THEN 'b2b'
-                    WHEN i.is_inter_state <> 0 AND i.total_paise > 10000000 THEN 'b2cl'
-                    ELSE 'b2c' END,
+               {segment of i},
                l.gst_rate_micro, SUM(l.taxable_paise)
           FROM sales_invoices i JOIN sales_invoice_items l ON l.invoice_id = i.id
          WHERE i.id = OLD.source_id AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
@@ -47,9 +59,7 @@ RunningArea gstFigures() {
      WHERE rate_micro = OLD.gst_rate_micro
        AND (business_id, month, segment) IN (
            SELECT business_id, substr(date, 1, 7),
-                  CASE WHEN trim(party_gstin) <> '' THEN 'b2b'
-                       WHEN is_inter_state <> 0 AND total_paise > 10000000 THEN 'b2cl'
-                       ELSE 'b2c' END
+                  {segment of row}
              FROM sales_invoices
             WHERE id = OLD.invoice_id AND deleted_at IS NULL AND invoice_type <> 'PROFORMA');
 )SQL");
@@ -100,15 +110,13 @@ RunningArea gstFigures() {
                              "sgst_paise"));
     return {
         QStringLiteral("gst figures"),
-        QString::fromUtf8(R"SQL(
+        withSegments(QString::fromUtf8(R"SQL(
 CREATE TRIGGER sales_invoices_gst_insert AFTER INSERT ON sales_invoices
 WHEN NEW.deleted_at IS NULL AND NEW.invoice_type <> 'PROFORMA' BEGIN
     INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
                                    igst_paise, cgst_paise, sgst_paise)
         VALUES (NEW.business_id, substr(NEW.date, 1, 7),
-                CASE WHEN trim(NEW.party_gstin) <> '' THEN 'b2b'
-                     WHEN NEW.is_inter_state <> 0 AND NEW.total_paise > 10000000 THEN 'b2cl'
-                     ELSE 'b2c' END,
+                {segment of NEW},
                 1, NEW.subtotal_paise, NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise)
         ON CONFLICT (business_id, month, segment) DO UPDATE
         SET documents = documents + 1, taxable_paise = taxable_paise + excluded.taxable_paise,
@@ -123,16 +131,12 @@ WHEN OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA' BEGIN
            igst_paise = igst_paise - OLD.igst_paise, cgst_paise = cgst_paise - OLD.cgst_paise,
            sgst_paise = sgst_paise - OLD.sgst_paise
      WHERE business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
-       AND segment = CASE WHEN trim(OLD.party_gstin) <> '' THEN 'b2b'
-                          WHEN OLD.is_inter_state <> 0 AND OLD.total_paise > 10000000
-                          THEN 'b2cl' ELSE 'b2c' END;
+       AND segment = {segment of OLD};
     UPDATE gst_month_rates SET taxable_paise = taxable_paise -
            (SELECT SUM(taxable_paise) FROM sales_invoice_items
              WHERE invoice_id = OLD.id AND gst_rate_micro = gst_month_rates.rate_micro)
      WHERE business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
-       AND segment = CASE WHEN trim(OLD.party_gstin) <> '' THEN 'b2b'
-                          WHEN OLD.is_inter_state <> 0 AND OLD.total_paise > 10000000
-                          THEN 'b2cl' ELSE 'b2c' END
+       AND segment = {segment of OLD}
        AND rate_micro IN (SELECT gst_rate_micro FROM sales_invoice_items WHERE invoice_id = OLD.id);
 END;
 CREATE TRIGGER sales_invoices_gst_update
@@ -145,24 +149,18 @@ BEGIN
            sgst_paise = sgst_paise - OLD.sgst_paise
      WHERE OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA'
        AND business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
-       AND segment = CASE WHEN trim(OLD.party_gstin) <> '' THEN 'b2b'
-                          WHEN OLD.is_inter_state <> 0 AND OLD.total_paise > 10000000
-                          THEN 'b2cl' ELSE 'b2c' END;
+       AND segment = {segment of OLD};
     UPDATE gst_month_rates SET taxable_paise = taxable_paise -
            (SELECT SUM(taxable_paise) FROM sales_invoice_items
              WHERE invoice_id = OLD.id AND gst_rate_micro = gst_month_rates.rate_micro)
      WHERE OLD.deleted_at IS NULL AND OLD.invoice_type <> 'PROFORMA'
        AND business_id = OLD.business_id AND month = substr(OLD.date, 1, 7)
-       AND segment = CASE WHEN trim(OLD.party_gstin) <> '' THEN 'b2b'
-                          WHEN OLD.is_inter_state <> 0 AND OLD.total_paise > 10000000
-                          THEN 'b2cl' ELSE 'b2c' END
+       AND segment = {segment of OLD}
        AND rate_micro IN (SELECT gst_rate_micro FROM sales_invoice_items WHERE invoice_id = OLD.id);
     INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
                                    igst_paise, cgst_paise, sgst_paise)
         SELECT NEW.business_id, substr(NEW.date, 1, 7),
-               CASE WHEN trim(NEW.party_gstin) <> '' THEN 'b2b'
-                    WHEN NEW.is_inter_state <> 0 AND NEW.total_paise > 10000000 THEN 'b2cl'
-                    ELSE 'b2c' END,
+               {segment of NEW},
                1, NEW.subtotal_paise, NEW.igst_paise, NEW.cgst_paise, NEW.sgst_paise
          WHERE NEW.deleted_at IS NULL AND NEW.invoice_type <> 'PROFORMA'
         ON CONFLICT (business_id, month, segment) DO UPDATE
@@ -172,9 +170,7 @@ BEGIN
             sgst_paise = sgst_paise + excluded.sgst_paise;
     INSERT INTO gst_month_rates (business_id, month, segment, rate_micro, taxable_paise)
         SELECT NEW.business_id, substr(NEW.date, 1, 7),
-               CASE WHEN trim(NEW.party_gstin) <> '' THEN 'b2b'
-                    WHEN NEW.is_inter_state <> 0 AND NEW.total_paise > 10000000 THEN 'b2cl'
-                    ELSE 'b2c' END,
+               {segment of NEW},
                gst_rate_micro, SUM(taxable_paise)
           FROM sales_invoice_items
          WHERE invoice_id = NEW.id AND NEW.deleted_at IS NULL AND NEW.invoice_type <> 'PROFORMA'
@@ -236,15 +232,13 @@ AFTER UPDATE OF business_id, date, subtotal_paise, igst_paise, cgst_paise, sgst_
 END;
 )SQL")
                 .arg(lineIn, lineOut, notWriting(QStringLiteral("NEW.invoice_id")), linesIn) +
-            noteTriggers,
-        QString::fromUtf8(R"SQL(
+            noteTriggers),
+        withSegments(QString::fromUtf8(R"SQL(
 DELETE FROM gst_month_figures WHERE business_id = ?1;
 INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_paise,
                                igst_paise, cgst_paise, sgst_paise)
     SELECT business_id, substr(date, 1, 7),
-           CASE WHEN trim(party_gstin) <> '' THEN 'b2b'
-                WHEN is_inter_state <> 0 AND total_paise > 10000000 THEN 'b2cl'
-                ELSE 'b2c' END,
+           {segment of row},
            COUNT(*), SUM(subtotal_paise), SUM(igst_paise), SUM(cgst_paise), SUM(sgst_paise)
       FROM sales_invoices
      WHERE business_id = ?1 AND deleted_at IS NULL AND invoice_type <> 'PROFORMA'
@@ -269,14 +263,12 @@ INSERT INTO gst_month_figures (business_id, month, segment, documents, taxable_p
 DELETE FROM gst_month_rates WHERE business_id = ?1;
 INSERT INTO gst_month_rates (business_id, month, segment, rate_micro, taxable_paise)
     SELECT i.business_id, substr(i.date, 1, 7),
-           CASE WHEN trim(i.party_gstin) <> '' THEN 'b2b'
-                WHEN i.is_inter_state <> 0 AND i.total_paise > 10000000 THEN 'b2cl'
-                ELSE 'b2c' END,
+           {segment of i},
            it.gst_rate_micro, SUM(it.taxable_paise)
       FROM sales_invoice_items it JOIN sales_invoices i ON i.id = it.invoice_id
      WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.invoice_type <> 'PROFORMA'
      GROUP BY 1, 2, 3, 4;
-)SQL"),
+)SQL")),
         {
             {QStringLiteral("gst_month_figures"), QStringLiteral("gst_month_figures"),
              QStringLiteral(

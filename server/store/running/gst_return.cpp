@@ -33,13 +33,9 @@ QString live(const char* row) {
         .arg(QLatin1String(row));
 }
 
-// Figures::gstSegment in SQL: a B2B or B2CL invoice.
+// A B2B or B2CL invoice (Figures::gstSegmentSql).
 QString listed(const char* row) {
-    return QStringLiteral(
-               "(trim(%1.party_gstin) <> '' OR (%1.is_inter_state <> 0 AND "
-               "%1.total_paise > %2))")
-        .arg(QLatin1String(row))
-        .arg(Figures::kB2clThresholdPaise);
+    return QStringLiteral("(%1 <> 'b2c')").arg(Figures::gstSegmentSql(QLatin1String(row)));
 }
 
 // A line's GST against taxable × rate, in paise × 10^8, and whether that is

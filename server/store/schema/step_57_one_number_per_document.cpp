@@ -1,6 +1,42 @@
 #include "store/schema/schema_steps.h"
 
+#include <string>
+
 namespace srv::schema {
+
+namespace {
+
+// A numbered document kind: its table and the column holding its number.
+struct NumberedTable {
+    const char* table;
+    const char* column;
+};
+
+constexpr NumberedTable kNumberedTables[] = {
+    {"sales_invoices", "invoice_number"},   {"purchase_bills", "bill_number"},
+    {"credit_notes", "credit_number"},      {"debit_notes", "debit_number"},
+    {"quotations", "quotation_number"},     {"sales_orders", "order_number"},
+    {"purchase_orders", "order_number"},    {"delivery_challans", "challan_number"},
+};
+
+std::string oneNumberPerDocumentSql() {
+    std::string sql = "\n";
+    for (const NumberedTable& t : kNumberedTables) {
+        const std::string table = t.table;
+        const std::string column = t.column;
+        sql += "UPDATE " + table + " SET " + column + " = " + column + " || '-' || id WHERE id IN (\n"
+               "    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (\n"
+               "                        PARTITION BY business_id, " + column +
+               " COLLATE NOCASE ORDER BY id) AS n\n"
+               "                      FROM " + table + ")\n"
+               "     WHERE n > 1);\n"
+               "CREATE UNIQUE INDEX IF NOT EXISTS " + table + "_number_unique\n"
+               "    ON " + table + "(business_id, " + column + " COLLATE NOCASE);\n";
+    }
+    return sql;
+}
+
+}  // namespace
 
 // One number per document: a number names one document of its series in a
 // business (invoices, bills, credit and debit notes, quotations and
@@ -8,66 +44,11 @@ namespace srv::schema {
 // unique index. A number a business already used twice (a voucher read from
 // Tally under a number the series then gave again) stays on the first
 // document; the later ones get their id after a dash, so each keeps a
-// number of its own.
+// number of its own. The statements are the same for each kind, in the
+// order of the table above.
 Migration step57() {
-    return {"one number per document", R"SQL(
-UPDATE sales_invoices SET invoice_number = invoice_number || '-' || id WHERE id IN (
-    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
-                        PARTITION BY business_id, invoice_number COLLATE NOCASE ORDER BY id) AS n
-                      FROM sales_invoices)
-     WHERE n > 1);
-CREATE UNIQUE INDEX IF NOT EXISTS sales_invoices_number_unique
-    ON sales_invoices(business_id, invoice_number COLLATE NOCASE);
-UPDATE purchase_bills SET bill_number = bill_number || '-' || id WHERE id IN (
-    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
-                        PARTITION BY business_id, bill_number COLLATE NOCASE ORDER BY id) AS n
-                      FROM purchase_bills)
-     WHERE n > 1);
-CREATE UNIQUE INDEX IF NOT EXISTS purchase_bills_number_unique
-    ON purchase_bills(business_id, bill_number COLLATE NOCASE);
-UPDATE credit_notes SET credit_number = credit_number || '-' || id WHERE id IN (
-    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
-                        PARTITION BY business_id, credit_number COLLATE NOCASE ORDER BY id) AS n
-                      FROM credit_notes)
-     WHERE n > 1);
-CREATE UNIQUE INDEX IF NOT EXISTS credit_notes_number_unique
-    ON credit_notes(business_id, credit_number COLLATE NOCASE);
-UPDATE debit_notes SET debit_number = debit_number || '-' || id WHERE id IN (
-    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
-                        PARTITION BY business_id, debit_number COLLATE NOCASE ORDER BY id) AS n
-                      FROM debit_notes)
-     WHERE n > 1);
-CREATE UNIQUE INDEX IF NOT EXISTS debit_notes_number_unique
-    ON debit_notes(business_id, debit_number COLLATE NOCASE);
-UPDATE quotations SET quotation_number = quotation_number || '-' || id WHERE id IN (
-    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
-                        PARTITION BY business_id, quotation_number COLLATE NOCASE ORDER BY id) AS n
-                      FROM quotations)
-     WHERE n > 1);
-CREATE UNIQUE INDEX IF NOT EXISTS quotations_number_unique
-    ON quotations(business_id, quotation_number COLLATE NOCASE);
-UPDATE sales_orders SET order_number = order_number || '-' || id WHERE id IN (
-    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
-                        PARTITION BY business_id, order_number COLLATE NOCASE ORDER BY id) AS n
-                      FROM sales_orders)
-     WHERE n > 1);
-CREATE UNIQUE INDEX IF NOT EXISTS sales_orders_number_unique
-    ON sales_orders(business_id, order_number COLLATE NOCASE);
-UPDATE purchase_orders SET order_number = order_number || '-' || id WHERE id IN (
-    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
-                        PARTITION BY business_id, order_number COLLATE NOCASE ORDER BY id) AS n
-                      FROM purchase_orders)
-     WHERE n > 1);
-CREATE UNIQUE INDEX IF NOT EXISTS purchase_orders_number_unique
-    ON purchase_orders(business_id, order_number COLLATE NOCASE);
-UPDATE delivery_challans SET challan_number = challan_number || '-' || id WHERE id IN (
-    SELECT id FROM (SELECT id, ROW_NUMBER() OVER (
-                        PARTITION BY business_id, challan_number COLLATE NOCASE ORDER BY id) AS n
-                      FROM delivery_challans)
-     WHERE n > 1);
-CREATE UNIQUE INDEX IF NOT EXISTS delivery_challans_number_unique
-    ON delivery_challans(business_id, challan_number COLLATE NOCASE);
-)SQL"};
+    static const std::string sql = oneNumberPerDocumentSql();
+    return {"one number per document", sql.c_str()};
 }
 
 }  // namespace srv::schema

@@ -591,21 +591,24 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
         {business, number, v.number, s.id, s.name, s.phone, s.gstin, v.date, int(v.igst > 0),
          v.narration, v.subtotal, v.cgst + v.sgst + v.igst, v.cgst, v.sgst, v.igst, v.total});
     const qint64 id = db.lastInsertRowId();
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const VoucherLine& l = lines[i];
-        const ProductRef p = lineProduct(db, business, v, l);
-        db.execute(QStringLiteral("INSERT INTO purchase_bill_items (bill_id, position, product_id, "
-                                  "product_name, hsn_code, unit, quantity_micro, "
-                                  "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
-                                  "taxable_paise, gst_paise, total_paise) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro,
-                    l.quantityMicro, p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise,
-                    taxes[i].tax(), l.amountPaise + taxes[i].tax()});
-        if (p.id > 0)
-            StockMoves::move(db, business, p.id, l.quantityMicro, QStringLiteral("purchase"),
-                             StockMoves::Source::Document, id, v.date, {}, l.amountPaise);
-    }
+    DocumentWrite::lines(db, DocumentWrite::kPurchaseBill, id, [&] {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const VoucherLine& l = lines[i];
+            const ProductRef p = lineProduct(db, business, v, l);
+            db.execute(
+                QStringLiteral("INSERT INTO purchase_bill_items (bill_id, position, product_id, "
+                               "product_name, hsn_code, unit, quantity_micro, "
+                               "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
+                               "taxable_paise, gst_paise, total_paise) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
+                 p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise, taxes[i].tax(),
+                 l.amountPaise + taxes[i].tax()});
+            if (p.id > 0)
+                StockMoves::move(db, business, p.id, l.quantityMicro, QStringLiteral("purchase"),
+                                 StockMoves::Source::Document, id, v.date, {}, l.amountPaise);
+        }
+    });
     PartyBalances::move(db, business, s.id, v.total);
     return id;
 }

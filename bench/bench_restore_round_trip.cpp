@@ -365,13 +365,9 @@ static int benchPage(int argc, char** argv) {
         ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer server(plan);
-    const double seconds = server.seed();
-    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
-                 server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
-                 seconds);
+    bench::seedAndTell(server);
     seeded = &server;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

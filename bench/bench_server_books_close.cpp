@@ -100,13 +100,9 @@ static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer history(plan);
-    const double seconds = history.seed();
-    std::fprintf(stderr, "%s %d invoices over %d days in %.1f s\n",
-                 history.fromCache() ? "copied the seeded" : "seeded", plan.invoices, plan.days,
-                 seconds);
+    bench::seedAndTell(history, true);
     QJsonObject body = prepare(history);
     seeded = &history;
     invoiceBody = &body;

@@ -95,12 +95,9 @@ static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer server(plan);
-    const double seconds = server.seed();
-    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
-                 server.fromCache() ? "copied the seeded" : "seeded", plan.invoices, seconds);
+    bench::seedAndTell(server);
     QElapsedTimer t;
     t.start();
     addCheques(server);

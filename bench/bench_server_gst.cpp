@@ -72,27 +72,20 @@ void everySaleB2b(bench::SeededServer& server) {
                        "WHERE date BETWEEN '2026-03-01' AND '2026-03-31'"));
 }
 
-void report(bench::SeededServer& server, double seconds) {
-    std::fprintf(stderr, "%s %d invoices over %d days in %.1f s\n",
-                 server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
-                 server.plan().days, seconds);
-}
-
 }  // namespace
 
 static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer history(plan);
-    report(history, history.seed());
+    bench::seedAndTell(history, true);
     bench::SeedPlan busy;
     busy.invoices = 20'000;
     busy.days = 15;  // 2026-03-01 to 2026-03-15
     bench::SeededServer month(busy);
-    report(month, month.seed());
+    bench::seedAndTell(month, true);
     everySaleB2b(month);
     seeded = &history;
     busyMonth = &month;

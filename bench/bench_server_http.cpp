@@ -15,6 +15,7 @@
 #include "support/program_pages.h"
 #include "support/server_process.h"
 #include "support/server_seed.h"
+#include "support/shop_requests.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -27,6 +28,8 @@
 
 namespace {
 
+using bench::idOf;
+
 bench::SeededServer* seeded = nullptr;
 std::unique_ptr<httplib::Client> client;  // kept alive, to the server program
 std::string bearer;                       // "Bearer <token>" for the server program
@@ -38,10 +41,6 @@ qint64 debitAccount = 0;
 qint64 creditAccount = 0;
 
 const QString kYear = QStringLiteral("&from=2025-04-01&to=2026-03-15");
-
-QString today() {
-    return seeded->plan().today.toString(Qt::ISODate);
-}
 
 // The status and the bytes of the body (inflated), over HTTP.
 std::pair<int, size_t> overHttp(const char* method, const QString& pathAndQuery,
@@ -82,18 +81,7 @@ Way wayOf(const benchmark::State& state) {
 }
 
 QJsonObject salesInvoice(const QString& price) {
-    return {{"customer_id", customerId},
-            {"date", today()},
-            {"due_date", seeded->plan().today.addDays(30).toString(Qt::ISODate)},
-            {"payment_mode", "Credit"},
-            {"items", QJsonArray{QJsonObject{{"product_id", productId},
-                                             {"quantity", "2"},
-                                             {"price", price},
-                                             {"gst_rate", "18"}},
-                                 QJsonObject{{"product_id", productId + 1},
-                                             {"quantity", "1"},
-                                             {"price", "75.50"},
-                                             {"gst_rate", "5"}}}}};
+    return bench::salesInvoiceBody(customerId, productId, seeded->plan().today, price);
 }
 
 void run(benchmark::State& state, const char* method, const QString& pathAndQuery,
@@ -118,26 +106,12 @@ void BM_CreateInvoice(benchmark::State& state) {
 
 void BM_AddPayment(benchmark::State& state) {
     run(state, "POST", QStringLiteral("/accounting.php?action=add_payment"),
-        {{"type", "receipt"},
-         {"party_id", customerId},
-         {"party_name", "Customer 1"},
-         {"party_type", "customer"},
-         {"amount", 1},
-         {"payment_mode", "UPI"},
-         {"date", today()},
-         {"invoices",
-          QJsonArray{QJsonObject{{"id", openInvoiceId}, {"type", "sales"}, {"amount", 1}}}}});
+        bench::rupeeReceiptBody(customerId, openInvoiceId, seeded->plan().today));
 }
 
 void BM_JournalEntry(benchmark::State& state) {
     run(state, "POST", QStringLiteral("/accounting.php?action=create_journal_entry"),
-        {{"date", today()},
-         {"narration", "Rent for the month"},
-         {"lines",
-          QJsonArray{
-              QJsonObject{{"account_id", debitAccount}, {"entry_type", "DEBIT"}, {"amount", 2500}},
-              QJsonObject{
-                  {"account_id", creditAccount}, {"entry_type", "CREDIT"}, {"amount", 2500}}}}});
+        bench::rentJournalBody(debitAccount, creditAccount, seeded->plan().today));
 }
 
 // A thousand invoices one after another, as a busy counter makes them.
@@ -165,12 +139,6 @@ void BM_PartyStatementYear(benchmark::State& state) {
 
 void BM_BillWiseExportYear(benchmark::State& state) {
     run(state, "GET", QStringLiteral("/business_plus.php?action=bill_wise_pl&all=1") + kYear);
-}
-
-qint64 idOf(const srv::Reply& reply, const char* key) {
-    const QJsonValue value = reply.body.value(QLatin1String(key));
-    return value.isObject() ? value.toObject().value(QStringLiteral("id")).toInteger()
-                            : value.toInteger();
 }
 
 // The customer, open invoice and accounts the requests use.
@@ -201,12 +169,9 @@ static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer server(plan);
-    const double seconds = server.seed();
-    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
-                 server.fromCache() ? "copied the seeded" : "seeded", plan.invoices, seconds);
+    bench::seedAndTell(server);
     seeded = &server;
     if (!prepare()) {
         std::fprintf(stderr, "could not prepare the requests\n");

@@ -112,13 +112,9 @@ static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer history(plan);
-    const double seconds = history.seed();
-    std::fprintf(stderr, "%s %d invoices over %d days in %.1f s\n",
-                 history.fromCache() ? "copied the seeded" : "seeded", history.plan().invoices,
-                 history.plan().days, seconds);
+    bench::seedAndTell(history, true);
     seeded = &history;
     bench::runAll({
         {"BM_SalesRegisterPage1", BM_SalesRegisterPage1},

@@ -51,8 +51,7 @@ static int benchPage(int argc, char** argv) {
     registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer server(plan);
     const double seconds = server.seed();
     std::fprintf(stderr, "%s %d invoices in %.1f s\n",

@@ -188,13 +188,9 @@ static int benchPage(int argc, char** argv) {
     registerBenchmarks();
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer server(plan);
-    const double seconds = server.seed();
-    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
-                 server.fromCache() ? "copied the seeded" : "seeded", server.plan().invoices,
-                 seconds);
+    bench::seedAndTell(server);
     // Three events per invoice (made, changed, deleted) unless told.
     qint64 events = qEnvironmentVariableIntValue("VELTRONA_BENCH_AUDIT_EVENTS");
     if (events <= 0)

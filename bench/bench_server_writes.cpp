@@ -10,6 +10,7 @@
 #include "support/program_pages.h"
 #include "support/run_benchmarks.h"
 #include "support/server_seed.h"
+#include "support/shop_requests.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
 #include <cstdio>
 
 namespace {
+
+using bench::idOf;
 
 bench::SeededServer* seeded = nullptr;
 qint64 customerId = 0;
@@ -30,29 +33,12 @@ QString today() {
     return seeded->plan().today.toString(Qt::ISODate);
 }
 
-qint64 idOf(const srv::Reply& reply, const char* key) {
-    const QJsonValue value = reply.body.value(QLatin1String(key));
-    return value.isObject() ? value.toObject().value(QStringLiteral("id")).toInteger()
-                            : value.toInteger();
-}
-
 srv::Reply post(const char* pathAndQuery, const QJsonObject& body) {
     return seeded->post(QString::fromLatin1(pathAndQuery), body);
 }
 
 QJsonObject salesInvoice(const QString& price) {
-    return {{"customer_id", customerId},
-            {"date", today()},
-            {"due_date", seeded->plan().today.addDays(30).toString(Qt::ISODate)},
-            {"payment_mode", "Credit"},
-            {"items", QJsonArray{QJsonObject{{"product_id", productId},
-                                             {"quantity", "2"},
-                                             {"price", price},
-                                             {"gst_rate", "18"}},
-                                 QJsonObject{{"product_id", productId + 1},
-                                             {"quantity", "1"},
-                                             {"price", "75.50"},
-                                             {"gst_rate", "5"}}}}};
+    return bench::salesInvoiceBody(customerId, productId, seeded->plan().today, price);
 }
 
 void write(benchmark::State& state, const char* pathAndQuery, const QJsonObject& body) {
@@ -83,27 +69,12 @@ void BM_CreatePurchaseBill(benchmark::State& state) {
 
 void BM_AddPayment(benchmark::State& state) {
     write(state, "/accounting.php?action=add_payment",
-          {{"type", "receipt"},
-           {"party_id", customerId},
-           {"party_name", "Customer 1"},
-           {"party_type", "customer"},
-           {"amount", 1},
-           {"payment_mode", "UPI"},
-           {"date", today()},
-           {"invoices",
-            QJsonArray{QJsonObject{{"id", openInvoiceId}, {"type", "sales"}, {"amount", 1}}}}});
+          bench::rupeeReceiptBody(customerId, openInvoiceId, seeded->plan().today));
 }
 
 void BM_JournalEntry(benchmark::State& state) {
-    write(
-        state, "/accounting.php?action=create_journal_entry",
-        {{"date", today()},
-         {"narration", "Rent for the month"},
-         {"lines",
-          QJsonArray{
-              QJsonObject{{"account_id", debitAccount}, {"entry_type", "DEBIT"}, {"amount", 2500}},
-              QJsonObject{
-                  {"account_id", creditAccount}, {"entry_type", "CREDIT"}, {"amount", 2500}}}}});
+    write(state, "/accounting.php?action=create_journal_entry",
+          bench::rentJournalBody(debitAccount, creditAccount, seeded->plan().today));
 }
 
 // A thousand invoices one after another, as a busy counter makes them.
@@ -156,12 +127,9 @@ static int benchPage(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     bench::SeedPlan plan;
-    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
-        plan.invoices = invoices;
+    bench::takeInvoicesFromEnvironment(plan);
     bench::SeededServer server(plan);
-    const double seconds = server.seed();
-    std::fprintf(stderr, "%s %d invoices in %.1f s\n",
-                 server.fromCache() ? "copied the seeded" : "seeded", plan.invoices, seconds);
+    bench::seedAndTell(server);
     seeded = &server;
     prepare();
     // Wall-clock time throughout: a write's commit waits for the disk, and

@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QTimeZone>
 #include <QUrlQuery>
+#include <cstdio>
 #include <stdexcept>
 
 namespace bench {
@@ -380,6 +381,22 @@ void SeededServer::keepAsCache(const QString& cache) {
         QFile::remove(cache);
         QFile::rename(partial, cache);
     });
+}
+
+void takeInvoicesFromEnvironment(SeedPlan& plan) {
+    if (const int invoices = qEnvironmentVariableIntValue("VELTRONA_BENCH_INVOICES"); invoices > 0)
+        plan.invoices = invoices;
+}
+
+double seedAndTell(SeededServer& server, bool withDays) {
+    const double seconds = server.seed();
+    const char* done = server.fromCache() ? "copied the seeded" : "seeded";
+    if (withDays)
+        std::fprintf(stderr, "%s %d invoices over %d days in %.1f s\n", done,
+                     server.plan().invoices, server.plan().days, seconds);
+    else
+        std::fprintf(stderr, "%s %d invoices in %.1f s\n", done, server.plan().invoices, seconds);
+    return seconds;
 }
 
 }  // namespace bench

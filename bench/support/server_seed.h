@@ -30,6 +30,10 @@ struct SeedPlan {
     QDate today = QDate(2026, 3, 15);
 };
 
+// Takes the number of invoices from VELTRONA_BENCH_INVOICES when it is set
+// above 0, in place of plan.invoices.
+void takeInvoicesFromEnvironment(SeedPlan& plan);
+
 class SeededServer {
 public:
     explicit SeededServer(const SeedPlan& plan = {});
@@ -104,5 +108,10 @@ private:
     SqliteDb* m_seedDb = nullptr;  // the write connection while seeding
     QString m_token;
 };
+
+// Seeds `server` (SeededServer::seed) and says so on stderr: "seeded 100000
+// invoices in 180.2 s", "copied the seeded …" when it started from the kept
+// file, with "over 730 days" before "in" when `withDays`. Returns the seconds.
+double seedAndTell(SeededServer& server, bool withDays = false);
 
 }  // namespace bench

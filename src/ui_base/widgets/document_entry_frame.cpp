@@ -12,7 +12,6 @@
 #include "ui_base/widgets/spinner_ring.h"
 #include "ui_base/widgets/ui_helpers.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,8 +68,7 @@ void DocumentEntryScreen::build(DocumentEntryController* controller) {
     buildForm(fv);
     // Every entry form starts on its party, whatever the user's role or the
     // fields above the lines.
-    if (QWidget* party = m_customerButton ? static_cast<QWidget*>(m_customerButton)
-                                          : static_cast<QWidget*>(m_partyBox))
+    if (QWidget* party = partyField())
         PageFocus::setInitialFocus(party);
     if (m_kind.inAppFrame)
         fv->addWidget(buildFormSaveButton(form));

@@ -353,6 +353,10 @@ QString DocumentEntryScreen::totalsText(const QString& label) const {
 
 // ---------------------------------------------------------------- lines
 
+QWidget* DocumentEntryScreen::partyField() const {
+    return m_customerButton ? static_cast<QWidget*>(m_customerButton) : m_partyBox;
+}
+
 void DocumentEntryScreen::onStoresChanged() {
     const ListStore* c = m_controller->partyStore();
     const ProductsProvider* p = m_controller->products();
@@ -395,8 +399,7 @@ void DocumentEntryScreen::onStoresChanged() {
     // The form appears once its parties and items are loaded: the keyboard,
     // left on the frame while it loaded, starts on the party, as it does
     // when the form is there at once.
-    QWidget* party = m_customerButton ? static_cast<QWidget*>(m_customerButton)
-                                      : static_cast<QWidget*>(m_partyBox);
+    QWidget* party = partyField();
     QWidget* focus = window()->focusWidget();
     const QWidget* modal = QApplication::activeModalWidget();
     if (form.body == BodyState::Form && party && isVisible() && (!modal || modal == window()) &&
@@ -741,8 +744,7 @@ DocumentSaveUi DocumentEntryScreen::saveUi() {
         QWidget* field = nullptr;
         switch (failure.kind) {
             case Kind::NoCustomer:
-                field = self->m_customerButton ? static_cast<QWidget*>(self->m_customerButton)
-                                               : self->m_partyBox;
+                field = self->partyField();
                 break;
             case Kind::LineWithoutProduct:
                 field = self->lineEditor(failure.line, QStringLiteral("item"));

@@ -295,6 +295,8 @@ protected:
     QWidget* sidePanelDivider() const { return m_divider; }
 
 private:
+    // Where the party is chosen: the customer button, else the drop-down.
+    QWidget* partyField() const;
     QWidget* buildAppBar();
     QWidget* buildSheetHeader();
     QWidget* buildBottomBar();

@@ -13,13 +13,13 @@ namespace {
 const char* const kFindMark = "veltronaListFind";
 const char* const kAddMark = "veltronaListAdd";
 
-// The first shown, enabled widget of `page` that carries `mark`, in the
-// order a person reads the page.
-QWidget* marked(QWidget* page, const char* mark) {
+// The first widget of `page` that carries `mark`, in the order a person
+// reads the page: the first shown and enabled one when `usable`.
+QWidget* marked(QWidget* page, const char* mark, bool usable = true) {
     if (!page)
         return nullptr;
     for (QWidget* w : PageFocus::readingOrder(page))
-        if (w->property(mark).toBool() && w->isVisible() && w->isEnabled())
+        if (w->property(mark).toBool() && (!usable || (w->isVisible() && w->isEnabled())))
             return w;
     return nullptr;
 }
@@ -134,12 +134,7 @@ QAbstractButton* addIn(QWidget* page) {
 }
 
 bool hasAdd(QWidget* page) {
-    if (!page)
-        return false;
-    for (QWidget* w : PageFocus::readingOrder(page))
-        if (w->property(kAddMark).toBool())
-            return true;
-    return false;
+    return marked(page, kAddMark, false) != nullptr;
 }
 
 }  // namespace ListKeys

@@ -148,7 +148,7 @@ QStringList cutTexts(const QWidget* root) {
     QList<const QWidget*> all{root};
     for (const QWidget* w : root->findChildren<QWidget*>()) all << w;
     for (const QWidget* w : std::as_const(all)) {
-        if (!w->isVisible())
+        if (!w->isVisible() || w->window() != root->window())
             continue;
         std::optional<QString> found;
         if (auto* label = qobject_cast<const QLabel*>(w))

@@ -12,7 +12,9 @@ namespace test {
 // (needs N px, has M px)": a label's lines against its contents rectangle
 // (word-wrapped ones by the height they need at their width), a date
 // field's text against its text area, and a drop-down's choice against
-// its edit area. Empty when every text is shown whole.
+// its edit area. Empty when every text is shown whole. Windows the root
+// holds (a dialog parented to it) are left out: each is measured as a root
+// of its own, when it is in front.
 QStringList cutTexts(const QWidget* root);
 
 }  // namespace test

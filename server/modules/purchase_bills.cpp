@@ -201,19 +201,20 @@ void writeBillLines(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotal
 }
 
 // Stock of the bill's lines: +1 takes the goods in, -1 takes them back out;
-// either way at what they cost, their taxable value.
+// either way at what they cost, their taxable value. A move a line.
 void moveLineStock(SqliteDb& db, qint64 businessId, qint64 billId, int sign, const QString& date) {
     const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro, taxable_paise "
-                                              "FROM purchase_bill_items WHERE bill_id = ?"),
+                                              "FROM purchase_bill_items WHERE bill_id = ? "
+                                              "AND product_id > 0 ORDER BY position"),
                                {billId});
-    for (const QVariantMap& r : rows) {
-        const qint64 product = r.value(QStringLiteral("product_id")).toLongLong();
-        if (product > 0)
-            StockMoves::move(db, businessId, product,
-                             sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
-                             QStringLiteral("purchase"), StockMoves::Source::Document, billId, date,
-                             {}, sign * r.value(QStringLiteral("taxable_paise")).toLongLong());
-    }
+    QList<StockMoves::Move> moves;
+    moves.reserve(rows.size());
+    for (const QVariantMap& r : rows)
+        moves.append({r.value(QStringLiteral("product_id")).toLongLong(),
+                      sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
+                      sign * r.value(QStringLiteral("taxable_paise")).toLongLong()});
+    StockMoves::moveMany(db, businessId, moves, QStringLiteral("purchase"),
+                         StockMoves::Source::Document, billId, date);
 }
 
 // --- JSON -----------------------------------------------------------------------

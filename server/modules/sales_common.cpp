@@ -327,6 +327,12 @@ void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMi
                      StockMoves::Source::Document, 0, date);
 }
 
+void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
+                const QString& date) {
+    StockMoves::moveMany(db, businessId, moves, QStringLiteral("sale"),
+                         StockMoves::Source::Document, 0, date);
+}
+
 void checkLineFigures(const Money& quantity, const Money& price, const Money& discount,
                       const Money& gstRate) {
     if (!quantity.isPositive())

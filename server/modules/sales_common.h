@@ -11,6 +11,7 @@
 #include "core/utils/money.h"
 #include "modules/action_context.h"
 #include "modules/paged_list.h"
+#include "store/stock_moves.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -177,6 +178,9 @@ QStringList checkedSerials(const Product& p, const QString& typed, const Money& 
 // the stock of any day is what the documents of that day left.
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                const QString& date);
+// The same for a document's products at once (StockMoves::moveMany).
+void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
+                const QString& date);
 
 // --- document lines without discounts (quotations, orders) ------------------
 

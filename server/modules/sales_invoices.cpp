@@ -332,10 +332,13 @@ void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) 
                        "FROM sales_invoice_items l JOIN sales_invoices i ON i.id = l.invoice_id "
                        "WHERE l.invoice_id = ? GROUP BY l.product_id ORDER BY MIN(l.position)"),
         {invoiceId});
+    QList<StockMoves::Move> moves;
+    moves.reserve(rows.size());
     for (const QVariantMap& r : rows)
-        moveStock(db, businessId, r.value(QStringLiteral("product_id")).toLongLong(),
-                  sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
-                  r.value(QStringLiteral("date")).toString());
+        moves.append({r.value(QStringLiteral("product_id")).toLongLong(),
+                      sign * r.value(QStringLiteral("quantity_micro")).toLongLong(), std::nullopt});
+    if (!rows.isEmpty())
+        moveStocks(db, businessId, moves, rows.first().value(QStringLiteral("date")).toString());
     // Batches follow the stock: a sale takes from the earliest expiry.
     if (sign < 0)
         BatchStock::allocateSale(db, businessId, invoiceId);

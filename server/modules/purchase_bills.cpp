@@ -140,7 +140,7 @@ BillDraft readDraft(ActionContext& ctx) {
     if (d.tdsSection.isEmpty())
         d.tdsRate = Money();
     QSet<QPair<qint64, QString>> serials;
-    sales::ProductsRead products;
+    sales::ProductsRead products = sales::productsNamed(ctx, b);
     sales::forEachItem(
         b, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
     return d;

@@ -163,6 +163,11 @@ struct Product {
 // once.
 using ProductsRead = QHash<qint64, Product>;
 Product product(ActionContext& ctx, const QJsonValue& value, ProductsRead* read = nullptr);
+// The caller's products the body's `items` name, read in one statement, for
+// `product` to find: a long document reads its products at once, not one
+// statement a product. Ids that are not the business's are left for
+// `product` to refuse.
+ProductsRead productsNamed(ActionContext& ctx, const QJsonObject& body);
 
 // The serial numbers typed on a line of a document (`noun`: "invoice",
 // "bill"), split on commas and line breaks, checked: only a product that

@@ -150,7 +150,7 @@ Draft readDraft(ActionContext& ctx) {
         d.tcsRate = Money();
 
     QSet<QPair<qint64, QString>> serials;
-    ProductsRead products;
+    ProductsRead products = productsNamed(ctx, body);
     forEachItem(
         body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
     d.sourceOrderIds =

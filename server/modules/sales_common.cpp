@@ -306,13 +306,16 @@ ProductsRead productsNamed(ActionContext& ctx, const QJsonObject& body) {
     const QJsonArray items = body.value(QStringLiteral("items")).toArray();
     if (items.size() > kMaxDocumentLines)
         return read;  // refused when the items are read
+    QSet<qint64> named;
     QByteArray ids = "[";
     for (const QJsonValue& item : items) {
         const QJsonValue v = item.toObject().value(QStringLiteral("product_id"));
         bool ok = v.isDouble();
         qint64 id = ok ? v.toInteger() : v.toString().trimmed().toLongLong(&ok);
-        if (ok && id > 0)
+        if (ok && id > 0 && !named.contains(id)) {
+            named.insert(id);
             ids += QByteArray::number(id) + ',';
+        }
     }
     if (ids.size() == 1)
         return read;

@@ -2,8 +2,10 @@
 
 #include "core/database/sqlite_db.h"
 #include "store/document_write.h"
+#include "store/running/stock_days.h"
 
 #include <QHash>
+#include <QPair>
 #include <algorithm>
 #include <utility>
 
@@ -75,11 +77,11 @@ QSet<qint64> StockMoves::moveMany(SqliteDb& db, qint64 businessId, const QList<M
 
     // The stock of each product once; a product of another business, or one
     // that keeps no stock while a document moves it, stays as it is.
-    QByteArray sumsJson = "[";
+    QByteArray stockJson = "[";
     for (const qint64 product : std::as_const(products))
-        sumsJson += '[' + QByteArray::number(product) + ',' +
-                    QByteArray::number(sums.value(product)) + "],";
-    sumsJson.back() = ']';
+        stockJson += '[' + QByteArray::number(product) + ',' +
+                     QByteArray::number(sums.value(product)) + "],";
+    stockJson.back() = ']';
     const QString onlyTracked =
         source == Source::Document ? QStringLiteral(" AND products.track_stock = 1") : QString();
     QSet<qint64> moved;
@@ -90,7 +92,7 @@ QSet<qint64> StockMoves::moveMany(SqliteDb& db, qint64 businessId, const QList<M
                                  "FROM json_each(?)) AS m "
                                  "WHERE products.id = m.id AND +products.business_id = ?") +
                       onlyTracked + QStringLiteral(" RETURNING products.id"),
-                  {QString::fromLatin1(sumsJson), businessId}))
+                  {QString::fromLatin1(stockJson), businessId}))
         moved.insert(row.value(QStringLiteral("id")).toLongLong());
     if (moved.isEmpty())
         return moved;
@@ -134,14 +136,43 @@ QSet<qint64> StockMoves::moveMany(SqliteDb& db, qint64 businessId, const QList<M
     };
     if (rows.size() == 1) {
         insert();
-    } else {
-        // The stock's running figures take the rows' sums at the end. The
-        // rows are those from the next id on.
-        const qint64 first =
-            db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM stock_moves"))
-                .toLongLong();
-        DocumentWrite::lines(db, DocumentWrite::kStockMoves, first, insert);
+        return moved;
     }
+    // Many rows: the stock's running figures take their sums, once a
+    // product (and kind of cost), instead of each row adding to them.
+    struct Sum {
+        qint64 productId = 0;
+        qint64 quantityMicro = 0;
+        std::optional<qint64> costPaise;
+    };
+    QList<Sum> sumsInOrder;
+    QHash<QPair<qint64, bool>, qsizetype> sumAt;
+    for (const Move* m : std::as_const(rows)) {
+        const QPair<qint64, bool> key{m->productId, m->costPaise.has_value()};
+        auto it = sumAt.find(key);
+        if (it == sumAt.end()) {
+            it = sumAt.insert(key, sumsInOrder.size());
+            sumsInOrder.append(
+                {m->productId, 0, m->costPaise ? std::optional<qint64>(0) : std::nullopt});
+        }
+        Sum& sum = sumsInOrder[*it];
+        sum.quantityMicro += m->deltaMicro;
+        if (m->costPaise)
+            *sum.costPaise += *m->costPaise;
+    }
+    QByteArray sumsJson = "[";
+    for (const Sum& sum : std::as_const(sumsInOrder))
+        sumsJson +=
+            '[' + QByteArray::number(sum.productId) + ',' + QByteArray::number(sum.quantityMicro) +
+            ',' + (sum.costPaise ? QByteArray::number(*sum.costPaise) : QByteArray("null")) + "],";
+    sumsJson.back() = ']';
+    // The rows from the next id on hold back their own triggers.
+    const qint64 first =
+        db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM stock_moves")).toLongLong();
+    DocumentWrite::lines(db, DocumentWrite::kStockMoves, first, [&] {
+        insert();
+        running::addStockMoves(db, businessId, day, kind, QString::fromLatin1(sumsJson));
+    });
     return moved;
 }
 

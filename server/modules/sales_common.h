@@ -79,6 +79,47 @@ void forEachItem(const QJsonObject& body, Read&& read) {
     }
 }
 
+// The lines of a document read from its body alone (their numbers, texts
+// and dates), so a long document's are read before the write lock is taken
+// (an ActionSpec::prepare) and the handler, under the lock, only looks up
+// what they name. A refusal is kept and raised where the handler takes the
+// lines, so a body refused for its header first keeps that answer.
+template <typename Line>
+struct ItemsRead {
+    QList<Line> lines;
+    std::optional<ApiError> refusal;
+
+    QList<Line> take() && {
+        if (refusal)
+            throw *refusal;
+        return std::move(lines);
+    }
+};
+
+template <typename Line, typename Parse>
+ItemsRead<Line> readItems(const QJsonObject& body, Parse&& parse) {
+    ItemsRead<Line> read;
+    try {
+        forEachItem(body, [&](const QJsonObject& item) { read.lines << parse(item); });
+    } catch (const ApiError& e) {
+        read.refusal = e;
+    } catch (const MoneyError& e) {
+        read.refusal = ApiError(422, e.text());
+    }
+    return read;
+}
+
+// The lines the action's prepare read, else read now.
+template <typename Line, typename Parse>
+QList<Line> takeItems(ActionContext& ctx, Parse&& parse) {
+    if (auto* read = std::any_cast<ItemsRead<Line>>(&ctx.prepared())) {
+        ItemsRead<Line> taken = std::move(*read);
+        ctx.setPrepared({});  // taken once: a second reading reads the body
+        return std::move(taken).take();
+    }
+    return readItems<Line>(ctx.body, parse).take();
+}
+
 // --- stored forms (paise: toPaise, fromPaise, rupees of base/request_values.h)
 
 // A stored quantity or rate as the JSON number sent back.

@@ -89,21 +89,39 @@ QString serialText(const QJsonValue& value) {
     return RequestValues::text(value, QStringLiteral("serial_nos")).trimmed();
 }
 
-DraftLine readLine(ActionContext& ctx, const QJsonObject& item,
+// A line's own fields, read before the product it names is looked up.
+struct ItemLine {
+    QJsonValue productId;
+    StockedFigures figures;
+    QString unitUsed, serialNos, description;
+};
+
+ItemLine parseItem(const QJsonObject& item) {
+    return {item.value(QStringLiteral("product_id")), stockedFigures(item, true),
+            trimmed(item, QStringLiteral("unit_used")),
+            serialText(item.value(QStringLiteral("serial_nos"))),
+            trimmed(item, QStringLiteral("description"))};
+}
+
+std::any prepareItems(const QJsonObject& body) {
+    return readItems<ItemLine>(body, parseItem);
+}
+
+DraftLine readLine(ActionContext& ctx, const ItemLine& item,
                    QSet<QPair<qint64, QString>>& serialsOnInvoice, ProductsRead& products) {
     DraftLine line;
-    line.product = product(ctx, item.value(QStringLiteral("product_id")), &products);
-    const StockedFigures f = stockedFigures(item, true);
+    line.product = product(ctx, item.productId, &products);
+    const StockedFigures& f = item.figures;
     line.quantity = f.quantity;
     line.qtyDisplay = f.qtyDisplay;
     line.price = f.price;
     line.discount = f.discount;
     line.gstRate = f.gstRate;
-    line.unitUsed = trimmed(item, QStringLiteral("unit_used"));
-    line.serialNos = serialText(item.value(QStringLiteral("serial_nos")));
+    line.unitUsed = item.unitUsed;
+    line.serialNos = item.serialNos;
     checkedSerials(line.product, line.serialNos, line.quantity, QStringLiteral("invoice"),
                    serialsOnInvoice);
-    line.description = trimmed(item, QStringLiteral("description"));
+    line.description = item.description;
     return line;
 }
 
@@ -149,10 +167,11 @@ Draft readDraft(ActionContext& ctx) {
     if (d.tcsSection.isEmpty())
         d.tcsRate = Money();
 
+    const QList<ItemLine> items = takeItems<ItemLine>(ctx, parseItem);
     QSet<QPair<qint64, QString>> serials;
     ProductsRead products = productsNamed(ctx, body);
-    forEachItem(
-        body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
+    d.lines.reserve(items.size());
+    for (const ItemLine& item : items) d.lines << readLine(ctx, item, serials, products);
     d.sourceOrderIds =
         idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
     d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),
@@ -698,14 +717,16 @@ Reply raiseInvoice(ActionContext& ctx) {
 }
 
 void registerInvoiceActions(ActionRegistry& registry) {
-    registry.add("sales", {
-                              {"invoices", Method::Get, listInvoices},
-                              {"invoice_detail", Method::Get, invoiceDetail},
-                              {"create_invoice", Method::Post, createInvoice},
-                              {"update_invoice", Method::Post, updateInvoice},
-                              {"record_payment", Method::Post, recordPayment},
-                              {"delete_invoice", Method::Delete, deleteInvoice},
-                          });
+    registry.add(
+        "sales",
+        {
+            {"invoices", Method::Get, listInvoices},
+            {"invoice_detail", Method::Get, invoiceDetail},
+            {"create_invoice", Method::Post, createInvoice, Access::Business, false, prepareItems},
+            {"update_invoice", Method::Post, updateInvoice, Access::Business, false, prepareItems},
+            {"record_payment", Method::Post, recordPayment},
+            {"delete_invoice", Method::Delete, deleteInvoice},
+        });
 }
 
 }  // namespace srv::sales

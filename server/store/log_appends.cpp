@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>

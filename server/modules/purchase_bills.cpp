@@ -201,7 +201,7 @@ sales::HeaderColumns headerOf(const BillDraft& d, const BillTotals& bt) {
 void writeBillLines(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotals& bt) {
     const InvoiceTotals& t = bt.totals;
     DocumentWrite::lines(db, DocumentWrite::kPurchaseBill, id, [&] {
-        DocumentWrite::insertRows(
+        DocumentWrite::insertLines(
             db,
             QStringLiteral(
                 "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "

@@ -284,7 +284,7 @@ HeaderColumns headerOf(const Draft& d, const InvoiceTotals& t) {
 
 // Writes an invoice's lines, after its header.
 void writeLines(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceTotals& t) {
-    DocumentWrite::insertRows(
+    DocumentWrite::insertLines(
         db,
         QStringLiteral(
             "INSERT INTO sales_invoice_items (invoice_id, position, product_id, product_name, "

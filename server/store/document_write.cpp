@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <sqlite3.h>
+
 namespace srv {
 
 void DocumentWrite::insertRows(SqliteDb& db, const QString& insert, int columns, qsizetype count,
@@ -26,6 +28,43 @@ void DocumentWrite::insertRows(SqliteDb& db, const QString& insert, int columns,
             params.clear();
         }
     }
+}
+
+namespace {
+
+// Set while insertLines runs on this thread: the triggers its statements
+// fire run on the thread that steps them.
+thread_local bool tLinesOfWrittenDocument = false;
+
+void linesOfWrittenDocument(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3_result_int(context, tLinesOfWrittenDocument ? 1 : 0);
+}
+
+class LinesOfWrittenDocument {
+public:
+    LinesOfWrittenDocument() { tLinesOfWrittenDocument = true; }
+    ~LinesOfWrittenDocument() { tLinesOfWrittenDocument = false; }
+    LinesOfWrittenDocument(const LinesOfWrittenDocument&) = delete;
+    LinesOfWrittenDocument& operator=(const LinesOfWrittenDocument&) = delete;
+};
+
+}  // namespace
+
+void DocumentWrite::insertLines(SqliteDb& db, const QString& insert, int columns, qsizetype count,
+                                const std::function<void(qsizetype, QVariantList&)>& row) {
+    const LinesOfWrittenDocument mark;
+    insertRows(db, insert, columns, count, row);
+}
+
+void DocumentWrite::install(SqliteDb& db) {
+    // Not deterministic (its answer changes between statements); free of
+    // effects, so the triggers of a schema not trusted may call it.
+    const int rc = sqlite3_create_function_v2(db.handle(), "lines_of_written_document", 0,
+                                              SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                                              &linesOfWrittenDocument, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw SqliteError(rc, QStringLiteral("lines_of_written_document: %1")
+                                  .arg(QString::fromUtf8(sqlite3_errmsg(db.handle()))));
 }
 
 void DocumentWrite::begin(SqliteDb& db, const char* source, qint64 id) {

@@ -48,6 +48,18 @@ public:
     static void insertRows(SqliteDb& db, const QString& insert, int columns, qsizetype count,
                            const std::function<void(qsizetype, QVariantList&)>& row);
 
+    // insertRows for lines of the document being written (inside lines()):
+    // while they go in, the SQL function lines_of_written_document() is 1,
+    // so a trigger on a line's insert (running::notWriting) knows the line
+    // waits for the save's end without looking the document up, a lookup a
+    // line would otherwise pay once for each of its triggers.
+    static void insertLines(SqliteDb& db, const QString& insert, int columns, qsizetype count,
+                            const std::function<void(qsizetype, QVariantList&)>& row);
+
+    // Defines lines_of_written_document() on a connection of the store:
+    // every connection that writes lines needs it (their triggers call it).
+    static void install(SqliteDb& db);
+
 private:
     static void begin(SqliteDb& db, const char* source, qint64 id);
     // The figures are derived here.

@@ -1,5 +1,6 @@
 #include "store/server_store.h"
 
+#include "store/document_write.h"
 #include "store/log_appends.h"
 #include "store/migrations.h"
 #include "store/restore_uploads.h"
@@ -62,6 +63,7 @@ void ServerStore::watch(SqliteDb& db) {
     // Every thousand steps of the engine: a long statement notices within
     // microseconds, and a short one pays nothing.
     sqlite3_progress_handler(db.handle(), 1000, &ServerStore::progress, this);
+    DocumentWrite::install(db);
 }
 
 void ServerStore::open(const QString& path) {

@@ -5,11 +5,13 @@
 // and rebuilds what changed, and only that.
 
 #include "core/database/sqlite_db.h"
+#include "store/document_write.h"
 #include "store/running/running_figures.h"
 #include "store/server_store.h"
 #include "support/running_figures_check.h"
 #include "support/test_server.h"
 
+#include <sqlite3.h>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -415,6 +417,66 @@ private slots:
                 QVERIFY2(rows > 0, qPrintable(kept.name));
             }
         }
+    }
+
+    // Lines a save inserts in bulk wait for its end in every trigger of
+    // their table: the only rows such an insert changes are the lines. The
+    // same lines inserted on their own are counted by the triggers at once.
+    void linesOfAWrittenDocumentWaitForItsEnd_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("headers");
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("invoice lines")
+            << QString::fromLatin1(srv::DocumentWrite::kSalesInvoice) << "sales_invoices"
+            << "INSERT INTO sales_invoice_items (invoice_id, position, product_id, product_name, "
+               "hsn_code, unit, quantity_micro, qty_display_micro, price_micro, gst_rate_micro, "
+               "taxable_paise, gst_paise, total_paise, purchase_price_paise) VALUES ";
+        QTest::newRow("bill lines")
+            << QString::fromLatin1(srv::DocumentWrite::kPurchaseBill) << "purchase_bills"
+            << "INSERT INTO purchase_bill_items (bill_id, position, product_id, product_name, "
+               "hsn_code, unit, quantity_micro, qty_display_micro, price_micro, gst_rate_micro, "
+               "taxable_paise, gst_paise, total_paise, batch_no) VALUES ";
+    }
+    void linesOfAWrittenDocumentWaitForItsEnd() {
+        QFETCH(QString, source);
+        QFETCH(QString, headers);
+        QFETCH(QString, insert);
+        if (m_kept.id == 0)
+            m_kept = keptBooks(false);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        srv::DocumentWrite::install(db);
+        const qint64 id =
+            db.scalar(QStringLiteral("SELECT MAX(id) FROM %1 WHERE business_id = ? AND "
+                                     "deleted_at IS NULL")
+                          .arg(headers),
+                      {m_kept.id})
+                .toLongLong();
+        QVERIFY(id > 0);
+        const qint64 lines = srv::DocumentWrite::kRowsAtOnce + 2;  // both kinds of statement
+        const auto row = [&](qsizetype i, QVariantList& params) {
+            // Every other invoice line without a purchase price.
+            params << id << 1000 + i << m_kept.bolt << "Bolt"
+                   << "7318"
+                   << "PCS" << 2000000 << 2000000 << 50000000 << 18000000 << 10000 << 1800 << 11800
+                   << (i % 2 ? 0 : 6000);
+        };
+        const auto changes = [&] {
+            return sqlite3_total_changes64(db.handle());
+        };
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        db.execute(QStringLiteral("INSERT INTO document_writes (source, source_id) VALUES (?, ?)"),
+                   {source, id});
+        qint64 before = changes();
+        srv::DocumentWrite::insertLines(db, insert, 14, lines, row);
+        QCOMPARE(changes() - before, lines);
+        db.exec(QStringLiteral("ROLLBACK"));
+
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        before = changes();
+        srv::DocumentWrite::insertRows(db, insert, 14, lines, row);
+        QVERIFY(changes() - before > 2 * lines);
+        db.exec(QStringLiteral("ROLLBACK"));
     }
 
     // A figure that is not what its documents make is named.

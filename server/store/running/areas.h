@@ -15,10 +15,12 @@ namespace srv::running {
 // `source`, a sales invoice unless named). Deletes and changes of lines
 // still count line by line, so a save that replaces every line (an edit)
 // stays right.
+// A line inserted by DocumentWrite::insertLines is known to wait without
+// the lookup (lines_of_written_document()).
 inline QString notWriting(const QString& id, const char* source = DocumentWrite::kSalesInvoice) {
     return QStringLiteral(
-               "NOT EXISTS (SELECT 1 FROM document_writes WHERE source = "
-               "'%2' AND source_id = %1)")
+               "(NOT lines_of_written_document() AND NOT EXISTS (SELECT 1 FROM document_writes "
+               "WHERE source = '%2' AND source_id = %1))")
         .arg(id, QLatin1String(source));
 }
 

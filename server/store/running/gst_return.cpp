@@ -55,7 +55,10 @@ QString badHsn(const char* row) {
         .arg(QLatin1String(row));
 }
 
-// The rows of the invoices `scope` picks (their alias is i).
+// The rows of the invoices `scope` picks (their alias is i). What a line
+// may break is asked of the aggregates the row's columns already take
+// (identical ones are worked out once), so each line's checks run once or
+// twice, not three times: a save's end reads all of a long invoice's lines.
 QString record(const QString& scope) {
     return QStringLiteral(
                "    INSERT INTO gst_return_invoices (business_id, listed, date, invoice_id, "
@@ -76,10 +79,11 @@ QString record(const QString& scope) {
                "        HAVING %2 OR NOT (length(i.invoice_number) BETWEEN 1 AND 16 AND\n"
                "                          i.invoice_number NOT GLOB '*[^A-Za-z0-9/-]*')\n"
                "            OR COUNT(l.id) = 0\n"
-               "            OR COALESCE(MAX(%7 OR NOT %3 OR abs(%4) > 100000000\n"
-               "                            OR (l.igst_paise <> 0 AND i.is_inter_state = 0)\n"
-               "                            OR ((l.cgst_paise <> 0 OR l.sgst_paise <> 0)\n"
-               "                                AND i.is_inter_state <> 0)), 0);\n")
+               "            OR COALESCE(SUM(NOT %3), 0) > 0\n"
+               "            OR COALESCE(MAX(%7 OR abs(%4) > 100000000), 0)\n"
+               "            OR (COALESCE(MAX(l.igst_paise <> 0), 0) AND i.is_inter_state = 0)\n"
+               "            OR (COALESCE(MAX(l.cgst_paise <> 0 OR l.sgst_paise <> 0), 0)\n"
+               "                AND i.is_inter_state <> 0);\n")
         .arg(scope, listed("i"), summed(), QLatin1String(kGap), badHsn(""), live("i"),
              badHsn("l."));
 }

@@ -297,7 +297,9 @@ QString allTriggers() {
 // triggers post one document at a time, by the same lines: an entry for each
 // document whose lines are not all zero, its total the sum of its debits, its
 // lines in the order the kind lists them. Entries are numbered in the order of
-// the documents' ids, each entry's lines after it.
+// the documents' ids, each entry's lines after it. The new entries are the
+// journal's last, so their lines are written walking them in id order (no
+// sort of every line, no pass over the entries per line of the kind).
 QString repostOf(const Posting& p) {
     const QString header = QStringLiteral(", 0, NEW.source, ");
     if (p.header.count(header) != 1)
@@ -342,9 +344,10 @@ INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
     SELECT entry, account, CASE WHEN amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(amount)
       FROM (SELECT e.id AS entry, k.n AS n, CASE k.n @accounts END AS account,
                    CASE k.n @amounts END AS amount
-              FROM journal_entries e JOIN @table d ON d.id = e.source_id,
-                   (@numbers) k
-             WHERE e.business_id = ?1 AND e.source = @source)
+              FROM journal_entries e CROSS JOIN @table d CROSS JOIN (@numbers) k
+             WHERE e.id >= (SELECT MIN(id) FROM journal_entries
+                             WHERE business_id = ?1 AND source = @source)
+               AND +e.business_id = ?1 AND +e.source = @source AND d.id = e.source_id)
      WHERE amount <> 0 ORDER BY entry, n;
 )SQL")
                .replace(QStringLiteral("@header"),

@@ -308,7 +308,12 @@ QString repostOf(const Posting& p) {
     QStringList debits, accounts, amounts, numbers;
     for (qsizetype i = 0; i < p.lines.size(); ++i) {
         debits << QStringLiteral("MAX(COALESCE(%1, 0), 0)").arg(p.lines[i].amount);
-        accounts << QStringLiteral("WHEN %1 THEN %2").arg(i + 1).arg(p.lines[i].account);
+        // The business is ?1 throughout: an account found by its key alone
+        // is then looked up once, not once a line.
+        accounts << QStringLiteral("WHEN %1 THEN %2")
+                        .arg(i + 1)
+                        .arg(QString(p.lines[i].account)
+                                 .replace(QStringLiteral("d.business_id"), QStringLiteral("?1")));
         amounts << QStringLiteral("WHEN %1 THEN %2").arg(i + 1).arg(p.lines[i].amount);
         numbers << QStringLiteral("SELECT %1 AS n").arg(i + 1);
     }

@@ -12,8 +12,8 @@ namespace srv::running {
 // read one set of postings (area "ledger totals" keeps their sums).
 // - ledger_post_queue: a row asks for one document to be posted afresh; the
 //   trigger of its kind takes out the old entry, writes the new one (none
-//   when the document is gone or asks for none) and drops the row. Document
-//   triggers and the rebuild below use it alike.
+//   when the document is gone or asks for none) and drops the row. The
+//   rebuild below posts from the same lines without it, a kind at a time.
 // - An expense posts to the expense account of its category, made on first
 //   use, else to Other Expenses.
 // - A bank account's opening balance is what it held before anything the

@@ -16,6 +16,22 @@ void putNumber(std::string& out, qint64 value) {
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
+void putPaise(std::string& out, qint64 paise) {
+    // The magnitude as unsigned: the most negative amount has no positive twin.
+    quint64 magnitude = paise < 0 ? 0 - quint64(paise) : quint64(paise);
+    if (paise < 0)
+        out += '-';
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, magnitude / 100).ptr);
+    const unsigned cents = unsigned(magnitude % 100);
+    if (cents == 0)
+        return;
+    out += '.';
+    out += char('0' + cents / 10);
+    if (cents % 10 != 0)
+        out += char('0' + cents % 10);
+}
+
 void putEscaped(std::string& out, std::string_view utf8) {
     // Runs of characters that need no escape are copied whole.
     size_t run = 0;

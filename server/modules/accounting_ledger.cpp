@@ -117,7 +117,8 @@ struct RowText {
 // The page's rows with what each shows, in one read: the page of the moves
 // (?1..?3 as for the moves, ?4 rows, ?5 offset), each joined by its kind to
 // the document it names. Columns: date, ord, id, debit, credit, then those
-// the kind's text reads (customerText, vendorText), and last created_at.
+// the kind's text reads (customerText, vendorText), and last created_at. A
+// row looks up only its own kind's document: the key is NULL for the others.
 QString customerPage(const QString& moves) {
     return QStringLiteral(
                "SELECT p.date, p.ord, p.id, p.debit, p.credit, "
@@ -125,12 +126,12 @@ QString customerPage(const QString& moves) {
                "pay.tds_section, cn.credit_number, je.id, je.entry_number, je.narration, "
                "p.created_at "
                "FROM (SELECT * FROM (%1) ORDER BY %2 LIMIT ?4 OFFSET ?5) p "
-               "LEFT JOIN sales_invoices si ON p.ord = %3 AND si.id = p.id "
-               "LEFT JOIN invoice_payments ip ON p.ord = %4 AND ip.id = p.id "
+               "LEFT JOIN sales_invoices si ON si.id = CASE p.ord WHEN %3 THEN p.id END "
+               "LEFT JOIN invoice_payments ip ON ip.id = CASE p.ord WHEN %4 THEN p.id END "
                "LEFT JOIN sales_invoices ri ON ri.id = ip.invoice_id "
-               "LEFT JOIN payments pay ON p.ord IN (%5, %6) AND pay.id = p.id "
-               "LEFT JOIN credit_notes cn ON p.ord = %7 AND cn.id = p.id "
-               "LEFT JOIN journal_lines jl ON p.ord = %8 AND jl.id = p.id "
+               "LEFT JOIN payments pay ON pay.id = CASE WHEN p.ord IN (%5, %6) THEN p.id END "
+               "LEFT JOIN credit_notes cn ON cn.id = CASE p.ord WHEN %7 THEN p.id END "
+               "LEFT JOIN journal_lines jl ON jl.id = CASE p.ord WHEN %8 THEN p.id END "
                "LEFT JOIN journal_entries je ON je.id = jl.entry_id "
                "ORDER BY p.date, p.created_at, p.ord, p.id")
         .arg(moves, QStringLiteral("date, created_at, ord, id"))
@@ -149,12 +150,12 @@ QString vendorPage(const QString& moves) {
                "pay.reference, dn.debit_number, dn.purchase_order_id IS NOT NULL, "
                "je.id, je.entry_number, je.narration, p.created_at "
                "FROM (SELECT * FROM (%1) ORDER BY %2 LIMIT ?4 OFFSET ?5) p "
-               "LEFT JOIN purchase_bills pb ON p.ord IN (%3, %4) AND pb.id = p.id "
-               "LEFT JOIN vendor_payments vp ON p.ord = %5 AND vp.id = p.id "
+               "LEFT JOIN purchase_bills pb ON pb.id = CASE WHEN p.ord IN (%3, %4) THEN p.id END "
+               "LEFT JOIN vendor_payments vp ON vp.id = CASE p.ord WHEN %5 THEN p.id END "
                "LEFT JOIN purchase_bills vb ON vb.id = vp.bill_id "
-               "LEFT JOIN payments pay ON p.ord IN (%6, %7) AND pay.id = p.id "
-               "LEFT JOIN debit_notes dn ON p.ord = %8 AND dn.id = p.id "
-               "LEFT JOIN journal_lines jl ON p.ord = %9 AND jl.id = p.id "
+               "LEFT JOIN payments pay ON pay.id = CASE WHEN p.ord IN (%6, %7) THEN p.id END "
+               "LEFT JOIN debit_notes dn ON dn.id = CASE p.ord WHEN %8 THEN p.id END "
+               "LEFT JOIN journal_lines jl ON jl.id = CASE p.ord WHEN %9 THEN p.id END "
                "LEFT JOIN journal_entries je ON je.id = jl.entry_id "
                "ORDER BY p.date, p.created_at, p.ord, p.id")
         .arg(moves, QStringLiteral("date, created_at, ord, id"))

@@ -21,6 +21,7 @@ namespace {
 
 using gst_month::rateNumber;
 using json_text::putNumber;
+using json_text::putPaise;
 using json_text::putString;
 
 std::string jsonText(const QJsonValue& value) {
@@ -43,15 +44,15 @@ void putTaxes(QJsonObject& o, const Taxes& t, bool interState) {
 // The same as JSON text, after the entry's other fields.
 void putTaxes(std::string& out, const Taxes& t, bool interState) {
     out += ",\"txval\":";
-    putNumber(out, rupees(t.taxable));
+    putPaise(out, t.taxable);
     if (interState) {
         out += ",\"iamt\":";
-        putNumber(out, rupees(t.igst));
+        putPaise(out, t.igst);
     } else {
         out += ",\"camt\":";
-        putNumber(out, rupees(t.cgst));
+        putPaise(out, t.cgst);
         out += ",\"samt\":";
-        putNumber(out, rupees(t.sgst));
+        putPaise(out, t.sgst);
     }
     out += ",\"csamt\":0";
 }
@@ -157,7 +158,7 @@ QMap<QString, std::string> listedInvoices(const Reading& r, QLatin1String segmen
         head += ",\"idt\":";
         putPortalDate(head, inv.date);
         head += ",\"val\":";
-        putNumber(head, rupees(inv.total));
+        putPaise(head, inv.total);
         putEntry(groups[registered ? inv.ctin : inv.pos], head, inv.pos, registered, false, items);
     }
     return groups;
@@ -201,7 +202,7 @@ QMap<QString, std::string> listedNotes(const Reading& r, QLatin1String segment) 
         // The note's value: the taxable value and GST it takes back, without
         // the TCS or round-off that came back with them.
         head += ",\"val\":";
-        putNumber(head, rupees(note.split.value()));
+        putPaise(head, note.split.value());
         putEntry(groups[registered ? note.partyGstin : QString()], head, p.pos, registered, true,
                  items);
     }

@@ -8,6 +8,7 @@
 #include "modules/gst_month.h"
 #include "modules/gstr1_month.h"
 
+#include <QDate>
 #include <QHash>
 #include <string>
 
@@ -76,6 +77,15 @@ QString uqcOf(const QString& unit) {
         {QStringLiteral("PAIR"), QStringLiteral("PRS")},
     };
     return codes.value(unit.trimmed().toUpper(), QStringLiteral("OTH"));
+}
+
+double rateNumber(qint64 micro) {
+    return double(micro) / 1'000'000.0;
+}
+
+QString portalDate(const QString& iso) {
+    const QDate d = QDate::fromString(iso, Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : iso;
 }
 
 }  // namespace gst_books

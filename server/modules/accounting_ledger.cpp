@@ -26,6 +26,7 @@
 #include "store/sql_rows.h"
 
 #include <string>
+#include <utility>
 
 namespace srv {
 
@@ -394,23 +395,20 @@ Reply ledger(ActionContext& ctx) {
     text += ",\"name\":";
     json_text::putString(text, party.value(QStringLiteral("name")).toString());
     text += vendor ? ",\"type\":\"vendor\"}" : ",\"type\":\"customer\"}";
-    text += ",\"success\":true,\"summary\":{\"closing\":";
+    text += ",\"success\":true,\"summary\":{";
     // Both readers' keys: the party ledger's and the statement of account's.
-    json_text::putPaise(text, closing);
-    text += ",\"closing_balance\":";
-    json_text::putPaise(text, closing);
-    text += ",\"credit\":";
-    json_text::putPaise(text, credit);
-    text += ",\"debit\":";
-    json_text::putPaise(text, debit);
-    text += ",\"opening\":";
-    json_text::putPaise(text, opening);
-    text += ",\"opening_balance\":";
-    json_text::putPaise(text, opening);
-    text += ",\"total_credit\":";
-    json_text::putPaise(text, credit);
-    text += ",\"total_debit\":";
-    json_text::putPaise(text, debit);
+    const std::pair<const char*, qint64> summary[] = {
+        {"closing", closing},     {"closing_balance", closing}, {"credit", credit},
+        {"debit", debit},         {"opening", opening},         {"opening_balance", opening},
+        {"total_credit", credit}, {"total_debit", debit}};
+    for (const auto& [key, amount] : summary) {
+        if (key != summary[0].first)
+            text += ',';
+        text += '"';
+        text += key;
+        text += "\":";
+        json_text::putPaise(text, amount);
+    }
     text += "},\"total\":";
     json_text::putNumber(text, total);
     text += '}';

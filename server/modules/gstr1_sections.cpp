@@ -6,6 +6,7 @@
 // its rate and place (and off the nil-rated one at 0 %).
 
 #include "base/json_text.h"
+#include "modules/gst_books.h"
 #include "modules/gstr1_month.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
@@ -19,7 +20,8 @@ namespace srv::gstr1 {
 
 namespace {
 
-using gst_month::rateNumber;
+using gst_books::portalDate;
+using gst_books::rateNumber;
 using json_text::putNumber;
 using json_text::putPaise;
 using json_text::putString;
@@ -57,14 +59,8 @@ void putTaxes(std::string& out, const Taxes& t, bool interState) {
     out += ",\"csamt\":0";
 }
 
-QString portalDate(const QString& iso) {
-    // A stored date is yyyy-MM-dd: its parts rearranged, without a calendar.
-    if (iso.size() == 10 && iso[4] == u'-' && iso[7] == u'-')
-        return iso.mid(8, 2) + u'-' + iso.mid(5, 2) + u'-' + iso.left(4);
-    return QDate::fromString(iso, Qt::ISODate).toString(QStringLiteral("dd-MM-yyyy"));
-}
-
-// The same written as a JSON string, from the stored date's UTF-8 text.
+// A stored date as the portal writes it (gst_books::portalDate), written as a
+// JSON string from its UTF-8 text: its parts rearranged, without a calendar.
 void putPortalDate(std::string& out, std::string_view iso) {
     const bool shaped = iso.size() == 10 && iso[4] == '-' && iso[7] == '-' &&
                         std::all_of(iso.begin(), iso.end(),

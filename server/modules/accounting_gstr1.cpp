@@ -25,13 +25,13 @@ Reply gst_month::gstr1Json(ActionContext& ctx) {
     // The reply is written as text: a busy month's is megabytes, most of it
     // the invoices of its sections.
     std::string text = "{\"json\":{\"b2b\":";
-    text += gstr1::b2bSection(reading);
+    gstr1::b2bSection(reading, text);
     text += ",\"b2cl\":";
-    text += gstr1::b2clSection(reading);
+    gstr1::b2clSection(reading, text);
     text += ",\"b2cs\":";
     text += gstr1::b2csSection(reading);
     text += ",\"cdnr\":";
-    text += gstr1::cdnrSection(reading);
+    gstr1::cdnrSection(reading, text);
     text += ",\"cdnur\":";
     text += gstr1::cdnurSection(reading);
     text += ",\"doc_issue\":";

@@ -117,9 +117,14 @@ void putEntry(std::string& list, const std::string& head, const QString& pos, bo
     list += "]}";
 }
 
-// A section of entries grouped by `key` (`ctin` or `pos`) under `list`.
-std::string grouped(const QMap<QString, std::string>& groups, const char* key, const char* list) {
-    std::string out = "[";
+// A section of entries grouped by `key` (`ctin` or `pos`) under `list`,
+// added to `out` (its room made once: a busy month's is megabytes).
+void grouped(const QMap<QString, std::string>& groups, const char* key, const char* list,
+             std::string& out) {
+    size_t size = 2;
+    for (const std::string& entries : groups) size += entries.size() + 64;
+    out.reserve(out.size() + size);
+    out += '[';
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         if (it != groups.cbegin())
             out += ',';
@@ -134,7 +139,6 @@ std::string grouped(const QMap<QString, std::string>& groups, const char* key, c
         out += "]}";
     }
     out += ']';
-    return out;
 }
 
 // The invoices of a segment listed one by one ("b2b" by the customer's
@@ -227,16 +231,16 @@ QJsonArray hsnRows(const HsnSums& sums) {
 
 }  // namespace
 
-std::string b2bSection(const Reading& r) {
-    return grouped(listedInvoices(r, QLatin1String("b2b")), "ctin", "inv");
+void b2bSection(const Reading& r, std::string& out) {
+    grouped(listedInvoices(r, QLatin1String("b2b")), "ctin", "inv", out);
 }
 
-std::string b2clSection(const Reading& r) {
-    return grouped(listedInvoices(r, QLatin1String("b2cl")), "pos", "inv");
+void b2clSection(const Reading& r, std::string& out) {
+    grouped(listedInvoices(r, QLatin1String("b2cl")), "pos", "inv", out);
 }
 
-std::string cdnrSection(const Reading& r) {
-    return grouped(listedNotes(r, QLatin1String("b2b")), "ctin", "nt");
+void cdnrSection(const Reading& r, std::string& out) {
+    grouped(listedNotes(r, QLatin1String("b2b")), "ctin", "nt", out);
 }
 
 std::string cdnurSection(const Reading& r) {

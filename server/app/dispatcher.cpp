@@ -204,12 +204,6 @@ QJsonObject bodyObject(const QByteArray& bytes, ParseBudget::Lease& lease) {
     return doc.object();
 }
 
-QString waitText(qint64 seconds) {
-    if (seconds < 120)
-        return QStringLiteral("%1 seconds").arg(seconds);
-    return QStringLiteral("%1 minutes").arg((seconds + 59) / 60);
-}
-
 QString bearerToken(const QString& header) {
     const QString h = header.trimmed();
     static const QString scheme = QStringLiteral("Bearer ");
@@ -349,6 +343,7 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     if (action->ownLocking) {
         ActionContext ctx(m_store, m_config, *method, request.query, body, caller, nullptr);
         ctx.setAction(action);
+        ctx.setPasswordGuesses(&m_throttle);
         // Idempotency needs a caller to scope the key to; public writes ignore it.
         const QString key =
             !action->isRead() && caller.userId > 0 ? request.idempotencyKey : QString();
@@ -397,6 +392,7 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         caller = authenticate(db, request, *action, Touch::OnThisConnection);
     refuseWhileRestoring(m_store, *action, caller);
     ActionContext ctx(m_store, m_config, *method, request.query, body, caller, &db);
+    ctx.setPasswordGuesses(&m_throttle);
     // Idempotency needs a caller to scope the key to; public writes ignore it.
     const QString key = caller.userId > 0 ? request.idempotencyKey : QString();
     return runWrite(db, *action, ctx, key);
@@ -412,7 +408,7 @@ Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
     if (const qint64 wait = m_throttle.waitFor(account, request.remoteAddress, now); wait > 0) {
         throw ApiError(429,
                        QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")
-                           .arg(waitText(wait)),
+                           .arg(SignInThrottle::waitText(wait)),
                        wait);
     }
     ActionContext ctx(m_store, m_config, action.method, request.query, body, Caller{}, nullptr);

@@ -11,6 +11,12 @@ namespace {
 constexpr qsizetype kMaxKeys = 50000;
 }  // namespace
 
+QString SignInThrottle::waitText(qint64 seconds) {
+    if (seconds < 120)
+        return QStringLiteral("%1 seconds").arg(seconds);
+    return QStringLiteral("%1 minutes").arg((seconds + 59) / 60);
+}
+
 qint64 SignInThrottle::waitOf(const QHash<QString, Entry>& map, const QString& key, qint64 now) {
     const auto it = map.constFind(key);
     if (it == map.constEnd())

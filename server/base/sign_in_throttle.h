@@ -32,6 +32,8 @@ public:
     void recordFailure(const QString& emailKey, const QString& address, qint64 now);
     // A correct password clears the account's failures (not the address's).
     void recordSuccess(const QString& emailKey);
+    // "45 seconds", "3 minutes": how long a refused attempt is told to wait.
+    static QString waitText(qint64 seconds);
 
 private:
     struct Entry {

@@ -11,6 +11,7 @@ class SqliteDb;
 namespace srv {
 
 class ServerStore;
+class SignInThrottle;
 struct ServerConfig;
 
 // What a handler is given: the request's values, the caller, the store and
@@ -69,6 +70,11 @@ public:
     void setAction(const Action* action) { m_action = action; }
     void setIdempotencyKey(const QString& key) { m_idempotencyKey = key; }
     const QString& idempotencyKey() const { return m_idempotencyKey; }
+    // The server's count of wrong passwords, for a write that checks
+    // someone's password: guesses made there and at sign-in slow each
+    // other down. Null outside a server (the bench seeder).
+    void setPasswordGuesses(SignInThrottle* guesses) { m_passwordGuesses = guesses; }
+    SignInThrottle* passwordGuesses() const { return m_passwordGuesses; }
 
 private:
     ServerStore& m_store;
@@ -76,6 +82,7 @@ private:
     const Action* m_action = nullptr;
     QString m_idempotencyKey;
     bool m_auditRecorded = false;
+    SignInThrottle* m_passwordGuesses = nullptr;
 };
 
 }  // namespace srv

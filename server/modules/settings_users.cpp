@@ -6,8 +6,8 @@
 #include "base/role_policy.h"
 #include "base/secrets.h"
 #include "base/server_config.h"
-#include "core/database/sqlite_db.h"
 #include "base/sign_in_throttle.h"
+#include "core/database/sqlite_db.h"
 #include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
@@ -106,22 +106,26 @@ Reply inviteUser(ActionContext& ctx) {
             throw ApiError(422, QStringLiteral("Password must be at least 6 characters"));
         hash = PasswordHasher::hash(password, ctx.config.pbkdf2Iterations);
     } else {
-        static SignInThrottle guesses;
+        SignInThrottle* guesses = ctx.passwordGuesses();
         const QString account = Accounts::emailKey(email);
-        const QString inviter = QString::number(ctx.caller.userId);
+        const QString inviter = QStringLiteral("user:%1").arg(ctx.caller.userId);
         const qint64 now = ctx.config.now();
-        if (guesses.waitFor(account, inviter, now) > 0)
-            throw ApiError(429, QStringLiteral("Too many wrong passwords for %1. Please try "
-                                               "again later.")
-                                    .arg(email));
+        if (const qint64 wait = guesses ? guesses->waitFor(account, inviter, now) : 0; wait > 0)
+            throw ApiError(429,
+                           QStringLiteral("Too many wrong passwords for %1. Please try again in "
+                                          "%2.")
+                               .arg(email, SignInThrottle::waitText(wait)),
+                           wait);
         if (!PasswordHasher::verify(password, existing->passwordHash)) {
-            guesses.recordFailure(account, inviter, now);
+            if (guesses)
+                guesses->recordFailure(account, inviter, now);
             throw ApiError(403, QStringLiteral("%1 already has a Veltrona login. To join this "
                                                "business, its holder types their own password "
                                                "here.")
                                     .arg(email));
         }
-        guesses.recordSuccess(account);
+        if (guesses)
+            guesses->recordSuccess(account);
     }
     return ctx.store().locked([&](SqliteDb& db) {
         return db.transaction([&] {

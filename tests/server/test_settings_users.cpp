@@ -2,6 +2,7 @@
 // call them, what an invite does to an existing login, what removal ends,
 // and the audit row every accepted write leaves.
 
+#include "base/sign_in_throttle.h"
 #include "core/database/sqlite_db.h"
 #include "core/utils/money.h"
 #include "support/test_server.h"
@@ -139,6 +140,25 @@ private slots:
             m_server.post(kInvite, invite("Someone", mail, "secret1", "staff"), boss);
         QCOMPARE(again.json.value("success").toBool(), false);
         QVERIFY(!again.json.value("message").toString().isEmpty());
+    }
+
+    // Wrong passwords typed for an existing login count with that login's
+    // failed sign-ins: guessing through invites is slowed as at sign-in,
+    // and does not buy a second round of free guesses there.
+    void guessingThroughInvitesIsSlowedWithSignIn() {
+        const QString boss = owner(email("o"));
+        const QString mail = email("held");
+        owner(mail, QStringLiteral("Their Own Shop"));  // password "secret1"
+        for (int i = 0; i <= srv::SignInThrottle::kFreeAccountFailures; ++i)
+            QCOMPARE(m_server.post(kInvite, invite("S", mail, "guess", "staff"), boss).status, 403);
+        const HttpResult held = m_server.post(kInvite, invite("S", mail, "secret1", "staff"), boss);
+        QCOMPARE(held.status, 429);
+        QVERIFY(held.json.value("message").toString().contains(QStringLiteral("try again in")));
+        QCOMPARE(login(mail, QStringLiteral("secret1")).status, 429);
+        QCOMPARE(rows(m_server.get(kList, boss)).size(), 1);
+
+        m_server.advanceClock(srv::SignInThrottle::kFirstWaitSeconds);
+        QCOMPARE(m_server.post(kInvite, invite("S", mail, "secret1", "staff"), boss).status, 200);
     }
 
     void inviteRefusals_data() {

@@ -1,5 +1,6 @@
 #include "store/server_store.h"
 
+#include "store/log_appends.h"
 #include "store/migrations.h"
 #include "store/restore_uploads.h"
 
@@ -68,6 +69,7 @@ void ServerStore::open(const QString& path) {
     stopCheckpoints();  // of a file opened before without a close
     m_stopping = false;
     m_interrupting = false;
+    LogAppends::install();
     m_db.open(path);
     watch(m_db);
     try {

@@ -363,6 +363,63 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("SELECT COUNT(*) FROM filler")).toInt(), 5);
     }
 
+    // The log's pages are written a commit at a time, not a page at a time:
+    // every commit must still be in the files the moment it returns, whether
+    // the log is synced at each commit (the store's connection) or not (a
+    // turn's writer), after a transaction far larger than what is held in
+    // memory, spilled and rewritten before its commit. A copy of the files
+    // taken then, as a power cut would leave them, opens with all of it, and
+    // a reader on another connection sees it at once.
+    void everyCommitIsInTheLogWhenItReturns() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.db"));
+        srv::ServerStore store;
+        store.open(path);
+        store.locked(
+            [](SqliteDb& db) { db.exec(QStringLiteral("CREATE TABLE kept (n INTEGER, b BLOB)")); });
+        const QByteArray blob(3000, 'b');
+        // Some 8 MB in one transaction: past the engine's page cache (its
+        // pages spill to the log before the commit) and past what is held.
+        store.locked([&](SqliteDb& db) {
+            db.transaction([&] {
+                for (int i = 0; i < 2700; ++i)
+                    db.execute(QStringLiteral("INSERT INTO kept (n, b) VALUES (?, ?)"), {i, blob});
+                db.exec(QStringLiteral("UPDATE kept SET n = n + 1"));  // spilled pages again
+            });
+        });
+        // Small commits, synced and not.
+        std::unique_ptr<SqliteDb> turn = store.openWriter();
+        QVERIFY(turn);
+        turn->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        for (int i = 0; i < 3; ++i) {
+            store.locked([&](SqliteDb& db) {
+                db.execute(QStringLiteral("INSERT INTO kept (n) VALUES (-1)"));
+            });
+            store.locked([&](SqliteDb&) {
+                turn->execute(QStringLiteral("INSERT INTO kept (n) VALUES (-2)"));
+            });
+        }
+        const QString sums =
+            QStringLiteral("SELECT COUNT(*) || ' ' || SUM(n) || ' ' || SUM(length(b)) FROM kept");
+        const QString expected =
+            QStringLiteral("%1 %2 %3").arg(2706).arg(2700 * 2701 / 2 - 9).arg(2700 * 3000);
+        SqliteDb reader;
+        reader.open(path);
+        QCOMPARE(reader.scalar(sums).toString(), expected);
+
+        QTemporaryDir cut;
+        const QString copy = cut.filePath(QStringLiteral("a.db"));
+        store.locked([&](SqliteDb&) {  // no commit meanwhile
+            QVERIFY(QFile::copy(path, copy));
+            QVERIFY(QFile::copy(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+        });
+        SqliteDb after;
+        after.open(copy);
+        QCOMPARE(after.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(after.scalar(sums).toString(), expected);
+    }
+
     // Amounts written straight as text read back as the same number a JSON
     // document of the amount in rupees holds, whatever the paise.
     void amountsAsTextReadBackAsRupees_data() {

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace srv {
+
+// The write-ahead log's frames reach the file in a few large writes instead
+// of two system calls a page. A commit of an invoice changes some seventy
+// pages: written one by one, the kernel's work per write cost more than the
+// engine's work per page.
+//
+// Installed as the process's default file layer, on top of the system's one:
+// only log files are wrapped; every other file is the system layer's own.
+// A log file's appends gather in memory and go to the file, in order,
+// before anything can depend on them: at the end of every commit (its last
+// frame), and before the log is read, synced, truncated, measured or
+// closed. A commit is acknowledged only after its frames were written (and,
+// with synchronous = FULL, synced), exactly as without it; a crash between
+// appends loses only frames of an unfinished transaction, which the log's
+// checksums drop on recovery anyway.
+namespace LogAppends {
+
+// Once per process; starts the engine first (its configuration must come
+// before any file layer is looked up).
+void install();
+
+}  // namespace LogAppends
+
+}  // namespace srv

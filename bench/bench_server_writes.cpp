@@ -2,7 +2,11 @@
 // bench_server_scale (100,000 sales invoices, or VELTRONA_BENCH_INVOICES=1000000):
 // a sales invoice of two lines on credit, a purchase bill, a receipt settling
 // part of an invoice, a journal voucher of two lines, and a thousand invoices
-// one after another (items_per_second is invoices a second). Each call goes
+// one after another (items_per_second is invoices a second); then long
+// documents, a sales invoice and a purchase bill of 100, 1,000 and 5,000
+// lines over the seeded products (each product on many lines), as a
+// wholesaler's or an import's are: the whole write holds the write lock, so
+// every other business waits that long. Each call goes
 // through the dispatcher (token, routing, one write transaction committed to
 // disk, reply), without HTTP:
 //     build-rel/bench/bench_server_writes --benchmark_repetitions=5
@@ -25,6 +29,7 @@ bench::SeededServer* seeded = nullptr;
 qint64 customerId = 0;
 qint64 vendorId = 0;
 qint64 productId = 0;
+QList<qint64> productIds;  // the seeded products, for long documents
 qint64 openInvoiceId = 0;  // a large credit invoice the receipts settle a rupee at a time
 qint64 debitAccount = 0;
 qint64 creditAccount = 0;
@@ -91,6 +96,28 @@ void BM_ThousandInvoices(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// A document of `lines` lines cycling over the seeded products, quantities
+// and prices varied.
+QJsonObject longDocument(const char* partyKey, qint64 party, int lines) {
+    QJsonArray items;
+    for (int i = 0; i < lines; ++i)
+        items.append(QJsonObject{{"product_id", productIds[i % productIds.size()]},
+                                 {"quantity", QString::number(1 + i % 3)},
+                                 {"price", QStringLiteral("%1.25").arg(10 + i % 90)},
+                                 {"gst_rate", "18"}});
+    return {{partyKey, party}, {"date", today()}, {"payment_mode", "Credit"}, {"items", items}};
+}
+
+void BM_LongInvoice(benchmark::State& state) {
+    write(state, "/sales.php?action=create_invoice",
+          longDocument("customer_id", customerId, int(state.range(0))));
+}
+
+void BM_LongBill(benchmark::State& state) {
+    write(state, "/purchase.php?action=create_invoice",
+          longDocument("vendor_id", vendorId, int(state.range(0))));
+}
+
 // The parties, products, open invoice and accounts the writes use.
 void prepare() {
     const auto firstParty = [](const char* type) {
@@ -107,6 +134,11 @@ void prepare() {
     customerId = firstParty("customer");
     vendorId = firstParty("vendor");
     productId = 1;
+    for (const QJsonValue& p :
+         seeded->get(QStringLiteral("/inventory.php?action=products&limit=200"))
+             .body.value(QStringLiteral("data"))
+             .toArray())
+        productIds << p.toObject().value(QStringLiteral("id")).toInteger();
     openInvoiceId =
         idOf(post("/sales.php?action=create_invoice", salesInvoice(QStringLiteral("5000000"))),
              "invoice");
@@ -116,8 +148,8 @@ void prepare() {
     creditAccount = idOf(post("/accounting.php?action=create_account",
                               {{"name", "Landlord Bench"}, {"type", "LIABILITY"}}),
                          "id");
-    if (customerId == 0 || vendorId == 0 || openInvoiceId == 0 || debitAccount == 0 ||
-        creditAccount == 0)
+    if (customerId == 0 || vendorId == 0 || productIds.isEmpty() || openInvoiceId == 0 ||
+        debitAccount == 0 || creditAccount == 0)
         std::fprintf(stderr, "could not prepare the writes\n");
 }
 
@@ -141,6 +173,14 @@ static int benchPage(int argc, char** argv) {
              {"BM_JournalEntry", BM_JournalEntry},
              {"BM_ThousandInvoices", BM_ThousandInvoices}})
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (const auto& [name, fn] : std::initializer_list<std::pair<const char*, bench::BenchFn>>{
+             {"BM_LongInvoice", BM_LongInvoice}, {"BM_LongBill", BM_LongBill}})
+        benchmark::RegisterBenchmark(name, fn)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Arg(100)
+            ->Arg(1000)
+            ->Arg(5000);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     seeded = nullptr;

@@ -386,12 +386,14 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         return reply;
     }
 
+    std::any prepared = action->prepare ? action->prepare(body) : std::any();
     std::lock_guard<WriteTurns> guard(m_store.mutex());
     SqliteDb& db = m_store.connection();
     if (!isPublic)
         caller = authenticate(db, request, *action, Touch::OnThisConnection);
     refuseWhileRestoring(m_store, *action, caller);
     ActionContext ctx(m_store, m_config, *method, request.query, body, caller, &db);
+    ctx.setPrepared(std::move(prepared));
     ctx.setPasswordGuesses(&m_throttle);
     // Idempotency needs a caller to scope the key to; public writes ignore it.
     const QString key = caller.userId > 0 ? request.idempotencyKey : QString();

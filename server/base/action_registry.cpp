@@ -40,7 +40,8 @@ void ActionRegistry::add(const char* module, std::initializer_list<ActionSpec> a
                       .method = entry.method,
                       .access = entry.access,
                       .handler = entry.handler,
-                      .ownLocking = entry.ownLocking};
+                      .ownLocking = entry.ownLocking,
+                      .prepare = entry.prepare};
         const QString key = keyOf(action.module, action.action, action.isRead());
         if (m_actions.contains(key))
             throw std::logic_error(("action registered twice: " + key).toStdString());

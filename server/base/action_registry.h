@@ -37,6 +37,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <any>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -65,6 +66,11 @@ struct Action;
 class ActionContext;  // modules/action_context.h: what a handler is given
 
 using Handler = std::function<Reply(ActionContext&)>;
+// Work on a write's body alone, touching no store, done before the write
+// lock is taken: reading a long document's lines, so other writes wait only
+// for what needs the lock. What it returns reaches the handler as
+// ActionContext::prepared().
+using Preparer = std::function<std::any(const QJsonObject& body)>;
 
 // One action as its module lists it.
 struct ActionSpec {
@@ -78,6 +84,8 @@ struct ActionSpec {
     // one that finishes it. A resend of a write with a kept reply gets that
     // reply without the handler running.
     bool ownLocking = false;
+    // For a write the dispatcher locks for: work done before the lock.
+    Preparer prepare = nullptr;
 };
 
 // A registered action.
@@ -88,6 +96,7 @@ struct Action {
     Access access = Access::Business;
     Handler handler;
     bool ownLocking = false;
+    Preparer prepare;
     // From the action's row of the role table, set by ActionRegistry::add:
     // whether there is one (without, the action is refused to every role) and
     // the permission the dispatcher checks (none: any role).

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QString>
+#include <any>
 
 class SqliteDb;
 
@@ -75,6 +76,11 @@ public:
     // other down. Null outside a server (the bench seeder).
     void setPasswordGuesses(SignInThrottle* guesses) { m_passwordGuesses = guesses; }
     SignInThrottle* passwordGuesses() const { return m_passwordGuesses; }
+    // What the action's Preparer made of the body before the write lock was
+    // taken (set by the dispatcher); empty when it has none or the handler
+    // runs another way (called by another action, the bench seeder).
+    void setPrepared(std::any prepared) { m_prepared = std::move(prepared); }
+    std::any& prepared() { return m_prepared; }
 
 private:
     ServerStore& m_store;
@@ -83,6 +89,7 @@ private:
     QString m_idempotencyKey;
     bool m_auditRecorded = false;
     SignInThrottle* m_passwordGuesses = nullptr;
+    std::any m_prepared;
 };
 
 }  // namespace srv

@@ -82,27 +82,46 @@ QString lockReason(SqliteDb& db, const QVariantMap& r) {
 
 // --- reading a bill body --------------------------------------------------------
 
-BillLine readLine(ActionContext& ctx, const QJsonObject& item,
+// A line's own fields, read before the product it names is looked up.
+struct ItemLine {
+    QJsonValue productId;
+    sales::StockedFigures figures;
+    QString unitUsed, batchNo, expiryDate, serialNos;
+};
+
+ItemLine parseItem(const QJsonObject& item) {
+    return {item.value(QStringLiteral("product_id")),
+            sales::stockedFigures(item, false),
+            trimmed(item, QStringLiteral("unit_used")),
+            trimmed(item, QStringLiteral("batch_no")),
+            isoDate(item.value(QStringLiteral("expiry_date")), QString(),
+                    QStringLiteral("Expiry date must be a date (YYYY-MM-DD)")),
+            trimmed(item, QStringLiteral("serial_nos"))};
+}
+
+std::any prepareItems(const QJsonObject& body) {
+    return sales::readItems<ItemLine>(body, parseItem);
+}
+
+BillLine readLine(ActionContext& ctx, const ItemLine& item,
                   QSet<QPair<qint64, QString>>& serialsOnBill, sales::ProductsRead& products) {
-    const sales::Product p =
-        sales::product(ctx, item.value(QStringLiteral("product_id")), &products);
+    const sales::Product p = sales::product(ctx, item.productId, &products);
     BillLine line;
     line.productId = p.id;
     line.productName = p.name;
     line.hsnCode = p.hsnCode;
     line.unit = p.unit;
-    const sales::StockedFigures f = sales::stockedFigures(item, false);
+    const sales::StockedFigures& f = item.figures;
     line.quantity = f.quantity;
     line.qtyDisplay = f.qtyDisplay;
     line.price = f.price;
     line.gstRate = f.gstRate;
-    line.unitUsed = trimmed(item, QStringLiteral("unit_used"));
+    line.unitUsed = item.unitUsed;
     if (line.unitUsed.isEmpty())
         line.unitUsed = line.unit;
-    line.batchNo = trimmed(item, QStringLiteral("batch_no"));
-    line.expiryDate = isoDate(item.value(QStringLiteral("expiry_date")), QString(),
-                              QStringLiteral("Expiry date must be a date (YYYY-MM-DD)"));
-    line.serialNos = trimmed(item, QStringLiteral("serial_nos"));
+    line.batchNo = item.batchNo;
+    line.expiryDate = item.expiryDate;
+    line.serialNos = item.serialNos;
     sales::checkedSerials(p, line.serialNos, line.quantity, QStringLiteral("bill"), serialsOnBill);
     return line;
 }
@@ -139,10 +158,11 @@ BillDraft readDraft(ActionContext& ctx) {
     // No section, no TDS, whatever rate came with it.
     if (d.tdsSection.isEmpty())
         d.tdsRate = Money();
+    const QList<ItemLine> items = sales::takeItems<ItemLine>(ctx, parseItem);
     QSet<QPair<qint64, QString>> serials;
-    sales::ProductsRead products;
-    sales::forEachItem(
-        b, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
+    sales::ProductsRead products = sales::productsNamed(ctx, b);
+    d.lines.reserve(items.size());
+    for (const ItemLine& item : items) d.lines << readLine(ctx, item, serials, products);
     return d;
 }
 
@@ -201,19 +221,20 @@ void writeBillLines(SqliteDb& db, qint64 id, const BillDraft& d, const BillTotal
 }
 
 // Stock of the bill's lines: +1 takes the goods in, -1 takes them back out;
-// either way at what they cost, their taxable value.
+// either way at what they cost, their taxable value. A move a line.
 void moveLineStock(SqliteDb& db, qint64 businessId, qint64 billId, int sign, const QString& date) {
     const auto rows = db.query(QStringLiteral("SELECT product_id, quantity_micro, taxable_paise "
-                                              "FROM purchase_bill_items WHERE bill_id = ?"),
+                                              "FROM purchase_bill_items WHERE bill_id = ? "
+                                              "AND product_id > 0 ORDER BY position"),
                                {billId});
-    for (const QVariantMap& r : rows) {
-        const qint64 product = r.value(QStringLiteral("product_id")).toLongLong();
-        if (product > 0)
-            StockMoves::move(db, businessId, product,
-                             sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
-                             QStringLiteral("purchase"), StockMoves::Source::Document, billId, date,
-                             {}, sign * r.value(QStringLiteral("taxable_paise")).toLongLong());
-    }
+    QList<StockMoves::Move> moves;
+    moves.reserve(rows.size());
+    for (const QVariantMap& r : rows)
+        moves.append({r.value(QStringLiteral("product_id")).toLongLong(),
+                      sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
+                      sign * r.value(QStringLiteral("taxable_paise")).toLongLong()});
+    StockMoves::moveMany(db, businessId, moves, QStringLiteral("purchase"),
+                         StockMoves::Source::Document, billId, date);
 }
 
 // --- JSON -----------------------------------------------------------------------
@@ -654,17 +675,19 @@ QJsonObject savedBill(SqliteDb& db, qint64 id) {
 }
 
 void registerBillActions(ActionRegistry& registry) {
-    registry.add("purchase", {
-                                 {"invoices", Method::Get, listBills},
-                                 {"invoice_detail", Method::Get, billDetail},
-                                 {"create_invoice", Method::Post, createBill},
-                                 {"update_invoice", Method::Post, updateBill},
-                                 {"delete_invoice", Method::Delete, deleteBill},
-                                 {"record_payment", Method::Post, recordPayment},
-                                 {"record_vendor_advance", Method::Post, recordVendorAdvance},
-                                 {"expenses", Method::Get, listExpenses},
-                                 {"add_expense", Method::Post, addExpense},
-                             });
+    registry.add(
+        "purchase",
+        {
+            {"invoices", Method::Get, listBills},
+            {"invoice_detail", Method::Get, billDetail},
+            {"create_invoice", Method::Post, createBill, Access::Business, false, prepareItems},
+            {"update_invoice", Method::Post, updateBill, Access::Business, false, prepareItems},
+            {"delete_invoice", Method::Delete, deleteBill},
+            {"record_payment", Method::Post, recordPayment},
+            {"record_vendor_advance", Method::Post, recordVendorAdvance},
+            {"expenses", Method::Get, listExpenses},
+            {"add_expense", Method::Post, addExpense},
+        });
 }
 
 }  // namespace srv::purchase

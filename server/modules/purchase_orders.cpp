@@ -57,7 +57,7 @@ OrderDraft readOrder(ActionContext& ctx) {
     if (!d.deliveryDate.isEmpty() && d.deliveryDate < d.date)
         throw ApiError(422, QStringLiteral("Delivery date cannot be before the order date."));
     d.notes = trimmed(b, QStringLiteral("notes"));
-    sales::ProductsRead products;
+    sales::ProductsRead products = sales::productsNamed(ctx, b);
     sales::forEachItem(b, [&](const QJsonObject& item) {
         OrderLine line;
         line.description = trimmed(item, QStringLiteral("description"));

@@ -351,7 +351,7 @@ Reply createTemplate(ActionContext& ctx) {
         StockedFigures figures;
     };
     QList<Line> lines;
-    ProductsRead products;
+    ProductsRead products = productsNamed(ctx, body);
     forEachItem(body, [&](const QJsonObject& item) {
         lines << Line{product(ctx, item.value(QStringLiteral("product_id")), &products),
                       stockedFigures(item, true)};

@@ -264,6 +264,24 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
     return c;
 }
 
+namespace {
+
+const QString kProductColumns =
+    QStringLiteral("id, name, hsn_code, unit, purchase_price_paise, track_serial");
+
+Product productFrom(const QVariantMap& r) {
+    Product p;
+    p.id = r.value(QStringLiteral("id")).toLongLong();
+    p.name = r.value(QStringLiteral("name")).toString();
+    p.hsnCode = r.value(QStringLiteral("hsn_code")).toString();
+    p.unit = r.value(QStringLiteral("unit")).toString();
+    p.purchasePricePaise = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
+    p.trackSerial = r.value(QStringLiteral("track_serial")).toLongLong() == 1;
+    return p;
+}
+
+}  // namespace
+
 Product product(ActionContext& ctx, const QJsonValue& value, ProductsRead* read) {
     const QString message = QStringLiteral("Please select products for all items");
     const qint64 id = requiredId(value, message);
@@ -271,24 +289,47 @@ Product product(ActionContext& ctx, const QJsonValue& value, ProductsRead* read)
         if (const auto it = read->constFind(id); it != read->cend())
             return *it;
     }
-    const auto rows = ctx.db().query(
-        QStringLiteral("SELECT name, hsn_code, unit, purchase_price_paise, track_serial "
-                       "FROM products "
-                       "WHERE id = ? AND business_id = ?"),
-        {id, ctx.caller.businessId});
+    const auto rows = ctx.db().query(QStringLiteral("SELECT %1 FROM products "
+                                                    "WHERE id = ? AND business_id = ?")
+                                         .arg(kProductColumns),
+                                     {id, ctx.caller.businessId});
     if (rows.isEmpty())
         throw ApiError(422, QStringLiteral("Product not found (id=%1)").arg(id));
-    const QVariantMap& r = rows.first();
-    Product p;
-    p.id = id;
-    p.name = r.value(QStringLiteral("name")).toString();
-    p.hsnCode = r.value(QStringLiteral("hsn_code")).toString();
-    p.unit = r.value(QStringLiteral("unit")).toString();
-    p.purchasePricePaise = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
-    p.trackSerial = r.value(QStringLiteral("track_serial")).toLongLong() == 1;
+    const Product p = productFrom(rows.first());
     if (read)
         read->insert(id, p);
     return p;
+}
+
+ProductsRead productsNamed(ActionContext& ctx, const QJsonObject& body) {
+    ProductsRead read;
+    const QJsonArray items = body.value(QStringLiteral("items")).toArray();
+    if (items.size() > kMaxDocumentLines)
+        return read;  // refused when the items are read
+    QSet<qint64> named;
+    QByteArray ids = "[";
+    for (const QJsonValue& item : items) {
+        const QJsonValue v = item.toObject().value(QStringLiteral("product_id"));
+        bool ok = v.isDouble();
+        qint64 id = ok ? v.toInteger() : v.toString().trimmed().toLongLong(&ok);
+        if (ok && id > 0 && !named.contains(id)) {
+            named.insert(id);
+            ids += QByteArray::number(id) + ',';
+        }
+    }
+    if (ids.size() == 1)
+        return read;
+    ids.back() = ']';
+    const auto rows = ctx.db().query(
+        QStringLiteral("SELECT %1 FROM products WHERE id IN (SELECT value FROM json_each(?)) "
+                       "AND +business_id = ?")
+            .arg(kProductColumns),
+        {QString::fromLatin1(ids), ctx.caller.businessId});
+    for (const QVariantMap& r : rows) {
+        const Product p = productFrom(r);
+        read.insert(p.id, p);
+    }
+    return read;
 }
 
 QStringList checkedSerials(const Product& p, const QString& typed, const Money& quantity,
@@ -325,6 +366,12 @@ void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMi
                const QString& date) {
     StockMoves::move(db, businessId, productId, deltaMicro, QStringLiteral("sale"),
                      StockMoves::Source::Document, 0, date);
+}
+
+void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
+                const QString& date) {
+    StockMoves::moveMany(db, businessId, moves, QStringLiteral("sale"),
+                         StockMoves::Source::Document, 0, date);
 }
 
 void checkLineFigures(const Money& quantity, const Money& price, const Money& discount,
@@ -380,7 +427,7 @@ StockedFigures stockedFigures(const QJsonObject& item, bool withDiscount) {
 
 QList<PlainLine> plainLines(ActionContext& ctx) {
     QList<PlainLine> out;
-    ProductsRead read;
+    ProductsRead read = productsNamed(ctx, ctx.body);
     forEachItem(ctx.body, [&](const QJsonObject& item) {
         PlainLine line;
         line.product = product(ctx, item.value(QStringLiteral("product_id")), &read);

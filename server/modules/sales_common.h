@@ -11,6 +11,7 @@
 #include "core/utils/money.h"
 #include "modules/action_context.h"
 #include "modules/paged_list.h"
+#include "store/stock_moves.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -76,6 +77,47 @@ void forEachItem(const QJsonObject& body, Read&& read) {
             throw ApiError(422, QStringLiteral("Each item must be an object"));
         read(v.toObject());
     }
+}
+
+// The lines of a document read from its body alone (their numbers, texts
+// and dates), so a long document's are read before the write lock is taken
+// (an ActionSpec::prepare) and the handler, under the lock, only looks up
+// what they name. A refusal is kept and raised where the handler takes the
+// lines, so a body refused for its header first keeps that answer.
+template <typename Line>
+struct ItemsRead {
+    QList<Line> lines;
+    std::optional<ApiError> refusal;
+
+    QList<Line> take() && {
+        if (refusal)
+            throw *refusal;
+        return std::move(lines);
+    }
+};
+
+template <typename Line, typename Parse>
+ItemsRead<Line> readItems(const QJsonObject& body, Parse&& parse) {
+    ItemsRead<Line> read;
+    try {
+        forEachItem(body, [&](const QJsonObject& item) { read.lines << parse(item); });
+    } catch (const ApiError& e) {
+        read.refusal = e;
+    } catch (const MoneyError& e) {
+        read.refusal = ApiError(422, e.text());
+    }
+    return read;
+}
+
+// The lines the action's prepare read, else read now.
+template <typename Line, typename Parse>
+QList<Line> takeItems(ActionContext& ctx, Parse&& parse) {
+    if (auto* read = std::any_cast<ItemsRead<Line>>(&ctx.prepared())) {
+        ItemsRead<Line> taken = std::move(*read);
+        ctx.setPrepared({});  // taken once: a second reading reads the body
+        return std::move(taken).take();
+    }
+    return readItems<Line>(ctx.body, parse).take();
 }
 
 // --- stored forms (paise: toPaise, fromPaise, rupees of base/request_values.h)
@@ -162,6 +204,11 @@ struct Product {
 // once.
 using ProductsRead = QHash<qint64, Product>;
 Product product(ActionContext& ctx, const QJsonValue& value, ProductsRead* read = nullptr);
+// The caller's products the body's `items` name, read in one statement, for
+// `product` to find: a long document reads its products at once, not one
+// statement a product. Ids that are not the business's are left for
+// `product` to refuse.
+ProductsRead productsNamed(ActionContext& ctx, const QJsonObject& body);
 
 // The serial numbers typed on a line of a document (`noun`: "invoice",
 // "bill"), split on commas and line breaks, checked: only a product that
@@ -177,6 +224,9 @@ QStringList checkedSerials(const Product& p, const QString& typed, const Money& 
 // the stock of any day is what the documents of that day left.
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                const QString& date);
+// The same for a document's products at once (StockMoves::moveMany).
+void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
+                const QString& date);
 
 // --- document lines without discounts (quotations, orders) ------------------
 

@@ -89,21 +89,39 @@ QString serialText(const QJsonValue& value) {
     return RequestValues::text(value, QStringLiteral("serial_nos")).trimmed();
 }
 
-DraftLine readLine(ActionContext& ctx, const QJsonObject& item,
+// A line's own fields, read before the product it names is looked up.
+struct ItemLine {
+    QJsonValue productId;
+    StockedFigures figures;
+    QString unitUsed, serialNos, description;
+};
+
+ItemLine parseItem(const QJsonObject& item) {
+    return {item.value(QStringLiteral("product_id")), stockedFigures(item, true),
+            trimmed(item, QStringLiteral("unit_used")),
+            serialText(item.value(QStringLiteral("serial_nos"))),
+            trimmed(item, QStringLiteral("description"))};
+}
+
+std::any prepareItems(const QJsonObject& body) {
+    return readItems<ItemLine>(body, parseItem);
+}
+
+DraftLine readLine(ActionContext& ctx, const ItemLine& item,
                    QSet<QPair<qint64, QString>>& serialsOnInvoice, ProductsRead& products) {
     DraftLine line;
-    line.product = product(ctx, item.value(QStringLiteral("product_id")), &products);
-    const StockedFigures f = stockedFigures(item, true);
+    line.product = product(ctx, item.productId, &products);
+    const StockedFigures& f = item.figures;
     line.quantity = f.quantity;
     line.qtyDisplay = f.qtyDisplay;
     line.price = f.price;
     line.discount = f.discount;
     line.gstRate = f.gstRate;
-    line.unitUsed = trimmed(item, QStringLiteral("unit_used"));
-    line.serialNos = serialText(item.value(QStringLiteral("serial_nos")));
+    line.unitUsed = item.unitUsed;
+    line.serialNos = item.serialNos;
     checkedSerials(line.product, line.serialNos, line.quantity, QStringLiteral("invoice"),
                    serialsOnInvoice);
-    line.description = trimmed(item, QStringLiteral("description"));
+    line.description = item.description;
     return line;
 }
 
@@ -149,10 +167,11 @@ Draft readDraft(ActionContext& ctx) {
     if (d.tcsSection.isEmpty())
         d.tcsRate = Money();
 
+    const QList<ItemLine> items = takeItems<ItemLine>(ctx, parseItem);
     QSet<QPair<qint64, QString>> serials;
-    ProductsRead products;
-    forEachItem(
-        body, [&](const QJsonObject& item) { d.lines << readLine(ctx, item, serials, products); });
+    ProductsRead products = productsNamed(ctx, body);
+    d.lines.reserve(items.size());
+    for (const ItemLine& item : items) d.lines << readLine(ctx, item, serials, products);
     d.sourceOrderIds =
         idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
     d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),
@@ -332,10 +351,13 @@ void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) 
                        "FROM sales_invoice_items l JOIN sales_invoices i ON i.id = l.invoice_id "
                        "WHERE l.invoice_id = ? GROUP BY l.product_id ORDER BY MIN(l.position)"),
         {invoiceId});
+    QList<StockMoves::Move> moves;
+    moves.reserve(rows.size());
     for (const QVariantMap& r : rows)
-        moveStock(db, businessId, r.value(QStringLiteral("product_id")).toLongLong(),
-                  sign * r.value(QStringLiteral("quantity_micro")).toLongLong(),
-                  r.value(QStringLiteral("date")).toString());
+        moves.append({r.value(QStringLiteral("product_id")).toLongLong(),
+                      sign * r.value(QStringLiteral("quantity_micro")).toLongLong(), std::nullopt});
+    if (!rows.isEmpty())
+        moveStocks(db, businessId, moves, rows.first().value(QStringLiteral("date")).toString());
     // Batches follow the stock: a sale takes from the earliest expiry.
     if (sign < 0)
         BatchStock::allocateSale(db, businessId, invoiceId);
@@ -695,14 +717,16 @@ Reply raiseInvoice(ActionContext& ctx) {
 }
 
 void registerInvoiceActions(ActionRegistry& registry) {
-    registry.add("sales", {
-                              {"invoices", Method::Get, listInvoices},
-                              {"invoice_detail", Method::Get, invoiceDetail},
-                              {"create_invoice", Method::Post, createInvoice},
-                              {"update_invoice", Method::Post, updateInvoice},
-                              {"record_payment", Method::Post, recordPayment},
-                              {"delete_invoice", Method::Delete, deleteInvoice},
-                          });
+    registry.add(
+        "sales",
+        {
+            {"invoices", Method::Get, listInvoices},
+            {"invoice_detail", Method::Get, invoiceDetail},
+            {"create_invoice", Method::Post, createInvoice, Access::Business, false, prepareItems},
+            {"update_invoice", Method::Post, updateInvoice, Access::Business, false, prepareItems},
+            {"record_payment", Method::Post, recordPayment},
+            {"delete_invoice", Method::Delete, deleteInvoice},
+        });
 }
 
 }  // namespace srv::sales

@@ -1,8 +1,13 @@
 #include "store/stock_moves.h"
 
 #include "core/database/sqlite_db.h"
+#include "store/document_write.h"
+#include "store/running/stock_days.h"
 
+#include <QHash>
+#include <QPair>
 #include <algorithm>
+#include <utility>
 
 namespace srv {
 
@@ -45,27 +50,130 @@ void drawFromOtherGodowns(SqliteDb& db, qint64 productId) {
 bool StockMoves::move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                       const QString& kind, Source source, qint64 refId, const QString& date,
                       const QString& reason, std::optional<qint64> costPaise) {
-    if (deltaMicro == 0)
-        return false;
+    return moveMany(db, businessId, {{productId, deltaMicro, costPaise}}, kind, source, refId, date,
+                    reason)
+        .contains(productId);
+}
+
+QSet<qint64> StockMoves::moveMany(SqliteDb& db, qint64 businessId, const QList<Move>& moves,
+                                  const QString& kind, Source source, qint64 refId,
+                                  const QString& date, const QString& reason) {
+    // Each product's sum, in the order the moves name them.
+    QList<qint64> products;
+    QHash<qint64, qint64> sums;
+    for (const Move& m : moves) {
+        if (m.deltaMicro == 0)
+            continue;
+        const auto it = sums.find(m.productId);
+        if (it == sums.end()) {
+            products << m.productId;
+            sums.insert(m.productId, m.deltaMicro);
+        } else {
+            *it += m.deltaMicro;
+        }
+    }
+    if (products.isEmpty())
+        return {};
+
+    // The stock of each product once; a product of another business, or one
+    // that keeps no stock while a document moves it, stays as it is.
+    QByteArray stockJson = "[";
+    for (const qint64 product : std::as_const(products))
+        stockJson += '[' + QByteArray::number(product) + ',' +
+                     QByteArray::number(sums.value(product)) + "],";
+    stockJson.back() = ']';
     const QString onlyTracked =
-        source == Source::Document ? QStringLiteral(" AND track_stock = 1") : QString();
-    db.execute(QStringLiteral("UPDATE products SET stock_micro = stock_micro + ?, "
-                              "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
-                              "WHERE id = ? AND business_id = ?") +
-                   onlyTracked,
-               {deltaMicro, productId, businessId});
-    if (db.changes() == 0)
-        return false;
-    if (deltaMicro < 0)
-        drawFromOtherGodowns(db, productId);
-    db.execute(
-        QStringLiteral("INSERT INTO stock_moves (business_id, product_id, date, "
-                       "quantity_micro, kind, ref_id, reason, cost_paise) "
-                       "VALUES (?, ?, COALESCE(NULLIF(?, ''), date('now')), ?, ?, ?, "
-                       "?, ?)"),
-        {businessId, productId, date, deltaMicro, kind, refId > 0 ? QVariant(refId) : QVariant(),
-         reason, costPaise ? QVariant(*costPaise) : QVariant()});
-    return true;
+        source == Source::Document ? QStringLiteral(" AND products.track_stock = 1") : QString();
+    QSet<qint64> moved;
+    for (const QVariantMap& row :
+         db.query(QStringLiteral("UPDATE products SET stock_micro = stock_micro + m.delta, "
+                                 "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
+                                 "FROM (SELECT value ->> 0 AS id, value ->> 1 AS delta "
+                                 "FROM json_each(?)) AS m "
+                                 "WHERE products.id = m.id AND +products.business_id = ?") +
+                      onlyTracked + QStringLiteral(" RETURNING products.id"),
+                  {QString::fromLatin1(stockJson), businessId}))
+        moved.insert(row.value(QStringLiteral("id")).toLongLong());
+    if (moved.isEmpty())
+        return moved;
+
+    // Decreases of products some other godown holds.
+    QByteArray fallingJson = "[";
+    for (const qint64 product : std::as_const(products)) {
+        if (sums.value(product) < 0 && moved.contains(product))
+            fallingJson += QByteArray::number(product) + ',';
+    }
+    if (fallingJson.size() > 1) {
+        fallingJson.back() = ']';
+        const auto held = db.query(
+            QStringLiteral("SELECT DISTINCT product_id FROM godown_stock WHERE product_id IN "
+                           "(SELECT value FROM json_each(?)) AND quantity_micro > 0"),
+            {QString::fromLatin1(fallingJson)});
+        for (const QVariantMap& row : held)
+            drawFromOtherGodowns(db, row.value(QStringLiteral("product_id")).toLongLong());
+    }
+
+    // A row a move, dated once.
+    QList<const Move*> rows;
+    rows.reserve(moves.size());
+    for (const Move& m : moves) {
+        if (m.deltaMicro != 0 && moved.contains(m.productId))
+            rows << &m;
+    }
+    const QString day =
+        date.isEmpty() ? db.scalar(QStringLiteral("SELECT date('now')")).toString() : date;
+    const QVariant ref = refId > 0 ? QVariant(refId) : QVariant();
+    const auto insert = [&] {
+        DocumentWrite::insertRows(
+            db,
+            QStringLiteral("INSERT INTO stock_moves (business_id, product_id, date, "
+                           "quantity_micro, kind, ref_id, reason, cost_paise) VALUES "),
+            8, rows.size(), [&](qsizetype i, QVariantList& params) {
+                const Move& m = *rows[i];
+                params << businessId << m.productId << day << m.deltaMicro << kind << ref << reason
+                       << (m.costPaise ? QVariant(*m.costPaise) : QVariant());
+            });
+    };
+    if (rows.size() == 1) {
+        insert();
+        return moved;
+    }
+    // Many rows: the stock's running figures take their sums, once a
+    // product (and kind of cost), instead of each row adding to them.
+    struct Sum {
+        qint64 productId = 0;
+        qint64 quantityMicro = 0;
+        std::optional<qint64> costPaise;
+    };
+    QList<Sum> sumsInOrder;
+    QHash<QPair<qint64, bool>, qsizetype> sumAt;
+    for (const Move* m : std::as_const(rows)) {
+        const QPair<qint64, bool> key{m->productId, m->costPaise.has_value()};
+        auto it = sumAt.find(key);
+        if (it == sumAt.end()) {
+            it = sumAt.insert(key, sumsInOrder.size());
+            sumsInOrder.append(
+                {m->productId, 0, m->costPaise ? std::optional<qint64>(0) : std::nullopt});
+        }
+        Sum& sum = sumsInOrder[*it];
+        sum.quantityMicro += m->deltaMicro;
+        if (m->costPaise)
+            *sum.costPaise += *m->costPaise;
+    }
+    QByteArray sumsJson = "[";
+    for (const Sum& sum : std::as_const(sumsInOrder))
+        sumsJson +=
+            '[' + QByteArray::number(sum.productId) + ',' + QByteArray::number(sum.quantityMicro) +
+            ',' + (sum.costPaise ? QByteArray::number(*sum.costPaise) : QByteArray("null")) + "],";
+    sumsJson.back() = ']';
+    // The rows from the next id on hold back their own triggers.
+    const qint64 first =
+        db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM stock_moves")).toLongLong();
+    DocumentWrite::lines(db, DocumentWrite::kStockMoves, first, [&] {
+        insert();
+        running::addStockMoves(db, businessId, day, kind, QString::fromLatin1(sumsJson));
+    });
+    return moved;
 }
 
 void StockMoves::cost(SqliteDb& db, qint64 businessId, qint64 productId, qint64 costPaise,

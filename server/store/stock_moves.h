@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -30,6 +32,23 @@ public:
     static bool move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                      const QString& kind, Source source, qint64 refId = 0, const QString& date = {},
                      const QString& reason = {}, std::optional<qint64> costPaise = std::nullopt);
+
+    struct Move {
+        qint64 productId = 0;
+        qint64 deltaMicro = 0;
+        std::optional<qint64> costPaise;  // as `move`'s
+    };
+    // The moves of one document (its lines), all of one kind, cause and
+    // date, as `move` makes each: still a stock_moves row a move, with its
+    // cost, but each product's stock (and godown stock) changed once by the
+    // moves' sum, the rows written many to a statement and the stock's
+    // running figures added once for them all. The moves of one product go
+    // one way (a document's lines all come in or all go out), so its sum
+    // draws on the other godowns as the moves one by one would. Returns the
+    // products whose stock moved.
+    static QSet<qint64> moveMany(SqliteDb& db, qint64 businessId, const QList<Move>& moves,
+                                 const QString& kind, Source source, qint64 refId = 0,
+                                 const QString& date = {}, const QString& reason = {});
 
     // What goods already in stock cost changes by `costPaise` (signed), none
     // of them moving: a debit note by value lowering what a bill's goods

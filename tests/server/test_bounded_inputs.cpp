@@ -141,6 +141,77 @@ private slots:
     // Every kind of document holds at most 5,000 lines; one more is refused
     // with the reason and writes nothing. An invoice of the full 5,000 is
     // saved whole, its running figures as a rebuild makes them.
+    // A document's lines are read before the write lock; their refusals
+    // still come where reading the body in order puts them: the party
+    // first, then the lines; and an edit reads its own lines.
+    void aDocumentIsRefusedForWhatComesFirst_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("partyKey");
+        QTest::addColumn<QString>("noParty");
+        QTest::newRow("sales invoice") << "/sales.php?action=create_invoice"
+                                       << "customer_id"
+                                       << "Please select a customer";
+        QTest::newRow("purchase bill") << "/purchase.php?action=create_invoice"
+                                       << "vendor_id"
+                                       << "Please select a vendor";
+    }
+    void aDocumentIsRefusedForWhatComesFirst() {
+        QFETCH(QString, path);
+        QFETCH(QString, partyKey);
+        QFETCH(QString, noParty);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-');
+        const QString token = m_server.registerAndLogin(
+            QStringLiteral("Owner"), QStringLiteral("first-%1@example.in").arg(tag),
+            QStringLiteral("secret1"), QStringLiteral("First %1").arg(tag));
+        const qint64 party = m_server.addParty(
+            token, partyKey == QLatin1String("vendor_id") ? "vendor" : "customer", "Asha");
+        const qint64 soap = m_server.addProduct(token, QStringLiteral("Soap"), 40, 0);
+        const auto line = [](const QJsonValue& product, const QString& quantity) {
+            return QJsonObject{{"product_id", product},
+                               {"quantity", quantity},
+                               {"price", "40"},
+                               {"gst_rate", "18"}};
+        };
+        const auto body = [&](const QJsonValue& partyId, const QJsonValue& items) {
+            return QJsonObject{{partyKey, partyId},
+                               {"date", "2026-04-02"},
+                               {"payment_mode", "Credit"},
+                               {"items", items}};
+        };
+        struct Case {
+            const char* what;
+            QJsonObject body;
+            QString message;
+        };
+        const Case cases[] = {
+            {"no party, no lines", body(QJsonValue(), "x"), noParty},
+            {"no lines", body(party, QJsonArray()), "Add at least one item"},
+            {"a bad quantity", body(party, QJsonArray{line(soap, "1"), line(soap, "lots")}),
+             "Quantity must be a number"},
+            {"an unknown product", body(party, QJsonArray{line(soap, "1"), line(999999, "1")}),
+             "Product not found (id=999999)"},
+        };
+        for (const Case& c : cases) {
+            const HttpResult r = m_server.post(path, c.body, token);
+            QVERIFY2(r.status == 422, c.what);
+            QVERIFY2(r.json.value("message").toString() == c.message,
+                     qPrintable(QLatin1String(c.what) + QLatin1String(": ") +
+                                r.json.value("message").toString()));
+        }
+        const HttpResult saved =
+            m_server.post(path, body(party, QJsonArray{line(soap, "2"), line(soap, "3")}), token);
+        QCOMPARE(saved.status, 200);
+        QJsonObject edit = body(party, QJsonArray{line(soap, "7")});
+        edit.insert("id", saved.json.value("invoice").toObject().value("id"));
+        const QString update = QString(path).replace("create_invoice", "update_invoice");
+        QCOMPARE(m_server.post(update, edit, token).status, 200);
+        const QString detail = QString(path).replace("create_invoice", "invoice_detail") +
+                               "&id=" + edit.value("id").toVariant().toString();
+        const QJsonArray items = m_server.get(detail, token).json.value("items").toArray();
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().toObject().value("quantity").toDouble(), 7.0);
+    }
+
     void aDocumentHoldsAtMostFiveThousandLines_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("partyKey");

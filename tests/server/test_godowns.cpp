@@ -3,11 +3,14 @@
 // the figures they feed.
 
 #include "base/server_config.h"
+#include "core/database/sqlite_db.h"
+#include "support/running_figures_check.h"
 #include "support/test_server.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QtTest>
+#include <functional>
 
 using test::HttpResult;
 using test::TestServer;
@@ -285,6 +288,173 @@ private slots:
         QCOMPARE(m_server.post(kTools + "transfer_stock", {}, staff).status, 403);
         QCOMPARE(m_server.post(kPlus + "add_serials", {}, staff).status, 403);
         QCOMPARE(m_server.get(kTools + "godowns", staff).status, 200);
+    }
+
+    // A bill naming products on several lines, one of them held partly in
+    // another godown, another in batches, a third keeping no stock: after
+    // each step (the bill, a sale, an edit, a delete) every product's stock,
+    // its split over the godowns (a decrease takes the main godown's share,
+    // then the other godown's), what its stock came in at and cost, the
+    // batches left, a stock move a tracked line and the running figures as a
+    // rebuild makes them.
+    void aBillOfManyLinesMovesStockAsItsLinesDo() {
+        const Shop shop = newShop("lines");
+        const qint64 rice = addProduct(shop, "Rice", "10");  // opening 10 at ₹60
+        const qint64 dal = addProduct(shop, "Dal", "0", {{"track_batch", "1"}});
+        addProduct(shop, "Packing", "0", {{"track_stock", "0"}});
+        const qint64 w2 = m_server.post(kTools + "save_godown", {{"name", "W2"}}, shop.token)
+                              .json.value("godown")
+                              .toObject()
+                              .value("id")
+                              .toInteger();
+        const qint64 mainId = rows(m_server.get(kTools + "godowns", shop.token))
+                                  .first()
+                                  .toObject()
+                                  .value("id")
+                                  .toInteger();
+        QCOMPARE(transfer(shop, rice, mainId, w2, 6).status, 200);
+        qint64 bill = 0;
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        const qint64 business =
+            db.scalar(QStringLiteral("SELECT business_id FROM products WHERE id = ?"), {rice})
+                .toLongLong();
+        // Listed with the products that keep stock only: found by its name.
+        const qint64 pack = db.scalar(QStringLiteral("SELECT id FROM products WHERE name = "
+                                                     "'Packing' AND business_id = ?"),
+                                      {business})
+                                .toLongLong();
+
+        const QJsonArray dalLines{billLine(dal, "4", "10", "D1", "2026-09-30"),
+                                  billLine(dal, "5", "12", "D2", "2026-12-31")};
+        const auto billBody = [&](const QJsonArray& riceLines) {
+            QJsonArray items = riceLines;
+            items.insert(1, dalLines.at(0));
+            items.append(dalLines.at(1));
+            items.append(billLine(pack, "1", "100"));
+            return items;
+        };
+        struct Step {
+            const char* what;
+            std::function<void()> run;
+            double riceStock, riceMain, riceW2, dalStock;
+            qint64 riceInUnits, riceCost, dalInUnits, dalCost;  // stock_costs, paise
+            QList<double> batches;                              // D1, D2 left
+            qint64 billMoves;
+        };
+        const auto ok = [](const HttpResult& r) {
+            if (r.status != 200)
+                qWarning() << r.body;
+            QCOMPARE(r.status, 200);
+        };
+        const Step steps[] = {
+            {"bill: rice on three lines, dal on two",
+             [&] {
+                 bill = buy(shop, billBody({billLine(rice, "2", "50"), billLine(rice, "3", "60"),
+                                            billLine(rice, "1", "70")}));
+             },
+             16,
+             10,
+             6,
+             9,
+             16,
+             950'00,
+             9,
+             100'00,
+             {4, 5},
+             5},
+            {"sale of 8 rice (the main godown holds 10) and 3 dal",
+             [&] {
+                 sell(shop, {saleLine(rice, "8"), saleLine(dal, "3")});
+             },
+             8,
+             2,
+             6,
+             6,
+             16,
+             950'00,
+             9,
+             100'00,
+             {1, 5},
+             5},
+            {"edit: rice on two other lines",
+             [&] {
+                 QJsonObject body{
+                     {"id", bill},
+                     {"vendor_id", QString::number(shop.vendorId)},
+                     {"date", "2026-06-01"},
+                     {"payment_mode", "Credit"},
+                     {"items", billBody({billLine(rice, "4", "50"), billLine(rice, "3", "55")})}};
+                 ok(m_server.post("/purchase.php?action=update_invoice", body, shop.token));
+             },
+             // Taking the 6 back out draws 4 from W2 (the main godown held
+             // 2); the 7 come into the main godown.
+             9,
+             7,
+             2,
+             6,
+             17,
+             965'00,
+             9,
+             100'00,
+             {1, 5},
+             14},
+            {"delete",
+             [&] {
+                 ok(m_server.request(
+                     "DELETE", "/purchase.php?action=delete_invoice&id=" + QString::number(bill),
+                     {}, shop.token));
+             },
+             2,
+             0,
+             2,
+             -3,
+             10,
+             600'00,
+             0,
+             0,
+             {},
+             18},
+        };
+        for (const Step& step : steps) {
+            step.run();
+            if (QTest::currentTestFailed())
+                return;
+            const QJsonObject riceRow = stockRow(shop, "Rice");
+            QVERIFY2(riceRow.value("total").toDouble() == step.riceStock, step.what);
+            QVERIFY2(held(riceRow, mainId) == step.riceMain, step.what);
+            QVERIFY2(held(riceRow, w2) == step.riceW2, step.what);
+            QVERIFY2(stockRow(shop, "Dal").value("total").toDouble() == step.dalStock, step.what);
+            QVERIFY2(
+                db.scalar(QStringLiteral("SELECT stock_micro FROM products WHERE id = ?"), {pack})
+                        .toLongLong() == 0,
+                step.what);
+            const auto costs = [&](qint64 product) {
+                const auto r = db.query(QStringLiteral("SELECT in_micro, in_cost_paise FROM "
+                                                       "stock_costs WHERE product_id = ?"),
+                                        {product});
+                return r.isEmpty() ? QList<qint64>{0, 0}
+                                   : QList<qint64>{r.first().value("in_micro").toLongLong(),
+                                                   r.first().value("in_cost_paise").toLongLong()};
+            };
+            QVERIFY2(costs(rice) == (QList<qint64>{step.riceInUnits * 1'000'000, step.riceCost}),
+                     step.what);
+            QVERIFY2(costs(dal) == (QList<qint64>{step.dalInUnits * 1'000'000, step.dalCost}),
+                     step.what);
+            QList<double> batches;
+            for (const QJsonValue& b :
+                 rows(m_server.get(kTools + "expiry_report&days=365", shop.token)))
+                batches << b.toObject().value("quantity").toDouble();
+            QVERIFY2(batches == step.batches, step.what);
+            QVERIFY2(db.scalar(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE ref_id = ? "
+                                              "AND kind = 'purchase'"),
+                               {bill})
+                             .toLongLong() == step.billMoves,
+                     step.what);
+            const QStringList drift = test::runningFiguresDrift(db, business);
+            QVERIFY2(drift.isEmpty(), qPrintable(QLatin1String(step.what) + QLatin1String(": ") +
+                                                 drift.join(QLatin1Char('\n'))));
+        }
     }
 
     // Batches come in on purchase bills; sales take the earliest expiry

@@ -234,6 +234,22 @@ private slots:
             200);
         QCOMPARE(inkPrice(shop.customerId), QJsonValue(30));
         QCOMPARE(inkPrice(otherCustomer), QJsonValue(360));
+
+        // A product on several lines of a later invoice: its last line's price.
+        create(shop, invoice(otherCustomer, "2024-04-06",
+                             {line(shop.productId, "1", "51.0"), line(ink, "1", "31.0"),
+                              line(shop.productId, "1", "52.0")}));
+        QCOMPARE(m_server
+                     .get(QStringLiteral("/business_tools.php?action=last_prices&customer_id=%1")
+                              .arg(otherCustomer),
+                          shop.token)
+                     .json.value("data")
+                     .toObject()
+                     .value(QString::number(shop.productId))
+                     .toObject()
+                     .value("price"),
+                 QJsonValue(52));
+        QCOMPARE(inkPrice(otherCustomer), QJsonValue(31));
         withDb([&](SqliteDb& db) {
             QCOMPARE(
                 test::runningFiguresDrift(db, shop.businessId, {QStringLiteral("last prices")}),

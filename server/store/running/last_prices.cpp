@@ -53,32 +53,49 @@ RunningArea lastPrices() {
                         WHERE x.invoice_id = OLD.invoice_id AND x.position = OLD.position
                           AND x.product_id = OLD.product_id);
 )SQL");
-    // NEW's line onto its pair when it is the latest sale of it.
-    const QString putNew = QString::fromUtf8(R"SQL(    INSERT INTO customer_last_prices
+    // A line of a live invoice onto its pair when it is the latest sale of
+    // it: `lines` gives the invoice `s` and the line `l`.
+    const auto putLater = [](const QString& product, const QString& position, const QString& price,
+                             const QString& unit, const QString& lines) {
+        return QString::fromUtf8(R"SQL(    INSERT INTO customer_last_prices
            (business_id, customer_id, product_id, date, invoice_id, position, price_micro,
             unit_used)
-    SELECT s.business_id, s.customer_id, NEW.product_id, s.date, s.id, NEW.position,
-           NEW.price_micro, NEW.unit_used
-      FROM sales_invoices s
-     WHERE s.id = NEW.invoice_id AND s.deleted_at IS NULL AND s.customer_id IS NOT NULL
-    ON CONFLICT (customer_id, product_id) DO UPDATE
+    SELECT s.business_id, s.customer_id, %1, s.date, s.id, %2, %3, %4
+%5    ON CONFLICT (customer_id, product_id) DO UPDATE
        SET business_id = excluded.business_id, date = excluded.date,
            invoice_id = excluded.invoice_id, position = excluded.position,
            price_micro = excluded.price_micro, unit_used = excluded.unit_used
      WHERE (excluded.date, excluded.invoice_id, excluded.position)
            >= (customer_last_prices.date, customer_last_prices.invoice_id,
                customer_last_prices.position);
-)SQL");
+)SQL")
+            .arg(product, position, price, unit, lines);
+    };
+    // NEW's line.
+    const QString putNew =
+        putLater(QStringLiteral("NEW.product_id"), QStringLiteral("NEW.position"),
+                 QStringLiteral("NEW.price_micro"), QStringLiteral("NEW.unit_used"),
+                 QStringLiteral("      FROM sales_invoices s\n"
+                                "     WHERE s.id = NEW.invoice_id AND s.deleted_at IS NULL "
+                                "AND s.customer_id IS NOT NULL\n"));
+    // The lines of an invoice written as a whole: the pairs of every other
+    // invoice's lines are kept already (a line that went was looked up
+    // again), so each product's last line on it (its price and unit with
+    // it) is put as NEW's is, once, without walking the customer's history
+    // for each product.
+    const QString putWritten = putLater(
+        QStringLiteral("l.product_id"), QStringLiteral("MAX(l.position)"),
+        QStringLiteral("l.price_micro"), QStringLiteral("l.unit_used"),
+        QStringLiteral(
+            "      FROM sales_invoices s JOIN sales_invoice_items l ON l.invoice_id = s.id\n"
+            "     WHERE s.id = OLD.source_id AND s.deleted_at IS NULL "
+            "AND s.customer_id IS NOT NULL\n"
+            "     GROUP BY l.product_id\n"));
     // The pairs of an invoice's lines, for its old and its new customer.
     const QString invoicePairs = QStringLiteral(
         "SELECT DISTINCT c.cid AS cid, l.product_id AS pid FROM sales_invoice_items l, "
         "(SELECT OLD.customer_id AS cid UNION SELECT NEW.customer_id) AS c "
         "WHERE l.invoice_id = NEW.id AND c.cid IS NOT NULL");
-    // The pairs of an invoice whose lines were written as a whole.
-    const QString writtenPairs = QStringLiteral(
-        "SELECT DISTINCT i.customer_id AS cid, l.product_id AS pid FROM sales_invoice_items l "
-        "JOIN sales_invoices i ON i.id = l.invoice_id "
-        "WHERE l.invoice_id = OLD.source_id AND i.customer_id IS NOT NULL");
     const QString triggers =
         QString::fromUtf8(R"SQL(
 CREATE TRIGGER sales_invoice_items_last_price_insert AFTER INSERT ON sales_invoice_items
@@ -103,7 +120,7 @@ WHEN OLD.customer_id IS NOT NEW.customer_id OR OLD.date IS NOT NEW.date
 %4END;
 )SQL")
             .arg(putNew, putLatest(keptPair), dropGone, putLatest(invoicePairs),
-                 notWriting(QStringLiteral("NEW.invoice_id")), putLatest(writtenPairs));
+                 notWriting(QStringLiteral("NEW.invoice_id")), putWritten);
     const QString rebuild = QString::fromUtf8(R"SQL(
 DELETE FROM customer_last_prices WHERE business_id = ?1;
 INSERT INTO customer_last_prices

@@ -117,6 +117,24 @@ private:
     QHash<QString, std::vector<qint64>> m_ids;
 };
 
+// The table a running figure's column names rows of. Running figures are
+// made afresh by a restore, not carried in the backup, so the backup's
+// references do not list them.
+QString rowsNamedBy(const QString& column) {
+    static const QHash<QString, QString> tables = {
+        {QStringLiteral("customer_id"), QStringLiteral("parties")},
+        {QStringLiteral("vendor_id"), QStringLiteral("parties")},
+        {QStringLiteral("party_id"), QStringLiteral("parties")},
+        {QStringLiteral("product_id"), QStringLiteral("products")},
+        {QStringLiteral("invoice_id"), QStringLiteral("sales_invoices")},
+        {QStringLiteral("bill_id"), QStringLiteral("purchase_bills")},
+        {QStringLiteral("account_id"), QStringLiteral("ledger_accounts")},
+        {QStringLiteral("entry_id"), QStringLiteral("journal_entries")},
+        {QStringLiteral("godown_id"), QStringLiteral("godowns")},
+    };
+    return tables.value(column);
+}
+
 // A report without the ids it names rows by.
 QJsonValue withoutIds(const QJsonValue& v) {
     if (v.isArray()) {
@@ -162,9 +180,18 @@ Picture picture(int port) {
             for (auto it = row.cbegin(); it != row.cend(); ++it) {
                 if (it.key() == QLatin1String("updated_at"))
                     continue;
+                // The ledger posts a document afresh at a restore: the
+                // entry's time of making is the restore's.
+                if (it.key() == QLatin1String("created_at") &&
+                    t.name == QLatin1String("journal_entries") &&
+                    row.value(QStringLiteral("source")).toString() != QLatin1String("manual"))
+                    continue;
                 QString value = it.value().toString();
                 if (it.key() == own) {
                     value = places.of(t.name, it.value());
+                } else if (const QString byName = rowsNamedBy(it.key());
+                           !byName.isEmpty() && refs.isEmpty()) {
+                    value = places.of(byName, it.value());
                 } else {
                     for (const srv::BackupReferences::Reference& r : refs) {
                         if (r.column != it.key())

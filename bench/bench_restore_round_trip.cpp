@@ -10,8 +10,9 @@
 // restore, the backup file's size and the bytes sent, the peak resident
 // memory (VmHWM) of the server process and of this process (the app's side)
 // in each; and whether, after the round trip, every table of the business
-// holds the same rows (ids and update times aside), the trial balance, the
-// profit and loss of each year, party balances and stock read the same, and
+// holds the same rows (an id compared as the row it names, update times
+// aside), the trial balance, the profit and loss of each year, party
+// balances and stock read the same, and
 // the audit log holds every earlier event plus the restores' own; and
 // whether the killed restore left the business whole: exactly as it was when
 // killed before the restore's switch, restored when killed after it (the
@@ -24,6 +25,7 @@
 #include "core/services/session_scope.h"
 #include "core/services/settings_transfer.h"
 #include "core/transport/api_service.h"
+#include "store/backup_references.h"
 #include "store/business_backup.h"
 #include "support/coro.h"
 #include "support/program_pages.h"
@@ -43,7 +45,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -73,13 +77,81 @@ QJsonArray allRows(int port, const QString& list) {
 }
 
 // The business as a person and an auditor would compare it: per table its
-// row count and a digest of its rows (ids and update times aside, so figures
-// kept under ids of their own compare by content), and the reports.
+// row count and a digest of its rows, and the reports. A restore gives every
+// row an id of this server's own, in the order the backup lists them, so an
+// id (a row's own, or a reference to it) compares as the row's place among
+// the business's rows of its table; ids and update times never compare as
+// numbers.
 struct Picture {
     QMap<QString, QString> tables;  // name → "rows digest"
     QByteArray reports;
     QList<QJsonObject> audit;  // newest first
 };
+
+// Every business row's place in its table, by id.
+class Places {
+public:
+    void read(SqliteDb& db, const QString& table, const QString& idColumn, const QString& condition,
+              qint64 business) {
+        std::vector<qint64>& ids = m_ids[table];
+        for (const QVariantMap& row :
+             db.query(QStringLiteral("SELECT \"%1\" AS id FROM \"%2\" WHERE %3 ORDER BY 1")
+                          .arg(idColumn, table, condition),
+                      {business}))
+            ids.push_back(row.value(QStringLiteral("id")).toLongLong());
+    }
+    // "#place" for a row of the business; the value itself for anything
+    // else (a user, a row of no table the business holds).
+    QString of(const QString& table, const QVariant& id) const {
+        const auto it = m_ids.constFind(table);
+        if (id.isNull() || it == m_ids.constEnd())
+            return id.toString();
+        const qint64 v = id.toLongLong();
+        const auto found = std::lower_bound(it->begin(), it->end(), v);
+        if (found == it->end() || *found != v)
+            return QStringLiteral("gone:") + id.toString();
+        return QLatin1Char('#') + QString::number(found - it->begin());
+    }
+
+private:
+    QHash<QString, std::vector<qint64>> m_ids;
+};
+
+// The table a running figure's column names rows of. Running figures are
+// made afresh by a restore, not carried in the backup, so the backup's
+// references do not list them.
+QString rowsNamedBy(const QString& column) {
+    static const QHash<QString, QString> tables = {
+        {QStringLiteral("customer_id"), QStringLiteral("parties")},
+        {QStringLiteral("vendor_id"), QStringLiteral("parties")},
+        {QStringLiteral("party_id"), QStringLiteral("parties")},
+        {QStringLiteral("product_id"), QStringLiteral("products")},
+        {QStringLiteral("invoice_id"), QStringLiteral("sales_invoices")},
+        {QStringLiteral("bill_id"), QStringLiteral("purchase_bills")},
+        {QStringLiteral("account_id"), QStringLiteral("ledger_accounts")},
+        {QStringLiteral("entry_id"), QStringLiteral("journal_entries")},
+        {QStringLiteral("godown_id"), QStringLiteral("godowns")},
+    };
+    return tables.value(column);
+}
+
+// A report without the ids it names rows by.
+QJsonValue withoutIds(const QJsonValue& v) {
+    if (v.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& e : v.toArray()) out.append(withoutIds(e));
+        return out;
+    }
+    if (!v.isObject())
+        return v;
+    QJsonObject out;
+    const QJsonObject o = v.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (it.key() != QLatin1String("id") && !it.key().endsWith(QLatin1String("_id")))
+            out.insert(it.key(), withoutIds(it.value()));
+    }
+    return out;
+}
 
 Picture picture(int port) {
     Picture out;
@@ -88,34 +160,63 @@ Picture picture(int port) {
     const qint64 business = db.scalar(QStringLiteral("SELECT business_id FROM tokens "
                                                      "ORDER BY id DESC LIMIT 1"))
                                 .toLongLong();
-    for (const srv::BusinessBackup::ScopedTable& t : srv::BusinessBackup::scopedTables(db)) {
+    const QList<srv::BusinessBackup::ScopedTable> tables = srv::BusinessBackup::scopedTables(db);
+    const srv::BackupReferences references(db);
+    Places places;
+    for (const srv::BusinessBackup::ScopedTable& t : tables) {
+        if (const QString own = references.ownId(t.name); !own.isEmpty())
+            places.read(db, t.name, own, t.condition, business);
+    }
+    for (const srv::BusinessBackup::ScopedTable& t : tables) {
         if (t.name.startsWith(QLatin1String("audit_log")))
             continue;
-        QStringList columns;
-        for (const QVariantMap& c :
-             db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {t.name})) {
-            const QString name = c.value(QStringLiteral("name")).toString();
-            if (name != QLatin1String("id") && name != QLatin1String("updated_at"))
-                columns << QLatin1Char('"') + name + QLatin1Char('"');
-        }
-        QCryptographicHash digest(QCryptographicHash::Sha1);
-        qint64 rows = 0;
-        const QString list = columns.join(QStringLiteral(", "));
+        const QString own = references.ownId(t.name);
+        const QList<srv::BackupReferences::Reference> refs = references.of(t.name);
+        std::vector<QString> rows;
         for (const QVariantMap& row :
-             db.query(QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3 ORDER BY %1")
-                          .arg(list, t.name, t.condition),
+             db.query(QStringLiteral("SELECT * FROM \"%1\" WHERE %2").arg(t.name, t.condition),
                       {business})) {
+            QString text;
             for (auto it = row.cbegin(); it != row.cend(); ++it) {
-                digest.addData(it.value().toString().toUtf8());
-                digest.addData(QByteArrayView("\x1f", 1));
+                if (it.key() == QLatin1String("updated_at"))
+                    continue;
+                // The ledger posts a document afresh at a restore: the
+                // entry's time of making is the restore's.
+                if (it.key() == QLatin1String("created_at") &&
+                    t.name == QLatin1String("journal_entries") &&
+                    row.value(QStringLiteral("source")).toString() != QLatin1String("manual"))
+                    continue;
+                QString value = it.value().toString();
+                if (it.key() == own) {
+                    value = places.of(t.name, it.value());
+                } else if (const QString byName = rowsNamedBy(it.key());
+                           !byName.isEmpty() && refs.isEmpty()) {
+                    value = places.of(byName, it.value());
+                } else {
+                    for (const srv::BackupReferences::Reference& r : refs) {
+                        if (r.column != it.key())
+                            continue;
+                        const QString target =
+                            r.target.isEmpty() ? r.kinds.value(row.value(r.kindColumn).toString())
+                                               : r.target;
+                        value = places.of(target, it.value());
+                    }
+                }
+                text += it.key() + QLatin1Char('=') + value + QChar(0x1f);
             }
-            ++rows;
+            rows.push_back(std::move(text));
         }
-        out.tables.insert(t.name, QStringLiteral("%1 %2").arg(rows).arg(
-                                      QString::fromLatin1(digest.result().toHex().left(16))));
+        std::sort(rows.begin(), rows.end());
+        QCryptographicHash digest(QCryptographicHash::Sha1);
+        for (const QString& r : rows) digest.addData(r.toUtf8());
+        out.tables.insert(t.name, QStringLiteral("%1 %2")
+                                      .arg(rows.size())
+                                      .arg(QString::fromLatin1(digest.result().toHex().left(16))));
     }
     const auto report = [&](const QString& path) {
-        out.reports += QJsonDocument(getJson(port, path)).toJson(QJsonDocument::Compact) + '\n';
+        out.reports += QJsonDocument(withoutIds(getJson(port, path)).toObject())
+                           .toJson(QJsonDocument::Compact) +
+                       '\n';
     };
     report(QStringLiteral("/accounting.php?action=trial_balance"));
     for (const char* year : {"2023", "2024", "2025"}) {

@@ -16,6 +16,25 @@ void putNumber(std::string& out, qint64 value) {
     out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
+void putPaise(std::string& out, qint64 paise) {
+    // Made in a buffer and added at once: this is written for every amount
+    // of a year's export.
+    char text[32];
+    char* end = text;
+    // The magnitude as unsigned: the most negative amount has no positive twin.
+    const quint64 magnitude = paise < 0 ? 0 - quint64(paise) : quint64(paise);
+    if (paise < 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, magnitude / 100).ptr;
+    if (const unsigned cents = unsigned(magnitude % 100); cents != 0) {
+        *end++ = '.';
+        *end++ = char('0' + cents / 10);
+        if (cents % 10 != 0)
+            *end++ = char('0' + cents % 10);
+    }
+    out.append(text, size_t(end - text));
+}
+
 void putEscaped(std::string& out, std::string_view utf8) {
     // Runs of characters that need no escape are copied whole.
     size_t run = 0;

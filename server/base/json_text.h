@@ -15,6 +15,9 @@ namespace srv::json_text {
 // exponent form.
 void putNumber(std::string& out, double value);
 void putNumber(std::string& out, qint64 value);
+// An amount in paise as rupees, the same text as putNumber(paise / 100.0)
+// ("1234.5", "-0.05", "12") without going through a double.
+void putPaise(std::string& out, qint64 paise);
 // A string, quoted and escaped; `utf8` is UTF-8 text.
 void putString(std::string& out, std::string_view utf8);
 // The same escaped without its quotes, for a string written in pieces.

@@ -1,5 +1,7 @@
 #include "base/reply.h"
 
+#include <memory>
+
 namespace srv {
 
 Reply Reply::ok(const QString& message, const QJsonObject& fields) {
@@ -33,6 +35,18 @@ Reply Reply::streamed(std::function<bool(const ReplyWriter&)> stream) {
     Reply reply;
     reply.stream = std::move(stream);
     return reply;
+}
+
+Reply Reply::texts(std::vector<std::string> parts) {
+    auto held = std::make_shared<std::vector<std::string>>(std::move(parts));
+    return streamed([held](const ReplyWriter& out) {
+        constexpr size_t kPiece = 64 * 1024;
+        for (const std::string& part : *held)
+            for (size_t at = 0; at < part.size(); at += kPiece)
+                if (!out(std::string_view(part).substr(at, kPiece)))
+                    return false;
+        return true;
+    });
 }
 
 }  // namespace srv

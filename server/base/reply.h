@@ -6,7 +6,9 @@
 #include <QJsonObject>
 #include <QString>
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace srv {
 
@@ -40,6 +42,9 @@ struct Reply {
     static Reply failure(int status, const QString& message, qint64 retryAfter = 0);
     // 200 with the text `stream` writes (see above).
     static Reply streamed(std::function<bool(const ReplyWriter&)> stream);
+    // 200 with a reply already written as text (its parts one after the
+    // other, envelope included), sent piece by piece, never copied whole.
+    static Reply texts(std::vector<std::string> parts);
 };
 
 // Thrown by handlers to refuse a request; the dispatcher turns it into

@@ -58,10 +58,6 @@ Month monthOf(const ActionContext& ctx) {
     return {first, first.addMonths(1).addDays(-1)};
 }
 
-double rateNumber(qint64 rateMicro) {
-    return double(rateMicro) / 1'000'000.0;
-}
-
 Supplier supplierOf(SqliteDb& db, qint64 business) {
     Supplier s;
     const auto rows =

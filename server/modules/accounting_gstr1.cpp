@@ -8,8 +8,8 @@
 #include "modules/gst_month.h"
 #include "modules/gstr1_month.h"
 
+#include <QDate>
 #include <QHash>
-#include <memory>
 #include <string>
 
 namespace srv {
@@ -24,39 +24,31 @@ Reply gst_month::gstr1Json(ActionContext& ctx) {
 
     // The reply is written as text: a busy month's is megabytes, most of it
     // the invoices of its sections.
-    auto text = std::make_shared<std::string>("{\"json\":{\"b2b\":");
-    *text += gstr1::b2bSection(reading);
-    *text += ",\"b2cl\":";
-    *text += gstr1::b2clSection(reading);
-    *text += ",\"b2cs\":";
-    *text += gstr1::b2csSection(reading);
-    *text += ",\"cdnr\":";
-    *text += gstr1::cdnrSection(reading);
-    *text += ",\"cdnur\":";
-    *text += gstr1::cdnurSection(reading);
-    *text += ",\"doc_issue\":";
-    *text += gstr1::docIssueSection(db, business, reading);
-    *text += ",\"fp\":";
-    json_text::putString(*text, m.first.toString(QStringLiteral("MMyyyy")));
-    *text += ",\"gstin\":";
-    json_text::putString(*text, reading.supplier.gstin);
-    *text += ",\"hsn\":";
-    *text += gstr1::hsnSection(reading);
-    *text += ",\"nil\":";
-    *text += gstr1::nilSection(reading);
-    *text += "},\"message\":\"OK\",\"success\":true,\"warnings\":[";
+    std::string text = "{\"json\":{\"b2b\":";
+    gstr1::b2bSection(reading, text);
+    text += ",\"b2cl\":";
+    gstr1::b2clSection(reading, text);
+    text += ",\"b2cs\":";
+    text += gstr1::b2csSection(reading);
+    text += ",\"cdnr\":";
+    gstr1::cdnrSection(reading, text);
+    text += ",\"cdnur\":";
+    text += gstr1::cdnurSection(reading);
+    text += ",\"doc_issue\":";
+    text += gstr1::docIssueSection(db, business, reading);
+    text += ",\"fp\":";
+    json_text::putString(text, m.first.toString(QStringLiteral("MMyyyy")));
+    text += ",\"gstin\":";
+    json_text::putString(text, reading.supplier.gstin);
+    text += ",\"hsn\":";
+    text += gstr1::hsnSection(reading);
+    text += ",\"nil\":";
+    text += gstr1::nilSection(reading);
+    text += "},\"message\":\"OK\",\"success\":true,\"warnings\":[";
     // The warnings (megabytes when each invoice breaks a rule) follow as they
     // are, not copied after the rest.
-    auto tail = std::make_shared<std::string>(std::move(warnings));
-    *tail += "]}";
-    return Reply::streamed([text, tail](const ReplyWriter& out) {
-        constexpr size_t kPiece = 64 * 1024;
-        for (const std::string* part : {text.get(), tail.get()})
-            for (size_t at = 0; at < part->size(); at += kPiece)
-                if (!out(std::string_view(*part).substr(at, kPiece)))
-                    return false;
-        return true;
-    });
+    warnings += "]}";
+    return Reply::texts({std::move(text), std::move(warnings)});
 }
 
 namespace gst_books {
@@ -85,6 +77,15 @@ QString uqcOf(const QString& unit) {
         {QStringLiteral("PAIR"), QStringLiteral("PRS")},
     };
     return codes.value(unit.trimmed().toUpper(), QStringLiteral("OTH"));
+}
+
+double rateNumber(qint64 micro) {
+    return double(micro) / 1'000'000.0;
+}
+
+QString portalDate(const QString& iso) {
+    const QDate d = QDate::fromString(iso, Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : iso;
 }
 
 }  // namespace gst_books

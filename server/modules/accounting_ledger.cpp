@@ -16,15 +16,17 @@
 // through indexes on (party, date): the cost follows the party's history,
 // never the business's.
 
+#include "base/json_text.h"
 #include "base/page_request.h"
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "modules/sales_common.h"
+#include "store/sql_rows.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include <string>
+#include <utility>
 
 namespace srv {
 
@@ -107,153 +109,170 @@ QString vendorMoves() {
 // What a row shows: its kind, document number, the document it points to and
 // its description.
 struct RowText {
-    QString kind;
-    QString reference;
+    const char* kind = "";
+    std::string_view reference;
     qint64 documentId = 0;
-    QString description;
+    std::string description;
 };
 
-RowText journalText(SqliteDb& db, qint64 lineId) {
-    const auto rows = db.query(QStringLiteral("SELECT e.id, e.entry_number, e.narration "
-                                              "FROM journal_lines l JOIN journal_entries e "
-                                              "ON e.id = l.entry_id WHERE l.id = ?"),
-                               {lineId});
+// The page's rows with what each shows, in one read: the page of the moves
+// (?1..?3 as for the moves, ?4 rows, ?5 offset), each joined by its kind to
+// the document it names. Columns: date, ord, id, debit, credit, then those
+// the kind's text reads (customerText, vendorText), and last created_at. A
+// row looks up only its own kind's document: the key is NULL for the others.
+QString customerPage(const QString& moves) {
+    return QStringLiteral(
+               "SELECT p.date, p.ord, p.id, p.debit, p.credit, "
+               "si.invoice_number, ri.id, ri.invoice_number, pay.direction, pay.reference, "
+               "pay.tds_section, cn.credit_number, je.id, je.entry_number, je.narration, "
+               "p.created_at "
+               "FROM (SELECT * FROM (%1) ORDER BY %2 LIMIT ?4 OFFSET ?5) p "
+               "LEFT JOIN sales_invoices si ON si.id = CASE p.ord WHEN %3 THEN p.id END "
+               "LEFT JOIN invoice_payments ip ON ip.id = CASE p.ord WHEN %4 THEN p.id END "
+               "LEFT JOIN sales_invoices ri ON ri.id = ip.invoice_id "
+               "LEFT JOIN payments pay ON pay.id = CASE WHEN p.ord IN (%5, %6) THEN p.id END "
+               "LEFT JOIN credit_notes cn ON cn.id = CASE p.ord WHEN %7 THEN p.id END "
+               "LEFT JOIN journal_lines jl ON jl.id = CASE p.ord WHEN %8 THEN p.id END "
+               "LEFT JOIN journal_entries je ON je.id = jl.entry_id "
+               "ORDER BY p.date, p.created_at, p.ord, p.id")
+        .arg(moves, QStringLiteral("date, created_at, ord, id"))
+        .arg(Invoice)
+        .arg(Receipt)
+        .arg(CustomerPayment)
+        .arg(CustomerTds)
+        .arg(CreditNote)
+        .arg(kJournal);
+}
+
+QString vendorPage(const QString& moves) {
+    return QStringLiteral(
+               "SELECT p.date, p.ord, p.id, p.debit, p.credit, "
+               "pb.bill_number, vp.kind, vp.bill_id, vb.bill_number, pay.direction, "
+               "pay.reference, dn.debit_number, dn.purchase_order_id IS NOT NULL, "
+               "je.id, je.entry_number, je.narration, p.created_at "
+               "FROM (SELECT * FROM (%1) ORDER BY %2 LIMIT ?4 OFFSET ?5) p "
+               "LEFT JOIN purchase_bills pb ON pb.id = CASE WHEN p.ord IN (%3, %4) THEN p.id END "
+               "LEFT JOIN vendor_payments vp ON vp.id = CASE p.ord WHEN %5 THEN p.id END "
+               "LEFT JOIN purchase_bills vb ON vb.id = vp.bill_id "
+               "LEFT JOIN payments pay ON pay.id = CASE WHEN p.ord IN (%6, %7) THEN p.id END "
+               "LEFT JOIN debit_notes dn ON dn.id = CASE p.ord WHEN %8 THEN p.id END "
+               "LEFT JOIN journal_lines jl ON jl.id = CASE p.ord WHEN %9 THEN p.id END "
+               "LEFT JOIN journal_entries je ON je.id = jl.entry_id "
+               "ORDER BY p.date, p.created_at, p.ord, p.id")
+        .arg(moves, QStringLiteral("date, created_at, ord, id"))
+        .arg(Bill)
+        .arg(BillTds)
+        .arg(BillPayment)
+        .arg(VendorPayment)
+        .arg(VendorTds)
+        .arg(DebitNote)
+        .arg(kJournal);
+}
+
+// A voucher line's text from the three columns from `first` on: the entry's
+// id, number and narration (none when the entry is gone).
+RowText journalText(const SqlRows& r, int first) {
     RowText t;
-    t.kind = QStringLiteral("journal");
-    if (rows.isEmpty())
+    t.kind = "journal";
+    t.reference = r.utf8(first + 1);
+    t.documentId = r.integer(first);
+    if (t.documentId == 0)
         return t;
-    t.reference = rows.first().value(QStringLiteral("entry_number")).toString();
-    t.documentId = rows.first().value(QStringLiteral("id")).toLongLong();
-    const QString narration = rows.first().value(QStringLiteral("narration")).toString();
+    const std::string_view narration = r.utf8(first + 2);
     t.description =
-        narration.isEmpty() ? QStringLiteral("Journal entry ") + t.reference : narration;
+        narration.empty() ? "Journal entry " + std::string(t.reference) : std::string(narration);
     return t;
 }
 
-RowText customerText(SqliteDb& db, int ord, qint64 id) {
+RowText customerText(const SqlRows& r) {
+    const int ord = int(r.integer(1));
     if (ord == kJournal)
-        return journalText(db, id);
-    const auto one = [&](const char* sql) {
-        const auto rows = db.query(QString::fromLatin1(sql), {id});
-        return rows.isEmpty() ? QVariantMap() : rows.first();
-    };
+        return journalText(r, 12);
     RowText t;
-    t.documentId = id;
+    t.documentId = r.integer(2);
     switch (ord) {
-        case Invoice: {
-            const QVariantMap r = one("SELECT invoice_number FROM sales_invoices WHERE id = ?");
-            t.kind = QStringLiteral("sales_invoice");
-            t.reference = r.value(QStringLiteral("invoice_number")).toString();
-            t.description = QStringLiteral("Sales Invoice ") + t.reference;
+        case Invoice:
+            t.kind = "sales_invoice";
+            t.reference = r.utf8(5);
+            t.description = "Sales Invoice " + std::string(t.reference);
             break;
-        }
-        case Receipt: {
-            const QVariantMap r =
-                one("SELECT i.id, i.invoice_number FROM invoice_payments ip "
-                    "JOIN sales_invoices i ON i.id = ip.invoice_id WHERE ip.id = ?");
-            t.kind = QStringLiteral("receipt");
-            t.reference = r.value(QStringLiteral("invoice_number")).toString();
-            t.documentId = r.value(QStringLiteral("id")).toLongLong();
-            t.description = QStringLiteral("Payment received for ") + t.reference;
+        case Receipt:
+            t.kind = "receipt";
+            t.documentId = r.integer(6);
+            t.reference = r.utf8(7);
+            t.description = "Payment received for " + std::string(t.reference);
             break;
-        }
         case CustomerPayment:
         case CustomerTds: {
-            const QVariantMap r =
-                one("SELECT direction, reference, tds_section FROM payments WHERE id = ?");
-            const bool received =
-                r.value(QStringLiteral("direction")).toString() == QLatin1String("receipt");
-            const QString section = r.value(QStringLiteral("tds_section")).toString();
-            t.reference = r.value(QStringLiteral("reference")).toString();
+            const bool received = r.utf8(8) == "receipt";
+            const std::string_view section = r.utf8(10);
+            t.reference = r.utf8(9);
             if (ord == CustomerTds) {
-                t.kind = QStringLiteral("tds");
-                t.description =
-                    QStringLiteral("TDS deducted") +
-                    (section.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(section));
+                t.kind = "tds";
+                t.description = "TDS deducted";
+                if (!section.empty())
+                    t.description += " (" + std::string(section) + ")";
             } else {
-                t.kind = received ? QStringLiteral("payment_in") : QStringLiteral("payment_out");
-                t.description =
-                    received ? QStringLiteral("Payment received") : QStringLiteral("Payment made");
+                t.kind = received ? "payment_in" : "payment_out";
+                t.description = received ? "Payment received" : "Payment made";
             }
             break;
         }
-        default: {
-            const QVariantMap r = one("SELECT credit_number FROM credit_notes WHERE id = ?");
-            t.kind = QStringLiteral("credit_note");
-            t.reference = r.value(QStringLiteral("credit_number")).toString();
-            t.description = QStringLiteral("Credit Note ") + t.reference;
+        default:
+            t.kind = "credit_note";
+            t.reference = r.utf8(11);
+            t.description = "Credit Note " + std::string(t.reference);
             break;
-        }
     }
     return t;
 }
 
-RowText vendorText(SqliteDb& db, int ord, qint64 id) {
+RowText vendorText(const SqlRows& r) {
+    const int ord = int(r.integer(1));
     if (ord == kJournal)
-        return journalText(db, id);
-    const auto one = [&](const char* sql) {
-        const auto rows = db.query(QString::fromLatin1(sql), {id});
-        return rows.isEmpty() ? QVariantMap() : rows.first();
-    };
+        return journalText(r, 13);
     RowText t;
-    t.documentId = id;
+    t.documentId = r.integer(2);
     switch (ord) {
         case Bill:
-        case BillTds: {
-            const QVariantMap r = one("SELECT bill_number FROM purchase_bills WHERE id = ?");
-            t.reference = r.value(QStringLiteral("bill_number")).toString();
-            t.kind = ord == Bill ? QStringLiteral("purchase_bill") : QStringLiteral("tds");
-            t.description = (ord == Bill ? QStringLiteral("Purchase Bill ")
-                                         : QStringLiteral("TDS withheld on ")) +
-                            t.reference;
+        case BillTds:
+            t.reference = r.utf8(5);
+            t.kind = ord == Bill ? "purchase_bill" : "tds";
+            t.description =
+                (ord == Bill ? "Purchase Bill " : "TDS withheld on ") + std::string(t.reference);
             break;
-        }
         case BillPayment: {
-            const QVariantMap r =
-                one("SELECT vp.kind, vp.bill_id, b.bill_number FROM vendor_payments vp "
-                    "LEFT JOIN purchase_bills b ON b.id = vp.bill_id WHERE vp.id = ?");
-            const bool advance =
-                r.value(QStringLiteral("kind")).toString() == QLatin1String("advance");
-            t.reference = r.value(QStringLiteral("bill_number")).toString();
+            const bool advance = r.utf8(6) == "advance";
+            t.reference = r.utf8(8);
             if (!advance)
-                t.documentId = r.value(QStringLiteral("bill_id")).toLongLong();
-            t.kind = advance ? QStringLiteral("vendor_advance") : QStringLiteral("bill_payment");
-            t.description = advance ? QStringLiteral("Advance paid")
-                                    : QStringLiteral("Payment made for ") + t.reference;
+                t.documentId = r.integer(7);
+            t.kind = advance ? "vendor_advance" : "bill_payment";
+            t.description =
+                advance ? "Advance paid" : "Payment made for " + std::string(t.reference);
             break;
         }
         case VendorPayment:
         case VendorTds: {
-            const QVariantMap r = one("SELECT direction, reference FROM payments WHERE id = ?");
-            const bool paid =
-                r.value(QStringLiteral("direction")).toString() == QLatin1String("payment");
-            t.reference = r.value(QStringLiteral("reference")).toString();
+            const bool paid = r.utf8(9) == "payment";
+            t.reference = r.utf8(10);
             if (ord == VendorTds) {
-                t.kind = QStringLiteral("tds");
-                t.description = QStringLiteral("TDS deducted");
+                t.kind = "tds";
+                t.description = "TDS deducted";
             } else {
-                t.kind = paid ? QStringLiteral("payment_out") : QStringLiteral("payment_in");
-                t.description =
-                    paid ? QStringLiteral("Payment made") : QStringLiteral("Payment received");
+                t.kind = paid ? "payment_out" : "payment_in";
+                t.description = paid ? "Payment made" : "Payment received";
             }
             break;
         }
-        default: {
-            const QVariantMap r =
-                one("SELECT debit_number, purchase_order_id FROM debit_notes WHERE id = ?");
-            t.kind = QStringLiteral("debit_note");
-            t.reference = r.value(QStringLiteral("debit_number")).toString();
-            t.description = (r.value(QStringLiteral("purchase_order_id")).isNull()
-                                 ? QStringLiteral("Debit Note ")
-                                 : QStringLiteral("Purchase Return ")) +
-                            t.reference;
+        default:
+            t.kind = "debit_note";
+            t.reference = r.utf8(11);
+            t.description = (r.integer(12) != 0 ? "Purchase Return " : "Debit Note ") +
+                            std::string(t.reference);
             break;
-        }
     }
     return t;
 }
-
-const QString kOrder = QStringLiteral("date, created_at, ord, id");
 
 QString isoOrEmpty(const ActionContext& ctx, const char* key) {
     const QString value = ctx.param(QLatin1String(key));
@@ -310,72 +329,90 @@ Reply ledger(ActionContext& ctx) {
     const qint64 total = sums.value(QStringLiteral("rows")).toLongLong();
     const qint64 closing = opening + sign * (debit - credit);
 
-    QJsonArray entries;
+    // The rows as JSON text, written once and sent under both readers' keys.
+    std::string entries = "[";
     const qint64 offset = (pageNo - 1) * rows;
     if (offset < total) {
-        const auto page = db.query(
-            QStringLiteral("SELECT * FROM (%1) ORDER BY %2 LIMIT ?4 OFFSET ?5").arg(moves, kOrder),
-            {partyId, from, last, rows, offset});
+        SqlRows page(db, vendor ? vendorPage(moves) : customerPage(moves),
+                     {partyId, from, last, rows, offset});
         // The balance before the page: the period's opening moved by every
-        // row ahead of the page's first.
+        // row ahead of the page's first (summed when that row is read).
         qint64 run = 0;
-        if (!page.isEmpty() && offset > 0) {
-            const QVariantMap& first = page.first();
-            run = db.scalar(QStringLiteral("SELECT COALESCE(SUM(debit - credit), 0) FROM (%1) "
-                                           "WHERE (date, created_at, ord, id) < (?4, ?5, ?6, ?7)")
-                                .arg(moves),
-                            {partyId, from, last, first.value(QStringLiteral("date")),
-                             first.value(QStringLiteral("created_at")),
-                             first.value(QStringLiteral("ord")), first.value(QStringLiteral("id"))})
-                      .toLongLong();
-        }
-        for (const QVariantMap& r : page) {
-            const qint64 d = r.value(QStringLiteral("debit")).toLongLong();
-            const qint64 c = r.value(QStringLiteral("credit")).toLongLong();
+        bool first = true;
+        while (page.next()) {
+            if (first && offset > 0) {
+                const int createdAt = vendor ? 16 : 15;
+                run =
+                    db.scalar(QStringLiteral("SELECT COALESCE(SUM(debit - credit), 0) FROM (%1) "
+                                             "WHERE (date, created_at, ord, id) < (?4, ?5, ?6, ?7)")
+                                  .arg(moves),
+                              {partyId, from, last, page.text(0), page.text(createdAt),
+                               page.integer(1), page.integer(2)})
+                        .toLongLong();
+            }
+            const qint64 d = page.integer(3);
+            const qint64 c = page.integer(4);
             run += d - c;
             const bool isDebit = d != 0;
-            const int ord = r.value(QStringLiteral("ord")).toInt();
-            const qint64 id = r.value(QStringLiteral("id")).toLongLong();
-            const RowText t = vendor ? vendorText(db, ord, id) : customerText(db, ord, id);
-            entries.append(QJsonObject{
-                {QStringLiteral("date"), r.value(QStringLiteral("date")).toString()},
-                {QStringLiteral("type"),
-                 isDebit ? QStringLiteral("debit") : QStringLiteral("credit")},
-                {QStringLiteral("amount"), rupees(isDebit ? d : c)},
-                {QStringLiteral("debit"), rupees(d)},
-                {QStringLiteral("credit"), rupees(c)},
-                {QStringLiteral("reference"), t.reference},
-                {QStringLiteral("reference_type"), t.kind},
-                {QStringLiteral("reference_id"), t.documentId},
-                {QStringLiteral("description"), t.description},
-                {QStringLiteral("balance"), rupees(opening + sign * run)},
-            });
+            const RowText t = vendor ? vendorText(page) : customerText(page);
+            entries += first ? "{" : ",{";
+            first = false;
+            entries += "\"amount\":";
+            json_text::putPaise(entries, isDebit ? d : c);
+            entries += ",\"balance\":";
+            json_text::putPaise(entries, opening + sign * run);
+            entries += ",\"credit\":";
+            json_text::putPaise(entries, c);
+            entries += ",\"date\":";
+            json_text::putString(entries, page.utf8(0));
+            entries += ",\"debit\":";
+            json_text::putPaise(entries, d);
+            entries += ",\"description\":";
+            json_text::putString(entries, t.description);
+            entries += ",\"reference\":";
+            json_text::putString(entries, t.reference);
+            entries += ",\"reference_id\":";
+            json_text::putNumber(entries, t.documentId);
+            entries += ",\"reference_type\":\"";
+            entries += t.kind;
+            entries += isDebit ? "\",\"type\":\"debit\"}" : "\",\"type\":\"credit\"}";
         }
     }
+    entries += ']';
+
+    // The keys in the order a JSON object of them is written (by name).
+    std::string text = "{\"data\":";
+    text.reserve(2 * entries.size() + 512);
+    text += entries;
+    text += ",\"entries\":";
+    text += entries;
+    text += ",\"limit\":";
+    json_text::putNumber(text, rows);
+    text += ",\"message\":\"OK\",\"page\":";
+    json_text::putNumber(text, pageNo);
+    text += ",\"party\":{\"id\":";
+    json_text::putNumber(text, partyId);
+    text += ",\"name\":";
+    json_text::putString(text, party.value(QStringLiteral("name")).toString());
+    text += vendor ? ",\"type\":\"vendor\"}" : ",\"type\":\"customer\"}";
+    text += ",\"success\":true,\"summary\":{";
     // Both readers' keys: the party ledger's and the statement of account's.
-    const QJsonObject summary{
-        {QStringLiteral("opening"), rupees(opening)},
-        {QStringLiteral("debit"), rupees(debit)},
-        {QStringLiteral("credit"), rupees(credit)},
-        {QStringLiteral("closing"), rupees(closing)},
-        {QStringLiteral("opening_balance"), rupees(opening)},
-        {QStringLiteral("total_debit"), rupees(debit)},
-        {QStringLiteral("total_credit"), rupees(credit)},
-        {QStringLiteral("closing_balance"), rupees(closing)},
-    };
-    return Reply::ok(
-        QStringLiteral("OK"),
-        {{QStringLiteral("entries"), entries},
-         {QStringLiteral("data"), entries},
-         {QStringLiteral("summary"), summary},
-         {QStringLiteral("party"),
-          QJsonObject{{QStringLiteral("id"), partyId},
-                      {QStringLiteral("name"), party.value(QStringLiteral("name")).toString()},
-                      {QStringLiteral("type"),
-                       vendor ? QStringLiteral("vendor") : QStringLiteral("customer")}}},
-         {QStringLiteral("page"), pageNo},
-         {QStringLiteral("limit"), rows},
-         {QStringLiteral("total"), total}});
+    const std::pair<const char*, qint64> summary[] = {
+        {"closing", closing},     {"closing_balance", closing}, {"credit", credit},
+        {"debit", debit},         {"opening", opening},         {"opening_balance", opening},
+        {"total_credit", credit}, {"total_debit", debit}};
+    for (const auto& [key, amount] : summary) {
+        if (key != summary[0].first)
+            text += ',';
+        text += '"';
+        text += key;
+        text += "\":";
+        json_text::putPaise(text, amount);
+    }
+    text += "},\"total\":";
+    json_text::putNumber(text, total);
+    text += '}';
+    return Reply::texts({std::move(text)});
 }
 
 }  // namespace

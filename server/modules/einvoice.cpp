@@ -61,9 +61,7 @@ double thousandths(qint64 micro) {
     return double(milli) / 1000.0;
 }
 
-double rateNumber(qint64 micro) {
-    return double(micro) / 1'000'000.0;
-}
+using gst_books::rateNumber;
 
 QString portalDate(const QString& iso) {
     const QDate d = QDate::fromString(iso, Qt::ISODate);

@@ -29,9 +29,6 @@ struct Month {
 // The month and year of the request; refused unless both are sound.
 Month monthOf(const ActionContext& ctx);
 
-// A rate as the JSON number of the return (18, 0.25).
-double rateNumber(qint64 rateMicro);
-
 // The business's own GSTIN and state code ("" when neither tells).
 struct Supplier {
     QString gstin;

@@ -44,15 +44,8 @@ QString text(const QVariantMap& r, const char* column) {
     return r.value(QLatin1String(column)).toString();
 }
 
-// A rate or percentage kept in millionths, as the JSON number sent back.
-double rateNumber(qint64 micro) {
-    return double(micro) / 1'000'000.0;
-}
-
-QString portalDate(const QString& iso) {
-    const QDate d = QDate::fromString(iso, Qt::ISODate);
-    return d.isValid() ? d.toString(QStringLiteral("dd-MM-yyyy")) : iso;
-}
+using gst_books::portalDate;
+using gst_books::rateNumber;
 
 // The PAN inside a valid GSTIN (its characters 3 to 12); empty otherwise.
 QString panOf(const QString& gstin) {

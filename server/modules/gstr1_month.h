@@ -179,6 +179,7 @@ struct Reading {
     Reading& operator=(const Reading&) = delete;
 
     Supplier supplier;
+    bool supplierPlaceKnown;  // the business's state is a state's code
     gst_month::Month month;
     QString from, to;  // ISO dates
     Parties parties;
@@ -211,11 +212,12 @@ struct Reading {
 
 void readMonth(SqliteDb& db, qint64 business, Reading& reading);
 
-// The sections, each as the JSON text of its value.
-std::string b2bSection(const Reading& r);
-std::string b2clSection(const Reading& r);
+// The sections, each as the JSON text of its value (the long ones added to
+// `out`).
+void b2bSection(const Reading& r, std::string& out);
+void b2clSection(const Reading& r, std::string& out);
 std::string b2csSection(const Reading& r);
-std::string cdnrSection(const Reading& r);
+void cdnrSection(const Reading& r, std::string& out);
 std::string cdnurSection(const Reading& r);
 std::string hsnSection(const Reading& r);
 std::string nilSection(const Reading& r);

@@ -191,7 +191,9 @@ QString placeOf(const QString& gstin, const QString& state, const Supplier& supp
 Party Reading::placed(const Party& customer, bool interState) const {
     Party p = customer;
     p.pos = placeFor(customer.pos, interState);
-    p.knownPlace = PlaceOfSupply::stateName(p.pos).has_value();
+    // The place is the customer's (whose state was looked up once) or the
+    // business's own.
+    p.knownPlace = p.pos == customer.pos ? customer.knownPlace : supplierPlaceKnown;
     p.between = p.pos != supplier.stateCode;
     return p;
 }
@@ -229,6 +231,7 @@ void addHsn(HsnSums& sums, UnitCodes& units, const NoteGst::Line& l, int sign) {
 
 Reading::Reading(const Supplier& s, const gst_month::Month& m)
     : supplier(s),
+      supplierPlaceKnown(PlaceOfSupply::stateName(s.stateCode).has_value()),
       month(m),
       from(m.first.toString(Qt::ISODate)),
       to(m.last.toString(Qt::ISODate)),

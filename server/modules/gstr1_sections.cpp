@@ -6,6 +6,7 @@
 // its rate and place (and off the nil-rated one at 0 %).
 
 #include "base/json_text.h"
+#include "modules/gst_books.h"
 #include "modules/gstr1_month.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
@@ -19,8 +20,10 @@ namespace srv::gstr1 {
 
 namespace {
 
-using gst_month::rateNumber;
+using gst_books::portalDate;
+using gst_books::rateNumber;
 using json_text::putNumber;
+using json_text::putPaise;
 using json_text::putString;
 
 std::string jsonText(const QJsonValue& value) {
@@ -43,27 +46,21 @@ void putTaxes(QJsonObject& o, const Taxes& t, bool interState) {
 // The same as JSON text, after the entry's other fields.
 void putTaxes(std::string& out, const Taxes& t, bool interState) {
     out += ",\"txval\":";
-    putNumber(out, rupees(t.taxable));
+    putPaise(out, t.taxable);
     if (interState) {
         out += ",\"iamt\":";
-        putNumber(out, rupees(t.igst));
+        putPaise(out, t.igst);
     } else {
         out += ",\"camt\":";
-        putNumber(out, rupees(t.cgst));
+        putPaise(out, t.cgst);
         out += ",\"samt\":";
-        putNumber(out, rupees(t.sgst));
+        putPaise(out, t.sgst);
     }
     out += ",\"csamt\":0";
 }
 
-QString portalDate(const QString& iso) {
-    // A stored date is yyyy-MM-dd: its parts rearranged, without a calendar.
-    if (iso.size() == 10 && iso[4] == u'-' && iso[7] == u'-')
-        return iso.mid(8, 2) + u'-' + iso.mid(5, 2) + u'-' + iso.left(4);
-    return QDate::fromString(iso, Qt::ISODate).toString(QStringLiteral("dd-MM-yyyy"));
-}
-
-// The same written as a JSON string, from the stored date's UTF-8 text.
+// A stored date as the portal writes it (gst_books::portalDate), written as a
+// JSON string from its UTF-8 text: its parts rearranged, without a calendar.
 void putPortalDate(std::string& out, std::string_view iso) {
     const bool shaped = iso.size() == 10 && iso[4] == '-' && iso[7] == '-' &&
                         std::all_of(iso.begin(), iso.end(),
@@ -120,9 +117,14 @@ void putEntry(std::string& list, const std::string& head, const QString& pos, bo
     list += "]}";
 }
 
-// A section of entries grouped by `key` (`ctin` or `pos`) under `list`.
-std::string grouped(const QMap<QString, std::string>& groups, const char* key, const char* list) {
-    std::string out = "[";
+// A section of entries grouped by `key` (`ctin` or `pos`) under `list`,
+// added to `out` (its room made once: a busy month's is megabytes).
+void grouped(const QMap<QString, std::string>& groups, const char* key, const char* list,
+             std::string& out) {
+    size_t size = 2;
+    for (const std::string& entries : groups) size += entries.size() + 64;
+    out.reserve(out.size() + size);
+    out += '[';
     for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
         if (it != groups.cbegin())
             out += ',';
@@ -137,7 +139,6 @@ std::string grouped(const QMap<QString, std::string>& groups, const char* key, c
         out += "]}";
     }
     out += ']';
-    return out;
 }
 
 // The invoices of a segment listed one by one ("b2b" by the customer's
@@ -157,7 +158,7 @@ QMap<QString, std::string> listedInvoices(const Reading& r, QLatin1String segmen
         head += ",\"idt\":";
         putPortalDate(head, inv.date);
         head += ",\"val\":";
-        putNumber(head, rupees(inv.total));
+        putPaise(head, inv.total);
         putEntry(groups[registered ? inv.ctin : inv.pos], head, inv.pos, registered, false, items);
     }
     return groups;
@@ -201,7 +202,7 @@ QMap<QString, std::string> listedNotes(const Reading& r, QLatin1String segment) 
         // The note's value: the taxable value and GST it takes back, without
         // the TCS or round-off that came back with them.
         head += ",\"val\":";
-        putNumber(head, rupees(note.split.value()));
+        putPaise(head, note.split.value());
         putEntry(groups[registered ? note.partyGstin : QString()], head, p.pos, registered, true,
                  items);
     }
@@ -230,16 +231,16 @@ QJsonArray hsnRows(const HsnSums& sums) {
 
 }  // namespace
 
-std::string b2bSection(const Reading& r) {
-    return grouped(listedInvoices(r, QLatin1String("b2b")), "ctin", "inv");
+void b2bSection(const Reading& r, std::string& out) {
+    grouped(listedInvoices(r, QLatin1String("b2b")), "ctin", "inv", out);
 }
 
-std::string b2clSection(const Reading& r) {
-    return grouped(listedInvoices(r, QLatin1String("b2cl")), "pos", "inv");
+void b2clSection(const Reading& r, std::string& out) {
+    grouped(listedInvoices(r, QLatin1String("b2cl")), "pos", "inv", out);
 }
 
-std::string cdnrSection(const Reading& r) {
-    return grouped(listedNotes(r, QLatin1String("b2b")), "ctin", "nt");
+void cdnrSection(const Reading& r, std::string& out) {
+    grouped(listedNotes(r, QLatin1String("b2b")), "ctin", "nt", out);
 }
 
 std::string cdnurSection(const Reading& r) {

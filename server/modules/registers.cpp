@@ -57,11 +57,27 @@ QString salesOfPeriod(const QString& alias) {
         .arg(t, Figures::asksPaymentSql(alias));
 }
 
-// Profit ÷ sale value × 100, to two places; 0 without a sale value.
-double margin(qint64 profitPaise, qint64 saleValuePaise) {
+// n ÷ d rounded half away from zero.
+__int128 roundedQuotient(__int128 n, __int128 d) {
+    __int128 q = n / d;
+    const __int128 r = n % d;
+    if ((r < 0 ? -r : r) * 2 >= (d < 0 ? -d : d))
+        q += (n < 0) != (d < 0) ? -1 : 1;
+    return q;
+}
+
+// Profit ÷ sale value × 100 in hundredths of a per cent: the quotient taken
+// to six places, then to two (as the money arithmetic does it), in integers,
+// for it is worked for every row of a year's export; 0 without a sale value.
+qint64 marginHundredths(qint64 profitPaise, qint64 saleValuePaise) {
     if (saleValuePaise == 0)
         return 0;
-    return (fromPaise(profitPaise) * Money(100) / fromPaise(saleValuePaise)).round(2).toDouble();
+    return qint64(roundedQuotient(
+        roundedQuotient(__int128(profitPaise) * 100'000'000, saleValuePaise), 10'000));
+}
+
+double margin(qint64 profitPaise, qint64 saleValuePaise) {
+    return double(marginHundredths(profitPaise, saleValuePaise)) / 100.0;
 }
 
 QJsonObject profitFigures(QJsonObject o, qint64 salePaise, qint64 costPaise) {
@@ -295,15 +311,16 @@ Reply billWiseWhole(ActionContext& ctx, const Period& p) {
                 piece += ",\"party_name\":";
                 json_text::putString(piece, rows.utf8(4));
                 piece += ",\"total\":";
-                json_text::putNumber(piece, rupees(rows.integer(5)));
+                json_text::putPaise(piece, rows.integer(5));
                 piece += ",\"sale_value\":";
-                json_text::putNumber(piece, rupees(sale));
+                json_text::putPaise(piece, sale);
                 piece += ",\"cost\":";
-                json_text::putNumber(piece, rupees(goods));
+                json_text::putPaise(piece, goods);
                 piece += ",\"profit\":";
-                json_text::putNumber(piece, rupees(sale - goods));
+                json_text::putPaise(piece, sale - goods);
                 piece += ",\"margin\":";
-                json_text::putNumber(piece, margin(sale - goods, sale));
+                // Hundredths of a per cent read as paise do as rupees.
+                json_text::putPaise(piece, marginHundredths(sale - goods, sale));
                 piece += '}';
                 if (piece.size() >= 64 * 1024) {
                     if (!out(piece))

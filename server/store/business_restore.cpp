@@ -662,23 +662,40 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     }
     numbers.done(businessId);
     OlderBackups::derive(db, businessId, int(schema));
-    triggers.restore();
     // The documents posted first; the entries they make may take ids below
     // those set aside, and are lifted above them before the figures that sum
-    // the journal are rebuilt.
-    if (schema < ledgerVersion())
-        postOlderBackup(db, businessId, conditions);
-    else
+    // the journal are rebuilt. A backup from before the ledger is posted by
+    // the ledger's triggers; a later one is posted whole with none in.
+    const bool postedWhole = schema >= ledgerVersion();
+    if (postedWhole) {
         RunningFigures::rebuild(db, businessId, {QStringLiteral("ledger postings")});
+    } else {
+        triggers.restore();
+        postOlderBackup(db, businessId, conditions);
+    }
     {
         TriggersOff lifting(db);
         liftBelow(db, bases);
         lifting.restore();
     }
-    for (const QString& area : areas) {
-        if (area != QLatin1String("ledger postings"))
-            RunningFigures::rebuild(db, businessId, {area});
+    // With the triggers out, each area gets its own just before its rebuild,
+    // as at a start that rebuilds every area: a rebuild keeps the figures of
+    // the areas before it, and none that a later rebuild makes whole again.
+    for (const RunningArea& area : RunningFigures::areas()) {
+        if (!areas.contains(area.name))
+            continue;
+        if (postedWhole) {
+            for (const RunningFigures::Trigger& t : RunningFigures::triggersOf(area))
+                db.exec(t.sql);
+        }
+        if (area.name != QLatin1String("ledger postings"))
+            RunningFigures::rebuild(db, businessId, {area.name});
         for (qint64 i = 0; i < perArea; ++i) ticker.tick();
+    }
+    if (postedWhole) {
+        // Every trigger back as it was, in its order.
+        TriggersOff made(db);
+        triggers.restore();
     }
     ticker.report();
     // The settings as they were: keys saved since the backup go too.

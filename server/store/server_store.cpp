@@ -247,7 +247,8 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader() {
     lock.unlock();
     try {
         auto db = std::make_unique<SqliteDb>();
-        db->open(path);
+        // A reader is lent to one request at a time (takeReader, giveBack).
+        db->open(path, SqliteDb::Sharing::OneThreadAtATime);
         db->exec(QStringLiteral("PRAGMA query_only = ON"));
         watch(*db);
         return db;

@@ -321,6 +321,14 @@ private slots:
                            .arg(id)
                            .arg(party));
             QCOMPARE(num(ledger.value("summary").toObject(), "closing"), balanceOf(s, party, id));
+            // Its row names the voucher (one without a narration by its number).
+            const QJsonObject row = ledger.value("entries").toArray().last().toObject();
+            const QString number = row.value("reference").toString();
+            QCOMPARE(row.value("reference_type").toString(), QStringLiteral("journal"));
+            QVERIFY(number.startsWith(QStringLiteral("JV-")));
+            QCOMPARE(row.value("description").toString(),
+                     QStringLiteral("Journal entry ") + number);
+            QVERIFY(row.value("reference_id").toInteger() > 0);
         }
     }
 

@@ -2,6 +2,7 @@
 // real HTTP where the client would go.
 
 #include "app/dispatcher.h"
+#include "base/json_text.h"
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "store/migrations.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <limits>
+#include <string>
 
 using test::HttpResult;
 using test::TestServer;
@@ -415,6 +418,29 @@ private slots:
         QCOMPARE(after.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
                  QStringLiteral("ok"));
         QCOMPARE(after.scalar(sums).toString(), expected);
+    }
+
+    // Amounts written straight as text read back as the same number a JSON
+    // document of the amount in rupees holds, whatever the paise.
+    void amountsAsTextReadBackAsRupees_data() {
+        QTest::addColumn<qint64>("paise");
+        for (const qint64 p :
+             {qint64(0), qint64(5), qint64(10), qint64(99), qint64(100), qint64(123450),
+              qint64(123405), qint64(-5), qint64(-250), qint64(-100), qint64(999'999'999'999'99)})
+            QTest::addRow("%lld", static_cast<long long>(p)) << p;
+        QTest::addRow("most negative") << std::numeric_limits<qint64>::min();
+    }
+    void amountsAsTextReadBackAsRupees() {
+        QFETCH(qint64, paise);
+        std::string text;
+        srv::json_text::putPaise(text, paise);
+        if (paise == std::numeric_limits<qint64>::min()) {
+            QCOMPARE(QString::fromStdString(text), QStringLiteral("-92233720368547758.08"));
+            return;
+        }
+        std::string asDouble;
+        srv::json_text::putNumber(asDouble, double(paise) / 100.0);
+        QCOMPARE(QString::fromStdString(text), QString::fromStdString(asDouble));
     }
 
 private:

@@ -335,6 +335,49 @@ private slots:
         QCOMPARE(num(vijay, "balance"), 10400.0);
     }
 
+    // Each row names its document: its number, what it is and the document
+    // it leads to (the invoice a receipt settled, the bill a payment paid).
+    void rowsNameTheirDocuments_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("rows");  // kind|reference|description|reference_id
+        QTest::newRow("customer") << "Asha"
+                                  << QStringList{
+                                         "sales_invoice|INV-0001|Sales Invoice INV-0001|1",
+                                         "sales_invoice|INV-0002|Sales Invoice INV-0002|2",
+                                         "receipt|INV-0002|Payment received for INV-0002|2",
+                                         "payment_in|UTR-9|Payment received|1",
+                                         "tds|UTR-9|TDS deducted (194J)|1",
+                                         "payment_in||Payment received|2",
+                                         "credit_note|CN-0001|Credit Note CN-0001|1",
+                                         "receipt|INV-0001|Payment received for INV-0001|1"};
+        QTest::newRow("vendor") << "Vijay"
+                                << QStringList{"purchase_bill|PB-0001|Purchase Bill PB-0001|1",
+                                               "tds|PB-0001|TDS withheld on PB-0001|1",
+                                               "bill_payment|PB-0001|Payment made for PB-0001|1",
+                                               "vendor_advance||Advance paid|2",
+                                               "debit_note|DN-0001|Debit Note DN-0001|1",
+                                               "payment_out||Payment made|3"};
+        QTest::newRow("vendor with a return")
+            << "Wadia"
+            << QStringList{"vendor_advance||Advance paid|3",
+                           "purchase_bill|PB-0002|Purchase Bill PB-0002|2",
+                           "bill_payment|PB-0002|Payment made for PB-0002|2",
+                           "debit_note|DN-0002|Purchase Return DN-0002|2"};
+    }
+    void rowsNameTheirDocuments() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, rows);
+        QStringList seen;
+        for (const QJsonValue& v : ledger(name).value("entries").toArray()) {
+            const QJsonObject e = v.toObject();
+            seen << QStringLiteral("%1|%2|%3|%4")
+                        .arg(e.value("reference_type").toString(), e.value("reference").toString(),
+                             e.value("description").toString())
+                        .arg(e.value("reference_id").toInteger());
+        }
+        QCOMPARE(seen, rows);
+    }
+
     // Any period: its opening is the balance before it, and opening plus its
     // movements on the party's side is its closing, which is the balance
     // after its last row.

@@ -479,6 +479,76 @@ private slots:
         db.exec(QStringLiteral("ROLLBACK"));
     }
 
+    // The ledger posted afresh from the documents, row for row, is what their
+    // own writes posted: on an upgrade (the journal's sums rebuilt after the
+    // posting) and in a restore (every area, all triggers in). The entries
+    // and an expense category's account are taken out first, so the rebuild
+    // makes them again.
+    void aLedgerRebuildPostsWhatTheWritesPosted() {
+        const Shop shop = keptBooks(false);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("books.db"));
+        {
+            SqliteDb live;
+            live.open(m_server.dbPath());
+            live.execute(QStringLiteral("VACUUM INTO ?"), {path});
+        }
+        SqliteDb db;
+        db.open(path);
+        db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        const auto picture = [&] {
+            QStringList out;
+            for (const char* sql : {
+                     "SELECT name, account_type, account_code, parent_group, system_key, "
+                     "debit_paise, credit_paise FROM ledger_accounts WHERE business_id = ?1 "
+                     "ORDER BY name",
+                     "SELECT source, source_id, entry_number, date, narration, total_paise, "
+                     "cash_activity FROM journal_entries WHERE business_id = ?1 "
+                     "ORDER BY source, source_id, entry_number",
+                     "SELECT e.source, e.source_id, e.entry_number, a.name, l.entry_type, "
+                     "l.amount_paise, l.party_id FROM journal_lines l "
+                     "JOIN journal_entries e ON e.id = l.entry_id "
+                     "JOIN ledger_accounts a ON a.id = l.account_id WHERE e.business_id = ?1 "
+                     "ORDER BY e.source, e.source_id, e.entry_number, l.id",
+                     "SELECT a.name, d.date, d.debit_paise, d.credit_paise "
+                     "FROM ledger_account_days d JOIN ledger_accounts a ON a.id = d.account_id "
+                     "WHERE a.business_id = ?1 AND (d.debit_paise <> 0 OR d.credit_paise <> 0) "
+                     "ORDER BY a.name, d.date",
+                     "SELECT date, activity, in_paise, out_paise FROM ledger_cash_days "
+                     "WHERE business_id = ?1 AND (in_paise <> 0 OR out_paise <> 0) "
+                     "ORDER BY date, activity",
+                     "SELECT is_cash, date, source, source_id, amount_paise FROM book_moves "
+                     "WHERE business_id = ?1 ORDER BY is_cash, date, source, source_id, "
+                     "amount_paise",
+                     "SELECT is_cash, date, moves, in_paise, out_paise FROM book_day_figures "
+                     "WHERE business_id = ?1 AND moves <> 0 ORDER BY is_cash, date",
+                 }) {
+                for (const QVariantMap& row : db.query(QString::fromLatin1(sql), {shop.id})) {
+                    QStringList cells;
+                    for (auto it = row.cbegin(); it != row.cend(); ++it)
+                        cells << it.key() + QLatin1Char('=') + it.value().toString();
+                    out << cells.join(QLatin1Char(' '));
+                }
+            }
+            return out;
+        };
+        const QStringList posted = picture();
+        QVERIFY(posted.filter(QStringLiteral("name=Courier")).size() > 1);
+
+        db.exec(QStringLiteral(
+            "DELETE FROM journal_entries WHERE source <> 'manual';"
+            "DELETE FROM ledger_accounts WHERE name = 'Courier';"
+            "UPDATE running_definitions SET digest = 'older' WHERE area = 'ledger postings';"));
+        QCOMPARE(srv::RunningFigures::sync(db),
+                 QStringList({"ledger postings", "ledger totals", "book moves"}));
+        QCOMPARE(picture(), posted);
+
+        db.transaction([&] { srv::RunningFigures::rebuild(db, shop.id); });
+        QCOMPARE(picture(), posted);
+    }
+
     // A figure that is not what its documents make is named.
     void checkNamesTheFigureThatDrifted_data() {
         QTest::addColumn<QString>("change");

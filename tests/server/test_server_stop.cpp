@@ -47,6 +47,49 @@ std::pair<int, QJsonObject> post(int port, const std::string& path, const QJsonO
     return {res->status, QJsonDocument::fromJson(QByteArray::fromStdString(res->body)).object()};
 }
 
+// Starts the program on a database; the port it listens on, 0 when it did
+// not start.
+int startProgram(QProcess& program, const QString& dbPath) {
+    program.setProgram(QStringLiteral(VELTRONA_SERVER_PROGRAM));
+    program.setArguments({QStringLiteral("--db"), dbPath, QStringLiteral("--port"),
+                          QStringLiteral("0"), QStringLiteral("--pbkdf2-iterations"),
+                          QStringLiteral("1000")});
+    program.setStandardErrorFile(QProcess::nullDevice());
+    program.start();
+    if (!program.waitForStarted())
+        return 0;
+    static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
+    while (program.waitForReadyRead(60000)) {
+        const auto m = listening.match(QString::fromUtf8(program.readLine()));
+        if (m.hasMatch())
+            return m.captured(1).toInt();
+    }
+    return 0;
+}
+
+// A user with a business of their own; the token, empty on a failure.
+QString signUp(int port) {
+    const auto [status, reply] =
+        post(port, "/auth.php?action=register",
+             {{"name", "Stop"}, {"email", "stop@example.in"}, {"password", "secret1"}});
+    if (status != 200)
+        return {};
+    const auto [set, business] =
+        post(port, "/settings.php?action=setup_business",
+             {{"name", "Stop Traders"}, {"state", "Maharashtra"}}, reply.value("token").toString());
+    return set == 200 ? business.value("token").toString() : QString();
+}
+
+// SIGTERM to the program; whether it ended cleanly, and in how many ms.
+std::pair<bool, qint64> terminate(QProcess& program) {
+    QElapsedTimer stopping;
+    stopping.start();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(60000);
+    return {ended && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+            stopping.elapsed()};
+}
+
 }  // namespace
 
 class ServerStopTest : public QObject {
@@ -115,31 +158,10 @@ private slots:
         QTemporaryDir dir;
         const QString dbPath = dir.filePath(QStringLiteral("server.db"));
         QProcess program;
-        program.setProgram(QStringLiteral(VELTRONA_SERVER_PROGRAM));
-        program.setArguments({QStringLiteral("--db"), dbPath, QStringLiteral("--port"),
-                              QStringLiteral("0"), QStringLiteral("--pbkdf2-iterations"),
-                              QStringLiteral("1000")});
-        program.setStandardErrorFile(QProcess::nullDevice());
-        program.start();
-        QVERIFY(program.waitForStarted());
-        int port = 0;
-        static const QRegularExpression listening(QStringLiteral(":(\\d+)/"));
-        while (port == 0 && program.waitForReadyRead(60000)) {
-            const auto m = listening.match(QString::fromUtf8(program.readLine()));
-            if (m.hasMatch())
-                port = m.captured(1).toInt();
-        }
+        const int port = startProgram(program, dbPath);
         QVERIFY(port > 0);
-
-        auto [status, reply] =
-            post(port, "/auth.php?action=register",
-                 {{"name", "Stop"}, {"email", "stop@example.in"}, {"password", "secret1"}});
-        QCOMPARE(status, 200);
-        std::tie(status, reply) = post(port, "/settings.php?action=setup_business",
-                                       {{"name", "Stop Traders"}, {"state", "Maharashtra"}},
-                                       reply.value("token").toString());
-        QCOMPARE(status, 200);
-        const QString token = reply.value("token").toString();
+        const QString token = signUp(port);
+        QVERIFY(!token.isEmpty());
 
         constexpr int kRows = 30'000;
         QJsonArray rows;
@@ -172,14 +194,9 @@ private slots:
         while (imported() == 0 && importStatus < 0 && waited.elapsed() < 300000) QTest::qWait(50);
         QVERIFY2(imported() > 0, qPrintable(QString::number(importStatus)));
 
-        QElapsedTimer stopping;
-        stopping.start();
-        ::kill(pid_t(program.processId()), SIGTERM);
-        QVERIFY(program.waitForFinished(60000));
-        const qint64 took = stopping.elapsed();
+        const auto [clean, took] = terminate(program);
         import.join();
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(clean);
         QVERIFY2(took < 30000, qPrintable(QStringLiteral("stopped in %1 ms").arg(took)));
         QVERIFY(importStatus == 0 || importStatus == 503);
 
@@ -192,6 +209,78 @@ private slots:
         const qint64 business =
             db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = 'Stop Traders'"))
                 .toLongLong();
+        QCOMPARE(test::runningFiguresDrift(db, business), QStringList());
+    }
+    // SIGTERM while a business of 30,000 parties is emptied (a restore of a
+    // backup without tables, which takes the old rows out in turns): the
+    // program stops within the bound with the file whole, and its next start
+    // finishes the emptying, the figures agreeing.
+    void sigtermWhileABusinessIsEmptiedStopsPromptly() {
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("server.db"));
+        QProcess program;
+        const auto stopProgram = qScopeGuard([&] {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+        });
+        int port = startProgram(program, dbPath);
+        QVERIFY(port > 0);
+        const QString token = signUp(port);
+        QVERIFY(!token.isEmpty());
+        constexpr int kRows = 30'000;
+        QJsonArray rows;
+        for (int i = 0; i < kRows; ++i)
+            rows.append(QJsonObject{{"name", QStringLiteral("C%1").arg(i)},
+                                    {"opening_balance", QString::number(i % 1000)}});
+        auto [status, reply] = post(port, "/parties.php?action=import_parties",
+                                    {{"type", "customer"}, {"rows", rows}}, token);
+        QCOMPARE(status, 200);
+
+        SqliteDb db;
+        db.open(dbPath);
+        const qint64 business =
+            db.scalar(QStringLiteral("SELECT id FROM businesses WHERE name = 'Stop Traders'"))
+                .toLongLong();
+        const auto parties = [&] {
+            return db
+                .scalar(QStringLiteral("SELECT count(*) FROM parties WHERE business_id = ?"),
+                        {business})
+                .toInt();
+        };
+        QCOMPARE(parties(), kRows);
+        const QByteArray empty = QJsonDocument(QJsonObject{
+                                                   {"format", "veltrona-backup"},
+                                                   {"business", QJsonObject{{"id", business}}},
+                                                   {"schema_version", db.userVersion()},
+                                                   {"tables", QJsonObject()},
+                                               })
+                                     .toJson();
+        std::tie(status, reply) =
+            post(port, "/settings.php?action=restore_upload",
+                 {{"offset", 0}, {"data", QString::fromLatin1(empty.toBase64())}}, token);
+        QCOMPARE(status, 200);
+        std::tie(status, reply) = post(
+            port, "/settings.php?action=restore_start",
+            {{"upload_id", reply.value("upload_id").toString()}, {"size", empty.size()}}, token);
+        QCOMPARE(status, 200);
+
+        // Once the first turns of the switch are in, the stop.
+        QElapsedTimer waited;
+        waited.start();
+        while (parties() == kRows && waited.elapsed() < 300000) QTest::qWait(20);
+        const auto [clean, took] = terminate(program);
+        QVERIFY(clean);
+        QVERIFY2(took < 30000, qPrintable(QStringLiteral("stopped in %1 ms").arg(took)));
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+
+        port = startProgram(program, dbPath);
+        QVERIFY(port > 0);
+        waited.restart();
+        while (parties() > 0 && waited.elapsed() < 300000) QTest::qWait(50);
+        QCOMPARE(parties(), 0);
         QCOMPARE(test::runningFiguresDrift(db, business), QStringList());
     }
 };

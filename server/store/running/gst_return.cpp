@@ -11,9 +11,12 @@ namespace srv::running {
 //   has a line whose GST gap (GST × 10^8 − taxable × rate) is too large to
 //   be summed exactly or whose HSN code holds char(31). The other rows are
 //   the B2CS invoices that may break a rule: a number not of 1 to 16
-//   letters, digits, "/" or "-", or a line with an HSN code not of 4, 6 or 8
-//   digits, GST more than a paisa away from taxable × rate, IGST on an
-//   invoice within the state or CGST/SGST on one across states. Such a row
+//   letters, digits, "/" or "-", lines whose GST as a whole is more than a
+//   paisa a line away from taxable × rate (the file's rule: one line alone
+//   may be two paise away on an invoice the server worked, its CGST and SGST
+//   each a share of the invoice's rounded once), or a line with an HSN code
+//   not of 4, 6 or 8 digits, IGST on an invoice within the state or
+//   CGST/SGST on one across states. Such a row
 //   holds what the file's warnings need: the number, the customer's state,
 //   whether the lines' GST as a whole is more than a paisa a line away from
 //   taxable × rate (1), whether any line charges IGST (2) or CGST/SGST (4),
@@ -79,8 +82,10 @@ QString record(const QString& scope) {
                "        HAVING %2 OR NOT (length(i.invoice_number) BETWEEN 1 AND 16 AND\n"
                "                          i.invoice_number NOT GLOB '*[^A-Za-z0-9/-]*')\n"
                "            OR COUNT(l.id) = 0\n"
+               "            OR abs(COALESCE(SUM(CASE WHEN %3 THEN %4 END), 0))\n"
+               "                   > COUNT(l.id) * 100000000\n"
                "            OR COALESCE(SUM(NOT %3), 0) > 0\n"
-               "            OR COALESCE(MAX(%7 OR abs(%4) > 100000000), 0)\n"
+               "            OR COALESCE(MAX(%7), 0)\n"
                "            OR (COALESCE(MAX(l.igst_paise <> 0), 0) AND i.is_inter_state = 0)\n"
                "            OR (COALESCE(MAX(l.cgst_paise <> 0 OR l.sgst_paise <> 0), 0)\n"
                "                AND i.is_inter_state <> 0);\n")

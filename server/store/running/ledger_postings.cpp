@@ -1,5 +1,7 @@
 #include "store/running/areas.h"
 
+#include <stdexcept>
+
 namespace srv::running {
 
 // One ledger for the statements: every live document posts its balanced
@@ -10,8 +12,8 @@ namespace srv::running {
 // read one set of postings (area "ledger totals" keeps their sums).
 // - ledger_post_queue: a row asks for one document to be posted afresh; the
 //   trigger of its kind takes out the old entry, writes the new one (none
-//   when the document is gone or asks for none) and drops the row. Document
-//   triggers and the rebuild below use it alike.
+//   when the document is gone or asks for none) and drops the row. The
+//   rebuild below posts from the same lines without it, a kind at a time.
 // - An expense posts to the expense account of its category, made on first
 //   use, else to Other Expenses.
 // - A bank account's opening balance is what it held before anything the
@@ -291,43 +293,101 @@ QString allTriggers() {
     return sql;
 }
 
+// The rebuild posts every document of a kind in a few statements where the
+// triggers post one document at a time, by the same lines: an entry for each
+// document whose lines are not all zero, its total the sum of its debits, its
+// lines in the order the kind lists them. Entries are numbered in the order of
+// the documents' ids, each entry's lines after it. The new entries are the
+// journal's last, so their lines are written walking them in id order (no
+// sort of every line, no pass over the entries per line of the kind).
+QString repostOf(const Posting& p) {
+    const QString header = QStringLiteral(", 0, NEW.source, ");
+    if (p.header.count(header) != 1)
+        throw std::logic_error("ledger postings: a header without its total and source: " +
+                               p.source.toStdString());
+    QStringList debits, accounts, amounts, numbers;
+    for (qsizetype i = 0; i < p.lines.size(); ++i) {
+        debits << QStringLiteral("MAX(COALESCE(%1, 0), 0)").arg(p.lines[i].amount);
+        // The business is ?1 throughout: an account found by its key alone
+        // is then looked up once, not once a line.
+        accounts << QStringLiteral("WHEN %1 THEN %2")
+                        .arg(i + 1)
+                        .arg(QString(p.lines[i].account)
+                                 .replace(QStringLiteral("d.business_id"), QStringLiteral("?1")));
+        amounts << QStringLiteral("WHEN %1 THEN %2").arg(i + 1).arg(p.lines[i].amount);
+        numbers << QStringLiteral("SELECT %1 AS n").arg(i + 1);
+    }
+    const QString total = QLatin1Char('(') + debits.join(QStringLiteral(" + ")) + QLatin1Char(')');
+    const QString source = QLatin1Char('\'') + p.source + QLatin1Char('\'');
+    QString before;
+    if (!p.before.isEmpty()) {
+        // An expense's category gets its account on first use, numbered after
+        // the largest expense code below 6000, in the order the expenses
+        // came: one account per category, named as its first expense has it.
+        before = QString::fromUtf8(R"SQL(
+INSERT INTO ledger_accounts (business_id, name, account_type, account_code, parent_group)
+    SELECT ?1, c.name, 'EXPENSE',
+           MIN((SELECT COALESCE(MAX(CAST(account_code AS INTEGER)), 5000) FROM ledger_accounts
+                 WHERE business_id = ?1 AND account_type = 'EXPENSE'
+                   AND CAST(account_code AS INTEGER) BETWEEN 5000 AND 5999)
+               + row_number() OVER (ORDER BY c.first), 6000),
+           'Indirect Expenses'
+      FROM (SELECT trim(d.category) AS name, MIN(d.id) AS first FROM expenses d
+             WHERE d.business_id = ?1 AND d.deleted_at IS NULL AND trim(d.category) <> ''
+             GROUP BY trim(d.category) COLLATE NOCASE) c
+     WHERE NOT EXISTS (SELECT 1 FROM ledger_accounts WHERE business_id = ?1
+                          AND name = c.name COLLATE NOCASE)
+     ORDER BY c.first;)SQL");
+    }
+    return before +
+           QString::fromUtf8(R"SQL(
+INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise, source,
+                             source_id, cash_activity)
+    SELECT @header
+      FROM @table d WHERE d.business_id = ?1 AND @live AND @total > 0 ORDER BY d.id;
+INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
+    SELECT entry, account, CASE WHEN amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(amount)
+      FROM (SELECT e.id AS entry, k.n AS n, CASE k.n @accounts END AS account,
+                   CASE k.n @amounts END AS amount
+              FROM journal_entries e CROSS JOIN @table d CROSS JOIN (@numbers) k
+             WHERE e.id >= (SELECT MIN(id) FROM journal_entries
+                             WHERE business_id = ?1 AND source = @source)
+               AND +e.business_id = ?1 AND +e.source = @source AND d.id = e.source_id)
+     WHERE amount <> 0 ORDER BY entry, n;
+)SQL")
+               .replace(QStringLiteral("@header"),
+                        QString(p.header).replace(header,
+                                                  QStringLiteral(", %1, %2, ").arg(total, source)))
+               .replace(QStringLiteral("@table"), p.table)
+               .replace(QStringLiteral("@live"), p.live)
+               .replace(QStringLiteral("@total"), total)
+               .replace(QStringLiteral("@accounts"), accounts.join(QLatin1Char(' ')))
+               .replace(QStringLiteral("@amounts"), amounts.join(QLatin1Char(' ')))
+               .replace(QStringLiteral("@numbers"), numbers.join(QStringLiteral(" UNION ALL ")))
+               .replace(QStringLiteral("@source"), source);
+}
+
+// Takes out every document's entry and posts them all again.
+QString repostAll() {
+    QStringList sources;
+    for (const Posting& p : postings()) sources << QLatin1Char('\'') + p.source + QLatin1Char('\'');
+    QString sql = QString::fromUtf8(R"SQL(
+DELETE FROM ledger_post_queue;
+DELETE FROM journal_lines WHERE entry_id IN (
+    SELECT id FROM journal_entries WHERE business_id = ?1 AND source IN (@sources));
+DELETE FROM journal_entries WHERE business_id = ?1 AND source IN (@sources);)SQL")
+                      .replace(QStringLiteral("@sources"), sources.join(QStringLiteral(", ")));
+    for (const Posting& p : postings()) sql += repostOf(p);
+    return sql;
+}
+
 }  // namespace
 
 RunningArea ledgerPostings() {
     return {
         QStringLiteral("ledger postings"),
         allTriggers(),
-        QString::fromUtf8(R"SQL(
-DELETE FROM ledger_post_queue;
-DELETE FROM journal_lines WHERE entry_id IN (
-    SELECT id FROM journal_entries WHERE business_id = ?1
-       AND source IN ('sales_invoice', 'credit_note', 'purchase_bill', 'debit_note', 'invoice_payment', 'vendor_payment', 'payment', 'expense', 'party_opening', 'bank_opening'));
-DELETE FROM journal_entries WHERE business_id = ?1
-   AND source IN ('sales_invoice', 'credit_note', 'purchase_bill', 'debit_note', 'invoice_payment', 'vendor_payment', 'payment', 'expense', 'party_opening', 'bank_opening');
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'sales_invoice', d.id FROM sales_invoices d WHERE d.business_id = ?1 AND d.deleted_at IS NULL AND d.invoice_type <> 'PROFORMA';
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'credit_note', d.id FROM credit_notes d WHERE d.business_id = ?1;
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'purchase_bill', d.id FROM purchase_bills d WHERE d.business_id = ?1 AND d.deleted_at IS NULL;
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'debit_note', d.id FROM debit_notes d WHERE d.business_id = ?1;
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'invoice_payment', d.id FROM invoice_payments d WHERE d.business_id = ?1 AND d.deleted_at IS NULL
-       AND NOT EXISTS (SELECT 1 FROM sales_invoices i WHERE i.id = d.invoice_id
-                          AND i.invoice_type = 'PROFORMA');
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'vendor_payment', d.id FROM vendor_payments d WHERE d.business_id = ?1 AND d.deleted_at IS NULL
-       AND d.kind IN ('bill', 'advance');
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'payment', d.id FROM payments d WHERE d.business_id = ?1;
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'expense', d.id FROM expenses d WHERE d.business_id = ?1 AND d.deleted_at IS NULL;
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'party_opening', d.id FROM parties d WHERE d.business_id = ?1 AND d.opening_balance_paise <> 0;
-INSERT INTO ledger_post_queue (source, source_id)
-    SELECT 'bank_opening', d.id FROM bank_accounts d WHERE d.business_id = ?1 AND d.opening_paise <> 0;
-)SQL"),
+        repostAll(),
         {
             {QStringLiteral("journal_entries"), QStringLiteral("journal_entries"),
              QStringLiteral(

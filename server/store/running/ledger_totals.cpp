@@ -12,6 +12,8 @@ namespace srv::running {
 //   accounts keyed 'cash' and 'bank'. An entry's activity set or changed
 //   after its lines moves its cash lines. Lines are taken out before their
 //   entry.
+// A rebuild sums the lines per account and day, and each account's totals
+// from its days: a row a day rather than every line again.
 RunningArea ledgerTotals() {
     return {
         QStringLiteral("ledger totals"),
@@ -97,14 +99,6 @@ WHEN OLD.cash_activity IS NOT NEW.cash_activity BEGIN
 END;
 )SQL"),
         QString::fromUtf8(R"SQL(
-UPDATE ledger_accounts SET debit_paise = x.debit, credit_paise = x.credit
-  FROM (SELECT a.id AS id,
-               COALESCE(SUM(CASE l.entry_type WHEN 'DEBIT' THEN l.amount_paise END), 0) AS debit,
-               COALESCE(SUM(CASE l.entry_type WHEN 'CREDIT' THEN l.amount_paise END), 0) AS credit
-          FROM ledger_accounts a LEFT JOIN journal_lines l ON l.account_id = a.id
-         WHERE a.business_id = ?1 GROUP BY a.id) AS x
- WHERE ledger_accounts.id = x.id
-   AND (ledger_accounts.debit_paise, ledger_accounts.credit_paise) IS NOT (x.debit, x.credit);
 DELETE FROM ledger_account_days
  WHERE account_id IN (SELECT id FROM ledger_accounts WHERE business_id = ?1);
 INSERT INTO ledger_account_days (account_id, date, debit_paise, credit_paise)
@@ -114,6 +108,13 @@ INSERT INTO ledger_account_days (account_id, date, debit_paise, credit_paise)
       FROM journal_lines l JOIN journal_entries e ON e.id = l.entry_id
      WHERE l.account_id IN (SELECT id FROM ledger_accounts WHERE business_id = ?1)
      GROUP BY l.account_id, e.date;
+UPDATE ledger_accounts SET debit_paise = x.debit, credit_paise = x.credit
+  FROM (SELECT a.id AS id, COALESCE(SUM(d.debit_paise), 0) AS debit,
+               COALESCE(SUM(d.credit_paise), 0) AS credit
+          FROM ledger_accounts a LEFT JOIN ledger_account_days d ON d.account_id = a.id
+         WHERE a.business_id = ?1 GROUP BY a.id) AS x
+ WHERE ledger_accounts.id = x.id
+   AND (ledger_accounts.debit_paise, ledger_accounts.credit_paise) IS NOT (x.debit, x.credit);
 DELETE FROM ledger_cash_days WHERE business_id = ?1;
 INSERT INTO ledger_cash_days (business_id, date, activity, in_paise, out_paise)
     SELECT e.business_id, e.date, e.cash_activity,

@@ -183,17 +183,23 @@ void configureEngine() {
         // Refused (SQLITE_MISUSE) when the engine already started in this
         // process; it then keeps its defaults.
         sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kStatementJournalInMemory);
+        // No count of the engine's memory (nothing reads it): counting takes
+        // one process-wide mutex on every allocation, which every connection
+        // reading at once would queue on.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     });
 }
 
 }  // namespace
 
-void SqliteDb::open(const QString& path) {
+void SqliteDb::open(const QString& path, Sharing sharing) {
     close();
     configureEngine();
     const int rc = sqlite3_open_v2(
         path.toUtf8().constData(), &m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+            (sharing == Sharing::OneThreadAtATime ? SQLITE_OPEN_NOMUTEX : SQLITE_OPEN_FULLMUTEX),
+        nullptr);
     if (rc != SQLITE_OK) {
         const QString msg =
             m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("cannot open database");

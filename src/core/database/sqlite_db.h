@@ -67,8 +67,18 @@ public:
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
+    // How a connection may be used across threads.
+    enum class Sharing {
+        // Any thread at any time: the engine locks the connection on every
+        // call (a pair of mutex operations for each column of each row read).
+        AnyThread,
+        // One thread at a time, handed over only under the owner's own lock
+        // (a pool lending connections): the engine takes no lock of its own.
+        OneThreadAtATime,
+    };
+
     // Opens (creating when missing) the file read-write. Throws SqliteError.
-    void open(const QString& path);
+    void open(const QString& path, Sharing sharing = Sharing::AnyThread);
     // Starts the SQLite library itself (once per process); throws
     // SqliteError when it cannot start.
     static void startEngine();

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <mutex>
+
 #include <sqlite3.h>
 
 namespace srv {
@@ -56,12 +58,29 @@ void DocumentWrite::insertLines(SqliteDb& db, const QString& insert, int columns
     insertRows(db, insert, columns, count, row);
 }
 
-void DocumentWrite::install(SqliteDb& db) {
+namespace {
+
+int defineLinesOfWrittenDocument(sqlite3* db) {
     // Not deterministic (its answer changes between statements); free of
     // effects, so the triggers of a schema not trusted may call it.
-    const int rc = sqlite3_create_function_v2(db.handle(), "lines_of_written_document", 0,
-                                              SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
-                                              &linesOfWrittenDocument, nullptr, nullptr, nullptr);
+    return sqlite3_create_function_v2(db, "lines_of_written_document", 0,
+                                      SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                                      &linesOfWrittenDocument, nullptr, nullptr, nullptr);
+}
+
+int defineOnOpen(sqlite3* db, char**, const sqlite3_api_routines*) {
+    return defineLinesOfWrittenDocument(db);
+}
+
+}  // namespace
+
+void DocumentWrite::install(SqliteDb& db) {
+    // Connections opened later in the process get it as they open (any
+    // that reads or writes the store's file, a tool's or a test's too).
+    static std::once_flag everyConnection;
+    std::call_once(everyConnection,
+                   [] { sqlite3_auto_extension(reinterpret_cast<void (*)()>(&defineOnOpen)); });
+    const int rc = defineLinesOfWrittenDocument(db.handle());
     if (rc != SQLITE_OK)
         throw SqliteError(rc, QStringLiteral("lines_of_written_document: %1")
                                   .arg(QString::fromUtf8(sqlite3_errmsg(db.handle()))));

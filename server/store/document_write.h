@@ -56,8 +56,9 @@ public:
     static void insertLines(SqliteDb& db, const QString& insert, int columns, qsizetype count,
                             const std::function<void(qsizetype, QVariantList&)>& row);
 
-    // Defines lines_of_written_document() on a connection of the store:
-    // every connection that writes lines needs it (their triggers call it).
+    // Defines lines_of_written_document() on a connection of the store, and
+    // on every connection the process opens after: every connection that
+    // writes lines needs it (their triggers call it).
     static void install(SqliteDb& db);
 
 private:

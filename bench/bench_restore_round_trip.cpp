@@ -35,6 +35,7 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
+#include <sqlite3.h>
 #include <zlib.h>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -47,6 +48,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -94,22 +96,23 @@ public:
     void read(SqliteDb& db, const QString& table, const QString& idColumn, const QString& condition,
               qint64 business) {
         std::vector<qint64>& ids = m_ids[table];
-        for (const QVariantMap& row :
-             db.query(QStringLiteral("SELECT \"%1\" AS id FROM \"%2\" WHERE %3 ORDER BY 1")
-                          .arg(idColumn, table, condition),
-                      {business}))
-            ids.push_back(row.value(QStringLiteral("id")).toLongLong());
+        SqliteDb::Statement rows(db,
+                                 QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE %3 ORDER BY 1")
+                                     .arg(idColumn, table, condition),
+                                 {business});
+        while (rows.step()) ids.push_back(sqlite3_column_int64(rows.get(), 0));
     }
     // "#place" for a row of the business; the value itself for anything
     // else (a user, a row of no table the business holds).
-    QString of(const QString& table, const QVariant& id) const {
+    QString of(const QString& table, const QString& id) const {
         const auto it = m_ids.constFind(table);
-        if (id.isNull() || it == m_ids.constEnd())
-            return id.toString();
-        const qint64 v = id.toLongLong();
+        bool number = false;
+        const qint64 v = id.toLongLong(&number);
+        if (!number || it == m_ids.constEnd())
+            return id;
         const auto found = std::lower_bound(it->begin(), it->end(), v);
         if (found == it->end() || *found != v)
-            return QStringLiteral("gone:") + id.toString();
+            return QStringLiteral("gone:") + id;
         return QLatin1Char('#') + QString::number(found - it->begin());
     }
 
@@ -172,46 +175,73 @@ Picture picture(int port) {
             continue;
         const QString own = references.ownId(t.name);
         const QList<srv::BackupReferences::Reference> refs = references.of(t.name);
-        std::vector<QString> rows;
-        for (const QVariantMap& row :
-             db.query(QStringLiteral("SELECT * FROM \"%1\" WHERE %2").arg(t.name, t.condition),
-                      {business})) {
+        QStringList names;
+        for (const QVariantMap& c :
+             db.query(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {t.name}))
+            names << c.value(QStringLiteral("name")).toString();
+        QStringList quoted;
+        for (const QString& n : names) quoted << QLatin1Char('"') + n + QLatin1Char('"');
+        // Rows are read one at a time and summed as a set (each row's digest
+        // added), so a table of millions of rows costs no memory here and
+        // its order does not count.
+        SqliteDb::Statement rows(db,
+                                 QStringLiteral("SELECT %1 FROM \"%2\" WHERE %3")
+                                     .arg(quoted.join(QStringLiteral(", ")), t.name, t.condition),
+                                 {business});
+        std::vector<QString> values(size_t(names.size()));
+        const auto valueOf = [&](const QString& column) {
+            const qsizetype i = names.indexOf(column);
+            return i < 0 ? QString() : values[size_t(i)];
+        };
+        quint64 count = 0, sumA = 0, sumB = 0;
+        while (rows.step()) {
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                const auto* text = sqlite3_column_text(rows.get(), int(i));
+                values[size_t(i)] =
+                    text ? QString::fromUtf8(reinterpret_cast<const char*>(text),
+                                             sqlite3_column_bytes(rows.get(), int(i)))
+                         : QString();
+            }
             QString text;
-            for (auto it = row.cbegin(); it != row.cend(); ++it) {
-                if (it.key() == QLatin1String("updated_at"))
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                const QString& key = names[i];
+                if (key == QLatin1String("updated_at"))
                     continue;
                 // The ledger posts a document afresh at a restore: the
                 // entry's time of making is the restore's.
-                if (it.key() == QLatin1String("created_at") &&
+                if (key == QLatin1String("created_at") &&
                     t.name == QLatin1String("journal_entries") &&
-                    row.value(QStringLiteral("source")).toString() != QLatin1String("manual"))
+                    valueOf(QStringLiteral("source")) != QLatin1String("manual"))
                     continue;
-                QString value = it.value().toString();
-                if (it.key() == own) {
-                    value = places.of(t.name, it.value());
-                } else if (const QString byName = rowsNamedBy(it.key());
+                QString value = values[size_t(i)];
+                if (key == own) {
+                    value = places.of(t.name, value);
+                } else if (const QString byName = rowsNamedBy(key);
                            !byName.isEmpty() && refs.isEmpty()) {
-                    value = places.of(byName, it.value());
+                    value = places.of(byName, value);
                 } else {
                     for (const srv::BackupReferences::Reference& r : refs) {
-                        if (r.column != it.key())
+                        if (r.column != key)
                             continue;
                         const QString target =
-                            r.target.isEmpty() ? r.kinds.value(row.value(r.kindColumn).toString())
-                                               : r.target;
-                        value = places.of(target, it.value());
+                            r.target.isEmpty() ? r.kinds.value(valueOf(r.kindColumn)) : r.target;
+                        value = places.of(target, value);
                     }
                 }
-                text += it.key() + QLatin1Char('=') + value + QChar(0x1f);
+                text += key + QLatin1Char('=') + value + QChar(0x1f);
             }
-            rows.push_back(std::move(text));
+            const QByteArray h = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1);
+            quint64 a = 0, b = 0;
+            std::memcpy(&a, h.constData(), 8);
+            std::memcpy(&b, h.constData() + 8, 8);
+            sumA += a;
+            sumB += b;
+            ++count;
         }
-        std::sort(rows.begin(), rows.end());
-        QCryptographicHash digest(QCryptographicHash::Sha1);
-        for (const QString& r : rows) digest.addData(r.toUtf8());
-        out.tables.insert(t.name, QStringLiteral("%1 %2")
-                                      .arg(rows.size())
-                                      .arg(QString::fromLatin1(digest.result().toHex().left(16))));
+        out.tables.insert(t.name, QStringLiteral("%1 %2%3")
+                                      .arg(count)
+                                      .arg(sumA, 16, 16, QLatin1Char('0'))
+                                      .arg(sumB, 16, 16, QLatin1Char('0')));
     }
     const auto report = [&](const QString& path) {
         out.reports += QJsonDocument(withoutIds(getJson(port, path)).toObject())

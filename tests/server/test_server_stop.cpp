@@ -90,6 +90,16 @@ std::pair<bool, qint64> terminate(QProcess& program) {
             stopping.elapsed()};
 }
 
+// Rows of a customer import long enough to take many turns.
+constexpr int kRows = 30'000;
+QJsonArray customers(int count) {
+    QJsonArray rows;
+    for (int i = 0; i < count; ++i)
+        rows.append(QJsonObject{{"name", QStringLiteral("C%1").arg(i)},
+                                {"opening_balance", QString::number(i % 1000)}});
+    return rows;
+}
+
 }  // namespace
 
 class ServerStopTest : public QObject {
@@ -163,11 +173,7 @@ private slots:
         const QString token = signUp(port);
         QVERIFY(!token.isEmpty());
 
-        constexpr int kRows = 30'000;
-        QJsonArray rows;
-        for (int i = 0; i < kRows; ++i)
-            rows.append(QJsonObject{{"name", QStringLiteral("C%1").arg(i)},
-                                    {"opening_balance", QString::number(i % 1000)}});
+        const QJsonArray rows = customers(kRows);
         int importStatus = -1;
         std::thread import([&] {
             importStatus = post(port, "/parties.php?action=import_parties",
@@ -229,11 +235,7 @@ private slots:
         QVERIFY(port > 0);
         const QString token = signUp(port);
         QVERIFY(!token.isEmpty());
-        constexpr int kRows = 30'000;
-        QJsonArray rows;
-        for (int i = 0; i < kRows; ++i)
-            rows.append(QJsonObject{{"name", QStringLiteral("C%1").arg(i)},
-                                    {"opening_balance", QString::number(i % 1000)}});
+        const QJsonArray rows = customers(kRows);
         auto [status, reply] = post(port, "/parties.php?action=import_parties",
                                     {{"type", "customer"}, {"rows", rows}}, token);
         QCOMPARE(status, 200);

@@ -51,8 +51,8 @@ public:
     // every fifth with TDS withheld) and one expense per twenty. Returns
     // seconds taken.
     //
-    // Seeding 100,000 invoices through the handlers takes three to five
-    // minutes (175 s at load 20, 302 s at load 30, nearly all of it in
+    // Seeding 100,000 invoices through the handlers takes two to five
+    // minutes (120 s at load 3 to 5, 302 s at load 30, nearly all of it in
     // SQLite; a million, 3,129 s at load 20 to 30), so the seeded file is kept in the
     // temporary folder, named by schema version, a fingerprint of the steps that made that schema,
     // a fingerprint of the running figures' definitions (store/running) and plan; later runs start

@@ -165,19 +165,31 @@ void ServerStore::startCheckpoints(const QString& path) {
         m_checkpointAt = 0;
     }
     m_checkpointer = std::thread([this, db = std::move(db)]() mutable {
+        bool left = false;  // the last checkpoint left pages of the log uncopied
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(m_checkpointMutex);
-                m_checkpointWake.wait(lock, [&] { return m_checkpointDue || m_checkpointStop; });
+                const auto woken = [&] {
+                    return m_checkpointDue || m_checkpointStop;
+                };
+                // Pages left behind (a reader still needed them, or another
+                // checkpoint was running) are tried again shortly: the next
+                // commit that wakes this thread may be long in coming.
+                if (left)
+                    m_checkpointWake.wait_for(lock, kCheckpointRetry, woken);
+                else
+                    m_checkpointWake.wait(lock, woken);
                 if (m_checkpointStop)
                     break;
                 m_checkpointDue = false;
             }
             // Passive: copies the pages no reader still needs and waits for
-            // nobody; when busy (a commit copying a long log itself), the
-            // next wake tries again.
-            sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
-                                      nullptr);
+            // nobody.
+            int logPages = 0;
+            int copied = 0;
+            const int rc = sqlite3_wal_checkpoint_v2(db->handle(), nullptr,
+                                                     SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+            left = rc == SQLITE_BUSY || (rc == SQLITE_OK && copied < logPages);
         }
         db.reset();
     });

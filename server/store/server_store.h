@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -172,6 +173,8 @@ public:
     // connection does by default: the thread fell behind, or readers kept it
     // from finishing, and the log must not grow without end.
     static constexpr int kCheckpointInlinePages = 10 * kCheckpointPages;
+    // A checkpoint that left pages of the log uncopied tries again after this.
+    static constexpr std::chrono::milliseconds kCheckpointRetry{250};
 
 private:
     struct Lease {

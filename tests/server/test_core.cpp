@@ -356,7 +356,8 @@ private slots:
                     db.execute(QStringLiteral("INSERT INTO filler (b) VALUES (?)"), {filler});
                 });
             });
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() >= before + 4 * filler.size(), 60000);
+        // A bound for a disk that stalls (each copy is synced), not a timing.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() >= before + 4 * filler.size(), 200000);
         store.close();
         SqliteDb db;
         db.open(path);

@@ -55,6 +55,48 @@ class NotesOnDocumentsTest : public QObject {
         qint64 other = 0;
     };
 
+    // A purchase order of `items`, its goods all received on credit: the
+    // order's id, its lines (a return names them) and the bill made (empty
+    // when the receipt was refused).
+    struct Received {
+        qint64 order = 0;
+        QJsonArray lines;
+        QJsonObject bill;
+    };
+    Received receivedWhole(const Shop& s, const QJsonArray& items) {
+        Received r;
+        r.order =
+            post(s, QStringLiteral("/purchase.php?action=create_purchase_order"),
+                 {{"vendor_id", QString::number(s.vendor)}, {"date", today()}, {"items", items}})
+                .json.value("order")
+                .toObject()
+                .value("id")
+                .toInteger();
+        r.lines =
+            get(s, QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(r.order))
+                .value("items")
+                .toArray();
+        [&] {
+            QCOMPARE(r.lines.size(), items.size());
+        }();
+        QJsonArray received;
+        for (qsizetype i = 0; i < r.lines.size(); ++i)
+            received.append(
+                QJsonObject{{"order_item_id", r.lines[i].toObject()["id"]},
+                            {"quantity", items[i].toObject()["quantity"].toString().toDouble()}});
+        const HttpResult bill = post(s, QStringLiteral("/purchase.php?action=receive_goods"),
+                                     {{"order_id", r.order},
+                                      {"date", today()},
+                                      {"payment_mode", "Credit"},
+                                      {"items", received}});
+        [&] {
+            QCOMPARE(bill.status, 200);
+        }();
+        if (bill.status == 200)
+            r.bill = bill.json.value("invoice").toObject();
+        return r;
+    }
+
     // A business in Maharashtra with a vendor and a customer there, and two
     // products.
     Shop newShop() {
@@ -255,30 +297,13 @@ private slots:
     // puts it back.
     void goodsSentBackComeOffTheBillThatBroughtThemIn() {
         const Shop s = newShop();
-        const HttpResult order =
-            post(s, QStringLiteral("/purchase.php?action=create_purchase_order"),
-                 {{"vendor_id", QString::number(s.vendor)},
-                  {"date", today()},
-                  {"items", QJsonArray{line(s.product, "2", "147.16", "12"),
-                                       line(s.other, "1", "1069.80", "18")}}});
-        const qint64 orderId = order.json.value("order").toObject().value("id").toInteger();
-        const QJsonArray lines =
-            get(s, QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(orderId))
-                .value("items")
-                .toArray();
-        QCOMPARE(lines.size(), 2);
-        const HttpResult received = post(
-            s, QStringLiteral("/purchase.php?action=receive_goods"),
-            {{"order_id", orderId},
-             {"date", today()},
-             {"payment_mode", "Credit"},
-             {"amount_paid", 0},
-             {"items",
-              QJsonArray{
-                  QJsonObject{{"order_item_id", lines[0].toObject()["id"]}, {"quantity", 2}},
-                  QJsonObject{{"order_item_id", lines[1].toObject()["id"]}, {"quantity", 1}}}}});
-        QCOMPARE(received.status, 200);
-        const qint64 billId = received.json.value("invoice").toObject().value("id").toInteger();
+        const Received r = receivedWhole(s, QJsonArray{line(s.product, "2", "147.16", "12"),
+                                                       line(s.other, "1", "1069.80", "18")});
+        QCOMPARE(r.lines.size(), 2);
+        QVERIFY(!r.bill.isEmpty());
+        const qint64 orderId = r.order;
+        const QJsonArray& lines = r.lines;
+        const qint64 billId = r.bill.value("id").toInteger();
         QCOMPARE(dueOf(s, billId).detail, 1592'00);
         const HttpResult returned =
             post(s, QStringLiteral("/purchase.php?action=create_purchase_return"),
@@ -308,30 +333,13 @@ private slots:
     // nothing, not below it.
     void aNoteAfterAReturnTakesBackNoHeadTwice() {
         const Shop s = newShop();
-        const HttpResult order = post(
-            s, QStringLiteral("/purchase.php?action=create_purchase_order"),
-            {{"vendor_id", QString::number(s.vendor)},
-             {"date", today()},
-             {"items",
-              QJsonArray{line(s.product, "1", "1000", "0"), line(s.other, "1", "1000", "28")}}});
-        const qint64 orderId = order.json.value("order").toObject().value("id").toInteger();
-        const QJsonArray lines =
-            get(s, QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(orderId))
-                .value("items")
-                .toArray();
-        QCOMPARE(lines.size(), 2);
-        const HttpResult received = post(
-            s, QStringLiteral("/purchase.php?action=receive_goods"),
-            {{"order_id", orderId},
-             {"date", today()},
-             {"payment_mode", "Credit"},
-             {"items",
-              QJsonArray{
-                  QJsonObject{{"order_item_id", lines[0].toObject()["id"]}, {"quantity", 1}},
-                  QJsonObject{{"order_item_id", lines[1].toObject()["id"]}, {"quantity", 1}}}}});
-        QCOMPARE(received.status, 200);
-        const QString bill =
-            received.json.value("invoice").toObject().value("invoice_number").toString();
+        const Received r = receivedWhole(
+            s, QJsonArray{line(s.product, "1", "1000", "0"), line(s.other, "1", "1000", "28")});
+        QCOMPARE(r.lines.size(), 2);
+        QVERIFY(!r.bill.isEmpty());
+        const qint64 orderId = r.order;
+        const QJsonArray& lines = r.lines;
+        const QString bill = r.bill.value("invoice_number").toString();
         QCOMPARE(
             post(s, QStringLiteral("/purchase.php?action=create_purchase_return"),
                  {{"order_id", orderId},

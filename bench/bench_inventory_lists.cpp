@@ -40,7 +40,8 @@ void BM_ProductListFirstPageShown(benchmark::State& state) {
         ProductsScreen screen;
         screen.resize(1366, 768);
         screen.show();
-        if (!test::waitUntil([&] { return sawLoading && !products->isLoading(); }, kWaitMs) ||
+        if (!test::waitUntil(
+                {products}, [&] { return sawLoading && !products->isLoading(); }, kWaitMs) ||
             screen.shownProducts().size() != 50)
             state.SkipWithError("the first page did not arrive");
         QObject::disconnect(watch);

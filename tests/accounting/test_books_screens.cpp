@@ -104,7 +104,8 @@ class BooksScreensTest : public QObject {
         m_nav->push(route);
         auto* screen = qobject_cast<Screen*>(m_nav->currentPage());
         if (screen)
-            test::waitUntil([&] { return screen->settledLoads() >= 1 && !screen->isLoading(); });
+            test::waitUntil({screen},
+                            [&] { return screen->settledLoads() >= 1 && !screen->isLoading(); });
         return screen;
     }
 
@@ -165,7 +166,7 @@ private slots:
         dialog->saveButton()->click();
         QVERIFY(
             test::waitUntil([&] { return barText().contains(QLatin1String("already exists")); }));
-        QVERIFY(test::waitUntil([&] { return !dialog->isSaving(); }));
+        QVERIFY(test::waitUntil({dialog}, [&] { return !dialog->isSaving(); }));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->nameField()->text(), QStringLiteral("cash in hand"));
         QCOMPARE(dialog->type(), QStringLiteral("ASSET"));
@@ -258,7 +259,7 @@ private slots:
         QVERIFY(test::waitUntil(
             [&] { return barText() == QLatin1String("Journal entry saved: JV-0001"); }));
         QVERIFY(test::waitUntil(
-            [&] { return journal->entries().size() == 1 && !journal->isLoading(); }));
+            {journal}, [&] { return journal->entries().size() == 1 && !journal->isLoading(); }));
         QCOMPARE(journal->entries().first().date, QStringLiteral("2026-03-05"));
         QCOMPARE(journal->model()->text(0, 3), CurrencyUtils::format(100.0));
         withDb([&](SqliteDb& db) {
@@ -301,11 +302,11 @@ private slots:
         QCOMPARE(m_nav->currentPage(), form);
         QCOMPARE(requests("update_bank").first(),
                  QStringLiteral("POST /erp/api/accounting.php?action=update_bank&id=%1").arg(od));
-        QVERIFY(test::waitUntil([&] { return !form->isSaving(); }));
+        QVERIFY(test::waitUntil({form}, [&] { return !form->isSaving(); }));
         form->openingField()->setText(QStringLiteral("-250"));
         form->saveButton()->click();
         QVERIFY(test::waitUntil([&] { return m_nav->currentPage() == banks; }));
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({banks}, [&] {
             return !banks->isLoading() && banks->banks().size() == 2 &&
                    banks->banks()[1].balance == Money(-250);
         }));
@@ -327,7 +328,8 @@ private slots:
         ask = confirmDialog();
         QVERIFY(ask);
         ask->findChild<QPushButton*>(QStringLiteral("confirmButton"))->click();
-        QVERIFY(test::waitUntil([&] { return banks->banks().size() == 1 && !banks->isLoading(); }));
+        QVERIFY(test::waitUntil({banks},
+                                [&] { return banks->banks().size() == 1 && !banks->isLoading(); }));
     }
 
     // Without a connection the account is kept and the form closes with

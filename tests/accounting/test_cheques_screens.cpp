@@ -135,6 +135,7 @@ class ChequesScreensTest : public QObject {
 
     static bool waitLoaded(ChequeListPage* page, int loads = 1) {
         return test::waitUntil(
+            {page},
             [&] {
                 return page->settledLoads() >= loads && !page->isLoading() &&
                        !page->isLoadingMore();
@@ -268,9 +269,11 @@ private slots:
         QCOMPARE(requests("type=received").size(), 1);
         // Scrolling near the end asks for the second page.
         QScrollBar* bar = received->cardScroll()->verticalScrollBar();
-        QVERIFY(test::waitUntil([&] { return bar->maximum() > 0; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {bar}, [&] { return bar->maximum() > 0; }, kWaitMs));
         bar->setValue(bar->maximum());
-        QVERIFY(test::waitUntil([&] { return received->rows().size() == 52; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {received}, [&] { return received->rows().size() == 52; }, kWaitMs));
         QVERIFY(waitLoaded(received));
         QCOMPARE(requests("type=received").size(), 2);
         QVERIFY(requests("type=received").last().contains("page=2"));
@@ -313,7 +316,8 @@ private slots:
         QVERIFY(waitLoaded(received, received->settledLoads()));
         QTest::qWait(ListCore::kSearchDelayMs + 100);
         QCOMPARE(requests("query=").size(), 1);
-        QVERIFY(test::waitUntil([&] { return received->rows().size() == 3; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {received}, [&] { return received->rows().size() == 3; }, kWaitMs));
     }
 
     // Clearing: a picked day is sent and page 1 read again; a dismissed
@@ -382,7 +386,8 @@ private slots:
         ask->reject();
         QTest::qWait(50);
         QVERIFY(!chequeInDb(second).isEmpty());
-        test::waitUntil([&] { return !page->isLoading(); }, kWaitMs);
+        test::waitUntil(
+            {page}, [&] { return !page->isLoading(); }, kWaitMs);
         page->cards().last()->findChild<QToolButton*>("deleteChequeButton")->click();
         ask = openDialog<QDialog>();
         QVERIFY(ask);
@@ -393,7 +398,8 @@ private slots:
         QVERIFY(yes);
         yes->click();
         QVERIFY(test::waitUntil([&] { return chequeInDb(second).isEmpty(); }, kWaitMs));
-        QVERIFY(test::waitUntil([&] { return page->rows().size() == 1; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {page}, [&] { return page->rows().size() == 1; }, kWaitMs));
 
         // A dismissed picker does not cancel: the cheque is cleared today.
         const qint64 third = addCheque("received", 300, QStringLiteral("2025-02-01"));
@@ -453,7 +459,8 @@ private slots:
         QTest::qWait(50);
         QVERIFY(requests("parties.php").isEmpty());
         QTest::keyClicks(form->partyField(), "u");
-        QVERIFY(test::waitUntil([&] { return form->suggestions().size() == 1; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {form}, [&] { return form->suggestions().size() == 1; }, kWaitMs));
         QCOMPARE(requests("parties.php").size(), 1);
         const QString ask = requests("parties.php").first();
         QVERIFY(ask.contains("type=customer"));
@@ -469,7 +476,8 @@ private slots:
         QVERIFY(form->suggestionList()->isHidden());
         QTest::keyClicks(form->partyField(), "!");
         QVERIFY(!form->form().partyId.has_value());
-        QVERIFY(test::waitUntil([&] { return form->searchesRunning() == 0; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {form}, [&] { return form->searchesRunning() == 0; }, kWaitMs));
 
         form->amountField()->setText(QStringLiteral("1500"));
         form->chequeNoField()->setText(QStringLiteral("445566"));
@@ -479,6 +487,7 @@ private slots:
         QTest::keyClicks(picker->field(), "5/3/2025");
         QTest::keyClick(picker->field(), Qt::Key_Return);
         QVERIFY(test::waitUntil(
+            {form},
             [&] { return form->dateTile()->text() == QLatin1String("Cheque Date: 5/3/2025"); },
             kWaitMs));
 

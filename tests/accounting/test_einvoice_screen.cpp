@@ -42,7 +42,7 @@ const char* kCandidates = R"({"success": true, "total": 4, "data": [
 template <typename D>
 D* dialogOver(QWidget* host) {
     D* found = nullptr;
-    test::waitUntil([&] {
+    test::waitUntil({host}, [&] {
         for (D* d : host->findChildren<D*>())
             if (d->isVisible())
                 found = d;

@@ -240,7 +240,8 @@ private slots:
                             "table17": [{"hsn": "2523", "qty": 10, "rate": 18}]}})");
         auto screen = show(2);
         Gstr9Tab* tab = screen->gstr9Tab();
-        QVERIFY(test::waitUntil([tab] { return !tab->isLoading(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {tab}, [tab] { return !tab->isLoading(); }, kWaitMs));
         QCOMPARE(targets(QStringLiteral("gstr9")),
                  QStringList{QStringLiteral("/erp/api/business_tools.php?action=gstr9&fy=2025")});
         QCOMPARE(tab->yearBox()->currentText(), QStringLiteral("FY 2025-26"));
@@ -253,7 +254,8 @@ private slots:
         tab->chooseYear(2024);  // slow
         answer(QStringLiteral("gstr9"), R"({"success": true})");
         tab->chooseYear(2023);
-        QVERIFY(test::waitUntil([tab] { return tab->settledLoads() == tab->loads(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {tab}, [tab] { return tab->settledLoads() == tab->loads(); }, kWaitMs));
         QCOMPARE(tab->year(), 2023);
         QCOMPARE(tab->cards()[0]->valueOf(QStringLiteral("Total taxable")), money(0));
         QCOMPARE(tab->model()->rowCount(), 0);
@@ -273,7 +275,8 @@ private slots:
         auto screen = show(3);
         GstTdsTab* reg = screen->tdsTab();
         GstTdsTab* in = screen->receivableTab();
-        QVERIFY(test::waitUntil([&] { return !reg->isLoading() && !in->isLoading(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {in, reg}, [&] { return !reg->isLoading() && !in->isLoading(); }, kWaitMs));
         QCOMPARE(targets(QStringLiteral("tds_register")),
                  QStringList{QStringLiteral("/erp/api/business_tools.php?action=tds_register"
                                             "&from=2025-04-01&to=2026-02-10&page=1&limit=500")});
@@ -311,7 +314,8 @@ private slots:
         auto screen = show(3);
         GstTdsTab* reg = screen->tdsTab();
         // Three pages of 500 rows to read and lay out: a loaded machine takes a while.
-        QVERIFY(test::waitUntil([&] { return !reg->isLoading(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {reg}, [&] { return !reg->isLoading(); }, kWaitMs));
         QStringList asked;
         for (const QString& target : targets(QStringLiteral("tds_register")))
             asked << target.section(QLatin1Char('&'), -2);

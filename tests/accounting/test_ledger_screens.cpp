@@ -107,7 +107,7 @@ QVariant party(const QString& name, const QString& type = QStringLiteral("custom
 
 template <typename Screen>
 bool settled(Screen* s) {
-    return test::waitUntil([s] { return s->loads() == s->settledLoads() && !s->isLoading(); });
+    return test::waitUntil({s}, [s] { return s->loads() == s->settledLoads() && !s->isLoading(); });
 }
 
 void setToday(QDate today) {

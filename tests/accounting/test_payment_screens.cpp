@@ -173,13 +173,14 @@ class PaymentScreensTest : public QObject {
         m_nav->push(route);
         auto* screen = qobject_cast<PaymentListScreen*>(m_nav->currentPage());
         if (screen)
-            test::waitUntil([&] { return !screen->isLoading() && screen->loads(); });
+            test::waitUntil({screen}, [&] { return !screen->isLoading() && screen->loads(); });
         return screen;
     }
 
     static void scrollToEnd(PaymentListScreen* screen) {
         QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
-        test::waitUntil([&] { return bar->maximum() > 0; }, 2000);
+        test::waitUntil(
+            {bar}, [&] { return bar->maximum() > 0; }, 2000);
         bar->setValue(bar->maximum());
     }
 
@@ -221,11 +222,12 @@ private slots:
         seedPayments(rows);
         PaymentListScreen* screen = openList();
         QVERIFY(screen);
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == rows; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().size() == rows; }));
         QCOMPARE(screen->bannerTotal()->text(), CurrencyUtils::format(100.0 * rows));
         QVERIFY(screen->banner()->isVisible());
         scrollToEnd(screen);
-        QVERIFY(test::waitUntil([&] { return !screen->isLoading() && !screen->isLoadingMore(); }));
+        QVERIFY(test::waitUntil({screen},
+                                [&] { return !screen->isLoading() && !screen->isLoadingMore(); }));
         QTest::qWait(100);
         QCOMPARE(requests("action=payments").size(), asked);
         QCOMPARE(requests("action=payments").first(),
@@ -243,7 +245,7 @@ private slots:
         m_proxy->clear();
         QTest::keyClicks(screen->searchField(), "   ");
         QVERIFY(test::waitUntil([&] { return requests("action=payments").size() == 1; }));
-        QVERIFY(test::waitUntil([&] { return !screen->isLoading(); }));
+        QVERIFY(test::waitUntil({screen}, [&] { return !screen->isLoading(); }));
         QCOMPARE(requests("action=payments").first(),
                  QStringLiteral("action=payments&type=receipt&page=1&limit=50"));
         QCOMPARE(screen->emptyText()->text(), QStringLiteral("No results"));
@@ -269,9 +271,9 @@ private slots:
 
         QTest::keyClicks(form->amountField(), "1000");
         QTest::keyClicks(form->partyField(), "As");
-        QVERIFY(test::waitUntil([&] { return form->partyResults()->count() == 1; }));
+        QVERIFY(test::waitUntil({form}, [&] { return form->partyResults()->count() == 1; }));
         form->pickParty(0);
-        QVERIFY(test::waitUntil([&] { return form->invoiceRows().size() == 3; }));
+        QVERIFY(test::waitUntil({form}, [&] { return form->invoiceRows().size() == 3; }));
         form->invoiceRows()[1].check->click();
         form->invoiceRows()[0].check->click();
         QCOMPARE(form->invoiceRows()[0].paying->text(), QStringLiteral("600.00"));
@@ -371,7 +373,7 @@ private slots:
         form->modeBox()->setCurrentText(mode);
         QCOMPARE(form->modeBox()->currentText(), mode);
         form->saveButton()->click();
-        QVERIFY(test::waitUntil([&] { return !MessageBar::currentText(form).isEmpty(); }));
+        QVERIFY(test::waitUntil({form}, [&] { return !MessageBar::currentText(form).isEmpty(); }));
         QTEST(MessageBar::currentText(form), "message");
         QCOMPARE(m_nav->currentPage(), form);
         QVERIFY(!form->isSaving());
@@ -398,7 +400,7 @@ private slots:
         m_nav->push(QStringLiteral("/payment-reminders"));
         auto* screen = qobject_cast<PaymentRemindersScreen*>(m_nav->currentPage());
         QVERIFY(screen);
-        QVERIFY(test::waitUntil([&] { return screen->reminderCards().size() == 1; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->reminderCards().size() == 1; }));
         const PaymentRemindersScreen::Card& card = screen->reminderCards().first();
         QCOMPARE(card.days->text(), QStringLiteral("40"));
         QVERIFY(card.remind->isEnabled());
@@ -410,7 +412,7 @@ private slots:
         launcher->setCanOpen(false);
         card.remind->click();
         QDialog* dialog = nullptr;
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             return (dialog = screen->findChild<QDialog*>(QStringLiteral("reminderDialog")));
         }));
         QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("reminderText"))

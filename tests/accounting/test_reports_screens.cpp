@@ -93,7 +93,7 @@ class ReportsScreensTest : public QObject {
         s.nav->setRootPage(screen, {QStringLiteral("/root"), {}});
         s.stack->resize(1366, 768);
         s.stack->show();
-        test::waitUntil([screen] { return !screen->isLoading(); });
+        test::waitUntil({screen}, [screen] { return !screen->isLoading(); });
         return s;
     }
 
@@ -200,8 +200,8 @@ private slots:
         QVERIFY(error && error->retryButton());
         answer(QStringLiteral("summary"), R"({"data": {"total_sales": 300}})");
         QTest::mouseClick(error->retryButton(), Qt::LeftButton);
-        QVERIFY(
-            test::waitUntil([screen] { return screen->state() == ReportScreen::State::Loaded; }));
+        QVERIFY(test::waitUntil(
+            {screen}, [screen] { return screen->state() == ReportScreen::State::Loaded; }));
         QCOMPARE(figure(card(screen->cards(), "Profit & Loss"), "Total Sales")->text(), money(300));
     }
 
@@ -356,8 +356,8 @@ private slots:
         Shown s = show(screen);
         screen->chooseMonth(1);
         screen->chooseMonth(2);
-        QVERIFY(
-            test::waitUntil([screen] { return screen->settledLoads() == screen->loads(); }, 5000));
+        QVERIFY(test::waitUntil(
+            {screen}, [screen] { return screen->settledLoads() == screen->loads(); }, 5000));
         QCOMPARE(screen->figures().month, 2);
         const QString dir = m_env->dir();
         m_dialogs->answerNext(dir + QStringLiteral("/report.csv"));
@@ -407,7 +407,7 @@ private slots:
         Shown s = show(screen);
         const QCoro::Task<> running = screen->exportGstr1Json();
         QDialog* dialog = nullptr;
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({dialog, screen}, [&] {
             dialog = screen->findChild<QDialog*>(QStringLiteral("gstr1WarningsDialog"));
             return dialog && dialog->isVisible();
         }));
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(!screen->jsonButton()->isEnabled());
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelButton")),
                           Qt::LeftButton);
-        QVERIFY(test::waitUntil([screen] { return !screen->isExporting(); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return !screen->isExporting(); }));
         QVERIFY(m_dialogs->questions().isEmpty());
         QVERIFY(screen->jsonButton()->isEnabled());
     }
@@ -436,7 +436,7 @@ private slots:
         const QCoro::Task<> first = screen->exportGstr1Json();
         QVERIFY(screen->isExporting());
         test::run(screen->exportGstr1Json());
-        QVERIFY(test::waitUntil([screen] { return !screen->isExporting(); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return !screen->isExporting(); }));
         QCOMPARE(targets(QStringLiteral("gstr1_json")).size(), 1);
         QCOMPARE(MessageBar::currentText(screen), QString());
     }
@@ -456,7 +456,7 @@ private slots:
         QVERIFY(retry);
         QTest::mouseClick(retry, Qt::LeftButton);
         QVERIFY(test::waitUntil([&] { return targets(QStringLiteral("gstr1_json")).size() == 2; }));
-        QVERIFY(test::waitUntil([screen] { return !screen->isExporting(); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return !screen->isExporting(); }));
         QVERIFY(
             MessageBar::currentText(screen).startsWith(QStringLiteral("GSTR-1 export failed: ")));
     }

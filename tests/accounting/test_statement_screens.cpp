@@ -75,7 +75,8 @@ class StatementScreensTest : public QObject {
         s.stack->resize(1366, 768);
         s.stack->show();
         // A loaded machine may take its time over the first reply.
-        test::waitUntil([screen] { return !screen->isLoading(); }, 30000);
+        test::waitUntil(
+            {screen}, [screen] { return !screen->isLoading(); }, 30000);
         return s;
     }
 
@@ -161,7 +162,7 @@ private slots:
 
         answer("trial_balance", R"({"balanced": 1, "total_debit": 5, "total_credit": 5})");
         screen->reload();
-        test::waitUntil([screen] { return screen->settledLoads() == 2; });
+        test::waitUntil({screen}, [screen] { return screen->settledLoads() == 2; });
         QVERIFY(screen->banner()->text().endsWith(QStringLiteral("Trial balance is not matched")));
         QCOMPARE(AppTheme::textColour(screen->banner()), AppTheme::tone(AppTheme::Tone::Warning));
         // No accounts: the total row only.
@@ -170,7 +171,7 @@ private slots:
         // An unreadable list ends in the error view and keeps the figures.
         answer("trial_balance", R"({"accounts": "oops"})");
         screen->reload();
-        test::waitUntil([screen] { return screen->settledLoads() == 3; });
+        test::waitUntil({screen}, [screen] { return screen->settledLoads() == 3; });
         QCOMPARE(screen->state(), ReportScreen::State::Failed);
         QVERIFY(screen->errorHolder()->findChild<ErrorView*>());
     }
@@ -194,7 +195,7 @@ private slots:
             "liabilities": [{"name": "Creditors", "debit": 555, "credit": 1180}],
             "asset_total": "15000.00", "liability_total": 1180, "equity_total": 20})");
         screen->reload();
-        test::waitUntil([screen] { return screen->settledLoads() == 2; });
+        test::waitUntil({screen}, [screen] { return screen->settledLoads() == 2; });
         QCOMPARE(texts(screen->sections(), "accountAmount"),
                  (QStringList{money(15000), money(1180)}));
         QCOMPARE(texts(screen->sections(), "noEntries").size(), 1);

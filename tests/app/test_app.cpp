@@ -349,7 +349,7 @@ void TestApp::restoredSessionOpensBehindThePin() {
     // The home router goes on behind the lock.
     auto* router = qobject_cast<HomeRouter*>(app.navigator()->stack()->widget(0));
     QVERIFY(router);
-    QVERIFY(test::waitUntil([&] { return router->isReady(); }));
+    QVERIFY(test::waitUntil({router}, [&] { return router->isReady(); }));
     QCOMPARE(router->page(), HomeRouter::Page::Dashboard);
 }
 

@@ -251,7 +251,7 @@ void TestAuthScreens::signInBusyIgnoresPressesAndShowsRejection() {
     QTest::mouseClick(button, Qt::LeftButton);
     QTest::keyClick(shell.field("password")->edit(), Qt::Key_Return);
 
-    QVERIFY(test::waitUntil([&] { return !screen->isBusy(); }));
+    QVERIFY(test::waitUntil({screen}, [&] { return !screen->isBusy(); }));
     QCOMPARE(m_fake.requests().size(), size_t(1));
     QVERIFY(button->isEnabled());
     QCOMPARE(button->text(), QStringLiteral("Sign In"));
@@ -338,7 +338,7 @@ void TestAuthScreens::twoStageReset() {
     shell.type("email", QStringLiteral("  ") + email + QStringLiteral(" "));
     QTest::mouseClick(shell.button("mainButton"), Qt::LeftButton);
     QVERIFY(screen->isBusy());
-    QVERIFY(test::waitUntil([&] { return !screen->isBusy(); }));
+    QVERIFY(test::waitUntil({screen}, [&] { return !screen->isBusy(); }));
     QVERIFY(screen->codeSent());
     QCOMPARE(shell.bar(),
              QStringLiteral("If an account exists for this email, a reset code has been sent."));
@@ -391,7 +391,7 @@ void TestAuthScreens::failedResetKeepsStageTwo() {
     auto* screen = shell.screen<ForgotPasswordScreen>();
     shell.type("email", email);
     QTest::mouseClick(shell.button("mainButton"), Qt::LeftButton);
-    QVERIFY(test::waitUntil([&] { return screen->codeSent() && !screen->isBusy(); }));
+    QVERIFY(test::waitUntil({screen}, [&] { return screen->codeSent() && !screen->isBusy(); }));
 
     const QString code = m_server->lastResetCode(email);
     const QString wrong =
@@ -400,7 +400,7 @@ void TestAuthScreens::failedResetKeepsStageTwo() {
     shell.type("newPassword", QStringLiteral("new-pass-1"));
     shell.type("confirmNewPassword", QStringLiteral("new-pass-1"));
     QTest::mouseClick(shell.button("mainButton"), Qt::LeftButton);
-    QVERIFY(test::waitUntil([&] { return !screen->isBusy(); }));
+    QVERIFY(test::waitUntil({screen}, [&] { return !screen->isBusy(); }));
 
     QCOMPARE(shell.screen<ForgotPasswordScreen>(), screen);
     QVERIFY(screen->codeSent());
@@ -413,7 +413,7 @@ void TestAuthScreens::failedResetKeepsStageTwo() {
     // "Resend Code" asks again and stays in the second stage.
     QTest::mouseClick(shell.link("resendCodeLink"), Qt::LeftButton);
     QVERIFY(!shell.link("resendCodeLink")->isEnabled());
-    QVERIFY(test::waitUntil([&] { return !screen->isBusy(); }));
+    QVERIFY(test::waitUntil({screen}, [&] { return !screen->isBusy(); }));
     QVERIFY(screen->codeSent());
     QVERIFY(shell.link("resendCodeLink")->isEnabled());
 }

@@ -191,7 +191,8 @@ private slots:
         m_nav->push(QStringLiteral("/salesmen"));
         auto* screen = qobject_cast<SalesmenScreen*>(m_nav->currentPage());
         QVERIFY(screen);
-        QVERIFY(test::waitUntil([&] { return screen->view() == SalesmenScreen::View::Tabs; }));
+        QVERIFY(test::waitUntil({screen},
+                                [&] { return screen->view() == SalesmenScreen::View::Tabs; }));
         QCOMPARE(screen->tabs()->tabText(0), QStringLiteral("Commission"));
         QCOMPARE(screen->tabs()->tabText(1), QStringLiteral("Salesmen"));
         const QDate today = Clock::today();
@@ -212,7 +213,7 @@ private slots:
         // On collection: same period, both tabs reloaded, nothing earned yet.
         m_proxy->clear();
         screen->basisSelector()->pick(QStringLiteral("collected"));
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             return screen->view() == SalesmenScreen::View::Tabs &&
                    screen->basis() == CommissionBasis::Collected;
         }));
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Add Salesman"));
         dialog->nameField()->setText(QStringLiteral("Zoya"));
         dialog->saveButton()->click();
-        QVERIFY(test::waitUntil([&] { return screen->salesmen().size() == 3; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->salesmen().size() == 3; }));
         QCOMPARE(screen->salesmen().last().name, QStringLiteral("Zoya"));
         QCOMPARE(screen->salesmen().last().commissionPct, Money());
 
@@ -237,7 +238,7 @@ private slots:
             ->findChild<QToolButton*>(QStringLiteral("deleteButton"))
             ->click();
         confirm(QStringLiteral("Remove Ravi?"));
-        QVERIFY(test::waitUntil([&] { return screen->salesmen().size() == 2; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->salesmen().size() == 2; }));
         QCOMPARE(screen->salesmanCards().size(), 2);
     }
 
@@ -246,8 +247,8 @@ private slots:
         m_nav->push(QStringLiteral("/fixed-assets"));
         auto* screen = qobject_cast<FixedAssetsScreen*>(m_nav->currentPage());
         QVERIFY(screen);
-        QVERIFY(
-            test::waitUntil([&] { return screen->view() == FixedAssetsScreen::View::Register; }));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->view() == FixedAssetsScreen::View::Register; }));
         const QDate today = Clock::today();
         QCOMPARE(screen->asOfButton()->text(),
                  QStringLiteral("Values as on ") + showDate(isoDate(today)));
@@ -281,7 +282,7 @@ private slots:
         dialog->costField()->setText(QStringLiteral("100000"));
         dialog->setPurchaseDate(today.addYears(-1));
         dialog->saveButton()->click();
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 1; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().size() == 1; }));
         FixedAssetCard* card = screen->cards()[0];
         QCOMPARE(card->titleLabel()->text(), QStringLiteral("Lathe"));
         QCOMPARE(card->valueLabel()->text(), CurrencyUtils::format(85000));
@@ -297,7 +298,7 @@ private slots:
         QCOMPARE(sell->windowTitle(), QStringLiteral("Sell / scrap Lathe"));
         QCOMPARE(sell->dateButton()->text(), QStringLiteral("Date: ") + showDate(isoDate(today)));
         sell->saveButton()->click();
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             return !screen->cards().isEmpty() &&
                    screen->cards()[0]->titleLabel()->text() ==
                        QStringLiteral("Lathe  (disposed ") + showDate(isoDate(today)) + ")";
@@ -310,7 +311,7 @@ private slots:
         card = screen->cards()[0];
         QCOMPARE(card->menu()->actions()[1]->text(), QStringLiteral("Undo sell / scrap"));
         card->menu()->actions()[1]->trigger();
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             return !screen->cards().isEmpty() &&
                    screen->cards()[0]->titleLabel()->text() == QStringLiteral("Lathe");
         }));
@@ -318,7 +319,7 @@ private slots:
         // Values as on a year back: bought that day, nothing written off yet.
         m_proxy->clear();
         screen->setAsOf(today.addYears(-1));
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             return screen->view() == FixedAssetsScreen::View::Register &&
                    screen->asOfButton()->text() ==
                        QStringLiteral("Values as on ") + showDate(isoDate(today.addYears(-1)));
@@ -329,7 +330,7 @@ private slots:
         // Delete asks first.
         screen->cards()[0]->menu()->actions()[2]->trigger();
         confirm(QStringLiteral("Delete asset?"));
-        QVERIFY(test::waitUntil([&] { return screen->cards().isEmpty(); }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().isEmpty(); }));
         QVERIFY(screen->emptyState()->isVisibleTo(screen));
     }
 

@@ -1,17 +1,54 @@
-// Finds a conditional (?:) written inside the operand of a co_await:
+// Finds a temporary made inside the operand of a co_await:
 //
 //     co_await refuse(title, locked ? std::optional<QString>(text) : std::nullopt);
+//     co_await confirmRemoveAndReload(title, question, [id] { return remove(id); });
 //
-// g++ 12 releases the temporary such a conditional makes twice (heap
-// corruption, or an abort in malloc), so the value is named first and the
-// name is awaited. What is not the operand is left alone: a conditional on
-// the awaited result (co_await f() ? a : b), inside a lambda's body, in a
-// comment or in a string.
+// Such a value is named first and the name is awaited:
+//
+//     const auto remove = [id] { return removeOne(id); };
+//     co_await confirmRemoveAndReload(title, question, remove);
+//
+// What g++ 12.2 (this project's compiler) does with a temporary inside the
+// operand, tried on small programs that await a QCoro task which suspends,
+// counting constructions, copies and destructions, at -O0, -O1 and -O2 and
+// under AddressSanitizer (the same at every level):
+// - mishandled, destroyed twice or read after its release:
+//   a lambda whose captures have a destructor (a 24-byte capture: copied 3
+//   times and destroyed 4; heap use-after-free), whether the parameter is a
+//   std::function, a const std::function& or a template; a lambda inside a
+//   construction (std::function<…>([p] {…})); a conditional whose result is
+//   an object (cond ? T(a) : T(b), cond ? f() : T(), even to a const T&); an
+//   aggregate made in place (Agg{T(1), 2}, a bare {T(1), 2}, to a value or
+//   a const Agg&);
+// - handled right: a construction through a constructor (T(1), T{1} of a
+//   class with one, std::optional<T>(T(1)), new T(…)), a call returning an
+//   object by value (make(1), QString::number(n), text.arg(n), std::make_pair),
+//   a temporary inside a nested call (f(g(T(1)))), overloaded operators;
+// - refused at compile time, so no check is needed: a std::initializer_list
+//   (QStringList{a, b}: "array used as initializer").
+// A text cannot tell an aggregate from a class with a constructor, nor a call
+// returning an object from one returning a number or a reference, so the
+// rule is wider than the fault: inside the operand's arguments it refuses
+// - a lambda, a conditional (?:) and every braced initialisation;
+// - every call or construction, except those that make no object with a
+//   destructor or one whose release frees nothing: std::move and its kin
+//   (a reference), data() (a pointer), api() and instance() (this project's
+//   accessors return references), numbers (int(x), casts to a number, a
+//   pointer or a reference), std::chrono durations, QChar, QLatin1Char,
+//   QLatin1String and QStringView (trivially destructible), QStringLiteral
+//   and QByteArrayLiteral (static data), and `new T(…)` (a pointer).
+// Overloaded operators (a + b on texts) are calls too but cannot be told from
+// arithmetic; they return by value, which is handled right, and are let be.
+// What is not the operand is left alone: a conditional on the awaited result
+// (co_await f() ? a : b), the object a call is made on (co_await api().get(p)),
+// inside a lambda's body, in a comment or in a string.
 //
 //   check_co_await_operands DIR...        every .cpp and .h below the folders;
 //                                         exit 1 and one line a finding
 //   check_co_await_operands --cases FILE  the findings must be exactly the
 //                                         lines marked "expect: flagged"
+#include "source_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -26,96 +63,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-bool isIdent(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-// The text with comments and the insides of string and character literals
-// turned into spaces (line breaks kept), so neither hides nor fakes code.
-std::string codeOnly(const std::string& s) {
-    std::string out = s;
-    const size_t n = s.size();
-    auto blank = [&](size_t from, size_t to) {
-        for (size_t k = from; k < to && k < n; ++k)
-            if (out[k] != '\n')
-                out[k] = ' ';
-    };
-    size_t i = 0;
-    while (i < n) {
-        const char c = s[i];
-        if (c == '/' && i + 1 < n && s[i + 1] == '/') {
-            const size_t end = s.find('\n', i);
-            blank(i, end == std::string::npos ? n : end);
-            i = end == std::string::npos ? n : end;
-        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            const size_t end = s.find("*/", i + 2);
-            const size_t stop = end == std::string::npos ? n : end + 2;
-            blank(i, stop);
-            i = stop;
-        } else if (c == '"') {
-            // A raw string: R"delim( … )delim", R alone or after an encoding prefix.
-            size_t word = i;
-            while (word > 0 && isIdent(s[word - 1])) --word;
-            const std::string prefix = s.substr(word, i - word);
-            const bool raw = prefix == "R" || prefix == "uR" || prefix == "UR" || prefix == "LR" ||
-                             prefix == "u8R";
-            if (raw) {
-                const size_t open = s.find('(', i + 1);
-                if (open == std::string::npos)
-                    break;
-                const std::string close = ")" + s.substr(i + 1, open - i - 1) + "\"";
-                const size_t end = s.find(close, open + 1);
-                const size_t stop = end == std::string::npos ? n : end + close.size();
-                blank(i + 1, stop - 1);
-                i = stop;
-                continue;
-            }
-            size_t k = i + 1;
-            while (k < n && s[k] != '"' && s[k] != '\n') k += s[k] == '\\' ? 2 : 1;
-            blank(i + 1, k);
-            i = k + 1;
-        } else if (c == '\'') {
-            // A digit separator (1'000) belongs to a number.
-            size_t start = i;
-            while (start > 0 && (isIdent(s[start - 1]) || s[start - 1] == '\'')) --start;
-            if (start < i && std::isdigit(static_cast<unsigned char>(s[start]))) {
-                ++i;
-                continue;
-            }
-            size_t k = i + 1;
-            while (k < n && s[k] != '\'' && s[k] != '\n') k += s[k] == '\\' ? 2 : 1;
-            blank(i + 1, k);
-            i = k + 1;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
-
-size_t skipSpace(const std::string& s, size_t i) {
-    while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    return i;
-}
-
-// The end (one past the closing bracket) of the group opening at `i`, or npos.
-size_t groupEnd(const std::string& s, size_t i) {
-    std::string closers;
-    for (size_t k = i; k < s.size(); ++k) {
-        const char c = s[k];
-        if (c == '(' || c == '[' || c == '{')
-            closers.push_back(c == '(' ? ')' : c == '[' ? ']' : '}');
-        else if (c == ')' || c == ']' || c == '}') {
-            if (closers.empty() || closers.back() != c)
-                return std::string::npos;
-            closers.pop_back();
-            if (closers.empty())
-                return k + 1;
-        }
-    }
-    return std::string::npos;
-}
+using namespace source_text;
 
 // Template arguments opening at `i` (a '<' after a name), as far as they can
 // be told from a comparison: balanced, and followed by '(', '{' or "::".
@@ -195,9 +143,15 @@ size_t operandEnd(const std::string& s, size_t i) {
     return i;
 }
 
-// The bodies of the lambdas written in [from, to): code that runs elsewhere.
-std::vector<std::pair<size_t, size_t>> lambdaBodies(const std::string& s, size_t from, size_t to) {
-    std::vector<std::pair<size_t, size_t>> bodies;
+struct Lambda {
+    size_t introducer;  // its '['
+    size_t first;       // its body's '{'
+    size_t second;      // one past its body's '}'
+};
+
+// The lambdas written in [from, to); their bodies are code that runs elsewhere.
+std::vector<Lambda> lambdaBodies(const std::string& s, size_t from, size_t to) {
+    std::vector<Lambda> bodies;
     for (size_t i = from; i < to; ++i) {
         if (s[i] != '[')
             continue;
@@ -221,7 +175,7 @@ std::vector<std::pair<size_t, size_t>> lambdaBodies(const std::string& s, size_t
         const size_t end = groupEnd(s, k);
         if (end == std::string::npos || end > to)
             continue;
-        bodies.emplace_back(k, end);
+        bodies.push_back({i, k, end});
         i = end - 1;
     }
     return bodies;
@@ -229,8 +183,73 @@ std::vector<std::pair<size_t, size_t>> lambdaBodies(const std::string& s, size_t
 
 struct Finding {
     int line;
+    std::string what;
     std::string text;
 };
+
+bool isKeyword(const std::string& w) {
+    static const std::set<std::string> words = {
+        "sizeof", "alignof", "decltype", "noexcept",  "if",       "while", "for",
+        "switch", "return",  "co_await", "co_return", "co_yield", "throw"};
+    return words.count(w) > 0;
+}
+
+// Calls and constructions that make no object with a destructor, or one
+// whose destruction frees nothing (see the comment at the top).
+bool isSafeCall(const std::string& name) {
+    static const std::set<std::string> names = {
+        // A reference to what is already named.
+        "std::move", "std::forward", "std::as_const", "qAsConst", "std::ref", "std::cref",
+        // A number.
+        "int", "bool", "double", "qint64", "quint64", "qsizetype", "uint",
+        // Trivially destructible: a duration, a character, a view.
+        "std::chrono::milliseconds", "std::chrono::seconds", "std::chrono::minutes", "milliseconds",
+        "seconds", "minutes", "QChar", "QLatin1Char", "QLatin1String", "QLatin1StringView",
+        "QStringView",
+        // Text in static storage, which a release never frees.
+        "QStringLiteral", "QByteArrayLiteral"};
+    // Whatever the qualifier: a reference (the repositories' api(), every
+    // singleton's instance()) or a pointer (data() of QPointer, QByteArray,
+    // QString, QList, std::vector …).
+    static const std::set<std::string> lastNames = {"api", "instance", "data"};
+    const size_t colon = name.rfind("::");
+    const std::string last = colon == std::string::npos ? name : name.substr(colon + 2);
+    return names.count(name) > 0 || lastNames.count(last) > 0;
+}
+
+// A cast to a pointer, a reference or a number makes no object to destroy.
+bool isSafeCast(const std::string& name, const std::string& target) {
+    static const std::set<std::string> casts = {"static_cast", "qobject_cast", "dynamic_cast",
+                                                "const_cast", "reinterpret_cast"};
+    if (!casts.count(name))
+        return false;
+    std::string t;
+    for (char c : target)
+        if (!std::isspace(static_cast<unsigned char>(c)))
+            t.push_back(c);
+    if (!t.empty() && (t.back() == '*' || t.back() == '&'))
+        return true;
+    static const std::set<std::string> numbers = {
+        "int",         "bool",        "double",       "float",     "char",   "qint64",
+        "quint64",     "qint32",      "quint32",      "qsizetype", "size_t", "long",
+        "unsignedint", "std::size_t", "std::int64_t", "int64_t",   "uint"};
+    return numbers.count(t) > 0;
+}
+
+// The name (with its qualifiers) that ends just before `i`, and where it starts.
+std::string nameBefore(const std::string& s, size_t from, size_t i, size_t* start) {
+    size_t k = i;
+    while (k > from) {
+        if (isIdent(s[k - 1]))
+            --k;
+        else if (k - from >= 2 && s.compare(k - 2, 2, "::") == 0)
+            k -= 2;
+        else
+            break;
+    }
+    *start = k;
+    return s.substr(k, i - k);
+}
 
 std::vector<Finding> findingsIn(const std::string& source) {
     const std::string s = codeOnly(source);
@@ -242,29 +261,87 @@ std::vector<Finding> findingsIn(const std::string& source) {
             continue;
         const size_t end = operandEnd(s, after);
         const auto bodies = lambdaBodies(s, after, end);
+        // What is found, the worst first: the shapes g++ 12 mishandles, then a
+        // call or construction.
+        std::string what;
+        int rank = 0;
+        auto report = [&](int r, const std::string& w) {
+            if (r > rank) {
+                rank = r;
+                what = w;
+            }
+        };
+        int depth = 0;  // inside an argument list or a bracketed group of the operand
         for (size_t q = after; q < end; ++q) {
-            if (s[q] != '?')
+            const auto body = std::find_if(bodies.begin(), bodies.end(),
+                                           [q](const auto& b) { return q == b.first; });
+            if (body != bodies.end()) {
+                q = body->second - 1;  // a lambda's body runs elsewhere, later
                 continue;
-            const bool inLambda = std::any_of(bodies.begin(), bodies.end(), [q](const auto& b) {
-                return q > b.first && q < b.second;
-            });
-            if (inLambda)
+            }
+            const char c = s[q];
+            if (c == ')' || c == ']' || c == '}') {
+                --depth;
                 continue;
-            std::string text = source.substr(at, end - at);
-            std::replace(text.begin(), text.end(), '\n', ' ');
-            text.erase(std::unique(text.begin(), text.end(),
-                                   [](char a, char b) { return a == ' ' && b == ' '; }),
-                       text.end());
-            found.push_back({int(std::count(s.begin(), s.begin() + at, '\n')) + 1, text});
-            break;
+            }
+            if (c != '(' && c != '[' && c != '{' && c != '?')
+                continue;
+            // What stands before the bracket: a name, a template's '>', or neither.
+            size_t p = q;
+            while (p > after && std::isspace(static_cast<unsigned char>(s[p - 1]))) --p;
+            const char before = p > after ? s[p - 1] : ' ';
+            if (c == '?') {
+                report(3, "a conditional (?:)");
+            } else if (c == '[') {
+                const bool lambda = std::any_of(bodies.begin(), bodies.end(),
+                                                [q](const Lambda& b) { return b.introducer == q; });
+                if (lambda && depth > 0)
+                    report(4, "a lambda");
+            } else if (c == '{') {
+                if (depth > 0)
+                    report(2, "a braced initialisation");
+            } else if (depth > 0 && (isIdent(before) || before == '>')) {
+                size_t nameStart = p;
+                std::string name;
+                std::string target;
+                if (before == '>') {
+                    // name<target>(…): find the '<' that opens the template arguments.
+                    int angle = 0;
+                    size_t k = p;
+                    while (k > after) {
+                        --k;
+                        if (s[k] == '>')
+                            ++angle;
+                        else if (s[k] == '<' && --angle == 0)
+                            break;
+                    }
+                    target = s.substr(k + 1, p - 1 - (k + 1));
+                    name = nameBefore(s, after, k, &nameStart);
+                } else {
+                    name = nameBefore(s, after, p, &nameStart);
+                }
+                // `new T(…)` makes a pointer, not a temporary.
+                size_t w = nameStart;
+                while (w > after && std::isspace(static_cast<unsigned char>(s[w - 1]))) --w;
+                const bool made = w >= after + 3 && s.compare(w - 3, 3, "new") == 0 &&
+                                  (w - 3 == after || !isIdent(s[w - 4]));
+                if (!name.empty() && !made && !isKeyword(name) && !isSafeCall(name) &&
+                    !isSafeCast(name, target))
+                    report(1, "a call or construction (" + name + ")");
+            }
+            if (c != '?')
+                ++depth;
         }
+        if (what.empty())
+            continue;
+        std::string text = source.substr(at, end - at);
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        text.erase(std::unique(text.begin(), text.end(),
+                               [](char a, char b) { return a == ' ' && b == ' '; }),
+                   text.end());
+        found.push_back({lineOf(s, at), what, text});
     }
     return found;
-}
-
-std::string read(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The cases file: its findings must be exactly its marked lines.
@@ -311,25 +388,17 @@ int main(int argc, char** argv) {
     int files = 0;
     int findings = 0;
     for (int a = 1; a < argc; ++a) {
-        std::vector<fs::path> paths;
-        for (const auto& entry : fs::recursive_directory_iterator(argv[a])) {
-            const std::string ext = entry.path().extension().string();
-            if (entry.is_regular_file() && (ext == ".cpp" || ext == ".h"))
-                paths.push_back(entry.path());
-        }
-        std::sort(paths.begin(), paths.end());
-        for (const fs::path& p : paths) {
+        for (const fs::path& p : sourcesBelow(argv[a])) {
             ++files;
             for (const Finding& f : findingsIn(read(p))) {
-                std::cout << p.string() << ":" << f.line
-                          << ": a conditional inside co_await's operand; name it first: " << f.text
-                          << "\n";
+                std::cout << p.string() << ":" << f.line << ": " << f.what
+                          << " inside co_await's operand; name it first: " << f.text << "\n";
                 ++findings;
             }
         }
     }
     if (findings)
         return 1;
-    std::cout << files << " files, no conditional inside a co_await's operand\n";
+    std::cout << files << " files, no temporary inside a co_await's operand\n";
     return 0;
 }

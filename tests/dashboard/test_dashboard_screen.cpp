@@ -229,13 +229,15 @@ private slots:
         stack->addWidget(screen);
         QSignalSpy loaded(screen, &DashboardScreen::loadFinished);
         stack->show();
-        QTRY_VERIFY_WITH_TIMEOUT(tile(screen, "Sales") && tile(screen, "Sales")->isVisible(),
-                                 20000);
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return tile(screen, "Sales") && tile(screen, "Sales")->isVisible(); },
+            20000));
         QCOMPARE(tile(screen, "Sales")->valueText(), QStringLiteral("₹1,25,000"));
         QCOMPARE(tile(screen, "To Receive")->subtitleLabel()->text(), QStringLiteral("3 overdue!"));
         // The sections below the view follow once the top has painted, the
         // reply still awaited.
-        QTRY_VERIFY_WITH_TIMEOUT(screen->findChild<QWidget*>("recentInvoicesPanel"), 20000);
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->findChild<QWidget*>("recentInvoicesPanel"); }, 20000));
         QVERIFY(screen->findChild<QPushButton*>("action /customers/add"));
         QVERIFY(screen->isLoading());
         m_holdSummary = false;

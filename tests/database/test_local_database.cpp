@@ -138,7 +138,8 @@ void writeLegacyFile(const QString& path, int version, bool withLastError) {
 
 QCoro::Task<> runInOrder(int i, QList<int>* finished, QList<int>* seenCounts) {
     if (i % 2 == 0) {
-        co_await ldb().enqueueOp(op(QString::number(1000 + i), i));
+        const auto queued = op(QString::number(1000 + i), i);
+        co_await ldb().enqueueOp(queued);
     } else {
         seenCounts->append(co_await ldb().pendingOpsCount());
     }

@@ -82,7 +82,7 @@ class ImportExcelScreenTest : public QObject {
         m_dialogs->answerNext(path);
         auto* browse = m_screen->findChild<QPushButton*>(QStringLiteral("browseButton"));
         browse->click();
-        QVERIFY(test::waitUntil([browse] { return browse->isEnabled(); }));
+        QVERIFY(test::waitUntil({browse}, [browse] { return browse->isEnabled(); }));
     }
 
     QWidget* child(const char* name) const {

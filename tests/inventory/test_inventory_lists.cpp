@@ -201,13 +201,15 @@ private slots:
         signIn(QStringLiteral("prod-staff"), QStringLiteral("staff"));
         auto* empty = push<ProductsScreen>("/products");
         QVERIFY(test::waitUntil(
-            [&] { return empty->pane()->view() == InventoryListPane::View::Empty; }, kWaitMs));
+            {empty}, [&] { return empty->pane()->view() == InventoryListPane::View::Empty; },
+            kWaitMs));
         QVERIFY(!empty->findChild<EmptyState*>()->actionButton());  // adding is a write
         m_nav->pop();
 
         seed(QStringLiteral("Pencil"), 5, 5);
         auto* screen = push<ProductsScreen>("/products");
-        QVERIFY(test::waitUntil([&] { return screen->shownProducts().size() == 1; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->shownProducts().size() == 1; }, kWaitMs));
         QVERIFY(screen->addButton()->isHidden());
         test::run(screen->openRow(0));
         QCOMPARE(m_nav->currentPage(), static_cast<QWidget*>(screen));  // the tap did nothing
@@ -226,7 +228,8 @@ private slots:
         // The stock screen offers the list, not the adjustment.
         m_nav->pop();
         auto* stock = push<StockScreen>("/stock");
-        QVERIFY(test::waitUntil([&] { return !stock->isLoading(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {stock}, [&] { return !stock->isLoading(); }, kWaitMs));
         test::run(stock->adjustRow(StockScreen::All, 0));
         QCOMPARE(MessageBar::currentText(stock),
                  QStringLiteral("You do not have permission to manage inventory."));
@@ -240,17 +243,20 @@ private slots:
         seed(QStringLiteral("Red pen"), 10, 0, pens);
         seed(QStringLiteral("A4 ream"), 3, 0);
         auto* screen = push<ProductsScreen>("/products");
-        QVERIFY(test::waitUntil([&] { return screen->shownProducts().size() == 3; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->shownProducts().size() == 3; }, kWaitMs));
         QVERIFY(!screen->addButton()->isHidden());
         QCOMPARE(screen->categoryBox()->count(), 3);
         QCOMPARE(screen->categoryBox()->itemText(0), QStringLiteral("All Categories"));
 
         QTest::keyClicks(screen->searchField(), QStringLiteral("red"));
         QVERIFY(test::waitUntil(
-            [&] { return namesOf(screen->shownProducts()) == QStringList{"Red pen"}; }, kWaitMs));
+            {screen}, [&] { return namesOf(screen->shownProducts()) == QStringList{"Red pen"}; },
+            kWaitMs));
         screen->searchField()->clear();
         screen->chooseCategory(screen->categoryBox()->findText(QStringLiteral("Pens")));
         QVERIFY(test::waitUntil(
+            {screen},
             [&] {
                 return namesOf(screen->shownProducts()) == QStringList{"Blue pen", "Red pen"};
             },
@@ -274,7 +280,8 @@ private slots:
         seedCategory(QStringLiteral("Spare"));
         seed(QStringLiteral("Hammer"), 1, 0, used);
         auto* screen = push<CategoriesScreen>("/categories");
-        QVERIFY(test::waitUntil([&] { return screen->categories().size() == 2; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->categories().size() == 2; }, kWaitMs));
         QCOMPARE(screen->categories().at(1).itemCount, 1);
 
         auto inUse = screen->runMenuEntry(1, QStringLiteral("delete"));
@@ -291,7 +298,8 @@ private slots:
         QVERIFY(ask);
         clickIn(ask, "confirmButton");
         test::run(std::move(removal));
-        QVERIFY(test::waitUntil([&] { return screen->categories().size() == 1; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->categories().size() == 1; }, kWaitMs));
         QCOMPARE(screen->categories().first().name, QStringLiteral("Tools"));
 
         // A blank name keeps the dialog open; a name is added trimmed.
@@ -304,7 +312,8 @@ private slots:
         dialog->field()->setText(QStringLiteral("  Paint "));
         clickIn(dialog, "acceptButton");
         test::run(std::move(adding));
-        QVERIFY(test::waitUntil([&] { return screen->categories().size() == 2; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->categories().size() == 2; }, kWaitMs));
         QCOMPARE(screen->categories().first().name, QStringLiteral("Paint"));
     }
 
@@ -313,7 +322,8 @@ private slots:
         seed(QStringLiteral("Bolt"), 10, 8);
         seed(QStringLiteral("Nut"), 50, 5);
         auto* screen = push<StockScreen>("/stock");
-        QVERIFY(test::waitUntil([&] { return !screen->isLoading(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->isLoading(); }, kWaitMs));
         QCOMPARE(screen->tabBar()->tabText(0), QStringLiteral("All Stock (2)"));
         QCOMPARE(screen->tabBar()->tabText(1), QStringLiteral("Low Stock (0)"));
         QCOMPARE(namesOf(screen->rows(StockScreen::Low)), QStringList());
@@ -335,7 +345,8 @@ private slots:
         clickIn(dialog, "acceptButton");
         test::run(std::move(adjusting));
         QVERIFY(screen->loadCount() > loads);
-        QVERIFY(test::waitUntil([&] { return !screen->isLoading(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->isLoading(); }, kWaitMs));
 
         QCOMPARE(stockOf(QStringLiteral("Bolt")), 7.0);
         QCOMPARE(namesOf(screen->rows(StockScreen::Low)), QStringList{"Bolt"});
@@ -360,7 +371,8 @@ private slots:
         seed(QStringLiteral("Zero stock"), 0, 4);
         seed(QStringLiteral("Zz low"), 3, 4, 0, 100);
         auto* screen = push<StockSummaryScreen>("/stock-summary");
-        QVERIFY(test::waitUntil([&] { return !screen->isLoading(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->isLoading(); }, kWaitMs));
         QCOMPARE(screen->rows().size(), 50);
         QCOMPARE(screen->tileText(0), QStringLiteral("62"));
         QCOMPARE(screen->tileText(2), QStringLiteral("1"));
@@ -369,13 +381,16 @@ private slots:
         QVERIFY(screen->tileText(1).contains(QStringLiteral("900")));
 
         QListView* list = screen->pane()->listView();
-        QVERIFY(test::waitUntil([&] { return list->verticalScrollBar()->maximum() > 0; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {list}, [&] { return list->verticalScrollBar()->maximum() > 0; }, kWaitMs));
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        QVERIFY(test::waitUntil([&] { return screen->rows().size() == 62; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->rows().size() == 62; }, kWaitMs));
 
         screen->chooseFilter(2);  // out of stock
         QVERIFY(test::waitUntil(
-            [&] { return namesOf(screen->rows()) == QStringList{"Zero stock"}; }, kWaitMs));
+            {screen}, [&] { return namesOf(screen->rows()) == QStringList{"Zero stock"}; },
+            kWaitMs));
         screen->searchField()->setText(QStringLiteral("nothing like it"));
         test::run(screen->load());
         QCOMPARE(screen->pane()->view(), InventoryListPane::View::Empty);
@@ -391,7 +406,8 @@ private slots:
         signIn(QStringLiteral("prod-offline"));
         seed(QStringLiteral("Stapler"), 4, 0);
         auto* screen = push<ProductsScreen>("/products");
-        QVERIFY(test::waitUntil([&] { return screen->shownProducts().size() == 1; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->shownProducts().size() == 1; }, kWaitMs));
         QLabel* note = screen->pane()->offlineNote();
         QVERIFY(!note->isVisibleTo(screen));
 
@@ -403,7 +419,8 @@ private slots:
         m_server->start();
         seed(QStringLiteral("Stapler pins"), 10, 0);
         emit ConnectivityService::instance().replayed(1);
-        QVERIFY(test::waitUntil([&] { return screen->shownProducts().size() == 2; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->shownProducts().size() == 2; }, kWaitMs));
         QVERIFY(!note->isVisibleTo(screen));
     }
 
@@ -412,7 +429,8 @@ private slots:
         for (const char* name : {"Apple", "Banana", "Cherry", "Date"})
             seed(QLatin1String(name), 10, 0);
         auto* screen = push<BulkUpdateProductsScreen>("/products/bulk-update");
-        QVERIFY(test::waitUntil([&] { return !screen->isLoading(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->isLoading(); }, kWaitMs));
         BulkEditModel* model = screen->model();
         QCOMPARE(model->rowCount(), 4);
         QVERIFY(screen->appBarSaveButton()->isHidden());

@@ -227,7 +227,7 @@ private slots:
                      QRect(last->mapTo(area->viewport(), QPoint()), last->size())),
                  "the form is short enough to show its last field anyway");
         last->setFocus(Qt::OtherFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return last->hasFocus(); }));
+        QVERIFY(test::waitUntil({last}, [&] { return last->hasFocus(); }));
         QVERIFY(area->viewport()->rect().contains(
             QRect(last->mapTo(area->viewport(), QPoint()), last->size())));
     }
@@ -244,7 +244,7 @@ private slots:
         QCOMPARE(ask->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text(),
                  QStringLiteral("Low Sale Price"));
         click(ask, "cancelButton");
-        QVERIFY(test::waitUntil([&] { return !ask->isVisible(); }));
+        QVERIFY(test::waitClosed(ask));
         QCOMPARE(top<AddProductScreen>(), form);
         QVERIFY(!form->isSaving());
         QVERIFY(serverRows(QStringLiteral("/inventory.php?action=products")).isEmpty());
@@ -345,7 +345,7 @@ private slots:
         m_server->post(QStringLiteral("/inventory.php?action=units"),
                        {{"sub_action", "add"}, {"name", "Tin"}}, m_shop.token);
         AddProductScreen* form = openForm();
-        QVERIFY(test::waitUntil([form] { return form->unitList() == QStringList{"Tin"}; }));
+        QVERIFY(test::waitUntil({form}, [form] { return form->unitList() == QStringList{"Tin"}; }));
         QCOMPARE(form->draft().unit, QStringLiteral("Tin"));  // no Pcs on the server
 
         form->pickUnit(AddProductScreen::kNewUnit);
@@ -355,13 +355,15 @@ private slots:
         QCOMPARE(dialog->nameError()->text(), QStringLiteral("Required"));
         type(dialog, "unitNameField", QStringLiteral("tin"));
         click(dialog, "saveButton");
-        QVERIFY(test::waitUntil([dialog] { return dialog->message()->isVisibleTo(dialog); }));
+        QVERIFY(
+            test::waitUntil({dialog}, [dialog] { return dialog->message()->isVisibleTo(dialog); }));
         QCOMPARE(dialog->message()->text(), QStringLiteral("A unit named tin already exists."));
         QVERIFY(dialog->isVisible());
         type(dialog, "unitNameField", QStringLiteral("  Crate "));
         // Enter in the symbol field saves as the main button does.
         QTest::keyClick(dialog->symbolField(), Qt::Key_Return);
-        QVERIFY(test::waitUntil([form] { return form->draft().unit == QStringLiteral("Crate"); }));
+        QVERIFY(test::waitUntil({form},
+                                [form] { return form->draft().unit == QStringLiteral("Crate"); }));
         QVERIFY(form->unitList().contains(QStringLiteral("Crate")));
     }
 
@@ -372,7 +374,7 @@ private slots:
                            {{"sub_action", "add"}, {"name", name}}, m_shop.token);
         m_nav->push(QStringLiteral("/units"));
         auto* screen = top<UnitsScreen>();
-        QVERIFY(test::waitUntil([screen] { return !screen->isLoading(); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return !screen->isLoading(); }));
         QCOMPARE(screen->infoLabel()->text(),
                  QStringLiteral("2 units. These appear as options when creating products and "
                                 "alternate units. Tap a unit to rename it."));
@@ -380,7 +382,7 @@ private slots:
         QCOMPARE(screen->shownUnits().size(), 1);
         QVERIFY(shown(screen, "addUnitFab"));
         screen->searchField()->setText(QStringLiteral("Zz"));
-        QVERIFY(test::waitUntil([screen] { return shown(screen, "unitsEmptyText"); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return shown(screen, "unitsEmptyText"); }));
         QCOMPARE(shown<QLabel>(screen, "unitsEmptyText")->text(),
                  QStringLiteral("No units match \"zz\""));
         m_nav->pop();
@@ -388,9 +390,9 @@ private slots:
         signIn(QStringLiteral("units-staff"), QStringLiteral("staff"));
         m_nav->push(QStringLiteral("/units"));
         screen = top<UnitsScreen>();
-        QVERIFY(test::waitUntil([screen] { return !screen->isLoading(); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return !screen->isLoading(); }));
         QVERIFY(!shown(screen, "addUnitFab"));
-        QVERIFY(test::waitUntil([screen] { return shown(screen, "unitsEmptyText"); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return shown(screen, "unitsEmptyText"); }));
         QVERIFY(!shown(screen, "emptyAddUnit"));
         QCOMPARE(screen->infoLabel()->text(),
                  QStringLiteral("0 units. These appear as options when creating products and "
@@ -401,10 +403,11 @@ private slots:
         signIn(QStringLiteral("fields-screen"));
         m_nav->push(QStringLiteral("/item-fields"));
         auto* screen = top<ItemFieldsScreen>();
-        QVERIFY(test::waitUntil([screen] { return !screen->isLoading(); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return !screen->isLoading(); }));
         QVERIFY(screen->saveButton()->isEnabled());
         for (int i = 1; i <= ItemFieldsScreen::kMaxFields; ++i) {
-            QVERIFY(test::waitUntil([screen] { return shown(screen, "addFieldButton"); }));
+            QVERIFY(
+                test::waitUntil({screen}, [screen] { return shown(screen, "addFieldButton"); }));
             screen->edit();
             auto* dialog = openDialog<ItemFieldDialog>(QStringLiteral("itemFieldDialog"));
             QVERIFY(dialog);
@@ -417,13 +420,13 @@ private slots:
                 dialog->printBox()->setChecked(true);
             }
             click(dialog, "okButton");
-            QVERIFY(test::waitUntil([&] { return screen->fields().size() == i; }));
+            QVERIFY(test::waitUntil({screen}, [&] { return screen->fields().size() == i; }));
         }
         QVERIFY(!shown(screen, "addFieldButton"));
         screen->removeAt(9);
-        QVERIFY(test::waitUntil([screen] { return shown(screen, "addFieldButton"); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return shown(screen, "addFieldButton"); }));
         screen->saveButton()->click();
-        QVERIFY(test::waitUntil([screen] { return !screen->isSaving(); }));
+        QVERIFY(test::waitUntil({screen}, [screen] { return !screen->isSaving(); }));
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Item fields saved"));
         const QJsonArray stored =
             serverRows(QStringLiteral("/business_plus.php?action=item_fields"));
@@ -437,7 +440,7 @@ private slots:
         m_nav->pop();
         AddProductScreen* form = openForm();
         QCOMPARE(form->fieldDefs().size(), 9);
-        QVERIFY(test::waitUntil([form] { return shown(form, "customSection"); }));
+        QVERIFY(test::waitUntil({form}, [form] { return shown(form, "customSection"); }));
     }
 };
 

@@ -119,7 +119,7 @@ class AddInvoiceScreenTest : public QObject {
         s.stack->resize(width, 760);
         s.stack->show();
         if (waitForForm)
-            test::waitUntil([&] {
+            test::waitUntil({m_customers}, [&] {
                 return s.screen->bodyState() == AddInvoiceScreen::BodyState::Form &&
                        !m_customers->customers().isEmpty();
             });
@@ -132,7 +132,7 @@ class AddInvoiceScreenTest : public QObject {
         QVERIFY(picker);
         QTest::keyClicks(picker->searchField(), search);
         QTest::keyClick(picker->searchField(), Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return screen->entry().customer.has_value(); }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->entry().customer.has_value(); }));
         QCOMPARE(screen->customerField()->text(), screen->entry().customer->name);
     }
 
@@ -143,7 +143,8 @@ class AddInvoiceScreenTest : public QObject {
         QVERIFY(picker);
         QTest::keyClicks(picker->searchField(), search);
         QTest::keyClick(picker->searchField(), Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return screen->entry().items[line].product.has_value(); }));
+        QVERIFY(test::waitUntil({screen},
+                                [&] { return screen->entry().items[line].product.has_value(); }));
     }
 
     qint64 addProduct(const QString& name, const QString& columns, const QString& values) {
@@ -380,8 +381,9 @@ private slots:
         QCOMPARE(screen->footerText(QStringLiteral("TCS @ 0.100% (+)")),
                  CurrencyUtils::format(0.12));
         typeInto(screen->tcsRateField(), "1");
-        QVERIFY(test::waitUntil(
-            [&] { return !screen->footerText(QStringLiteral("TCS @ 1% (+)")).isEmpty(); }));
+        QVERIFY(test::waitUntil({screen}, [&] {
+            return !screen->footerText(QStringLiteral("TCS @ 1% (+)")).isEmpty();
+        }));
         QCOMPARE(screen->footerText(QStringLiteral("TCS @ 1% (+)")), CurrencyUtils::format(1.18));
         QCOMPARE(screen->preview()->totalRows().contains(std::pair<QString, QString>(
                      QStringLiteral("TCS"), CurrencyUtils::format(1.18))),
@@ -542,7 +544,7 @@ private slots:
         QCOMPARE(int(result.next), int(InvoiceSaveResult::Next::NewForm));
         QVERIFY(test::waitUntil([&] { return s.top() && s.top() != screen; }));
         AddInvoiceScreen* next = s.top();
-        QVERIFY(test::waitUntil([&] { return next->entry().customer.has_value(); }));
+        QVERIFY(test::waitUntil({next}, [&] { return next->entry().customer.has_value(); }));
         QCOMPARE(next->entry().customer->name, QStringLiteral("Ravi Kumar"));
         QCOMPARE(next->entry().date.date(), QDate(2024, 6, 3));
         QVERIFY(!next->entry().items[0].product.has_value());
@@ -589,7 +591,7 @@ private slots:
         const auto open = [&] {
             nav.push(QStringLiteral("/invoices/add"));
             auto* screen = qobject_cast<AddInvoiceScreen*>(nav.currentPage());
-            test::waitUntil([&] {
+            test::waitUntil({m_customers, screen}, [&] {
                 return screen->bodyState() == AddInvoiceScreen::BodyState::Form &&
                        !m_customers->customers().isEmpty();
             });
@@ -682,7 +684,8 @@ private slots:
         QTest::keyClicks(picker->field(), "1-4-25");
         QVERIFY(!picker->errorLabel()->isVisible());
         QTest::keyClick(picker->field(), Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return screen->entry().date.date() == QDate(2025, 4, 1); }));
+        QVERIFY(test::waitUntil({screen},
+                                [&] { return screen->entry().date.date() == QDate(2025, 4, 1); }));
     }
 
     // A save refused by a check puts the cursor on the field at fault and
@@ -763,7 +766,7 @@ private slots:
         QVERIFY(!screen->saveAndNewButton()->isEnabled());
         QVERIFY(!SaveShortcuts::trigger(false));
         QVERIFY(test::waitUntil(
-            [&] { return screen->bodyState() == AddInvoiceScreen::BodyState::Form; }));
+            {screen}, [&] { return screen->bodyState() == AddInvoiceScreen::BodyState::Form; }));
         QVERIFY(screen->saveInvoiceButton()->isEnabled());
     }
 };

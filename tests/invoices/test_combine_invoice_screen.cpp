@@ -116,7 +116,10 @@ class CombineInvoiceScreenTest : public QObject {
         auto* screen = qobject_cast<CombineInvoiceScreen*>(m_nav->currentPage());
         if (!screen)
             return nullptr;
-        return test::waitUntil([&] { return screen->view() == view; }, kWaitMs) ? screen : nullptr;
+        return test::waitUntil(
+                   {screen}, [&] { return screen->view() == view; }, kWaitMs)
+                   ? screen
+                   : nullptr;
     }
 
     static QStringList partyEntries(CombineInvoiceScreen* screen) {
@@ -243,6 +246,7 @@ private slots:
             200);
         QVERIFY(m_nav->pop());
         QVERIFY(test::waitUntil(
+            {screen},
             [&] {
                 return screen->view() == CombineInvoiceScreen::View::Empty &&
                        screen->partyField()->count() == 0;
@@ -274,8 +278,8 @@ private slots:
         m_server->start();
         challan(customer(QStringLiteral("Late Buyer")), "2024-04-01");
         retry->click();
-        QVERIFY(test::waitUntil([&] { return screen->view() == CombineInvoiceScreen::View::List; },
-                                kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->view() == CombineInvoiceScreen::View::List; }, kWaitMs));
         QCOMPARE(partyEntries(screen), QStringList{"Late Buyer  (0 orders, 1 challan)"});
     }
 };

@@ -53,7 +53,7 @@ struct Shown {
 template <typename T>
 QPointer<T> waitForDialog(QWidget* window, const QString& name) {
     QPointer<T> found;
-    test::waitUntil([&] {
+    test::waitUntil({window}, [&] {
         found = window->findChild<T*>(name);
         return found && found->isVisible();
     });

@@ -241,8 +241,8 @@ private slots:
         QCOMPARE(page->title(), QStringLiteral("INV-0007"));
         QVERIFY(page->printButton());
         QVERIFY(page->shareButton());
-        QVERIFY(test::waitUntil([&] { return page->view() || page->problemLabel()->isVisible(); },
-                                30000));
+        QVERIFY(test::waitUntil(
+            {page}, [&] { return page->view() || page->problemLabel()->isVisible(); }, 30000));
         QVERIFY2(page->view(), qPrintable(page->problemLabel()->text()));
         QCOMPARE(page->view()->property("pageCount").toInt(), 1);
 

@@ -81,7 +81,8 @@ class InvoicesScreenTest : public QObject {
     static void scrollToEnd(InvoicesScreen& screen) {
         QScrollBar* bar = screen.listView()->verticalScrollBar();
         // The view lays new rows out on its own schedule.
-        test::waitUntil([&] { return bar->maximum() > bar->value(); }, 1000);
+        test::waitUntil(
+            {bar}, [&] { return bar->maximum() > bar->value(); }, 1000);
         bar->setValue(bar->maximum());
     }
 
@@ -140,7 +141,7 @@ private slots:
         stack.addWidget(other);
         stack.resize(900, 600);
         stack.show();
-        QVERIFY(test::waitUntil([&] { return screen->model()->rowCount() == 2; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->model()->rowCount() == 2; }));
         const auto status = [&] {
             return screen->model()->index(0).data(InvoiceListModel::StatusRole).toString();
         };
@@ -284,8 +285,8 @@ private slots:
         screen.show();
         QVERIFY(test::waitUntil([&] { return screen.model()->rowCount() == 5; }));
         QListView* list = screen.listView();
-        QVERIFY(
-            test::waitUntil([&] { return list->visualRect(screen.model()->index(0)).isValid(); }));
+        QVERIFY(test::waitUntil(
+            {list}, [&] { return list->visualRect(screen.model()->index(0)).isValid(); }));
         // Long texts are cut inside the row: nothing to scroll sideways.
         QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
         QVERIFY(!list->horizontalScrollBar()->isVisible());

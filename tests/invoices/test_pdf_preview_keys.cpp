@@ -3,6 +3,8 @@
 
 #include "ui_base/widgets/pdf_preview_page.h"
 
+#include "support/coro.h"
+
 #include <QAbstractScrollArea>
 #include <QBuffer>
 #include <QPainter>
@@ -46,9 +48,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return page.view() != nullptr; }, 30000));
         auto* area = page.view()->findChild<QAbstractScrollArea*>();
         QVERIFY(area);
-        QVERIFY(QTest::qWaitFor([&] { return area->hasFocus(); }));
+        QVERIFY(test::waitUntil({area}, [&] { return area->hasFocus(); }));
         QScrollBar* bar = area->verticalScrollBar();
-        QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > 0; }));
+        QVERIFY(test::waitUntil({bar}, [&] { return bar->maximum() > 0; }));
         QCOMPARE(bar->value(), 0);
         QTest::keyClick(area, Qt::Key_PageDown);
         const int afterPage = bar->value();

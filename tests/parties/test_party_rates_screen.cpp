@@ -145,6 +145,7 @@ class PartyRatesScreenTest : public QObject {
         if (!screen)
             return nullptr;
         const bool ready = test::waitUntil(
+            {screen},
             [&] {
                 return screen->view() == PartyRatesScreen::View::List &&
                        screen->cards().size() == cards && !partyStore().customers().isEmpty() &&
@@ -158,7 +159,7 @@ class PartyRatesScreenTest : public QObject {
 
     PartyRateDialog* dialogOf(PartyRatesScreen* screen) {
         PartyRateDialog* found = nullptr;
-        test::waitUntil([&] {
+        test::waitUntil({screen}, [&] {
             for (auto* d : screen->findChildren<PartyRateDialog*>())
                 if (d->isVisible())
                     found = d;
@@ -289,7 +290,7 @@ private slots:
         for (bool confirm : {false, true}) {
             auto removing = screen->remove(0);
             QDialog* ask = nullptr;
-            QVERIFY(test::waitUntil([&] {
+            QVERIFY(test::waitUntil({screen}, [&] {
                 for (auto* d :
                      screen->window()->findChildren<QDialog*>(QStringLiteral("confirmDialog")))
                     if (d->isVisible())
@@ -321,8 +322,8 @@ private slots:
         QVERIFY(retry);
         m_server->start();
         retry->click();
-        QVERIFY(test::waitUntil([&] { return screen->view() == PartyRatesScreen::View::List; },
-                                kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->view() == PartyRatesScreen::View::List; }, kWaitMs));
         QCOMPARE(screen->cards().size(), 1);
 
         // Staff may not change rates: the server's refusal shows, nothing changes.

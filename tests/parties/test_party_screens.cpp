@@ -121,7 +121,7 @@ class PartyScreensTest : public QObject {
     }
 
     static bool loaded(PartyListScreen* screen, int rows) {
-        return test::waitUntil([&] {
+        return test::waitUntil({screen}, [&] {
             return screen->view() == PartyListScreen::View::List &&
                    screen->model()->rowCount() == rows;
         });
@@ -213,7 +213,8 @@ private slots:
     void searchWithoutMatchShowsNoResults() {
         signIn(QStringLiteral("owner"));
         auto* screen = open<CustomersScreen>(QStringLiteral("/customers"));
-        QVERIFY(test::waitUntil([&] { return screen->view() == PartyListScreen::View::Empty; }));
+        QVERIFY(test::waitUntil({screen},
+                                [&] { return screen->view() == PartyListScreen::View::Empty; }));
         auto* empty = screen->bodyWidget()->findChild<EmptyState*>();
         QVERIFY(empty);
         QCOMPARE(empty->titleLabel()->text(), QStringLiteral("No customers yet"));
@@ -222,7 +223,7 @@ private slots:
         seed("customer", "Asha", 0);
         QTest::keyClicks(screen->searchField(), QStringLiteral("zzz"));
         QVERIFY(screen->searchTimer()->isActive());
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             auto* e = screen->bodyWidget()->findChild<EmptyState*>();
             return screen->view() == PartyListScreen::View::Empty && e &&
                    e->titleLabel()->text() == QLatin1String("No results found");

@@ -222,7 +222,8 @@ InvoicesSource invoiceSource(FakeInvoices& fake) {
         return fake.write(QStringLiteral("remove %1").arg(id));
     };
     s.createCreditNote = [&fake](int id, QString) -> QCoro::Task<CreatedCreditNote> {
-        co_await fake.write(QStringLiteral("credit note %1").arg(id));
+        const auto text = QStringLiteral("credit note %1").arg(id);
+        co_await fake.write(text);
         co_return CreatedCreditNote::fromJson(QJsonObject{{"credit_number", "CN-1"}});
     };
     return s;

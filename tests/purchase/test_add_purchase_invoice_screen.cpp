@@ -135,7 +135,7 @@ class AddPurchaseInvoiceScreenTest : public QObject {
     }
 
     void waitForForm_(AddPurchaseInvoiceScreen* screen) {
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({m_products, m_vendors, screen}, [&] {
             return screen->bodyState() == AddPurchaseInvoiceScreen::BodyState::Form &&
                    !m_vendors->isLoading() && !m_products->isLoading() &&
                    !m_vendors->vendors().isEmpty();
@@ -149,7 +149,7 @@ class AddPurchaseInvoiceScreenTest : public QObject {
         QCOMPARE(picker->windowTitle(), QStringLiteral("Select Vendor"));
         QTest::keyClicks(picker->searchField(), search);
         QTest::keyClick(picker->searchField(), Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return screen->entry().vendor().has_value(); }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->entry().vendor().has_value(); }));
     }
 
     void pickProduct(AddPurchaseInvoiceScreen* screen, int line, const QString& search) {
@@ -159,7 +159,8 @@ class AddPurchaseInvoiceScreenTest : public QObject {
         QVERIFY(picker);
         QTest::keyClicks(picker->searchField(), search);
         QTest::keyClick(picker->searchField(), Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return screen->entry().items[line].product.has_value(); }));
+        QVERIFY(test::waitUntil({screen},
+                                [&] { return screen->entry().items[line].product.has_value(); }));
     }
 
     // Vendor, one Bolt line: ready to save.
@@ -340,8 +341,8 @@ private slots:
         screen->tdsBox()->setCurrentIndex(q);
         emit screen->tdsBox()->activated(q);
         QCOMPARE(screen->tdsRateField()->text(), QStringLiteral("0.1"));
-        QVERIFY(
-            test::waitUntil([&] { return !screen->totalsText("Payable to vendor").isEmpty(); }));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->totalsText("Payable to vendor").isEmpty(); }));
 
         QCOMPARE(screen->totalsText("Subtotal (Taxable)"), QStringLiteral("₹339.99"));
         QCOMPARE(screen->totalsText("CGST"), QStringLiteral("₹30.60"));
@@ -382,7 +383,7 @@ private slots:
         typeInto(screen->lineEditor(0, "qty"), "2");
         auto* serials = qobject_cast<QPlainTextEdit*>(screen->lineExtra(0, "serials"));
         QVERIFY(serials);
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({serials}, [&] {
             return serials->placeholderText() ==
                    QLatin1String("Serial numbers received (24), comma-separated");
         }));
@@ -395,7 +396,7 @@ private slots:
         QCOMPARE(expiry->text(), QStringLiteral("Expiry date"));
         // Cards carry the same fields under a narrow window.
         s.stack->resize(700, 768);
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             auto* field = qobject_cast<QPlainTextEdit*>(screen->lineExtra(0, "serials"));
             return field && field != serials &&
                    field->placeholderText().startsWith(
@@ -447,7 +448,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return s.top() != screen; }));
         auto* next = qobject_cast<AddPurchaseInvoiceScreen*>(s.top());
         QVERIFY(next);
-        QVERIFY(test::waitUntil([&] { return next->entry().vendor().has_value(); }));
+        QVERIFY(test::waitUntil({next}, [&] { return next->entry().vendor().has_value(); }));
         const PurchaseBillEntry& e = next->entry();
         QCOMPARE(e.vendor()->id, int(m_ravi));
         QCOMPARE(e.date.date(), QDate(2026, 3, 9));
@@ -467,7 +468,8 @@ private slots:
         QCOMPARE(screen->titleLabel()->text(), QStringLiteral("Edit Purchase Invoice"));
         QCOMPARE(screen->saveButton()->text(), QStringLiteral("Update Invoice"));
         QVERIFY(screen->saveAndNewButton()->isHidden());
-        QVERIFY(test::waitUntil([&] { return screen->entry().items[0].product.has_value(); }));
+        QVERIFY(test::waitUntil({screen},
+                                [&] { return screen->entry().items[0].product.has_value(); }));
         // Mehta is in the business's own state, yet the bill stays IGST.
         QVERIFY(screen->entry().isInterState);
         QVERIFY(screen->entry().interStateManual);

@@ -123,7 +123,8 @@ private slots:
 
         auto* screen = new NoteListScreen(NoteKind::DebitNote, QStringLiteral("open_create_form"));
         Shown s = show(screen, "/debit-notes", QStringLiteral("open_create_form"));
-        QVERIFY(test::waitUntil([&] { return screen->openDialog(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openDialog(); }, kWaitMs));
         QCOMPARE(screen->view(), NoteListScreen::View::Empty);
         QPointer<NoteCreateDialog> dialog = screen->openDialog();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("New Debit Note"));
@@ -146,12 +147,14 @@ private slots:
         QCOMPARE(MessageBar::currentText(s.stack.get()),
                  QStringLiteral("Debit Note DN-0001 created"));
         // Save & New: a fresh dialog dated today, nothing chosen.
-        QVERIFY(test::waitUntil([&] { return screen->openDialog(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openDialog(); }, kWaitMs));
         NoteCreateDialog* next = screen->openDialog();
         QCOMPARE(next->dateBox()->text(), QStringLiteral("2/6/2026"));
         QCOMPARE(next->customerBox()->currentIndex(), -1);
         QVERIFY(next->amountField()->text().isEmpty());
-        QVERIFY(test::waitUntil([&] { return screen->model()->rowCount() == 1; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->model()->rowCount() == 1; }, kWaitMs));
         QCOMPARE(screen->model()->at(0).number, QStringLiteral("DN-0001"));
         QCOMPARE(screen->model()->at(0).customerName, QStringLiteral("Kisan Supplies"));
         next->reject();
@@ -184,11 +187,12 @@ private slots:
         };
         auto* screen = new NoteListScreen(NoteKind::DebitNote, QVariant(), deps);
         Shown s = show(screen, "/debit-notes", QVariant());
-        QVERIFY(
-            test::waitUntil([&] { return screen->view() == NoteListScreen::View::List; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->view() == NoteListScreen::View::List; }, kWaitMs));
         QVERIFY(screen->showsOfflineCopy());
         screen->addButton()->click();
-        QVERIFY(test::waitUntil([&] { return screen->openDialog(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openDialog(); }, kWaitMs));
         auto* why = screen->openDialog()->findChild<QLabel*>(QStringLiteral("partiesError"));
         QVERIFY(why);
         QCOMPARE(why->text(), QStringLiteral("Cannot connect to server."));
@@ -311,7 +315,8 @@ private slots:
         };
         auto* screen = new ExpensesScreen(deps);
         Shown s = show(screen, "/expenses", QVariant());
-        QVERIFY(test::waitUntil([&] { return screen->rows().size() == 50; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->rows().size() == 50; }, kWaitMs));
         test::run(screen->loadMore());
         QCOMPARE(screen->rows().size(), 60);
         QCOMPARE(screen->model()->rowCount(), 60);
@@ -323,7 +328,8 @@ private slots:
         QTest::qWait(ListCore::kSearchDelayMs + 100);
         QCOMPARE(asked.size(), 3);
         QCOMPARE(asked.last(), qMakePair(1, QStringLiteral("rent")));
-        QVERIFY(test::waitUntil([&] { return screen->model()->rowCount() == 0; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->model()->rowCount() == 0; }, kWaitMs));
     }
 };
 

@@ -54,6 +54,7 @@ template <class Dialog>
 Dialog* openDialog(QWidget* over) {
     Dialog* found = nullptr;
     test::waitUntil(
+        {over},
         [&] {
             for (Dialog* d : over->findChildren<Dialog*>())
                 if (d->isVisible())
@@ -133,6 +134,7 @@ class PurchaseOrderFlowTest : public QObject {
         auto* screen = qobject_cast<PurchaseOrdersScreen*>(m_nav->currentPage());
         if (screen)
             test::waitUntil(
+                {screen},
                 [&] {
                     return screen->view() != PurchaseOrdersScreen::View::Loading &&
                            !screen->vendors().isEmpty();
@@ -144,7 +146,8 @@ class PurchaseOrderFlowTest : public QObject {
     // An order of `qty` Bolts at 100 and 18 %, made on the form.
     int createOrder(PurchaseOrdersScreen* screen, const QString& qty) {
         auto creating = screen->showOrderForm();
-        if (!test::waitUntil([&] { return screen->openForm(); }, kWaitMs))
+        if (!test::waitUntil(
+                {screen}, [&] { return screen->openForm(); }, kWaitMs))
             return 0;
         PurchaseOrderForm* form = screen->openForm();
         form->vendorBox()->setCurrentIndex(form->vendorBox()->findData(int(m_vendor)));
@@ -154,6 +157,7 @@ class PurchaseOrderFlowTest : public QObject {
         if (!test::run(std::move(creating)))
             return 0;
         if (!test::waitUntil(
+                {screen},
                 [&] {
                     return screen->view() == PurchaseOrdersScreen::View::List &&
                            screen->model()->rowCount() > 0;
@@ -166,16 +170,19 @@ class PurchaseOrderFlowTest : public QObject {
     PurchaseOrderDetailSheet* openDetail(PurchaseOrdersScreen* screen, int id) {
         screen->openRow(0);
         Q_UNUSED(id);
-        if (!test::waitUntil([&] { return screen->openDetail(); }, kWaitMs))
+        if (!test::waitUntil(
+                {screen}, [&] { return screen->openDetail(); }, kWaitMs))
             return nullptr;
         PurchaseOrderDetailSheet* sheet = screen->openDetail();
-        test::waitUntil([&] { return sheet->state() == PurchaseOrderDetailSheet::State::Loaded; },
-                        kWaitMs);
+        test::waitUntil(
+            {sheet}, [&] { return sheet->state() == PurchaseOrderDetailSheet::State::Loaded; },
+            kWaitMs);
         return sheet;
     }
 
     bool reloaded(PurchaseOrderDetailSheet* sheet, int before) {
         return test::waitUntil(
+            {sheet},
             [&] {
                 return sheet->loads() > before &&
                        sheet->state() == PurchaseOrderDetailSheet::State::Loaded;
@@ -257,7 +264,8 @@ private slots:
         QCOMPARE(stock(), 3.0);
         QVERIFY(!sheet->isVisible());
         m_nav->pop();
-        QVERIFY(test::waitUntil([&] { return sheet->isVisible(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {sheet}, [&] { return sheet->isVisible(); }, kWaitMs));
         QVERIFY(reloaded(sheet, loads + 1));
         QCOMPARE(sheet->detail()->order.status, QStringLiteral("PARTIAL"));
         QCOMPARE(sheet->detail()->items.first().pendingQuantity, Money(2));
@@ -300,8 +308,8 @@ private slots:
         // 1 returned: a debit note of 118, which comes off the bill it came
         // in on (paid, so the vendor owes it back).
         loads = sheet->loads();
-        QVERIFY(
-            test::waitUntil([&] { return sheet->button("Purchase Return") != nullptr; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {sheet}, [&] { return sheet->button("Purchase Return") != nullptr; }, kWaitMs));
         sheet->button("Purchase Return")->click();
         auto* ret = openDialog<PurchaseReturnDialog>(sheet);
         QVERIFY(ret);
@@ -332,7 +340,7 @@ private slots:
         QVERIFY(receipt);
         m_server->stop();
         receipt->saveButton()->click();
-        QVERIFY(test::waitUntil([&] { return !receipt->isVisible(); }, kWaitMs));
+        QVERIFY(test::waitClosed(receipt, kWaitMs));
         QCOMPARE(MessageBar::currentText(sheet),
                  QStringLiteral("Saved offline. Will sync when connected."));
         QCOMPARE(MessageBar::currentColour(sheet), QColor::fromRgba(MessageBar::kGreen));
@@ -346,6 +354,7 @@ private slots:
         advance->amountField()->setText(QStringLiteral("100"));
         advance->saveButton()->click();
         QVERIFY(test::waitUntil(
+            {sheet},
             [&] {
                 return MessageBar::currentText(sheet) ==
                        QStringLiteral("Vendor advance saved offline. It will sync when connected.");
@@ -407,7 +416,8 @@ private slots:
         }
         QVERIFY(test::waitUntil([&] { return !open || !open->isVisible(); }, kWaitMs));
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Purchase order deleted."));
-        QVERIFY(test::waitUntil([&] { return screen->model()->rowCount() == 0; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->model()->rowCount() == 0; }, kWaitMs));
     }
 
     // An order the server cannot give shows why, offers no action, and Retry
@@ -438,12 +448,14 @@ private slots:
         PurchaseOrdersScreen* screen = openScreen();
         QVERIFY(screen);
         auto showing = screen->showReportsSheet();
-        QVERIFY(test::waitUntil([&] { return screen->openReports(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openReports(); }, kWaitMs));
         PurchaseReportsSheet* sheet = screen->openReports();
         const QDate today = Clock::today();
         QCOMPARE(sheet->period(), (std::pair{QDate(today.year(), today.month(), 1), today}));
         QVERIFY(test::waitUntil(
-            [&] { return sheet->state() == PurchaseReportsSheet::State::Loaded; }, kWaitMs));
+            {sheet}, [&] { return sheet->state() == PurchaseReportsSheet::State::Loaded; },
+            kWaitMs));
         QVERIFY(sheet->vendorEmpty()->isVisibleTo(sheet));
         QVERIFY(sheet->productEmpty()->isVisibleTo(sheet));
         sheet->reject();
@@ -451,7 +463,8 @@ private slots:
 
         screen->setDateRange(QDate(2026, 1, 5), QDate(2026, 2, 7));
         showing = screen->showReportsSheet();
-        QVERIFY(test::waitUntil([&] { return screen->openReports(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openReports(); }, kWaitMs));
         QCOMPARE(screen->openReports()->period(),
                  (std::pair{QDate(2026, 1, 5), QDate(2026, 2, 7)}));
         QCOMPARE(screen->openReports()->periodButton()->text(),
@@ -463,10 +476,12 @@ private slots:
         screen = openScreen();
         QVERIFY(screen);
         showing = screen->showReportsSheet();
-        QVERIFY(test::waitUntil([&] { return screen->openReports(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openReports(); }, kWaitMs));
         sheet = screen->openReports();
         QVERIFY(test::waitUntil(
-            [&] { return sheet->state() == PurchaseReportsSheet::State::Failed; }, kWaitMs));
+            {sheet}, [&] { return sheet->state() == PurchaseReportsSheet::State::Failed; },
+            kWaitMs));
         QVERIFY(!sheet->errorText().isEmpty());
         sheet->reject();
         test::run(std::move(showing));

@@ -99,6 +99,7 @@ class PurchaseOrdersListTest : public QObject {
     // Waits for the next page-1 read after `before` reads and for its rows.
     bool settled(PurchaseOrdersScreen* screen, int before) {
         return test::waitUntil(
+            {screen},
             [&] {
                 return orderReads().size() > before &&
                        screen->view() != PurchaseOrdersScreen::View::Loading;
@@ -249,7 +250,8 @@ private slots:
         // Once the vendors answer, the form opens.
         m_vendorsFail = false;
         auto opening = screen->showOrderForm();
-        QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openForm(); }, kWaitMs));
         QCOMPARE(screen->openForm()->vendorBox()->count(), 2);
         sheetOf(screen->openForm())->reject();
         QVERIFY(!test::run(std::move(opening)));
@@ -257,7 +259,8 @@ private slots:
 
     void newOrderFiguresBodyAndSaveAndNew() {
         PurchaseOrdersScreen* screen = open(QStringLiteral("open_create_form"));
-        QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openForm(); }, kWaitMs));
         QCOMPARE(orderReads().size(), 1);  // once, after the first load
         PurchaseOrderForm* form = screen->openForm();
         QCOMPARE(sheetOf(form)->windowTitle(), QStringLiteral("New Purchase Order"));
@@ -281,7 +284,8 @@ private slots:
         QVERIFY(form->grid()->isTable());
         QCOMPARE(form->grid()->amountLabel(0)->text(), QStringLiteral("₹236.00"));
         sheetOf(form)->resize(600, sheetOf(form)->height());
-        QVERIFY(test::waitUntil([&] { return !form->grid()->isTable(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {form}, [&] { return !form->grid()->isTable(); }, kWaitMs));
         QVERIFY(form->cardTotal(0));
         QCOMPARE(form->cardTotal(0)->text(), QStringLiteral("₹236"));
 
@@ -295,8 +299,8 @@ private slots:
         form->lines()[0].qtyText = QStringLiteral("2");
 
         form->saveAndNewButton()->click();
-        QVERIFY(test::waitUntil([&] { return screen->openForm() && screen->openForm() != form; },
-                                kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openForm() && screen->openForm() != form; }, kWaitMs));
         QCOMPARE(writes().size(), 1);
         QVERIFY(writes().first().targetText().endsWith("action=create_purchase_order"));
         const QJsonObject body = writes().first().json();
@@ -330,7 +334,8 @@ private slots:
         edit.items << PurchaseOrderLine::fromJson(
             {{"product_name", "Glue"}, {"quantity", 3}, {"price", 40}, {"gst_rate", 7.5}});
         auto editing = screen->showOrderForm(edit);
-        QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openForm(); }, kWaitMs));
         PurchaseOrderForm* form = screen->openForm();
         QCOMPARE(sheetOf(form)->windowTitle(), QStringLiteral("Edit Purchase Order"));
         QCOMPARE(form->saveButton()->text(), QStringLiteral("Update PO"));
@@ -339,7 +344,8 @@ private slots:
         auto* gst = form->grid()->findChild<QComboBox*>(QStringLiteral("line_gst"));
         QCOMPARE(gst->currentText(), QStringLiteral("7.5%"));
         form->saveButton()->click();
-        QVERIFY(test::waitUntil([&] { return !screen->openForm(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->openForm(); }, kWaitMs));
         QVERIFY(test::run(std::move(editing)));
         QCOMPARE(writes().size(), 1);
         QVERIFY(writes().first().targetText().endsWith("action=update_purchase_order"));
@@ -379,7 +385,8 @@ private slots:
         PurchaseOrdersScreen* screen = open();
         QVERIFY(settled(screen, 0));
         auto creating = screen->showOrderForm();
-        QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openForm(); }, kWaitMs));
         PurchaseOrderForm* form = screen->openForm();
         form->vendorBox()->setCurrentIndex(0);
         test::run(form->save());
@@ -402,7 +409,8 @@ private slots:
         PurchaseOrdersScreen* screen = open();
         QVERIFY(settled(screen, 0));
         auto creating = screen->showOrderForm();
-        QVERIFY(test::waitUntil([&] { return screen->openForm(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openForm(); }, kWaitMs));
         PurchaseOrderForm* form = screen->openForm();
         form->vendorBox()->setCurrentIndex(1);
         const int reads = orderReads().size();

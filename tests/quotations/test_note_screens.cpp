@@ -123,7 +123,8 @@ private slots:
         auto* screen = new NoteListScreen(NoteKind::Challan, QStringLiteral("open_create_form"),
                                           server.deps());
         Shown s = show(screen, "/delivery-challans", QStringLiteral("open_create_form"));
-        QVERIFY(test::waitUntil([&] { return screen->openDialog(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openDialog(); }, kWaitMs));
         QCOMPARE(server.pagesAsked, QList<int>{1});
         QCOMPARE(screen->view(), NoteListScreen::View::List);
         NoteCreateDialog* dialog = screen->openDialog();
@@ -140,7 +141,8 @@ private slots:
         dialog->setDate(QDate(2025, 3, 5));
         QCOMPARE(dialog->dateBox()->text(), QStringLiteral("5/3/2025"));
         dialog->saveButton()->click();
-        QVERIFY(test::waitUntil([&] { return !screen->openDialog(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->openDialog(); }, kWaitMs));
         QCOMPARE(server.created.size(), 1);
         QVERIFY(server.created[0] == (QJsonObject{{"customer_id", "9"},
                                                   {"date", "2025-03-05"},
@@ -150,8 +152,8 @@ private slots:
         QCOMPARE(MessageBar::currentColour(s.stack.get()), QColor::fromRgba(MessageBar::kGreen));
         // The list reloads; the argument opens no second dialog.
         QVERIFY(test::waitUntil([&] { return server.pagesAsked.size() == 2; }, kWaitMs));
-        QVERIFY(
-            test::waitUntil([&] { return screen->view() == NoteListScreen::View::List; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->view() == NoteListScreen::View::List; }, kWaitMs));
         QVERIFY(!screen->openDialog());
     }
 
@@ -161,12 +163,13 @@ private slots:
         server.total = 0;
         auto* screen = new NoteListScreen(NoteKind::CreditNote, QVariant(), server.deps());
         Shown s = show(screen, "/credit-notes", QVariant());
-        QVERIFY(test::waitUntil([&] { return screen->view() == NoteListScreen::View::Empty; },
-                                kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->view() == NoteListScreen::View::Empty; }, kWaitMs));
         QCOMPARE(screen->emptyState()->titleLabel()->text(), QStringLiteral("No credit notes yet"));
         QVERIFY(!screen->addButton()->isVisible());
         screen->emptyState()->actionButton()->click();
-        QVERIFY(test::waitUntil([&] { return screen->openDialog(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->openDialog(); }, kWaitMs));
         NoteCreateDialog* dialog = screen->openDialog();
         dialog->customerBox()->setCurrentIndex(0);
         dialog->amountField()->setText(" 250 ");
@@ -182,14 +185,16 @@ private slots:
             return NoteWriteReply{false, QStringLiteral("Enter a valid amount above 0"), {}};
         };
         dialog->saveButton()->click();
-        QVERIFY(test::waitUntil([&] { return !dialogError(dialog).isEmpty() && !dialog->isBusy(); },
-                                kWaitMs));
+        QVERIFY(test::waitUntil(
+            {dialog}, [&] { return !dialogError(dialog).isEmpty() && !dialog->isBusy(); },
+            kWaitMs));
         QCOMPARE(dialogError(dialog), QStringLiteral("Enter a valid amount above 0"));
         server.answer = [](const QJsonObject&) -> NoteWriteReply {
             throw AppError(QStringLiteral("Cannot connect to server."));
         };
         dialog->saveButton()->click();
         QVERIFY(test::waitUntil(
+            {dialog},
             [&] { return dialogError(dialog) == QStringLiteral("Cannot connect to server."); },
             kWaitMs));
         QVERIFY(dialog->isVisible());
@@ -204,6 +209,7 @@ private slots:
         QPointer<NoteCreateDialog> first = dialog;
         dialog->saveAndNewButton()->click();
         QVERIFY(test::waitUntil(
+            {screen},
             [&] { return !first && screen->openDialog() && screen->openDialog()->isVisible(); },
             kWaitMs));
         QCOMPARE(MessageBar::currentText(s.stack.get()),
@@ -212,7 +218,8 @@ private slots:
         QCOMPARE(fresh->customerBox()->currentIndex(), -1);
         QVERIFY(fresh->amountField()->text().isEmpty());
         fresh->reject();
-        QVERIFY(test::waitUntil([&] { return !screen->openDialog(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->openDialog(); }, kWaitMs));
     }
 
     // While its request is on its way the dialog holds: no second send, no
@@ -255,8 +262,8 @@ private slots:
         server.total = 120;
         auto* screen = new NoteListScreen(NoteKind::Challan, QVariant(), server.deps());
         Shown s = show(screen, "/delivery-challans", QVariant());
-        QVERIFY(
-            test::waitUntil([&] { return screen->view() == NoteListScreen::View::List; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->view() == NoteListScreen::View::List; }, kWaitMs));
         QVERIFY(screen->addButton()->isVisible());
         for (int i = 0; i < 3; ++i) test::run(screen->loadMore());
         QCOMPARE(server.pagesAsked, (QList<int>{1, 2, 3}));

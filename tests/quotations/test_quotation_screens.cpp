@@ -123,7 +123,7 @@ class QuotationScreensTest : public QObject {
         const QCoro::Task<QVariant> pushed = s.nav->push(route);
         auto* screen = qobject_cast<AddQuotationScreen*>(s.nav->currentPage());
         if (screen)
-            test::waitUntil([&] {
+            test::waitUntil({m_customers, m_products, screen}, [&] {
                 return screen->bodyState() == AddQuotationScreen::BodyState::Form &&
                        !m_customers->customers().isEmpty() && !m_products->products().isEmpty();
             });
@@ -136,7 +136,7 @@ class QuotationScreensTest : public QObject {
         QVERIFY(picker);
         QTest::keyClicks(picker->searchField(), search);
         QTest::keyClick(picker->searchField(), Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return screen->entry().customer.has_value(); }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->entry().customer.has_value(); }));
     }
 
     void pickProduct(AddQuotationScreen* screen, int line, const QString& search) {
@@ -147,7 +147,8 @@ class QuotationScreensTest : public QObject {
         QVERIFY(!picker->scanButton()->isVisible());
         QTest::keyClicks(picker->searchField(), search);
         QTest::keyClick(picker->searchField(), Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return screen->entry().items[line].product.has_value(); }));
+        QVERIFY(test::waitUntil({screen},
+                                [&] { return screen->entry().items[line].product.has_value(); }));
     }
 
     void insertQuotations(qint64 business, qint64 customer, int count, bool proforma) {
@@ -218,7 +219,8 @@ private slots:
         QCOMPARE(screen->totalValue()->text(), CurrencyUtils::format(118));
         typeInto(screen->lineEditor(0, "qty"), "2");
         // The figures follow on the next turn of the event loop.
-        QTRY_COMPARE(screen->totalValue()->text(), CurrencyUtils::format(236));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->totalValue()->text() == CurrencyUtils::format(236); }));
 
         // A second line can be removed again; then neither has a control.
         QTest::mouseClick(screen->grid()->addButton(), Qt::LeftButton);
@@ -263,8 +265,9 @@ private slots:
         QVERIFY(screen->lineEditor(0, "remove") && screen->lineEditor(1, "remove"));
         // Saving without a customer says so and sends nothing.
         QTest::mouseClick(screen->saveButton(), Qt::LeftButton);
-        QVERIFY(test::waitUntil(
-            [&] { return MessageBar::currentText(screen) == "Please select a customer"; }));
+        QVERIFY(test::waitUntil({screen}, [&] {
+            return MessageBar::currentText(screen) == "Please select a customer";
+        }));
     }
 
     // Tab from the customer walks the form top to bottom: the item rows of

@@ -44,6 +44,7 @@ template <typename T>
 QPointer<T> waitForDialog(QWidget* window, const QString& name) {
     QPointer<T> found;
     test::waitUntil(
+        {window},
         [&] {
             found = window->findChild<T*>(name);
             return found && found->isVisible();

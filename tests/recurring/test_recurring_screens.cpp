@@ -157,7 +157,7 @@ class RecurringScreensTest : public QObject {
         m_nav->push(QStringLiteral("/recurring-invoices"));
         auto* screen = qobject_cast<RecurringInvoicesScreen*>(m_nav->currentPage());
         if (screen)
-            test::waitUntil([&] { return !screen->cards().isEmpty() || rows == 0; });
+            test::waitUntil({screen}, [&] { return !screen->cards().isEmpty() || rows == 0; });
         return screen;
     }
 
@@ -167,14 +167,15 @@ class RecurringScreensTest : public QObject {
     AddRecurringInvoiceScreen* formOverEmptyList(QCoro::Task<>& opened,
                                                  RecurringInvoicesScreen** listShown = nullptr) {
         RecurringInvoicesScreen* list = openList(0);
-        if (!list ||
-            !test::waitUntil([&] { return list->view() == RecurringInvoicesScreen::View::Empty; }))
+        if (!list || !test::waitUntil({list}, [&] {
+                return list->view() == RecurringInvoicesScreen::View::Empty;
+            }))
             return nullptr;
         if (listShown)
             *listShown = list;
         opened = list->openForm();
         auto* form = qobject_cast<AddRecurringInvoiceScreen*>(m_nav->currentPage());
-        const bool loaded = form && test::waitUntil([&] {
+        const bool loaded = form && test::waitUntil({form}, [&] {
                                 return form->view() == AddRecurringInvoiceScreen::View::Form &&
                                        form->customerBox()->count() == 1 && form->productBox(0) &&
                                        form->productBox(0)->count() == 1;
@@ -184,7 +185,8 @@ class RecurringScreensTest : public QObject {
 
     static void scrollToEnd(RecurringInvoicesScreen* screen) {
         QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
-        test::waitUntil([&] { return bar->maximum() > bar->value(); }, 2000);
+        test::waitUntil(
+            {bar}, [&] { return bar->maximum() > bar->value(); }, 2000);
         bar->setValue(bar->maximum());
     }
 
@@ -237,12 +239,13 @@ private slots:
         seedTemplates(120);
         RecurringInvoicesScreen* screen = openList(50);
         QVERIFY(screen);
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 50; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().size() == 50; }));
         QCOMPARE(screen->total(), 120);
         for (int expected : {100, 120}) {
             scrollToEnd(screen);
-            QVERIFY(test::waitUntil(
-                [&] { return screen->cards().size() == expected && !screen->isLoadingMore(); }));
+            QVERIFY(test::waitUntil({screen}, [&] {
+                return screen->cards().size() == expected && !screen->isLoadingMore();
+            }));
         }
         scrollToEnd(screen);
         QTest::qWait(100);
@@ -256,7 +259,7 @@ private slots:
         m_proxy->clear();
         QTest::keyClicks(screen->searchField(), "a b");
         QVERIFY(test::waitUntil(
-            [&] { return screen->view() == RecurringInvoicesScreen::View::Empty; }));
+            {screen}, [&] { return screen->view() == RecurringInvoicesScreen::View::Empty; }));
         QTest::qWait(ListCore::kSearchDelayMs + 100);
         QCOMPARE(listRequests(), QStringList{"action=list&page=1&limit=50&query=a+b"});
         auto* empty = screen->findChild<EmptyState*>();
@@ -268,7 +271,7 @@ private slots:
         QVERIFY(!screen->clearSearchButton()->isHidden());
         m_proxy->clear();
         screen->clearSearchButton()->click();
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 50; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().size() == 50; }));
         QCOMPARE(listRequests(), QStringList{"action=list&page=1&limit=50&query="});
     }
 
@@ -277,10 +280,11 @@ private slots:
         signIn();
         seedTemplates(60);
         RecurringInvoicesScreen* screen = openList(50);
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 50; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().size() == 50; }));
         m_proxy->stop();
         scrollToEnd(screen);
         QVERIFY(test::waitUntil(
+            {screen},
             [&] {
                 return MessageBar::currentText(screen).startsWith(
                     QStringLiteral("Failed to load more recurring invoices: "));
@@ -291,7 +295,8 @@ private slots:
         m_proxy->start();
         screen->scrollArea()->verticalScrollBar()->setValue(0);
         scrollToEnd(screen);
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 60; }, 15000));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->cards().size() == 60; }, 15000));
         QCOMPARE(listRequests().count("action=list&page=2&limit=50&query="), 1);
     }
 
@@ -299,7 +304,7 @@ private slots:
         signIn();
         seedTemplates(1);
         RecurringInvoicesScreen* screen = openList(1);
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 1; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().size() == 1; }));
         RecurringCard* card = screen->cards().first();
         QCOMPARE(card->chip()->text(), QStringLiteral("Monthly"));
         QCOMPARE(card->itemsLabel()->text(), QStringLiteral("1 item"));
@@ -310,7 +315,7 @@ private slots:
 
         // The switch: the reload shows the server's state.
         card->activeSwitch()->click();
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             return screen->cards().size() == 1 &&
                    !screen->cards().first()->activeSwitch()->isChecked();
         }));
@@ -325,8 +330,9 @@ private slots:
         test::run(std::move(generate));
         QCOMPARE(MessageBar::currentText(screen), QStringLiteral("Invoice INV-0001 generated!"));
         QCOMPARE(invoiceCount(), 1);
-        QVERIFY(test::waitUntil(
-            [&] { return screen->cards().size() == 1 && screen->cards().first()->lastLabel(); }));
+        QVERIFY(test::waitUntil({screen}, [&] {
+            return screen->cards().size() == 1 && screen->cards().first()->lastLabel();
+        }));
 
         // A refusal shows the server's reason, never "generated!".
         withDb([&](SqliteDb& db) { db.execute("DELETE FROM products WHERE id = ?", {m_product}); });
@@ -347,7 +353,7 @@ private slots:
         confirm->findChild<QPushButton*>("confirmButton")->click();
         test::run(std::move(removal));
         QVERIFY(test::waitUntil(
-            [&] { return screen->view() == RecurringInvoicesScreen::View::Empty; }));
+            {screen}, [&] { return screen->view() == RecurringInvoicesScreen::View::Empty; }));
         QCOMPARE(screen->findChild<EmptyState*>()->titleLabel()->text(),
                  QStringLiteral("No recurring invoices yet"));
         QCOMPARE(invoiceCount(), 1);
@@ -366,7 +372,7 @@ private slots:
         QCOMPARE(m_server->server().runSchedule(), 0);
 
         RecurringInvoicesScreen* screen = openList(1);
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 1; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().size() == 1; }));
         QLabel* failure = screen->cards().first()->failureLabel();
         QVERIFY(failure);
         QCOMPARE(failure->text(),
@@ -388,7 +394,7 @@ private slots:
         QVERIFY(confirm);
         confirm->findChild<QPushButton*>("confirmButton")->click();
         test::run(std::move(generate));
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             return screen->cards().size() == 1 && screen->cards().first()->lastLabel() &&
                    !screen->cards().first()->failureLabel();
         }));
@@ -407,7 +413,7 @@ private slots:
                 {m_shop.businessId});
         });
         RecurringInvoicesScreen* screen = openList(2);
-        QVERIFY(test::waitUntil([&] { return screen->cards().size() == 2; }));
+        QVERIFY(test::waitUntil({screen}, [&] { return screen->cards().size() == 2; }));
         RecurringCard* skipped = nullptr;
         RecurringCard* plain = nullptr;
         for (RecurringCard* card : screen->cards())
@@ -484,7 +490,7 @@ private slots:
         m_proxy->clear();
         SaveShortcuts::forgetLastTrigger();
         QVERIFY(SaveShortcuts::trigger(false));
-        QVERIFY(test::waitUntil([&] { return form->titleError()->isVisibleTo(form); }));
+        QVERIFY(test::waitUntil({form}, [&] { return form->titleError()->isVisibleTo(form); }));
         form->createButton()->click();
         QVERIFY(form->titleError()->isVisibleTo(form));
         QCOMPARE(form->titleError()->text(), QStringLiteral("Title is required"));
@@ -494,7 +500,7 @@ private slots:
         // A product fills its sale price and GST rate.
         emit form->productBox(0)->activated(0);
         QVERIFY(test::waitUntil(
-            [&] { return form->priceField(0) && form->priceField(0)->text() == "250.0"; }));
+            {form}, [&] { return form->priceField(0) && form->priceField(0)->text() == "250.0"; }));
         QCOMPARE(form->gstBox(0)->currentText(), QStringLiteral("12%"));
         QCOMPARE(form->totalLabel()->text(), CurrencyUtils::format(280));
         // Typed, as a person does; the figures follow on the next redraw.
@@ -502,7 +508,7 @@ private slots:
         qty->selectAll();
         QTest::keyClicks(qty, QStringLiteral("2"));
         QVERIFY(test::waitUntil(
-            [&] { return form->totalLabel()->text() == CurrencyUtils::format(560); }));
+            {form}, [&] { return form->totalLabel()->text() == CurrencyUtils::format(560); }));
 
         form->titleField()->setText(QStringLiteral("  Cloud plan "));
         form->customerBox()->setCurrentIndex(0);
@@ -512,7 +518,7 @@ private slots:
         form->createButton()->click();
         test::run(std::move(opened));
         QCOMPARE(m_nav->currentPage(), list);
-        QVERIFY(test::waitUntil([&] { return list->cards().size() == 1; }));
+        QVERIFY(test::waitUntil({list}, [&] { return list->cards().size() == 1; }));
         RecurringCard* card = list->cards().first();
         QCOMPARE(card->titleLabel()->text(), QStringLiteral("Cloud plan"));
         QCOMPARE(card->customerLabel()->text(), QStringLiteral("Asha Traders"));
@@ -522,7 +528,7 @@ private slots:
             QStringLiteral("Next: ") + Clock::now().addSecs(2592000).date().toString(Qt::ISODate));
         QCOMPARE(list->model().at(0).itemCount, 1);
         QVERIFY(test::waitUntil(
-            [&] { return MessageBar::currentText(list) == "Recurring invoice created"; }));
+            {list}, [&] { return MessageBar::currentText(list) == "Recurring invoice created"; }));
     }
 
     // A reply of success false without a message: "Failed", the form stays.

@@ -466,8 +466,9 @@ private slots:
         QVERIFY(!m_env->prefs().contains(kBusinessData));
         QCOMPARE(store->calls, 0);
         // Then the clear: the keyring answers each call, with no second notice.
-        QTRY_VERIFY_WITH_TIMEOUT(store->calls == 1,
-                                 AuthStorage::leftoverClearDelay().count() + 5000);
+        QVERIFY(test::waitUntil(
+            {store}, [&] { return store->calls == 1; },
+            int(AuthStorage::leftoverClearDelay().count()) + 5000));
         for (int i = 0; i < 5000 && store->calls < 2; ++i) {
             QTimer::singleShot(0, store, &HeldSecureStore::released);
             QTest::qWait(1);

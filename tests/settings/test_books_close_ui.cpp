@@ -71,7 +71,8 @@ QStringList entryTexts(CloseYearDialog* dialog) {
 }
 
 bool barIs(QWidget* w, const QString& text) {
-    return test::waitUntil([&] { return MessageBar::currentText(w) == text; }, kWaitMs);
+    return test::waitUntil(
+        {w}, [&] { return MessageBar::currentText(w) == text; }, kWaitMs);
 }
 
 }  // namespace
@@ -252,7 +253,8 @@ private slots:
         auto* tile = qobject_cast<CloseYearTile*>(hub->entry(13));
         QVERIFY(tile);
         QCOMPARE(hub->entryTitle(13), QStringLiteral("Close Financial Year"));
-        QVERIFY(test::waitUntil([&] { return tile->lockedUntil().has_value(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {tile}, [&] { return tile->lockedUntil().has_value(); }, kWaitMs));
         QCOMPARE(hub->entrySubtitle(13), QStringLiteral("All periods open"));
         QVERIFY(tile->isEnabled());
 
@@ -266,7 +268,8 @@ private slots:
                                                       "Close up to another date…"}));
             QTest::keyClick(dialog, Qt::Key_Escape);
         }
-        QVERIFY(test::waitUntil([&] { return !tile->findChild<CloseYearDialog*>(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {tile}, [&] { return !tile->findChild<CloseYearDialog*>(); }, kWaitMs));
         QCOMPARE(serverLock(), QString());
 
         const QStringList said = choose(tile, "offer1");
@@ -411,8 +414,8 @@ private slots:
         auto* screen = new DeletedTransactionsScreen;
         nav.setRootPage(screen, {QStringLiteral("/settings/deleted-transactions"), {}});
         window.show();
-        QVERIFY(test::waitUntil([&] { return screen->state() == ReportScreen::State::Loaded; },
-                                kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->state() == ReportScreen::State::Loaded; }, kWaitMs));
         QCOMPARE(screen->rows().size(), 1);
         QVERIFY(!screen->showsEmptyState());
         QVERIFY(screen->warningNote()->isVisible());
@@ -442,7 +445,8 @@ private slots:
         QVERIFY(confirm);
         confirm->findChild<QPushButton*>("confirmButton")->click();
         QVERIFY(barIs(screen, QStringLiteral("Invoice restored successfully")));
-        QVERIFY(test::waitUntil([&] { return screen->showsEmptyState(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->showsEmptyState(); }, kWaitMs));
         QCOMPARE(screen->emptyState()->titleLabel()->text(),
                  QStringLiteral("No deleted transactions"));
     }
@@ -486,7 +490,8 @@ private slots:
         auto* screen = new DeletedTransactionsScreen;
         nav.setRootPage(screen, {QStringLiteral("/settings/deleted-transactions"), {}});
         window.show();
-        QVERIFY(test::waitUntil([&] { return screen->rows().size() == 1; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->rows().size() == 1; }, kWaitMs));
         const int queued = OfflineQueueService::instance().pendingCount();
         // Nothing listens on port 1.
         ApiService::instance().updateBaseUrl(QStringLiteral("http://127.0.0.1:1/erp/api"));

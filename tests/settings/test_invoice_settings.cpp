@@ -163,7 +163,8 @@ class InvoiceSettingsTest : public QObject {
         auto* screen = new Screen;
         const QCoro::Task<QVariant> pushed = m_nav->pushPage(screen, {"/settings/invoice", {}});
         [&] {
-            QVERIFY(test::waitUntil([&] { return !screen->isLoading(); }, kWaitMs));
+            QVERIFY(test::waitUntil(
+                {screen}, [&] { return !screen->isLoading(); }, kWaitMs));
         }();
         return screen;
     }

@@ -48,7 +48,7 @@ const QString kGetSettings = QStringLiteral("/settings.php?action=get_general_se
 template <typename T>
 T* dialogOf(QWidget* screen) {
     T* found = nullptr;
-    test::waitUntil([&] {
+    test::waitUntil({screen}, [&] {
         for (T* d : screen->findChildren<T*>())
             if (d->isVisible())
                 found = d;
@@ -113,7 +113,7 @@ class SettingsScreenTest : public QObject {
 
     static QString bar(QWidget* w) { return MessageBar::currentText(w); }
     static bool barIs(QWidget* w, const QString& text) {
-        return test::waitUntil([&] { return MessageBar::currentText(w) == text; });
+        return test::waitUntil({w}, [&] { return MessageBar::currentText(w) == text; });
     }
 
 private slots:
@@ -129,7 +129,7 @@ private slots:
         m_theme = m_stores->add(new ThemeProvider);
         m_stores->add(new FeatureFlagsProvider);
         m_auth = m_stores->add(new AuthService);
-        QVERIFY(test::waitUntil([&] { return m_theme->isLoaded(); }));
+        QVERIFY(test::waitUntil({m_theme}, [&] { return m_theme->isLoaded(); }));
     }
 
     void cleanup() {
@@ -298,7 +298,7 @@ private slots:
         signIn();
         auto s = show();
         BranchesDialog* d = s->screen->showBranchesDialog();
-        QVERIFY(test::waitUntil([&] { return !d->isLoading(); }));
+        QVERIFY(test::waitUntil({d}, [&] { return !d->isLoading(); }));
         QVERIFY(d->findChild<QLabel*>(QStringLiteral("noBranches"))->isVisible());
 
         // Cancelled: the list is loaded again all the same.
@@ -429,7 +429,7 @@ private slots:
 
     void moduleSwitchesAreStored() {
         auto* flags = AppStores::current()->find<FeatureFlagsProvider>();
-        QVERIFY(test::waitUntil([&] { return flags->isLoaded(); }));
+        QVERIFY(test::waitUntil({flags}, [&] { return flags->isLoaded(); }));
         FeatureTogglesSection section(flags);
         for (ToggleSwitch* t : section.switches()) QVERIFY(t->isChecked());
         section.rows().at(1)->tap();  // Sales Orders

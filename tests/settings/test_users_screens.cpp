@@ -110,6 +110,7 @@ class UsersScreensTest : public QObject {
         auto* screen = open<ManageUsersScreen>(QStringLiteral("/settings/users"));
         [&] {
             QVERIFY(test::waitUntil(
+                {screen},
                 [&] { return targets("list_users").size() >= lists && !screen->isLoading(); },
                 kWaitMs));
         }();
@@ -118,7 +119,8 @@ class UsersScreensTest : public QObject {
 
     void scrollToEnd(ManageUsersScreen* screen) {
         QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
-        QVERIFY(test::waitUntil([&] { return bar->maximum() > 0; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {bar}, [&] { return bar->maximum() > 0; }, kWaitMs));
         bar->setValue(bar->maximum());
     }
 
@@ -200,6 +202,7 @@ private slots:
         // Each keystroke restarts the wait; nothing is asked while typing.
         QCOMPARE(targets("list_users").size(), 1);
         QVERIFY(test::waitUntil(
+            {screen},
             [&] {
                 return targets("list_users").size() == 2 &&
                        screen->view() == ManageUsersScreen::View::Empty;
@@ -213,6 +216,7 @@ private slots:
 
         screen->clearAction()->trigger();
         QVERIFY(test::waitUntil(
+            {screen},
             [&] {
                 return targets("list_users").size() == 3 &&
                        screen->view() == ManageUsersScreen::View::List;
@@ -248,7 +252,8 @@ private slots:
         QCOMPARE(screen->cards().size(), 50);
         for (int i = 0; i < 4; ++i) {
             scrollToEnd(screen);
-            QVERIFY(test::waitUntil([&] { return !screen->isLoadingMore(); }, kWaitMs));
+            QVERIFY(test::waitUntil(
+                {screen}, [&] { return !screen->isLoadingMore(); }, kWaitMs));
             QTest::qWait(50);
         }
         QStringList asked;
@@ -283,6 +288,7 @@ private slots:
         QVERIFY(test::waitUntil([&] { return targets("list_users").size() == 2; }, kWaitMs));
         screen->searchField()->setText(QStringLiteral("fast"));
         QVERIFY(test::waitUntil(
+            {screen},
             [&] { return !screen->users().isEmpty() && screen->users()[0].name == "Fast"; },
             kWaitMs));
         release.set_value();
@@ -347,8 +353,8 @@ private slots:
         ManageUsersScreen* screen = openUsers();
         const int lists = targets("list_users").size();
         screen->menuButton(1)->findChild<QMenu*>()->actions().first()->trigger();
-        QVERIFY(
-            test::waitUntil([&] { return !MessageBar::currentText(screen).isEmpty(); }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !MessageBar::currentText(screen).isEmpty(); }, kWaitMs));
         QCOMPARE(MessageBar::currentText(screen),
                  QStringLiteral("You cannot change your own role."));
         QCOMPARE(MessageBar::currentColour(screen), QColor::fromRgba(MessageBar::kRed));
@@ -371,6 +377,7 @@ private slots:
         screen->openAddUser();
         AddUserDialog* dialog = nullptr;
         QVERIFY(test::waitUntil(
+            {dialog, screen},
             [&] {
                 dialog = screen->findChild<AddUserDialog*>();
                 return dialog && dialog->isVisible();
@@ -429,8 +436,8 @@ private slots:
             };
         }
         auto* screen = open<AuditLogScreen>(QStringLiteral("/settings/audit-log"));
-        QVERIFY(
-            test::waitUntil([&] { return screen->view() == AuditLogScreen::View::List; }, kWaitMs));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return screen->view() == AuditLogScreen::View::List; }, kWaitMs));
         QVERIFY2(targets("audit_log")
                      .first()
                      .endsWith("/settings.php?action=audit_log&page=1&limit=200"),
@@ -470,6 +477,7 @@ private slots:
         }
         auto* screen = open<AuditLogScreen>(QStringLiteral("/settings/audit-log"));
         QVERIFY(test::waitUntil(
+            {screen},
             [&] {
                 return screen->view() == AuditLogScreen::View::List ||
                        screen->view() == AuditLogScreen::View::Empty;

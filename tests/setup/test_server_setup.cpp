@@ -389,11 +389,12 @@ void TestServerSetup::continueAtFirstRunOpensSignIn() {
     QVERIFY(screen->findChild<QPushButton*>(QStringLiteral("closeButton")) == nullptr);
 
     auto* field = screen->findChild<QLineEdit*>(QStringLiteral("urlField"));
-    QVERIFY(test::waitUntil([&] { return field->text() == server.baseUrl(); }));
+    QVERIFY(test::waitUntil({field}, [&] { return field->text() == server.baseUrl(); }));
     QCOMPARE(ServerSetupScreen::quickFillUrls().first(), server.baseUrl());
-    QVERIFY(test::waitUntil([&] { return field->hasFocus(); }));
+    QVERIFY(test::waitUntil({field}, [&] { return field->hasFocus(); }));
     QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(test::waitUntil([&] { return screen->isConnected(); }, 15000));
+    QVERIFY(test::waitUntil(
+        {screen}, [&] { return screen->isConnected(); }, 15000));
     QCOMPARE(savedBaseUrl(), server.baseUrl());
     QTest::mouseClick(screen->findChild<QPushButton*>(QStringLiteral("continueButton")),
                       Qt::LeftButton);

@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(banner->focusPolicy(), Qt::TabFocus);
         banner->setFocus();
         QTest::keyClick(banner, Qt::Key_Return);
-        QVERIFY(test::waitUntil([&] { return !banner->isVisible(); }));
+        QVERIFY(test::waitClosed(banner));
         QCOMPARE(ConnectivityService::instance().pendingCount(), 0);
         QCOMPARE(m_server->requests().size(), size_t(2));
     }
@@ -353,7 +353,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         click(frame.syncBanner()->reviewButton());
         FailedOpsDialog* dialog = nullptr;
-        QVERIFY(test::waitUntil([&] {
+        QVERIFY(test::waitUntil({dialog}, [&] {
             dialog = topLevel<FailedOpsDialog>(QStringLiteral("FailedOpsDialog"));
             return dialog && !dialog->isLoading();
         }));
@@ -367,7 +367,8 @@ private slots:
 
         // Retry while online: back to the queue and sent at once.
         click(rows[0]->findChild<QPushButton*>(QStringLiteral("retryButton")));
-        QVERIFY(test::waitUntil([&] { return !dialog->isLoading() && dialog->ops().size() == 1; }));
+        QVERIFY(test::waitUntil({dialog},
+                                [&] { return !dialog->isLoading() && dialog->ops().size() == 1; }));
         QCOMPARE(m_server->requests().size(), size_t(1));
         QCOMPARE(ConnectivityService::instance().failedCount(), 1);
         QCOMPARE(frame.syncBanner()->text(), QStringLiteral("Sync issues: 1"));
@@ -389,7 +390,8 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(ConnectivityService::instance().failedCount(), 1);
         discardLast(true);
-        QVERIFY(test::waitUntil([&] { return dialog->ops().isEmpty() && !dialog->isLoading(); }));
+        QVERIFY(test::waitUntil({dialog},
+                                [&] { return dialog->ops().isEmpty() && !dialog->isLoading(); }));
         QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("nothingToSync"))->isVisible());
         // Online with nothing left: the banner is gone.
         QVERIFY(!frame.syncBanner()->isVisible());
@@ -488,7 +490,7 @@ private slots:
                 dashboard = w;
         QVERIFY(dashboard);
         dashboard->setFocus();
-        QVERIFY(test::waitUntil([&] { return dashboard->hasFocus(); }));
+        QVERIFY(test::waitUntil({dashboard}, [&] { return dashboard->hasFocus(); }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QWidget* second = QApplication::focusWidget();
         QVERIFY(second && second != dashboard && menu.isAncestorOf(second));
@@ -514,7 +516,7 @@ private slots:
         m_env->prefs().setBool(QStringLiteral("feature_accounting"), false);
         FeatureFlagsProvider* flags = m_stores->add(new FeatureFlagsProvider);
         ErpDrawer menu(true);
-        QVERIFY(test::waitUntil([&] { return flags->isLoaded(); }));
+        QVERIFY(test::waitUntil({flags}, [&] { return flags->isLoaded(); }));
         QStringList routes = menu.shownRoutes();
         QVERIFY(!routes.contains(QStringLiteral("/invoices/combine")));
         QVERIFY(!routes.contains(QStringLiteral("/sales-orders")));
@@ -524,7 +526,7 @@ private slots:
         m_env->prefs().setBool(QStringLiteral("feature_delivery_challans"), true);
         flags = m_stores->add(new FeatureFlagsProvider);
         ErpDrawer again(true);
-        QVERIFY(test::waitUntil([&] { return flags->isLoaded(); }));
+        QVERIFY(test::waitUntil({flags}, [&] { return flags->isLoaded(); }));
         QVERIFY(again.shownRoutes().contains(QStringLiteral("/invoices/combine")));
     }
 
@@ -691,7 +693,8 @@ private slots:
         QCOMPARE(ask->findChild<QLabel*>(QStringLiteral("confirmText"))->text(),
                  QStringLiteral("Are you sure you want to logout?"));
         click(ask->findChild<QPushButton*>(QStringLiteral("confirmButton")));
-        QVERIFY(test::waitUntil([&] { return !m_auth->isAuthenticated() && nav.depth() == 1; }));
+        QVERIFY(test::waitUntil({m_auth},
+                                [&] { return !m_auth->isAuthenticated() && nav.depth() == 1; }));
         QCOMPARE(nav.currentRoute().name, QStringLiteral("/login"));
     }
 };

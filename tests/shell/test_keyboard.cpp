@@ -115,7 +115,7 @@ class KeyboardTest : public QObject {
         auto* screen = qobject_cast<DashboardScreen*>(m_nav->currentPage());
         [&] {
             QVERIFY(screen);
-            QVERIFY(test::waitUntil([&] { return !screen->isLoading(); }));
+            QVERIFY(test::waitUntil({screen}, [&] { return !screen->isLoading(); }));
             QVERIFY(screen->errorText().isEmpty());
         }();
         QCoreApplication::processEvents();
@@ -356,8 +356,8 @@ private slots:
         }
         QCOMPARE(m_fake->requests().size(), size_t(0));
         press(Qt::Key_Return);  // the last field saves
-        QVERIFY(
-            test::waitUntil([&] { return !screen->isSaving() && m_fake->requests().size() == 1; }));
+        QVERIFY(test::waitUntil(
+            {screen}, [&] { return !screen->isSaving() && m_fake->requests().size() == 1; }));
         QVERIFY(m_fake->requests()[0].targetText().contains(QStringLiteral("settings.php")));
         QCOMPARE(m_nav->currentPage(), screen);  // refused: the form stays
 

@@ -255,7 +255,7 @@ private slots:
         auto* page = static_cast<TestForm*>(m_nav->currentPage());
         page->name->setFocus();
         page->name->setText(QStringLiteral("Asha"));
-        QVERIFY(test::waitUntil([&] { return page->name->hasFocus(); }));
+        QVERIFY(test::waitUntil({page}, [&] { return page->name->hasFocus(); }));
         // Select all, undo and typing stay with the box.
         for (const auto& [key, mods] :
              {std::pair{Qt::Key_A, Qt::ControlModifier}, std::pair{Qt::Key_Z, Qt::ControlModifier},
@@ -311,7 +311,7 @@ private slots:
         m_nav->push(QStringLiteral("/cheques"));
         QWidget* page = m_nav->currentPage();
         const auto shown = [page](const char* name) {
-            return test::waitUntil([page, name] {
+            return test::waitUntil({page}, [page, name] {
                 auto* w = page->findChild<QWidget*>(QLatin1String(name));
                 return w && w->isVisible();
             });
@@ -320,7 +320,7 @@ private slots:
         auto* title = page->findChild<QWidget*>(QStringLiteral("exportButton"));
         QVERIFY(title);
         title->setFocus();
-        QVERIFY(test::waitUntil([&] { return title->hasFocus(); }));
+        QVERIFY(test::waitUntil({title}, [&] { return title->hasFocus(); }));
         press(Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("chequeSearch"));
         auto* tabs = page->findChild<QTabWidget*>(QStringLiteral("chequeTabs"));
@@ -332,7 +332,7 @@ private slots:
         QCOMPARE(tabs->currentIndex(), 1);
         QVERIFY(QApplication::focusWidget()->isVisible());
         auto* issued = qobject_cast<QWidget*>(tabs->currentWidget());
-        QVERIFY(test::waitUntil([issued] {
+        QVERIFY(test::waitUntil({issued}, [issued] {
             auto* add = issued->findChild<QWidget*>(QStringLiteral("addChequeButton"));
             return add && add->isVisible();
         }));

@@ -2,11 +2,16 @@
 
 #include "core/utils/app_error.h"
 
+#include <qcoro/qcorotask.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <optional>
-#include <qcoro/qcorotask.h>
+#include <vector>
 
 // Runs a task to its end on a nested event loop and hands back its value,
 // re-throwing its exception here. QCoro::waitFor never returns when the
@@ -88,6 +93,31 @@ bool waitUntil(Pred pred, int timeoutMs = 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// Waits as above while reading widgets or objects the product may delete
+// meanwhile (a dialog's deleteLater once it is accepted, a screen the
+// navigator drops): each object in `watched` is held through a QPointer and
+// looked at before every call of pred, and one deleted ends the wait with
+// false, where a poll through a raw pointer would read freed memory. Every
+// wait whose predicate reads an object through a raw pointer names it here
+// (tests/checks/wait_predicates.cpp holds the rule):
+//     test::waitUntil({screen}, [&] { return screen->isReady(); })
+template <typename Pred>
+bool waitUntil(std::initializer_list<const QObject*> watched, Pred pred, int timeoutMs = 30000) {
+    const std::vector<QPointer<const QObject>> held(watched.begin(), watched.end());
+    const auto alive = [&] {
+        return std::all_of(held.begin(), held.end(), [](const auto& p) { return !p.isNull(); });
+    };
+    return waitUntil([&] { return !alive() || pred(); }, timeoutMs) && alive();
+}
+
+// Waits until `widget` is hidden or deleted: a dialog that closes may delete
+// itself in the same turn of the event loop.
+template <typename Widget>
+bool waitClosed(Widget* widget, int timeoutMs = 30000) {
+    const QPointer<Widget> held(widget);
+    return waitUntil([&] { return held.isNull() || !held->isVisible(); }, timeoutMs);
 }
 
 }  // namespace test

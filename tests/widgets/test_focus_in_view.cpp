@@ -4,6 +4,8 @@
 #include "ui_base/widgets/focus_in_view.h"
 #include "ui_base/widgets/message_bar.h"
 
+#include "support/coro.h"
+
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -47,7 +49,7 @@ private slots:
 
         for (QLineEdit* field : {fields.last(), fields.at(12), fields.first()}) {
             field->setFocus(Qt::OtherFocusReason);
-            QVERIFY(QTest::qWaitFor([&] { return field->hasFocus(); }));
+            QVERIFY(test::waitUntil({field}, [&] { return field->hasFocus(); }));
             const QRect shown(field->mapTo(area.viewport(), QPoint(0, 0)), field->size());
             QVERIFY2(area.viewport()->rect().contains(shown),
                      qPrintable(QStringLiteral("field at %1, scrolled to %2")
@@ -72,7 +74,7 @@ private slots:
                 field = f;
         QVERIFY(field);
         field->setFocus(Qt::OtherFocusReason);
-        QVERIFY(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        QVERIFY(test::waitUntil({field}, [&] { return field->hasFocus(); }));
         const auto clear = [&](QWidget* f) {
             QWidget* bar = MessageBar::current(&area);
             return bar &&

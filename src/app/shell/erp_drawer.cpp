@@ -207,11 +207,11 @@ void openAsOnlyPage(Navigator* nav, const QString& route) {
 QCoro::Task<> logoutFlow(QPointer<QWidget> page, QPointer<AuthService> auth,
                          QPointer<Navigator> nav) {
     try {
-        const bool yes = co_await askToConfirm(
-            page, translateUiText(QStringLiteral("Logout")),
-            translateUiText(QStringLiteral("Are you sure you want to logout?")),
-            translateUiText(QStringLiteral("Cancel")), translateUiText(QStringLiteral("Logout")),
-            true);
+        const auto title = translateUiText(QStringLiteral("Logout"));
+        const auto question = translateUiText(QStringLiteral("Are you sure you want to logout?"));
+        const auto cancel = translateUiText(QStringLiteral("Cancel"));
+        const auto confirm = translateUiText(QStringLiteral("Logout"));
+        const bool yes = co_await askToConfirm(page, title, question, cancel, confirm, true);
         if (!yes || !auth)
             co_return;
         co_await auth->logout();

@@ -682,13 +682,15 @@ QCoro::Task<> LocalDatabase::markOpFailed(QString id, QString error) {
 }
 
 QCoro::Task<> LocalDatabase::deleteOp(QString id) {
-    co_await d->execute(QStringLiteral("DELETE FROM pending_ops WHERE id = ?"), idArg(id));
+    const auto idValue = idArg(id);
+    co_await d->execute(QStringLiteral("DELETE FROM pending_ops WHERE id = ?"), idValue);
 }
 
 QCoro::Task<> LocalDatabase::requeueOp(QString id) {
+    const auto idValue = idArg(id);
     co_await d->execute(
         QStringLiteral("UPDATE pending_ops SET status = 'pending', retry_count = 0 WHERE id = ?"),
-        idArg(id));
+        idValue);
 }
 
 QCoro::Task<QList<QVariantMap>> LocalDatabase::getAll(QString table, QString scope, int limit) {

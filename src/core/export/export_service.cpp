@@ -108,8 +108,9 @@ QCoro::Task<std::optional<QString>> saveSheet(ExportSheet sheet, QString title, 
         const QString csv = ExportFormat::buildCsv(sheet.records());
         co_return co_await ExportService::deliverCsv(csv, base + QStringLiteral(".csv"));
     }
-    const QByteArray bytes = co_await ExportService::workbook(
-        std::move(sheet), ExportFormat::sheetName(title), ExportService::Look::Table);
+    const auto sheetName = ExportFormat::sheetName(title);
+    const QByteArray bytes =
+        co_await ExportService::workbook(std::move(sheet), sheetName, ExportService::Look::Table);
     if (bytes.isEmpty())
         co_return std::nullopt;
     co_return co_await ExportService::deliverFile(bytes, base + QStringLiteral(".xlsx"));
@@ -205,7 +206,8 @@ QCoro::Task<QList<QJsonObject>> ExportService::fetchAllPages(QString path, QUrlQ
 }
 
 QCoro::Task<std::optional<QString>> ExportService::deliverCsv(QString csv, QString fileName) {
-    co_return co_await deliverFile(ExportFormat::csvBytes(csv), fileName);
+    const auto bytes = ExportFormat::csvBytes(csv);
+    co_return co_await deliverFile(bytes, fileName);
 }
 
 QCoro::Task<QByteArray> ExportService::workbook(const TableModel& model, QString sheetName,
@@ -249,42 +251,45 @@ QCoro::Task<std::optional<QString>> ExportService::saveTable(const TableModel& m
 // --- the fixed report files ------------------------------------------------------
 
 QCoro::Task<> ExportService::exportSalesInvoices(QPointer<ExportProgress> progress) {
-    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/sales.php"),
-                                                           actionQuery(QStringLiteral("invoices")),
+    const auto query = actionQuery(QStringLiteral("invoices"));
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/sales.php"), query,
                                                            QStringLiteral("data"), progress);
     TableModel table;
     ReportTables::fill(table, ReportTables::salesInvoices(), rows);
-    co_await saveCsv(ExportSheet::of(table).records(),
-                     datedName(QStringLiteral("sales_invoices"), QStringLiteral("csv")));
+    const auto records = ExportSheet::of(table).records();
+    const auto fileName = datedName(QStringLiteral("sales_invoices"), QStringLiteral("csv"));
+    co_await saveCsv(records, fileName);
 }
 
 QCoro::Task<> ExportService::exportSalesInvoicesXlsx(QPointer<ExportProgress> progress) {
-    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/sales.php"),
-                                                           actionQuery(QStringLiteral("invoices")),
+    const auto query = actionQuery(QStringLiteral("invoices"));
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/sales.php"), query,
                                                            QStringLiteral("data"), progress);
     TableModel table;
     ReportTables::fill(table, ReportTables::salesInvoices(), rows);
-    co_await saveReportWorkbook(
-        ExportSheet::of(table), QStringLiteral("Sales Invoices"),
-        datedName(QStringLiteral("sales_invoices"), QStringLiteral("xlsx")));
+    const auto sheet = ExportSheet::of(table);
+    const auto fileName = datedName(QStringLiteral("sales_invoices"), QStringLiteral("xlsx"));
+    co_await saveReportWorkbook(sheet, QStringLiteral("Sales Invoices"), fileName);
 }
 
 QCoro::Task<> ExportService::exportPurchaseInvoices(QPointer<ExportProgress> progress) {
-    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/purchase.php"),
-                                                           actionQuery(QStringLiteral("invoices")),
+    const auto query = actionQuery(QStringLiteral("invoices"));
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/purchase.php"), query,
                                                            QStringLiteral("data"), progress);
     TableModel table;
     ReportTables::fill(table, ReportTables::purchaseInvoices(), rows);
-    co_await saveCsv(ExportSheet::of(table).records(),
-                     datedName(QStringLiteral("purchase_invoices"), QStringLiteral("csv")));
+    const auto records = ExportSheet::of(table).records();
+    const auto fileName = datedName(QStringLiteral("purchase_invoices"), QStringLiteral("csv"));
+    co_await saveCsv(records, fileName);
 }
 
 QCoro::Task<> ExportService::exportOutstanding(QString partyType) {
     const QList<QJsonObject> rows = co_await outstandingRows(partyType);
     TableModel table;
     ReportTables::fill(table, ReportTables::outstanding(), rows);
-    co_await saveCsv(ExportSheet::of(table).records(),
-                     datedName(outstandingStem(partyType), QStringLiteral("csv")));
+    const auto records = ExportSheet::of(table).records();
+    const auto fileName = datedName(outstandingStem(partyType), QStringLiteral("csv"));
+    co_await saveCsv(records, fileName);
 }
 
 QCoro::Task<> ExportService::exportOutstandingXlsx(QString partyType) {
@@ -293,30 +298,33 @@ QCoro::Task<> ExportService::exportOutstandingXlsx(QString partyType) {
     ReportTables::fill(table, ReportTables::outstanding(), rows);
     const QString sheet = partyType == QLatin1String("vendor") ? QStringLiteral("Payables")
                                                                : QStringLiteral("Receivables");
-    co_await saveReportWorkbook(ExportSheet::of(table), sheet,
-                                datedName(outstandingStem(partyType), QStringLiteral("xlsx")));
+    const auto rowsSheet = ExportSheet::of(table);
+    const auto fileName = datedName(outstandingStem(partyType), QStringLiteral("xlsx"));
+    co_await saveReportWorkbook(rowsSheet, sheet, fileName);
 }
 
 QCoro::Task<> ExportService::exportStockSummary(QPointer<ExportProgress> progress) {
-    const QList<QJsonObject> rows = co_await fetchAllPages(
-        QStringLiteral("/inventory.php"), actionQuery(QStringLiteral("stock_summary")),
-        QStringLiteral("data"), progress);
+    const auto query = actionQuery(QStringLiteral("stock_summary"));
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/inventory.php"), query,
+                                                           QStringLiteral("data"), progress);
     TableModel table;
     ReportTables::fill(table, ReportTables::stockSummary(), rows);
-    co_await saveCsv(ExportSheet::of(table).records(),
-                     datedName(QStringLiteral("stock_summary"), QStringLiteral("csv")));
+    const auto records = ExportSheet::of(table).records();
+    const auto fileName = datedName(QStringLiteral("stock_summary"), QStringLiteral("csv"));
+    co_await saveCsv(records, fileName);
 }
 
 QCoro::Task<> ExportService::exportDayBook(QPointer<ExportProgress> progress) {
     // Without a date the server answers today's entries, a page at a time;
     // every page is read so a busy day is not cut short.
-    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/accounting.php"),
-                                                           actionQuery(QStringLiteral("day_book")),
+    const auto query = actionQuery(QStringLiteral("day_book"));
+    const QList<QJsonObject> rows = co_await fetchAllPages(QStringLiteral("/accounting.php"), query,
                                                            QStringLiteral("data"), progress);
     TableModel table;
     ReportTables::fillDayBook(table, rows);
-    co_await saveCsv(ExportSheet::of(table).records(),
-                     datedName(QStringLiteral("day_book"), QStringLiteral("csv")));
+    const auto records = ExportSheet::of(table).records();
+    const auto fileName = datedName(QStringLiteral("day_book"), QStringLiteral("csv"));
+    co_await saveCsv(records, fileName);
 }
 
 QCoro::Task<> ExportService::exportProfitLoss(QString from, QString to) {
@@ -326,8 +334,9 @@ QCoro::Task<> ExportService::exportProfitLoss(QString from, QString to) {
     const ReportTables::ProfitLoss figures = co_await profitLossFigures(q);
     TableModel statement;
     ReportTables::fillProfitLoss(statement, figures);
-    co_await saveCsv(ReportTables::profitLossCsv(statement, figures, from, to),
-                     datedName(QStringLiteral("profit_loss"), QStringLiteral("csv")));
+    const auto csv = ReportTables::profitLossCsv(statement, figures, from, to);
+    const auto fileName = datedName(QStringLiteral("profit_loss"), QStringLiteral("csv"));
+    co_await saveCsv(csv, fileName);
 }
 
 QCoro::Task<> ExportService::exportProfitLossXlsx() {
@@ -337,17 +346,18 @@ QCoro::Task<> ExportService::exportProfitLossXlsx() {
     ReportTables::fillProfitLoss(statement, figures);
     const QString sheet = QStringLiteral("Profit & Loss");
     const QString fileName = datedName(QStringLiteral("profit_loss"), QStringLiteral("xlsx"));
-    co_await saveReportWorkbook(ExportSheet::of(statement), sheet, fileName);
+    const auto rowsSheet = ExportSheet::of(statement);
+    co_await saveReportWorkbook(rowsSheet, sheet, fileName);
 }
 
 QCoro::Task<> ExportService::exportTallyXml(QPointer<ExportProgress> progress) {
-    const QList<QJsonObject> sales = co_await fetchAllPages(QStringLiteral("/sales.php"),
-                                                            actionQuery(QStringLiteral("invoices")),
+    const auto query = actionQuery(QStringLiteral("invoices"));
+    const QList<QJsonObject> sales = co_await fetchAllPages(QStringLiteral("/sales.php"), query,
                                                             QStringLiteral("data"), progress);
     const QList<QJsonObject> purchases = co_await fetchAllPages(
-        QStringLiteral("/purchase.php"), actionQuery(QStringLiteral("invoices")),
-        QStringLiteral("data"), progress);
+        QStringLiteral("/purchase.php"), query, QStringLiteral("data"), progress);
     const QString xml = ReportTables::tallyXml(sales, purchases);
-    co_await deliverFile(xml.toUtf8(),
-                         QStringLiteral("tally_export_") + today() + QStringLiteral(".xml"));
+    const auto bytes = xml.toUtf8();
+    const auto fileName = QStringLiteral("tally_export_") + today() + QStringLiteral(".xml");
+    co_await deliverFile(bytes, fileName);
 }

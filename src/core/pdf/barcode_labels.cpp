@@ -200,9 +200,9 @@ QCoro::Task<QByteArray> buildLabelsPdf(QString businessName, LabelItems items, L
     bool anyCode = false;
     for (const auto& item : items) anyCode = anyCode || !item.first.barcode.trimmed().isEmpty();
     const LinearBarcodeEncoder* encoder = nullptr;
+    const auto module = QString::fromLatin1(LinearBarcodeEncoder::kModule);
     if (anyCode)
-        encoder = co_await AppModules::load<LinearBarcodeEncoder>(
-            QString::fromLatin1(LinearBarcodeEncoder::kModule));
+        encoder = co_await AppModules::load<LinearBarcodeEncoder>(module);
     LabelStyle style{AppFonts::families(), layout.isSmall()};
 
     const auto job = [=]() -> QByteArray {

@@ -15,16 +15,16 @@ namespace {
 class SystemOutput final : public DocumentOutput {
 public:
     QCoro::Task<> print(QByteArray pdf, QString jobName) override {
-        PdfPrinter* printer =
-            co_await AppModules::load<PdfPrinter>(QString::fromLatin1(PdfPrinter::kModule));
+        const auto module = QString::fromLatin1(PdfPrinter::kModule);
+        PdfPrinter* printer = co_await AppModules::load<PdfPrinter>(module);
         const QString error = printer->print(pdf, jobName);
         if (!error.isEmpty())
             throw AppError(error);
     }
     QCoro::Task<> printRoll(QByteArray pdf, QString jobName, double widthMm,
                             double marginMm) override {
-        RollPdfPrinter* printer =
-            co_await AppModules::load<RollPdfPrinter>(QString::fromLatin1(RollPdfPrinter::kModule));
+        const auto module = QString::fromLatin1(RollPdfPrinter::kModule);
+        RollPdfPrinter* printer = co_await AppModules::load<RollPdfPrinter>(module);
         const QString error = printer->print(pdf, jobName, widthMm, marginMm);
         if (!error.isEmpty())
             throw AppError(error);

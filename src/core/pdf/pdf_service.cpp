@@ -154,7 +154,8 @@ QCoro::Task<QByteArray> PdfService::render(DocumentInput input) {
     const bool withQr =
         input.layout != InvoiceTemplate::tally && input.layout != InvoiceTemplate::violet;
     if (!input.qr && withQr && ClassicTemplate::needsQr(input)) {
-        input.qr = co_await AppModules::load<QrEncoder>(QString::fromLatin1(QrEncoder::kModule));
+        const auto module = QString::fromLatin1(QrEncoder::kModule);
+        input.qr = co_await AppModules::load<QrEncoder>(module);
     }
     const auto job = [input] {
         switch (input.layout) {

@@ -26,7 +26,8 @@ public:
     // is wrong when it is not installed, cannot be loaded or lacks Interface.
     template <class Interface>
     static QCoro::Task<Interface*> load(QString name) {
-        void* found = co_await entry(name, QByteArray(Interface::kInterfaceId));
+        const auto interfaceId = QByteArray(Interface::kInterfaceId);
+        void* found = co_await entry(name, interfaceId);
         co_return static_cast<Interface*>(found);
     }
 

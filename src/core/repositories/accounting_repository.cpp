@@ -31,7 +31,8 @@ QString monthPath(const char* action, int month, int year) {
 }  // namespace
 
 QCoro::Task<GstReturnFigures> AccountingRepository::getGstReturns(int month, int year) {
-    const QJsonObject reply = co_await api().get(monthPath("gst_reports", month, year));
+    const auto path = monthPath("gst_reports", month, year);
+    const QJsonObject reply = co_await api().get(path);
     GstReturnFigures f;
     f.month = month;
     f.year = year;
@@ -41,7 +42,8 @@ QCoro::Task<GstReturnFigures> AccountingRepository::getGstReturns(int month, int
 }
 
 QCoro::Task<gst_returns::Gstr1File> AccountingRepository::getGstr1File(int month, int year) {
-    const ApiReply reply = co_await api().getWithBody(monthPath("gstr1_json", month, year));
+    const auto path = monthPath("gstr1_json", month, year);
+    const ApiReply reply = co_await api().getWithBody(path);
     co_return gst_returns::readGstr1Reply(reply.body);
 }
 

@@ -43,8 +43,8 @@ QCoro::Task<AccountingRepository::Saved> AccountingRepository::createAccount(QSt
                                                                              QString type) {
     const QJsonObject body{{QStringLiteral("name"), name.trimmed()},
                            {QStringLiteral("type"), type}};
-    const QJsonObject reply =
-        co_await api().post(actionPath(kModule, QStringLiteral("create_account")), body);
+    const auto path = actionPath(kModule, QStringLiteral("create_account"));
+    const QJsonObject reply = co_await api().post(path, body);
     co_return savedOf(reply);
 }
 
@@ -67,8 +67,8 @@ QCoro::Task<AccountingRepository::JournalSaved> AccountingRepository::createJour
     if (check != JournalDraft::Check::Ready)
         throw AppError(JournalDraft::message(check));
     const QJsonObject body = draft.body();
-    const QJsonObject reply =
-        co_await api().post(actionPath(kModule, QStringLiteral("create_journal_entry")), body);
+    const auto path = actionPath(kModule, QStringLiteral("create_journal_entry"));
+    const QJsonObject reply = co_await api().post(path, body);
     JournalSaved saved;
     static_cast<Saved&>(saved) = savedOf(reply);
     saved.entryNumber = jsonfields::textForm(reply, QLatin1String("entry_number"));
@@ -94,7 +94,7 @@ QCoro::Task<AccountingRepository::Saved> AccountingRepository::saveBank(std::opt
 
 QCoro::Task<AccountingRepository::Saved> AccountingRepository::deleteBank(qint64 id) {
     const QJsonObject body{{QStringLiteral("id"), id}};
-    const QJsonObject reply =
-        co_await api().post(actionPath(kModule, QStringLiteral("delete_bank")), body);
+    const auto path = actionPath(kModule, QStringLiteral("delete_bank"));
+    const QJsonObject reply = co_await api().post(path, body);
     co_return savedOf(reply);
 }

@@ -30,9 +30,9 @@ QCoro::Task<RegisterPage> AccountingRepository::getRegisterPage(RegisterKind kin
 
 QCoro::Task<QList<RegisterRow>> AccountingRepository::getWholeRegister(
     RegisterKind kind, QDate from, QDate to, QPointer<ExportProgress> progress) {
+    const auto query = registerQuery(kind, from, to);
     const QList<QJsonObject> rows = co_await ExportService::fetchAllPages(
-        QStringLiteral("/accounting.php"), registerQuery(kind, from, to),
-        QStringLiteral("invoices"), progress);
+        QStringLiteral("/accounting.php"), query, QStringLiteral("invoices"), progress);
     QList<RegisterRow> out;
     out.reserve(rows.size());
     for (const QJsonObject& o : rows) out << RegisterRow::fromJson(o, kind);

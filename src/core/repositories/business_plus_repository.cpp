@@ -41,16 +41,21 @@ QCoro::Task<> BusinessPlusRepository::savePartyRate(std::optional<qint64> replac
                      {QStringLiteral("rate"), rate.toDouble()}};
     if (replacing)
         body.insert(QStringLiteral("id"), *replacing);
-    co_await postWrite(actionPath(kPath, QStringLiteral("save_party_rate")), body, {});
+    const auto path = actionPath(kPath, QStringLiteral("save_party_rate"));
+    const QStringList noDrops;
+    co_await postWrite(path, body, noDrops);
 }
 
 QCoro::Task<> BusinessPlusRepository::deletePartyRate(qint64 id) {
     const QJsonObject body{{QStringLiteral("id"), id}};
-    co_await postWrite(actionPath(kPath, QStringLiteral("delete_party_rate")), body, {});
+    const auto path = actionPath(kPath, QStringLiteral("delete_party_rate"));
+    const QStringList noDrops;
+    co_await postWrite(path, body, noDrops);
 }
 
 QCoro::Task<CombinableDocuments> BusinessPlusRepository::getCombinable() {
-    const QJsonObject reply = co_await api().get(kPath, actionQuery(QStringLiteral("combinable")));
+    const auto query = actionQuery(QStringLiteral("combinable"));
+    const QJsonObject reply = co_await api().get(kPath, query);
     CombinableDocuments docs;
     for (const QJsonObject& o : rowsOf(reply, "orders")) docs.orders << PendingOrder::fromJson(o);
     for (const QJsonObject& o : rowsOf(reply, "challans"))

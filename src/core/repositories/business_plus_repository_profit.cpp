@@ -68,8 +68,8 @@ QCoro::Task<ProfitReport> BusinessPlusRepository::getPartyWiseProfit(QDate from,
 }
 
 QCoro::Task<TcsReport> BusinessPlusRepository::getTcsRegister(QDate from, QDate to) {
-    const QJsonObject reply =
-        co_await api().get(kPath, periodQuery(QStringLiteral("tcs_register"), from, to));
+    const auto query = periodQuery(QStringLiteral("tcs_register"), from, to);
+    const QJsonObject reply = co_await api().get(kPath, query);
     TcsReport report;
     for (const QJsonObject& o : listOf(reply, "data")) report.rows << TcsRow::fromJson(o);
     report.total = reply.value(QStringLiteral("total"));

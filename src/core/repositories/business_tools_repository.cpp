@@ -24,8 +24,8 @@ BusinessToolsRepository& BusinessToolsRepository::instance() {
 }
 
 QCoro::Task<CustomerPricing> BusinessToolsRepository::getPricing(int customerId) {
-    const QJsonObject reply = co_await api().get(
-        QStringLiteral("/business_plus.php"), actionQuery(QStringLiteral("pricing"), customerId));
+    const auto query = actionQuery(QStringLiteral("pricing"), customerId);
+    const QJsonObject reply = co_await api().get(QStringLiteral("/business_plus.php"), query);
     CustomerPricing pricing;
     if (const auto level = jsonfields::optionalTextForm(reply, QLatin1String("price_level")))
         pricing.priceLevel = *level;
@@ -35,9 +35,8 @@ QCoro::Task<CustomerPricing> BusinessToolsRepository::getPricing(int customerId)
 }
 
 QCoro::Task<LastSalePriceMap> BusinessToolsRepository::getLastPrices(int customerId) {
-    const QJsonObject reply =
-        co_await api().get(QStringLiteral("/business_tools.php"),
-                           actionQuery(QStringLiteral("last_prices"), customerId));
+    const auto query = actionQuery(QStringLiteral("last_prices"), customerId);
+    const QJsonObject reply = co_await api().get(QStringLiteral("/business_tools.php"), query);
     co_return CustomerPrices::lastPricesFromJson(reply.value(QStringLiteral("data")));
 }
 
@@ -53,16 +52,18 @@ QCoro::Task<> BusinessToolsRepository::saveSalesman(std::optional<int> id, QStri
                      {QStringLiteral("commission_pct"), commissionPct.toDouble()}};
     if (id)
         body.insert(QStringLiteral("id"), *id);
-    co_await postWrite(
-        actionPath(QStringLiteral("/business_tools.php"), QStringLiteral("save_salesman")), body,
-        {});
+    const auto path =
+        actionPath(QStringLiteral("/business_tools.php"), QStringLiteral("save_salesman"));
+    const QStringList noDrops;
+    co_await postWrite(path, body, noDrops);
 }
 
 QCoro::Task<> BusinessToolsRepository::deleteSalesman(int id) {
     const QJsonObject body{{QStringLiteral("id"), id}};
-    co_await postWrite(
-        actionPath(QStringLiteral("/business_tools.php"), QStringLiteral("delete_salesman")), body,
-        {});
+    const auto path =
+        actionPath(QStringLiteral("/business_tools.php"), QStringLiteral("delete_salesman"));
+    const QStringList noDrops;
+    co_await postWrite(path, body, noDrops);
 }
 
 QCoro::Task<CommissionReport> BusinessToolsRepository::getSalesmanCommission(

@@ -67,7 +67,7 @@ QCoro::Task<gst_tools::TdsReport> BusinessToolsRepository::getTdsRegister(QDate 
 }
 
 QCoro::Task<gst_tools::TdsReport> BusinessToolsRepository::getTdsReceivable(QDate from, QDate to) {
-    const ApiReply reply =
-        co_await api().getWithBody(kTools, periodQuery(QStringLiteral("tds_receivable"), from, to));
+    const auto query = periodQuery(QStringLiteral("tds_receivable"), from, to);
+    const ApiReply reply = co_await api().getWithBody(kTools, query);
     co_return gst_tools::TdsReport::fromReply(reply.body);
 }

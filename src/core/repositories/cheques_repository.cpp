@@ -41,7 +41,8 @@ QCoro::Task<ChequePage> ChequesRepository::page(ChequeRegister kind, int page, Q
 
 QCoro::Task<> ChequesRepository::add(ChequeForm form) {
     const QJsonObject body = form.body();
-    const QJsonObject reply = co_await api().post(actionPath(kModule, QStringLiteral("add")), body);
+    const auto path = actionPath(kModule, QStringLiteral("add"));
+    const QJsonObject reply = co_await api().post(path, body);
     checkAccepted(reply);
 }
 
@@ -65,8 +66,8 @@ QCoro::Task<> ChequesRepository::markBounced(qint64 id) {
 
 QCoro::Task<> ChequesRepository::remove(qint64 id) {
     const QJsonObject body{{QStringLiteral("id"), id}};
-    const QJsonObject reply =
-        co_await api().post(actionPath(kModule, QStringLiteral("delete")), body);
+    const auto path = actionPath(kModule, QStringLiteral("delete"));
+    const QJsonObject reply = co_await api().post(path, body);
     checkAccepted(reply);
 }
 

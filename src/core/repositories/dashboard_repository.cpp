@@ -29,7 +29,9 @@ QCoro::Task<DashboardSummary> DashboardRepository::getSummary(QString period) {
     DashboardSummary summary = DashboardSummary::fromJson(data.toObject());
     if (!scope().isEmpty()) {
         try {
-            co_await cache(figuresKey(period), data.toObject());
+            const auto key = figuresKey(period);
+            const auto object = data.toObject();
+            co_await cache(key, object);
         } catch (...) {
             qWarning().noquote() << "The dashboard's figures were not kept:"
                                  << friendlyError(std::current_exception());

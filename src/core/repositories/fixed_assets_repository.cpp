@@ -25,23 +25,31 @@ QCoro::Task<FixedAssetRegister> FixedAssetsRepository::getRegister(QDate asOf) {
 
 QCoro::Task<> FixedAssetsRepository::save(FixedAssetInput input) {
     const QJsonObject body = input.body();
-    co_await postWrite(actionPath(kModule, QStringLiteral("save_fixed_asset")), body, {});
+    const auto path = actionPath(kModule, QStringLiteral("save_fixed_asset"));
+    const QStringList noDrops;
+    co_await postWrite(path, body, noDrops);
 }
 
 QCoro::Task<> FixedAssetsRepository::dispose(QJsonValue id, QDate date, double amount) {
     const QJsonObject body{{QStringLiteral("id"), id},
                            {QStringLiteral("disposed_date"), isoDate(date)},
                            {QStringLiteral("disposal_amount"), amount}};
-    co_await postWrite(actionPath(kModule, QStringLiteral("dispose_fixed_asset")), body, {});
+    const auto path = actionPath(kModule, QStringLiteral("dispose_fixed_asset"));
+    const QStringList noDrops;
+    co_await postWrite(path, body, noDrops);
 }
 
 QCoro::Task<> FixedAssetsRepository::undoDispose(QJsonValue id) {
     const QJsonObject body{{QStringLiteral("id"), id},
                            {QStringLiteral("disposed_date"), QString()}};
-    co_await postWrite(actionPath(kModule, QStringLiteral("dispose_fixed_asset")), body, {});
+    const auto path = actionPath(kModule, QStringLiteral("dispose_fixed_asset"));
+    const QStringList noDrops;
+    co_await postWrite(path, body, noDrops);
 }
 
 QCoro::Task<> FixedAssetsRepository::remove(QJsonValue id) {
     const QJsonObject body{{QStringLiteral("id"), id}};
-    co_await postWrite(actionPath(kModule, QStringLiteral("delete_fixed_asset")), body, {});
+    const auto path = actionPath(kModule, QStringLiteral("delete_fixed_asset"));
+    const QStringList noDrops;
+    co_await postWrite(path, body, noDrops);
 }

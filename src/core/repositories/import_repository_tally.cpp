@@ -33,7 +33,8 @@ ImportRepository::TallyReply ImportRepository::readTallyReply(const QJsonObject&
 
 QCoro::Task<ImportRepository::TallyReply> ImportRepository::postTallyJson(TallyKind kind,
                                                                           QJsonObject body) {
-    const QJsonObject reply = co_await api().post(tallyPath(kind), body);
+    const auto path = tallyPath(kind);
+    const QJsonObject reply = co_await api().post(path, body);
     co_return readTallyReply(reply);
 }
 

@@ -162,7 +162,8 @@ QCoro::Task<PaginatedResult<Product>> InventoryRepository::getStockPage(QString 
 QCoro::Task<StockSummaryPage> InventoryRepository::getStockSummaryPage(QString filter, int page,
                                                                        QString query) {
     const PageRequest request = stockRequest(QStringLiteral("stock_summary"), filter, page, query);
-    const QJsonObject reply = co_await api().get(request.path, request.params());
+    const auto params = request.params();
+    const QJsonObject reply = co_await api().get(request.path, params);
     const RawPage raw = readPage(reply, request.page, request.limit);
 
     const QJsonValue summary = reply.value(QStringLiteral("summary"));

@@ -35,8 +35,8 @@ QCoro::Task<std::optional<QList<ItemFieldDef>>> ItemFieldsRepository::save(
     QJsonArray fields;
     for (const ItemFieldDef& d : defs) fields.append(d.toJson());
     const QJsonObject body{{QStringLiteral("fields"), fields}};
-    const QJsonObject reply =
-        co_await api().post(actionPath(kModule, QStringLiteral("save_item_fields")), body);
+    const auto path = actionPath(kModule, QStringLiteral("save_item_fields"));
+    const QJsonObject reply = co_await api().post(path, body);
     if (!reply.contains(QStringLiteral("data")))
         co_return std::nullopt;
     co_return definitionsOf(reply.value(QStringLiteral("data")));

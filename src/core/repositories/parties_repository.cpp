@@ -136,7 +136,8 @@ QCoro::Task<> PartiesRepository::remove(QString type, QString snapshotKey, QStri
 }
 
 QCoro::Task<> PartiesRepository::saveCustomer(PartyBody body) {
-    co_await save(kCustomer, kCustomersKey, body.toJson());
+    const auto json = body.toJson();
+    co_await save(kCustomer, kCustomersKey, json);
 }
 
 QCoro::Task<> PartiesRepository::saveCustomer(NewCustomer customer) {
@@ -145,7 +146,8 @@ QCoro::Task<> PartiesRepository::saveCustomer(NewCustomer customer) {
 }
 
 QCoro::Task<> PartiesRepository::updateCustomer(int id, PartyBody body) {
-    co_await update(kCustomer, kCustomersKey, id, body.toJson());
+    const auto json = body.toJson();
+    co_await update(kCustomer, kCustomersKey, id, json);
 }
 
 QCoro::Task<> PartiesRepository::deleteCustomer(int id) {
@@ -153,11 +155,13 @@ QCoro::Task<> PartiesRepository::deleteCustomer(int id) {
 }
 
 QCoro::Task<> PartiesRepository::saveVendor(PartyBody body) {
-    co_await save(kVendor, kVendorsKey, body.toJson());
+    const auto json = body.toJson();
+    co_await save(kVendor, kVendorsKey, json);
 }
 
 QCoro::Task<> PartiesRepository::updateVendor(int id, PartyBody body) {
-    co_await update(kVendor, kVendorsKey, id, body.toJson());
+    const auto json = body.toJson();
+    co_await update(kVendor, kVendorsKey, id, json);
 }
 
 QCoro::Task<> PartiesRepository::deleteVendor(int id) {

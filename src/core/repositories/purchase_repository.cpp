@@ -84,8 +84,9 @@ QCoro::Task<PaginatedResult<Expense>> PurchaseRepository::getExpensesPage(int pa
 
 QCoro::Task<QList<Expense>> PurchaseRepository::getAllExpenses(QString search,
                                                                QPointer<ExportProgress> progress) {
+    const auto query = expensesQuery(search);
     const QList<QJsonObject> found = co_await ExportService::fetchAllPages(
-        QStringLiteral("/purchase.php"), expensesQuery(search), QStringLiteral("data"), progress);
+        QStringLiteral("/purchase.php"), query, QStringLiteral("data"), progress);
     QList<Expense> out;
     out.reserve(found.size());
     for (const QJsonObject& row : found) out.append(Expense::fromJson(row));

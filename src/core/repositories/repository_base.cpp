@@ -127,7 +127,8 @@ QCoro::Task<> RepositoryBase::cache(QString key, QJsonValue rows) const {
     text = text.mid(1, text.size() - 2);
     const QString scopeText = scope();
     co_await moveSnapshotsOutOfPreferences();
-    co_await LocalDatabase::instance().putSnapshot(key, scopeText, QString::fromUtf8(text));
+    const auto snapshot = QString::fromUtf8(text);
+    co_await LocalDatabase::instance().putSnapshot(key, scopeText, snapshot);
 }
 
 namespace {

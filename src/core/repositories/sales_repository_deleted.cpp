@@ -14,7 +14,8 @@ QCoro::Task<PaginatedResult<DeletedInvoice>> SalesRepository::deletedInvoices(in
     request.action = QStringLiteral("deleted_invoices");
     request.page = page;
     request.limit = kDeletedPerPage;
-    const QJsonObject reply = co_await api().get(request.path, request.params());
+    const auto params = request.params();
+    const QJsonObject reply = co_await api().get(request.path, params);
     const RawPage raw = readPage(reply, page, kDeletedPerPage);
     PaginatedResult<DeletedInvoice> result;
     for (const QJsonObject& row : raw.rows) result.data.append(DeletedInvoice::fromJson(row));

@@ -57,15 +57,15 @@ QCoro::Task<> StockPlacesRepository::saveGodown(std::optional<QJsonValue> id, QS
         body.insert(QStringLiteral("id"), *id);
     body.insert(QStringLiteral("name"), name.trimmed());
     body.insert(QStringLiteral("address"), address.trimmed());
-    const QJsonObject reply =
-        co_await api().post(writePath(kTools, QStringLiteral("save_godown")), body);
+    const auto path = writePath(kTools, QStringLiteral("save_godown"));
+    const QJsonObject reply = co_await api().post(path, body);
     requireSuccess(reply, QStringLiteral("Could not save"));
 }
 
 QCoro::Task<> StockPlacesRepository::deleteGodown(QJsonValue id) {
     const QJsonObject body{{QStringLiteral("id"), id}};
-    const QJsonObject reply =
-        co_await api().post(writePath(kTools, QStringLiteral("delete_godown")), body);
+    const auto path = writePath(kTools, QStringLiteral("delete_godown"));
+    const QJsonObject reply = co_await api().post(path, body);
     requireSuccess(reply, QStringLiteral("Could not delete"));
 }
 
@@ -76,8 +76,8 @@ QCoro::Task<> StockPlacesRepository::transferStock(int productId, int fromGodown
                            {QStringLiteral("to_godown_id"), toGodownId},
                            {QStringLiteral("quantity"), quantity},
                            {QStringLiteral("notes"), notes.trimmed()}};
-    const QJsonObject reply =
-        co_await api().post(writePath(kTools, QStringLiteral("transfer_stock")), body);
+    const auto path = writePath(kTools, QStringLiteral("transfer_stock"));
+    const QJsonObject reply = co_await api().post(path, body);
     requireSuccess(reply, QStringLiteral("Transfer failed"));
 }
 
@@ -113,8 +113,8 @@ QCoro::Task<StockPlacesRepository::Added> StockPlacesRepository::addSerials(int 
                                                                             QString serials) {
     const QJsonObject body{{QStringLiteral("product_id"), productId},
                            {QStringLiteral("serials"), serials}};
-    const QJsonObject reply =
-        co_await api().post(writePath(kPlus, QStringLiteral("add_serials")), body);
+    const auto path = writePath(kPlus, QStringLiteral("add_serials"));
+    const QJsonObject reply = co_await api().post(path, body);
     Added out;
     out.added = jsonfields::optionalTextForm(reply, QLatin1String("added"));
     bool ok = false;
@@ -125,14 +125,14 @@ QCoro::Task<StockPlacesRepository::Added> StockPlacesRepository::addSerials(int 
 
 QCoro::Task<> StockPlacesRepository::deleteSerial(QJsonValue id) {
     const QJsonObject body{{QStringLiteral("id"), id}};
-    const QJsonObject reply =
-        co_await api().post(writePath(kPlus, QStringLiteral("delete_serial")), body);
+    const auto path = writePath(kPlus, QStringLiteral("delete_serial"));
+    const QJsonObject reply = co_await api().post(path, body);
     requireSuccess(reply, QStringLiteral("Could not delete"));
 }
 
 QCoro::Task<> StockPlacesRepository::setBarcode(int productId, QString barcode) {
     const QJsonObject body{{QStringLiteral("product_id"), productId},
                            {QStringLiteral("barcode"), barcode}};
-    co_await api().post(writePath(QStringLiteral("/inventory.php"), QStringLiteral("set_barcode")),
-                        body);
+    const auto path = writePath(QStringLiteral("/inventory.php"), QStringLiteral("set_barcode"));
+    co_await api().post(path, body);
 }

@@ -82,8 +82,9 @@ QCoro::Task<QByteArray> fetchLogo(QUrl url) {
 
 QCoro::Task<QVariantMap> businessWithLogo(std::optional<QJsonObject> business) {
     const QVariantMap map = business ? business->toVariantMap() : QVariantMap();
-    co_return co_await withLogoAndSignature(map, preferenceText(PreferenceKeys::businessLogoPath),
-                                            preferenceText(PreferenceKeys::businessSignaturePath));
+    const auto logoPath = preferenceText(PreferenceKeys::businessLogoPath);
+    const auto signaturePath = preferenceText(PreferenceKeys::businessSignaturePath);
+    co_return co_await withLogoAndSignature(map, logoPath, signaturePath);
 }
 
 std::optional<QUrl> resolveLogoUrl(const QString& logoPath, const QUrl& base) {
@@ -195,15 +196,19 @@ QVariantList itemMaps(const Invoice& invoice) {
 QCoro::Task<QByteArray> salesInvoicePdf(Invoice invoice, std::optional<QJsonObject> business) {
     const QVariantMap withImages = co_await businessWithLogo(std::move(business));
     const InvoiceTemplate layout = loadTemplate();
-    co_return co_await PdfService::generateSalesInvoice(withImages, documentMap(invoice),
-                                                        itemMaps(invoice), layout, upiId());
+    const auto document = documentMap(invoice);
+    const auto items = itemMaps(invoice);
+    const auto upi = upiId();
+    co_return co_await PdfService::generateSalesInvoice(withImages, document, items, layout, upi);
 }
 
 QCoro::Task<QByteArray> thermalReceiptPdf(Invoice invoice, std::optional<QJsonObject> business,
                                           ThermalSettings settings) {
     const QVariantMap withImages = co_await businessWithLogo(std::move(business));
-    co_return co_await PdfService::generateThermalInvoice(
-        withImages, settings.copies, documentMap(invoice), itemMaps(invoice), settings.paperSize);
+    const auto document = documentMap(invoice);
+    const auto items = itemMaps(invoice);
+    co_return co_await PdfService::generateThermalInvoice(withImages, settings.copies, document,
+                                                          items, settings.paperSize);
 }
 
 QCoro::Task<QByteArray> salesDocPdf(SalesDoc doc, InvoiceTemplate layout,
@@ -220,8 +225,9 @@ QCoro::Task<QByteArray> notePdf(SimpleNote note, std::optional<QJsonObject> busi
     const QVariantMap withImages = co_await businessWithLogo(std::move(business));
     const QVariantMap party{{QStringLiteral("party_name"), note.customerName}};
     const QList<QPair<QString, QString>> rows = simple_note::pdfRows(note.kind, note);
+    const auto title = NoteTexts::of(note.kind).pdfTitle;
     co_return co_await PdfService::generateSimpleDocument(withImages, note.date, note.number, rows,
-                                                          party, NoteTexts::of(note.kind).pdfTitle);
+                                                          party, title);
 }
 
 }  // namespace InvoiceDocuments

@@ -205,9 +205,11 @@ QString TallyService::esc(const QString& text) {
 }
 
 QCoro::Task<QString> TallyService::post(QString xml) {
-    const Exchange r =
-        co_await exchange(baseUrl(), xml.toUtf8(), orDefault(m_connectMs, kConnectMs),
-                          orDefault(m_receiveMs, kReceiveMs));
+    const auto url = baseUrl();
+    const auto request = xml.toUtf8();
+    const auto connectMs = orDefault(m_connectMs, kConnectMs);
+    const auto receiveMs = orDefault(m_receiveMs, kReceiveMs);
+    const Exchange r = co_await exchange(url, request, connectMs, receiveMs);
     if (r.failure) {
         QJsonValue body(QJsonValue::Undefined);
         if (r.status)
@@ -223,9 +225,11 @@ QString TallyService::companyListRequest() {
 
 QCoro::Task<bool> TallyService::testConnection() {
     try {
-        const Exchange r = co_await exchange(baseUrl(), companyListRequest().toUtf8(),
-                                             orDefault(m_testConnectMs, kTestConnectMs),
-                                             orDefault(m_testReceiveMs, kTestReceiveMs));
+        const auto url = baseUrl();
+        const auto request = companyListRequest().toUtf8();
+        const auto connectMs = orDefault(m_testConnectMs, kTestConnectMs);
+        const auto receiveMs = orDefault(m_testReceiveMs, kTestReceiveMs);
+        const Exchange r = co_await exchange(url, request, connectMs, receiveMs);
         co_return r.status == 200;
     } catch (const std::exception& e) {
         qWarning() << "Tally connection test failed:" << e.what();

@@ -130,12 +130,15 @@ bool ApiService::isInitialised() const {
 }
 
 QCoro::Task<QJsonObject> ApiService::get(QString path, QUrlQuery params) {
-    const HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, {});
+    const QByteArray noKey;
+    const HttpResult r =
+        co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, noKey);
     co_return api_reply::readReply(r);
 }
 
 QCoro::Task<ApiReply> ApiService::getWithBody(QString path, QUrlQuery params) {
-    HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, {});
+    const QByteArray noKey;
+    HttpResult r = co_await d->send(QByteArrayLiteral("GET"), path, params, std::nullopt, noKey);
     QJsonObject object = api_reply::readReply(r);
     co_return ApiReply{std::move(object), std::move(r.body)};
 }
@@ -151,8 +154,11 @@ QCoro::Task<> ApiService::getToFile(QString path, QString file,
 }
 
 QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
-    const HttpResult r = co_await d->send(QByteArrayLiteral("POST"), path, {},
-                                          QJsonDocument(body).toJson(QJsonDocument::Compact), {});
+    const QUrlQuery noParams;
+    const auto payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    const QByteArray noKey;
+    const HttpResult r =
+        co_await d->send(QByteArrayLiteral("POST"), path, noParams, payload, noKey);
     if (isUnreachable(r.outcome)) {
         if (!canQueueOffline(QStringLiteral("POST"), path)) {
             throw AppError(QStringLiteral("This action requires a live server connection."));
@@ -167,13 +173,16 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
 }
 
 QCoro::Task<QJsonObject> ApiService::del(QString path) {
-    const HttpResult r = co_await d->send(QByteArrayLiteral("DELETE"), path, {}, std::nullopt, {});
+    const QUrlQuery noParams;
+    const QByteArray noKey;
+    const HttpResult r =
+        co_await d->send(QByteArrayLiteral("DELETE"), path, noParams, std::nullopt, noKey);
     if (isUnreachable(r.outcome)) {
         if (!canQueueOffline(QStringLiteral("DELETE"), path)) {
             throw AppError(QStringLiteral("This action requires a live server connection."));
         }
-        co_await OfflineQueueService::instance().enqueue(QStringLiteral("DELETE"), path,
-                                                         QJsonObject());
+        const QJsonObject noBody;
+        co_await OfflineQueueService::instance().enqueue(QStringLiteral("DELETE"), path, noBody);
         DataChanges::instance().noteWrite();
         co_return queuedReply(QStringLiteral("Deleted offline. Will sync when connected."));
     }
@@ -187,8 +196,10 @@ QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path,
     std::optional<QByteArray> payload;
     if (method != QLatin1String("DELETE"))
         payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const HttpResult r =
-        co_await d->send(method.toUtf8(), path, {}, payload, idempotencyKey.toUtf8());
+    const auto verb = method.toUtf8();
+    const QUrlQuery noParams;
+    const auto key = idempotencyKey.toUtf8();
+    const HttpResult r = co_await d->send(verb, path, noParams, payload, key);
     QJsonObject reply = api_reply::readReplayReply(r);
     DataChanges::instance().noteWrite();
     co_return reply;

@@ -183,8 +183,11 @@ QCoro::Task<> ForgotPasswordScreen::reset() {
     QPointer<ForgotPasswordScreen> self(this);
     setBusy(true);
     try {
-        const std::optional<QString> error = co_await stores<AuthService>().resetPassword(
-            m_email->text().trimmed(), m_code->text().trimmed(), m_password->text());
+        const auto email = m_email->text().trimmed();
+        const auto code = m_code->text().trimmed();
+        const auto password = m_password->text();
+        const std::optional<QString> error =
+            co_await stores<AuthService>().resetPassword(email, code, password);
         if (!self)
             co_return;
         setBusy(false);

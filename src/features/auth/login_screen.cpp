@@ -147,8 +147,9 @@ QCoro::Task<> LoginScreen::signIn() {
     setBusy(true);
     try {
         AuthService& auth = stores<AuthService>();
-        const std::optional<QString> error =
-            co_await auth.login(m_email->text().trimmed(), m_password->text());
+        const auto email = m_email->text().trimmed();
+        const auto password = m_password->text();
+        const std::optional<QString> error = co_await auth.login(email, password);
         if (!self)
             co_return;
         setBusy(false);

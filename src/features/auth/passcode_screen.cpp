@@ -356,7 +356,8 @@ QCoro::Task<> PasscodeScreen::check() {
     lock.recordFailure();
     refresh();
     try {
-        co_await holdFor(wrongPinDelay(lock.failedAttempts()));
+        const auto delay = wrongPinDelay(lock.failedAttempts());
+        co_await holdFor(delay);
     } catch (...) {
     }
     if (!self)

@@ -134,8 +134,11 @@ QCoro::Task<> RegisterScreen::createAccount() {
     QPointer<Navigator> nav = Navigator::of(this);
     setBusy(true);
     try {
-        const std::optional<QString> error = co_await stores<AuthService>().registerUser(
-            m_name->text().trimmed(), m_email->text().trimmed(), m_password->text());
+        const auto name = m_name->text().trimmed();
+        const auto email = m_email->text().trimmed();
+        const auto password = m_password->text();
+        const std::optional<QString> error =
+            co_await stores<AuthService>().registerUser(name, email, password);
         if (!self)
             co_return;
         setBusy(false);

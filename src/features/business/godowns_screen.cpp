@@ -187,10 +187,11 @@ QCoro::Task<> GodownsScreen::deleteGodown(Godown godown) {
     if (!mayManageInventory())
         co_return;
     const QJsonValue id = godown.id;
-    co_await confirmRemoveAndReload(
-        QStringLiteral("Delete Godown"),
-        QStringLiteral("Delete the godown \"%1\"?").arg(godown.name),
-        [id] { return StockPlacesRepository::instance().deleteGodown(id); });
+    const auto question = QStringLiteral("Delete the godown \"%1\"?").arg(godown.name);
+    const std::function<QCoro::Task<>()> remove = [id] {
+        return StockPlacesRepository::instance().deleteGodown(id);
+    };
+    co_await confirmRemoveAndReload(QStringLiteral("Delete Godown"), question, remove);
 }
 
 QCoro::Task<> GodownsScreen::transfer() {

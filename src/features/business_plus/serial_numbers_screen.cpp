@@ -244,10 +244,11 @@ QCoro::Task<> SerialNumbersScreen::deleteSerial(SerialRow row) {
     if (!mayManageInventory())
         co_return;
     const auto id = row.id;
-    co_await confirmRemoveAndReload(
-        QStringLiteral("Delete Serial Number"),
-        QStringLiteral("Delete the serial number \"%1\"?").arg(row.serialNo),
-        [id] { return StockPlacesRepository::instance().deleteSerial(id); });
+    const auto question = QStringLiteral("Delete the serial number \"%1\"?").arg(row.serialNo);
+    const std::function<QCoro::Task<>()> remove = [id] {
+        return StockPlacesRepository::instance().deleteSerial(id);
+    };
+    co_await confirmRemoveAndReload(QStringLiteral("Delete Serial Number"), question, remove);
 }
 
 // --- the add dialog ------------------------------------------------------------------

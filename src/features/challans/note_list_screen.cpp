@@ -302,10 +302,9 @@ QCoro::Task<> NoteListScreen::markDelivered(int row) {
     if (!simple_note::canMarkDelivered(challan))
         co_return;
     QPointer<NoteListScreen> self(this);
-    const bool yes =
-        co_await askToConfirm(this, QStringLiteral("Mark as Delivered"),
-                              QStringLiteral("Mark challan %1 as Delivered?").arg(challan.number),
-                              QStringLiteral("Cancel"), QStringLiteral("Confirm"));
+    const auto question = QStringLiteral("Mark challan %1 as Delivered?").arg(challan.number);
+    const bool yes = co_await askToConfirm(this, QStringLiteral("Mark as Delivered"), question,
+                                           QStringLiteral("Cancel"), QStringLiteral("Confirm"));
     if (!yes || !self)
         co_return;
     std::exception_ptr failure;

@@ -163,9 +163,9 @@ QCoro::Task<> Gstr2bTab::pickAndMatch() {
     if (m_busy)
         co_return;
     QPointer<Gstr2bTab> self(this);
+    const auto title = translateUiText(QStringLiteral("Choose GSTR-2B JSON"));
     const std::optional<QString> path = co_await FileDialogs::instance().openFile(
-        this, translateUiText(QStringLiteral("Choose GSTR-2B JSON")),
-        QStringLiteral("JSON files (*.json)"));
+        this, title, QStringLiteral("JSON files (*.json)"));
     if (!self || !path || path->isEmpty())
         co_return;
     setBusy(true);

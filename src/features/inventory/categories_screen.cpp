@@ -158,14 +158,15 @@ QCoro::Task<> CategoriesScreen::remove(Category category) {
         co_return;
     QPointer<CategoriesScreen> self(this);
     if (category.itemCount >= 1) {
-        co_await showNotice(this, QStringLiteral("Category In Use"),
-                            inventory_text::categoryInUseText(category), QStringLiteral("OK"),
+        const auto inUse = inventory_text::categoryInUseText(category);
+        co_await showNotice(this, QStringLiteral("Category In Use"), inUse, QStringLiteral("OK"),
                             QStringLiteral("categoryInUseDialog"));
         co_return;
     }
-    const bool yes = co_await askToConfirm(
-        this, QStringLiteral("Delete Category"), inventory_text::deleteCategoryText(category),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    const auto question = inventory_text::deleteCategoryText(category);
+    const bool yes =
+        co_await askToConfirm(this, QStringLiteral("Delete Category"), question,
+                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
     if (!yes || !self)
         co_return;
     auto removing = m_pane->core()->writeThenReload(

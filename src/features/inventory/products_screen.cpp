@@ -215,7 +215,8 @@ QCoro::Task<> ProductsScreen::reload() {
 QCoro::Task<> ProductsScreen::openRow(int row) {
     if (row < 0 || row >= m_model->rowCount() || !mayManageInventory())
         co_return;
-    co_await openForm(QVariant::fromValue(m_model->at(row)));
+    const auto value = QVariant::fromValue(m_model->at(row));
+    co_await openForm(value);
 }
 
 void ProductsScreen::showRowMenu(int row, const QPoint& globalPos) {
@@ -231,8 +232,9 @@ QCoro::Task<> ProductsScreen::runMenuEntry(int row, QString entry) {
         co_return;
     }
     const Product product = m_model->at(row);
+    const auto value = QVariant::fromValue(product);
     if (entry == QLatin1String("edit"))
-        co_await openForm(QVariant::fromValue(product));
+        co_await openForm(value);
     else if (entry == QLatin1String("delete"))
         co_await confirmDelete(product);
 }
@@ -250,9 +252,10 @@ QCoro::Task<> ProductsScreen::openForm(QVariant argument) {
 QCoro::Task<> ProductsScreen::confirmDelete(Product product) {
     QPointer<ProductsScreen> self(this);
     try {
-        const bool yes = co_await askToConfirm(
-            this, QStringLiteral("Delete Product"), inventory_text::deleteProductText(product),
-            QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+        const auto question = inventory_text::deleteProductText(product);
+        const bool yes =
+            co_await askToConfirm(this, QStringLiteral("Delete Product"), question,
+                                  QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
         if (!yes || !self)
             co_return;
         co_await m_store->remove(product.id);

@@ -163,15 +163,17 @@ QCoro::Task<> StockScreen::loadMore(Tab tab) {
     const QString query = m_search->text();
     const int next = list.model->nextPage();
     const ListCore::Loader page = [this, tab, next, query]() -> QCoro::Task<ListCore::Apply> {
+        const auto tabFilter = filterOf(tab);
         PaginatedResult<Product> more =
-            co_await InventoryRepository::instance().getStockPage(filterOf(tab), next, query);
+            co_await InventoryRepository::instance().getStockPage(tabFilter, next, query);
         co_return [this, tab, more = std::move(more)]() mutable {
             m_lists[tab].total = more.total;
             m_lists[tab].model->appendPage(std::move(more));
         };
     };
     // A newer search or refresh that began meanwhile has the rows to show.
-    if (!co_await listCore()->loadPageOf(page, QString()) || !self)
+    const QString noSearch;
+    if (!co_await listCore()->loadPageOf(page, noSearch) || !self)
         co_return;
     m_lists[tab].loadingMore = false;
     showLists();

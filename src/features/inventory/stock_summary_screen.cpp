@@ -57,8 +57,9 @@ StockSummaryScreen::StockSummaryScreen(QWidget* parent)
 
     setLoader([this]() -> QCoro::Task<Apply> {
         const QString query = m_search->text();
+        const auto stockFilter = filter();
         StockSummaryPage page =
-            co_await InventoryRepository::instance().getStockSummaryPage(filter(), 1, query);
+            co_await InventoryRepository::instance().getStockSummaryPage(stockFilter, 1, query);
         co_return [this, page = std::move(page)]() mutable {
             m_summary = page.summary;
             m_model->setFirstPage(std::move(page));
@@ -67,8 +68,10 @@ StockSummaryScreen::StockSummaryScreen(QWidget* parent)
     setMoreLoader(
         [this]() -> QCoro::Task<Apply> {
             const int next = m_model->nextPage();
+            const auto stockFilter = filter();
+            const auto search = m_search->text();
             StockSummaryPage page = co_await InventoryRepository::instance().getStockSummaryPage(
-                filter(), next, m_search->text());
+                stockFilter, next, search);
             co_return [this, page = std::move(page)]() mutable {
                 m_summary = page.summary;
                 m_model->appendPage(std::move(page));

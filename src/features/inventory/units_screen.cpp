@@ -118,9 +118,10 @@ QCoro::Task<> UnitsScreen::remove(UnitRow unit) {
     if (!mayManageInventory())
         co_return;
     QPointer<UnitsScreen> self(this);
-    const bool yes =
-        co_await askToConfirm(this, unit.removalTitle(), unit.removalText(),
-                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    const auto title = unit.removalTitle();
+    const auto question = unit.removalText();
+    const bool yes = co_await askToConfirm(this, title, question, QStringLiteral("Cancel"),
+                                           QStringLiteral("Delete"), true);
     if (!self || !yes)
         co_return;
     try {

@@ -262,8 +262,9 @@ QCoro::Task<> InvoiceDetailScreen::thermalPrint() {
     std::exception_ptr failure;
     try {
         const InvoiceDocuments::ThermalSettings settings = InvoiceDocuments::thermalSettings();
+        const auto businessInfo = business();
         const QByteArray bytes =
-            co_await InvoiceDocuments::thermalReceiptPdf(invoice, business(), settings);
+            co_await InvoiceDocuments::thermalReceiptPdf(invoice, businessInfo, settings);
         if (!self)
             co_return;
         const ThermalReceipt::RollPaper paper = ThermalReceipt::paperFor(settings.paperSize);
@@ -340,13 +341,13 @@ QCoro::Task<> InvoiceDetailScreen::editInvoice() {
         co_return;
     const Invoice invoice = *current;
     QPointer<InvoiceDetailScreen> self(this);
+    const auto reason = InvoiceDetailDisplay::lockReason(invoice);
     const bool refused =
-        co_await refuseWhenLocked(QStringLiteral("Invoice Locked"),
-                                  InvoiceDetailDisplay::lockReason(invoice), QStringLiteral("OK"));
+        co_await refuseWhenLocked(QStringLiteral("Invoice Locked"), reason, QStringLiteral("OK"));
     if (refused || !self)
         co_return;
-    const bool saved =
-        co_await openEditor(QStringLiteral("/invoices/add"), QVariant::fromValue(invoice));
+    const auto value = QVariant::fromValue(invoice);
+    const bool saved = co_await openEditor(QStringLiteral("/invoices/add"), value);
     if (self && saved && m_id)
         reload();
 }

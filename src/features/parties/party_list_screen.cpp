@@ -199,9 +199,10 @@ QCoro::Task<> PartyListScreen::runRowAction(int row, QString value) {
         openParty(QStringLiteral("/ledger"), row);
     else if (value == QLatin1String("soa"))
         openParty(QStringLiteral("/party-soa"), row);
-    else if (value == QLatin1String("edit"))
-        co_await openForm(m_access.record(row));
-    else if (value == QLatin1String("delete"))
+    else if (value == QLatin1String("edit")) {
+        const auto record = m_access.record(row);
+        co_await openForm(record);
+    } else if (value == QLatin1String("delete"))
         co_await confirmDelete(row);
     else
         co_await runExtra(row, value);

@@ -27,9 +27,11 @@ VendorAdvanceDialog::VendorAdvanceDialog(const Vendor& vendor, QWidget* parent)
 
 QCoro::Task<> VendorAdvanceDialog::send(Money amount, QString mode, QDate date) {
     QPointer<VendorAdvanceDialog> self(this);
+    const auto day = isoDate(date);
+    const auto notes = m_notes->toPlainText().trimmed();
     const std::optional<Money> available =
-        co_await PurchaseRepository::instance().recordVendorAdvance(
-            m_vendor.id, amount, mode, isoDate(date), m_notes->toPlainText().trimmed());
+        co_await PurchaseRepository::instance().recordVendorAdvance(m_vendor.id, amount, mode, day,
+                                                                    notes);
     if (self)
         m_available = available;
 }

@@ -41,6 +41,6 @@ QCoro::Task<> VendorPaymentDialog::send(Money amount, QString mode, QDate date) 
     const int billId = m_bills.at(index).id;
     if (billId <= 0)
         throw AppError(QStringLiteral("This bill has no valid id"));
-    co_await PurchaseRepository::instance().recordPurchasePayment(billId, mode, isoDate(date),
-                                                                  amount);
+    const auto day = isoDate(date);
+    co_await PurchaseRepository::instance().recordPurchasePayment(billId, mode, day, amount);
 }

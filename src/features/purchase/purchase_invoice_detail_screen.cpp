@@ -175,9 +175,9 @@ QCoro::Task<> PurchaseInvoiceDetailScreen::editBill() {
     if (!hasDocument())
         co_return;
     QPointer<PurchaseInvoiceDetailScreen> self(this);
+    const auto reason = display::editBlockedReason(m_detail);
     const bool refused =
-        co_await refuseWhenLocked(QStringLiteral("Invoice Locked"),
-                                  display::editBlockedReason(m_detail), QStringLiteral("OK"));
+        co_await refuseWhenLocked(QStringLiteral("Invoice Locked"), reason, QStringLiteral("OK"));
     if (refused || !self)
         co_return;
     const QVariant argument = QVariant::fromValue(m_detail.editArgument());
@@ -217,7 +217,8 @@ QString PurchaseInvoiceDetailScreen::pdfName() const {
 QCoro::Task<QByteArray> PurchaseInvoiceDetailScreen::renderBill(InvoiceTemplate layout) {
     const QVariantMap document = m_detail.record.toVariantMap();
     const QVariantList items = m_detail.itemRecords.toVariantList();
-    const QVariantMap withImages = co_await InvoiceDocuments::businessWithLogo(business());
+    const auto businessInfo = business();
+    const QVariantMap withImages = co_await InvoiceDocuments::businessWithLogo(businessInfo);
     co_return co_await PdfService::generatePurchaseInvoice(withImages, document, items, layout);
 }
 

@@ -374,10 +374,13 @@ QCoro::Task<> PurchaseOrderDetailSheet::remove() {
         co_return;
     QPointer<PurchaseOrderDetailSheet> self(this);
     const QString number = m_detail->order.orderNumber;
+    const auto title = translateUiText(QStringLiteral("Delete Purchase Order"));
+    const auto cancel = translateUiText(QStringLiteral("Cancel"));
+    const auto confirm = translateUiText(QStringLiteral("Delete"));
     const bool yes = co_await askToConfirm(
-        this, translateUiText(QStringLiteral("Delete Purchase Order")),
-        QStringLiteral("Delete ") + number + QStringLiteral("? This cannot be undone."),
-        translateUiText(QStringLiteral("Cancel")), translateUiText(QStringLiteral("Delete")), true);
+        this, title,
+        QStringLiteral("Delete ") + number + QStringLiteral("? This cannot be undone."), cancel,
+        confirm, true);
     if (!yes || !self)
         co_return;
     try {
@@ -403,7 +406,8 @@ QCoro::Task<> PurchaseOrderDetailSheet::openBill(PurchaseBill bill) {
     // The bill's page opens in the main window, under this sheet: the sheet
     // steps aside until the page is closed, then comes back refreshed.
     hide();
-    co_await nav->push(QStringLiteral("/purchase-invoices/detail"), bill.toJson());
+    const auto json = bill.toJson();
+    co_await nav->push(QStringLiteral("/purchase-invoices/detail"), json);
     if (!self)
         co_return;
     show();

@@ -34,8 +34,8 @@ QCoro::Task<> LinkedBillPaymentDialog::send(Money amount, QString mode, QDate da
     if (m_bill.id <= 0)
         throw AppError(QStringLiteral("This bill has no valid id"));
     QPointer<QWidget> host(parentWidget());
-    co_await PurchaseRepository::instance().recordPurchasePayment(m_bill.id, mode, isoDate(date),
-                                                                  amount);
+    const auto day = isoDate(date);
+    co_await PurchaseRepository::instance().recordPurchasePayment(m_bill.id, mode, day, amount);
     if (host)
         MessageBar::show(host, translateUiText(QStringLiteral("Vendor payment recorded.")),
                          QColor::fromRgba(MessageBar::kGreen));

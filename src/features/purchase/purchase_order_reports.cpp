@@ -94,7 +94,9 @@ PurchaseReportsSheet::PurchaseReportsSheet(std::pair<QDate, QDate> period, QWidg
     cv->addWidget(m_productEmpty);
     m_core->setContent(m_content);
     m_core->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
-        Reports r = co_await readReports(isoDate(m_period.first), isoDate(m_period.second));
+        const auto from = isoDate(m_period.first);
+        const auto to = isoDate(m_period.second);
+        Reports r = co_await readReports(from, to);
         co_return [this, r = std::move(r)] {
             display::vendorReportTable(*m_vendors, r.vendors);
             display::productReportTable(*m_products, r.products);

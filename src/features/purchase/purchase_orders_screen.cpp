@@ -172,8 +172,10 @@ PurchaseOrdersScreen::PurchaseOrdersScreen(QVariant argument, QWidget* parent)
         const bool lookups = m_reloadLookups || m_vendors.isEmpty() || m_products.isEmpty() ||
                              !listCore()->errorText().isEmpty();
         m_reloadLookups = false;
-        FirstLoad first =
-            co_await readFirst(lookups, searchText(), m_statusFilter, fromIso(), toIso());
+        const auto search = searchText();
+        const auto from = fromIso();
+        const auto to = toIso();
+        FirstLoad first = co_await readFirst(lookups, search, m_statusFilter, from, to);
         co_return [this, first = std::move(first)]() mutable {
             if (first.lookups) {
                 m_vendors = std::move(first.lookups->vendors);

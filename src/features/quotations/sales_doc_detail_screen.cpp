@@ -240,7 +240,8 @@ QCoro::Task<> SalesDocDetailScreen::editDocument() {
         co_await refuseWhenLocked(m_texts.lockedTitle, refusal, QStringLiteral("OK"));
     if (refused || !self)
         co_return;
-    const bool saved = co_await openEditor(m_texts.editRoute, QVariant::fromValue(m_doc));
+    const auto value = QVariant::fromValue(m_doc);
+    const bool saved = co_await openEditor(m_texts.editRoute, value);
     if (self && saved && m_id)
         co_await load();
 }

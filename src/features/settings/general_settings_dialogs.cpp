@@ -209,7 +209,9 @@ QCoro::Task<> AddBranchDialog::save() {
     m_save->setEnabled(false);
     QString failure;
     try {
-        co_await SettingsRepository::instance().saveBranch(m_name->text(), m_address->text());
+        const auto name = m_name->text();
+        const auto address = m_address->text();
+        co_await SettingsRepository::instance().saveBranch(name, address);
     } catch (...) {
         failure = friendlyError(std::current_exception());
     }

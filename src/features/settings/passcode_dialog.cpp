@@ -100,8 +100,8 @@ QCoro::Task<> PasscodeSettingsDialog::check() {
     QPointer<PasscodeSettingsDialog> self(this);
     bool stored = false;
     try {
-        const std::optional<QString> pin =
-            co_await SecureStore::instance().read(QString(PreferenceKeys::appPasscode));
+        const auto key = QString(PreferenceKeys::appPasscode);
+        const std::optional<QString> pin = co_await SecureStore::instance().read(key);
         stored = pin.has_value() && !pin->isEmpty();
     } catch (...) {
         // An unreadable store offers to set a PIN; saving then says why it fails.
@@ -126,7 +126,8 @@ QCoro::Task<> PasscodeSettingsDialog::setPin() {
     m_save->setEnabled(false);
     QString failure;
     try {
-        co_await SecureStore::instance().write(QString(PreferenceKeys::appPasscode), pin);
+        const auto key = QString(PreferenceKeys::appPasscode);
+        co_await SecureStore::instance().write(key, pin);
     } catch (...) {
         failure = friendlyError(std::current_exception());
     }
@@ -155,7 +156,8 @@ QCoro::Task<> PasscodeSettingsDialog::removePin() {
     }
     QString failure;
     try {
-        co_await SecureStore::instance().remove(QString(PreferenceKeys::appPasscode));
+        const auto key = QString(PreferenceKeys::appPasscode);
+        co_await SecureStore::instance().remove(key);
     } catch (...) {
         failure = friendlyError(std::current_exception());
     }

@@ -794,9 +794,11 @@ void SettingsScreen::checkForUpdates() {
 
 QCoro::Task<> SettingsScreen::logout() {
     QPointer<SettingsScreen> self(this);
-    const bool yes = co_await askToConfirm(
-        this, t(QStringLiteral("Logout")), t(QStringLiteral("Are you sure you want to logout?")),
-        t(QStringLiteral("Cancel")), t(QStringLiteral("Logout")), true);
+    const auto title = t(QStringLiteral("Logout"));
+    const auto question = t(QStringLiteral("Are you sure you want to logout?"));
+    const auto cancel = t(QStringLiteral("Cancel"));
+    const auto confirm = t(QStringLiteral("Logout"));
+    const bool yes = co_await askToConfirm(this, title, question, cancel, confirm, true);
     if (!self || !yes) {
         if (self)
             emit handlerFinished();

@@ -142,9 +142,9 @@ QCoro::Task<> ExportMenuButton::exportTo(Format format) {
         std::optional<QString> path;
         if (format == Format::Pdf) {
             const QByteArray bytes = co_await ReportPdf::render(*table, title, subtitle);
-            path = co_await ExportService::deliverFile(
-                bytes, ExportFormat::fileStem(title) + QLatin1Char('_') + ExportService::today() +
-                           QStringLiteral(".pdf"));
+            const auto fileName = ExportFormat::fileStem(title) + QLatin1Char('_') +
+                                  ExportService::today() + QStringLiteral(".pdf");
+            path = co_await ExportService::deliverFile(bytes, fileName);
         } else {
             path = co_await ExportService::saveTable(*table, title, format == Format::Xlsx);
         }

@@ -267,10 +267,11 @@ QCoro::Task<> FailedOpsDialog::retry(QString id) {
 
 QCoro::Task<> FailedOpsDialog::discard(QString id) {
     QPointer<FailedOpsDialog> self(this);
-    const bool yes =
-        co_await askToConfirm(this, uiText("Discard this change?"),
-                              uiText("It will not be saved to the server. This cannot be undone."),
-                              uiText("Cancel"), uiText("Discard"), true);
+    const auto title = uiText("Discard this change?");
+    const auto question = uiText("It will not be saved to the server. This cannot be undone.");
+    const auto cancel = uiText("Cancel");
+    const auto confirm = uiText("Discard");
+    const bool yes = co_await askToConfirm(this, title, question, cancel, confirm, true);
     if (!self || !yes)
         co_return;
     m_error.clear();

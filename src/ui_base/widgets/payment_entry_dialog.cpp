@@ -81,7 +81,9 @@ QCoro::Task<> PaymentEntryDialog::save() {
     QPointer<PaymentEntryDialog> self(this);
     setSaving(true);
     try {
-        co_await send(amount, mode(), m_date->date());
+        const auto chosenMode = mode();
+        const auto date = m_date->date();
+        co_await send(amount, chosenMode, date);
         if (!self)
             co_return;
         setSaving(false);

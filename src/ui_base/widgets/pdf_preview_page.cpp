@@ -115,8 +115,8 @@ QCoro::Task<> PdfPreviewPage::loadView() {
     QPointer<PdfPreviewPage> self(this);
     QString problem;
     try {
-        PdfViewer* viewer =
-            co_await AppModules::load<PdfViewer>(QString::fromLatin1(PdfViewer::kModule));
+        const auto module = QString::fromLatin1(PdfViewer::kModule);
+        PdfViewer* viewer = co_await AppModules::load<PdfViewer>(module);
         if (!self)
             co_return;
         m_view = viewer->create(m_pdf, m_body);
@@ -155,7 +155,8 @@ QCoro::Task<> PdfPreviewPage::print() {
     QPointer<PdfPreviewPage> self(this);
     setBusy(true);
     try {
-        co_await DocumentOutput::current().print(m_pdf, fileName());
+        const auto suggested = fileName();
+        co_await DocumentOutput::current().print(m_pdf, suggested);
     } catch (...) {
         if (self)
             showErrorSnackBar(self, std::current_exception());
@@ -171,8 +172,8 @@ QCoro::Task<> PdfPreviewPage::share() {
     setBusy(true);
     try {
         // The title goes into a file name: characters no file system takes are replaced.
-        co_await DocumentOutput::current().share(
-            m_pdf, PdfService::safeFileStem(m_title) + QStringLiteral(".pdf"));
+        const auto fileName = PdfService::safeFileStem(m_title) + QStringLiteral(".pdf");
+        co_await DocumentOutput::current().share(m_pdf, fileName);
     } catch (...) {
         if (self)
             showErrorSnackBar(self, std::current_exception());

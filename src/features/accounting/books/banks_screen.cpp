@@ -137,10 +137,10 @@ QCoro::Task<> BanksScreen::editBank(std::optional<BankAccount> bank) {
 
 QCoro::Task<> BanksScreen::deleteBank(BankAccount bank) {
     QPointer<BanksScreen> self(this);
-    const bool yes = co_await askToConfirm(
-        this, QStringLiteral("Delete Bank Account?"),
-        QStringLiteral("Remove \"%1\"? This cannot be undone.").arg(bank.name),
-        QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
+    const auto question = QStringLiteral("Remove \"%1\"? This cannot be undone.").arg(bank.name);
+    const bool yes =
+        co_await askToConfirm(this, QStringLiteral("Delete Bank Account?"), question,
+                              QStringLiteral("Cancel"), QStringLiteral("Delete"), true);
     if (!yes || !self)
         co_return;
     if (!bank.id) {

@@ -354,7 +354,8 @@ QCoro::Task<> LedgerScreen::pickFromDate() {
     // Named first: g++ 12 releases a conditional's temporary inside co_await twice.
     const QDate shown = m_from.isValid() ? m_from : today;
     const QDate last = m_to.isValid() ? m_to : today;
-    const std::optional<QDate> picked = co_await pick(shown, QDate(2000, 1, 1), last, this);
+    const auto earliest = QDate(2000, 1, 1);
+    const std::optional<QDate> picked = co_await pick(shown, earliest, last, this);
     if (!self || !picked || *picked == m_from)
         co_return;
     setPeriodDates(*picked, m_to);

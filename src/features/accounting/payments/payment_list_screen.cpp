@@ -70,8 +70,8 @@ PaymentListScreen::PaymentListScreen(bool receipt, QWidget* parent)
     const QString direction = receipt ? QStringLiteral("receipt") : QStringLiteral("payment");
     listCore()->setOfflineCopySource([this] { return m_model->fromCache(); });
     listCore()->setLoader([this, direction]() -> QCoro::Task<ListCore::Apply> {
-        PaymentPage page =
-            co_await AccountingRepository::instance().payments(direction, 1, searchField()->text());
+        const auto search = searchField()->text();
+        PaymentPage page = co_await AccountingRepository::instance().payments(direction, 1, search);
         co_return [this, page = std::move(page)]() mutable {
             m_total = page.totalAmount;
             m_model->setFirstPage(std::move(page.rows));
@@ -79,8 +79,10 @@ PaymentListScreen::PaymentListScreen(bool receipt, QWidget* parent)
     });
     listCore()->setMoreLoader(
         [this, direction]() -> QCoro::Task<ListCore::Apply> {
-            PaymentPage more = co_await AccountingRepository::instance().payments(
-                direction, m_model->nextPage(), searchField()->text());
+            const auto page = m_model->nextPage();
+            const auto search = searchField()->text();
+            PaymentPage more =
+                co_await AccountingRepository::instance().payments(direction, page, search);
             co_return [this, more = std::move(more)]() mutable {
                 m_model->appendPage(std::move(more.rows));
             };

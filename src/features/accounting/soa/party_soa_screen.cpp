@@ -178,7 +178,8 @@ QCoro::Task<> PartySoaScreen::pickRange() {
     QPointer<PartySoaScreen> self(this);
     const auto pick = m_deps.pickDate;
     const QDate last = latestPickable();
-    const std::optional<QDate> from = co_await pick(m_from, QDate(2020, 1, 1), last, this);
+    const auto earliest = QDate(2020, 1, 1);
+    const std::optional<QDate> from = co_await pick(m_from, earliest, last, this);
     if (!self || !from)
         co_return;
     const std::optional<QDate> to = co_await pick(m_to, *from, last, this);

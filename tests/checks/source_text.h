@@ -6,7 +6,10 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,39 @@ inline std::vector<fs::path> sourcesBelow(const fs::path& dir) {
 // The line (from 1) of offset `at` in `s`.
 inline int lineOf(const std::string& s, size_t at) {
     return int(std::count(s.begin(), s.begin() + at, '\n')) + 1;
+}
+
+// A check's cases file: the lines flaggedLines(text) reports must be exactly
+// those marked "expect: flagged" (and there must be some).
+template <typename FlaggedLines>
+int checkCases(const fs::path& file, FlaggedLines flaggedLines) {
+    const std::string text = read(file);
+    std::set<int> expected;
+    std::istringstream lines(text);
+    std::string line;
+    for (int n = 1; std::getline(lines, line); ++n)
+        if (line.find("expect: flagged") != std::string::npos)
+            expected.insert(n);
+    if (expected.empty()) {
+        std::cerr << file.string() << ": no line is marked \"expect: flagged\"\n";
+        return 1;
+    }
+    const std::set<int> flagged = flaggedLines(text);
+    int wrong = 0;
+    for (int n : expected)
+        if (!flagged.count(n)) {
+            std::cerr << file.string() << ":" << n << ": not flagged\n";
+            ++wrong;
+        }
+    for (int n : flagged)
+        if (!expected.count(n)) {
+            std::cerr << file.string() << ":" << n << ": flagged, but should not be\n";
+            ++wrong;
+        }
+    if (wrong)
+        return 1;
+    std::cout << expected.size() << " flagged, as marked\n";
+    return 0;
 }
 
 }  // namespace source_text

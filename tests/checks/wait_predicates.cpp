@@ -207,39 +207,15 @@ std::vector<Finding> findingsIn(const std::string& source) {
     return found;
 }
 
-// The cases file: its findings must be exactly its marked lines.
-int checkCases(const fs::path& file) {
-    const std::string text = read(file);
-    std::set<int> expected;
-    std::istringstream lines(text);
-    std::string line;
-    for (int n = 1; std::getline(lines, line); ++n)
-        if (line.find("expect: flagged") != std::string::npos)
-            expected.insert(n);
-    std::set<int> flagged;
-    for (const Finding& f : findingsIn(text)) flagged.insert(f.line);
-    int wrong = 0;
-    for (int n : expected)
-        if (!flagged.count(n)) {
-            std::cerr << file.string() << ":" << n << ": not flagged\n";
-            ++wrong;
-        }
-    for (int n : flagged)
-        if (!expected.count(n)) {
-            std::cerr << file.string() << ":" << n << ": flagged, but should not be\n";
-            ++wrong;
-        }
-    if (wrong || expected.empty())
-        return 1;
-    std::cout << expected.size() << " flagged, as marked\n";
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--cases")
-        return checkCases(argv[2]);
+        return checkCases(argv[2], [](const std::string& text) {
+            std::set<int> lines;
+            for (const Finding& f : findingsIn(text)) lines.insert(f.line);
+            return lines;
+        });
     if (argc < 2) {
         std::cerr << "usage: check_wait_predicates DIR... | --cases FILE\n";
         return 2;

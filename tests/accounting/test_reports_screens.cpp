@@ -407,7 +407,7 @@ private slots:
         Shown s = show(screen);
         const QCoro::Task<> running = screen->exportGstr1Json();
         QDialog* dialog = nullptr;
-        QVERIFY(test::waitUntil({dialog, screen}, [&] {
+        QVERIFY(test::waitUntil({screen}, [&] {
             dialog = screen->findChild<QDialog*>(QStringLiteral("gstr1WarningsDialog"));
             return dialog && dialog->isVisible();
         }));

@@ -72,7 +72,8 @@ std::vector<std::pair<size_t, size_t>> pieces(const std::string& s, size_t open,
 
 // The names whose object is read in [from, to): followed by "->", after a
 // unary '*', or handed whole to a call. Assigning or comparing a pointer
-// reads nothing. A name declared inside [from, to) is the predicate's own.
+// reads nothing. A name declared or assigned inside [from, to) is the
+// predicate's own, found afresh at each call.
 std::set<std::string> namesRead(const std::string& s, size_t from, size_t to) {
     static const std::set<std::string> keywords = {"return", "true", "false", "nullptr", "this",
                                                    "const",  "auto", "if",    "else",    "new"};
@@ -100,8 +101,11 @@ std::set<std::string> namesRead(const std::string& s, size_t from, size_t to) {
             before == '*' &&
             (b2 == from || std::string("(,=!&|?:{").find(s[b2 - 1]) != std::string::npos);
         const bool whole = (before == '(' || before == ',') && (after == ')' || after == ',');
+        const bool assigned = after == '=' && next + 1 < to && s[next + 1] != '=';
         if ((before == '*' || before == '&') && !deref && (after == '=' || after == ';'))
             own.insert(word);  // T* name = …: declared here
+        else if (assigned && !member)
+            own.insert(word);  // name = …: found afresh at each call
         else if (!member && !keywords.count(word) && (arrow || deref || whole))
             names.insert(word);
         i = e;

@@ -376,7 +376,7 @@ private slots:
         window.show();
         QCoro::Task<> flow = runCheckForUpdates(hub);
         QDialog* note = nullptr;
-        QVERIFY(test::waitUntil({note}, [&] {
+        QVERIFY(test::waitUntil([&] {
             note = window.findChild<QDialog*>(QStringLiteral("updateCheckingDialog"));
             return note && note->isVisible();
         }));

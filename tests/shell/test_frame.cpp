@@ -353,7 +353,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
         click(frame.syncBanner()->reviewButton());
         FailedOpsDialog* dialog = nullptr;
-        QVERIFY(test::waitUntil({dialog}, [&] {
+        QVERIFY(test::waitUntil([&] {
             dialog = topLevel<FailedOpsDialog>(QStringLiteral("FailedOpsDialog"));
             return dialog && !dialog->isLoading();
         }));

@@ -1,10 +1,14 @@
 #include "support/text_fit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
@@ -23,6 +27,9 @@ struct OpenLineEdit : QLineEdit {
 };
 struct OpenComboBox : QComboBox {
     using QComboBox::initStyleOption;
+};
+struct OpenPushButton : QPushButton {
+    using QPushButton::initStyleOption;
 };
 
 QString name(const QWidget* w) {
@@ -139,6 +146,56 @@ std::optional<QString> choiceCut(const QComboBox* box) {
     return std::nullopt;
 }
 
+// A button's words against the room its frame leaves beside the icon.
+std::optional<QString> buttonCut(const QPushButton* button) {
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    if (text.trimmed().isEmpty() || button->layout())
+        return std::nullopt;  // a button that lays out widgets of its own
+    QStyleOptionButton option;
+    static_cast<const OpenPushButton*>(button)->initStyleOption(&option);
+    const QRect area =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    int has = area.width();
+    if (!button->icon().isNull())
+        has -= button->iconSize().width() + 4;
+    const QFontMetrics fm(button->font());
+    const int needs = fm.horizontalAdvance(text);
+    if (needs > has + 1)
+        return cut(button, text, needs, has, "wide");
+    if (fm.height() > button->height())
+        return cut(button, text, fm.height(), button->height(), "high");
+    return std::nullopt;
+}
+
+// The entries of a drop-down whose list is open: each whole in the list's
+// width, and the last reachable (shown whole, or by scrolling).
+std::optional<QString> entriesCut(const QComboBox* box) {
+    const QAbstractItemView* view = box->view();
+    if (!view || !view->isVisible() || !view->model())
+        return std::nullopt;
+    const QRect port = view->viewport()->rect();
+    const QFontMetrics fm(view->font());
+    const int rows = view->model()->rowCount(view->rootModelIndex());
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index =
+            view->model()->index(r, box->modelColumn(), view->rootModelIndex());
+        const QString text = index.data().toString();
+        const QRect at = view->visualRect(index);
+        if (text.isEmpty() || at.isEmpty())
+            continue;
+        const int needs = fm.horizontalAdvance(text);
+        if (needs > at.width() + 1 && needs > port.width())
+            return cut(box, text, needs, std::min(at.width(), port.width()), "wide in its list");
+        const QScrollBar* bar = view->verticalScrollBar();
+        const bool scrolls = bar && bar->isVisible() && bar->maximum() > 0;
+        if (!scrolls && at.bottom() > port.bottom() + 1)
+            return cut(box, text, at.height(), std::max(0, port.bottom() - at.top()),
+                       "high in its list");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QStringList cutTexts(const QWidget* root) {
@@ -155,8 +212,12 @@ QStringList cutTexts(const QWidget* root) {
             found = labelCut(label);
         else if (auto* edit = qobject_cast<const QLineEdit*>(w))
             found = dateFieldCut(edit);
-        else if (auto* box = qobject_cast<const QComboBox*>(w))
+        else if (auto* box = qobject_cast<const QComboBox*>(w)) {
             found = choiceCut(box);
+            if (!found)
+                found = entriesCut(box);
+        } else if (auto* button = qobject_cast<const QPushButton*>(w))
+            found = buttonCut(button);
         if (found)
             out << *found;
     }

@@ -90,9 +90,10 @@ private slots:
                                                            {"purchase_price", "400"},
                                                            {"gst_rate", "0"},
                                                            {"opening_stock", "50"}});
-        // INV-0001 for 10,391 and INV-0002 for 3,009, on credit.
+        // INV-0001 for 10,391 and INV-0002 for 3,009, on credit, and
+        // INV-0003 for 500, deleted and restored below.
         QList<qint64> invoices;
-        for (const char* price : {"10391", "3009"}) {
+        for (const char* price : {"10391", "3009", "500"}) {
             const QJsonObject line{{"product_id", QString::number(lamp)},
                                    {"quantity", "1"},
                                    {"price", price},
@@ -120,7 +121,7 @@ private slots:
         test::run(customers.load());
         test::run(vendors.load());
         test::run(products.load());
-        QCOMPARE(invoiceStore.invoices().size(), 2);
+        QCOMPARE(invoiceStore.invoices().size(), 3);
 
         const auto invoice = [&](qint64 id) -> std::optional<Invoice> {
             for (const Invoice& i : invoiceStore.invoices())
@@ -168,7 +169,7 @@ private slots:
                  return invoice(invoices[1]) && invoice(invoices[1])->isPaid() &&
                         invoice(invoices[0])->dueAmount == Money::fromString("5391") &&
                         balanceOf(customers.customers(), "Asha Traders") ==
-                            Money::fromString("5391");
+                            Money::fromString("5891");
              }},
             {"credit note on INV-0001",
              QStringLiteral("/sales.php?action=create_credit_note"),
@@ -239,10 +240,13 @@ private slots:
             stockBefore = stock();
             QVERIFY2(writeKindOf(step.path), step.write);
             QJsonObject reply;
-            if (step.del)
-                reply = test::run(ApiService::instance().del(step.path));
-            else
-                reply = test::run(ApiService::instance().post(step.path, step.body));
+            try {
+                reply = step.del ? test::run(ApiService::instance().del(step.path))
+                                 : test::run(ApiService::instance().post(step.path, step.body));
+            } catch (const std::exception& e) {
+                QFAIL(qPrintable(QString::fromLatin1(step.write) + u' ' +
+                                 QString::fromUtf8(e.what())));
+            }
             QVERIFY2(reply.value("success").toBool(),
                      qPrintable(QString::fromLatin1(step.write) + u' ' +
                                 QString::fromUtf8(QJsonDocument(reply).toJson())));

@@ -157,11 +157,9 @@ private slots:
             "import: Party Sharma Supplies imported",
             "import: Product Basmati Rice imported",
             "import: Invoice S-1 imported",
-            QStringLiteral("import: Purchase invoice %1 imported")
-                .arg(byName(m_server.get(QStringLiteral("/purchase.php?action=invoices"), token),
-                            QStringLiteral("bill_number"))
-                         .keys()
-                         .value(0)),
+            // A bill keeps the voucher's number as the vendor's and takes
+            // one of the business's series.
+            "import: Purchase invoice PB-0001 imported",
             "import: Payment ₹300.00 from Ravi Traders imported",
         };
         const QStringList again = {

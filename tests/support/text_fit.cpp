@@ -176,10 +176,9 @@ std::optional<QString> entriesCut(const QComboBox* box) {
         return std::nullopt;
     const QRect port = view->viewport()->rect();
     const QFontMetrics fm(view->font());
-    const int rows = view->model()->rowCount(view->rootModelIndex());
+    const int rows = view->model()->rowCount(view->rootIndex());
     for (int r = 0; r < rows; ++r) {
-        const QModelIndex index =
-            view->model()->index(r, box->modelColumn(), view->rootModelIndex());
+        const QModelIndex index = view->model()->index(r, box->modelColumn(), view->rootIndex());
         const QString text = index.data().toString();
         const QRect at = view->visualRect(index);
         if (text.isEmpty() || at.isEmpty())

@@ -19,6 +19,7 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -129,6 +129,12 @@ private slots:
                     return i;
             return std::nullopt;
         };
+        const auto listed = [&](const QString& number) {
+            for (const Invoice& i : invoiceStore.invoices())
+                if (i.invoiceNumber == number)
+                    return true;
+            return false;
+        };
         const auto balanceOf = [](const auto& rows, const QString& name) -> std::optional<Money> {
             for (const auto& p : rows)
                 if (p.name == name)
@@ -179,19 +185,19 @@ private slots:
                  return invoice(invoices[0]) &&
                         invoice(invoices[0])->dueAmount < Money::fromString("5391");
              }},
-            {"INV-0002 deleted",
-             QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(invoices[1]),
+            {"INV-0003 deleted",
+             QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(invoices[2]),
              {},
              true,
              [&] {
-                 return !invoice(invoices[1]) && stock() > stockBefore;
+                 return !listed("INV-0003") && stock() > stockBefore;
              }},
-            {"INV-0002 restored from Deleted Transactions",
+            {"INV-0003 restored from Deleted Transactions",
              QStringLiteral("/sales.php?action=restore_invoice"),
-             {{"id", QString::number(invoices[1])}},
+             {{"id", QString::number(invoices[2])}},
              false,
              [&] {
-                 return invoice(invoices[1]).has_value() && stock() < stockBefore;
+                 return listed("INV-0003") && stock() < stockBefore;
              }},
             {"debit note to Mehta",
              QStringLiteral("/purchase.php?action=create_debit_note"),
@@ -223,10 +229,7 @@ private slots:
               {"total", 250}},
              false,
              [&] {
-                 for (const Invoice& i : invoiceStore.invoices())
-                     if (i.invoiceNumber == QLatin1String("T-9"))
-                         return true;
-                 return false;
+                 return listed("T-9");
              }},
             {"customer renamed",
              QStringLiteral("/parties.php?action=update"),
@@ -236,7 +239,14 @@ private slots:
                  return balanceOf(customers.customers(), "Asha & Sons").has_value();
              }},
         };
+        // Every store done reading what the last write changed.
+        const auto settled = [&] {
+            QCoreApplication::processEvents();
+            return !invoiceStore.isLoading() && !customers.isLoading() && !vendors.isLoading() &&
+                   !products.isLoading();
+        };
         for (const Step& step : steps) {
+            QVERIFY(test::waitUntil(settled, kWaitMs));
             stockBefore = stock();
             QVERIFY2(writeKindOf(step.path), step.write);
             QJsonObject reply;
@@ -250,7 +260,16 @@ private slots:
             QVERIFY2(reply.value("success").toBool(),
                      qPrintable(QString::fromLatin1(step.write) + u' ' +
                                 QString::fromUtf8(QJsonDocument(reply).toJson())));
-            QVERIFY2(test::waitUntil(step.reads, kWaitMs), step.write);
+            if (!test::waitUntil(step.reads, kWaitMs)) {
+                QStringList held;
+                for (const Invoice& i : invoiceStore.invoices())
+                    held << i.invoiceNumber + u' ' + i.paymentStatus + u' ' +
+                                i.dueAmount.toString(2);
+                qWarning().noquote()
+                    << "invoices:" << held << "stock:" << stock().value_or(Money()).toString(2)
+                    << "before:" << stockBefore.value_or(Money()).toString(2) << "reply:" << reply;
+                QFAIL(step.write);
+            }
         }
     }
 

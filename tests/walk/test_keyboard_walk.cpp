@@ -237,6 +237,13 @@ private slots:
                                                                 {"gst_rate", "18"},
                                                                 {"opening_stock", "50"}});
         QVERIFY(lamp > 0);
+        // The rest of the shop's goods, none of them in stock yet.
+        for (const char* name : {"Bulb", "Fan", "Switch", "Wire", "Socket"})
+            QVERIFY(m_server->addProduct(m_shop.token, {{"name", name},
+                                                        {"unit", "Pcs"},
+                                                        {"sale_price", "100"},
+                                                        {"purchase_price", "80"},
+                                                        {"gst_rate", "18"}}) > 0);
         // Two invoices on credit: INV-0001 for two lamps (1,180) and
         // INV-0002 for one (590).
         for (const char* quantity : {"2", "1"}) {
@@ -304,6 +311,11 @@ private slots:
     void signsIn() {
         QVERIFY(waitFor([&] { return page() && page()->inherits("LoginScreen"); }, "login page"));
         QVERIFY(waitFor([] { return qobject_cast<QLineEdit*>(focus()); }, "login field focus"));
+        // Every Tab stop of the page is one a person sees: after "Register"
+        // the keyboard comes round to the e-mail again.
+        QVERIFY(tabToName(QStringLiteral("registerLink"), 12));
+        key(Qt::Key_Tab);
+        QVERIFY2(qobject_cast<QLineEdit*>(focus()), qPrintable(describe(focus())));
         type(m_shop.email);
         key(Qt::Key_Return);
         type(QStringLiteral("secret pass 1"));

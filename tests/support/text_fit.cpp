@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -169,7 +168,7 @@ std::optional<QString> buttonCut(const QPushButton* button) {
 }
 
 // The entries of a drop-down whose list is open: each whole in the list's
-// width, and the last reachable (shown whole, or by scrolling).
+// width and, when the box shows them all at once, all whole in its height.
 std::optional<QString> entriesCut(const QComboBox* box) {
     const QAbstractItemView* view = box->view();
     if (!view || !view->isVisible() || !view->model())
@@ -177,20 +176,22 @@ std::optional<QString> entriesCut(const QComboBox* box) {
     const QRect port = view->viewport()->rect();
     const QFontMetrics fm(view->font());
     const int rows = view->model()->rowCount(view->rootIndex());
+    int height = 0;
     for (int r = 0; r < rows; ++r) {
         const QModelIndex index = view->model()->index(r, box->modelColumn(), view->rootIndex());
         const QString text = index.data().toString();
         const QRect at = view->visualRect(index);
+        height += at.height();
         if (text.isEmpty() || at.isEmpty())
             continue;
         const int needs = fm.horizontalAdvance(text);
         if (needs > at.width() + 1 && needs > port.width())
             return cut(box, text, needs, std::min(at.width(), port.width()), "wide in its list");
-        const QScrollBar* bar = view->verticalScrollBar();
-        const bool scrolls = bar && bar->isVisible() && bar->maximum() > 0;
-        if (!scrolls && at.bottom() > port.bottom() + 1)
-            return cut(box, text, at.height(), std::max(0, port.bottom() - at.top()),
-                       "high in its list");
+    }
+    if (rows > 0 && rows <= box->maxVisibleItems() && height > port.height() + 1) {
+        const QString last =
+            view->model()->index(rows - 1, box->modelColumn(), view->rootIndex()).data().toString();
+        return cut(box, last, height, port.height(), "high: the list's entries");
     }
     return std::nullopt;
 }

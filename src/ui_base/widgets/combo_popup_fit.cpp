@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QScreen>
-#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -17,14 +16,18 @@ void fit(QWidget* popup) {
     auto* view = box ? box->view() : nullptr;
     if (!view || !view->model() || !popup->isVisible())
         return;
-    const int rows = std::min(view->model()->rowCount(view->rootIndex()), box->maxVisibleItems());
-    if (rows <= 0)
+    // A list of no more entries than the box shows at once holds them all,
+    // whole; the style's height leaves out the theme's row padding, so the
+    // last one showed half, the rest reachable only by scrolling.
+    const int rows = view->model()->rowCount(view->rootIndex());
+    if (rows <= 0 || rows > box->maxVisibleItems())
         return;
-    // Where the last row the list should show ends, as the list lays it out.
-    const QRect last =
-        view->visualRect(view->model()->index(rows - 1, box->modelColumn(), view->rootIndex()));
-    const int missing = last.bottom() + 1 - view->viewport()->height();
-    if (missing <= 0 || (view->verticalScrollBar() && view->verticalScrollBar()->maximum() > 0))
+    int needed = 0;
+    for (int r = 0; r < rows; ++r)
+        needed += view->visualRect(view->model()->index(r, box->modelColumn(), view->rootIndex()))
+                      .height();
+    const int missing = needed - view->viewport()->height();
+    if (missing <= 0)
         return;
     QRect at = popup->geometry();
     at.setHeight(at.height() + missing);
@@ -34,6 +37,7 @@ void fit(QWidget* popup) {
     if (at.top() < screen.top())
         at.setTop(screen.top());  // the list scrolls
     popup->setGeometry(at);
+    view->scrollToTop();
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ private slots:
         dialog->customerBox()->setCurrentIndex(0);
         dialog->amountField()->setText(QStringLiteral("250"));
         // Each field keeps its label in view once it holds text.
-        for (const QString label :
+        for (const QString& label :
              {QStringLiteral("Amount (₹) *"), QStringLiteral("Invoice Reference (optional)"),
               QStringLiteral("Reason *")}) {
             bool shown = false;

@@ -135,17 +135,18 @@ void DeletedTransactionsScreen::placeRestoreButtons() {
             if (row < m_rows.size())
                 restore(m_rows.at(row));
         });
-        // The theme's padding counts in the button's width only once polished.
+        view->setIndexWidget(at, button);
+        // Measured in the table, whose font and the theme's padding it takes
+        // there: measured before, its words came out cut.
         button->ensurePolished();
         width = std::max(width, button->sizeHint().width());
         height = std::max(height, button->sizeHint().height());
-        view->setIndexWidget(at, button);
     }
     // The view sizes columns and rows by their text; the buttons need room
     // of their own, or their words are cut.
     if (width > 0) {
         view->horizontalHeader()->setSectionResizeMode(kActionColumn, QHeaderView::Fixed);
-        view->horizontalHeader()->resizeSection(kActionColumn, width + 8);
+        view->horizontalHeader()->resizeSection(kActionColumn, width + 16);
     }
     view->resizeRowsToContents();
     for (int r = 0; height > 0 && r < shown->rowCount(); ++r)

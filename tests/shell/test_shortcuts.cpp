@@ -481,10 +481,10 @@ private slots:
         QStringList labels;
         for (QLabel* l : help->findChildren<QLabel*>(QStringLiteral("shortcutLabel")))
             labels << l->text();
-        // The application's 37 (the books and the lists' keys among them),
+        // The application's 38 (the books and the lists' keys among them),
         // the 8 keys of a document page's actions, the settings page's 6
         // sections.
-        QCOMPARE(labels.size(), 37 + 8 + 6);
+        QCOMPARE(labels.size(), 38 + 8 + 6);
         QCOMPARE(labels.first(), QStringLiteral("Dashboard"));
         for (const char* books : {"Reports (every report, by arrows)", "Ledger", "GST Reports",
                                   "Cash & Bank Book", "Journal Entries", "Cheques", "GST Tools"})

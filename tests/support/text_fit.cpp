@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QTextDocument>
@@ -26,9 +25,6 @@ struct OpenLineEdit : QLineEdit {
 };
 struct OpenComboBox : QComboBox {
     using QComboBox::initStyleOption;
-};
-struct OpenPushButton : QPushButton {
-    using QPushButton::initStyleOption;
 };
 
 QString name(const QWidget* w) {
@@ -145,17 +141,15 @@ std::optional<QString> choiceCut(const QComboBox* box) {
     return std::nullopt;
 }
 
-// A button's words against the room its frame leaves beside the icon.
+// A button's words against the button: a widget paints inside its own
+// rectangle, so words wider than the button (less its border, and its icon)
+// are cut at its edges.
 std::optional<QString> buttonCut(const QPushButton* button) {
     QString text = button->text();
     text.remove(QLatin1Char('&'));
     if (text.trimmed().isEmpty() || button->layout())
         return std::nullopt;  // a button that lays out widgets of its own
-    QStyleOptionButton option;
-    static_cast<const OpenPushButton*>(button)->initStyleOption(&option);
-    const QRect area =
-        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    int has = area.width();
+    int has = button->width() - 2 * 2;
     if (!button->icon().isNull())
         has -= button->iconSize().width() + 4;
     const QFontMetrics fm(button->font());

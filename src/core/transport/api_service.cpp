@@ -162,7 +162,9 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
         co_return queuedReply(QStringLiteral("Saved offline. Will sync when connected."));
     }
     QJsonObject reply = api_reply::readReply(r);
-    DataChanges::instance().noteWrite(path);
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 
@@ -178,7 +180,9 @@ QCoro::Task<QJsonObject> ApiService::del(QString path) {
         co_return queuedReply(QStringLiteral("Deleted offline. Will sync when connected."));
     }
     QJsonObject reply = api_reply::readReply(r);
-    DataChanges::instance().noteWrite(path);
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 
@@ -190,7 +194,9 @@ QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path,
     const HttpResult r =
         co_await d->send(method.toUtf8(), path, {}, payload, idempotencyKey.toUtf8());
     QJsonObject reply = api_reply::readReplayReply(r);
-    DataChanges::instance().noteWrite(path);
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 

@@ -164,11 +164,13 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
             throw AppError(QStringLiteral("This action requires a live server connection."));
         }
         co_await OfflineQueueService::instance().enqueue(QStringLiteral("POST"), path, body);
-        DataChanges::instance().noteWrite();
+        DataChanges::instance().noteWrite(path);
         co_return queuedReply(QStringLiteral("Saved offline. Will sync when connected."));
     }
     QJsonObject reply = api_reply::readReply(r);
-    DataChanges::instance().noteWrite();
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 
@@ -183,11 +185,13 @@ QCoro::Task<QJsonObject> ApiService::del(QString path) {
         }
         const QJsonObject noBody;
         co_await OfflineQueueService::instance().enqueue(QStringLiteral("DELETE"), path, noBody);
-        DataChanges::instance().noteWrite();
+        DataChanges::instance().noteWrite(path);
         co_return queuedReply(QStringLiteral("Deleted offline. Will sync when connected."));
     }
     QJsonObject reply = api_reply::readReply(r);
-    DataChanges::instance().noteWrite();
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 
@@ -201,7 +205,9 @@ QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path,
     const auto key = idempotencyKey.toUtf8();
     const HttpResult r = co_await d->send(verb, path, noParams, payload, key);
     QJsonObject reply = api_reply::readReplayReply(r);
-    DataChanges::instance().noteWrite();
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 

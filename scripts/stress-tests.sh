@@ -25,7 +25,7 @@ stop_hog() {
 }
 trap stop_hog EXIT
 for _ in $(seq $((2 * CORES))); do
-  nice -n 5 bash -c 'while :; do :; done' &
+  bash -c 'while :; do :; done' &
   HOG+=($!)
 done
 echo "== stress: ${#HOG[@]} busy loops on $CORES cores, $ROUNDS rounds of ctest --parallel $CORES"

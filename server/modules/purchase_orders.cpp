@@ -656,18 +656,51 @@ Reply listDebitNotes(ActionContext& ctx) {
     return sales::newestFirst(ctx, QStringLiteral("debit_notes"), QString(), {}, debitNoteJson);
 }
 
-// The live bill of the vendor whose number, or the vendor's own number for
-// it, a debit note's reference names (case aside); 0 when it names none.
-qint64 namedBill(SqliteDb& db, qint64 businessId, qint64 vendorId, const QString& ref) {
+// The live bill of the vendor a debit note's reference names (case aside):
+// the bill of ours with that number, else the one bill of the vendor whose
+// own number it is. A reference naming several of the vendor's bills by
+// the vendor's number, or our number of another vendor's bill, is refused
+// in words naming them; 0 when it names no bill (a free reference).
+qint64 namedBill(SqliteDb& db, qint64 businessId, const Vendor& v, const QString& ref,
+                 const QString& date) {
     if (ref.isEmpty())
         return 0;
-    return db
-        .scalar(QStringLiteral("SELECT id FROM purchase_bills WHERE business_id = ? "
-                               "AND vendor_id = ? AND deleted_at IS NULL "
-                               "AND (bill_number = ?3 COLLATE NOCASE "
-                               "OR vendor_invoice = ?3 COLLATE NOCASE) ORDER BY id LIMIT 1"),
-                {businessId, vendorId, ref})
-        .toLongLong();
+    const auto dated = [&](const QVariantMap& bill) {
+        const QString number = bill.value(QStringLiteral("bill_number")).toString();
+        if (date < bill.value(QStringLiteral("date")).toString())
+            throw ApiError(
+                422,
+                QStringLiteral("A debit note cannot be dated before its bill %1.").arg(number));
+        return bill.value(QStringLiteral("id")).toLongLong();
+    };
+    // Our numbers are one a bill in a business (case aside).
+    const QList<QVariantMap> ours =
+        db.query(QStringLiteral("SELECT id, bill_number, vendor_id, date FROM purchase_bills "
+                                "WHERE business_id = ? AND bill_number = ? COLLATE NOCASE "
+                                "AND deleted_at IS NULL"),
+                 {businessId, ref});
+    if (!ours.isEmpty() && ours.first().value(QStringLiteral("vendor_id")).toLongLong() == v.id)
+        return dated(ours.first());
+    const QList<QVariantMap> theirs = db.query(
+        QStringLiteral("SELECT id, bill_number, date FROM purchase_bills WHERE vendor_id = ? "
+                       "AND business_id = ? AND vendor_invoice = ? COLLATE NOCASE "
+                       "AND deleted_at IS NULL ORDER BY date, id LIMIT 6"),
+        {v.id, businessId, ref});
+    if (theirs.size() == 1)
+        return dated(theirs.first());
+    if (theirs.size() > 1) {
+        QStringList numbers;
+        for (const QVariantMap& b : theirs.mid(0, 5))
+            numbers << b.value(QStringLiteral("bill_number")).toString();
+        throw ApiError(422, QStringLiteral("%1's bill number %2 is on more than one of our bills "
+                                           "(%3); name the bill by our number.")
+                                .arg(v.name, ref, numbers.join(QStringLiteral(", "))));
+    }
+    if (!ours.isEmpty())
+        throw ApiError(
+            422, QStringLiteral("Bill %1 is not a bill of %2.")
+                     .arg(ours.first().value(QStringLiteral("bill_number")).toString(), v.name));
+    return 0;
 }
 
 // A debit note from the note form. When its reference names one of the
@@ -687,7 +720,7 @@ Reply createDebitNote(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
-    const qint64 billId = namedBill(db, business, v.id, ref);
+    const qint64 billId = namedBill(db, business, v, ref, date);
     QVariant taxable, bill;
     NoteGst::Split gst;
     if (billId > 0) {

@@ -129,7 +129,8 @@ const QList<Posting>& postings() {
          "sgst_paise, round_off_paise"},
         {"invoice_payment",
          "invoice_payments",
-         "d.business_id, 'RCPT-' || d.id, d.date, 'Payment received for ' || COALESCE((SELECT "
+         "d.business_id, 'RCPT-' || d.voucher_no, d.date, 'Payment received for ' || "
+         "COALESCE((SELECT "
          "invoice_number FROM sales_invoices WHERE id = d.invoice_id), ''), 0, NEW.source, d.id, "
          "'operating'",
          "d.deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM sales_invoices i WHERE i.id = "
@@ -140,10 +141,11 @@ const QList<Posting>& postings() {
               "d.amount_paise"},
              {key("'debtors'"), "-d.amount_paise"},
          },
-         "business_id, invoice_id, date, amount_paise, mode, deleted_at"},
+         "business_id, invoice_id, date, amount_paise, mode, deleted_at, voucher_no"},
         {"vendor_payment",
          "vendor_payments",
-         "d.business_id, 'VPAY-' || d.id, d.date, CASE d.kind WHEN 'advance' THEN 'Advance paid' "
+         "d.business_id, 'VPAY-' || d.voucher_no, d.date, CASE d.kind WHEN 'advance' THEN 'Advance "
+         "paid' "
          "ELSE 'Payment made for bill' END, 0, NEW.source, d.id, 'operating'",
          "d.deleted_at IS NULL AND d.kind IN ('bill', 'advance')",
          "",
@@ -152,10 +154,11 @@ const QList<Posting>& postings() {
              {key("CASE WHEN lower(trim(d.mode)) = 'cash' THEN 'cash' ELSE 'bank' END"),
               "-d.amount_paise"},
          },
-         "business_id, kind, date, amount_paise, mode, deleted_at"},
+         "business_id, kind, date, amount_paise, mode, deleted_at, voucher_no"},
         {"payment",
          "payments",
-         "d.business_id, CASE d.direction WHEN 'receipt' THEN 'PIN-' ELSE 'POUT-' END || d.id, "
+         "d.business_id, CASE d.direction WHEN 'receipt' THEN 'PIN-' ELSE 'POUT-' END || "
+         "d.voucher_no, "
          "d.date, CASE d.direction WHEN 'receipt' THEN 'Payment received' ELSE 'Payment made' END "
          "|| CASE WHEN d.party_name <> '' THEN ' - ' || d.party_name ELSE '' END, 0, NEW.source, "
          "d.id, 'operating'",
@@ -174,10 +177,12 @@ const QList<Posting>& postings() {
               "CASE WHEN d.direction = 'receipt' THEN -(d.amount_paise + d.tds_amount_paise) ELSE "
               "d.amount_paise + d.tds_amount_paise END"},
          },
-         "business_id, direction, party_id, date, amount_paise, mode, tds_amount_paise"},
+         "business_id, direction, party_id, date, amount_paise, mode, tds_amount_paise, "
+         "voucher_no"},
         {"expense",
          "expenses",
-         "d.business_id, 'EXP-' || d.id, d.date, CASE WHEN d.description <> '' THEN d.description "
+         "d.business_id, 'EXP-' || d.voucher_no, d.date, CASE WHEN d.description <> '' THEN "
+         "d.description "
          "ELSE d.category END, 0, NEW.source, d.id, 'operating'",
          "d.deleted_at IS NULL",
          R"SQL(    INSERT INTO ledger_accounts (business_id, name, account_type, account_code, parent_group)
@@ -200,10 +205,12 @@ const QList<Posting>& postings() {
              {key("CASE WHEN lower(trim(d.payment_mode)) = 'cash' THEN 'cash' ELSE 'bank' END"),
               "-d.amount_paise"},
          },
-         "business_id, date, category, description, payment_mode, amount_paise, deleted_at"},
+         "business_id, date, category, description, payment_mode, amount_paise, deleted_at, "
+         "voucher_no"},
         {"party_opening",
          "parties",
-         "d.business_id, 'OB-' || d.id, substr(d.created_at, 1, 10), 'Opening balance - ' || "
+         "d.business_id, 'OB-' || d.voucher_no, substr(d.created_at, 1, 10), 'Opening balance - ' "
+         "|| "
          "d.name, 0, NEW.source, d.id, NULL",
          "d.opening_balance_paise <> 0",
          "",
@@ -215,10 +222,11 @@ const QList<Posting>& postings() {
               "CASE d.type WHEN 'customer' THEN -d.opening_balance_paise ELSE "
               "d.opening_balance_paise END"},
          },
-         "business_id, type, name, opening_balance_paise"},
+         "business_id, type, name, opening_balance_paise, voucher_no"},
         {"bank_opening",
          "bank_accounts",
-         "d.business_id, 'OB-BANK-' || d.id, '0001-01-01', 'Opening balance - ' || d.name, 0, "
+         "d.business_id, 'OB-BANK-' || d.voucher_no, '0001-01-01', 'Opening balance - ' || d.name, "
+         "0, "
          "NEW.source, d.id, NULL",
          "d.opening_paise <> 0",
          "",
@@ -226,7 +234,7 @@ const QList<Posting>& postings() {
              {key("'bank'"), "d.opening_paise"},
              {key("'opening_equity'"), "-d.opening_paise"},
          },
-         "business_id, name, opening_paise"},
+         "business_id, name, opening_paise, voucher_no"},
     };
     return all;
 }

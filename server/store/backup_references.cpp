@@ -112,11 +112,11 @@ BackupReferences::BackupReferences(SqliteDb& db) {
         QStringList key;
         for (const QVariantMap& c : columns) {
             const QString name = c.value(QStringLiteral("name")).toString();
-            const bool integer =
-                c.value(QStringLiteral("type")).toString().toUpper() == QLatin1String("INTEGER");
+            const QString type = c.value(QStringLiteral("type")).toString().toUpper();
             if (c.value(QStringLiteral("pk")).toInt() > 0)
-                key << (integer ? name : QString());
-            if (integer && name.endsWith(QLatin1String("_id")) &&
+                key << (type == QLatin1String("INTEGER") ? name : QString());
+            // Integer affinity (INT, BIGINT, …) as SQLite reads a type.
+            if (type.contains(QLatin1String("INT")) && name.endsWith(QLatin1String("_id")) &&
                 name != QLatin1String("business_id"))
                 m_idColumns[table] << name;
         }

@@ -3,7 +3,8 @@
 // back when the note is deleted after the restore; the books lock travels
 // with the backup, so closed books stay closed; the voucher numbers the books
 // show (RCPT-, VPAY-, PIN-, POUT-, EXP-, OB-, OB-BANK-) are the same after,
-// and the next voucher takes the next number; and every column of the schema
+// and the next voucher takes the next number; the cash book lists a day's
+// movements in the same order; and every column of the schema
 // that names a row is one a restore knows, a row whose kind names a table no
 // list knows refused rather than lost.
 
@@ -377,6 +378,60 @@ private slots:
         QCOMPARE(voucherNumbers(r).filter(QStringLiteral(" RCPT-")).size(), 2);
         if (!older)
             QVERIFY(voucherNumbers(r).join('\n').contains(QStringLiteral(" RCPT-2 ")));
+    }
+
+    // An expense and, a second later, a receipt in cash on one day: the cash
+    // book lists them in the order they were made, with the same balances,
+    // before and after a restore (which posts the documents afresh, a kind
+    // at a time).
+    void theCashBookReadsTheSameAfterARestore() {
+        TestServer server;
+        const Shop s = open(server);
+        const qint64 customer =
+            server.addParty(s.token, QStringLiteral("customer"), QStringLiteral("Asha Traders"));
+        const qint64 product = server.addProduct(s.token, QStringLiteral("Bolt"), 150, 100);
+        const qint64 invoice = post(s, QStringLiteral("/sales.php?action=create_invoice"),
+                                    {{"customer_id", QString::number(customer)},
+                                     {"date", "2026-12-01"},
+                                     {"invoice_type", "TAX_INVOICE"},
+                                     {"payment_mode", "Credit"},
+                                     {"items", items(product, "1", "150")}})
+                                   .json.value("invoice")
+                                   .toObject()
+                                   .value("id")
+                                   .toInteger();
+        QCOMPARE(post(s, QStringLiteral("/purchase.php?action=add_expense"),
+                      {{"amount", "75"},
+                       {"category", "Courier"},
+                       {"payment_mode", "Cash"},
+                       {"date", "2026-12-03"}})
+                     .status,
+                 200);
+        QTest::qWait(1100);  // a movement made a second later
+        QCOMPARE(post(s, QStringLiteral("/sales.php?action=record_payment"),
+                      {{"invoice_id", invoice},
+                       {"amount", "100"},
+                       {"mode", "Cash"},
+                       {"payment_date", "2026-12-03"}})
+                     .status,
+                 200);
+        const auto book = [&](const Shop& at) {
+            QStringList rows;
+            for (const QJsonValue& e :
+                 get(at, QStringLiteral("/accounting.php?action=cash_book&mode=Cash"
+                                        "&from=2026-12-03&to=2026-12-03"))
+                     .value("entries")
+                     .toArray())
+                rows << QStringList{e.toObject().value("reference_type").toString(),
+                                    e.toObject().value("amount").toVariant().toString(),
+                                    e.toObject().value("balance").toVariant().toString()}
+                            .join(QLatin1Char(' '));
+            return rows;
+        };
+        const QStringList before = book(s);
+        QCOMPARE(before.size(), 2);
+        std::unique_ptr<TestServer> other;
+        QCOMPARE(book(restoredFrom(s, false, other)), before);
     }
 
     // Every integer column named as a reference ("…_id", "ref_id" among

@@ -23,6 +23,9 @@ namespace srv::running {
 //   tax heads, TCS and round-off; none for a note that names no document);
 //   the rest of its amount goes to sales or purchases. A note for a whole
 //   document, or notes for all of it, undo its posting line by line.
+// - An entry is made when its document was (created_at), and numbered as
+//   the document is: its own number, or the voucher number its row keeps
+//   (store/voucher_numbers.h), so a re-post or a restore changes neither.
 // Amounts in the posting subqueries are signed: above 0 a debit, below 0 a
 // credit; zero lines are not written. A rebuild posts every document afresh
 // (new entry ids); manual vouchers stay as they are.
@@ -43,6 +46,12 @@ struct Posting {
     QList<Line> lines;
     QString watched;  // the columns whose change posts the document again
 };
+
+// When a document's entry was made: when the document was, so a re-post
+// (an edit, a rebuild, a restore) keeps the entry's place among the day's
+// movements of the cash and bank books.
+const QString kMade =
+    QStringLiteral("COALESCE(d.created_at, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))");
 
 // The business's account of a system key (an SQL expression).
 QString key(const char* systemKey) {
@@ -258,8 +267,8 @@ WHEN NEW.source = '@source' BEGIN
         SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
     DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
 @before    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT @header
+                                 source, source_id, cash_activity, created_at)
+        SELECT @header, @made
           FROM @table d WHERE d.id = NEW.source_id AND @live;
     INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
         SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
@@ -289,6 +298,7 @@ END;
         .replace(QStringLiteral("@table"), p.table)
         .replace(QStringLiteral("@before"), p.before)
         .replace(QStringLiteral("@header"), p.header)
+        .replace(QStringLiteral("@made"), kMade)
         .replace(QStringLiteral("@live"), p.live)
         .replace(QStringLiteral("@lines"),
                  lines.join(QStringLiteral("\n                UNION ALL ")))
@@ -350,8 +360,8 @@ INSERT INTO ledger_accounts (business_id, name, account_type, account_code, pare
     return before +
            QString::fromUtf8(R"SQL(
 INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise, source,
-                             source_id, cash_activity)
-    SELECT @header
+                             source_id, cash_activity, created_at)
+    SELECT @header, @made
       FROM @table d WHERE d.business_id = ?1 AND @live AND @total > 0 ORDER BY d.id;
 INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
     SELECT entry, account, CASE WHEN amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(amount)
@@ -366,6 +376,7 @@ INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
                .replace(QStringLiteral("@header"),
                         QString(p.header).replace(header,
                                                   QStringLiteral(", %1, %2, ").arg(total, source)))
+               .replace(QStringLiteral("@made"), kMade)
                .replace(QStringLiteral("@table"), p.table)
                .replace(QStringLiteral("@live"), p.live)
                .replace(QStringLiteral("@total"), total)
@@ -398,8 +409,8 @@ RunningArea ledgerPostings() {
         repostAll(),
         {
             {QStringLiteral("journal_entries"), QStringLiteral("journal_entries"),
-             QStringLiteral(
-                 "source, source_id, entry_number, date, narration, total_paise, cash_activity"),
+             QStringLiteral("source, source_id, entry_number, date, narration, total_paise, "
+                            "cash_activity, created_at"),
              QStringLiteral("business_id = ?1 AND source IN ('sales_invoice', 'credit_note', "
                             "'purchase_bill', 'debit_note', 'invoice_payment', 'vendor_payment', "
                             "'payment', 'expense', 'party_opening', 'bank_opening')"),

@@ -107,6 +107,13 @@ class RestoreKeepsTheBooksTest : public QObject {
         return into;
     }
 
+    // The rows of a case restored both ways (`fresh`).
+    static void overItselfAndOnAFreshInstall() {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("restored over itself") << false;
+        QTest::newRow("restored on a fresh install") << true;
+    }
+
     // The stock's value (balance sheet and stock summary), the cost of goods
     // of the year and the Purchase account.
     static QList<qint64> stockFigures(const Shop& s) {
@@ -167,11 +174,7 @@ private slots:
     // second, backup, restore, delete the note: the stock's cost is back at
     // ₹1,100 (it was ₹900 and cost of goods ₹200 with no sale), as it is when
     // the note is deleted without a restore; the Purchase account ₹1,100.
-    void aDebitNoteDeletedAfterARestoreGivesBackItsCost_data() {
-        QTest::addColumn<bool>("fresh");
-        QTest::newRow("restored over itself") << false;
-        QTest::newRow("restored on a fresh install") << true;
-    }
+    void aDebitNoteDeletedAfterARestoreGivesBackItsCost_data() { overItselfAndOnAFreshInstall(); }
     void aDebitNoteDeletedAfterARestoreGivesBackItsCost() {
         QFETCH(bool, fresh);
         TestServer server;
@@ -220,11 +223,7 @@ private slots:
     // it: the lock reads 2026-11-30 and holds (deleting an invoice of 20 Nov
     // and making one dated 10 Nov are refused); it read empty and both went
     // through. A backup from before a lock set since keeps the later lock.
-    void aRestoreNeverOpensClosedBooks_data() {
-        QTest::addColumn<bool>("fresh");
-        QTest::newRow("restored over itself") << false;
-        QTest::newRow("restored on a fresh install") << true;
-    }
+    void aRestoreNeverOpensClosedBooks_data() { overItselfAndOnAFreshInstall(); }
     void aRestoreNeverOpensClosedBooks() {
         QFETCH(bool, fresh);
         TestServer server;

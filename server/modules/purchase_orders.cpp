@@ -527,10 +527,11 @@ struct ReturnedPart {
 };
 
 // Sends `quantity` of the order line back out of the bills that brought it
-// in, the latest first, each no more than it brought in less what returns
-// already sent back of it.
+// in by `date`, the latest first, each no more than it brought in less what
+// returns already sent back of it. Goods a later bill brought in cannot go
+// back that day: refused, naming the bill.
 QList<ReturnedPart> returnedParts(SqliteDb& db, const QVariantMap& line, qint64 quantity,
-                                  const QString& hsn) {
+                                  const QString& hsn, const QString& date) {
     const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
     const auto part = [&](qint64 billId, qint64 micro) {
         return ReturnedPart{
@@ -541,17 +542,21 @@ QList<ReturnedPart> returnedParts(SqliteDb& db, const QVariantMap& line, qint64 
     };
     QList<ReturnedPart> out;
     const auto bills = db.query(
-        QStringLiteral("SELECT b.id AS id, SUM(i.quantity_micro) - COALESCE((SELECT "
+        QStringLiteral("SELECT b.id AS id, b.bill_number AS number, b.date > ?2 AS later, "
+                       "SUM(i.quantity_micro) - COALESCE((SELECT "
                        "SUM(r.quantity_micro) FROM debit_note_items r WHERE r.bill_id = b.id "
                        "AND r.order_item_id = ?1), 0) AS held FROM purchase_bills b "
                        "JOIN purchase_bill_items i ON i.bill_id = b.id "
                        "WHERE i.order_item_id = ?1 AND b.deleted_at IS NULL "
-                       "GROUP BY b.id ORDER BY b.date DESC, b.id DESC"),
-        {lineId});
+                       "GROUP BY b.id ORDER BY b.date > ?2, b.date DESC, b.id DESC"),
+        {lineId, date});
     for (const QVariantMap& b : bills) {
         const qint64 take = std::min(quantity, b.value(QStringLiteral("held")).toLongLong());
         if (take <= 0)
             continue;
+        if (b.value(QStringLiteral("later")).toBool())
+            throw ApiError(422, QStringLiteral("A debit note cannot be dated before its bill %1.")
+                                    .arg(b.value(QStringLiteral("number")).toString()));
         out << part(b.value(QStringLiteral("id")).toLongLong(), take);
         quantity -= take;
         if (quantity <= 0)
@@ -587,7 +592,7 @@ Reply createPurchaseReturn(ActionContext& ctx) {
                 ? db.scalar(QStringLiteral("SELECT hsn_code FROM products WHERE id = ?"), {product})
                       .toString()
                 : QString();
-        parts << returnedParts(db, line, quantity.units(), hsn);
+        parts << returnedParts(db, line, quantity.units(), hsn, date);
         db.execute(QStringLiteral("UPDATE purchase_order_items SET returned_micro = "
                                   "returned_micro + ? WHERE id = ?"),
                    {quantity.units(), line.value(QStringLiteral("id"))});

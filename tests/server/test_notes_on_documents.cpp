@@ -63,7 +63,7 @@ class NotesOnDocumentsTest : public QObject {
         QJsonArray lines;
         QJsonObject bill;
     };
-    Received receivedWhole(const Shop& s, const QJsonArray& items) {
+    Received receivedWhole(const Shop& s, const QJsonArray& items, const QString& date = today()) {
         Received r;
         r.order =
             post(s, QStringLiteral("/purchase.php?action=create_purchase_order"),
@@ -86,7 +86,7 @@ class NotesOnDocumentsTest : public QObject {
                             {"quantity", items[i].toObject()["quantity"].toString().toDouble()}});
         const HttpResult bill = post(s, QStringLiteral("/purchase.php?action=receive_goods"),
                                      {{"order_id", r.order},
-                                      {"date", today()},
+                                      {"date", date},
                                       {"payment_mode", "Credit"},
                                       {"items", received}});
         [&] {
@@ -573,6 +573,31 @@ private slots:
                 .toObject();
         for (const char* key : {"outward_taxable", "outward_cgst", "inward_taxable", "itc_cgst"})
             QVERIFY2(paise(g3b.value(QLatin1String(key))) == 0, key);
+    }
+
+    // Goods received on a bill of 10 Dec cannot go back on 15 Nov: the
+    // return is refused in the same words as a note by amount, and stands
+    // on the bill's own day.
+    void aReturnIsNeverDatedBeforeTheBillThatBroughtItsGoods() {
+        const Shop s = newShop();
+        const Received r = receivedWhole(s, {line(s.product, "2", "100", "18")}, "2026-12-10");
+        QCOMPARE(r.bill.value("invoice_number").toString(), QStringLiteral("PB-0001"));
+        const auto sendBack = [&](const char* date) {
+            return post(
+                s, QStringLiteral("/purchase.php?action=create_purchase_return"),
+                {{"order_id", r.order},
+                 {"date", QLatin1String(date)},
+                 {"reason", "Damaged"},
+                 {"items", QJsonArray{QJsonObject{{"order_item_id", r.lines[0].toObject()["id"]},
+                                                  {"quantity", 1}}}}});
+        };
+        const HttpResult early = sendBack("2026-11-15");
+        QCOMPARE(early.status, 422);
+        QCOMPARE(early.json.value("message").toString(),
+                 QStringLiteral("A debit note cannot be dated before its bill PB-0001."));
+        QCOMPARE(dueOf(s, r.bill.value("id").toInteger()).detail, 236'00);
+        QCOMPARE(sendBack("2026-12-10").status, 200);
+        QCOMPARE(dueOf(s, r.bill.value("id").toInteger()).detail, 118'00);
     }
 
     // Which bill a debit note's reference names, of the vendor's bills

@@ -577,7 +577,9 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
 
     // A restore puts back the whole of the business's data, closed periods
     // included: the books lock guards edits, not this. The lock lives on the
-    // business row, which a restore leaves as it is, so it stands again after.
+    // business row, which a restore leaves as it is, so it stands again after;
+    // the switch's end then takes the backup's when it is later
+    // (RestoreJobs::commit).
     const QString lockedUntil =
         db.scalar(QStringLiteral("SELECT locked_until FROM businesses WHERE id = ?"), {businessId})
             .toString();

@@ -278,13 +278,14 @@ std::optional<QString> PlaceOfSupply::igstRefusal(const QString& ownCode, const 
         return std::nullopt;
     if (partyCode.isEmpty())
         return QStringLiteral("IGST needs a place of supply in another state, and %1 has no "
-                              "state or GSTIN that names one. Add the state or GSTIN to %1, or "
-                              "choose CGST + SGST.")
+                              "state or GSTIN that names one. Add the customer's state or GSTIN, "
+                              "or choose CGST + SGST.")
             .arg(partyName);
     if (partyCode != ownCode)
         return std::nullopt;
     return QStringLiteral("IGST is charged on a supply to another state, and %1 is in %2, as the "
-                          "business is. Choose CGST + SGST, or correct %1's state or GSTIN.")
+                          "business is. Choose CGST + SGST, or correct the customer's state or "
+                          "GSTIN.")
         .arg(partyName, stateName(partyCode).value_or(partyCode));
 }
 

@@ -498,19 +498,22 @@ QStringList ewayProblemsOf(const Invoice& inv, const Place& seller) {
     const QString own = PlaceOfSupply::stateName(seller.stateCode).value_or(seller.stateCode);
     const QString fromPin = PlaceOfSupply::codeForPin(seller.pin);
     if (!fromPin.isEmpty() && fromPin != seller.stateCode)
-        p << who + QStringLiteral(": the business's PIN code %1 is in %2, not in %3, the state "
-                                  "of its GSTIN; correct the PIN code in the business profile")
+        p << who + QStringLiteral(
+                       ": the business's PIN code %1 is in %2, not in %3, the state "
+                       "of its GSTIN; correct the PIN code in the business profile")
                        .arg(seller.pin, PlaceOfSupply::stateName(fromPin).value_or(fromPin), own);
     const QString deliveredIn = PlaceOfSupply::codeForPin(inv.buyer.pin);
     if (inv.interState && inv.buyer.stateCode.isEmpty() && deliveredIn.isEmpty())
-        p << who + QStringLiteral(": the goods are taxed IGST, but neither the customer's state "
-                                  "nor its PIN code tells where they go; set the customer's "
-                                  "state or GSTIN");
+        p << who + QStringLiteral(
+                       ": the goods are taxed IGST, but neither the customer's state "
+                       "nor its PIN code tells where they go; set the customer's "
+                       "state or GSTIN");
     if (!inv.interState && !deliveredIn.isEmpty() && deliveredIn != seller.stateCode)
-        p << who + QStringLiteral(": the goods are taxed CGST + SGST as a supply within %1, but "
-                                  "they go to PIN %2 in %3; goods moved to another state are an "
-                                  "inter-state supply. Charge IGST, or correct the customer's "
-                                  "PIN code")
+        p << who + QStringLiteral(
+                       ": the goods are taxed CGST + SGST as a supply within %1, but "
+                       "they go to PIN %2 in %3; goods moved to another state are an "
+                       "inter-state supply. Charge IGST, or correct the customer's "
+                       "PIN code")
                        .arg(own, inv.buyer.pin,
                             PlaceOfSupply::stateName(deliveredIn).value_or(deliveredIn));
     return p;

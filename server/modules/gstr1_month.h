@@ -125,9 +125,9 @@ private:
 // One invoice of the month with its lines summed per rate.
 struct MonthInvoice {
     qint64 id = 0;
-    std::string number;  // UTF-8
-    std::string date;    // as stored, yyyy-MM-dd
-    Party place;         // its customer at the place of supply its tax heads say
+    std::string number;   // UTF-8
+    std::string date;     // as stored, yyyy-MM-dd
+    Party place;          // its customer at the place of supply its tax heads say
     QString customerPos;  // where the customer is, whatever the heads say
     QString ctin;
     QString pos;

@@ -350,8 +350,9 @@ Reply importParties(ActionContext& ctx) {
             for (const QString& text : std::as_const(p.texts)) values << text;
             // A party with a GSTIN and no state is in its GSTIN's state.
             values[3 + kPartyTexts.indexOf(QStringLiteral("state"))] =
-                PlaceOfSupply::stateOrGstinState(p.texts.at(kPartyTexts.indexOf(QStringLiteral("gstin"))),
-                                                 p.texts.at(kPartyTexts.indexOf(QStringLiteral("state"))));
+                PlaceOfSupply::stateOrGstinState(
+                    p.texts.at(kPartyTexts.indexOf(QStringLiteral("gstin"))),
+                    p.texts.at(kPartyTexts.indexOf(QStringLiteral("state"))));
             values << opening << opening;
             db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, "
                                       "gstin, address, city, state, opening_balance_paise, "

@@ -53,9 +53,9 @@ QJsonObject partyJson(const QVariantMap& row) {
 
 // A party saved with a GSTIN and no state is in its GSTIN's state.
 void fillStateFromGstin(QVariantMap& values) {
-    values.insert(QStringLiteral("state"),
-                  PlaceOfSupply::stateOrGstinState(values.value(QStringLiteral("gstin")).toString(),
-                                                   values.value(QStringLiteral("state")).toString()));
+    values.insert(QStringLiteral("state"), PlaceOfSupply::stateOrGstinState(
+                                               values.value(QStringLiteral("gstin")).toString(),
+                                               values.value(QStringLiteral("state")).toString()));
 }
 
 // "to_receive" is money the party owes us: positive for a customer. "to_pay"

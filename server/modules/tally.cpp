@@ -13,9 +13,9 @@
 
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
-#include "core/utils/place_of_supply.h"
 #include "core/utils/gst_utils.h"
 #include "core/utils/invoice_math.h"
+#include "core/utils/place_of_supply.h"
 #include "modules/action_context.h"
 #include "modules/gst_month.h"
 #include "modules/modules.h"
@@ -387,8 +387,8 @@ QList<VoucherLine> voucherLines(const QJsonObject& body) {
         l.rateMicro = quantityMicro(o.value(QStringLiteral("rate")), QStringLiteral("Rate"));
         l.amountPaise = amountPaise(o, QStringLiteral("amount"), QStringLiteral("Amount"));
         if (o.contains(QStringLiteral("gst_rate"))) {
-            l.gstRateMicro = quantityMicro(o.value(QStringLiteral("gst_rate")),
-                                           QStringLiteral("GST rate"));
+            l.gstRateMicro =
+                quantityMicro(o.value(QStringLiteral("gst_rate")), QStringLiteral("GST rate"));
             if (*l.gstRateMicro > 100 * Money::kScale)
                 throw ApiError(422, QStringLiteral("GST rate must be from 0 to 100 %"));
         }
@@ -522,8 +522,8 @@ void placeTaxHeads(ActionContext& ctx, Voucher& v) {
     if (!sale || v.igst == 0)
         return;
     if (const auto refused = PlaceOfSupply::igstRefusal(own, place, v.party))
-        throw ApiError(422, QStringLiteral("Voucher %1 was not imported: %2")
-                                .arg(v.name(), *refused));
+        throw ApiError(422,
+                       QStringLiteral("Voucher %1 was not imported: %2").arg(v.name(), *refused));
 }
 
 QString voucherIdentity(const Voucher& v) {

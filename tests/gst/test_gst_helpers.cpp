@@ -280,18 +280,40 @@ void TestGstHelpers::igstRefusal_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("says");  // a part of the refusal; empty: IGST stands
     const QString tnGstin = QStringLiteral("33AAPFU0939F1ZV");
-    QTest::newRow("TN GSTIN, no state") << "33" << tnGstin << "" << "is in Tamil Nadu";
-    QTest::newRow("TN GSTIN, Tamilnadu") << "33" << tnGstin << "Tamilnadu" << "is in Tamil Nadu";
-    QTest::newRow("TN GSTIN, TN") << "33" << tnGstin << "TN" << "is in Tamil Nadu";
+    QTest::newRow("TN GSTIN, no state") << "33" << tnGstin << ""
+                                        << "is in Tamil Nadu";
+    QTest::newRow("TN GSTIN, Tamilnadu") << "33" << tnGstin << "Tamilnadu"
+                                         << "is in Tamil Nadu";
+    QTest::newRow("TN GSTIN, TN") << "33" << tnGstin << "TN"
+                                  << "is in Tamil Nadu";
     QTest::newRow("TN GSTIN, another state written") << "33" << tnGstin << "Karnataka"
                                                      << "is in Tamil Nadu";
-    QTest::newRow("unregistered, TN") << "33" << "" << "TN" << "is in Tamil Nadu";
-    QTest::newRow("unregistered, tamil nadu") << "33" << "" << "tamil nadu" << "is in Tamil Nadu";
-    QTest::newRow("unregistered, no state") << "33" << "" << "" << "has no state or GSTIN";
-    QTest::newRow("unregistered, unknown state") << "33" << "" << "Tamizh" << "has no state";
-    QTest::newRow("another state's GSTIN") << "33" << kKarnataka << "" << "";
-    QTest::newRow("another state by name") << "33" << "" << "Kerala" << "";
-    QTest::newRow("own state unknown") << "" << "" << "" << "";
+    QTest::newRow("unregistered, TN") << "33"
+                                      << ""
+                                      << "TN"
+                                      << "is in Tamil Nadu";
+    QTest::newRow("unregistered, tamil nadu") << "33"
+                                              << ""
+                                              << "tamil nadu"
+                                              << "is in Tamil Nadu";
+    QTest::newRow("unregistered, no state") << "33"
+                                            << ""
+                                            << ""
+                                            << "has no state or GSTIN";
+    QTest::newRow("unregistered, unknown state") << "33"
+                                                 << ""
+                                                 << "Tamizh"
+                                                 << "has no state";
+    QTest::newRow("another state's GSTIN") << "33" << kKarnataka << ""
+                                           << "";
+    QTest::newRow("another state by name") << "33"
+                                           << ""
+                                           << "Kerala"
+                                           << "";
+    QTest::newRow("own state unknown") << ""
+                                       << ""
+                                       << ""
+                                       << "";
 }
 
 void TestGstHelpers::igstRefusal() {
@@ -352,8 +374,7 @@ void TestGstHelpers::route() {
     const std::optional<QJsonObject> mh = business(kMaharashtra, QString());
     QCOMPARE(PlaceOfSupply::route(mh, QString(), QStringLiteral("Karnataka")),
              QStringLiteral("Maharashtra → Karnataka"));
-    QCOMPARE(PlaceOfSupply::route(mh, QStringLiteral("99AAACR5055K1ZW"), QString()),
-             std::nullopt);
+    QCOMPARE(PlaceOfSupply::route(mh, QStringLiteral("99AAACR5055K1ZW"), QString()), std::nullopt);
     QCOMPARE(PlaceOfSupply::route(business(QString(), QStringLiteral("Orissa")), kMaharashtra,
                                   QString()),
              QStringLiteral("Odisha → Maharashtra"));

@@ -451,8 +451,9 @@ private slots:
                                      "CGST + SGST, or correct the customer's state or GSTIN."));
         QVERIFY(!e.isInterState && !e.interStateManual);
         e.customer = customer(1);
-        QVERIFY(e.chooseGstType(true, kBusiness).value_or(QString()).contains(
-            QStringLiteral("has no state or GSTIN")));
+        QVERIFY(e.chooseGstType(true, kBusiness)
+                    .value_or(QString())
+                    .contains(QStringLiteral("has no state or GSTIN")));
         QVERIFY(!e.isInterState);
         QCOMPARE(e.chooseGstType(false, kBusiness), std::nullopt);
         QVERIFY(e.interStateManual);

@@ -258,9 +258,10 @@ private slots:
     // the bill-to state is the place of supply.
     void goodsLeavingTheStateNeedIgst() {
         const qint64 buyer = customer("Bengaluru Steels", "29AABCT1332L1ZA");
-        exec("UPDATE parties SET city = 'Bengaluru', state = 'Karnataka', pincode = '560001' "
-             "WHERE id = ?",
-             {buyer});
+        exec(
+            "UPDATE parties SET city = 'Bengaluru', state = 'Karnataka', pincode = '560001' "
+            "WHERE id = ?",
+            {buyer});
         const QJsonObject transport{{"distance", 350}, {"vehicle_no", "MH12AB1234"}};
         const auto ewayBill = [&](qint64 id) {
             return save("ewaybill_json", {{"ids", QJsonArray{id}}, {"transport", transport}});
@@ -269,19 +270,21 @@ private slots:
         const HttpResult refused = ewayBill(within);
         QCOMPARE(refused.status, 200);
         const QString number = detail(within).value("invoice_number").toString();
-        QCOMPARE(refused.json.value("errors").toArray(),
-                 QJsonArray{QStringLiteral(
-                     "Invoice %1: the goods are taxed CGST + SGST as a supply within "
-                     "Maharashtra, but they go to PIN 560001 in Karnataka; goods moved to "
-                     "another state are an inter-state supply. Charge IGST, or correct the "
-                     "customer's PIN code")
-                                .arg(number)});
+        QCOMPARE(
+            refused.json.value("errors").toArray(),
+            QJsonArray{QStringLiteral(
+                           "Invoice %1: the goods are taxed CGST + SGST as a supply within "
+                           "Maharashtra, but they go to PIN 560001 in Karnataka; goods moved to "
+                           "another state are an inter-state supply. Charge IGST, or correct the "
+                           "customer's PIN code")
+                           .arg(number)});
         QVERIFY(refused.json.value("data").isNull());
 
         const qint64 across = invoice(buyer, "2026-03-09", "TAX_INVOICE", true);
         HttpResult r = ewayBill(across);
         QVERIFY(r.json.value("errors").toArray().isEmpty());
-        QJsonObject bill = r.json.value("data").toObject().value("billLists").toArray().first().toObject();
+        QJsonObject bill =
+            r.json.value("data").toObject().value("billLists").toArray().first().toObject();
         QCOMPARE(bill.value("fromPincode").toInt(), 400001);
         QCOMPARE(bill.value("fromStateCode").toInt(), 27);
         QCOMPARE(bill.value("actualFromStateCode").toInt(), 27);

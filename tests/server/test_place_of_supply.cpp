@@ -37,15 +37,14 @@ class PlaceOfSupplyTest : public QObject {
     int m_parties = 0;
 
     HttpResult sell(qint64 customer, bool igst, qint64 product, const QString& date) {
-        return m_server.post(
-            QStringLiteral("/sales.php?action=create_invoice"),
-            {{"customer_id", QString::number(customer)},
-             {"date", date},
-             {"payment_mode", "Credit"},
-             {"is_inter_state", igst ? "1" : "0"},
-             {"is_inter_state_manual", "1"},
-             {"items", QJsonArray{GstBusiness::line(product, "1", "1000", "18")}}},
-            m_shop->token);
+        return m_server.post(QStringLiteral("/sales.php?action=create_invoice"),
+                             {{"customer_id", QString::number(customer)},
+                              {"date", date},
+                              {"payment_mode", "Credit"},
+                              {"is_inter_state", igst ? "1" : "0"},
+                              {"is_inter_state_manual", "1"},
+                              {"items", QJsonArray{GstBusiness::line(product, "1", "1000", "18")}}},
+                             m_shop->token);
     }
 
     qint64 invoiceCount() {
@@ -84,13 +83,21 @@ private slots:
         QTest::newRow("Tamil Nadu GSTIN, no state") << tn << "" << own;
         QTest::newRow("Tamil Nadu GSTIN, Tamilnadu") << tn << "Tamilnadu" << own;
         QTest::newRow("Tamil Nadu GSTIN, TN") << tn << "TN" << own;
-        QTest::newRow("unregistered, Tamilnadu") << "" << "Tamilnadu" << own;
-        QTest::newRow("unregistered, T.N.") << "" << "T.N." << own;
-        QTest::newRow("unregistered, code 33") << "" << "33" << own;
-        QTest::newRow("unregistered, no state") << "" << "" << nowhere;
-        QTest::newRow("unregistered, no such state") << "" << "Tamizhagam" << nowhere;
-        QTest::newRow("Karnataka GSTIN") << GstBusiness::gstin("29", "AABCR1234D") << "" << "";
-        QTest::newRow("unregistered, KA") << "" << "KA" << "";
+        QTest::newRow("unregistered, Tamilnadu") << ""
+                                                 << "Tamilnadu" << own;
+        QTest::newRow("unregistered, T.N.") << ""
+                                            << "T.N." << own;
+        QTest::newRow("unregistered, code 33") << ""
+                                               << "33" << own;
+        QTest::newRow("unregistered, no state") << ""
+                                                << "" << nowhere;
+        QTest::newRow("unregistered, no such state") << ""
+                                                     << "Tamizhagam" << nowhere;
+        QTest::newRow("Karnataka GSTIN") << GstBusiness::gstin("29", "AABCR1234D") << ""
+                                         << "";
+        QTest::newRow("unregistered, KA") << ""
+                                          << "KA"
+                                          << "";
     }
     void igstNeedsAnotherState() {
         QFETCH(QString, gstin);
@@ -165,8 +172,7 @@ private slots:
             QStringLiteral("/accounting.php?action=gstr1_json&month=6&year=2024"), m_shop->token);
         QCOMPARE(file.status, 200);
         const QJsonArray warnings = file.json.value("warnings").toArray();
-        QCOMPARE(warnings,
-                 QJsonArray{kServiceWarning.arg(inv.value("invoice_number").toString())});
+        QCOMPARE(warnings, QJsonArray{kServiceWarning.arg(inv.value("invoice_number").toString())});
         // Filed as charged: within the business's state.
         const QJsonArray b2b = file.json.value("json").toObject().value("b2b").toArray();
         QCOMPARE(b2b.size(), 1);

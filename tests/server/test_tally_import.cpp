@@ -400,10 +400,7 @@ private slots:
     void exportFilesGiveTheirTaxes() {
         QFETCH(QString, inventoryList);
         QFETCH(bool, taxLedgers);
-        const QString name = QStringLiteral("tally-file%1").arg(++m_businesses);
-        const test::GstBusiness shop(m_server, name, name + QStringLiteral("@example.in"),
-                                     test::GstBusiness::gstin("33", "AAPFK1234C"),
-                                     QStringLiteral("Tamil Nadu"));
+        const test::GstBusiness shop = tamilNaduBusiness(QStringLiteral("tally-file"));
         const tally_xml::Records read = tally_xml::readAll(
             QStringLiteral("<ENVELOPE><TALLYMESSAGE><LEDGER NAME=\"Ravi Traders\"><PARENT>Sundry "
                            "Debtors</PARENT><PARTYGSTIN>%1</PARTYGSTIN></LEDGER></TALLYMESSAGE>"
@@ -419,9 +416,10 @@ private slots:
             byName(m_server.get(QStringLiteral("/parties.php?type=customer"), shop.token))
                 .value(QStringLiteral("Ravi Traders"));
         QCOMPARE(customer.value("state").toString(), QStringLiteral("Tamil Nadu"));
-        const HttpResult detail = m_server.get(
-            QStringLiteral("/sales.php?action=invoice_detail&id=%1").arg(r.json.value("id").toInteger()),
-            shop.token);
+        const HttpResult detail =
+            m_server.get(QStringLiteral("/sales.php?action=invoice_detail&id=%1")
+                             .arg(r.json.value("id").toInteger()),
+                         shop.token);
         const QJsonObject inv = detail.json.value("invoice").toObject();
         QCOMPARE(inv.value("total_amount").toDouble(), 708.0);
         QCOMPARE(inv.value("subtotal").toDouble(), 600.0);
@@ -485,10 +483,7 @@ private slots:
     void vouchersRefusedInWords() {
         QFETCH(QJsonObject, voucher);
         QFETCH(QString, says);
-        const QString name = QStringLiteral("tally-refused%1").arg(++m_businesses);
-        const test::GstBusiness shop(m_server, name, name + QStringLiteral("@example.in"),
-                                     test::GstBusiness::gstin("33", "AAPFK1234C"),
-                                     QStringLiteral("Tamil Nadu"));
+        const test::GstBusiness shop = tamilNaduBusiness(QStringLiteral("tally-refused"));
         const HttpResult r = m_server.post(kVoucher, voucher, shop.token);
         QCOMPARE(r.status, 422);
         QVERIFY2(r.json.value("message").toString().contains(says), r.body.constData());
@@ -531,6 +526,14 @@ private:
         return m_server.registerAndLogin(name, name + QStringLiteral("@example.in"),
                                          QStringLiteral("secret1"),
                                          name + QStringLiteral(" Business"));
+    }
+
+    // A new business in Tamil Nadu, registered there.
+    test::GstBusiness tamilNaduBusiness(const QString& tag) {
+        const QString name = tag + QString::number(++m_businesses);
+        return test::GstBusiness(m_server, name, name + QStringLiteral("@example.in"),
+                                 test::GstBusiness::gstin("33", "AAPFK1234C"),
+                                 QStringLiteral("Tamil Nadu"));
     }
 
     TestServer m_server;

@@ -95,20 +95,20 @@ inline QString tallySalesVoucher(const QString& number, const QString& inventory
     if (taxLedgers)
         xml += ledger(QStringLiteral("CGST"), QStringLiteral("No"), QStringLiteral("54.00")) +
                ledger(QStringLiteral("SGST"), QStringLiteral("No"), QStringLiteral("54.00"));
-    xml += QStringLiteral("<%1><STOCKITEMNAME>Steel Tumbler</STOCKITEMNAME>"
-                          "<ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE><RATE>60.00/Nos</RATE>"
-                          "<AMOUNT>600.00</AMOUNT><ACTUALQTY> 10 Nos</ACTUALQTY>"
-                          "<BILLEDQTY> 10 Nos</BILLEDQTY><ACCOUNTINGALLOCATIONS.LIST>"
-                          "<LEDGERNAME>Sales</LEDGERNAME><ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE>"
-                          "<AMOUNT>600.00</AMOUNT></ACCOUNTINGALLOCATIONS.LIST>")
+    xml += QStringLiteral(
+               "<%1><STOCKITEMNAME>Steel Tumbler</STOCKITEMNAME>"
+               "<ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE><RATE>60.00/Nos</RATE>"
+               "<AMOUNT>600.00</AMOUNT><ACTUALQTY> 10 Nos</ACTUALQTY>"
+               "<BILLEDQTY> 10 Nos</BILLEDQTY><ACCOUNTINGALLOCATIONS.LIST>"
+               "<LEDGERNAME>Sales</LEDGERNAME><ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE>"
+               "<AMOUNT>600.00</AMOUNT></ACCOUNTINGALLOCATIONS.LIST>")
                .arg(inventoryList);
     if (!taxLedgers)
         xml += rate(QStringLiteral("CGST"), QStringLiteral("9")) +
                rate(QStringLiteral("SGST/UTGST"), QStringLiteral("9")) +
                rate(QStringLiteral("IGST"), QStringLiteral("18")) +
                rate(QStringLiteral("Cess"), QStringLiteral("0"));
-    return xml + QStringLiteral("</%1>").arg(inventoryList) + extra +
-           QStringLiteral("</VOUCHER>");
+    return xml + QStringLiteral("</%1>").arg(inventoryList) + extra + QStringLiteral("</VOUCHER>");
 }
 
 // An export whose one party carries `count` attributes besides its name

@@ -293,18 +293,26 @@ private slots:
                    "<LEDGERENTRIES.LIST><LEDGERNAME>Round Off</LEDGERNAME><ISDEEMEDPOSITIVE>No"
                    "</ISDEEMEDPOSITIVE><AMOUNT>0.40</AMOUNT></LEDGERENTRIES.LIST>")
             << record(0, 54, 0.4, 708.4);
+        // No cess is kept: its ledger counts nowhere, so the voucher does not
+        // add up (708 of 720) and the server refuses it.
+        QTest::newRow("a cess ledger")
+            << test::tallySalesVoucher(
+                   "S-1", all, true, "-720.00",
+                   "<LEDGERENTRIES.LIST><LEDGERNAME>Compensation Cess</LEDGERNAME>"
+                   "<ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE><AMOUNT>12.00</AMOUNT>"
+                   "</LEDGERENTRIES.LIST>")
+            << record(0, 54, 0, 720);
         // A purchase credits its party and debits the purchase and the tax.
         QTest::newRow("a purchase, ledgers alone")
             << voucher("Purchase", "Mehta",
                        entry("Mehta", "1180", "No") + entry("Purchase", "-1000", "Yes") +
                            entry("Input IGST 18%", "-180", "Yes") +
                            "<PARTYGSTIN>29AABCT1332L1ZA</PARTYGSTIN>")
-            << QJsonObject{{"type", "Purchase"}, {"party", "Mehta"},
-                           {"date", "2024-04-05"}, {"voucher_no", "7"},
-                           {"narration", ""},      {"items", QJsonArray()},
-                           {"subtotal", 1000},     {"cgst", 0},
-                           {"sgst", 0},            {"igst", 180},
-                           {"total", 1180},        {"party_gstin", "29AABCT1332L1ZA"}};
+            << QJsonObject{
+                   {"type", "Purchase"}, {"party", "Mehta"}, {"date", "2024-04-05"},
+                   {"voucher_no", "7"},  {"narration", ""},  {"items", QJsonArray()},
+                   {"subtotal", 1000},   {"cgst", 0},        {"sgst", 0},
+                   {"igst", 180},        {"total", 1180},    {"party_gstin", "29AABCT1332L1ZA"}};
     }
     void voucherFormsReadAlike() {
         QFETCH(QString, xml);

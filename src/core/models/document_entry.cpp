@@ -124,8 +124,9 @@ std::optional<QString> DocumentEntry::igstRefusal(
     const std::optional<QJsonObject>& business) const {
     if (!customer || !business)
         return std::nullopt;
-    const QString own = PlaceOfSupply::codeFor(jsonTextForm(business->value(QStringLiteral("gstin"))),
-                                               jsonTextForm(business->value(QStringLiteral("state"))));
+    const QString own =
+        PlaceOfSupply::codeFor(jsonTextForm(business->value(QStringLiteral("gstin"))),
+                               jsonTextForm(business->value(QStringLiteral("state"))));
     return PlaceOfSupply::igstRefusal(own, PlaceOfSupply::codeFor(customer->gstin, customer->state),
                                       customer->name);
 }

@@ -67,7 +67,7 @@ struct TallyInvoiceRecord {
     QString date;  // year-month-day when Tally wrote eight digits, else as written
     QString voucherNo;
     QString narration;
-    QString partyGstin;    // as the voucher names its party; often empty
+    QString partyGstin;     // as the voucher names its party; often empty
     QString placeOfSupply;  // the voucher's place of supply or party state; often empty
     QList<TallyItemLine> items;
     double subtotal = 0;  // the items and the other amounts of sales or purchase

@@ -338,10 +338,14 @@ TallyInvoiceRecord voucherRecord(const Tree& t, int n, const QString& type) {
                 case Head::None:
                     break;
             }
+            // A cess is kept nowhere: left out, the voucher does not add up
+            // and is refused, rather than taking it for taxable value.
+            if (lower.contains(QLatin1String("cess")))
+                return;
             const bool roundOff = lower.contains(QLatin1String("round"));
             const QString d = child(t, e, "ISDEEMEDPOSITIVE").toLower();
-            const bool partySide = (d == QLatin1String("yes") && raw < 0) ||
-                                   (d == QLatin1String("no") && raw > 0);
+            const bool partySide =
+                (d == QLatin1String("yes") && raw < 0) || (d == QLatin1String("no") && raw > 0);
             if (!roundOff && partySide && (best < 0 || a > positive(others[best].raw)))
                 best = int(others.size());
             others.push_back({raw, roundOff});

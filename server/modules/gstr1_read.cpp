@@ -44,10 +44,12 @@ void readRunningB2cs(SqliteDb& db, qint64 business, Reading& reading) {
         if (r.integer(3) == 0)
             continue;  // every line of it went
         const Party& party = reading.parties.of({}, r.utf8(0));
-        if (!party.knownPlace ||
-            (!reading.supplier.stateCode.isEmpty() && party.between != (r.integer(1) != 0)))
-            reading.everyInvoice = true;
         const bool inter = r.integer(1) != 0;
+        // A sale within the state is placed there, whether or not the
+        // customer's state is known; one taxed IGST needs the customer's.
+        if ((!party.knownPlace && inter) ||
+            (party.knownPlace && !reading.supplier.stateCode.isEmpty() && party.between != inter))
+            reading.everyInvoice = true;
         reading.b2cRows.push_back(
             {reading.placeFor(party.pos, inter), inter, r.integer(2), Taxes::at(r, 4)});
     }

@@ -111,13 +111,17 @@ private:
         if (!m_repeated.empty() && m_repeated.contains(m_numberText.assign(number)))
             warnInvoice(number, plain, {kUsedTwice});
         const bool known = party.knownPlace;
-        if (!known && party.pos.isEmpty())
-            warnInvoice(number, plain,
-                        {"the customer's state is unknown, so its IGST has no place of supply: "
-                         "set the customer's state or GSTIN"});
-        else if (!known)
+        // Without a known place, only IGST lacks one: a sale within the
+        // state is placed in it.
+        if (!known && party.pos.isEmpty()) {
+            if (igst)
+                warnInvoice(number, plain,
+                            {"the customer's state is unknown, so its IGST has no place of supply: "
+                             "set the customer's state or GSTIN"});
+        } else if (!known) {
             warnInvoice(number, plain,
                         {R"(place of supply \")", escaped(party.pos), R"(\" is not a state code)"});
+        }
         for (const HsnCode* code : badHsn)
             warnInvoice(number, plain,
                         {R"(HSN \")", code->json, R"(\" must have 4, 6 or 8 digits)"});

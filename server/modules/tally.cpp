@@ -358,7 +358,7 @@ struct Voucher {
     QList<VoucherLine> lines;  // named lines with a quantity: they move stock
     qint64 subtotal = 0, cgst = 0, sgst = 0, igst = 0, roundOff = 0, total = 0;
     // No tax ledger, but the lines' rates give the tax the party is charged:
-    // its heads follow the place of supply (taxFromRates).
+    // its heads follow the place of supply (placeTaxHeads).
     bool taxOnRates = false;
 
     QString name() const {
@@ -446,7 +446,7 @@ Voucher readVoucher(const QJsonObject& body, Kind kind) {
         const qint64 taxes = v.cgst + v.sgst + v.igst;
         const qint64 sum = v.subtotal + taxes + v.roundOff;
         // Without tax ledgers the lines' own rates may give the tax; its
-        // heads are known only with the place of supply (taxFromRates).
+        // heads are known only with the place of supply (placeTaxHeads).
         const std::optional<InvoiceTotals> atRates =
             taxes == 0 ? taxAtLineRates(v.lines, false) : std::nullopt;
         const qint64 rateTax = atRates ? toPaise(atRates->totalGst) : 0;
@@ -595,9 +595,8 @@ QList<LineTax> placedTax(SqliteDb& db, qint64 business, const Voucher& v,
     // A line without a stock item (the rest of the taxable value) has no
     // rate of its own.
     const int heads = int(v.igst != 0) + int(v.cgst != 0) + int(v.sgst != 0);
-    // The items' own rates, as their stock items carry them, when those give
-    // the tax.
-    // The rates the file gives its items, else their stock items' rates.
+    // The items' own rates, when those give the tax: the rates the file
+    // gives them, else their stock items' rates.
     const bool fileRates = std::all_of(lines.begin(), lines.end(), [](const VoucherLine& l) {
         return l.name.isEmpty() || l.gstRateMicro.has_value();
     });

@@ -374,9 +374,9 @@ private slots:
         AddPaymentScreen* form = currentForm();
         QVERIFY(form);
         QTest::keyClicks(form->partyField(), "Mehta");
-        QVERIFY(test::waitUntil([&] { return form->partyResults()->count() == 1; }));
+        QVERIFY(test::waitUntil({form}, [&] { return form->partyResults()->count() == 1; }));
         form->pickParty(0);
-        QVERIFY(test::waitUntil([&] { return form->invoiceRows().size() == 1; }));
+        QVERIFY(test::waitUntil({form}, [&] { return form->invoiceRows().size() == 1; }));
         QTest::keyClicks(form->amountField(), "600");
         form->invoiceRows()[0].check->click();
         auto* summary = form->findChild<QWidget*>(QStringLiteral("selectionSummary"));

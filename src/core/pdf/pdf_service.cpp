@@ -228,7 +228,8 @@ QVariantList PdfService::withItemExtras(const QVariantList& items) {
 
 QCoro::Task<QString> PdfService::printPdf(QByteArray pdf, QString name) {
     DocumentOutput& output = DocumentOutput::current();
-    co_await output.print(std::move(pdf), safeFileStem(name));
+    const QString stem = safeFileStem(name);
+    co_await output.print(std::move(pdf), stem);
     const QString file = output.printedFile();
     co_return file.isEmpty() ? QString()
                              : QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(file));

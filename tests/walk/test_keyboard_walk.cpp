@@ -158,7 +158,11 @@ class KeyboardWalk : public QObject {
         if (!m_shots.isEmpty())
             (top ? top : m_app.get())->grab().save(m_shots + u'/' + name + QStringLiteral(".png"));
     }
-    // The widget with the keyboard is `name`, once the page has settled.
+    // The widget with the keyboard is `name`, once the page has settled. A
+    // dialog that names no first field gets the keyboard only when the
+    // window system makes it active, which on a loaded machine comes well
+    // after the dialog shows: a person waits for the cursor, and so does the
+    // walk.
     bool focusLandsOn(const char* name) {
         return waitFor([name] { return focus() && focus()->objectName() == QLatin1String(name); },
                        name);
@@ -331,9 +335,8 @@ private slots:
         key(Qt::Key_M, Qt::ControlModifier);
         QVERIFY(waitFor([] { return focus() && focus()->objectName() == "drawerItem"; },
                         "the side menu"));
-        for (int i = 0; i < 10 && focus()->objectName() != QLatin1String("showAll"); ++i)
-            key(Qt::Key_Down);
-        QCOMPARE(focus()->objectName(), QStringLiteral("showAll"));
+        for (int i = 0; i < 10 && focusName() != QLatin1String("showAll"); ++i) key(Qt::Key_Down);
+        QCOMPARE(focusName(), QStringLiteral("showAll"));
         key(Qt::Key_Return);
         QVERIFY(waitFor(
             [&] {
@@ -432,7 +435,7 @@ private slots:
         QVERIFY(waitFor([] { return !QApplication::activePopupWidget(); }, "the choices closed"));
         QTest::qWait(100);
         QVERIFY(!QApplication::activeModalWidget());
-        QCOMPARE(focus()->objectName(), QStringLiteral("tdsSection"));
+        QCOMPARE(focusName(), QStringLiteral("tdsSection"));
         saveKey();
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/purchase-invoices/detail"); },
                         "the saved bill"));
@@ -492,7 +495,7 @@ private slots:
         QCOMPARE(focus()->property("label").toString(), QStringLiteral("Purchase Order"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("purchaseOrderForm"); }, "the order form"));
-        QCOMPARE(focus()->objectName(), QStringLiteral("vendorField"));
+        QVERIFY(focusLandsOn("vendorField"));
         type(QStringLiteral("Mehta"));
         QVERIFY(tabToName(QStringLiteral("docPickerCell")));
         key(Qt::Key_Return);
@@ -528,7 +531,7 @@ private slots:
         QVERIFY(tabTo(buttonNamed(QStringLiteral("Receive Goods"))));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("goodsReceiptDialog"); }, "the goods receipt"));
-        QCOMPARE(focus()->objectName(), QStringLiteral("receiveQuantity"));
+        QVERIFY(focusLandsOn("receiveQuantity"));
         shot(QStringLiteral("06_goods_receipt"));
         saveKey();
         QVERIFY(waitFor([] { return !modal("goodsReceiptDialog"); }, "the goods received"));
@@ -552,7 +555,7 @@ private slots:
                         "the return offered"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("purchaseReturnDialog"); }, "the purchase return"));
-        QCOMPARE(focus()->objectName(), QStringLiteral("returnQuantity"));
+        QVERIFY(focusLandsOn("returnQuantity"));
         key(Qt::Key_A, Qt::ControlModifier);
         type(QStringLiteral("2"));
         shot(QStringLiteral("08_purchase_return"));
@@ -597,10 +600,10 @@ private slots:
                         "the receipt form"));
         type(QStringLiteral("1750"));
         key(Qt::Key_Tab);
-        QCOMPARE(focus()->objectName(), QStringLiteral("tdsSection"));
+        QCOMPARE(focusName(), QStringLiteral("tdsSection"));
         key(Qt::Key_Down);  // 194C
         key(Qt::Key_Tab);
-        QCOMPARE(focus()->objectName(), QStringLiteral("tdsAmountField"));
+        QCOMPARE(focusName(), QStringLiteral("tdsAmountField"));
         type(QStringLiteral("20"));
         QVERIFY(tabToName(QStringLiteral("partyField")));
         type(QStringLiteral("Asha"));
@@ -608,7 +611,7 @@ private slots:
                         "the party found"));
         key(Qt::Key_Down);
         key(Qt::Key_Return);
-        QCOMPARE(focus()->objectName(), QStringLiteral("partyField"));
+        QCOMPARE(focusName(), QStringLiteral("partyField"));
         QVERIFY(waitFor([&] { return page()->findChildren<QWidget*>("invoiceRow").size() == 2; },
                         "the open invoices"));
         // Both invoices picked by keys: Tab reaches the rows after the party.
@@ -668,7 +671,7 @@ private slots:
         QVERIFY(tabToName(QStringLiteral("newJournalEntryButton")));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("journalEntryDialog"); }, "the new entry"));
-        QCOMPARE(focus()->objectName(), QStringLiteral("narrationField"));
+        QVERIFY(focusLandsOn("narrationField"));
         type(QStringLiteral("Rent for December"));
         // Three lines: the rent paid 1,000 in cash and 500 from the bank.
         const struct {
@@ -686,15 +689,15 @@ private slots:
                 key(Qt::Key_Return);
             }
             QVERIFY(focusLandsOn("lineAccountBox"));
-            type(QString::fromLatin1(line.account));
+            QVERIFY(chooseByTyping(QString::fromLatin1(line.account)));
             key(Qt::Key_Tab);
-            QCOMPARE(focus()->objectName(), QStringLiteral("lineTypeBox"));
+            QCOMPARE(focusName(), QStringLiteral("lineTypeBox"));
             auto* kind = qobject_cast<QComboBox*>(focus());
             if (kind->currentText() != QLatin1String(line.type))
                 type(QString::fromLatin1(line.type).left(1));
             QCOMPARE(kind->currentText(), QString::fromLatin1(line.type));
             key(Qt::Key_Tab);
-            QCOMPARE(focus()->objectName(), QStringLiteral("lineAmountField"));
+            QCOMPARE(focusName(), QStringLiteral("lineAmountField"));
             type(QString::fromLatin1(line.amount));
         }
         // The totals stay in sight below the lines.
@@ -732,17 +735,17 @@ private slots:
                         "the cheque form"));
         type(QStringLiteral("2500"));
         key(Qt::Key_Tab);
-        QCOMPARE(focus()->objectName(), QStringLiteral("partyField"));
+        QCOMPARE(focusName(), QStringLiteral("partyField"));
         type(QStringLiteral("Asha"));
         QVERIFY(
             waitFor([&] { return page()->findChild<QWidget*>("partySuggestions")->isVisible(); },
                     "the cheque's party found"));
         key(Qt::Key_Down);
         key(Qt::Key_Return);
-        QCOMPARE(focus()->objectName(), QStringLiteral("partyField"));
+        QCOMPARE(focusName(), QStringLiteral("partyField"));
         QCOMPARE(qobject_cast<QLineEdit*>(focus())->text(), QStringLiteral("Asha Traders"));
         key(Qt::Key_Tab);
-        QCOMPARE(focus()->objectName(), QStringLiteral("chequeNoField"));
+        QCOMPARE(focusName(), QStringLiteral("chequeNoField"));
         type(QStringLiteral("123456"));
         key(Qt::Key_Tab);
         type(QStringLiteral("HDFC Bank"));
@@ -862,10 +865,9 @@ private slots:
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
         key(Qt::Key_3, Qt::AltModifier);
         QVERIFY(focusLandsOn("row:businessProfile"));
-        for (int i = 0; i < 40 && focus()->objectName() != QLatin1String("row:deletedTransactions");
-             ++i)
+        for (int i = 0; i < 40 && focusName() != QLatin1String("row:deletedTransactions"); ++i)
             key(Qt::Key_Down);
-        QCOMPARE(focus()->objectName(), QStringLiteral("row:deletedTransactions"));
+        QCOMPARE(focusName(), QStringLiteral("row:deletedTransactions"));
         key(Qt::Key_Return);
         QVERIFY(waitFor(
             [&] {
@@ -910,9 +912,9 @@ private slots:
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
         key(Qt::Key_3, Qt::AltModifier);
         QVERIFY(focusLandsOn("row:businessProfile"));
-        for (int i = 0; i < 40 && focus()->objectName() != QLatin1String("row:integrations"); ++i)
+        for (int i = 0; i < 40 && focusName() != QLatin1String("row:integrations"); ++i)
             key(Qt::Key_Down);
-        QCOMPARE(focus()->objectName(), QStringLiteral("row:integrations"));
+        QCOMPARE(focusName(), QStringLiteral("row:integrations"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/tally"); }, "the Tally page"));
         QVERIFY(focusLandsOn("pickButton"));
@@ -959,9 +961,9 @@ private slots:
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
         key(Qt::Key_3, Qt::AltModifier);
         QVERIFY(focusLandsOn("row:businessProfile"));
-        for (int i = 0; i < 40 && focus()->objectName() != QLatin1String("row:auditLog"); ++i)
+        for (int i = 0; i < 40 && focusName() != QLatin1String("row:auditLog"); ++i)
             key(Qt::Key_Down);
-        QCOMPARE(focus()->objectName(), QStringLiteral("row:auditLog"));
+        QCOMPARE(focusName(), QStringLiteral("row:auditLog"));
         key(Qt::Key_Return);
         QVERIFY(waitFor(
             [&] {
@@ -1010,14 +1012,13 @@ private slots:
         key(Qt::Key_3, Qt::AltModifier);
         QVERIFY(waitFor([] { return focus() && focus()->objectName() == "row:businessProfile"; },
                         "the business section"));
-        for (int i = 0; i < 10 && focus()->objectName() != QLatin1String("row:closeYear"); ++i)
+        for (int i = 0; i < 10 && focusName() != QLatin1String("row:closeYear"); ++i)
             key(Qt::Key_Down);
-        QCOMPARE(focus()->objectName(), QStringLiteral("row:closeYear"));
+        QCOMPARE(focusName(), QStringLiteral("row:closeYear"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("closeYearDialog"); }, "the close-year choice"));
-        for (int i = 0; i < 5 && focus()->objectName() != QLatin1String("customDate"); ++i)
-            key(Qt::Key_Down);
-        QCOMPARE(focus()->objectName(), QStringLiteral("customDate"));
+        for (int i = 0; i < 5 && focusName() != QLatin1String("customDate"); ++i) key(Qt::Key_Down);
+        QCOMPARE(focusName(), QStringLiteral("customDate"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("closeDatePicker"); }, "the date picker"));
         const QDate today = QDate::currentDate();
@@ -1059,15 +1060,15 @@ private slots:
         QVERIFY(tabToName(QStringLiteral("addButton")));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("addUserDialog"); }, "the new user"));
-        QCOMPARE(focus()->objectName(), QStringLiteral("nameField"));
+        QVERIFY(focusLandsOn("nameField"));
         type(QStringLiteral("Ravi"));
         key(Qt::Key_Tab);
         type(QStringLiteral("ravi@walk.in"));
         key(Qt::Key_Tab);
         type(kPassword);
         key(Qt::Key_Tab);
-        QCOMPARE(focus()->objectName(), QStringLiteral("roleBox"));
-        type(QStringLiteral("Staff"));
+        QCOMPARE(focusName(), QStringLiteral("roleBox"));
+        QVERIFY(chooseByTyping(QStringLiteral("Staff")));
         QCOMPARE(qobject_cast<QComboBox*>(focus())->currentData().toString(),
                  QStringLiteral("staff"));
         shot(QStringLiteral("22_add_user"));
@@ -1079,9 +1080,9 @@ private slots:
         // Signing out through the side menu: Ctrl+M, Down to Logout, Enter,
         // then the question's Logout.
         key(Qt::Key_M, Qt::ControlModifier);
-        for (int i = 0; i < 80 && focus()->objectName() != QLatin1String("logoutItem"); ++i)
+        for (int i = 0; i < 80 && focusName() != QLatin1String("logoutItem"); ++i)
             key(Qt::Key_Down);
-        QCOMPARE(focus()->objectName(), QStringLiteral("logoutItem"));
+        QCOMPARE(focusName(), QStringLiteral("logoutItem"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("confirmDialog"); }, "the logout question"));
         QVERIFY(tabToName(QStringLiteral("confirmButton")));

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
@@ -114,6 +115,34 @@ inline QWidget* focus() {
         if (top->isVisible() && qobject_cast<VeltronaErpApp*>(top))
             return top->focusWidget();
     return nullptr;
+}
+
+// The name of the widget with the keyboard, "(nothing)" while none has it
+// (a dialog shown before the window system has handed it the keyboard).
+inline QString focusName() {
+    const QWidget* f = focus();
+    return f ? f->objectName() : QStringLiteral("(nothing)");
+}
+
+// Picks the entry `text` of the drop-down with the keyboard by typing its
+// name. The drop-down matches the letters typed within the platform's key
+// interval, so on a loaded machine a pause between two letters starts the
+// match afresh and lands on another entry; a person sees that and types the
+// name again, and so does the walk.
+inline bool chooseByTyping(const QString& text) {
+    for (int tries = 0; tries < 5; ++tries) {
+        const auto* box = qobject_cast<QComboBox*>(focus());
+        if (!box)
+            return false;
+        if (box->currentText() == text)
+            return true;
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        type(text);
+    }
+    const auto* box = qobject_cast<QComboBox*>(focus());
+    qWarning().noquote() << "the drop-down never took" << text << "— it shows"
+                         << (box ? box->currentText() : describe(focus()));
+    return box && box->currentText() == text;
 }
 
 // Tab (or Shift+Tab) until the focused widget satisfies `is`.

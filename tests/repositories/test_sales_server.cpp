@@ -286,6 +286,9 @@ private slots:
         QCOMPARE(notes.total, 2);
         test::run(repo().deleteCreditNote(notes.data[0].id.toInt()));
         QCOMPARE(test::run(repo().getCreditNotesPage(1)).total, 1);
+        // The recent invoice goes again, so the lists after hold only the
+        // shop's dated ones.
+        test::run(repo().deleteInvoice(int(invoice)));
     }
 
     void offlineListsAndQueuedWritesStayWithTheirBusiness() {

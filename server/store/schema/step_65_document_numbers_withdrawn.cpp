@@ -7,7 +7,7 @@ namespace srv::schema {
 // was given out, and the return's list of documents issued counts it as
 // issued and cancelled in the month it was dated. Written by the delete; the
 // documents deleted before this step left nothing to count.
-Migration step63() {
+Migration step65() {
     return {"document numbers withdrawn", R"SQL(
 CREATE TABLE IF NOT EXISTS withdrawn_document_numbers (
     id INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -4,7 +4,10 @@
 // what they took back beyond the month's tax is carried forward apart from
 // the credit and pays the next months' tax of its head before any credit or
 // cash. Two notes naming a supply past the last day for its GST are refused;
-// a deleted note and a deleted challan stay in the documents issued. Each
+// a deleted note and a deleted challan stay in the documents issued; a
+// service taxed CGST + SGST to a registered buyer of another state stands
+// and is warned of, and the e-way bill of goods so taxed but going to that
+// state is refused. Each
 // month's warnings, documents issued and GSTR-3B, and the year's GSTR-9
 // Tables 4, 5 and 9, are compared field by field with the figures worked out
 // by hand in gst_golden_four_months.md beside this file.
@@ -56,6 +59,18 @@ class GstGoldenFourMonthsTest : public QObject {
         return r.json.value("challan").toObject().value("id").toInteger();
     }
 
+    // The e-way bill of one invoice, by road: its errors (empty: made).
+    QJsonArray ewayBillErrors(qint64 invoice) {
+        const test::HttpResult r = m_server.post(
+            QStringLiteral("/business_tools.php?action=ewaybill_json"),
+            {{"ids", QJsonArray{invoice}},
+             {"transport", QJsonObject{{"distance", 360}, {"vehicle_no", "TN01AB1234"}}}},
+            m_shop->token);
+        if (r.status != 200)
+            qWarning() << "the e-way bill was refused:" << r.body;
+        return r.json.value("errors").toArray();
+    }
+
     void remove(const QString& path) {
         QCOMPARE(m_server.request("DELETE", path, {}, m_shop->token).status, 200);
     }
@@ -90,13 +105,35 @@ private slots:
             std::make_unique<test::GstBusiness>(m_server, "Kaveri Traders", "kaveri@example.in",
                                                 QStringLiteral("33AAPFU0939F1Z2"), "Tamil Nadu");
         test::GstBusiness& shop = *m_shop;
+        // The e-way bill needs where the goods leave from and go to.
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/settings.php?action=setup_business"),
+                           {{"name", "Kaveri Traders"},
+                            {"gstin", "33AAPFU0939F1Z2"},
+                            {"state", "Tamil Nadu"},
+                            {"address", "12 Anna Salai"},
+                            {"city", "Chennai"},
+                            {"pincode", "600002"}},
+                           shop.token)
+                     .status,
+                 200);
         const auto line = &test::GstBusiness::line;
         const qint64 rack = shop.product("Steel rack", "9403", "Pcs");
         const qint64 printer = shop.product("Printer", "8443", "Pcs");
+        const qint64 repair = shop.product("Machine repair", "998719", "Nos");
         const qint64 madurai =
             shop.party("customer", "Madurai Stores", "33AAACM4321K1ZS", "Tamil Nadu");
-        const qint64 bengaluru =
-            shop.party("customer", "Bengaluru Mart", "29AAACB5678C1ZN", "Karnataka");
+        const test::HttpResult added = m_server.post(QStringLiteral("/parties.php?action=add"),
+                                                     {{"type", "customer"},
+                                                      {"name", "Bengaluru Mart"},
+                                                      {"gstin", "29AAACB5678C1ZN"},
+                                                      {"state", "Karnataka"},
+                                                      {"address", "8 MG Road"},
+                                                      {"city", "Bengaluru"},
+                                                      {"pincode", "560001"}},
+                                                     shop.token);
+        QCOMPARE(added.status, 200);
+        const qint64 bengaluru = added.json.value("customer").toObject().value("id").toInteger();
         const qint64 chennai =
             shop.party("vendor", "Chennai Supplies", "33AAACC1234D1ZJ", "Tamil Nadu");
         const qint64 kochi = shop.party("vendor", "Kochi Traders", "32AAACK5678E1ZN", "Kerala");
@@ -109,6 +146,19 @@ private slots:
         const qint64 withdrawn = challan(madurai, "2026-10-14");
         challan(madurai, "2026-10-20");
         remove(QStringLiteral("/sales.php?action=delete_delivery_challan&id=%1").arg(withdrawn));
+        // Both taxed CGST + SGST to the Karnataka buyer: the repair stands
+        // (a service may be taxed where it is performed) and is warned of;
+        // the rack stands too, but its e-way bill to PIN 560001 is refused.
+        shop.sell("INV-S", bengaluru, "2026-10-22", false, {line(repair, "1", "1000", "18")});
+        const qint64 goods =
+            shop.sell("INV-G", bengaluru, "2026-10-24", false, {line(rack, "1", "1000", "18")});
+        QCOMPARE(ewayBillErrors(goods),
+                 QJsonArray{QStringLiteral(
+                                "Invoice %1: the goods are taxed CGST + SGST as a supply within "
+                                "Tamil Nadu, but they go to PIN 560001 in Karnataka; goods moved "
+                                "to another state are an inter-state supply. Charge IGST, or "
+                                "correct the customer's PIN code")
+                                .arg(shop.numbers.value("INV-G"))});
 
         const qint64 november =
             shop.sell("INV-2", bengaluru, "2026-11-12", true, {line(printer, "1", "10000", "18")});
@@ -157,30 +207,40 @@ private slots:
         shop.sell("INV-4", bengaluru, "2027-01-12", true, {line(printer, "2", "10000", "18")});
 
         const QHash<QString, QString> expected = {
-            {"INV-M", "INV-0001"}, {"INV-1", "INV-0002"}, {"INV-2", "INV-0003"},
-            {"INV-3", "INV-0004"}, {"INV-4", "INV-0005"}, {"CN-1", "CN-0001"},
-            {"CN-2", "CN-0002"},   {"CN-3", "CN-0003"},   {"CN-4", "CN-0004"}};
+            {"INV-M", "INV-0001"}, {"INV-1", "INV-0002"}, {"INV-S", "INV-0003"},
+            {"INV-G", "INV-0004"}, {"INV-2", "INV-0005"}, {"INV-3", "INV-0006"},
+            {"INV-4", "INV-0007"}, {"CN-1", "CN-0001"},   {"CN-2", "CN-0002"},
+            {"CN-3", "CN-0003"},   {"CN-4", "CN-0004"}};
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(shop.numbers.value(it.key()), it.value());
         QCOMPARE(get("/sales.php?action=credit_notes&page=1&limit=50").value("total").toInteger(),
                  3);
     }
 
-    // Table "October 2026": a deleted challan inside its range.
+    // Table "October 2026": a deleted challan inside its range; the repair
+    // to Karnataka taxed CGST + SGST, warned of.
     void october() {
-        compareMonth(10, 2026, {}, R"({"doc_det": [
+        compareMonth(
+            10, 2026,
+            {QStringLiteral("Invoice %1: service SAC 998719 is taxed CGST + SGST, but the "
+                            "registered buyer is in Karnataka (29) and the business in Tamil Nadu "
+                            "(33): most services to a registered buyer are supplied in the buyer's "
+                            "state (IGST); CGST + SGST stands only for a service taxed where it is "
+                            "performed")
+                 .arg(m_shop->numbers.value("INV-S"))},
+            R"({"doc_det": [
   {"doc_num": 1, "doc_typ": "Invoices for outward supply",
-   "docs": [{"num": 1, "from": "@INV-1", "to": "@INV-1", "totnum": 1, "cancel": 0,
-             "net_issue": 1}]},
+   "docs": [{"num": 1, "from": "@INV-1", "to": "@INV-G", "totnum": 3, "cancel": 0,
+             "net_issue": 3}]},
   {"doc_num": 12, "doc_typ": "Delivery Challan in cases other than by way of supply",
    "docs": [{"num": 1, "from": "DC-0001", "to": "DC-0003", "totnum": 3, "cancel": 1,
              "net_issue": 2}]}
 ]})",
-                     R"({
-  "outward_taxable": 10000, "outward_nil_exempt": 0,
-  "outward_igst": 0, "outward_cgst": 900, "outward_sgst": 900,
+            R"({
+  "outward_taxable": 12000, "outward_nil_exempt": 0,
+  "outward_igst": 0, "outward_cgst": 1080, "outward_sgst": 1080,
   "inward_taxable": 0, "itc_igst": 0, "itc_cgst": 0, "itc_sgst": 0,
-  "output_gst": 1800, "total_itc": 0,
+  "output_gst": 2160, "total_itc": 0,
   "itc_brought_forward": 0, "itc_carried_forward": 0,
   "negative_brought_forward": 0, "negative_carried_forward": 0,
   "credit_ledger": {
@@ -188,10 +248,10 @@ private slots:
     "negative_brought_forward": {"igst": 0, "cgst": 0, "sgst": 0},
     "paid_through_negative": {"igst": 0, "cgst": 0, "sgst": 0},
     "paid_through_credit": {"igst": 0, "cgst": 0, "sgst": 0},
-    "paid_in_cash": {"igst": 0, "cgst": 900, "sgst": 900},
+    "paid_in_cash": {"igst": 0, "cgst": 1080, "sgst": 1080},
     "carried_forward": {"igst": 0, "cgst": 0, "sgst": 0},
     "negative_carried_forward": {"igst": 0, "cgst": 0, "sgst": 0}},
-  "net_tax": 1800
+  "net_tax": 2160
 })");
     }
 
@@ -288,13 +348,13 @@ private slots:
         const QJsonObject data =
             get("/business_tools.php?action=gstr9&fy=2026").value("data").toObject();
         const QJsonObject expected = test::parsedJson(R"({
-  "table4": {"b2b": {"taxable": 30000, "igst": 3600, "cgst": 900, "sgst": 900},
+  "table4": {"b2b": {"taxable": 32000, "igst": 3600, "cgst": 1080, "sgst": 1080},
              "b2c": {"taxable": 0, "igst": 0, "cgst": 0, "sgst": 0},
-             "total_taxable": 30000},
+             "total_taxable": 32000},
   "table5": {"nil_rated": 0},
-  "table9": {"payable": {"igst": 3600, "cgst": 900, "sgst": 900},
+  "table9": {"payable": {"igst": 3600, "cgst": 1080, "sgst": 1080},
              "paid_itc": {"igst": 1800, "cgst": 0, "sgst": 0},
-             "net": {"igst": 1800, "cgst": 900, "sgst": 900}}
+             "net": {"igst": 1800, "cgst": 1080, "sgst": 1080}}
 })");
         QStringList differences;
         for (const char* table : {"table4", "table5", "table9"})

@@ -377,7 +377,7 @@ private slots:
         screen->openAddUser();
         AddUserDialog* dialog = nullptr;
         QVERIFY(test::waitUntil(
-            {dialog, screen},
+            {screen},
             [&] {
                 dialog = screen->findChild<AddUserDialog*>();
                 return dialog && dialog->isVisible();

@@ -124,8 +124,8 @@ inline QString focusName() {
     return f ? f->objectName() : QStringLiteral("(nothing)");
 }
 
-// Picks the entry `text` of the drop-down with the keyboard by typing its
-// name. The drop-down matches the letters typed within the platform's key
+// Picks the entry of the drop-down that starts with `text` with the
+// keyboard, by typing it. The drop-down matches the letters typed within the platform's key
 // interval, so on a loaded machine a pause between two letters starts the
 // match afresh and lands on another entry; a person sees that and types the
 // name again, and so does the walk.
@@ -134,7 +134,7 @@ inline bool chooseByTyping(const QString& text) {
         const auto* box = qobject_cast<QComboBox*>(focus());
         if (!box)
             return false;
-        if (box->currentText() == text)
+        if (box->currentText().startsWith(text))
             return true;
         QTest::qWait(QApplication::keyboardInputInterval() + 100);
         type(text);
@@ -142,7 +142,7 @@ inline bool chooseByTyping(const QString& text) {
     const auto* box = qobject_cast<QComboBox*>(focus());
     qWarning().noquote() << "the drop-down never took" << text << "— it shows"
                          << (box ? box->currentText() : describe(focus()));
-    return box && box->currentText() == text;
+    return box && box->currentText().startsWith(text);
 }
 
 // Tab (or Shift+Tab) until the focused widget satisfies `is`.

@@ -500,6 +500,9 @@ private slots:
         QVERIFY(tabToName(QStringLiteral("docPickerCell")));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("orderProductPicker"); }, "the order's item picker"));
+        // Return before the list has the keyboard would press the sheet's
+        // Close and leave the line without its item.
+        QVERIFY(focusLandsOn("productList"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("purchaseOrderForm"); }, "the item chosen"));
         QVERIFY(tabToName(QStringLiteral("line_qty")));
@@ -1021,6 +1024,7 @@ private slots:
         QCOMPARE(focusName(), QStringLiteral("customDate"));
         key(Qt::Key_Return);
         QVERIFY(waitFor([] { return modal("closeDatePicker"); }, "the date picker"));
+        QVERIFY(focusLandsOn("dateText"));
         const QDate today = QDate::currentDate();
         // Tomorrow is refused where it is typed, the field keeping its width
         // beside the reason.

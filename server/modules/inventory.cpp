@@ -85,18 +85,15 @@ QJsonObject productJson(const QVariantMap& r) {
     };
 }
 
-// A row of the stock summary: the stock at what it cost (Figures::
-// stockCostPaise), with the average cost of a unit as its purchase price,
-// so the row's value is its quantity at that price. The product's own
-// purchase price stays what the forms offer.
+// A row of the stock summary: the stock at its moving average cost as its
+// last move left it (Figures::held), with the average cost of a unit as its
+// purchase price. The product's own purchase price stays what the forms
+// offer.
 QJsonObject stockRowJson(const QVariantMap& r) {
     QJsonObject o = productJson(r);
-    const qint64 in = r.value(QStringLiteral("in_micro")).toLongLong();
-    const qint64 cost = r.value(QStringLiteral("in_cost_paise")).toLongLong();
-    o.insert(QStringLiteral("purchase_price"), rupees(Figures::unitCostPaise(in, cost)));
-    o.insert(QStringLiteral("stock_value"),
-             rupees(Figures::stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong(), in,
-                                            cost)));
+    const Figures::Held held = Figures::held(r.value(QStringLiteral("held")));
+    o.insert(QStringLiteral("purchase_price"), rupees(held.unitCostPaise()));
+    o.insert(QStringLiteral("stock_value"), rupees(held.value));
     return o;
 }
 
@@ -658,13 +655,13 @@ Reply stockSummary(ActionContext& ctx) {
     QVariantList params{ctx.caller.businessId};
     const QString where =
         stockFilter(ctx.param(QStringLiteral("filter")), true) + productFilter(ctx, params);
-    Reply reply =
-        pagedList(ctx, kProductColumns + QStringLiteral(", s.in_micro, s.in_cost_paise"),
-                  QStringLiteral("FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-                                 "LEFT JOIN stock_costs s ON s.business_id = p.business_id "
-                                 "AND s.product_id = p.id WHERE p.business_id = ? ") +
-                      where,
-                  params, kByName, stockRowJson);
+    Reply reply = pagedList(
+        ctx,
+        kProductColumns + QStringLiteral(", %1 AS held").arg(Figures::heldSql(QStringLiteral("p"))),
+        QStringLiteral("FROM products p LEFT JOIN categories c ON c.id = p.category_id "
+                       "WHERE p.business_id = ? ") +
+            where,
+        params, kByName, stockRowJson);
 
     SqliteDb& db = ctx.db();
     const QVariantList business{ctx.caller.businessId};
@@ -674,19 +671,9 @@ Reply stockSummary(ActionContext& ctx) {
             .arg(kSummaryLowSql, kOutSql),
         business);
     const QVariantMap c = counts.isEmpty() ? QVariantMap() : counts.first();
-    // Each row's value is rounded to the paisa before adding, as the rows
-    // show it: the closing stock of the balance sheet (Figures::stockValue).
-    qint64 totalValue = 0;
-    const auto values = db.query(
-        QStringLiteral("SELECT p.stock_micro, s.in_micro, s.in_cost_paise FROM stock_costs s "
-                       "JOIN products p ON p.id = s.product_id WHERE s.business_id = ? "
-                       "AND p.stock_micro <> 0"),
-        business);
-    for (const QVariantMap& r : values)
-        totalValue +=
-            Figures::stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong(),
-                                    r.value(QStringLiteral("in_micro")).toLongLong(),
-                                    r.value(QStringLiteral("in_cost_paise")).toLongLong());
+    // The rows' values added up: the closing stock of the balance sheet.
+    const qint64 totalValue =
+        Figures::stockValue(db, ctx.caller.businessId, QStringLiteral("9999-12-31")).value;
     reply.body.insert(
         QStringLiteral("summary"),
         QJsonObject{

@@ -4,6 +4,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
 #include "store/business_settings.h"
+#include "store/figures.h"
 #include "store/stock_moves.h"
 
 #include <QDate>
@@ -267,7 +268,7 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
 namespace {
 
 const QString kProductColumns =
-    QStringLiteral("id, name, hsn_code, unit, purchase_price_paise, track_serial");
+    QStringLiteral("id, name, hsn_code, unit, purchase_price_paise, track_serial, track_stock");
 
 Product productFrom(const QVariantMap& r) {
     Product p;
@@ -277,6 +278,7 @@ Product productFrom(const QVariantMap& r) {
     p.unit = r.value(QStringLiteral("unit")).toString();
     p.purchasePricePaise = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
     p.trackSerial = r.value(QStringLiteral("track_serial")).toLongLong() == 1;
+    p.trackStock = r.value(QStringLiteral("track_stock")).toLongLong() == 1;
     return p;
 }
 
@@ -363,15 +365,31 @@ QStringList checkedSerials(const Product& p, const QString& typed, const Money& 
 }
 
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
-               const QString& date) {
+               const QString& date, qint64 invoiceId) {
     StockMoves::move(db, businessId, productId, deltaMicro, QStringLiteral("sale"),
-                     StockMoves::Source::Document, 0, date);
+                     StockMoves::Source::Document, invoiceId, date);
 }
 
 void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
-                const QString& date) {
+                const QString& date, qint64 invoiceId) {
     StockMoves::moveMany(db, businessId, moves, QStringLiteral("sale"),
-                         StockMoves::Source::Document, 0, date);
+                         StockMoves::Source::Document, invoiceId, date);
+}
+
+QVariant savedLineCost(const Product& p, qint64 quantityMicro) {
+    if (p.id > 0 && p.trackStock)
+        return {};
+    return Figures::lineCost(p.purchasePricePaise, quantityMicro);
+}
+
+QSet<qint64> productsMovedBy(SqliteDb& db, qint64 invoiceId) {
+    QSet<qint64> out;
+    for (const QVariantMap& r : db.query(QStringLiteral("SELECT DISTINCT product_id FROM "
+                                                        "sales_invoice_items WHERE invoice_id = ? "
+                                                        "AND cost_paise IS NULL"),
+                                         {invoiceId}))
+        out.insert(r.value(QStringLiteral("product_id")).toLongLong());
+    return out;
 }
 
 void checkLineFigures(const Money& quantity, const Money& price, const Money& discount,

@@ -198,6 +198,7 @@ struct Product {
     QString name, hsnCode, unit;
     qint64 purchasePricePaise = 0;
     bool trackSerial = false;
+    bool trackStock = true;
 };
 // A product of the caller's business; 422 when the id is missing or unknown.
 // A document's lines pass `read`, so a product named on many lines is read
@@ -221,12 +222,22 @@ QStringList checkedSerials(const Product& p, const QString& typed, const Money& 
                            const QString& noun, QSet<QPair<qint64, QString>>& onDocument);
 // Moves the stock of a product that tracks stock; others stay as they are.
 // Dated as the document that moves it (a sale, its return or reversal), so
-// the stock of any day is what the documents of that day left.
+// the stock of any day is what the documents of that day left. `invoiceId`
+// names the invoice whose goods go out or come back (0: none), so its goods
+// cost what the moving average took them out at and come back at that.
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
-               const QString& date);
+               const QString& date, qint64 invoiceId = 0);
 // The same for a document's products at once (StockMoves::moveMany).
 void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
-                const QString& date);
+                const QString& date, qint64 invoiceId = 0);
+// What a line of an invoice cost as it is saved (sales_invoice_items.
+// cost_paise): nothing for goods that leave the stock (NULL: the moving
+// average's, Figures::lineCost), else its purchase price times its quantity.
+QVariant savedLineCost(const Product& p, qint64 quantityMicro);
+// The products of an invoice whose goods' moves name it (its lines saved
+// with their cost left to the stock): their returns and reversals name it
+// too. Lines saved before sale moves named their invoice name none.
+QSet<qint64> productsMovedBy(SqliteDb& db, qint64 invoiceId);
 
 // --- document lines without discounts (quotations, orders) ------------------
 

@@ -48,13 +48,15 @@ struct ByKind {
 };
 
 // Columns whose table another column names. A kind not listed names no row
-// (a stock move of a sale or an adjustment keeps 0).
+// (a stock move of an adjustment keeps 0).
 const QList<ByKind>& byKind() {
     static const QList<ByKind> all = {
         {"stock_moves",
          "ref_id",
          "kind",
-         {{"purchase", "purchase_bills"}, {"purchase_return", "debit_notes"}}},
+         {{"purchase", "purchase_bills"},
+          {"purchase_return", "debit_notes"},
+          {"sale", "sales_invoices"}}},
         {"payment_allocations",
          "doc_id",
          "doc_type",

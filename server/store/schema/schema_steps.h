@@ -71,5 +71,6 @@ Migration step59();  // documents being written
 Migration step60();  // restores under way
 Migration step61();  // what debit notes take off the stock's cost
 Migration step62();  // no day figures
+Migration step63();  // stock at a moving average
 
 }  // namespace srv::schema

@@ -394,7 +394,7 @@ private slots:
     void aClosedYearsProfitStaysWhatItWas() {
         const Shop s = newShop();
         const QDate year = yearOf(QDate::currentDate());
-        const qint64 item = product(s, "0");
+        const qint64 item = product(s, "300");
         const qint64 service = m_server.addProduct(
             s.token, {{"name", "Delivery"}, {"purchase_price", "0"}, {"track_stock", "0"}});
         bill(s, item, "8", "300", iso(year.addDays(-60)));

@@ -50,6 +50,7 @@ const QSet<QString>& notCopied() {
         QStringLiteral("stock_month_figures"),  // no more kept; older backups may hold it
         QStringLiteral("stock_costs"),          // no more kept; older backups may hold it
         QStringLiteral("stock_move_values"),
+        QStringLiteral("stock_value_days"),
     };
     return names;
 }

@@ -287,13 +287,10 @@ qint64 Figures::stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise) {
 
 Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const QString& asOf) {
     StockValue v;
-    // Each product's last move on or before `asOf` holds its value: one seek
-    // a product, whatever its history.
-    v.value = db.scalar(QStringLiteral("SELECT COALESCE(SUM((SELECT s.held_paise "
-                                       "FROM stock_move_values s WHERE s.business_id = ?1 "
-                                       "AND s.product_id = p.id AND s.date <= ?2 "
-                                       "ORDER BY s.date DESC, s.move_id DESC LIMIT 1)), 0) "
-                                       "FROM products p WHERE p.business_id = ?1"),
+    // What the moves of each day up to `asOf` changed the value held by: a
+    // row a day, whatever the number of products and moves.
+    v.value = db.scalar(QStringLiteral("SELECT COALESCE(SUM(value_paise), 0) FROM "
+                                       "stock_value_days WHERE business_id = ? AND day <= ?"),
                         {businessId, asOf})
                   .toLongLong();
     v.opening = db.scalar(QStringLiteral("SELECT COALESCE(SUM(cost_paise), 0) FROM stock_moves "

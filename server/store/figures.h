@@ -175,8 +175,8 @@ public:
     // its start + purchases + opening stock brought in − the value at its
     // end (modules/ledger_books.h); the balance sheet holds the value as
     // Closing Stock and the opening stock in equity; the stock summary shows
-    // each product's (held) and their sum. A product's last move on or
-    // before `asOf` holds its value: one indexed read a product.
+    // each product's (held) and their sum. Read from what each day's moves
+    // changed the value held by (stock_value_days), a row a day.
     struct StockValue {
         qint64 value = 0;
         qint64 opening = 0;

@@ -566,6 +566,9 @@ private slots:
         QTest::newRow("the value a move left held")
             << "UPDATE stock_move_values SET held_paise = held_paise + 1 WHERE business_id = ?1"
             << "stock_move_values";
+        QTest::newRow("a day's change of the stock's value")
+            << "UPDATE stock_value_days SET value_paise = value_paise + 1 WHERE business_id = ?1"
+            << "stock_value_days";
         QTest::newRow("an unpaid day gone") << "DELETE FROM unpaid_due_days WHERE business_id = ?1"
                                             << "unpaid_due_days";
         QTest::newRow("a posting's line gone")

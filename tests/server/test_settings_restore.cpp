@@ -146,9 +146,10 @@ private:
                                                      "WHERE business_id = ? ORDER BY id")},
         };
         QList<QPair<QString, QString>> all = reads;
-        for (const char* derived : {"live_counts", "sales_month_totals", "book_day_figures",
-                                    "stock_move_values", "sales_day_customers", "gst_month_figures",
-                                    "hsn_month_figures", "payment_list_totals"}) {
+        for (const char* derived :
+             {"live_counts", "sales_month_totals", "book_day_figures", "stock_move_values",
+              "stock_value_days", "sales_day_customers", "gst_month_figures", "hsn_month_figures",
+              "payment_list_totals"}) {
             all.append(
                 {QLatin1String(derived), QStringLiteral("SELECT * FROM %1 WHERE business_id = ?")
                                              .arg(QLatin1String(derived))});

@@ -138,6 +138,16 @@ QString rowOf(const QString& m) {
         .arg(m);
 }
 
+// Adds `value` to the day of the row NEW in stock_value_days.
+QString addDay(const QString& value) {
+    return QStringLiteral(
+               "    INSERT INTO stock_value_days (business_id, day, value_paise)\n"
+               "        VALUES (NEW.business_id, NEW.date, %1)\n"
+               "        ON CONFLICT (business_id, day) DO UPDATE\n"
+               "        SET value_paise = value_paise + excluded.value_paise;\n")
+        .arg(value);
+}
+
 const QString kColumns = QStringLiteral(
     "business_id, product_id, date, move_id, invoice_id, quantity_micro, cost_paise");
 
@@ -153,8 +163,9 @@ QString dropRow(const QString& m) {
 // Each product's stock at a moving average cost (Figures::stockValue): a row
 // a stock move in stock_move_values, in the product's order (date, then the
 // move's id), with what the move changed the value held by and what it left
-// held. A move written, changed or taken out works its product's rows out
-// again from its place on, so a document dated in the past moves every
+// held; and what each day's moves changed the value of all the stock by
+// (stock_value_days), so the stock of a day is a sum of days. A move written, changed or taken out
+// works its product's rows out again from its place on, so a document dated in the past moves every
 // figure after it and none before it. Moves written many at once
 // (StockMoves::moveMany, their rows from the marked id on) are worked out
 // once, a walk a product, when the mark goes.
@@ -194,8 +205,23 @@ RunningArea stockValues() {
                        "ref_id, cost_paise ON stock_moves BEGIN\n%4%2%6END;\n"
                        "CREATE TRIGGER document_writes_stock_values AFTER DELETE ON "
                        "document_writes\nWHEN OLD.source = '%1' BEGIN\n%7END;\n")
-            .arg(QLatin1String(DocumentWrite::kStockMoves), add, fromNew,
-                 dropRow(QStringLiteral("OLD")), fromOld, fromEither, batch),
+                .arg(QLatin1String(DocumentWrite::kStockMoves), add, fromNew,
+                     dropRow(QStringLiteral("OLD")), fromOld, fromEither, batch) +
+            QString::fromUtf8(
+                R"SQL(CREATE TRIGGER stock_move_values_days_insert AFTER INSERT ON stock_move_values
+WHEN NEW.value_paise <> 0 BEGIN
+%1END;
+CREATE TRIGGER stock_move_values_days_delete AFTER DELETE ON stock_move_values
+WHEN OLD.value_paise <> 0 BEGIN
+    UPDATE stock_value_days SET value_paise = value_paise - OLD.value_paise
+     WHERE business_id = OLD.business_id AND day = OLD.date;
+END;
+CREATE TRIGGER stock_move_values_days_update AFTER UPDATE OF value_paise ON stock_move_values
+WHEN NEW.value_paise <> OLD.value_paise BEGIN
+%2END;
+)SQL")
+                .arg(addDay(QStringLiteral("NEW.value_paise")),
+                     addDay(QStringLiteral("NEW.value_paise - OLD.value_paise"))),
         QStringLiteral("DELETE FROM stock_move_values WHERE business_id = ?1;\n"
                        "INSERT INTO stock_move_values (%1)\n"
                        "    SELECT %2 FROM stock_moves m WHERE m.business_id = ?1\n"
@@ -204,12 +230,19 @@ RunningArea stockValues() {
             rework(QStringLiteral("SELECT ?1, product_id, '', 0 FROM stock_move_values "
                                   "WHERE business_id = ?1 GROUP BY product_id"))
                 .trimmed() +
-            QStringLiteral("\n"),
+            QStringLiteral("\nDELETE FROM stock_value_days WHERE business_id = ?1;\n"
+                           "INSERT INTO stock_value_days (business_id, day, value_paise)\n"
+                           "    SELECT ?1, date, SUM(value_paise) FROM stock_move_values\n"
+                           "     WHERE business_id = ?1 GROUP BY date\n"
+                           "    HAVING SUM(value_paise) <> 0;\n"),
         {
             {QStringLiteral("stock_move_values"), QStringLiteral("stock_move_values"),
              QStringLiteral("product_id, date, move_id, invoice_id, quantity_micro, cost_paise, "
                             "value_paise, held_micro, held_paise, base_micro, base_paise"),
              QStringLiteral("business_id = ?1"), QString()},
+            {QStringLiteral("stock_value_days"), QStringLiteral("stock_value_days"),
+             QStringLiteral("day, value_paise"), QStringLiteral("business_id = ?1"),
+             QStringLiteral("value_paise")},
         },
     };
 }

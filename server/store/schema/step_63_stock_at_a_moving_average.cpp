@@ -10,6 +10,9 @@ namespace srv::schema {
 //   sale move took out or brought back, so an invoice's cost is what its
 //   goods left at. The index on it finds an invoice's moves and the sale a
 //   return brings goods back from.
+// - stock_value_days: what each day's moves changed the value of all the
+//   stock held by, so the stock of any day is a sum over days, whatever the
+//   number of products.
 // - sales_invoice_items.cost_paise: what a line cost as it was saved, for
 //   goods that move no stock (the purchase price of the time times the
 //   quantity, 0 a real 0); NULL for goods that left the stock, whose cost is
@@ -47,6 +50,12 @@ CREATE TABLE IF NOT EXISTS stock_move_values (
     base_micro INTEGER NOT NULL DEFAULT 0,   -- the last stock other than none
     base_paise INTEGER NOT NULL DEFAULT 0,   -- and its value: the average cost
     PRIMARY KEY (business_id, product_id, date, move_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS stock_value_days (
+    business_id INTEGER NOT NULL REFERENCES businesses(id) ON DELETE CASCADE,
+    day TEXT NOT NULL,
+    value_paise INTEGER NOT NULL DEFAULT 0,  -- what the day's moves changed the value held by
+    PRIMARY KEY (business_id, day)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS stock_move_values_invoices
     ON stock_move_values(invoice_id, product_id, date, move_id) WHERE invoice_id IS NOT NULL;

@@ -985,17 +985,7 @@ class BooksAgreeTest : public QObject {
                   {"notes", ""},
                   {"items", itemOf(product, "10", ordered)}});
         const qint64 orderId = order.json.value("order").toObject().value("id").toInteger();
-        const qint64 line = m_server
-                                .get(QStringLiteral("/purchase.php?action=purchase_order_detail&"
-                                                    "id=%1")
-                                         .arg(orderId),
-                                     m_token)
-                                .json.value("items")
-                                .toArray()
-                                .first()
-                                .toObject()
-                                .value("id")
-                                .toInteger();
+        const qint64 line = m_server.orderLines(m_token, orderId).value(0);
         const HttpResult received = post(QStringLiteral("/purchase.php?action=receive_goods"),
                                          {{"order_id", orderId},
                                           {"date", iso(m_today)},

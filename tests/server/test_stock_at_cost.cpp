@@ -342,16 +342,7 @@ private slots:
                         .json.value("order")
                         .toObject();
                 order = ordered.value("id").toInteger();
-                line = m_server
-                           .get(QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1")
-                                    .arg(order),
-                                s.token)
-                           .json.value("items")
-                           .toArray()
-                           .first()
-                           .toObject()
-                           .value("id")
-                           .toInteger();
+                line = m_server.orderLines(s.token, order).value(0);
                 QCOMPARE(m_server
                              .post(QStringLiteral("/purchase.php?action=receive_goods"),
                                    {{"order_id", order},

@@ -4,11 +4,8 @@ namespace srv::running {
 
 namespace {
 
-// One step of a product's moving average: the state the move `n` (a row of
-// stock_move_values) leaves, from the state the move before it left (`w`: q
-// and v the stock held and its value, bq and bv the last stock other than
-// none and its value, `sales` what the sales later brought back took out).
-// Figures::stockValue states the rule; in short, with Q, V held before:
+// The moving average, move by move. Figures::stockValue states the rule; in
+// short, with Q held worth V before a move:
 // - goods in or out at a cost of their own (opening stock, bills and goods
 //   receipts in at their taxable value, purchase returns and bills undone
 //   out at theirs) change the value by that cost: the average becomes
@@ -21,67 +18,91 @@ namespace {
 //   at; other goods in without a cost at the average;
 // - no stock is worth nothing, stock is never worth below nothing, and a
 //   shortfall (stock below none) never above.
-// An average of a stock of none is the last one held (bq, bv).
-struct Step {
-    QString value, q, v, bq, bv, sales;
-};
+// An average of a stock of none is the last one held.
+//
+// A row of the walk holds the state before its move (pq held, worth pv; pbq
+// and pbv the last stock other than none and its worth), the move's
+// quantity `x` and what it carries (`moved`), whether it is a sale some
+// goods come back from (`sold`, its invoice `inv`), and `sales`: what such
+// sales before it took out. The state after a row's move, in SQL over the
+// row `w`:
+const QString kHeld = QStringLiteral("(%1.pq + %1.x)");
+QString held(const char* w) {
+    return kHeld.arg(QLatin1String(w));
+}
+QString worth(const char* w) {
+    return QStringLiteral(
+               "(CASE WHEN %2 = 0 THEN 0 WHEN %2 > 0 THEN MAX(0, %1.pv + %1.moved) "
+               "ELSE MIN(0, %1.pv + %1.moved) END)")
+        .arg(QLatin1String(w), held(w));
+}
+QString baseHeld(const char* w) {
+    return QStringLiteral("(CASE WHEN %2 <> 0 THEN %2 WHEN %1.pq <> 0 THEN %1.pq ELSE %1.pbq END)")
+        .arg(QLatin1String(w), held(w));
+}
+QString baseWorth(const char* w) {
+    return QStringLiteral("(CASE WHEN %2 <> 0 THEN %3 WHEN %1.pq <> 0 THEN %1.pv ELSE %1.pbv END)")
+        .arg(QLatin1String(w), held(w), worth(w));
+}
 
-Step step() {
-    const QString baseQ = QStringLiteral("(CASE WHEN w.q <> 0 THEN w.q ELSE w.bq END)");
-    const QString baseV = QStringLiteral("(CASE WHEN w.q <> 0 THEN w.v ELSE w.bv END)");
-    // x at the average, rounded half away from zero.
-    const auto atAverage = [&](const QString& x) {
+// The columns of the walk's row for move `n` after the row `w`.
+QString nextRow() {
+    const QString q = held("w"), v = worth("w"), bq = baseHeld("w"), bv = baseWorth("w");
+    // What the sales the walk passed took out, the one just passed among them.
+    const QString sales = QStringLiteral(
+                              "(CASE WHEN w.sold THEN json_set(COALESCE(w.sales, '{}'), "
+                              "'$.i' || w.inv, json_array(w.pv - %1, -w.x)) ELSE w.sales END)")
+                              .arg(v);
+    // Units at the average held before `n`, halves away from zero.
+    const QString baseQ = QStringLiteral("(CASE WHEN %1 <> 0 THEN %1 ELSE %2 END)").arg(q, bq);
+    const QString baseV = QStringLiteral("(CASE WHEN %1 <> 0 THEN %2 ELSE %3 END)").arg(q, v, bv);
+    const QString atAverage = QStringLiteral(
+                                  "(CASE WHEN %1 = 0 THEN 0 ELSE "
+                                  "CAST(ROUND(1.0 * %2 * n.quantity_micro / %1) AS INTEGER) END)")
+                                  .arg(baseQ, baseV);
+    // What the sale took out whose goods `n` brings back: the walk's record
+    // of it, or, for a sale before the walk began, its row.
+    const auto sale = [&](const char* index, const char* column) {
         return QStringLiteral(
-                   "(CASE WHEN %1 = 0 THEN 0 ELSE CAST(ROUND(1.0 * %2 * %3 / %1) AS INTEGER) END)")
-            .arg(baseQ, baseV, x);
-    };
-    // What the sale took out whose goods `n` brings back: the walk's own
-    // record of it, or, for a sale before the walk began, its row.
-    const auto sold = [](const char* index, const char* column) {
-        return QStringLiteral(
-                   "COALESCE(json_extract(w.sales, '$.i' || n.invoice_id || '[%1]'), "
+                   "COALESCE(json_extract(%3, '$.i' || n.invoice_id || '[%1]'), "
                    "(SELECT -x.%2 FROM stock_move_values x INDEXED BY stock_move_values_invoices "
                    "WHERE x.invoice_id = n.invoice_id AND x.product_id = n.product_id "
                    "AND x.quantity_micro < 0 AND (x.date, x.move_id) < (n.date, n.move_id) "
                    "ORDER BY x.date DESC, x.move_id DESC LIMIT 1))")
-            .arg(QLatin1String(index), QLatin1String(column));
+            .arg(QLatin1String(index), QLatin1String(column), sales);
     };
-    const QString soldV = sold("0", "value_paise"), soldQ = sold("1", "quantity_micro");
     const QString broughtBack =
         QStringLiteral(
-            "(CASE WHEN COALESCE(%1, 0) <= 0 THEN %3 WHEN %1 = n.quantity_micro "
-            "THEN %2 ELSE CAST(ROUND(1.0 * %2 * n.quantity_micro / %1) AS INTEGER) END)")
-            .arg(soldQ, soldV, atAverage(QStringLiteral("n.quantity_micro")));
+            "COALESCE((SELECT CASE WHEN s.q = n.quantity_micro THEN s.v ELSE "
+            "CAST(ROUND(1.0 * s.v * n.quantity_micro / s.q) AS INTEGER) END "
+            "FROM (SELECT %1 AS v, %2 AS q) AS s WHERE s.q > 0), %3)")
+            .arg(sale("0", "value_paise"), sale("1", "quantity_micro"), atAverage);
     const QString moved =
         QStringLiteral(
-            "(CASE WHEN n.quantity_micro = 0 THEN (CASE WHEN w.q > 0 THEN n.cost_paise ELSE 0 END) "
-            "WHEN n.cost_paise IS NOT NULL THEN n.cost_paise "
-            "WHEN n.quantity_micro < 0 AND w.q + n.quantity_micro = 0 THEN -w.v "
-            "WHEN n.quantity_micro > 0 AND n.invoice_id IS NOT NULL THEN %1 "
-            "ELSE %2 END)")
-            .arg(broughtBack, atAverage(QStringLiteral("n.quantity_micro")));
-    const QString q = QStringLiteral("(w.q + n.quantity_micro)");
-    const QString v = QStringLiteral(
-                          "(CASE WHEN %1 = 0 THEN 0 WHEN %1 > 0 THEN MAX(0, w.v + %2) "
-                          "ELSE MIN(0, w.v + %2) END)")
-                          .arg(q, moved);
-    Step s;
-    s.q = q;
-    s.v = v;
-    s.value = QStringLiteral("(%1 - w.v)").arg(v);
-    s.bq = QStringLiteral("(CASE WHEN %1 <> 0 THEN %1 ELSE %2 END)").arg(q, baseQ);
-    s.bv = QStringLiteral("(CASE WHEN %1 <> 0 THEN %2 ELSE %3 END)").arg(q, v, baseV);
-    // A sale some goods come back from is remembered by the walk, so they
+            "(CASE WHEN n.quantity_micro = 0 THEN (CASE WHEN %1 > 0 THEN n.cost_paise "
+            "ELSE 0 END) WHEN n.cost_paise IS NOT NULL THEN n.cost_paise "
+            "WHEN n.quantity_micro < 0 AND %1 + n.quantity_micro = 0 THEN -%2 "
+            "WHEN n.quantity_micro > 0 AND n.invoice_id IS NOT NULL THEN %3 "
+            "ELSE %4 END)")
+            .arg(q, v, broughtBack, atAverage);
+    // A sale some goods come back from is remembered once passed, so they
     // come back at what it took out, whatever the walk changed of it.
-    s.sales = QStringLiteral(
-                  "(CASE WHEN n.invoice_id IS NOT NULL AND n.quantity_micro < 0 AND EXISTS ("
-                  "SELECT 1 FROM stock_move_values r INDEXED BY stock_move_values_invoices "
-                  "WHERE r.invoice_id = n.invoice_id AND r.product_id = n.product_id "
-                  "AND r.quantity_micro > 0) THEN json_set(COALESCE(w.sales, '{}'), "
-                  "'$.i' || n.invoice_id, json_array(w.v - %1, -n.quantity_micro)) "
-                  "ELSE w.sales END)")
-                  .arg(v);
-    return s;
+    const QString sold = QStringLiteral(
+        "(n.invoice_id IS NOT NULL AND n.quantity_micro < 0 AND EXISTS (SELECT 1 "
+        "FROM stock_move_values r INDEXED BY stock_move_values_invoices "
+        "WHERE r.invoice_id = n.invoice_id AND r.product_id = n.product_id "
+        "AND r.quantity_micro > 0))");
+    return QStringList{q,
+                       v,
+                       bq,
+                       bv,
+                       QStringLiteral("n.quantity_micro"),
+                       moved,
+                       sold,
+                       QStringLiteral("n.invoice_id"),
+                       sales,
+                       QStringLiteral("0")}
+        .join(QStringLiteral(", "));
 }
 
 // Works each product's moving average afresh from a move on: `starts` gives
@@ -91,17 +112,17 @@ Step step() {
 // product's last move, one indexed step a move. Only the rows whose figures
 // change are written.
 QString rework(const QString& starts) {
-    const Step s = step();
     return QStringLiteral(R"SQL(    UPDATE stock_move_values
-       SET value_paise = w.value, held_micro = w.q, held_paise = w.v, base_micro = w.bq,
-           base_paise = w.bv
+       SET value_paise = %3 - w.pv, held_micro = %2, held_paise = %3, base_micro = %4,
+           base_paise = %5
       FROM (WITH RECURSIVE
             starts(business_id, product_id, date, move_id) AS (%1),
-            walk(business_id, product_id, date, move_id, value, q, v, bq, bv, sales) AS (
+            walk(business_id, product_id, date, move_id, pq, pv, pbq, pbv, x, moved, sold, inv,
+                 sales, first) AS (
                 SELECT s.business_id, s.product_id, COALESCE(p.date, ''), COALESCE(p.move_id, 0),
-                       COALESCE(p.value_paise, 0), COALESCE(p.held_micro, 0),
-                       COALESCE(p.held_paise, 0), COALESCE(p.base_micro, 0),
-                       COALESCE(p.base_paise, 0), NULL
+                       COALESCE(p.held_micro, 0), COALESCE(p.held_paise, 0),
+                       COALESCE(p.base_micro, 0), COALESCE(p.base_paise, 0), 0, 0, 0, NULL,
+                       NULL, 1
                   FROM starts s LEFT JOIN stock_move_values p
                     ON (p.business_id, p.product_id, p.date, p.move_id) = (
                         SELECT b.business_id, b.product_id, b.date, b.move_id
@@ -110,7 +131,7 @@ QString rework(const QString& starts) {
                            AND (b.date, b.move_id) < (s.date, s.move_id)
                          ORDER BY b.date DESC, b.move_id DESC LIMIT 1)
                 UNION ALL
-                SELECT n.business_id, n.product_id, n.date, n.move_id, %2, %3, %4, %5, %6, %7
+                SELECT n.business_id, n.product_id, n.date, n.move_id, %6
                   FROM walk w JOIN stock_move_values n
                     ON n.business_id = w.business_id AND n.product_id = w.product_id
                    AND (n.date, n.move_id) = (
@@ -119,14 +140,14 @@ QString rework(const QString& starts) {
                           AND (x.date, x.move_id) > (w.date, w.move_id)
                         ORDER BY x.date, x.move_id LIMIT 1))
             SELECT * FROM walk) AS w
-     WHERE stock_move_values.business_id = w.business_id
+     WHERE w.first = 0 AND stock_move_values.business_id = w.business_id
        AND stock_move_values.product_id = w.product_id AND stock_move_values.date = w.date
        AND stock_move_values.move_id = w.move_id
        AND (stock_move_values.value_paise, stock_move_values.held_micro,
             stock_move_values.held_paise, stock_move_values.base_micro,
-            stock_move_values.base_paise) IS NOT (w.value, w.q, w.v, w.bq, w.bv);
+            stock_move_values.base_paise) IS NOT (%3 - w.pv, %2, %3, %4, %5);
 )SQL")
-        .arg(starts, s.value, s.q, s.v, s.bq, s.bv, s.sales);
+        .arg(starts, held("w"), worth("w"), baseHeld("w"), baseWorth("w"), nextRow());
 }
 
 // A move's row, from stock_moves' row `m` (NEW, OLD or a table's alias).
@@ -191,8 +212,10 @@ RunningArea stockValues() {
             "    INSERT INTO stock_move_values (%1)\n"
             "        SELECT %2 FROM stock_moves m WHERE m.id >= OLD.source_id;\n")
             .arg(kColumns, rowOf(QStringLiteral("m"))) +
+        // The rows by their id, not by an index that would read every move.
         rework(QStringLiteral("SELECT business_id, product_id, date, MIN(id) FROM stock_moves "
-                              "WHERE id >= OLD.source_id GROUP BY business_id, product_id"));
+                              "NOT INDEXED WHERE id >= OLD.source_id "
+                              "GROUP BY business_id, product_id"));
     return {
         QStringLiteral("stock values"),
         QStringLiteral("CREATE TRIGGER stock_moves_values_insert AFTER INSERT ON stock_moves\n"

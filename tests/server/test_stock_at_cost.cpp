@@ -42,6 +42,8 @@ class StockAtCostTest : public QObject {
 
     TestServer m_server;
     int m_shops = 0;
+    QList<qint64> m_bills;  // the ids of the bills made, in order
+    qint64 m_lastSale = 0;
 
     struct Shop {
         QString token;
@@ -78,6 +80,7 @@ class StockAtCostTest : public QObject {
                                                             {"gst_rate", "18"}}}}},
                           s.token);
         QCOMPARE(r.status, 200);
+        m_bills << r.json.value("invoice").toObject().value("id").toInteger();
     }
 
     void sale(const Shop& s, qint64 item, const QString& quantity, const QString& price,
@@ -94,6 +97,7 @@ class StockAtCostTest : public QObject {
                                                             {"gst_rate", "0"}}}}},
                           s.token);
         QCOMPARE(r.status, 200);
+        m_lastSale = r.json.value("invoice").toObject().value("id").toInteger();
     }
 
     struct Figures {
@@ -284,12 +288,19 @@ private slots:
     }
 
     // Stock at a moving average, in date order: goods long sold lend the
-    // goods held no value, a period that only bought costs nothing, and goods
-    // sent back leave at what the vendor takes them back at. A product with
-    // no opening stock; steps "what day quantity price", all at 0 % GST.
+    // goods held no value, a period that only bought costs nothing, goods
+    // sent back leave at what the vendor takes them back at, goods a
+    // customer returns come back at what their sale took out, and a bill
+    // dated before a sale, made or deleted after it, changes what the sale
+    // cost. A product with no opening stock; steps "what day quantity
+    // price", all at 0 % GST.
     void stockAtAMovingAverageAcrossTime_data() {
-        QTest::addColumn<QStringList>("steps");  // bill, sale, receive (an order), return (of it)
-        QTest::addColumn<QString>("period");     // the P&L's and the dashboard's: year or month
+        // bill, sale, receive (an order), return (of it), credit (the last
+        // sale, whole), delete (the bill made n-th)
+        QTest::addColumn<QStringList>("steps");
+        // The P&L's and the dashboard's: year or month; lastYear: the P&L
+        // of the year before this one (the dashboard shows no such period).
+        QTest::addColumn<QString>("period");
         QTest::addColumn<QList<qint64>>("expected");  // closing stock, cost of goods, profit
         QTest::newRow("sold out before the year's end, bought again after")
             << QStringList{"bill mar5 10 100", "sale mar10 10 150", "bill dec5 10 200"} << "year"
@@ -301,6 +312,16 @@ private slots:
         QTest::newRow("one of the goods received sent back at its price")
             << QStringList{"receive today 10 100", "bill today 10 200", "return today 1 100"}
             << "year" << QList<qint64>{2900'00, 0, 0};
+        QTest::newRow("goods returned by a customer come back at what their sale took out")
+            << QStringList{"bill ly1 10 100", "sale ly2 5 150", "bill ly3 10 200", "credit ly4"}
+            << "lastYear" << QList<qint64>{3000'00, 0, 0};
+        QTest::newRow("a bill dated before a sale, made after it")
+            << QStringList{"bill ly1 10 100", "sale ly2 10 180", "bill ly1 10 300"} << "lastYear"
+            << QList<qint64>{2000'00, 2000'00, -200'00};
+        QTest::newRow("a bill dated before a sale, deleted after it")
+            << QStringList{"bill ly1 10 100", "bill ly1 10 300", "sale ly2 10 180",
+                           "bill ly3 10 50", "delete 2"}
+            << "lastYear" << QList<qint64>{500'00, 1000'00, 800'00};
     }
     void stockAtAMovingAverageAcrossTime() {
         QFETCH(QStringList, steps);
@@ -318,8 +339,13 @@ private slots:
             {"lastMonth10", month.addMonths(-1).addDays(9)},
             {"monthStart", month},
             {"today", today},
+            {"ly1", year.addYears(-1).addMonths(1)},
+            {"ly2", year.addYears(-1).addMonths(1).addDays(10)},
+            {"ly3", year.addYears(-1).addMonths(1).addDays(20)},
+            {"ly4", year.addYears(-1).addMonths(1).addDays(30)},
         };
         qint64 order = 0, line = 0;
+        const qsizetype billsBefore = m_bills.size();
         for (const QString& step : std::as_const(steps)) {
             const QStringList p = step.split(QLatin1Char(' '));
             const QString day = iso(days.value(p.at(1)));
@@ -327,6 +353,23 @@ private slots:
                 bill(s, item, p.at(2), p.at(3), day);
             } else if (p.at(0) == QLatin1String("sale")) {
                 sale(s, item, p.at(2), p.at(3), day);
+            } else if (p.at(0) == QLatin1String("credit")) {
+                QCOMPARE(
+                    m_server
+                        .post(
+                            QStringLiteral("/sales.php?action=create_credit_note"),
+                            {{"invoice_id", m_lastSale}, {"date", day}, {"reason", "Sales Return"}},
+                            s.token)
+                        .status,
+                    200);
+            } else if (p.at(0) == QLatin1String("delete")) {
+                QCOMPARE(m_server
+                             .request(QStringLiteral("DELETE"),
+                                      QStringLiteral("/purchase.php?action=delete_invoice&id=%1")
+                                          .arg(m_bills.value(billsBefore + p.at(1).toInt() - 1)),
+                                      {}, s.token)
+                             .status,
+                         200);
             } else if (p.at(0) == QLatin1String("receive")) {
                 const QJsonObject ordered =
                     m_server
@@ -365,12 +408,17 @@ private slots:
                          200);
             }
         }
-        const QDate from = period == QLatin1String("year") ? year : month;
-        const Figures f = figures(s, iso(from), iso(today));
+        const bool lastYear = period == QLatin1String("lastYear");
+        const QDate from = lastYear                          ? year.addYears(-1)
+                           : period == QLatin1String("year") ? year
+                                                             : month;
+        const Figures f = figures(s, iso(from), iso(lastYear ? year.addDays(-1) : today));
         QCOMPARE(f.closing, expected.at(0));
         QCOMPARE(f.summary, expected.at(0));
         QCOMPARE(f.cost, expected.at(1));
         QCOMPARE(f.profit, expected.at(2));
+        if (lastYear)
+            return;
         QCOMPARE(paise(m_server.get(QStringLiteral("/dashboard.php?period=") + period, s.token)
                            .json.value("data")
                            .toObject()

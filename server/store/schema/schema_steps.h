@@ -73,6 +73,7 @@ Migration step61();  // what debit notes take off the stock's cost
 Migration step62();  // no day figures
 Migration step63();  // what a restore keeps: voucher numbers and the books lock
 Migration step64();  // what credit notes take off the sale value
-Migration step65();  // stock at a moving average
+Migration step65();  // document numbers withdrawn
+Migration step66();  // stock at a moving average
 
 }  // namespace srv::schema

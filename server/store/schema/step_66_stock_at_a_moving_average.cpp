@@ -25,7 +25,7 @@ namespace srv::schema {
 // per product), their triggers first; so do the partial indexes of the
 // lines saved without a purchase price, which no longer cost at the
 // product's price as it stands (unpriced_lines is no longer kept).
-Migration step65() {
+Migration step66() {
     return {"stock at a moving average", R"SQL(
 DROP TRIGGER IF EXISTS stock_moves_days_insert;
 DROP TRIGGER IF EXISTS stock_moves_days_delete;

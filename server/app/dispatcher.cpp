@@ -468,51 +468,63 @@ Caller Dispatcher::authenticate(SqliteDb& db, const IncomingRequest& request, co
 
 Reply Dispatcher::runWrite(SqliteDb& db, const Action& action, ActionContext& ctx,
                            const QString& key) {
-    return db.transaction([&]() -> Reply {
-        if (!key.isEmpty()) {
-            if (auto stored =
-                    IdempotencyRecords::find(db, ctx.caller.userId, ctx.caller.businessId, key))
-                return *stored;
-        }
-        // A refusal undoes the action's changes and is not recorded: a retry
-        // with the same key runs the write again. Only a success is replayed.
-        db.exec(QStringLiteral("SAVEPOINT action"));
-        // Every accepted write of a business leaves one audit row, in this
-        // transaction: a refusal rolls it back with the write.
-        const qint64 business = ctx.caller.businessId;
-        const AuditTarget target =
-            business > 0 ? AuditLog::before(db, business, action.module, action.action,
-                                            RequestValues::namedRecordId(
-                                                ctx.body, ctx.query,
-                                                AuditLog::targetKeys(action.module, action.action)))
-                         : AuditTarget{};
+    // A refusal undoes the whole transaction and is not recorded: a retry
+    // with the same key runs the write again. Only a success is replayed.
+    // Rolled back whole, not back to a savepoint and then committed: the
+    // engine we build with (3.40) can commit a transaction that spilled
+    // pages into the log and then went back to a savepoint with frames its
+    // recovery drops, and every commit after them (ServerStore::open).
+    struct Refused {
         Reply reply;
-        try {
-            reply = enveloped(action.handler(ctx));
-        } catch (const ApiError& e) {
-            reply = enveloped(e.reply());
-        } catch (const MoneyError& e) {
-            reply = enveloped(Reply::failure(422, e.text()));
-        } catch (const SqliteError& e) {
-            // A write that reached a closed period, in whichever module.
-            if (!BooksLock::isRefusal(e))
-                throw;
-            db.exec(QStringLiteral("ROLLBACK TO action"));
-            reply = enveloped(
-                Reply::failure(422, BooksLock::refusalText(BooksLock::lockedUntil(db, business))));
-        }
-        if (!isSuccess(reply.status))
-            db.exec(QStringLiteral("ROLLBACK TO action"));
-        else if (business > 0)
-            AuditLog::record(
-                db, business, ctx.caller.userId,
-                AuditLog::describe(db, business, action.module, action.action, reply.body, target),
-                m_config.now());
-        db.exec(QStringLiteral("RELEASE action"));
-        if (!key.isEmpty() && isSuccess(reply.status))
-            IdempotencyRecords::save(db, ctx.caller.userId, ctx.caller.businessId, key, reply);
-        return reply;
-    });
+        bool booksLocked = false;
+    };
+    const qint64 business = ctx.caller.businessId;
+    try {
+        return db.transaction([&]() -> Reply {
+            if (!key.isEmpty()) {
+                if (auto stored =
+                        IdempotencyRecords::find(db, ctx.caller.userId, ctx.caller.businessId, key))
+                    return *stored;
+            }
+            // Every accepted write of a business leaves one audit row, in
+            // this transaction.
+            const AuditTarget target =
+                business > 0
+                    ? AuditLog::before(db, business, action.module, action.action,
+                                       RequestValues::namedRecordId(
+                                           ctx.body, ctx.query,
+                                           AuditLog::targetKeys(action.module, action.action)))
+                    : AuditTarget{};
+            Reply reply;
+            try {
+                reply = enveloped(action.handler(ctx));
+            } catch (const ApiError& e) {
+                reply = enveloped(e.reply());
+            } catch (const MoneyError& e) {
+                reply = enveloped(Reply::failure(422, e.text()));
+            } catch (const SqliteError& e) {
+                // A write that reached a closed period, in whichever module.
+                if (!BooksLock::isRefusal(e))
+                    throw;
+                throw Refused{Reply(), true};
+            }
+            if (!isSuccess(reply.status))
+                throw Refused{reply};
+            if (business > 0)
+                AuditLog::record(db, business, ctx.caller.userId,
+                                 AuditLog::describe(db, business, action.module, action.action,
+                                                    reply.body, target),
+                                 m_config.now());
+            if (!key.isEmpty())
+                IdempotencyRecords::save(db, ctx.caller.userId, ctx.caller.businessId, key, reply);
+            return reply;
+        });
+    } catch (const Refused& refused) {
+        if (!refused.booksLocked)
+            return refused.reply;
+        return enveloped(
+            Reply::failure(422, BooksLock::refusalText(BooksLock::lockedUntil(db, business))));
+    }
 }
 
 // Actions that take the lock themselves and wrote no row in their own

@@ -400,14 +400,15 @@ Reply Dispatcher::route(const IncomingRequest& request) {
     return runWrite(db, *action, ctx, key);
 }
 
-// Sign-in under the throttle: a waiting account or address is refused before
-// the password is looked at; the outcome counts for the next attempt. No
-// store lock is held here.
+// Sign-in under the throttle: the attempt is counted before the password is
+// looked at, and a waiting login or address is refused there; a right
+// password takes it back, as does a request refused for anything but the
+// password. No store lock is held here.
 Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
                          const QJsonObject& body) {
     const QString account = Accounts::emailKey(body.value(QStringLiteral("email")).toString());
-    const qint64 now = m_config.now();
-    if (const qint64 wait = m_throttle.waitFor(account, request.remoteAddress, now); wait > 0) {
+    const QString& address = request.remoteAddress;
+    if (const qint64 wait = m_throttle.attempt(account, address, m_config.now()); wait > 0) {
         throw ApiError(429,
                        QStringLiteral("Too many failed sign-in attempts. Please try again in %1.")
                            .arg(SignInThrottle::waitText(wait)),
@@ -418,14 +419,17 @@ Reply Dispatcher::signIn(const IncomingRequest& request, const Action& action,
     try {
         reply = action.handler(ctx);
     } catch (const ApiError& e) {
-        if (e.status() == 401)
-            m_throttle.recordFailure(account, request.remoteAddress, now);
+        if (e.status() != 401)
+            m_throttle.withdraw(account, address);
+        throw;
+    } catch (...) {
+        m_throttle.withdraw(account, address);
         throw;
     }
-    if (reply.status == 401)
-        m_throttle.recordFailure(account, request.remoteAddress, now);
-    else if (isSuccess(reply.status))
-        m_throttle.recordSuccess(account);
+    if (isSuccess(reply.status))
+        m_throttle.succeeded(account, address);
+    else if (reply.status != 401)
+        m_throttle.withdraw(account, address);
     return reply;
 }
 

@@ -381,6 +381,17 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         }
         if (auto first = kept())
             return *first;
+        // Each of these writes keeps its answer in the transaction that
+        // finishes it; one that did not still answers a resend the same way
+        // (but a new token is never kept).
+        if (!key.isEmpty() && isSuccess(reply.status) && !reply.stream &&
+            !reply.body.contains(QStringLiteral("token")))
+            m_store.locked([&](SqliteDb& db) {
+                db.transaction([&] {
+                    if (!IdempotencyRecords::find(db, caller.userId, caller.businessId, key))
+                        IdempotencyRecords::save(db, caller.userId, caller.businessId, key, reply);
+                });
+            });
         if (!action->isRead() && isSuccess(reply.status) && !ctx.auditRecorded())
             auditOwnLocking(*action, caller, reply);
         return reply;

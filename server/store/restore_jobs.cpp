@@ -314,7 +314,7 @@ void RestoreJobs::createScratch(ServerStore& store, const QString& path, qint64 
 }
 
 void RestoreJobs::commit(ServerStore& store, qint64 businessId, const QJsonObject& settings,
-                         const QString& audit) {
+                         const QString& audit, const std::function<void(SqliteDb&)>& alongside) {
     const Job job = [&] {
         for (const Job& j : noted(store)) {
             if (j.businessId == businessId)
@@ -381,6 +381,8 @@ void RestoreJobs::commit(ServerStore& store, qint64 businessId, const QJsonObjec
             db.execute(QStringLiteral("UPDATE restore_jobs SET phase = 'deleting', ids = ?, "
                                       "settings = ?, audit = ? WHERE business_id = ?"),
                        {textOf(noted), textOf(settings), audit, businessId});
+            if (alongside)
+                alongside(db);
             return true;
         },
         writer.get());

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class SqliteDb;
 
@@ -65,8 +66,11 @@ public:
     // rows out and the new in, in turns; then the settings and the audit row.
     // `progress` hears of rows taken out and copied, and may stop it between
     // turns (BusinessRestore::Stopped): the next start finishes it.
+    // `alongside` writes in commit()'s transaction too (the answer kept for
+    // a resend of the request that asked for the restore).
     static void commit(ServerStore& store, qint64 businessId, const QJsonObject& settings,
-                       const QString& audit);
+                       const QString& audit,
+                       const std::function<void(SqliteDb&)>& alongside = nullptr);
     static void finish(ServerStore& store, const ServerConfig& config, qint64 businessId,
                        const BusinessRestore::Progress& progress = {});
 

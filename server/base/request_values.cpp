@@ -143,6 +143,10 @@ qsizetype RequestValues::maxLength(const QString& key) {
     return l ? l->max : kDefaultTextLimit;
 }
 
+Money RequestValues::largestFigure() {
+    return kLargestFigure;
+}
+
 std::optional<qint64> RequestValues::nonNegativePaise(const QJsonValue& value,
                                                       const QString& invalidMessage,
                                                       const QString& negativeMessage) {

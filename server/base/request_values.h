@@ -35,6 +35,9 @@ public:
     // limit per known field (name 200, phone 30, notes 2000, …), 1000 for
     // any other.
     static qsizetype maxLength(const QString& key);
+    // The largest figure any amount, rate or quantity may have, either
+    // way of zero: ₹10,000 crore.
+    static Money largestFigure();
 
     // An amount that may not be below zero, checked as sent (−0.001 is
     // refused, not rounded to 0 first), then in whole paise.

@@ -465,8 +465,9 @@ QString categoryName(const ActionContext& ctx) {
     const QString name = trimmed(ctx.body, QStringLiteral("name"));
     if (name.isEmpty())
         throw ApiError(422, QStringLiteral("Category name is required"));
-    if (name.size() > 100)
-        throw ApiError(422, QStringLiteral("Category name is too long (100 characters at most)"));
+    if (name.size() > kMaxCategoryNameLength)
+        throw ApiError(422, QStringLiteral("Category name is too long (%1 characters at most)")
+                                .arg(kMaxCategoryNameLength));
     return name;
 }
 
@@ -554,10 +555,12 @@ UnitText unitText(const ActionContext& ctx) {
                trimmed(ctx.body, QStringLiteral("symbol"))};
     if (u.name.isEmpty())
         throw ApiError(422, QStringLiteral("Unit name is required"));
-    if (u.name.size() > 20)
-        throw ApiError(422, QStringLiteral("Unit name is too long (20 characters at most)"));
-    if (u.symbol.size() > 20)
-        throw ApiError(422, QStringLiteral("Unit symbol is too long (20 characters at most)"));
+    if (u.name.size() > kMaxUnitTextLength)
+        throw ApiError(422, QStringLiteral("Unit name is too long (%1 characters at most)")
+                                .arg(kMaxUnitTextLength));
+    if (u.symbol.size() > kMaxUnitTextLength)
+        throw ApiError(422, QStringLiteral("Unit symbol is too long (%1 characters at most)")
+                                .arg(kMaxUnitTextLength));
     return u;
 }
 

@@ -36,6 +36,10 @@ void refuseWhileRestoring(ServerStore& store, const Action& action, const Caller
         store.restoreUploads().refuseWhileRestoring(caller.businessId);
 }
 
+bool isDiskFull(const SqliteError& e) {
+    return (e.code() & 0xff) == SQLITE_FULL;
+}
+
 bool isSuccess(int status) {
     return status >= 200 && status < 300;
 }
@@ -244,6 +248,9 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
         // Interrupted by a stop: nothing of it was kept.
         if (e.code() == SQLITE_INTERRUPT && m_store.stopping())
             return enveloped(Reply::failure(503, texts::serverStopping()));
+        // A write that found no room: rolled back whole, as any refusal.
+        if (isDiskFull(e))
+            return enveloped(Reply::failure(507, texts::diskFull()));
         std::fprintf(stderr, "veltrona-server: %s %s failed: %s\n", qPrintable(request.method),
                      qPrintable(request.path), e.what());
     } catch (const std::exception& e) {
@@ -454,12 +461,18 @@ Caller Dispatcher::authenticate(SqliteDb& db, const IncomingRequest& request, co
         // From a read the touch never waits for the write lock: it holds a
         // read connection, and many requests due a touch at once while
         // writes run would hold every one. Skipped, it is made by a later
-        // request; a token lives for weeks unused.
-        if (touch == Touch::OnThisConnection)
-            Accounts::touchToken(db, session->tokenId, now);
-        else if (touch == Touch::OnWriteConnection)
-            m_store.lockedIfFree(
-                [&](SqliteDb& w) { Accounts::touchToken(w, session->tokenId, now); });
+        // request; a token lives for weeks unused. So is one the disk has
+        // no room for: reads go on answering on a full disk.
+        try {
+            if (touch == Touch::OnThisConnection)
+                Accounts::touchToken(db, session->tokenId, now);
+            else if (touch == Touch::OnWriteConnection)
+                m_store.lockedIfFree(
+                    [&](SqliteDb& w) { Accounts::touchToken(w, session->tokenId, now); });
+        } catch (const SqliteError& e) {
+            if (!isDiskFull(e))
+                throw;
+        }
     }
     Caller caller{session->userId, session->businessId, session->tokenId, Role::staff};
     if (caller.businessId > 0) {

@@ -217,6 +217,23 @@ std::optional<qint64> RequestValues::integerFromText(const QString& text,
     return t.section(QLatin1Char('.'), 0, 0).toLongLong();
 }
 
+std::optional<bool> RequestValues::flag(const QJsonValue& value, const QString& key) {
+    if (isBlank(value))
+        return std::nullopt;
+    if (value.isBool())
+        return value.toBool();
+    if (value.isDouble() && (value.toDouble() == 0 || value.toDouble() == 1))
+        return value.toDouble() == 1;
+    if (value.isString()) {
+        const QString t = value.toString().trimmed().toLower();
+        if (t == QLatin1String("1") || t == QLatin1String("true"))
+            return true;
+        if (t == QLatin1String("0") || t == QLatin1String("false"))
+            return false;
+    }
+    throw ApiError(422, QStringLiteral("%1 must be true or false.").arg(labelOf(key)));
+}
+
 std::optional<qint64> RequestValues::recordId(const QJsonValue& value) {
     if (value.isDouble()) {
         const double d = value.toDouble();

@@ -59,6 +59,11 @@ public:
     static std::optional<qint64> integerFromText(const QString& text,
                                                  const QString& invalidMessage);
 
+    // A yes-or-no value: true or false, 1 or 0, as JSON or as text ("true",
+    // "0", any case). Missing, null or blank → none; anything else is refused
+    // with "<Label> must be true or false."
+    static std::optional<bool> flag(const QJsonValue& value, const QString& key);
+
     // A record's id: a whole number from 1, as a JSON number or as text;
     // none for anything else (never refused).
     static std::optional<qint64> recordId(const QJsonValue& value);

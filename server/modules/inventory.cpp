@@ -157,15 +157,6 @@ qint64 paiseOf(const Money& m, const QString& label) {
     }
 }
 
-// Stock tracking is off only for "0"; batch and serial tracking are on only
-// for "1" (the text forms the product form sends).
-bool flagOffOnlyForZero(const QJsonValue& v) {
-    return RequestValues::text(v, QStringLiteral("track_stock")).trimmed() != QLatin1String("0");
-}
-bool flagOnOnlyForOne(const QJsonValue& v, const QString& key) {
-    return RequestValues::text(v, key).trimmed() == QLatin1String("1");
-}
-
 QString customFieldsText(const QJsonValue& v) {
     QJsonObject object;
     if (v.isObject()) {
@@ -277,14 +268,19 @@ void readBody(ActionContext& ctx, ProductFields& f) {
                               QStringLiteral("Wholesale minimum quantity"));
         f.wholesaleMinMicro = m ? m->units() : 0;
     }
+    // Stock is tracked unless asked otherwise; batches and serials only when asked.
     if (has("track_stock"))
-        f.trackStock = flagOffOnlyForZero(b.value(QStringLiteral("track_stock")));
+        f.trackStock = RequestValues::flag(b.value(QStringLiteral("track_stock")),
+                                           QStringLiteral("track_stock"))
+                           .value_or(true);
     if (has("track_batch"))
-        f.trackBatch =
-            flagOnOnlyForOne(b.value(QStringLiteral("track_batch")), QStringLiteral("track_batch"));
+        f.trackBatch = RequestValues::flag(b.value(QStringLiteral("track_batch")),
+                                           QStringLiteral("track_batch"))
+                           .value_or(false);
     if (has("track_serial"))
-        f.trackSerial = flagOnOnlyForOne(b.value(QStringLiteral("track_serial")),
-                                         QStringLiteral("track_serial"));
+        f.trackSerial = RequestValues::flag(b.value(QStringLiteral("track_serial")),
+                                            QStringLiteral("track_serial"))
+                            .value_or(false);
     if (has("custom_fields"))
         f.customFields = customFieldsText(b.value(QStringLiteral("custom_fields")));
 }

@@ -302,7 +302,8 @@ std::optional<qint64> mapped(const ColumnRole& role, const QJsonObject& row, con
         r.kindColumn.isEmpty() ? r.target : r.kinds.value(row.value(r.kindColumn).toString());
     if (const qint64 id = old == 0 || target.isEmpty() ? 0 : ids.find(target, old))
         return id;
-    if (r.declared && old != 0)
+    // A key that must name a row (0 included, where the column needs one).
+    if (r.declared && (old != 0 || role.column.notNull))
         throw ApiError(422, QStringLiteral("The backup is damaged: a row of %1 names a row of %2 "
                                            "that it does not hold.")
                                 .arg(table.left(60), target.left(60)));

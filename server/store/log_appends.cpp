@@ -171,30 +171,10 @@ template <typename File>
 sqlite3_file* innerOf(sqlite3_file* file) {
     return reinterpret_cast<File*>(file)->inner;
 }
-template <typename File>
-int passLock(sqlite3_file* file, int level) {
+template <typename File, auto Method, typename... Args>
+auto pass(sqlite3_file* file, Args... args) {
     sqlite3_file* in = innerOf<File>(file);
-    return in->pMethods->xLock(in, level);
-}
-template <typename File>
-int passUnlock(sqlite3_file* file, int level) {
-    sqlite3_file* in = innerOf<File>(file);
-    return in->pMethods->xUnlock(in, level);
-}
-template <typename File>
-int passCheckReservedLock(sqlite3_file* file, int* out) {
-    sqlite3_file* in = innerOf<File>(file);
-    return in->pMethods->xCheckReservedLock(in, out);
-}
-template <typename File>
-int passSectorSize(sqlite3_file* file) {
-    sqlite3_file* in = innerOf<File>(file);
-    return in->pMethods->xSectorSize(in);
-}
-template <typename File>
-int passDeviceCharacteristics(sqlite3_file* file) {
-    sqlite3_file* in = innerOf<File>(file);
-    return in->pMethods->xDeviceCharacteristics(in);
+    return (in->pMethods->*Method)(in, args...);
 }
 
 int logFileControl(sqlite3_file* file, int op, void* arg) {
@@ -229,31 +209,6 @@ int dbClose(sqlite3_file* file) {
     return f->inner->pMethods->xClose(f->inner);
 }
 
-int dbRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xRead(in, out, amount, offset);
-}
-
-int dbWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xWrite(in, data, amount, offset);
-}
-
-int dbTruncate(sqlite3_file* file, sqlite3_int64 size) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xTruncate(in, size);
-}
-
-int dbSync(sqlite3_file* file, int flags) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xSync(in, flags);
-}
-
-int dbFileSize(sqlite3_file* file, sqlite3_int64* size) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xFileSize(in, size);
-}
-
 // The file's own lock is let go when the connection leaves exclusive
 // locking (where the log's shared memory takes no locks) or closes: the
 // end of any write of the log too.
@@ -261,16 +216,6 @@ int dbUnlock(sqlite3_file* file, int level) {
     DbFile* f = dbOf(file);
     writeEnds(f);
     return f->inner->pMethods->xUnlock(f->inner, level);
-}
-
-int dbFileControl(sqlite3_file* file, int op, void* arg) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xFileControl(in, op, arg);
-}
-
-int dbShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xShmMap(in, region, size, extend, out);
 }
 
 int dbShmLock(sqlite3_file* file, int offset, int n, int flags) {
@@ -285,40 +230,26 @@ int dbShmLock(sqlite3_file* file, int offset, int n, int flags) {
     return rc;
 }
 
-void dbShmBarrier(sqlite3_file* file) {
-    sqlite3_file* in = dbOf(file)->inner;
-    in->pMethods->xShmBarrier(in);
-}
-
-int dbShmUnmap(sqlite3_file* file, int deleteFlag) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xShmUnmap(in, deleteFlag);
-}
-
-int dbFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xFetch(in, offset, amount, out);
-}
-
-int dbUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
-    sqlite3_file* in = dbOf(file)->inner;
-    return in->pMethods->xUnfetch(in, offset, page);
-}
-
 sqlite3_file* innerPlace(sqlite3_file* file, size_t own) {
     return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + own);
 }
 
+// Opens the system layer's file in its place after the layer's own state;
+// a failed open leaves nothing open, and nothing for SQLite to close.
+template <typename File>
+int openInner(File* f, sqlite3_filename name, int flags, int* outFlags) {
+    f->base.pMethods = nullptr;
+    f->inner = innerPlace(&f->base, sizeof(File));
+    const int rc = below->xOpen(below, name, f->inner, flags, outFlags);
+    if (rc != SQLITE_OK && f->inner->pMethods)
+        f->inner->pMethods->xClose(f->inner);
+    return rc;
+}
+
 int openDb(sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     DbFile* f = dbOf(file);
-    f->base.pMethods = nullptr;  // nothing to close if the open fails
-    f->inner = innerPlace(file, sizeof(DbFile));
-    const int rc = below->xOpen(below, name, f->inner, flags, outFlags);
-    if (rc != SQLITE_OK) {
-        if (f->inner->pMethods)
-            f->inner->pMethods->xClose(f->inner);
+    if (const int rc = openInner(f, name, flags, outFlags); rc != SQLITE_OK)
         return rc;
-    }
     f->name = name;
     f->log = nullptr;
     f->writing = false;
@@ -335,14 +266,8 @@ int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     if ((flags & SQLITE_OPEN_WAL) == 0 || !name)
         return below->xOpen(below, name, file, flags, outFlags);
     LogFile* f = logOf(file);
-    f->base.pMethods = nullptr;  // nothing to close if the open fails
-    f->inner = innerPlace(file, sizeof(LogFile));
-    const int rc = below->xOpen(below, name, f->inner, flags, outFlags);
-    if (rc != SQLITE_OK) {
-        if (f->inner->pMethods)
-            f->inner->pMethods->xClose(f->inner);
+    if (const int rc = openInner(f, name, flags, outFlags); rc != SQLITE_OK)
         return rc;
-    }
     f->held = new (std::nothrow) std::vector<char>();
     if (!f->held) {
         f->inner->pMethods->xClose(f->inner);
@@ -386,31 +311,33 @@ void install() {
         logMethods.xTruncate = &logTruncate;
         logMethods.xSync = &logSync;
         logMethods.xFileSize = &logFileSize;
-        logMethods.xLock = &passLock<LogFile>;
-        logMethods.xUnlock = &passUnlock<LogFile>;
-        logMethods.xCheckReservedLock = &passCheckReservedLock<LogFile>;
+        logMethods.xLock = &pass<LogFile, &sqlite3_io_methods::xLock, int>;
+        logMethods.xUnlock = &pass<LogFile, &sqlite3_io_methods::xUnlock, int>;
+        logMethods.xCheckReservedLock =
+            &pass<LogFile, &sqlite3_io_methods::xCheckReservedLock, int*>;
         logMethods.xFileControl = &logFileControl;
-        logMethods.xSectorSize = &passSectorSize<LogFile>;
-        logMethods.xDeviceCharacteristics = &passDeviceCharacteristics<LogFile>;
+        logMethods.xSectorSize = &pass<LogFile, &sqlite3_io_methods::xSectorSize>;
+        logMethods.xDeviceCharacteristics =
+            &pass<LogFile, &sqlite3_io_methods::xDeviceCharacteristics>;
         sqlite3_io_methods db{};
         db.xClose = &dbClose;
-        db.xRead = &dbRead;
-        db.xWrite = &dbWrite;
-        db.xTruncate = &dbTruncate;
-        db.xSync = &dbSync;
-        db.xFileSize = &dbFileSize;
-        db.xLock = &passLock<DbFile>;
+        db.xRead = &pass<DbFile, &sqlite3_io_methods::xRead, void*, int, sqlite3_int64>;
+        db.xWrite = &pass<DbFile, &sqlite3_io_methods::xWrite, const void*, int, sqlite3_int64>;
+        db.xTruncate = &pass<DbFile, &sqlite3_io_methods::xTruncate, sqlite3_int64>;
+        db.xSync = &pass<DbFile, &sqlite3_io_methods::xSync, int>;
+        db.xFileSize = &pass<DbFile, &sqlite3_io_methods::xFileSize, sqlite3_int64*>;
+        db.xLock = &pass<DbFile, &sqlite3_io_methods::xLock, int>;
         db.xUnlock = &dbUnlock;
-        db.xCheckReservedLock = &passCheckReservedLock<DbFile>;
-        db.xFileControl = &dbFileControl;
-        db.xSectorSize = &passSectorSize<DbFile>;
-        db.xDeviceCharacteristics = &passDeviceCharacteristics<DbFile>;
-        db.xShmMap = &dbShmMap;
+        db.xCheckReservedLock = &pass<DbFile, &sqlite3_io_methods::xCheckReservedLock, int*>;
+        db.xFileControl = &pass<DbFile, &sqlite3_io_methods::xFileControl, int, void*>;
+        db.xSectorSize = &pass<DbFile, &sqlite3_io_methods::xSectorSize>;
+        db.xDeviceCharacteristics = &pass<DbFile, &sqlite3_io_methods::xDeviceCharacteristics>;
+        db.xShmMap = &pass<DbFile, &sqlite3_io_methods::xShmMap, int, int, int, void volatile**>;
         db.xShmLock = &dbShmLock;
-        db.xShmBarrier = &dbShmBarrier;
-        db.xShmUnmap = &dbShmUnmap;
-        db.xFetch = &dbFetch;
-        db.xUnfetch = &dbUnfetch;
+        db.xShmBarrier = &pass<DbFile, &sqlite3_io_methods::xShmBarrier>;
+        db.xShmUnmap = &pass<DbFile, &sqlite3_io_methods::xShmUnmap, int>;
+        db.xFetch = &pass<DbFile, &sqlite3_io_methods::xFetch, sqlite3_int64, int, void**>;
+        db.xUnfetch = &pass<DbFile, &sqlite3_io_methods::xUnfetch, sqlite3_int64, void*>;
         for (int version = 1; version <= 3; ++version) {
             dbMethods[version - 1] = db;
             dbMethods[version - 1].iVersion = version;

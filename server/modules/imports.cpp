@@ -25,6 +25,7 @@
 #include "store/restore_uploads.h"
 #include "store/server_store.h"
 #include "store/stock_moves.h"
+#include "store/voucher_numbers.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -348,10 +349,12 @@ Reply importParties(ActionContext& ctx) {
             const qint64 opening = p.openingPaise.value_or(0);
             QVariantList values{business, type, p.name};
             for (const QString& text : std::as_const(p.texts)) values << text;
-            values << opening << opening;
+            values << opening << opening
+                   << VoucherNumbers::next(db, VoucherNumbers::Series::PartyOpening, business);
             db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, "
                                       "gstin, address, city, state, opening_balance_paise, "
-                                      "balance_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      "balance_paise, voucher_no) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        values);
             ++tally.inserted;
         } else {

@@ -10,6 +10,7 @@
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "store/party_balances.h"
+#include "store/voucher_numbers.h"
 
 #include <QJsonArray>
 
@@ -92,14 +93,16 @@ Reply addParty(ActionContext& ctx) {
     }
 
     SqliteDb& db = ctx.db();
-    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, email, phone, gstin, "
-                              "address, city, state, pincode, credit_limit_paise, price_level) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {ctx.caller.businessId, type, values.value(QStringLiteral("name")),
-                values.value(QStringLiteral("email")), values.value(QStringLiteral("phone")),
-                values.value(QStringLiteral("gstin")), values.value(QStringLiteral("address")),
-                values.value(QStringLiteral("city")), values.value(QStringLiteral("state")),
-                values.value(QStringLiteral("pincode")), creditLimit, priceLevel});
+    db.execute(
+        QStringLiteral("INSERT INTO parties (business_id, type, name, email, phone, gstin, "
+                       "address, city, state, pincode, credit_limit_paise, price_level, "
+                       "voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {ctx.caller.businessId, type, values.value(QStringLiteral("name")),
+         values.value(QStringLiteral("email")), values.value(QStringLiteral("phone")),
+         values.value(QStringLiteral("gstin")), values.value(QStringLiteral("address")),
+         values.value(QStringLiteral("city")), values.value(QStringLiteral("state")),
+         values.value(QStringLiteral("pincode")), creditLimit, priceLevel,
+         VoucherNumbers::next(db, VoucherNumbers::Series::PartyOpening, ctx.caller.businessId)});
     const qint64 id = db.lastInsertRowId();
     PartyBalances::move(db, ctx.caller.businessId, id, opening, PartyBalances::Cause::Opening);
     const auto rows =

@@ -16,6 +16,7 @@
 #include "store/document_write.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
+#include "store/voucher_numbers.h"
 
 #include <QJsonArray>
 
@@ -376,8 +377,10 @@ qint64 settleUnlessCredit(SqliteDb& db, qint64 businessId, qint64 invoiceId, con
     if (isCredit(d.paymentMode) || totalPaise <= 0 || !Figures::asksPayment(d.invoiceType))
         return 0;
     db.execute(QStringLiteral("INSERT INTO invoice_payments (business_id, invoice_id, "
-                              "customer_id, date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?)"),
-               {businessId, invoiceId, d.customer.id, d.date, totalPaise, d.paymentMode});
+                              "customer_id, date, amount_paise, mode, voucher_no) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {businessId, invoiceId, d.customer.id, d.date, totalPaise, d.paymentMode,
+                VoucherNumbers::next(db, VoucherNumbers::Series::Receipt, businessId)});
     db.execute(QStringLiteral("UPDATE sales_invoices SET paid_paise = ? WHERE id = ?"),
                {totalPaise, invoiceId});
     return totalPaise;
@@ -661,8 +664,10 @@ Reply recordPayment(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const qint64 customerId = inv.value(QStringLiteral("customer_id")).toLongLong();
     db.execute(QStringLiteral("INSERT INTO invoice_payments (business_id, invoice_id, "
-                              "customer_id, date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?)"),
-               {business, id, customerId, date, amountPaise, mode});
+                              "customer_id, date, amount_paise, mode, voucher_no) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {business, id, customerId, date, amountPaise, mode,
+                VoucherNumbers::next(db, VoucherNumbers::Series::Receipt, business)});
     db.execute(QStringLiteral("UPDATE sales_invoices SET paid_paise = paid_paise + ?, "
                               "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {amountPaise, id});

@@ -22,6 +22,7 @@
 #include "store/note_gst.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
+#include "store/voucher_numbers.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -117,8 +118,10 @@ std::optional<PartyRef> findParty(SqliteDb& db, qint64 business, const QString& 
 PartyRef partyNamed(SqliteDb& db, qint64 business, const QString& type, const QString& name) {
     if (const auto found = findParty(db, business, type, name))
         return *found;
-    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name) VALUES (?, ?, ?)"),
-               {business, type, name});
+    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, voucher_no) "
+                              "VALUES (?, ?, ?, ?)"),
+               {business, type, name,
+                VoucherNumbers::next(db, VoucherNumbers::Series::PartyOpening, business)});
     PartyRef p;
     p.id = db.lastInsertRowId();
     p.name = name;
@@ -194,8 +197,9 @@ Reply upsertParty(ActionContext& ctx) {
                           {QStringLiteral("party_id"), found->id}});
     }
     db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, gstin, "
-                              "address) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {business, type, name, phone, email, gstin, address});
+                              "address, voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, type, name, phone, email, gstin, address,
+                VoucherNumbers::next(db, VoucherNumbers::Series::PartyOpening, business)});
     const qint64 id = db.lastInsertRowId();
     const qint64 balance = type == QLatin1String("customer") ? -opening : opening;
     PartyBalances::move(db, business, id, balance, PartyBalances::Cause::Opening);
@@ -739,10 +743,11 @@ Reply importPayment(ActionContext& ctx) {
     // On account: no invoice is settled; the whole amount is the party's
     // advance, and lowers what the party owes or is owed.
     db.execute(QStringLiteral("INSERT INTO payments (business_id, direction, party_id, party_name, "
-                              "date, amount_paise, mode, reference, notes, advance_paise) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "date, amount_paise, mode, reference, notes, advance_paise, "
+                              "voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, direction, p.id, p.name, date, amount, mode, reference,
-                trimmed(body, QStringLiteral("narration")), amount});
+                trimmed(body, QStringLiteral("narration")), amount,
+                VoucherNumbers::next(db, VoucherNumbers::Series::Payment, business)});
     const qint64 id = db.lastInsertRowId();
     PartyBalances::move(db, business, p.id, -amount);
     remember(db, business, direction, identity, id);

@@ -480,6 +480,7 @@ BusinessRestore::Counts RestoreUploads::restoreMarked(ServerStore& store,
                 throw ApiError(507, QStringLiteral("The server could not store the backup."));
             checkDisk(QFileInfo(scratch).size());
             RestoreJobs::commit(store, business, BusinessRestore::settingsOf(backup),
+                                BusinessRestore::lockOf(backup),
                                 BusinessRestore::auditEvent(backup, restored).description,
                                 [&](SqliteDb& db) {
                                     if (atCommit)

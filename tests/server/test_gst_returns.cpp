@@ -177,9 +177,9 @@ private slots:
         withDb([&](SqliteDb& db) {
             db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, "
                                       "customer_id, date, amount_paise, taxable_paise, cgst_paise, "
-                                      "sgst_paise, invoice_id, settles_invoice_id) "
+                                      "sgst_paise, sale_paise, invoice_id, settles_invoice_id) "
                                       "VALUES (?1, 'CN-1', ?2, '2025-03-25', 170500, 150000, "
-                                      "10250, 10250, ?3, ?3)"),
+                                      "10250, 10250, 150000, ?3, ?3)"),
                        {m_business, m_localB2b, first});
             db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, state) "
                                       "VALUES (?, 'vendor', 'Pune Supplies', 'Maharashtra')"),

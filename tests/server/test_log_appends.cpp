@@ -6,11 +6,11 @@
 // after any step, as a killed process or a power cut leaves them, reads
 // what the same copy reads when the engine writes its files alone.
 //
-// Alone, not "the rows committed": the engine (3.40) itself writes a
-// commit that follows a ROLLBACK TO in a transaction that spilled with
-// frames its recovery drops (and every commit after them, until a
-// checkpoint). Every other step of the turns leaves copies that hold every
-// committed row.
+// And the rows committed, unless the engine's own fault may be in play:
+// the engine (3.40) writes a commit that follows a ROLLBACK TO in a
+// transaction that spilled with frames its recovery drops (and every commit
+// after them, until the log is emptied). From such a commit until a
+// checkpoint empties the log, a copy is held to read what the twin's reads.
 
 #include "store/log_appends.h"
 
@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -176,6 +177,7 @@ public:
         m_writer = c;
         m_pending = m_committed;
         m_saved.clear();
+        m_wentBack = false;
     }
     void insert(int rows, int fillBytes) {
         note(m_writer, QStringLiteral("insert %1 rows of %2 bytes").arg(rows).arg(fillBytes));
@@ -229,6 +231,7 @@ public:
     void rollbackToSavepoint() {
         exec(m_writer, QStringLiteral("ROLLBACK TO s%1").arg(m_saved.size() - 1));
         m_pending = m_saved.last();
+        m_wentBack = true;
     }
     void releaseSavepoint() {
         exec(m_writer, QStringLiteral("RELEASE s%1").arg(m_saved.size() - 1));
@@ -238,6 +241,7 @@ public:
     void commit() {
         exec(m_writer, QStringLiteral("COMMIT"));
         m_committed = m_pending;
+        m_engineMayLose = m_engineMayLose || m_wentBack;
         m_writer = -1;
     }
     void rollback() {
@@ -249,6 +253,11 @@ public:
         for (Side* side : {&m_layered, &m_alone})
             fail(run(side->conns[c],
                      QStringLiteral("PRAGMA wal_checkpoint(%1)").arg(QLatin1String(mode)), true));
+        // An emptied log holds no frame its recovery could drop: every
+        // commit is in the database file.
+        if (qstrcmp(mode, "TRUNCATE") == 0 &&
+            QFileInfo(m_alone.path + QStringLiteral("-wal")).size() == 0)
+            m_engineMayLose = false;
     }
     // The connection reads what it must: its own transaction's rows, or
     // the committed ones.
@@ -286,6 +295,11 @@ public:
         else if (const QString d = differences(layered, alone);
                  layeredError.isEmpty() && !d.isEmpty())
             fail(QStringLiteral("a copy as a power cut leaves it, beside the twin's: ") + d);
+        else if (!m_engineMayLose && !layeredError.isEmpty())
+            fail(QStringLiteral("a copy as a power cut leaves it: ") + layeredError);
+        else if (const QString lost = differences(layered, m_committed);
+                 !m_engineMayLose && !lost.isEmpty())
+            fail(QStringLiteral("a copy as a power cut leaves it: ") + lost);
     }
 
 private:
@@ -340,6 +354,8 @@ private:
     Rows m_committed;
     Rows m_pending;
     QList<Rows> m_saved;
+    bool m_wentBack = false;       // this transaction went back to a savepoint
+    bool m_engineMayLose = false;  // a commit since the log was last emptied did
     qint64 m_nextId = 1;
     QString m_error;
     QStringList m_log;

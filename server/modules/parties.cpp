@@ -6,6 +6,7 @@
 
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "core/utils/place_of_supply.h"
 #include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
@@ -51,6 +52,13 @@ QJsonObject partyJson(const QVariantMap& row) {
     return out;
 }
 
+// A party saved with a GSTIN and no state is in its GSTIN's state.
+void fillStateFromGstin(QVariantMap& values) {
+    values.insert(QStringLiteral("state"), PlaceOfSupply::stateOrGstinState(
+                                               values.value(QStringLiteral("gstin")).toString(),
+                                               values.value(QStringLiteral("state")).toString()));
+}
+
 // "to_receive" is money the party owes us: positive for a customer. "to_pay"
 // is money we owe: positive for a vendor. Blank means the party's usual side.
 int balanceSign(const QString& type, const QString& balanceType) {
@@ -73,6 +81,7 @@ Reply addParty(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("Name is required"));
     values.insert(QStringLiteral("gstin"),
                   values.value(QStringLiteral("gstin")).toString().toUpper());
+    fillStateFromGstin(values);
 
     const qint64 opening =
         RequestValues::paise(ctx.body.value(QStringLiteral("opening_balance")),
@@ -174,6 +183,7 @@ Reply updateParty(ActionContext& ctx) {
     if (row.value(QStringLiteral("name")).toString().isEmpty())
         throw ApiError(422, QStringLiteral("Name is required"));
     row.insert(QStringLiteral("gstin"), row.value(QStringLiteral("gstin")).toString().toUpper());
+    fillStateFromGstin(row);
     if (type == kCustomer) {
         if (const auto limit = RequestValues::nonNegativePaise(
                 ctx.body.value(QStringLiteral("credit_limit")),

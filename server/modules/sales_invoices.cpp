@@ -187,22 +187,18 @@ Draft readDraft(ActionContext& ctx) {
 
 // IGST is the tax of a supply to another state. A sale taxed IGST to a
 // customer whose GSTIN or state is in the business's own state has no other
-// state to name as its place of supply, so the returns could not carry it:
-// it is refused. The other way round stands: a sale taxed CGST + SGST is a
-// supply within the state (the goods are delivered there, whoever buys
-// them), and the returns place it there.
+// state to name as its place of supply, and one to a customer whose place is
+// unknown names none, so the returns could not carry either: both are
+// refused. The other way round stands: a sale taxed CGST + SGST is a supply
+// within the state (the goods are delivered there, whoever buys them), and
+// the returns place it there.
 void checkTaxHead(ActionContext& ctx, const Draft& d) {
     if (!d.interState)
         return;
     const gst_month::Supplier supplier = gst_month::supplierOf(ctx.db(), ctx.caller.businessId);
-    const QString place =
-        gstr1::customerPlace(GstUtils::normalizeGstin(d.customer.gstin), d.customer.state);
-    if (supplier.stateCode.isEmpty() || place != supplier.stateCode)
-        return;
-    throw ApiError(422, QStringLiteral("IGST is charged on a supply to another state, and %1 is in "
-                                       "%2, as the business is. Choose CGST + SGST, or correct "
-                                       "the customer's state or GSTIN.")
-                            .arg(d.customer.name, PlaceOfSupply::stateName(place).value_or(place)));
+    const QString place = PlaceOfSupply::codeFor(d.customer.gstin, d.customer.state);
+    if (const auto refused = PlaceOfSupply::igstRefusal(supplier.stateCode, place, d.customer.name))
+        throw ApiError(422, *refused);
 }
 
 InvoiceTotals totalsOf(const Draft& d) {

@@ -5,7 +5,7 @@
 // the return; the overview of the reports hub.
 
 #include "core/database/sqlite_db.h"
-#include "core/utils/gst_utils.h"
+#include "support/gst_business.h"
 #include "support/running_figures_check.h"
 #include "support/test_server.h"
 
@@ -20,17 +20,8 @@ namespace test_gst_returns {
 
 namespace {
 
-// A GSTIN of the given state whose check character is right, or, with
-// `broken`, one whose check character is wrong but whose shape is not.
 QString gstinOf(const QString& state, const QString& pan, bool broken = false) {
-    const QString body = state + pan + QStringLiteral("1Z");
-    const QString alphabet = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    for (const QChar c : alphabet) {
-        const QString candidate = body + c;
-        if (GstUtils::isValidGstin(candidate) != broken)
-            return candidate;
-    }
-    return {};
+    return test::GstBusiness::gstin(state, pan, broken);
 }
 
 double num(const QJsonObject& o, const char* key) {
@@ -432,7 +423,7 @@ private slots:
         QTest::newRow("HSN 12") << 3 << "hsn"
                                 << "HSN \"12\"";
         QTest::newRow("pos 99") << 4 << "pos"
-                                << "place of supply \"99\"";
+                                << "the customer's state is unknown, so its IGST has no place";
         QTest::newRow("IGST within the state") << 5 << "igst"
                                                << "IGST";
         QTest::newRow("tax off by 2 paise") << 6 << "tax"

@@ -2,7 +2,7 @@
 // 100,000 sales invoices (seeded through the handlers, with their payments,
 // bills and expenses; VELTRONA_BENCH_INVOICES=1000000 seeds a million), the
 // invoice list's first, 1,000th and 2,000th page of 50, the dashboard for each
-// period, the overdue list, the outstanding report, the bill list and detail,
+// period, the stock summary, the overdue list, the outstanding report, the bill list and detail,
 // the expenses and debit notes, a customer's last prices (a named one and the
 // walk-in customer), the profit and loss and the purchase reports
 // of a financial year, the salesman commission, the payment lists and a
@@ -56,6 +56,12 @@ void BM_InvoiceListPage1000(benchmark::State& state) {
 
 void BM_Dashboard(benchmark::State& state, const char* period) {
     call(state, QStringLiteral("/dashboard.php?period=%1").arg(QLatin1String(period)));
+}
+
+// The stock summary's first page, each product at its moving average, and
+// its tiles over the whole stock.
+void BM_StockSummary(benchmark::State& state) {
+    call(state, QStringLiteral("/inventory.php?action=stock_summary&page=1&limit=50"));
 }
 
 void BM_OverdueFirstPage(benchmark::State& state) {
@@ -157,6 +163,8 @@ void registerBenchmarks() {
     benchmark::RegisterBenchmark("BM_Dashboard/month", BM_Dashboard, "month")
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_Dashboard/year", BM_Dashboard, "year")
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_StockSummary", BM_StockSummary)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_OverdueFirstPage", BM_OverdueFirstPage)
         ->Unit(benchmark::kMillisecond);

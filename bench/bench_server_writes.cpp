@@ -2,7 +2,9 @@
 // bench_server_scale (100,000 sales invoices, or VELTRONA_BENCH_INVOICES=1000000):
 // a sales invoice of two lines on credit, a purchase bill, a receipt settling
 // part of an invoice, a journal voucher of two lines, and a thousand invoices
-// one after another (items_per_second is invoices a second); then long
+// one after another (items_per_second is invoices a second); a bill dated 0,
+// 30, 365 and 729 days back, whose product's stock values after it are
+// worked out again (the seed's history is 730 days); then long
 // documents, a sales invoice and a purchase bill of 100, 1,000 and 5,000
 // lines over the seeded products (each product on many lines), as a
 // wholesaler's or an import's are: the whole write holds the write lock, so
@@ -96,6 +98,21 @@ void BM_ThousandInvoices(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// A purchase bill of one product dated `days` back: the product's moves
+// from that day on are worked out again at their moving average (a year of
+// them at a day's end is half the product's history), and the invoices
+// among them get their new cost. Each call adds another such bill.
+void BM_BackDatedBill(benchmark::State& state) {
+    write(state, "/purchase.php?action=create_invoice",
+          {{"vendor_id", vendorId},
+           {"date", seeded->plan().today.addDays(-state.range(0)).toString(Qt::ISODate)},
+           {"payment_mode", "Credit"},
+           {"items", QJsonArray{QJsonObject{{"product_id", productIds.value(1, productId)},
+                                            {"quantity", "10"},
+                                            {"price", "41"},
+                                            {"gst_rate", "18"}}}}});
+}
+
 // A document of `lines` lines cycling over the seeded products, quantities
 // and prices varied.
 QJsonObject longDocument(const char* partyKey, qint64 party, int lines) {
@@ -173,6 +190,13 @@ static int benchPage(int argc, char** argv) {
              {"BM_JournalEntry", BM_JournalEntry},
              {"BM_ThousandInvoices", BM_ThousandInvoices}})
         benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_BackDatedBill", BM_BackDatedBill)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Arg(0)
+        ->Arg(30)
+        ->Arg(365)
+        ->Arg(729);
     for (const auto& [name, fn] : std::initializer_list<std::pair<const char*, bench::BenchFn>>{
              {"BM_LongInvoice", BM_LongInvoice}, {"BM_LongBill", BM_LongBill}})
         benchmark::RegisterBenchmark(name, fn)

@@ -638,7 +638,7 @@ Reply tdsRegister(ActionContext& ctx) {
                QStringLiteral("SELECT date, bill_number, vendor_invoice, party_name, party_gstin, "
                               "tds_section, tds_rate_micro, subtotal_paise, tds_amount_paise ") +
                    from + QStringLiteral(" ORDER BY date, id LIMIT ? OFFSET ?"),
-               {ctx.caller.businessId, span.from, span.to, limit, (page - 1) * limit});
+               {ctx.caller.businessId, span.from, span.to, limit, asked.offset()});
         while (r.next()) {
             data.append(filled(shape, {{QLatin1String("date"), r.text(0)},
                                        {QLatin1String("invoice_number"), r.text(1)},

@@ -85,18 +85,15 @@ QJsonObject productJson(const QVariantMap& r) {
     };
 }
 
-// A row of the stock summary: the stock at what it cost (Figures::
-// stockCostPaise), with the average cost of a unit as its purchase price,
-// so the row's value is its quantity at that price. The product's own
-// purchase price stays what the forms offer.
+// A row of the stock summary: the stock at its moving average cost as its
+// last move left it (Figures::held), with the average cost of a unit as its
+// purchase price. The product's own purchase price stays what the forms
+// offer.
 QJsonObject stockRowJson(const QVariantMap& r) {
     QJsonObject o = productJson(r);
-    const qint64 in = r.value(QStringLiteral("in_micro")).toLongLong();
-    const qint64 cost = r.value(QStringLiteral("in_cost_paise")).toLongLong();
-    o.insert(QStringLiteral("purchase_price"), rupees(Figures::unitCostPaise(in, cost)));
-    o.insert(QStringLiteral("stock_value"),
-             rupees(Figures::stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong(), in,
-                                            cost)));
+    const Figures::Held held = Figures::held(r.value(QStringLiteral("held")));
+    o.insert(QStringLiteral("purchase_price"), rupees(held.unitCostPaise()));
+    o.insert(QStringLiteral("stock_value"), rupees(held.value));
     return o;
 }
 
@@ -155,15 +152,6 @@ qint64 paiseOf(const Money& m, const QString& label) {
     } catch (const MoneyError&) {
         throw ApiError(422, QStringLiteral("%1 is too large").arg(label));
     }
-}
-
-// Stock tracking is off only for "0"; batch and serial tracking are on only
-// for "1" (the text forms the product form sends).
-bool flagOffOnlyForZero(const QJsonValue& v) {
-    return RequestValues::text(v, QStringLiteral("track_stock")).trimmed() != QLatin1String("0");
-}
-bool flagOnOnlyForOne(const QJsonValue& v, const QString& key) {
-    return RequestValues::text(v, key).trimmed() == QLatin1String("1");
 }
 
 QString customFieldsText(const QJsonValue& v) {
@@ -277,14 +265,19 @@ void readBody(ActionContext& ctx, ProductFields& f) {
                               QStringLiteral("Wholesale minimum quantity"));
         f.wholesaleMinMicro = m ? m->units() : 0;
     }
+    // Stock is tracked unless asked otherwise; batches and serials only when asked.
     if (has("track_stock"))
-        f.trackStock = flagOffOnlyForZero(b.value(QStringLiteral("track_stock")));
+        f.trackStock = RequestValues::flag(b.value(QStringLiteral("track_stock")),
+                                           QStringLiteral("track_stock"))
+                           .value_or(true);
     if (has("track_batch"))
-        f.trackBatch =
-            flagOnOnlyForOne(b.value(QStringLiteral("track_batch")), QStringLiteral("track_batch"));
+        f.trackBatch = RequestValues::flag(b.value(QStringLiteral("track_batch")),
+                                           QStringLiteral("track_batch"))
+                           .value_or(false);
     if (has("track_serial"))
-        f.trackSerial = flagOnOnlyForOne(b.value(QStringLiteral("track_serial")),
-                                         QStringLiteral("track_serial"));
+        f.trackSerial = RequestValues::flag(b.value(QStringLiteral("track_serial")),
+                                            QStringLiteral("track_serial"))
+                            .value_or(false);
     if (has("custom_fields"))
         f.customFields = customFieldsText(b.value(QStringLiteral("custom_fields")));
 }
@@ -465,8 +458,9 @@ QString categoryName(const ActionContext& ctx) {
     const QString name = trimmed(ctx.body, QStringLiteral("name"));
     if (name.isEmpty())
         throw ApiError(422, QStringLiteral("Category name is required"));
-    if (name.size() > 100)
-        throw ApiError(422, QStringLiteral("Category name is too long (100 characters at most)"));
+    if (name.size() > kMaxCategoryNameLength)
+        throw ApiError(422, QStringLiteral("Category name is too long (%1 characters at most)")
+                                .arg(kMaxCategoryNameLength));
     return name;
 }
 
@@ -554,10 +548,12 @@ UnitText unitText(const ActionContext& ctx) {
                trimmed(ctx.body, QStringLiteral("symbol"))};
     if (u.name.isEmpty())
         throw ApiError(422, QStringLiteral("Unit name is required"));
-    if (u.name.size() > 20)
-        throw ApiError(422, QStringLiteral("Unit name is too long (20 characters at most)"));
-    if (u.symbol.size() > 20)
-        throw ApiError(422, QStringLiteral("Unit symbol is too long (20 characters at most)"));
+    if (u.name.size() > kMaxUnitTextLength)
+        throw ApiError(422, QStringLiteral("Unit name is too long (%1 characters at most)")
+                                .arg(kMaxUnitTextLength));
+    if (u.symbol.size() > kMaxUnitTextLength)
+        throw ApiError(422, QStringLiteral("Unit symbol is too long (%1 characters at most)")
+                                .arg(kMaxUnitTextLength));
     return u;
 }
 
@@ -658,13 +654,13 @@ Reply stockSummary(ActionContext& ctx) {
     QVariantList params{ctx.caller.businessId};
     const QString where =
         stockFilter(ctx.param(QStringLiteral("filter")), true) + productFilter(ctx, params);
-    Reply reply =
-        pagedList(ctx, kProductColumns + QStringLiteral(", s.in_micro, s.in_cost_paise"),
-                  QStringLiteral("FROM products p LEFT JOIN categories c ON c.id = p.category_id "
-                                 "LEFT JOIN stock_costs s ON s.business_id = p.business_id "
-                                 "AND s.product_id = p.id WHERE p.business_id = ? ") +
-                      where,
-                  params, kByName, stockRowJson);
+    Reply reply = pagedList(
+        ctx,
+        kProductColumns + QStringLiteral(", %1 AS held").arg(Figures::heldSql(QStringLiteral("p"))),
+        QStringLiteral("FROM products p LEFT JOIN categories c ON c.id = p.category_id "
+                       "WHERE p.business_id = ? ") +
+            where,
+        params, kByName, stockRowJson);
 
     SqliteDb& db = ctx.db();
     const QVariantList business{ctx.caller.businessId};
@@ -674,19 +670,9 @@ Reply stockSummary(ActionContext& ctx) {
             .arg(kSummaryLowSql, kOutSql),
         business);
     const QVariantMap c = counts.isEmpty() ? QVariantMap() : counts.first();
-    // Each row's value is rounded to the paisa before adding, as the rows
-    // show it: the closing stock of the balance sheet (Figures::stockValue).
-    qint64 totalValue = 0;
-    const auto values = db.query(
-        QStringLiteral("SELECT p.stock_micro, s.in_micro, s.in_cost_paise FROM stock_costs s "
-                       "JOIN products p ON p.id = s.product_id WHERE s.business_id = ? "
-                       "AND p.stock_micro <> 0"),
-        business);
-    for (const QVariantMap& r : values)
-        totalValue +=
-            Figures::stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong(),
-                                    r.value(QStringLiteral("in_micro")).toLongLong(),
-                                    r.value(QStringLiteral("in_cost_paise")).toLongLong());
+    // The rows' values added up: the closing stock of the balance sheet.
+    const qint64 totalValue =
+        Figures::stockValue(db, ctx.caller.businessId, QStringLiteral("9999-12-31")).value;
     reply.body.insert(
         QStringLiteral("summary"),
         QJsonObject{

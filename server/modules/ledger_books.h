@@ -61,7 +61,8 @@ QList<Account> profitAndLoss(SqliteDb& db, qint64 businessId, const QString& fro
 // - purchase: the cost of the goods sold, the stock at the period's start
 //   + what was bought (the purchase account and the direct expenses) + the
 //   opening stock brought in during it − the stock at its end, stock valued
-//   at what it cost as the stock summary values it (Figures::stockValue);
+//   at its moving average cost as the stock summary values it
+//   (Figures::stockValue);
 // - bought: what the purchase account moved by, the bills less the debit
 //   notes ("Purchases" wherever it shows, not the cost of goods sold);
 // - expenses: the other expense accounts, one category each, largest first,

@@ -625,15 +625,17 @@ Reply createPurchaseReturn(ActionContext& ctx) {
          gst.taxable, gst.igst, gst.cgst, gst.sgst, trimmed(ctx.body, QStringLiteral("reason")),
          order.value(QStringLiteral("order_number")), orderId});
     const qint64 noteId = db.lastInsertRowId();
-    for (const ReturnedPart& p : parts) {
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const ReturnedPart& p = parts[i];
         db.execute(QStringLiteral("INSERT INTO debit_note_items (debit_note_id, order_item_id, "
                                   "product_id, quantity_micro, bill_id) VALUES (?, ?, ?, ?, ?)"),
                    {noteId, p.orderItemId, p.productId, p.goods.qtyMicro,
                     p.billId > 0 ? QVariant(p.billId) : QVariant()});
+        // The goods leave at what the vendor takes them back at.
         if (p.productId > 0)
             StockMoves::move(db, business, p.productId, -p.goods.qtyMicro,
                              QStringLiteral("purchase_return"), StockMoves::Source::Document,
-                             noteId, date);
+                             noteId, date, {}, -gst.lines[i].taxable);
     }
     for (auto it = byBill.cbegin(); it != byBill.cend(); ++it)
         takeOffBill(db, noteId, it.key(), it.value());
@@ -763,17 +765,26 @@ Reply deleteDebitNote(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     for (const QVariantMap& item :
-         db.query(QStringLiteral("SELECT * FROM debit_note_items WHERE debit_note_id = ?"), {id})) {
-        const qint64 quantity = item.value(QStringLiteral("quantity_micro")).toLongLong();
-        const qint64 product = item.value(QStringLiteral("product_id")).toLongLong();
+         db.query(QStringLiteral("SELECT * FROM debit_note_items WHERE debit_note_id = ?"), {id}))
         db.execute(QStringLiteral("UPDATE purchase_order_items SET returned_micro = "
                                   "MAX(0, returned_micro - ?) WHERE id = ?"),
-                   {quantity, item.value(QStringLiteral("order_item_id"))});
-        if (product > 0)
-            StockMoves::move(db, business, product, quantity, QStringLiteral("purchase_return"),
-                             StockMoves::Source::Document, id,
-                             note.value(QStringLiteral("date")).toString(),
-                             QStringLiteral("Debit note deleted"));
+                   {item.value(QStringLiteral("quantity_micro")),
+                    item.value(QStringLiteral("order_item_id"))});
+    // The goods the note sent back come in again at what they went out at.
+    for (const QVariantMap& back : db.query(
+             QStringLiteral("SELECT product_id, -SUM(quantity_micro) AS quantity, "
+                            "-SUM(cost_paise) AS cost FROM stock_moves INDEXED BY "
+                            "stock_moves_returns WHERE ref_id = ? AND kind = 'purchase_return' "
+                            "AND business_id = ? GROUP BY product_id "
+                            "HAVING SUM(quantity_micro) <> 0 ORDER BY MIN(id)"),
+             {id, business})) {
+        const QVariant cost = back.value(QStringLiteral("cost"));
+        StockMoves::move(db, business, back.value(QStringLiteral("product_id")).toLongLong(),
+                         back.value(QStringLiteral("quantity")).toLongLong(),
+                         QStringLiteral("purchase_return"), StockMoves::Source::Document, id,
+                         note.value(QStringLiteral("date")).toString(),
+                         QStringLiteral("Debit note deleted"),
+                         cost.isNull() ? std::nullopt : std::optional<qint64>(cost.toLongLong()));
     }
     PartyBalances::move(db, business, note.value(QStringLiteral("vendor_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());

@@ -88,18 +88,9 @@ QJsonObject profitFigures(QJsonObject o, qint64 salePaise, qint64 costPaise) {
     return o;
 }
 
-// What the goods of the invoice `i` cost. When no product of the business has
-// a purchase price, a line saved without one costs nothing either way, and
-// its lines need not be read.
-QString invoiceCost(SqliteDb& db, qint64 businessId) {
-    const bool anyPriced =
-        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM products WHERE business_id = ? "
-                                 "AND purchase_price_paise <> 0)"),
-                  {businessId})
-            .toBool();
-    return Figures::netCostSql(
-        QStringLiteral("i"),
-        anyPriced ? Figures::invoiceCostSql(QStringLiteral("i")) : QStringLiteral("i.cost_paise"));
+// What the goods of the invoice `i` cost, net of its credit notes.
+QString invoiceCost() {
+    return Figures::netCostSql(QStringLiteral("i"), QStringLiteral("i.cost_paise"));
 }
 
 qint64 paise(const QVariantMap& r, const char* column) {
@@ -287,7 +278,7 @@ Reply billWiseWhole(ActionContext& ctx, const Period& p) {
             qint64 count = 0;
             const QJsonObject totals =
                 profitTotals(Figures::salesProfitByCustomer(db, business, p.from, p.to), &count);
-            const QString cost = invoiceCost(db, business);
+            const QString cost = invoiceCost();
             SqlRows rows(
                 db,
                 QStringLiteral("SELECT %1 %2 ORDER BY i.date DESC, i.id DESC")
@@ -349,9 +340,8 @@ Reply billWise(ActionContext& ctx) {
     shortcuts.total = count;
     shortcuts.reverseOrderBy = QStringLiteral("i.date ASC, i.id ASC");
     Reply reply = pagedList(
-        ctx, billWiseColumns(invoiceCost(db, ctx.caller.businessId)),
-        kBillWiseFrom + salesOfPeriod(QStringLiteral("i")), params,
-        QStringLiteral("i.date DESC, i.id DESC"),
+        ctx, billWiseColumns(invoiceCost()), kBillWiseFrom + salesOfPeriod(QStringLiteral("i")),
+        params, QStringLiteral("i.date DESC, i.id DESC"),
         [](const QVariantMap& r) { return billWiseRow(r); }, shortcuts);
     reply.body.insert(QStringLiteral("totals"), totals);
     return reply;
@@ -446,12 +436,13 @@ Reply invoiceProfit(ActionContext& ctx) {
     const qint64 sale = Figures::netSaleValue(inv);
     const bool returned = Figures::broughtBack(inv);
     const auto lines = ctx.db().query(
-        QStringLiteral("SELECT l.product_name, l.unit, l.quantity_micro, l.taxable_paise, "
-                       "CASE WHEN l.purchase_price_paise = 0 THEN COALESCE(p.purchase_price_paise, "
-                       "0) ELSE l.purchase_price_paise END AS unit_cost_paise "
-                       "FROM sales_invoice_items l LEFT JOIN products p ON p.id = l.product_id "
-                       "WHERE l.invoice_id = ? ORDER BY l.position, l.id"),
+        QStringLiteral("SELECT l.id, l.product_name, l.unit, l.quantity_micro, l.taxable_paise "
+                       "FROM sales_invoice_items l WHERE l.invoice_id = ? "
+                       "ORDER BY l.position, l.id"),
         {*id});
+    QHash<qint64, qint64> lineCosts;
+    for (const auto& [line, paise] : Figures::lineCosts(ctx.db(), *id))
+        lineCosts.insert(line, paise);
     // The invoice's discount and what its credit notes took back fall on its
     // lines in proportion to their taxable value; the last line takes what
     // rounding left, so the lines add up to the invoice.
@@ -465,9 +456,7 @@ Reply invoiceProfit(ActionContext& ctx) {
         const qint64 share =
             n + 1 == lines.size() ? discountLeft : proportion(discount, taxable, subtotal);
         discountLeft -= share;
-        const qint64 lineCost =
-            returned ? 0
-                     : Figures::lineCost(paise(l, "unit_cost_paise"), paise(l, "quantity_micro"));
+        const qint64 lineCost = returned ? 0 : lineCosts.value(paise(l, "id"));
         cost += lineCost;
         items.append(profitFigures(
             QJsonObject{

@@ -4,6 +4,7 @@
 #include "core/database/sqlite_db.h"
 #include "core/utils/date_utils.h"
 #include "store/business_settings.h"
+#include "store/figures.h"
 #include "store/stock_moves.h"
 
 #include <QDate>
@@ -16,13 +17,8 @@ namespace {
 const Money kHundred = 100;
 }  // namespace
 
-bool flag(const QJsonValue& value) {
-    if (value.isBool())
-        return value.toBool();
-    if (value.isDouble())
-        return value.toDouble() != 0;
-    const QString t = value.toString().trimmed().toLower();
-    return t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("yes");
+bool flag(const QJsonValue& value, const QString& key) {
+    return RequestValues::flag(value, key).value_or(false);
 }
 
 qint64 requiredId(const QJsonValue& value, const QString& message) {
@@ -267,7 +263,7 @@ Customer customer(ActionContext& ctx, const QJsonValue& value) {
 namespace {
 
 const QString kProductColumns =
-    QStringLiteral("id, name, hsn_code, unit, purchase_price_paise, track_serial");
+    QStringLiteral("id, name, hsn_code, unit, purchase_price_paise, track_serial, track_stock");
 
 Product productFrom(const QVariantMap& r) {
     Product p;
@@ -277,6 +273,7 @@ Product productFrom(const QVariantMap& r) {
     p.unit = r.value(QStringLiteral("unit")).toString();
     p.purchasePricePaise = r.value(QStringLiteral("purchase_price_paise")).toLongLong();
     p.trackSerial = r.value(QStringLiteral("track_serial")).toLongLong() == 1;
+    p.trackStock = r.value(QStringLiteral("track_stock")).toLongLong() == 1;
     return p;
 }
 
@@ -363,16 +360,54 @@ QStringList checkedSerials(const Product& p, const QString& typed, const Money& 
 }
 
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
-               const QString& date) {
+               const QString& date, qint64 invoiceId) {
     StockMoves::move(db, businessId, productId, deltaMicro, QStringLiteral("sale"),
-                     StockMoves::Source::Document, 0, date);
+                     StockMoves::Source::Document, invoiceId, date);
 }
 
 void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
-                const QString& date) {
+                const QString& date, qint64 invoiceId) {
     StockMoves::moveMany(db, businessId, moves, QStringLiteral("sale"),
-                         StockMoves::Source::Document, 0, date);
+                         StockMoves::Source::Document, invoiceId, date);
 }
+
+QVariant savedLineCost(const Product& p, qint64 quantityMicro) {
+    if (p.id > 0 && p.trackStock)
+        return {};
+    return Figures::lineCost(p.purchasePricePaise, quantityMicro);
+}
+
+QSet<qint64> productsMovedBy(SqliteDb& db, qint64 invoiceId) {
+    QSet<qint64> out;
+    for (const QVariantMap& r : db.query(QStringLiteral("SELECT DISTINCT product_id FROM "
+                                                        "sales_invoice_items WHERE invoice_id = ? "
+                                                        "AND cost_paise IS NULL"),
+                                         {invoiceId}))
+        out.insert(r.value(QStringLiteral("product_id")).toLongLong());
+    return out;
+}
+
+ApiError lineRefusal(qsizetype index, const QString& message, int status) {
+    const QString prefix = QStringLiteral("Line ");
+    // Named once: a refusal of a line read within a line keeps its name.
+    if (message.startsWith(prefix))
+        return ApiError(status, message);
+    return ApiError(status, prefix + QString::number(index + 1) + QStringLiteral(": ") + message);
+}
+
+namespace {
+
+// A line's quantity: none when the line leaves it out (one is meant);
+// refused when it is there but empty (null or blank), never taken for one.
+std::optional<Money> lineQuantity(const QJsonObject& item) {
+    const QString invalid = QStringLiteral("Quantity must be a number");
+    const QJsonValue value = item.value(QStringLiteral("quantity"));
+    if (item.contains(QStringLiteral("quantity")) && !RequestValues::money(value, invalid))
+        throw ApiError(422, invalid);
+    return RequestValues::money(value, invalid);
+}
+
+}  // namespace
 
 void checkLineFigures(const Money& quantity, const Money& price, const Money& discount,
                       const Money& gstRate) {
@@ -388,9 +423,7 @@ void checkLineFigures(const Money& quantity, const Money& price, const Money& di
 
 LineFigures plainFigures(const QJsonObject& item) {
     LineFigures f;
-    f.quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
-                                      QStringLiteral("Quantity must be a number"))
-                     .value_or(Money(1));
+    f.quantity = lineQuantity(item).value_or(Money(1));
     f.price = RequestValues::money(item.value(QStringLiteral("price")),
                                    QStringLiteral("Price must be a number"))
                   .value_or(Money());
@@ -403,8 +436,7 @@ LineFigures plainFigures(const QJsonObject& item) {
 
 StockedFigures stockedFigures(const QJsonObject& item, bool withDiscount) {
     StockedFigures f;
-    const auto quantity = RequestValues::money(item.value(QStringLiteral("quantity")),
-                                               QStringLiteral("Quantity must be a number"));
+    const auto quantity = lineQuantity(item);
     const auto shown = RequestValues::money(item.value(QStringLiteral("qty_display")),
                                             QStringLiteral("Quantity must be a number"));
     f.qtyDisplay = shown.value_or(quantity.value_or(Money(1)));

@@ -39,8 +39,8 @@ Reply raiseInvoice(ActionContext& ctx);
 
 // --- request values -------------------------------------------------------
 
-// A flag sent as "1"/"0" (also 1, true, "true", "yes").
-bool flag(const QJsonValue& value);
+// A flag of the body under `key` (RequestValues::flag); off when missing or blank.
+bool flag(const QJsonValue& value, const QString& key);
 // An id (JSON number or text) that must be present: 422 otherwise.
 qint64 requiredId(const QJsonValue& value, const QString& message);
 // An ISO date "YYYY-MM-DD"; blank → `fallback`; anything else 422.
@@ -63,19 +63,38 @@ constexpr qsizetype kMaxDocumentLines = 5000;
 // 422 when a document's list of lines is longer than kMaxDocumentLines.
 void checkLineCount(qsizetype lines);
 
+// A refusal raised while the line at `index` (from 0) was read, naming the
+// line: "Line 3: Quantity must be a number".
+ApiError lineRefusal(qsizetype index, const QString& message, int status = 422);
+
+// Runs `read` for the line at `index`; a refusal it raises names the line.
+template <typename Read>
+decltype(auto) atLine(qsizetype index, Read&& read) {
+    try {
+        return read();
+    } catch (const ApiError& e) {
+        throw lineRefusal(index, e.message(), e.status());
+    } catch (const MoneyError& e) {
+        throw lineRefusal(index, e.text());
+    }
+}
+
 // Hands each object of the body's `items` to `read`, in order; 422 when
 // `items` is not a non-empty list of at most kMaxDocumentLines, or at the
-// first entry that is not an object.
+// first entry that is not an object. A refusal names its line.
 template <typename Read>
 void forEachItem(const QJsonObject& body, Read&& read) {
     const QJsonValue items = body.value(QStringLiteral("items"));
     if (!items.isArray() || items.toArray().isEmpty())
         throw ApiError(422, QStringLiteral("Add at least one item"));
     checkLineCount(items.toArray().size());
-    for (const QJsonValue& v : items.toArray()) {
-        if (!v.isObject())
-            throw ApiError(422, QStringLiteral("Each item must be an object"));
-        read(v.toObject());
+    const QJsonArray lines = items.toArray();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        atLine(i, [&] {
+            if (!lines.at(i).isObject())
+                throw ApiError(422, QStringLiteral("Each item must be an object"));
+            read(lines.at(i).toObject());
+        });
     }
 }
 
@@ -198,6 +217,7 @@ struct Product {
     QString name, hsnCode, unit;
     qint64 purchasePricePaise = 0;
     bool trackSerial = false;
+    bool trackStock = true;
 };
 // A product of the caller's business; 422 when the id is missing or unknown.
 // A document's lines pass `read`, so a product named on many lines is read
@@ -221,12 +241,22 @@ QStringList checkedSerials(const Product& p, const QString& typed, const Money& 
                            const QString& noun, QSet<QPair<qint64, QString>>& onDocument);
 // Moves the stock of a product that tracks stock; others stay as they are.
 // Dated as the document that moves it (a sale, its return or reversal), so
-// the stock of any day is what the documents of that day left.
+// the stock of any day is what the documents of that day left. `invoiceId`
+// names the invoice whose goods go out or come back (0: none), so its goods
+// cost what the moving average took them out at and come back at that.
 void moveStock(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
-               const QString& date);
+               const QString& date, qint64 invoiceId = 0);
 // The same for a document's products at once (StockMoves::moveMany).
 void moveStocks(SqliteDb& db, qint64 businessId, const QList<StockMoves::Move>& moves,
-                const QString& date);
+                const QString& date, qint64 invoiceId = 0);
+// What a line of an invoice cost as it is saved (sales_invoice_items.
+// cost_paise): nothing for goods that leave the stock (NULL: the moving
+// average's, Figures::lineCost), else its purchase price times its quantity.
+QVariant savedLineCost(const Product& p, qint64 quantityMicro);
+// The products of an invoice whose goods' moves name it (its lines saved
+// with their cost left to the stock): their returns and reversals name it
+// too. Lines saved before sale moves named their invoice name none.
+QSet<qint64> productsMovedBy(SqliteDb& db, qint64 invoiceId);
 
 // --- document lines without discounts (quotations, orders) ------------------
 

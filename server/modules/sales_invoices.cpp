@@ -147,11 +147,13 @@ Draft readDraft(ActionContext& ctx) {
     d.paymentMode = trimmed(body, QStringLiteral("payment_mode"));
     if (d.paymentMode.isEmpty())
         d.paymentMode = QStringLiteral("Cash");
-    d.interState = flag(body.value(QStringLiteral("is_inter_state")));
-    d.interStateManual = flag(body.value(QStringLiteral("is_inter_state_manual")));
+    d.interState =
+        flag(body.value(QStringLiteral("is_inter_state")), QStringLiteral("is_inter_state"));
+    d.interStateManual = flag(body.value(QStringLiteral("is_inter_state_manual")),
+                              QStringLiteral("is_inter_state_manual"));
     d.salesmanId = RequestValues::integer(body.value(QStringLiteral("salesman_id")),
                                           QStringLiteral("Invalid salesman"));
-    d.roundOff = flag(body.value(QStringLiteral("round_off")));
+    d.roundOff = flag(body.value(QStringLiteral("round_off")), QStringLiteral("round_off"));
     d.notes = trimmed(body, QStringLiteral("notes"));
     d.flatDiscount = RequestValues::money(body.value(QStringLiteral("flat_discount")),
                                           QStringLiteral("Flat discount must be a number"))
@@ -172,12 +174,14 @@ Draft readDraft(ActionContext& ctx) {
     QSet<QPair<qint64, QString>> serials;
     ProductsRead products = productsNamed(ctx, body);
     d.lines.reserve(items.size());
-    for (const ItemLine& item : items) d.lines << readLine(ctx, item, serials, products);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        d.lines << atLine(i, [&] { return readLine(ctx, items.at(i), serials, products); });
     d.sourceOrderIds =
         idList(body.value(QStringLiteral("source_order_ids")), QStringLiteral("source_order_ids"));
     d.sourceChallanIds = idList(body.value(QStringLiteral("source_challan_ids")),
                                 QStringLiteral("source_challan_ids"));
-    d.overrideCreditLimit = flag(body.value(QStringLiteral("override_credit_limit")));
+    d.overrideCreditLimit = flag(body.value(QStringLiteral("override_credit_limit")),
+                                 QStringLiteral("override_credit_limit"));
     return d;
 }
 
@@ -288,8 +292,8 @@ void writeLines(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceTot
             "hsn_code, unit, quantity_micro, qty_display_micro, unit_used, price_micro, "
             "discount_micro, gst_rate_micro, discount_amount_paise, taxable_paise, gst_paise, "
             "cgst_paise, sgst_paise, igst_paise, total_paise, purchase_price_paise, serial_nos, "
-            "description) VALUES "),
-        22, d.lines.size(), [&](qsizetype i, QVariantList& params) {
+            "description, cost_paise) VALUES "),
+        23, d.lines.size(), [&](qsizetype i, QVariantList& params) {
             const DraftLine& l = d.lines[i];
             const InvoiceLineAmounts& a = t.lines[i];
             params << invoiceId << qint64(i) << l.product.id << l.product.name << l.product.hsnCode
@@ -298,7 +302,7 @@ void writeLines(SqliteDb& db, qint64 invoiceId, const Draft& d, const InvoiceTot
                    << l.discount.units() << l.gstRate.units() << toPaise(a.discount)
                    << toPaise(a.taxable) << toPaise(a.gst) << toPaise(a.cgst) << toPaise(a.sgst)
                    << toPaise(a.igst) << toPaise(a.total) << l.product.purchasePricePaise
-                   << l.serialNos << l.description;
+                   << l.serialNos << l.description << savedLineCost(l.product, l.quantity.units());
         });
 }
 
@@ -341,20 +345,26 @@ void releaseSerials(SqliteDb& db, qint64 invoiceId) {
 // Stock of the invoice's lines: sign -1 takes it out (a sale), +1 puts it
 // back; either at the invoice's date as stored. One move per product the
 // invoice names, its lines' quantities summed: a long invoice moves each
-// product's stock once.
+// product's stock once. The moves name the invoice when its lines left
+// their cost to the stock (sales::productsMovedBy); lines saved before sale
+// moves named their invoice move as they did, naming none.
 void moveLineStock(SqliteDb& db, qint64 businessId, qint64 invoiceId, int sign) {
     const auto rows = db.query(
-        QStringLiteral("SELECT l.product_id, SUM(l.quantity_micro) AS quantity_micro, i.date "
-                       "FROM sales_invoice_items l JOIN sales_invoices i ON i.id = l.invoice_id "
+        QStringLiteral("SELECT l.product_id, SUM(l.quantity_micro) AS quantity_micro, i.date, "
+                       "MAX(l.cost_paise IS NULL) AS named FROM sales_invoice_items l "
+                       "JOIN sales_invoices i ON i.id = l.invoice_id "
                        "WHERE l.invoice_id = ? GROUP BY l.product_id ORDER BY MIN(l.position)"),
         {invoiceId});
-    QList<StockMoves::Move> moves;
-    moves.reserve(rows.size());
+    QList<StockMoves::Move> named, unnamed;
     for (const QVariantMap& r : rows)
-        moves.append({r.value(QStringLiteral("product_id")).toLongLong(),
-                      sign * r.value(QStringLiteral("quantity_micro")).toLongLong(), std::nullopt});
-    if (!rows.isEmpty())
-        moveStocks(db, businessId, moves, rows.first().value(QStringLiteral("date")).toString());
+        (r.value(QStringLiteral("named")).toLongLong() != 0 ? named : unnamed)
+            .append({r.value(QStringLiteral("product_id")).toLongLong(),
+                     sign * r.value(QStringLiteral("quantity_micro")).toLongLong(), std::nullopt});
+    if (!rows.isEmpty()) {
+        const QString date = rows.first().value(QStringLiteral("date")).toString();
+        moveStocks(db, businessId, named, date, invoiceId);
+        moveStocks(db, businessId, unnamed, date);
+    }
     // Batches follow the stock: a sale takes from the earliest expiry.
     if (sign < 0)
         BatchStock::allocateSale(db, businessId, invoiceId);

@@ -193,6 +193,8 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "sales_invoice_items WHERE invoice_id = ?"),
                                 {invoiceId});
+    // The goods come back at what their sale took them out at.
+    const QSet<qint64> named = productsMovedBy(db, invoiceId);
     for (const QVariantMap& l : lines) {
         const qint64 productId = l.value(QStringLiteral("product_id")).toLongLong();
         const qint64 quantity = l.value(QStringLiteral("quantity_micro")).toLongLong();
@@ -204,7 +206,8 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
                 .toLongLong() == 1;
         if (!tracked)
             continue;
-        moveStock(db, business, productId, quantity, date);
+        moveStock(db, business, productId, quantity, date,
+                  named.contains(productId) ? invoiceId : 0);
         db.execute(QStringLiteral("INSERT INTO credit_note_items (credit_note_id, product_id, "
                                   "quantity_micro) VALUES (?, ?, ?)"),
                    {noteId, productId, quantity});
@@ -370,10 +373,13 @@ Reply deleteCreditNote(ActionContext& ctx) {
     const auto items = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "credit_note_items WHERE credit_note_id = ?"),
                                 {id});
-    for (const QVariantMap& i : items)
-        moveStock(db, business, i.value(QStringLiteral("product_id")).toLongLong(),
-                  -i.value(QStringLiteral("quantity_micro")).toLongLong(),
-                  note.value(QStringLiteral("date")).toString());
+    const QSet<qint64> named = invoiceId > 0 ? productsMovedBy(db, invoiceId) : QSet<qint64>();
+    for (const QVariantMap& i : items) {
+        const qint64 product = i.value(QStringLiteral("product_id")).toLongLong();
+        moveStock(db, business, product, -i.value(QStringLiteral("quantity_micro")).toLongLong(),
+                  note.value(QStringLiteral("date")).toString(),
+                  named.contains(product) ? invoiceId : 0);
+    }
     PartyBalances::move(db, business, note.value(QStringLiteral("customer_id")).toLongLong(),
                         note.value(QStringLiteral("amount_paise")).toLongLong());
     const QString number = note.value(QStringLiteral("credit_number")).toString();

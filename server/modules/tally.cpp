@@ -701,19 +701,27 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const VoucherLine& l = lines[i];
             const ProductRef p = lineProduct(db, business, v, l);
+            sales::Product product;
+            product.id = p.id;
+            product.purchasePricePaise = p.purchasePricePaise;
+            product.trackStock =
+                p.id > 0 && db.scalar(QStringLiteral("SELECT track_stock FROM products "
+                                                     "WHERE id = ?"),
+                                      {p.id})
+                                    .toLongLong() == 1;
             db.execute(
                 QStringLiteral("INSERT INTO sales_invoice_items (invoice_id, position, "
                                "product_id, product_name, hsn_code, unit, quantity_micro, "
                                "qty_display_micro, unit_used, price_micro, gst_rate_micro, "
                                "taxable_paise, gst_paise, igst_paise, cgst_paise, sgst_paise, "
-                               "total_paise, purchase_price_paise) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                               "total_paise, purchase_price_paise, cost_paise) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                 {id, qint64(i), p.id, p.name, p.hsnCode, p.unit, l.quantityMicro, l.quantityMicro,
                  p.unit, l.rateMicro, taxes[i].rateMicro, l.amountPaise, taxes[i].tax(),
                  taxes[i].igst, taxes[i].cgst, taxes[i].sgst, l.amountPaise + taxes[i].tax(),
-                 p.purchasePricePaise});
+                 p.purchasePricePaise, sales::savedLineCost(product, l.quantityMicro)});
             if (p.id > 0)
-                sales::moveStock(db, business, p.id, -l.quantityMicro, v.date);
+                sales::moveStock(db, business, p.id, -l.quantityMicro, v.date, id);
         }
     });
     BatchStock::allocateSale(db, business, id);

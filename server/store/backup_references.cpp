@@ -60,8 +60,10 @@ const QList<ByKind>& byKind() {
          {{"purchase", "purchase_bills"},
           {"purchase_return", "debit_notes"},
           // What a debit note by value took off its bill's goods.
-          {"debit_note", "debit_notes"}},
-         {"opening", "adjustment", "sale"}},
+          {"debit_note", "debit_notes"},
+          // The invoice whose goods a sale took out or brought back.
+          {"sale", "sales_invoices"}},
+         {"opening", "adjustment"}},
         {"payment_allocations",
          "doc_id",
          "doc_type",

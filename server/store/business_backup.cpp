@@ -47,9 +47,11 @@ const QSet<QString>& notCopied() {
         QStringLiteral("payment_list_totals"),
         QStringLiteral("book_moves"),
         QStringLiteral("book_day_figures"),
-        QStringLiteral("stock_day_figures"),
-        QStringLiteral("stock_month_figures"),
-        QStringLiteral("stock_costs"),
+        QStringLiteral("stock_day_figures"),    // no more kept; older backups may hold it
+        QStringLiteral("stock_month_figures"),  // no more kept; older backups may hold it
+        QStringLiteral("stock_costs"),          // no more kept; older backups may hold it
+        QStringLiteral("stock_move_values"),
+        QStringLiteral("stock_value_days"),
     };
     return names;
 }

@@ -7,10 +7,13 @@
 
 #include <QDate>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace srv {
 
@@ -19,11 +22,6 @@ namespace {
 QString prefixed(const QString& alias) {
     return alias.isEmpty() ? QString() : alias + QLatin1Char('.');
 }
-
-// The cost of a line `l` saved without a purchase price: the product `p`'s
-// current price times its quantity in primary units, rounded per line.
-const char* const kUnpricedLineCost =
-    "CAST(ROUND(p.purchase_price_paise * l.quantity_micro / 1000000.0) AS INTEGER)";
 
 }  // namespace
 
@@ -138,17 +136,6 @@ QString Figures::noteSaleValueSql(const QString& alias) {
         .arg(t);
 }
 
-QString Figures::invoiceCostSql(const QString& alias) {
-    // Few invoices have lines without a saved price (unpriced_lines);
-    // sales_invoice_items_unpriced finds those lines.
-    return QStringLiteral(
-               "(%1.cost_paise + CASE WHEN %1.unpriced_lines = 0 THEN 0 ELSE "
-               "COALESCE((SELECT SUM(%2) FROM sales_invoice_items l "
-               "JOIN products p ON p.id = l.product_id "
-               "WHERE l.invoice_id = %1.id AND l.purchase_price_paise = 0), 0) END)")
-        .arg(alias, QLatin1String(kUnpricedLineCost));
-}
-
 qint64 Figures::lineCost(qint64 purchasePricePaise, qint64 quantityMicro) {
     const __int128 n = __int128(purchasePricePaise) * quantityMicro;
     __int128 whole = n / 1000000;
@@ -156,6 +143,59 @@ qint64 Figures::lineCost(qint64 purchasePricePaise, qint64 quantityMicro) {
     if (2 * (rest < 0 ? -rest : rest) >= 1000000)
         whole += n < 0 ? -1 : 1;
     return qint64(whole);
+}
+
+QList<QPair<qint64, qint64>> Figures::lineCosts(SqliteDb& db, qint64 invoiceId) {
+    struct Line {
+        qint64 id, product, quantity;
+        std::optional<qint64> saved;
+    };
+    QList<Line> lines;
+    {
+        SqlRows r(db,
+                  QStringLiteral("SELECT id, product_id, quantity_micro, cost_paise "
+                                 "FROM sales_invoice_items WHERE invoice_id = ? "
+                                 "ORDER BY position, id"),
+                  {invoiceId});
+        while (r.next())
+            lines.append({r.integer(0), r.integer(1), r.integer(2),
+                          r.isNull(3) ? std::nullopt : std::optional<qint64>(r.integer(3))});
+    }
+    // What the sale moves of each product took out, net of what came back,
+    // and the quantity of the lines that share it.
+    QHash<qint64, qint64> tookOut, quantity;
+    {
+        SqlRows r(db,
+                  QStringLiteral("SELECT product_id, -SUM(value_paise) FROM stock_move_values "
+                                 "INDEXED BY stock_move_values_invoices WHERE invoice_id = ? "
+                                 "GROUP BY product_id"),
+                  {invoiceId});
+        while (r.next()) tookOut.insert(r.integer(0), r.integer(1));
+    }
+    for (const Line& l : std::as_const(lines))
+        if (!l.saved)
+            quantity[l.product] += l.quantity;
+    QList<QPair<qint64, qint64>> out;
+    for (const Line& l : std::as_const(lines)) {
+        if (l.saved) {
+            out.append({l.id, *l.saved});
+            continue;
+        }
+        qint64& left = tookOut[l.product];
+        qint64& shared = quantity[l.product];
+        // This line's share of what is left, by quantity, halves away from zero.
+        qint64 part = left;
+        if (shared != l.quantity && shared != 0) {
+            const __int128 n = __int128(left) * l.quantity;
+            const __int128 a = n < 0 ? -n : n;
+            const qint64 q = qint64((2 * a + shared) / (2 * __int128(shared)));
+            part = n < 0 ? -q : q;
+        }
+        left -= part;
+        shared -= l.quantity;
+        out.append({l.id, part});
+    }
+    return out;
 }
 
 bool Figures::broughtBack(const QVariantMap& invoice) {
@@ -219,11 +259,10 @@ QHash<qint64, Figures::CustomerProfit> Figures::salesProfitByCustomer(SqliteDb& 
     } else {
         legs.append({"profit_day_customers", "day", from, to});
     }
-    qint64 unpriced = 0;
     for (const Leg& leg : legs) {
         SqlRows r(db,
                   QStringLiteral("SELECT customer_id, invoices, total_paise, sale_paise, "
-                                 "cost_paise, unpriced_lines FROM %1 WHERE business_id = ? "
+                                 "cost_paise FROM %1 WHERE business_id = ? "
                                  "AND %2 BETWEEN ? AND ?")
                       .arg(QLatin1String(leg.table), QLatin1String(leg.column)),
                   {businessId, leg.from, leg.to});
@@ -233,32 +272,9 @@ QHash<qint64, Figures::CustomerProfit> Figures::salesProfitByCustomer(SqliteDb& 
             p.totalPaise += r.integer(2);
             p.salePaise += r.integer(3);
             p.costPaise += r.integer(4);
-            unpriced += r.integer(5);
         }
     }
     out.removeIf([](const auto& entry) { return entry.value().invoices == 0; });
-    // Lines saved without a price cost the product's price as it stands, so
-    // they are read; only when some product has a price is there any to add.
-    if (unpriced > 0 &&
-        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM products WHERE business_id = ? "
-                                 "AND purchase_price_paise <> 0)"),
-                  {businessId})
-            .toBool()) {
-        SqlRows r(
-            db,
-            QStringLiteral("SELECT i.customer_id, SUM(%1) FROM sales_invoices i "
-                           "INDEXED BY sales_invoices_unpriced_dates "
-                           "JOIN sales_invoice_items l ON l.invoice_id = i.id "
-                           "AND l.purchase_price_paise = 0 JOIN products p ON p.id = l.product_id "
-                           "WHERE i.business_id = ? AND i.date BETWEEN ? AND ? "
-                           "AND i.unpriced_lines > 0 AND i.returned = 0 AND i.deleted_at IS NULL "
-                           "AND %2 GROUP BY i.customer_id")
-                .arg(QLatin1String(kUnpricedLineCost), asksPaymentSql(QStringLiteral("i"))),
-            {businessId, from, to});
-        while (r.next())
-            if (auto p = out.find(r.integer(0)); p != out.end())
-                p->costPaise += r.integer(1);
-    }
     return out;
 }
 
@@ -266,66 +282,55 @@ qint64 Figures::stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise) {
     return toPaise(Money::fromUnits(stockMicro) * fromPaise(purchasePricePaise));
 }
 
-qint64 Figures::stockCostPaise(qint64 stockMicro, qint64 inMicro, qint64 inCostPaise) {
-    if (inMicro <= 0)
+Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const QString& asOf) {
+    StockValue v;
+    // What the moves of each day up to `asOf` changed the value held by: a
+    // row a day, whatever the number of products and moves.
+    v.value = db.scalar(QStringLiteral("SELECT COALESCE(SUM(value_paise), 0) FROM "
+                                       "stock_value_days WHERE business_id = ? AND day <= ?"),
+                        {businessId, asOf})
+                  .toLongLong();
+    v.opening = db.scalar(QStringLiteral("SELECT COALESCE(SUM(cost_paise), 0) FROM stock_moves "
+                                         "INDEXED BY stock_moves_opening WHERE business_id = ? "
+                                         "AND kind = 'opening' AND date <= ?"),
+                          {businessId, asOf})
+                    .toLongLong();
+    return v;
+}
+
+qint64 Figures::Held::unitCostPaise() const {
+    const qint64 q = quantity != 0 ? quantity : baseQuantity;
+    const qint64 paise = quantity != 0 ? value : baseValue;
+    if (q == 0)
         return 0;
-    // stock × cost ÷ quantity in, half away from zero.
-    const __int128 n = __int128(stockMicro) * inCostPaise;
-    __int128 whole = n / inMicro;
-    const __int128 rest = n % inMicro;
-    if (2 * (rest < 0 ? -rest : rest) >= inMicro)
-        whole += n < 0 ? -1 : 1;
+    // value × one unit ÷ quantity, halves away from zero.
+    const __int128 n = __int128(paise) * Money::kScale;
+    __int128 whole = n / q;
+    const __int128 rest = n % q;
+    const __int128 d = q < 0 ? -__int128(q) : __int128(q);
+    if (2 * (rest < 0 ? -rest : rest) >= d)
+        whole += (n < 0) != (q < 0) ? -1 : 1;
     return qint64(whole);
 }
 
-qint64 Figures::unitCostPaise(qint64 inMicro, qint64 inCostPaise) {
-    return stockCostPaise(Money::kScale, inMicro, inCostPaise);
+QString Figures::heldSql(const QString& alias) {
+    return QStringLiteral(
+               "(SELECT json_array(s.held_micro, s.held_paise, s.base_micro, s.base_paise) "
+               "FROM stock_move_values s WHERE s.business_id = %1.business_id "
+               "AND s.product_id = %1.id ORDER BY s.date DESC, s.move_id DESC LIMIT 1)")
+        .arg(alias);
 }
 
-Figures::StockValue Figures::stockValue(SqliteDb& db, qint64 businessId, const QString& asOf) {
-    // Each product's stock and what came in now, less what moved after
-    // `asOf` (the months after its month, and its month's days after it),
-    // and the opening stock brought in up to it (the few days that brought
-    // any).
-    struct Later {
-        qint64 moved = 0, in = 0, cost = 0;
-    };
-    QHash<qint64, Later> later;
-    const QString month = asOf.left(7);
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT product_id, SUM(moved) AS moved, SUM(came) AS came, "
-                                 "SUM(cost) AS cost FROM ("
-                                 "SELECT product_id, quantity_micro AS moved, in_micro AS came, "
-                                 "in_cost_paise AS cost FROM stock_month_figures "
-                                 "WHERE business_id = ?1 AND month > ?2 "
-                                 "UNION ALL "
-                                 "SELECT product_id, quantity_micro, in_micro, in_cost_paise "
-                                 "FROM stock_day_figures "
-                                 "WHERE business_id = ?1 AND day > ?3 AND day <= ?4) "
-                                 "GROUP BY product_id"),
-                  {businessId, month, asOf, month + QStringLiteral("-31")}))
-        later.insert(r.value(QStringLiteral("product_id")).toLongLong(),
-                     {r.value(QStringLiteral("moved")).toLongLong(),
-                      r.value(QStringLiteral("came")).toLongLong(),
-                      r.value(QStringLiteral("cost")).toLongLong()});
-    StockValue v;
-    v.opening = db.scalar(QStringLiteral("SELECT COALESCE(SUM(opening_cost_paise), 0) "
-                                         "FROM stock_day_figures INDEXED BY "
-                                         "stock_day_figures_opening WHERE business_id = ? "
-                                         "AND opening_micro <> 0 AND day <= ?"),
-                          {businessId, asOf})
-                    .toLongLong();
-    for (const QVariantMap& r :
-         db.query(QStringLiteral("SELECT p.id, p.stock_micro, c.in_micro, c.in_cost_paise "
-                                 "FROM stock_costs c JOIN products p ON p.id = c.product_id "
-                                 "WHERE c.business_id = ?"),
-                  {businessId})) {
-        const Later l = later.value(r.value(QStringLiteral("id")).toLongLong());
-        v.value += stockCostPaise(r.value(QStringLiteral("stock_micro")).toLongLong() - l.moved,
-                                  r.value(QStringLiteral("in_micro")).toLongLong() - l.in,
-                                  r.value(QStringLiteral("in_cost_paise")).toLongLong() - l.cost);
-    }
-    return v;
+Figures::Held Figures::held(const QVariant& fromHeldSql) {
+    Held h;
+    if (fromHeldSql.isNull())
+        return h;
+    const QJsonArray a = QJsonDocument::fromJson(fromHeldSql.toString().toUtf8()).array();
+    h.quantity = a.at(0).toInteger();
+    h.value = a.at(1).toInteger();
+    h.baseQuantity = a.at(2).toInteger();
+    h.baseValue = a.at(3).toInteger();
+    return h;
 }
 
 QList<QPair<qint64, qint64>> Figures::debitNoteCosts(SqliteDb& db, qint64 billId,

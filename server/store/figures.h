@@ -95,14 +95,20 @@ public:
     // what the others left), or its whole amount for a note that names no
     // invoice. SQL over credit_notes' columns.
     static QString noteSaleValueSql(const QString& alias);
-    // What its goods cost: each line's purchase price as saved times its
-    // quantity in primary units (rounded per line; sales_invoices.cost_paise
-    // keeps their sum), and for a line saved without a purchase price the
-    // product's current one. SQL over sales_invoices' columns; `alias` is
-    // required (the lines are matched on its id).
-    static QString invoiceCostSql(const QString& alias);
-    // One line's cost, as above.
+    // What its goods cost (sales_invoices.cost_paise, kept by
+    // store/running/invoice_costs.cpp): goods that left the stock at what
+    // the moving average took them out at (stockValue), less what came back
+    // of them; goods that move no stock at what their line cost as it was
+    // saved (its purchase price then times its quantity in primary units,
+    // rounded per line, lineCost; 0 is a real 0). The product's purchase
+    // price as it stands plays no part, so no later edit of it moves a
+    // period's profit.
     static qint64 lineCost(qint64 purchasePricePaise, qint64 quantityMicro);
+    // What each of the invoice's lines cost, in the order of its lines: its
+    // saved cost, or its share by quantity of what its product's sale moves
+    // took out (the last such line taking what rounding left), so the lines
+    // add up to the invoice's cost. Its lines' ids to paise.
+    static QList<QPair<qint64, qint64>> lineCosts(SqliteDb& db, qint64 invoiceId);
     // What it earned net of its credit notes, as the profit reports show it:
     // an invoice a note for the whole of brought back earned nothing (no
     // sale value, no cost); otherwise the notes naming it take their sale
@@ -113,16 +119,15 @@ public:
     static qint64 netSaleValue(const QVariantMap& invoice);
     static qint64 netCost(const QVariantMap& invoice, qint64 costPaise);
     // The same in SQL over sales_invoices' columns (`alias` required);
-    // `costSql` is the invoice's cost (invoiceCostSql or its cost_paise).
+    // `costSql` is the invoice's cost (its cost_paise).
     static QString netSaleValueSql(const QString& alias);
     static QString netCostSql(const QString& alias, const QString& costSql);
 
     // What the sales of a period earned per customer, as the profit reports
     // show it: the live invoices that ask for payment dated `from`..`to` (ISO,
     // both included), their count and total, their sale value and cost net of
-    // their credit notes (netSaleValue, netCost), the lines saved without a
-    // purchase price costed at the product's current one (invoiceCostSql).
-    // Read from the running profit_month_customers and profit_day_customers
+    // their credit notes (netSaleValue, netCost). Read from the running
+    // profit_month_customers and profit_day_customers
     // (store/running/sales_profit.cpp): the period's whole months and the
     // days at its ends, whatever the number of invoices. A customer without
     // an invoice in the period has no entry.
@@ -139,33 +144,59 @@ public:
     // --- stock and its value ----------------------------------------------------
     // A quantity at a price, to the paisa: what opening stock comes in at.
     static qint64 stockValuePaise(qint64 stockMicro, qint64 purchasePricePaise);
-    // A product's stock at what it cost: its quantity at the weighted average
-    // cost of what came in at a cost of its own (opening stock at its opening
-    // price, goods bought at their taxable value; inMicro of them costing
-    // inCostPaise in all), to the paisa; nothing when nothing came in so.
-    // Goods that leave (sold, sent back) or come back (returned by a
-    // customer) do so at that average, so it stays. The product's master
-    // purchase price plays no part: it is what the forms offer. The stock
-    // summary shows it per product and in all.
-    static qint64 stockCostPaise(qint64 stockMicro, qint64 inMicro, qint64 inCostPaise);
-    // The average cost of one unit, to the paisa (0 when nothing came in).
-    static qint64 unitCostPaise(qint64 inMicro, qint64 inCostPaise);
-    // The stock of every product at the end of `asOf` (ISO date; "9999-12-31":
-    // all of it) at what it cost (stockCostPaise, with what came in up to
-    // then) and added up, and the cost of the opening stock brought in up to
-    // then (moves of kind "opening"): capital, not goods bought. The cost of
-    // goods sold of a period is the value at its start + purchases + opening
-    // stock brought in − the value at its end (modules/ledger_books.h); the
-    // balance sheet holds the value as Closing Stock and the opening stock in
-    // equity. Read from stock_costs, stock_month_figures and
-    // stock_day_figures (store/running/stock_days.cpp): what came in in all,
-    // less the months after `asOf`'s and its month's days after it, a row
-    // per product each.
+    // Stock at a moving average cost. Each product's stock moves, in date
+    // order (a day's in the order they were made), carry the value held from
+    // one to the next (store/running/stock_values.cpp keeps it, move by
+    // move):
+    // - goods that come in at a cost of their own (opening stock at its
+    //   opening price, bills and goods receipts at their lines' taxable
+    //   value) make the average (value held + cost in) ÷ (quantity held +
+    //   quantity in); a debit note by value naming a bill lowers the value of
+    //   its goods held the same way, with no quantity (debitNoteCosts), and
+    //   changes nothing once none are held;
+    // - goods that leave at the average (a sale, an adjustment out) take
+    //   their share of the value held at that moment, the last of the stock
+    //   all of it; goods that go back at a cost of their own (a purchase
+    //   return at its line's price, what the vendor takes back; a bill
+    //   undone) take that cost off;
+    // - goods a customer brings back (a credit note, an invoice edited or
+    //   deleted) come back at what their sale took them out at; other goods
+    //   that come in without a cost (an adjustment in) at the average;
+    // - no stock is worth nothing, so goods long gone lend the next ones no
+    //   value; stock is never worth below nothing. A shortfall (more taken
+    //   out than held) is valued at the last average.
+    // Each share is rounded to the paisa, halves away from zero. A document
+    // dated in the past (made, edited or deleted) works its products' moves
+    // out again from its date on; nothing before it moves. The product's
+    // master purchase price plays no part: it is what the forms offer.
+    //
+    // The stock of every product at the end of `asOf` (ISO date;
+    // "9999-12-31": all of it) at that value, added up, and the cost of the
+    // opening stock brought in up to then (moves of kind "opening"): capital,
+    // not goods bought. The cost of goods sold of a period is the value at
+    // its start + purchases + opening stock brought in − the value at its
+    // end (modules/ledger_books.h); the balance sheet holds the value as
+    // Closing Stock and the opening stock in equity; the stock summary shows
+    // each product's (held) and their sum. Read from what each day's moves
+    // changed the value held by (stock_value_days), a row a day.
     struct StockValue {
         qint64 value = 0;
         qint64 opening = 0;
     };
     static StockValue stockValue(SqliteDb& db, qint64 businessId, const QString& asOf);
+    // A product's stock as its last move left it: its quantity and value, and
+    // the last stock other than none and its value (the average it left).
+    struct Held {
+        qint64 quantity = 0, value = 0;
+        qint64 baseQuantity = 0, baseValue = 0;
+        // The average cost of one unit, to the paisa: of the stock held, or
+        // when none is of the last held (0 when nothing ever came in).
+        qint64 unitCostPaise() const;
+    };
+    // SQL over products' columns (`alias` required): the product's last move
+    // as a JSON array, NULL without one; `held` reads it.
+    static QString heldSql(const QString& alias);
+    static Held held(const QVariant& fromHeldSql);
 
     // --- what a debit note by value takes off the stock's cost ---------------
     // A debit note that names a bill and takes back value, not goods (a rate
@@ -173,10 +204,9 @@ public:
     // its taxable value is shared over the bill's lines by their taxable
     // value (each line's share rounded to the paisa, halves away from zero,
     // the first line taking what the rounding left), and the shares of the
-    // lines whose goods came into stock come off those products' cost of
-    // what came in, on the note's date (StockMoves::cost). Their average cost
-    // falls, so the goods still held are worth less and the part already
-    // sold lowers the cost of goods sold: it never dips by the whole note.
+    // lines whose goods came into stock come off those products' value held,
+    // on the note's date (StockMoves::cost): a cost in with no quantity
+    // (stockValue). What was sold before it keeps the cost it left at.
     // Per product, in the bill's order: its id and the paise to take off.
     static QList<QPair<qint64, qint64>> debitNoteCosts(SqliteDb& db, qint64 billId,
                                                        qint64 taxablePaise);

@@ -158,6 +158,26 @@ void OlderBackups::derive(SqliteDb& db, qint64 businessId, int schema) {
                 " HAVING SUM(n.amount_paise) >= MAX(i.total_paise) AND MAX(i.total_paise) > 0)"),
             {businessId});
     }
+    if (schema < versionOf("stock at a moving average")) {
+        // Lines keep the purchase price they were saved with (their sale
+        // moves name no invoice); returns go back at their order line's price.
+        db.execute(QStringLiteral("UPDATE sales_invoice_items SET cost_paise = "
+                                  "CAST(ROUND(purchase_price_paise * quantity_micro / 1000000.0) "
+                                  "AS INTEGER) WHERE invoice_id IN "
+                                  "(SELECT id FROM sales_invoices WHERE business_id = ?1)"),
+                   {businessId});
+        db.execute(
+            QStringLiteral("UPDATE stock_moves SET cost_paise = ("
+                           " SELECT CAST(ROUND(1.0 * stock_moves.quantity_micro * o.price_micro"
+                           " / 10000000000.0) AS INTEGER) FROM debit_note_items i"
+                           " JOIN purchase_order_items o ON o.id = i.order_item_id"
+                           " WHERE i.debit_note_id = stock_moves.ref_id"
+                           " AND i.product_id = stock_moves.product_id ORDER BY i.rowid"
+                           " LIMIT 1)"
+                           " WHERE business_id = ?1 AND kind = 'purchase_return'"
+                           " AND cost_paise IS NULL"),
+            {businessId});
+    }
 }
 
 }  // namespace srv

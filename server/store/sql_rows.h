@@ -20,6 +20,9 @@ public:
 
     bool next() { return m_stmt.step(); }
     qint64 integer(int column) const { return sqlite3_column_int64(m_stmt.get(), column); }
+    bool isNull(int column) const {
+        return sqlite3_column_type(m_stmt.get(), column) == SQLITE_NULL;
+    }
     QString text(int column) const {
         const auto* bytes =
             reinterpret_cast<const char*>(sqlite3_column_text(m_stmt.get(), column));

@@ -2,10 +2,8 @@
 
 #include "core/database/sqlite_db.h"
 #include "store/document_write.h"
-#include "store/running/stock_days.h"
 
 #include <QHash>
-#include <QPair>
 #include <algorithm>
 #include <utility>
 
@@ -138,41 +136,12 @@ QSet<qint64> StockMoves::moveMany(SqliteDb& db, qint64 businessId, const QList<M
         insert();
         return moved;
     }
-    // Many rows: the stock's running figures take their sums, once a
-    // product (and kind of cost), instead of each row adding to them.
-    struct Sum {
-        qint64 productId = 0;
-        qint64 quantityMicro = 0;
-        std::optional<qint64> costPaise;
-    };
-    QList<Sum> sumsInOrder;
-    QHash<QPair<qint64, bool>, qsizetype> sumAt;
-    for (const Move* m : std::as_const(rows)) {
-        const QPair<qint64, bool> key{m->productId, m->costPaise.has_value()};
-        auto it = sumAt.find(key);
-        if (it == sumAt.end()) {
-            it = sumAt.insert(key, sumsInOrder.size());
-            sumsInOrder.append(
-                {m->productId, 0, m->costPaise ? std::optional<qint64>(0) : std::nullopt});
-        }
-        Sum& sum = sumsInOrder[*it];
-        sum.quantityMicro += m->deltaMicro;
-        if (m->costPaise)
-            *sum.costPaise += *m->costPaise;
-    }
-    QByteArray sumsJson = "[";
-    for (const Sum& sum : std::as_const(sumsInOrder))
-        sumsJson +=
-            '[' + QByteArray::number(sum.productId) + ',' + QByteArray::number(sum.quantityMicro) +
-            ',' + (sum.costPaise ? QByteArray::number(*sum.costPaise) : QByteArray("null")) + "],";
-    sumsJson.back() = ']';
-    // The rows from the next id on hold back their own triggers.
+    // Many rows: their stock values are worked out once a product when all
+    // are written (store/running/stock_values.cpp), not once a row; the rows
+    // from the next id on hold back their own triggers.
     const qint64 first =
         db.scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM stock_moves")).toLongLong();
-    DocumentWrite::lines(db, DocumentWrite::kStockMoves, first, [&] {
-        insert();
-        running::addStockMoves(db, businessId, day, kind, QString::fromLatin1(sumsJson));
-    });
+    DocumentWrite::lines(db, DocumentWrite::kStockMoves, first, insert);
     return moved;
 }
 

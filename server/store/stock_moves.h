@@ -24,11 +24,12 @@ public:
     // godowns in the order they were made, so none goes below zero while
     // another still holds the product.
     // `kind` names the cause ("sale", "purchase", "adjustment", …); refId the
-    // document (0: none); an empty date means today (UTC). `costPaise` is
-    // what goods that come in at a cost of their own cost (opening stock at
-    // its opening price, goods bought at their taxable value), signed as the
-    // move; none for goods that leave or come back at the average cost
-    // (Figures::stockValue). Returns whether the stock moved.
+    // document (0: none; a sale's or its return's, the invoice); an empty
+    // date means today (UTC). `costPaise` is what goods that move at a cost
+    // of their own cost (opening stock at its opening price, goods bought at
+    // their taxable value, goods sent back to the vendor at theirs), signed
+    // as the move; none for goods that leave or come back at the moving
+    // average (Figures::stockValue). Returns whether the stock moved.
     static bool move(SqliteDb& db, qint64 businessId, qint64 productId, qint64 deltaMicro,
                      const QString& kind, Source source, qint64 refId = 0, const QString& date = {},
                      const QString& reason = {}, std::optional<qint64> costPaise = std::nullopt);
@@ -50,11 +51,10 @@ public:
                                  const QString& kind, Source source, qint64 refId = 0,
                                  const QString& date = {}, const QString& reason = {});
 
-    // What goods already in stock cost changes by `costPaise` (signed), none
-    // of them moving: a debit note by value lowering what a bill's goods
-    // cost (Figures::debitNoteCosts). A move of no quantity, so the stock's
-    // running figures carry the cost from its date. Products that keep no
-    // stock carry none.
+    // What goods in stock are worth changes by `costPaise` (signed), none of
+    // them moving: a debit note by value lowering what a bill's goods cost
+    // (Figures::debitNoteCosts). A move of no quantity, so the moving average
+    // carries the cost from its date. Products that keep no stock carry none.
     static void cost(SqliteDb& db, qint64 businessId, qint64 productId, qint64 costPaise,
                      const QString& kind, qint64 refId, const QString& date);
     // Takes back the cost moves of `kind` a document (refId) made.

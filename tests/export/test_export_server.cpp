@@ -219,14 +219,15 @@ private slots:
         QTest::addColumn<QString>("from");
         // The purchase is the cost of the goods sold: the stock at the start
         // + the bills + the opening stock brought in (100 Bolts at 50 on the
-        // 15th) − the stock at the end, stock valued at what it cost: 90
-        // Bolts at the average of all that came in, 6,500 for 120, so 4,875.
-        // Over the year: 0 + 1500 + 5000 − 4875; on the 15th, the 10 Bolts
-        // sold: 0 (none held the day before) + 0 + 5000 − 4875.
+        // 15th) − the stock at the end, stock at a moving average in date
+        // order: 10 at 100 and 10 at 50 bought, all 20 sold on the 14th
+        // (1,500), then the 100 at 50, of which 10 sold, so 90 held at 50,
+        // 4,500. Over the year: 0 + 1500 + 5000 − 4500; on the 15th, the 10
+        // Bolts sold: 0 (none held the day before) + 0 + 5000 − 4500.
         QTest::newRow("default: year to date")
-            << "" << QList<double>{3000, 1625, 1375, 345.5, 1029.5} << "2025-04-01";
+            << "" << QList<double>{3000, 2000, 1000, 345.5, 654.5} << "2025-04-01";
         QTest::newRow("one day") << "&from=2025-06-15&to=2025-06-15"
-                                 << QList<double>{1000, 125, 875, 345.5, 529.5} << "2025-06-15";
+                                 << QList<double>{1000, 500, 500, 345.5, 154.5} << "2025-06-15";
         QTest::newRow("last year")
             << "&from=2024-04-01&to=2025-03-31" << QList<double>{0, 0, 0, 0, 0} << "2024-04-01";
     }
@@ -291,7 +292,7 @@ private slots:
         lines = QString::fromUtf8(fileBytes(path + ".csv").mid(3)).split("\r\n");
         QCOMPARE(lines.value(1), QStringLiteral("Period,2025-06-15,,2025-06-15"));
         QCOMPARE(lines.value(4), QStringLiteral("Sales Revenue,1000.00"));
-        QVERIFY2(lines.last().startsWith(QStringLiteral("Net Profit Margin,52.9")),
+        QVERIFY2(lines.last().startsWith(QStringLiteral("Net Profit Margin,15.4")),
                  qPrintable(lines.last()));
     }
 

@@ -141,74 +141,6 @@ const QList<Invariant> kInvariants = {
                                            .toObject()
                                            .value("total_value"))});
      }},
-    {"closing stock = Σ products' quantity × average cost", kOften,
-     [](Context& c) {
-         qint64 stock = 0;
-         for (const QJsonValue& a :
-              c.books.get(QStringLiteral("/accounting.php?action=balance_sheet"))
-                  .value("assets")
-                  .toArray())
-             if (a.toObject().value("name").toString() == QLatin1String("Closing Stock"))
-                 stock = paiseOf(a.toObject().value("debit"));
-         // By hand from the goods that came in at a cost of their own
-         // (opening stock, goods bought), less what the debit notes by value
-         // naming a bill took off its goods: the note's taxable value shared
-         // over the bill's lines by their taxable value, halves away from
-         // zero, the first line taking what rounding left. That sets each
-         // product's average cost.
-         SqliteDb db;
-         db.open(c.dbPath);
-         QHash<qint64, qint64> takenOff;
-         for (const QVariantMap& n :
-              db.query(QStringLiteral("SELECT bill_id, taxable_paise FROM debit_notes "
-                                      "WHERE business_id = ? AND bill_id IS NOT NULL "
-                                      "AND taxable_paise IS NOT NULL"),
-                       {c.businessId})) {
-             const qint64 t = n.value("taxable_paise").toLongLong();
-             const QList<QVariantMap> lines = db.query(
-                 QStringLiteral("SELECT i.taxable_paise AS w, COALESCE(p.track_stock, 0) AS kept, "
-                                "i.product_id AS product FROM purchase_bill_items i "
-                                "LEFT JOIN products p ON p.id = i.product_id "
-                                "WHERE i.bill_id = ? ORDER BY i.position, i.id"),
-                 {n.value("bill_id")});
-             __int128 whole = 0;
-             for (const QVariantMap& l : lines) whole += l.value("w").toLongLong();
-             QList<qint64> parts;
-             qint64 given = 0;
-             for (const QVariantMap& l : lines) {
-                 const double exact =
-                     whole == 0 ? 0.0 : double(t) * l.value("w").toLongLong() / double(whole);
-                 parts << qint64(std::llround(exact));
-                 given += parts.last();
-             }
-             if (!parts.isEmpty())
-                 parts[0] += t - given;
-             for (qsizetype k = 0; k < lines.size(); ++k)
-                 if (lines[k].value("kept").toLongLong() == 1)
-                     takenOff[lines[k].value("product").toLongLong()] += parts[k];
-         }
-         qint64 byHand = 0;
-         for (const QVariantMap& r :
-              db.query(QStringLiteral("SELECT p.id AS id, p.stock_micro AS stock, "
-                                      "SUM(m.quantity_micro) AS came, SUM(m.cost_paise) AS cost "
-                                      "FROM products p JOIN stock_moves m ON m.product_id = p.id "
-                                      "AND m.cost_paise IS NOT NULL AND m.kind <> 'debit_note' "
-                                      "WHERE p.business_id = ? GROUP BY p.id"),
-                       {c.businessId})) {
-             const __int128 came = r.value("came").toLongLong();
-             if (came <= 0)
-                 continue;
-             const __int128 n =
-                 __int128(r.value("stock").toLongLong()) *
-                 (r.value("cost").toLongLong() - takenOff.value(r.value("id").toLongLong()));
-             __int128 q = n / came;
-             const __int128 rest = n % came;
-             if (2 * (rest < 0 ? -rest : rest) >= came)
-                 q += n < 0 ? -1 : 1;
-             byHand += qint64(q);
-         }
-         return differ({"balance sheet", "Σ quantity × average cost"}, {stock, byHand});
-     }},
     {"cash flow = change in cash and bank", kOften,
      [](Context& c) {
          // Everything here happened this financial year; bank openings are
@@ -429,8 +361,20 @@ const QList<Invariant> kInvariants = {
                          .value("data")
                          .toObject()
                          .value("sales"));
-         return differ({"Sales account", "profit and loss", "hub", "dashboard"},
-                       {c.books.account("4001"), pl, paiseOf(c.books.hub().value("total_sales")),
+         // What the Sales account moved by this year: the year-end steps
+         // sell in the years before.
+         SqliteDb db;
+         db.open(c.dbPath);
+         const qint64 before =
+             db.scalar(QStringLiteral("SELECT COALESCE(SUM(d.credit_paise - d.debit_paise), 0) "
+                                      "FROM ledger_account_days d JOIN ledger_accounts a "
+                                      "ON a.id = d.account_id WHERE a.business_id = ? "
+                                      "AND a.account_code = '4001' AND d.date < ?"),
+                       {c.businessId, iso(fyStart(c.today))})
+                 .toLongLong();
+         return differ({"Sales account this year", "profit and loss", "hub", "dashboard"},
+                       {c.books.account("4001") - before, pl,
+                        paiseOf(c.books.hub().value("total_sales")),
                         paiseOf(c.books.dashboard().value("period_sales"))});
      }},
     {"every document number is its own", kSeldom,
@@ -455,7 +399,7 @@ const QList<Invariant> kInvariants = {
      [](Context& c) {
          qint64 dues = 0;
          for (const Invoice& i : c.model.invoices)
-             if (!i.deleted && !i.proforma)
+             if (!i.deleted && !i.proforma && i.date >= iso(fyStart(c.today)))
                  dues += i.due();
          return differ(
              {"register pending", "Σ dues by hand"},

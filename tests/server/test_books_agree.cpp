@@ -29,6 +29,7 @@
 #include "base/server_config.h"
 #include "server/books_agree_gst_months.h"
 #include "server/books_agree_invariants.h"
+#include "server/books_agree_stock.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -937,6 +938,226 @@ class BooksAgreeTest : public QObject {
         return QStringLiteral("fixed asset: %1").arg(r.status);
     }
 
+    // --- stock across time ---------------------------------------------------------
+    // Products of their own, so the walk's other steps neither sell nor count them.
+
+    QList<qint64> m_stockProducts;
+
+    qint64 stockProduct(const char* kind) {
+        const HttpResult r = post(QStringLiteral("/inventory.php?action=add"),
+                                  {{"name", QStringLiteral("%1 %2")
+                                                .arg(QLatin1String(kind))
+                                                .arg(m_stockProducts.size() + 1)},
+                                   {"purchase_price", rupeesText(amount(100, 90000))},
+                                   {"sale_price", "2000"},
+                                   {"gst_rate", QString::number(any(kGstRates))}});
+        m_stockProducts << r.json.value("product").toObject().value("id").toInteger();
+        return m_stockProducts.last();
+    }
+    QJsonArray itemOf(qint64 product, const char* quantity, qint64 price) {
+        return {QJsonObject{{"product_id", QString::number(product)},
+                            {"quantity", quantity},
+                            {"price", rupeesText(price)},
+                            {"gst_rate", QString::number(any(kGstRates))}}};
+    }
+    HttpResult billOn(const QDate& date, qint64 product, const char* quantity, qint64 price) {
+        const HttpResult r = post(QStringLiteral("/purchase.php?action=create_invoice"),
+                                  {{"vendor_id", QString::number(any(m_model.vendors).id)},
+                                   {"date", iso(date)},
+                                   {"payment_mode", "Credit"},
+                                   {"items", itemOf(product, quantity, price)}});
+        if (ok(r))
+            learnBill(r.json.value("invoice").toObject(), false);
+        return r;
+    }
+    HttpResult saleOn(const QDate& date, qint64 product, const char* quantity) {
+        const HttpResult r = post(QStringLiteral("/sales.php?action=create_invoice"),
+                                  {{"customer_id", QString::number(m_model.customers[0].id)},
+                                   {"date", iso(date)},
+                                   {"invoice_type", "TAX_INVOICE"},
+                                   {"payment_mode", "Credit"},
+                                   {"is_inter_state", "0"},
+                                   {"items", itemOf(product, quantity, amount(100, 200000))}});
+        if (ok(r))
+            learnInvoice(r.json.value("invoice").toObject());
+        return r;
+    }
+    // The product's stock value as the stock summary shows it.
+    qint64 stockValueOf(qint64 product) {
+        Books books(m_server, m_token);
+        for (const QJsonValue& r :
+             books.all(QStringLiteral("/inventory.php?action=stock_summary&filter=all")))
+            if (r.toObject().value("id").toInteger() == product)
+                return paiseOf(r.toObject().value("stock_value"));
+        return 0;
+    }
+
+    // Ten bought, sold out and ten bought again at another price: in one
+    // month and the next, or across a financial year's end, in the years
+    // before this one. What is held is worth what the last ten cost; the
+    // month or year after (periodsOnlyBuying) only bought and costs nothing
+    // (checked with the other stock figures, books_agree_stock.h).
+    QString boughtSoldOutBoughtAgain() {
+        const QDate year = fyStart(m_today);
+        const bool acrossYears = chance(50);
+        const QDate first = acrossYears ? year.addYears(-1).addDays(-27)
+                                        : year.addYears(-2).addMonths(7).addDays(4);
+        const QDate again = acrossYears ? year.addYears(-1).addMonths(8).addDays(4)
+                                        : year.addYears(-2).addMonths(8).addDays(4);
+        const qint64 product = stockProduct("Season");
+        const qint64 price = amount(100, 50000), later = amount(100, 50000);
+        const QString what = QStringLiteral("bought at %1, sold out, bought at %2 %3")
+                                 .arg(rupeesText(price), rupeesText(later),
+                                      acrossYears ? "across a year's end" : "the month after");
+        // A closed period refuses them all alike.
+        if (!ok(billOn(first, product, "10", price)) ||
+            !ok(saleOn(first.addDays(5), product, "10")) || !ok(billOn(again, product, "10", later)))
+            return what + QStringLiteral(": refused");
+        if (const qint64 held = stockValueOf(product); held != 10 * later)
+            m_failure = QStringLiteral("10 held at %1 are worth %2")
+                            .arg(rupeesText(later), rupeesText(held));
+        return what;
+    }
+
+    // Ten received on an order at one price and ten billed at another, then
+    // some of the order's sent back: they leave at the order's price (what
+    // the vendor takes back), not at the average, and cost nothing.
+    QString returnedAtTheirPrice() {
+        const qint64 product = stockProduct("Returned");
+        const qint64 ordered = amount(100, 50000), billed = ordered + amount(100, 50000);
+        const qint64 costBefore = costOfGoods(fyStart(m_today));
+        const HttpResult order =
+            post(QStringLiteral("/purchase.php?action=create_purchase_order"),
+                 {{"vendor_id", QString::number(any(m_model.vendors).id)},
+                  {"date", iso(m_today)},
+                  {"delivery_date", ""},
+                  {"notes", ""},
+                  {"items", itemOf(product, "10", ordered)}});
+        const qint64 orderId = order.json.value("order").toObject().value("id").toInteger();
+        const qint64 line = m_server.orderLines(m_token, orderId).value(0);
+        const HttpResult received = post(QStringLiteral("/purchase.php?action=receive_goods"),
+                                         {{"order_id", orderId},
+                                          {"date", iso(m_today)},
+                                          {"payment_mode", "Credit"},
+                                          {"items", QJsonArray{QJsonObject{{"order_item_id", line},
+                                                                           {"quantity", 10}}}}});
+        if (!ok(order) || !ok(received) || !ok(billOn(m_today, product, "10", billed)))
+            return QStringLiteral("return at its price: refused");
+        learnBill(received.json.value("invoice").toObject(), true);
+        m_model.orders << orderId;
+        const int back = 1 + pick(3);
+        const HttpResult r = post(
+            QStringLiteral("/purchase.php?action=create_purchase_return"),
+            {{"order_id", orderId},
+             {"date", iso(m_today)},
+             {"reason", "Damaged"},
+             {"items", QJsonArray{QJsonObject{{"order_item_id", line}, {"quantity", back}}}}});
+        if (!ok(r))
+            return QStringLiteral("return at its price: %1").arg(r.status);
+        learnDebitNote(r.json.value("debit_number").toString());
+        const qint64 held = stockValueOf(product);
+        const qint64 costAfter = costOfGoods(fyStart(m_today));
+        if (held != (10 - back) * ordered + 10 * billed || costAfter != costBefore)
+            m_failure = QStringLiteral("%1 of 10 at %2 sent back beside 10 at %3: held %4, cost "
+                                       "of goods %5 → %6")
+                            .arg(back)
+                            .arg(rupeesText(ordered), rupeesText(billed), rupeesText(held),
+                                 rupeesText(costBefore), rupeesText(costAfter));
+        return QStringLiteral("%1 of the order's sent back at their price").arg(back);
+    }
+
+    qint64 costOfGoods(const QDate& from) {
+        Books books(m_server, m_token);
+        return test_books_agree::costOfGoods(books, from, m_today);
+    }
+
+    // What the periods before this one show: no document of this period and
+    // no purchase price changed in the product form or in bulk moves them.
+    QString laterChangesLeaveEarlierPeriods() {
+        const QDate year = fyStart(m_today);
+        const auto figures = [&] {
+            Books books(m_server, m_token);
+            QStringList out;
+            for (const auto& [from, to] : periodsChecked(m_today)) {
+                if (to >= year)
+                    continue;
+                const QString period = QStringLiteral("&from=%1&to=%2").arg(iso(from), iso(to));
+                const QJsonObject pl =
+                    books.get(QStringLiteral("/accounting.php?action=profit_loss") + period)
+                        .value("data")
+                        .toObject();
+                const QJsonObject bills =
+                    books.get(QStringLiteral("/business_plus.php?action=bill_wise_pl") + period)
+                        .value("totals")
+                        .toObject();
+                out << QStringLiteral("%1: sales %2 cost %3 net %4, bill-wise %5 − %6")
+                           .arg(period,
+                                rupeesText(paiseOf(pl.value("sales"))),
+                                rupeesText(paiseOf(pl.value("purchase"))),
+                                rupeesText(paiseOf(pl.value("net_profit"))),
+                                rupeesText(paiseOf(bills.value("sale_value"))),
+                                rupeesText(paiseOf(bills.value("cost"))));
+            }
+            return out;
+        };
+        const QStringList before = figures();
+        QString what;
+        const qint64 product = any(m_model.products + m_stockProducts);
+        switch (pick(3)) {
+            case 0:
+                what = QStringLiteral("a purchase price set in the form");
+                post(QStringLiteral("/inventory.php?action=update"),
+                     {{"id", product}, {"purchase_price", rupeesText(amount(100, 90000))}});
+                break;
+            case 1:
+                what = QStringLiteral("purchase prices set in bulk");
+                post(QStringLiteral("/inventory.php?action=bulk_update"),
+                     {{"items", QJsonArray{QJsonObject{
+                                    {"id", product},
+                                    {"purchase_price", rupeesText(amount(100, 90000))}}}}});
+                break;
+            default:
+                what = QStringLiteral("a bill and a sale of today");
+                billOn(m_today, product, "3", amount(100, 90000));
+                saleOn(m_today, product, "2");
+                break;
+        }
+        const QStringList after = figures();
+        for (qsizetype i = 0; i < before.size(); ++i)
+            if (before[i] != after.value(i))
+                m_failure = QStringLiteral("%1 moved an earlier period: %2 → %3")
+                                .arg(what, before[i], after.value(i));
+        return what;
+    }
+
+    // An unpaid invoice edited: other goods, another day of the period.
+    QString editInvoice() {
+        const auto open = liveInvoices(
+            [](const Invoice& i) { return i.paid == 0 && i.credited == 0 && !i.fullNote; });
+        if (open.isEmpty())
+            return invoice();
+        Invoice& i = *any(open);
+        const Party* customer = nullptr;
+        for (const Party& p : m_model.customers)
+            if (p.id == i.customer)
+                customer = &p;
+        if (!customer)
+            return QStringLiteral("edit skipped: a customer from Tally");
+        const HttpResult r =
+            post(QStringLiteral("/sales.php?action=update_invoice"),
+                 {{"id", i.id},
+                  {"customer_id", QString::number(i.customer)},
+                  {"date", iso(day())},
+                  {"invoice_type", "TAX_INVOICE"},
+                  {"payment_mode", "Credit"},
+                  {"is_inter_state", customer->state == QLatin1String("Maharashtra") ? "0" : "1"},
+                  {"items", lines(true)}});
+        const QString number = i.number;
+        if (ok(r))
+            learnInvoice(r.json.value("invoice").toObject());
+        return QStringLiteral("edit %1: %2").arg(number).arg(r.status);
+    }
+
     // --- notes around their documents ------------------------------------------------
 
     // A day for a note naming a document of `documentDate`: now and then
@@ -1034,6 +1255,7 @@ class BooksAgreeTest : public QObject {
         for (Party& p : m_model.customers) p.id = mapped("parties", p.id);
         for (Party& p : m_model.vendors) p.id = mapped("parties", p.id);
         for (qint64& id : m_model.products) id = mapped("products", id);
+        for (qint64& id : m_stockProducts) id = mapped("products", id);
         for (qint64& id : m_model.creditNotes) id = mapped("credit_notes", id);
         for (qint64& id : m_model.cheques) id = mapped("cheques", id);
         for (qint64& id : m_model.orders) id = mapped("purchase_orders", id);
@@ -1186,6 +1408,10 @@ class BooksAgreeTest : public QObject {
             {2, &BooksAgreeTest::adjustStock},
             {4, &BooksAgreeTest::tally},
             {2, &BooksAgreeTest::fixedAsset},
+            {1, &BooksAgreeTest::boughtSoldOutBoughtAgain},
+            {1, &BooksAgreeTest::returnedAtTheirPrice},
+            {1, &BooksAgreeTest::laterChangesLeaveEarlierPeriods},
+            {3, &BooksAgreeTest::editInvoice},
         };
         int total = 0;
         for (const Step& s : steps) total += s.weight;
@@ -1205,6 +1431,7 @@ class BooksAgreeTest : public QObject {
         Context c{books, m_model, m_today, m_server.dbPath(), m_businessId};
         QList<Invariant> invariants = kInvariants;
         invariants += kGstMonthInvariants;
+        invariants += kStockInvariants;
         for (const Invariant& inv : invariants) {
             if (n > 0 && n % inv.every != 0)
                 continue;

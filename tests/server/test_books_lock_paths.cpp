@@ -169,16 +169,7 @@ class BooksLockPathsTest : public QObject {
                                                    {"gst_rate", "18"}}}}});
         Ids ids;
         ids.closed = idIn(r, "order");
-        ids.other = m_server
-                        .get(QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1")
-                                 .arg(ids.closed),
-                             m_token)
-                        .json.value("items")
-                        .toArray()
-                        .first()
-                        .toObject()
-                        .value("id")
-                        .toInteger();
+        ids.other = m_server.orderLines(m_token, ids.closed).value(0);
         return ids;
     }
 

@@ -669,8 +669,17 @@ private slots:
                 .toObject();
         };
         const qint64 first = invoice(s.product, "5585", "0").value("id").toInteger();
-        m_server.post(QStringLiteral("/inventory.php?action=update"),
-                      {{"id", s.rice}, {"name", "Rice"}, {"purchase_price", "600"}}, s.token);
+        // The rice sold came in the day before at ₹600 (the opening stock is today's).
+        QCOMPARE(post(s, QStringLiteral("/purchase.php?action=create_invoice"),
+                      {{"vendor_id", QString::number(s.vendor)},
+                       {"date", QDate::currentDate().addDays(-11).toString(Qt::ISODate)},
+                       {"payment_mode", "Credit"},
+                       {"items", QJsonArray{QJsonObject{{"product_id", QString::number(s.rice)},
+                                                        {"quantity", "1"},
+                                                        {"price", "600"},
+                                                        {"gst_rate", "0"}}}}})
+                     .status,
+                 200);
         const QJsonObject second = invoice(s.rice, "2000", "12");  // ₹2,240
         QCOMPARE(second.value("invoice_number").toString(), QStringLiteral("INV-0002"));
         const qint64 id = second.value("id").toInteger();

@@ -165,6 +165,17 @@ class GodownsTest : public QObject {
         return {};
     }
 
+    // The product's stock value as the stock summary shows it, in paise.
+    qint64 stockValue(const Shop& shop, const QString& name) {
+        for (const QJsonValue& v :
+             m_server.get("/inventory.php?action=stock_summary&page=1&limit=50", shop.token)
+                 .json.value("data")
+                 .toArray())
+            if (v.toObject().value("name").toString() == name)
+                return qRound64(v.toObject().value("stock_value").toDouble() * 100);
+        return 0;
+    }
+
     HttpResult transfer(const Shop& shop, const QJsonValue& product, const QJsonValue& from,
                         const QJsonValue& to, const QJsonValue& qty) {
         return m_server.post(kTools + "transfer_stock",
@@ -294,7 +305,7 @@ private slots:
     // another godown, another in batches, a third keeping no stock: after
     // each step (the bill, a sale, an edit, a delete) every product's stock,
     // its split over the godowns (a decrease takes the main godown's share,
-    // then the other godown's), what its stock came in at and cost, the
+    // then the other godown's), its value at the moving average, the
     // batches left, a stock move a tracked line and the running figures as a
     // rebuild makes them.
     void aBillOfManyLinesMovesStockAsItsLinesDo() {
@@ -338,8 +349,8 @@ private slots:
             const char* what;
             std::function<void()> run;
             double riceStock, riceMain, riceW2, dalStock;
-            qint64 riceInUnits, riceCost, dalInUnits, dalCost;  // stock_costs, paise
-            QList<double> batches;                              // D1, D2 left
+            qint64 riceValue, dalValue;  // at their moving average, paise
+            QList<double> batches;       // D1, D2 left
             qint64 billMoves;
         };
         const auto ok = [](const HttpResult& r) {
@@ -357,9 +368,7 @@ private slots:
              10,
              6,
              9,
-             16,
              950'00,
-             9,
              100'00,
              {4, 5},
              5},
@@ -371,10 +380,8 @@ private slots:
              2,
              6,
              6,
-             16,
-             950'00,
-             9,
-             100'00,
+             475'00,
+             66'67,
              {1, 5},
              5},
             {"edit: rice on two other lines",
@@ -388,15 +395,15 @@ private slots:
                  ok(m_server.post("/purchase.php?action=update_invoice", body, shop.token));
              },
              // Taking the 6 back out draws 4 from W2 (the main godown held
-             // 2); the 7 come into the main godown.
+             // 2); the 7 come into the main godown. The bill's date holds the
+             // 7 at ₹365 in place of the 6 at ₹350: with the opening 10 at
+             // ₹600, 17 at ₹965 of which the sale takes 8 (₹454.12).
              9,
              7,
              2,
              6,
-             17,
-             965'00,
-             9,
-             100'00,
+             510'88,
+             66'67,
              {1, 5},
              14},
             {"delete",
@@ -405,14 +412,15 @@ private slots:
                      "DELETE", "/purchase.php?action=delete_invoice&id=" + QString::number(bill),
                      {}, shop.token));
              },
+             // The 7 leave on the bill's date: the sale takes 8 of the
+             // opening 10 at ₹60; the dal sold short stands at the last
+             // average held (5 at ₹60 once the bill's 4 at ₹10 went out).
              2,
              0,
              2,
              -3,
-             10,
-             600'00,
-             0,
-             0,
+             120'00,
+             -36'00,
              {},
              18},
         };
@@ -429,18 +437,8 @@ private slots:
                 db.scalar(QStringLiteral("SELECT stock_micro FROM products WHERE id = ?"), {pack})
                         .toLongLong() == 0,
                 step.what);
-            const auto costs = [&](qint64 product) {
-                const auto r = db.query(QStringLiteral("SELECT in_micro, in_cost_paise FROM "
-                                                       "stock_costs WHERE product_id = ?"),
-                                        {product});
-                return r.isEmpty() ? QList<qint64>{0, 0}
-                                   : QList<qint64>{r.first().value("in_micro").toLongLong(),
-                                                   r.first().value("in_cost_paise").toLongLong()};
-            };
-            QVERIFY2(costs(rice) == (QList<qint64>{step.riceInUnits * 1'000'000, step.riceCost}),
-                     step.what);
-            QVERIFY2(costs(dal) == (QList<qint64>{step.dalInUnits * 1'000'000, step.dalCost}),
-                     step.what);
+            QVERIFY2(stockValue(shop, "Rice") == step.riceValue, step.what);
+            QVERIFY2(stockValue(shop, "Dal") == step.dalValue, step.what);
             QList<double> batches;
             for (const QJsonValue& b :
                  rows(m_server.get(kTools + "expiry_report&days=365", shop.token)))

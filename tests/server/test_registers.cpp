@@ -109,6 +109,10 @@ private slots:
             "1000000000)",
             {m_shop.businessId});
         m_shop.pen = db.lastInsertRowId();
+        // The pens came in at ₹60 long before; ink at no cost known.
+        db.execute("INSERT INTO stock_moves (business_id, product_id, date, quantity_micro, "
+                   "kind, cost_paise) VALUES (?, ?, '2020-01-01', 1000000000, 'opening', 6000000)",
+                   {m_shop.businessId, m_shop.pen});
         db.execute(
             "INSERT INTO products (business_id, name, unit, sale_price_paise, "
             "purchase_price_paise, stock_micro) VALUES (?, 'Ink', 'Btl', 5000, 0, "
@@ -149,17 +153,19 @@ private slots:
     }
 
     // The flat discount comes off the sale value in proportion to the
-    // subtotal (GST's share is no sale); a line saved without a purchase
-    // price costs the product's current one; a loss shows as such.
+    // subtotal (GST's share is no sale); goods cost what their stock was
+    // worth when sold: ink that never came in at a cost costs nothing, and a
+    // purchase price set later changes no invoice; a loss shows as such.
     void discountAndCurrentPrice() {
         // 10 × 100 at 18 %: 1,180 with GST; 118 off, of which 100 falls on the goods.
         const qint64 discounted =
             invoice(invoiceBody(m_shop.otherCustomerId, "2025-02-03",
                                 {line(m_shop.pen, "10", "100", "18")}, {{"flat_discount", "118"}}));
-        // Ink had no purchase price when sold; it is bought at 70 now.
-        const qint64 unpriced = invoice(
+        const qint64 withInk = invoice(
             invoiceBody(m_shop.otherCustomerId, "2025-02-04",
                         {line(m_shop.ink, "3", "50", "0"), line(m_shop.pen, "1", "100", "0")}));
+        const qint64 lossMaking = invoice(invoiceBody(m_shop.otherCustomerId, "2025-02-05",
+                                                      {line(m_shop.pen, "2", "50", "0")}));
         SqliteDb db;
         db.open(m_server.dbPath());
         db.execute("UPDATE products SET purchase_price_paise = 7000 WHERE id = ?", {m_shop.ink});
@@ -167,32 +173,34 @@ private slots:
         const QJsonObject bill =
             get("/business_plus.php?action=bill_wise_pl&from=2025-02-01&to=2025-02-28");
         const QJsonArray rows = bill.value("data").toArray();
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0].toObject().value("id").toInteger(), unpriced);  // newest first
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].toObject().value("id").toInteger(), lossMaking);  // newest first
         const QJsonObject d = rowOf(rows, "id", discounted);
         QCOMPARE(num(d, "sale_value"), 900.0);
         QCOMPARE(num(d, "cost"), 600.0);
         QCOMPARE(num(d, "margin"), 33.33);
-        const QJsonObject u = rowOf(rows, "id", unpriced);
+        const QJsonObject u = rowOf(rows, "id", withInk);
         QCOMPARE(num(u, "sale_value"), 250.0);
-        QCOMPARE(num(u, "cost"), 270.0);  // 3 × 70 + 60
-        QCOMPARE(num(u, "profit"), -20.0);
-        QCOMPARE(num(u, "margin"), -8.0);
+        QCOMPARE(num(u, "cost"), 60.0);  // the pen; the ink nothing
+        QCOMPARE(num(u, "profit"), 190.0);
+        QCOMPARE(num(u, "margin"), 76.0);
+        const QJsonObject l = rowOf(rows, "id", lossMaking);
+        QCOMPARE(num(l, "profit"), -20.0);
+        QCOMPARE(num(l, "margin"), -20.0);
         const QJsonObject totals = bill.value("totals").toObject();
-        QCOMPARE(num(totals, "sale_value"), 1150.0);
-        QCOMPARE(num(totals, "cost"), 870.0);
-        QCOMPARE(num(totals, "profit"), 280.0);
+        QCOMPARE(num(totals, "sale_value"), 1250.0);
+        QCOMPARE(num(totals, "cost"), 780.0);
+        QCOMPARE(num(totals, "profit"), 470.0);
 
-        // The lines of the discounted invoice add up to the invoice.
+        // The lines add up to the invoice.
         const QJsonObject sheet =
-            get(QStringLiteral("/business_plus.php?action=invoice_profit&id=%1").arg(unpriced));
+            get(QStringLiteral("/business_plus.php?action=invoice_profit&id=%1").arg(withInk));
         const QJsonArray items = sheet.value("items").toArray();
-        QCOMPARE(num(items[0].toObject(), "cost"), 210.0);
+        QCOMPARE(num(items[0].toObject(), "cost"), 0.0);
         QCOMPARE(num(items[0].toObject(), "sale_value"), 150.0);
         QCOMPARE(num(items[1].toObject(), "cost"), 60.0);
 
-        // An edit that swaps a priced line for an unpriced one costs it at
-        // the product's current price, and back.
+        // An edit that swaps the pens for ink costs nothing, and back.
         QJsonObject edited =
             invoiceBody(m_shop.otherCustomerId, "2025-02-10", {line(m_shop.ink, "1", "100", "0")});
         edited.insert("id", discounted);
@@ -200,12 +208,12 @@ private slots:
                  200);
         const QString sheetOf =
             QStringLiteral("/business_plus.php?action=invoice_profit&id=%1").arg(discounted);
-        QCOMPARE(num(get(sheetOf).value("invoice").toObject(), "cost"), 70.0);
+        QCOMPARE(num(get(sheetOf).value("invoice").toObject(), "cost"), 0.0);
         const QJsonArray edits =
             get("/business_plus.php?action=bill_wise_pl&from=2025-02-01&to=2025-02-28")
                 .value("data")
                 .toArray();
-        QCOMPARE(num(rowOf(edits, "id", discounted), "cost"), 70.0);
+        QCOMPARE(num(rowOf(edits, "id", discounted), "cost"), 0.0);
         edited.insert("items", QJsonArray{line(m_shop.pen, "10", "100", "18")});
         edited.insert("flat_discount", "118");
         edited.insert("date", "2025-02-03");
@@ -218,9 +226,9 @@ private slots:
                       .value("data")
                       .toArray(),
                   "party_name", "Ravi Traders");
-        QCOMPARE(num(party, "invoices"), 2.0);
-        QCOMPARE(num(party, "sale_value"), 1150.0);
-        QCOMPARE(num(party, "profit"), 280.0);
+        QCOMPARE(num(party, "invoices"), 3.0);
+        QCOMPARE(num(party, "sale_value"), 1250.0);
+        QCOMPARE(num(party, "profit"), 470.0);
     }
 
     // The profit totals and the party-wise rows of a period come from sums

@@ -59,6 +59,9 @@ private slots:
         m_token = m_server.registerAndLogin(QStringLiteral("Old"), QStringLiteral("old@example.in"),
                                             QStringLiteral("secret1"), QStringLiteral("Old"));
         const QString today = QDate::currentDate().toString(Qt::ISODate);
+        // The bill and its note the day before the sales: a note's cost move
+        // the upgrade makes afresh stands after the day's other moves.
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
         const qint64 vendor = m_server.addParty(m_token, QStringLiteral("vendor"), "Vikram");
         const qint64 customer = m_server.addParty(m_token, QStringLiteral("customer"), "Asha");
         const qint64 product = m_server.addProduct(
@@ -69,14 +72,14 @@ private slots:
                                {"gst_rate", "18"}};
         const QJsonObject bill = post(QStringLiteral("/purchase.php?action=create_invoice"),
                                       {{"vendor_id", QString::number(vendor)},
-                                       {"date", today},
+                                       {"date", yesterday},
                                        {"payment_mode", "Credit"},
                                        {"items", QJsonArray{item}}})
                                      .json.value("invoice")
                                      .toObject();
         QCOMPARE(post(QStringLiteral("/purchase.php?action=create_debit_note"),
                       {{"vendor_id", QString::number(vendor)},
-                       {"date", today},
+                       {"date", yesterday},
                        {"amount", "500"},
                        {"invoice_ref", bill.value("invoice_number")}})
                      .status,

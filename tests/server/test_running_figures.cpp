@@ -562,9 +562,14 @@ private slots:
             << "UPDATE parties SET billed_paise = billed_paise + 1 WHERE business_id = ?1"
             << "parties.billed_paise";
         QTest::newRow("an invoice's cost")
-            << "UPDATE sales_invoices SET unpriced_lines = unpriced_lines + 1 "
-               "WHERE business_id = ?1"
+            << "UPDATE sales_invoices SET cost_paise = cost_paise + 1 WHERE business_id = ?1"
             << "sales_invoices.cost_paise";
+        QTest::newRow("the value a move left held")
+            << "UPDATE stock_move_values SET held_paise = held_paise + 1 WHERE business_id = ?1"
+            << "stock_move_values";
+        QTest::newRow("a day's change of the stock's value")
+            << "UPDATE stock_value_days SET value_paise = value_paise + 1 WHERE business_id = ?1"
+            << "stock_value_days";
         QTest::newRow("an unpaid day gone") << "DELETE FROM unpaid_due_days WHERE business_id = ?1"
                                             << "unpaid_due_days";
         QTest::newRow("a posting's line gone")

@@ -11,6 +11,7 @@
 #include "support/test_server.h"
 
 #include <QDate>
+#include <QHash>
 #include <QJsonArray>
 #include <QtTest>
 
@@ -25,6 +26,15 @@ qint64 paise(const QJsonValue& v) {
     return qRound64(v.toVariant().toDouble() * 100);
 }
 
+QString iso(const QDate& d) {
+    return d.toString(Qt::ISODate);
+}
+
+// The financial year (April to March) `day` falls in: its first day.
+QDate yearOf(const QDate& day) {
+    return QDate(day.month() >= 4 ? day.year() : day.year() - 1, 4, 1);
+}
+
 }  // namespace
 
 class StockAtCostTest : public QObject {
@@ -32,6 +42,8 @@ class StockAtCostTest : public QObject {
 
     TestServer m_server;
     int m_shops = 0;
+    QList<qint64> m_bills;  // the ids of the bills made, in order
+    qint64 m_lastSale = 0;
 
     struct Shop {
         QString token;
@@ -68,6 +80,7 @@ class StockAtCostTest : public QObject {
                                                             {"gst_rate", "18"}}}}},
                           s.token);
         QCOMPARE(r.status, 200);
+        m_bills << r.json.value("invoice").toObject().value("id").toInteger();
     }
 
     void sale(const Shop& s, qint64 item, const QString& quantity, const QString& price,
@@ -84,6 +97,7 @@ class StockAtCostTest : public QObject {
                                                             {"gst_rate", "0"}}}}},
                           s.token);
         QCOMPARE(r.status, 200);
+        m_lastSale = r.json.value("invoice").toObject().value("id").toInteger();
     }
 
     struct Figures {
@@ -271,6 +285,226 @@ private slots:
         const Figures f = figures(s, today, today);
         QCOMPARE((QList<qint64>{f.closing, f.cost, f.profit}), expected);
         QCOMPARE(f.summary, expected.at(0));
+    }
+
+    // Stock at a moving average, in date order: goods long sold lend the
+    // goods held no value, a period that only bought costs nothing, goods
+    // sent back leave at what the vendor takes them back at, goods a
+    // customer returns come back at what their sale took out, and a bill
+    // dated before a sale, made or deleted after it, changes what the sale
+    // cost. A product with no opening stock; steps "what day quantity
+    // price", all at 0 % GST.
+    void stockAtAMovingAverageAcrossTime_data() {
+        // bill, sale, receive (an order), return (of it), credit (the last
+        // sale, whole), delete (the bill made n-th)
+        QTest::addColumn<QStringList>("steps");
+        // The P&L's and the dashboard's: year or month; lastYear: the P&L
+        // of the year before this one (the dashboard shows no such period).
+        QTest::addColumn<QString>("period");
+        QTest::addColumn<QList<qint64>>("expected");  // closing stock, cost of goods, profit
+        QTest::newRow("sold out before the year's end, bought again after")
+            << QStringList{"bill mar5 10 100", "sale mar10 10 150", "bill dec5 10 200"} << "year"
+            << QList<qint64>{2000'00, 0, 0};
+        QTest::newRow("sold out in a month, bought again the next")
+            << QStringList{"bill lastMonth5 10 100", "sale lastMonth10 10 150",
+                           "bill monthStart 10 200"}
+            << "month" << QList<qint64>{2000'00, 0, 0};
+        QTest::newRow("one of the goods received sent back at its price")
+            << QStringList{"receive today 10 100", "bill today 10 200", "return today 1 100"}
+            << "year" << QList<qint64>{2900'00, 0, 0};
+        QTest::newRow("goods returned by a customer come back at what their sale took out")
+            << QStringList{"bill ly1 10 100", "sale ly2 5 150", "bill ly3 10 200", "credit ly4"}
+            << "lastYear" << QList<qint64>{3000'00, 0, 0};
+        QTest::newRow("a bill dated before a sale, made after it")
+            << QStringList{"bill ly1 10 100", "sale ly2 10 180", "bill ly1 10 300"} << "lastYear"
+            << QList<qint64>{2000'00, 2000'00, -200'00};
+        QTest::newRow("a bill dated before a sale, deleted after it")
+            << QStringList{"bill ly1 10 100", "bill ly1 10 300", "sale ly2 10 180",
+                           "bill ly3 10 50", "delete 2"}
+            << "lastYear" << QList<qint64>{500'00, 1000'00, 800'00};
+    }
+    void stockAtAMovingAverageAcrossTime() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, period);
+        QFETCH(QList<qint64>, expected);
+        const Shop s = newShop();
+        const qint64 item = product(s, "0");
+        const QDate today = QDate::currentDate();
+        const QDate year = yearOf(today), month(today.year(), today.month(), 1);
+        const QHash<QString, QDate> days{
+            {"mar5", year.addDays(-27)},
+            {"mar10", year.addDays(-22)},
+            {"dec5", std::min(today, year.addMonths(8).addDays(4))},
+            {"lastMonth5", month.addMonths(-1).addDays(4)},
+            {"lastMonth10", month.addMonths(-1).addDays(9)},
+            {"monthStart", month},
+            {"today", today},
+            {"ly1", year.addYears(-1).addMonths(1)},
+            {"ly2", year.addYears(-1).addMonths(1).addDays(10)},
+            {"ly3", year.addYears(-1).addMonths(1).addDays(20)},
+            {"ly4", year.addYears(-1).addMonths(1).addDays(30)},
+        };
+        qint64 order = 0, line = 0;
+        const qsizetype billsBefore = m_bills.size();
+        for (const QString& step : std::as_const(steps)) {
+            const QStringList p = step.split(QLatin1Char(' '));
+            const QString day = iso(days.value(p.at(1)));
+            if (p.at(0) == QLatin1String("bill")) {
+                bill(s, item, p.at(2), p.at(3), day);
+            } else if (p.at(0) == QLatin1String("sale")) {
+                sale(s, item, p.at(2), p.at(3), day);
+            } else if (p.at(0) == QLatin1String("credit")) {
+                QCOMPARE(
+                    m_server
+                        .post(
+                            QStringLiteral("/sales.php?action=create_credit_note"),
+                            {{"invoice_id", m_lastSale}, {"date", day}, {"reason", "Sales Return"}},
+                            s.token)
+                        .status,
+                    200);
+            } else if (p.at(0) == QLatin1String("delete")) {
+                QCOMPARE(m_server
+                             .request(QStringLiteral("DELETE"),
+                                      QStringLiteral("/purchase.php?action=delete_invoice&id=%1")
+                                          .arg(m_bills.value(billsBefore + p.at(1).toInt() - 1)),
+                                      {}, s.token)
+                             .status,
+                         200);
+            } else if (p.at(0) == QLatin1String("receive")) {
+                const QJsonObject ordered =
+                    m_server
+                        .post(QStringLiteral("/purchase.php?action=create_purchase_order"),
+                              {{"vendor_id", QString::number(s.vendor)},
+                               {"date", day},
+                               {"items", QJsonArray{QJsonObject{
+                                             {"product_id", QString::number(item)},
+                                             {"quantity", p.at(2)},
+                                             {"price", p.at(3)},
+                                             {"gst_rate", "0"}}}}},
+                              s.token)
+                        .json.value("order")
+                        .toObject();
+                order = ordered.value("id").toInteger();
+                line = m_server.orderLines(s.token, order).value(0);
+                QCOMPARE(m_server
+                             .post(QStringLiteral("/purchase.php?action=receive_goods"),
+                                   {{"order_id", order},
+                                    {"date", day},
+                                    {"payment_mode", "Credit"},
+                                    {"items", QJsonArray{QJsonObject{{"order_item_id", line},
+                                                                     {"quantity", p.at(2)}}}}},
+                                   s.token)
+                             .status,
+                         200);
+            } else {
+                QCOMPARE(m_server
+                             .post(QStringLiteral("/purchase.php?action=create_purchase_return"),
+                                   {{"order_id", order},
+                                    {"date", day},
+                                    {"items", QJsonArray{QJsonObject{{"order_item_id", line},
+                                                                     {"quantity", p.at(2)}}}}},
+                                   s.token)
+                             .status,
+                         200);
+            }
+        }
+        const bool lastYear = period == QLatin1String("lastYear");
+        const QDate from = lastYear                          ? year.addYears(-1)
+                           : period == QLatin1String("year") ? year
+                                                             : month;
+        const Figures f = figures(s, iso(from), iso(lastYear ? year.addDays(-1) : today));
+        QCOMPARE(f.closing, expected.at(0));
+        QCOMPARE(f.summary, expected.at(0));
+        QCOMPARE(f.cost, expected.at(1));
+        QCOMPARE(f.profit, expected.at(2));
+        if (lastYear)
+            return;
+        QCOMPARE(paise(m_server.get(QStringLiteral("/dashboard.php?period=") + period, s.token)
+                           .json.value("data")
+                           .toObject()
+                           .value("period_profit")),
+                 expected.at(2));
+    }
+
+    // Last year's INV-0001: 8 of an item bought at ₹300 and 5 of a service
+    // saved with no purchase price (it cost nothing), ₹6,500 of sales. The
+    // service's price set to ₹350 in the form, then ₹380 by an import,
+    // changes no profit report of that year.
+    void aClosedYearsProfitStaysWhatItWas() {
+        const Shop s = newShop();
+        const QDate year = yearOf(QDate::currentDate());
+        const qint64 item = product(s, "300");
+        const qint64 service = m_server.addProduct(
+            s.token, {{"name", "Delivery"}, {"purchase_price", "0"}, {"track_stock", "0"}});
+        bill(s, item, "8", "300", iso(year.addDays(-60)));
+        const auto line = [](qint64 id, const char* quantity) {
+            return QJsonObject{{"product_id", QString::number(id)},
+                               {"quantity", quantity},
+                               {"price", "500"},
+                               {"gst_rate", "0"}};
+        };
+        const QJsonObject invoice =
+            m_server
+                .post(QStringLiteral("/sales.php?action=create_invoice"),
+                      {{"customer_id", QString::number(s.customer)},
+                       {"date", iso(year.addDays(-30))},
+                       {"invoice_type", "TAX_INVOICE"},
+                       {"payment_mode", "Cash"},
+                       {"items", QJsonArray{line(item, "8"), line(service, "5")}}},
+                      s.token)
+                .json.value("invoice")
+                .toObject();
+        QCOMPARE(invoice.value("invoice_number").toString(), QStringLiteral("INV-0001"));
+        const QString lastYear = QStringLiteral("&from=%1&to=%2")
+                                     .arg(iso(year.addYears(-1)), iso(year.addDays(-1)));
+        const auto profits = [&] {
+            QList<qint64> out;
+            const QJsonObject bills =
+                m_server
+                    .get(QStringLiteral("/business_plus.php?action=bill_wise_pl") + lastYear,
+                         s.token)
+                    .json;
+            const QJsonObject parties =
+                m_server
+                    .get(QStringLiteral("/business_plus.php?action=party_wise_pl") + lastYear,
+                         s.token)
+                    .json;
+            const QJsonObject sheet =
+                m_server
+                    .get(QStringLiteral("/business_plus.php?action=invoice_profit&id=%1")
+                             .arg(invoice.value("id").toInteger()),
+                         s.token)
+                    .json;
+            for (const QJsonObject& o :
+                 {bills.value("data").toArray().first().toObject(), bills.value("totals").toObject(),
+                  parties.value("data").toArray().first().toObject(),
+                  sheet.value("invoice").toObject()})
+                out << paise(o.value("cost")) << paise(o.value("profit"));
+            for (const QJsonValue& i : sheet.value("items").toArray())
+                out << paise(i.toObject().value("cost"));
+            return out;
+        };
+        const QList<qint64> expected{2400'00, 4100'00, 2400'00, 4100'00, 2400'00,
+                                     4100'00, 2400'00, 4100'00, 2400'00, 0};
+        QCOMPARE(profits(), expected);
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/inventory.php?action=update"),
+                           {{"id", service}, {"purchase_price", "350"}}, s.token)
+                     .status,
+                 200);
+        QCOMPARE(profits(), expected);
+        QJsonObject row;
+        for (const char* key : {"name", "sale_price", "purchase_price", "stock", "unit", "hsn_code",
+                                "gst_rate", "category"})
+            row.insert(QLatin1String(key), QString());
+        row.insert("name", "Delivery");
+        row.insert("purchase_price", "380");
+        QCOMPARE(m_server
+                     .post(QStringLiteral("/inventory.php?action=import_products"),
+                           {{"rows", QJsonArray{row}}}, s.token)
+                     .status,
+                 200);
+        QCOMPARE(profits(), expected);
     }
 
     // The upgrade gives the notes made before it the cost moves the note's

@@ -190,6 +190,16 @@ qint64 TestServer::addProduct(const QString& token, const QString& name, int sal
                               {"opening_stock", QString::number(openingStock)}});
 }
 
+QList<qint64> TestServer::orderLines(const QString& token, qint64 orderId) const {
+    QList<qint64> out;
+    for (const QJsonValue& l :
+         get(QStringLiteral("/purchase.php?action=purchase_order_detail&id=%1").arg(orderId), token)
+             .json.value("items")
+             .toArray())
+        out << l.toObject().value("id").toInteger();
+    return out;
+}
+
 qint64 TestServer::addProduct(const QString& token, const QJsonObject& fields) const {
     const QString name = fields.value(QStringLiteral("name")).toString();
     const HttpResult r = post(QStringLiteral("/inventory.php?action=add"), fields, token);

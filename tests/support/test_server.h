@@ -78,6 +78,8 @@ public:
                       int openingStock) const;
     // The same with every field of the add request given ("name" among them).
     qint64 addProduct(const QString& token, const QJsonObject& fields) const;
+    // The ids of a purchase order's lines, in its order.
+    QList<qint64> orderLines(const QString& token, qint64 orderId) const;
 
     srv::VeltronaServer& server();
 

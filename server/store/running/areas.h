@@ -24,7 +24,8 @@ inline QString notWriting(const QString& id, const char* source = DocumentWrite:
         .arg(id, QLatin1String(source));
 }
 
-RunningArea invoiceCosts();      // what an invoice's goods cost; its lines without a price
+RunningArea stockValues();       // each product's stock at a moving average cost, move by move
+RunningArea invoiceCosts();      // what an invoice's goods cost
 RunningArea invoiceCredits();    // what credit notes gave back on each invoice
 RunningArea billDebits();        // what debit notes took back on each bill
 RunningArea salesTotals();       // live invoices per business, month and day by customer
@@ -44,7 +45,6 @@ RunningArea paymentLists();      // the payment lists' totals per party
 RunningArea chequeTotals();      // the cheque registers' totals per status
 RunningArea ledgerPostings();    // the journal entries documents post
 RunningArea ledgerTotals();      // each ledger account's totals, per day, and the cash flow
-RunningArea stockDays();         // each product's stock moves per day, opening stock apart
 RunningArea searchCopies();      // the texts the bill and expense searches match
 RunningArea documentCounts();    // live bills and expenses per business
 RunningArea businessDefaults();  // what every new business starts with

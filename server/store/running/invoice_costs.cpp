@@ -2,86 +2,83 @@
 
 namespace srv::running {
 
-// What the goods of a sales invoice cost and how many of its lines were saved
-// without a purchase price, kept on the invoice row by triggers on its lines
-// (while the invoice's lines are written as a whole, a save, worked out
-// afresh once when they all are: each change of the row sets the invoice's
-// profit and day figures going, which read its unpriced lines):
-// - sales_invoices.cost_paise: each line's purchase price as saved times its
-//   quantity in primary units, rounded per line (Figures::lineCost); what
-//   the sales earned (Figures::netCost) reads it;
-// - sales_invoices.unpriced_lines: those lines are priced at the product's
-//   current purchase price when read (Figures::invoiceCostSql), so only these
-//   invoices look for their lines' cost.
+// What the goods of a sales invoice cost (sales_invoices.cost_paise; what the
+// sales earned, Figures::netCost, reads it), kept by triggers:
+// - goods that left the stock cost what the moving average took them out
+//   at, less what came back of them (the values of the sale moves naming the
+//   invoice in stock_move_values, store/running/stock_values.cpp), so a
+//   document dated before the sale moves its cost and nothing after does;
+// - goods that move no stock cost what their line cost as it was saved
+//   (sales_invoice_items.cost_paise: the purchase price of the time times the
+//   quantity, rounded per line; 0 is a real 0); the lines saved before sale
+//   moves named their invoice keep theirs.
+// While the invoice's lines are written as a whole (a save) the line part is
+// worked out afresh once when they all are: each change of the row sets the
+// invoice's profit figures going.
 RunningArea invoiceCosts() {
     return {
         QStringLiteral("invoice costs"),
         QString::fromUtf8(R"SQL(
 CREATE TRIGGER sales_invoice_items_cost_insert AFTER INSERT ON sales_invoice_items
-WHEN NEW.purchase_price_paise <> 0 AND %1 BEGIN
-    UPDATE sales_invoices SET cost_paise = cost_paise
-        + CAST(ROUND(NEW.purchase_price_paise * NEW.quantity_micro / 1000000.0) AS INTEGER)
-     WHERE id = NEW.invoice_id;
+WHEN NEW.cost_paise <> 0 AND %1 BEGIN
+    UPDATE sales_invoices SET cost_paise = cost_paise + NEW.cost_paise WHERE id = NEW.invoice_id;
 END;
 CREATE TRIGGER sales_invoice_items_cost_delete AFTER DELETE ON sales_invoice_items
-WHEN OLD.purchase_price_paise <> 0 AND %2 BEGIN
-    UPDATE sales_invoices SET cost_paise = cost_paise
-        - CAST(ROUND(OLD.purchase_price_paise * OLD.quantity_micro / 1000000.0) AS INTEGER)
-     WHERE id = OLD.invoice_id;
+WHEN OLD.cost_paise <> 0 AND %2 BEGIN
+    UPDATE sales_invoices SET cost_paise = cost_paise - OLD.cost_paise WHERE id = OLD.invoice_id;
 END;
 CREATE TRIGGER sales_invoice_items_cost_update
-AFTER UPDATE OF invoice_id, purchase_price_paise, quantity_micro ON sales_invoice_items
+AFTER UPDATE OF invoice_id, cost_paise ON sales_invoice_items
 WHEN %1 AND %2 BEGIN
-    UPDATE sales_invoices SET cost_paise = cost_paise
-        - CAST(ROUND(OLD.purchase_price_paise * OLD.quantity_micro / 1000000.0) AS INTEGER)
+    UPDATE sales_invoices SET cost_paise = cost_paise - COALESCE(OLD.cost_paise, 0)
      WHERE id = OLD.invoice_id;
-    UPDATE sales_invoices SET cost_paise = cost_paise
-        + CAST(ROUND(NEW.purchase_price_paise * NEW.quantity_micro / 1000000.0) AS INTEGER)
+    UPDATE sales_invoices SET cost_paise = cost_paise + COALESCE(NEW.cost_paise, 0)
      WHERE id = NEW.invoice_id;
-END;
-CREATE TRIGGER sales_invoice_items_unpriced_insert AFTER INSERT ON sales_invoice_items
-WHEN NEW.purchase_price_paise = 0 AND %1 BEGIN
-    UPDATE sales_invoices SET unpriced_lines = unpriced_lines + 1 WHERE id = NEW.invoice_id;
-END;
-CREATE TRIGGER sales_invoice_items_unpriced_delete AFTER DELETE ON sales_invoice_items
-WHEN OLD.purchase_price_paise = 0 AND %2 BEGIN
-    UPDATE sales_invoices SET unpriced_lines = unpriced_lines - 1 WHERE id = OLD.invoice_id;
-END;
-CREATE TRIGGER sales_invoice_items_unpriced_update
-AFTER UPDATE OF invoice_id, purchase_price_paise ON sales_invoice_items
-WHEN %1 AND %2 BEGIN
-    UPDATE sales_invoices SET unpriced_lines = unpriced_lines - 1
-     WHERE id = OLD.invoice_id AND OLD.purchase_price_paise = 0;
-    UPDATE sales_invoices SET unpriced_lines = unpriced_lines + 1
-     WHERE id = NEW.invoice_id AND NEW.purchase_price_paise = 0;
 END;
 CREATE TRIGGER document_writes_invoice_costs AFTER DELETE ON document_writes
 WHEN OLD.source = 'sales_invoice' BEGIN
     UPDATE sales_invoices
-       SET (cost_paise, unpriced_lines) = (
-           SELECT COALESCE(SUM(CAST(ROUND(l.purchase_price_paise * l.quantity_micro / 1000000.0)
-                                    AS INTEGER)), 0),
-                  COUNT(CASE WHEN l.purchase_price_paise = 0 THEN 1 END)
-             FROM sales_invoice_items l WHERE l.invoice_id = OLD.source_id)
+       SET cost_paise = (SELECT COALESCE(SUM(l.cost_paise), 0) FROM sales_invoice_items l
+                          WHERE l.invoice_id = OLD.source_id)
+           - (SELECT COALESCE(SUM(v.value_paise), 0) FROM stock_move_values v
+               INDEXED BY stock_move_values_invoices WHERE v.invoice_id = OLD.source_id)
      WHERE id = OLD.source_id;
+END;
+CREATE TRIGGER stock_move_values_invoice_cost_insert AFTER INSERT ON stock_move_values
+WHEN NEW.invoice_id IS NOT NULL AND NEW.value_paise <> 0 BEGIN
+    UPDATE sales_invoices SET cost_paise = cost_paise - NEW.value_paise
+     WHERE id = NEW.invoice_id;
+END;
+CREATE TRIGGER stock_move_values_invoice_cost_delete AFTER DELETE ON stock_move_values
+WHEN OLD.invoice_id IS NOT NULL AND OLD.value_paise <> 0 BEGIN
+    UPDATE sales_invoices SET cost_paise = cost_paise + OLD.value_paise
+     WHERE id = OLD.invoice_id;
+END;
+CREATE TRIGGER stock_move_values_invoice_cost_update
+AFTER UPDATE OF value_paise ON stock_move_values
+WHEN NEW.invoice_id IS NOT NULL AND NEW.value_paise <> OLD.value_paise BEGIN
+    UPDATE sales_invoices SET cost_paise = cost_paise - (NEW.value_paise - OLD.value_paise)
+     WHERE id = NEW.invoice_id;
 END;
 )SQL")
             .arg(notWriting(QStringLiteral("NEW.invoice_id")),
                  notWriting(QStringLiteral("OLD.invoice_id"))),
         QString::fromUtf8(R"SQL(
-UPDATE sales_invoices SET cost_paise = x.cost, unpriced_lines = x.unpriced
-  FROM (SELECT i.id AS id,
-               COALESCE(SUM(CAST(ROUND(l.purchase_price_paise * l.quantity_micro / 1000000.0)
-                                 AS INTEGER)), 0) AS cost,
-               COUNT(CASE WHEN l.purchase_price_paise = 0 THEN 1 END) AS unpriced
-          FROM sales_invoices i LEFT JOIN sales_invoice_items l ON l.invoice_id = i.id
-         WHERE i.business_id = ?1 GROUP BY i.id) AS x
- WHERE sales_invoices.id = x.id
-   AND (sales_invoices.cost_paise, sales_invoices.unpriced_lines) IS NOT (x.cost, x.unpriced);
+UPDATE sales_invoices SET cost_paise = x.cost
+  FROM (SELECT i.id AS id, COALESCE(l.cost, 0) - COALESCE(m.value, 0) AS cost
+          FROM sales_invoices i
+          LEFT JOIN (SELECT l.invoice_id AS id, SUM(l.cost_paise) AS cost
+                       FROM sales_invoice_items l JOIN sales_invoices j ON j.id = l.invoice_id
+                      WHERE j.business_id = ?1 GROUP BY l.invoice_id) AS l ON l.id = i.id
+          LEFT JOIN (SELECT invoice_id AS id, SUM(value_paise) AS value FROM stock_move_values
+                      WHERE business_id = ?1 AND invoice_id IS NOT NULL
+                      GROUP BY invoice_id) AS m ON m.id = i.id
+         WHERE i.business_id = ?1) AS x
+ WHERE sales_invoices.id = x.id AND sales_invoices.cost_paise IS NOT x.cost;
 )SQL"),
         {
             {QStringLiteral("sales_invoices.cost_paise"), QStringLiteral("sales_invoices"),
-             QStringLiteral("id, cost_paise, unpriced_lines"), QStringLiteral("business_id = ?1"),
+             QStringLiteral("id, cost_paise"), QStringLiteral("business_id = ?1"),
              QStringLiteral("")},
         },
     };

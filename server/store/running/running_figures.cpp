@@ -106,6 +106,7 @@ const QHash<QString, QStringList>& sumsOf() {
     static const QHash<QString, QStringList> sums = {
         {QStringLiteral("ledger postings"),
          {QStringLiteral("ledger totals"), QStringLiteral("book moves")}},
+        {QStringLiteral("stock values"), {QStringLiteral("invoice costs")}},
     };
     return sums;
 }
@@ -114,14 +115,14 @@ const QHash<QString, QStringList>& sumsOf() {
 
 const QList<RunningArea>& RunningFigures::areas() {
     static const QList<RunningArea> all = {
-        running::invoiceCosts(),   running::invoiceCredits(),  running::billDebits(),
-        running::salesTotals(),    running::salesProfit(),     running::invoiceNumbers(),
-        running::unpaidDueDays(),  running::registerDays(),    running::partyBilled(),
-        running::lastPrices(),     running::purchaseFigures(), running::gstFigures(),
-        running::hsnFigures(),     running::gstReturn(),       running::gstDocuments(),
-        running::paymentLists(),   running::chequeTotals(),    running::stockDays(),
-        running::ledgerPostings(), running::ledgerTotals(),    running::bookMoves(),
-        running::searchCopies(),   running::documentCounts(),  running::businessDefaults(),
+        running::stockValues(),    running::invoiceCosts(),   running::invoiceCredits(),
+        running::billDebits(),     running::salesTotals(),    running::salesProfit(),
+        running::invoiceNumbers(), running::unpaidDueDays(),  running::registerDays(),
+        running::partyBilled(),    running::lastPrices(),     running::purchaseFigures(),
+        running::gstFigures(),     running::hsnFigures(),     running::gstReturn(),
+        running::gstDocuments(),   running::paymentLists(),   running::chequeTotals(),
+        running::ledgerPostings(), running::ledgerTotals(),   running::bookMoves(),
+        running::searchCopies(),   running::documentCounts(), running::businessDefaults(),
         running::booksLock(),      running::auditLogGuard(),
     };
     return all;

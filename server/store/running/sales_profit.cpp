@@ -6,21 +6,16 @@ namespace srv::running {
 namespace {
 
 // The figures one invoice row adds, in the order of the tables' columns
-// (invoices, total_paise, sale_paise, cost_paise, unpriced_lines): its sale
-// value and cost net of its credit notes (Figures::netSaleValue and
-// netCost), and its lines without a purchase price unless a note brought its
-// goods back.
+// (invoices, total_paise, sale_paise, cost_paise): its sale value and cost
+// net of its credit notes (Figures::netSaleValue and netCost).
 QStringList figuresOf(const QString& row) {
-    return {
-        QStringLiteral("1"), QStringLiteral("%1.total_paise").arg(row),
-        Figures::netSaleValueSql(row),
-        Figures::netCostSql(row, QStringLiteral("%1.cost_paise").arg(row)),
-        QStringLiteral("(CASE WHEN %1.returned > 0 THEN 0 ELSE %1.unpriced_lines END)").arg(row)};
+    return {QStringLiteral("1"), QStringLiteral("%1.total_paise").arg(row),
+            Figures::netSaleValueSql(row),
+            Figures::netCostSql(row, QStringLiteral("%1.cost_paise").arg(row))};
 }
 
 const QStringList kColumns{QStringLiteral("invoices"), QStringLiteral("total_paise"),
-                           QStringLiteral("sale_paise"), QStringLiteral("cost_paise"),
-                           QStringLiteral("unpriced_lines")};
+                           QStringLiteral("sale_paise"), QStringLiteral("cost_paise")};
 
 // A row that counts: live and asking for payment.
 QString counts(const QString& row) {
@@ -62,14 +57,12 @@ QStringList negated(const QStringList& values) {
 // (Figures::netSaleValue, netCost), per month ('YYYY-MM') in
 // profit_month_customers and per day in profit_day_customers: the live
 // invoices that ask for payment, their count and total, their sale value
-// and cost net of their credit notes, and how many of their lines were saved
-// without a purchase price (those are costed at the product's price when
-// read: Figures::salesProfitByCustomer). A period reads its whole months and
-// the days at its ends.
+// and cost net of their credit notes (Figures::salesProfitByCustomer reads
+// them). A period reads its whole months and the days at its ends.
 //
-// An invoice's figures change with each of its lines (cost_paise,
-// unpriced_lines) and with the notes against it (credit_taxable_paise,
-// returned): when it stays the same customer's on the same day, one upsert
+// An invoice's figures change with its cost (cost_paise: its lines and what
+// the moving average took its goods out at) and with the notes against it
+// (credit_taxable_paise, returned): when it stays the same customer's on the same day, one upsert
 // adds the difference; otherwise the old row's figures come off and the new
 // one's go on.
 RunningArea salesProfit() {
@@ -86,7 +79,7 @@ RunningArea salesProfit() {
             .arg(counts(QStringLiteral("NEW")), counts(QStringLiteral("OLD")));
     const QString figureColumns = QStringLiteral(
         "business_id, customer_id, date, invoice_type, deleted_at, total_paise, "
-        "subtotal_paise, total_tax_paise, flat_discount_paise, cost_paise, unpriced_lines, "
+        "subtotal_paise, total_tax_paise, flat_discount_paise, cost_paise, "
         "credit_taxable_paise, returned");
 
     const QString insertBody = bothTables(

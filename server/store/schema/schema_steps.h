@@ -74,5 +74,6 @@ Migration step62();  // no day figures
 Migration step63();  // what a restore keeps: voucher numbers and the books lock
 Migration step64();  // what credit notes take off the sale value
 Migration step65();  // document numbers withdrawn
+Migration step66();  // stock at a moving average
 
 }  // namespace srv::schema

@@ -30,7 +30,7 @@ for _ in $(seq $((2 * CORES))); do
 done
 echo "== stress: ${#HOG[@]} busy loops on $CORES cores, $ROUNDS rounds of ctest --parallel $CORES"
 
-declare -A FAILED
+declare -A FAILED=()
 start=$SECONDS
 for round in $(seq "$ROUNDS"); do
   log="$LOGS/round-$round.log"

@@ -98,7 +98,7 @@ void ServerStore::open(const QString& path) {
                                                  .arg(QRandomGenerator::system()->generate64(), 16,
                                                       16, QLatin1Char('0')))
                      : path + QStringLiteral("-restore"));
-        std::lock_guard<std::mutex> readers(m_readersMutex);
+        std::lock_guard<std::mutex> paths(m_pathMutex);
         m_path = path;
         m_poolReads = !inMemory;
     } catch (...) {
@@ -111,7 +111,7 @@ void ServerStore::open(const QString& path) {
 std::unique_ptr<SqliteDb> ServerStore::openWriter() {
     QString path;
     {
-        std::lock_guard<std::mutex> readers(m_readersMutex);
+        std::lock_guard<std::mutex> paths(m_pathMutex);
         if (!m_poolReads)
             return nullptr;
         path = m_path;
@@ -135,7 +135,7 @@ std::unique_ptr<SqliteDb> ServerStore::openWriter() {
 void ServerStore::syncLog() {
     QString path;
     {
-        std::lock_guard<std::mutex> readers(m_readersMutex);
+        std::lock_guard<std::mutex> paths(m_pathMutex);
         path = m_path;
     }
     if (path.isEmpty())
@@ -232,11 +232,11 @@ void ServerStore::close() {
     // First: a restore under way needs the write lock to roll back.
     m_restores.reset();
     {
-        std::lock_guard<std::mutex> readers(m_readersMutex);
-        m_idleReaders.clear();
-        m_readers = 0;
+        std::lock_guard<std::mutex> paths(m_pathMutex);
         m_poolReads = false;
     }
+    closeReaders(m_readers);
+    closeReaders(m_tokenCheckers);
     std::lock_guard<WriteTurns> guard(m_turns);
     stopCheckpoints();
     m_db.close();
@@ -246,18 +246,23 @@ bool ServerStore::isOpen() const {
     return m_db.isOpen();
 }
 
-std::unique_ptr<SqliteDb> ServerStore::takeReader() {
-    std::unique_lock<std::mutex> lock(m_readersMutex);
-    m_readerFree.wait(lock, [&] { return !m_idleReaders.empty() || m_readers < kMaxReaders; });
-    if (!m_idleReaders.empty()) {
-        auto db = std::move(m_idleReaders.back());
-        m_idleReaders.pop_back();
-        return db;
+std::unique_ptr<SqliteDb> ServerStore::takeReader(ReadPool& pool) {
+    {
+        std::unique_lock<std::mutex> lock(pool.mutex);
+        pool.free.wait(lock, [&] { return !pool.idle.empty() || pool.opened < pool.most; });
+        if (!pool.idle.empty()) {
+            auto db = std::move(pool.idle.back());
+            pool.idle.pop_back();
+            return db;
+        }
+        ++pool.opened;
     }
-    ++m_readers;
-    const QString path = m_path;
-    lock.unlock();
     try {
+        QString path;
+        {
+            std::lock_guard<std::mutex> paths(m_pathMutex);
+            path = m_path;
+        }
         auto db = std::make_unique<SqliteDb>();
         // A reader is lent to one request at a time (takeReader, giveBack).
         db->open(path, SqliteDb::Sharing::OneThreadAtATime);
@@ -265,21 +270,31 @@ std::unique_ptr<SqliteDb> ServerStore::takeReader() {
         watch(*db);
         return db;
     } catch (...) {
-        lock.lock();
-        --m_readers;
-        m_readerFree.notify_one();
+        {
+            std::lock_guard<std::mutex> lock(pool.mutex);
+            --pool.opened;
+        }
+        pool.free.notify_one();
         throw;
     }
 }
 
-void ServerStore::giveBack(std::unique_ptr<SqliteDb> db) {
+void ServerStore::giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db) {
     {
-        std::lock_guard<std::mutex> lock(m_readersMutex);
-        if (!m_poolReads)
-            return;  // the store closed meanwhile
-        m_idleReaders.push_back(std::move(db));
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        if (!m_poolReads) {
+            --pool.opened;  // the store closed meanwhile
+            return;
+        }
+        pool.idle.push_back(std::move(db));
     }
-    m_readerFree.notify_one();
+    pool.free.notify_one();
+}
+
+void ServerStore::closeReaders(ReadPool& pool) {
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.opened -= int(pool.idle.size());
+    pool.idle.clear();
 }
 
 }  // namespace srv

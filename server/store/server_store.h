@@ -119,26 +119,21 @@ public:
     auto reading(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
         if (!m_poolReads)
             return locked(std::forward<Fn>(fn));
-        Lease lease(*this);
-        SqliteDb& db = *lease.db;
-        db.exec(QStringLiteral("BEGIN"));
-        try {
-            if constexpr (std::is_void_v<decltype(fn(db))>) {
-                fn(db);
-                db.exec(QStringLiteral("COMMIT"));
-            } else {
-                auto result = fn(db);
-                db.exec(QStringLiteral("COMMIT"));
-                return result;
-            }
-        } catch (...) {
-            try {
-                db.exec(QStringLiteral("ROLLBACK"));
-            } catch (...) {
-            }
-            throw;
-        }
+        return readOn(m_readers, std::forward<Fn>(fn));
     }
+
+    // As reading(), on connections kept for checking tokens: a check is one
+    // or two lookups by key, and never waits behind reads, however long
+    // they take and however many run. Without connections aside (a database
+    // in memory) it runs on the write connection under the lock.
+    template <typename Fn>
+    auto checkingTokens(Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
+        if (!m_poolReads)
+            return locked(std::forward<Fn>(fn));
+        return readOn(m_tokenCheckers, std::forward<Fn>(fn));
+    }
+    // Whether checkingTokens() runs beside the write lock.
+    bool checksTokensAside() const { return m_poolReads; }
 
     // Backups sent in pieces and restored on a thread of their own, kept
     // with the database they go into while it is open; close() stops a
@@ -166,6 +161,8 @@ public:
 
     // At most this many reads run at once; more wait for a connection.
     static constexpr int kMaxReaders = 8;
+    // Token checks have connections of their own, this many.
+    static constexpr int kMaxTokenCheckers = 4;
     // Every this many pages a commit adds to the log, the checkpoint thread
     // copies the log back into the file (SQLite's own default interval).
     static constexpr int kCheckpointPages = 1000;
@@ -177,14 +174,50 @@ public:
     static constexpr std::chrono::milliseconds kCheckpointRetry{250};
 
 private:
+    // Read-only connections lent to one request at a time, opened as needed
+    // up to `most`.
+    struct ReadPool {
+        explicit ReadPool(int most) : most(most) {}
+        const int most;
+        std::mutex mutex;
+        std::condition_variable free;
+        std::vector<std::unique_ptr<SqliteDb>> idle;
+        int opened = 0;  // idle or lent
+    };
     struct Lease {
-        explicit Lease(ServerStore& store) : store(store), db(store.takeReader()) {}
-        ~Lease() { store.giveBack(std::move(db)); }
+        Lease(ServerStore& store, ReadPool& pool)
+            : store(store), pool(pool), db(store.takeReader(pool)) {}
+        ~Lease() { store.giveBack(pool, std::move(db)); }
         ServerStore& store;
+        ReadPool& pool;
         std::unique_ptr<SqliteDb> db;
     };
-    std::unique_ptr<SqliteDb> takeReader();
-    void giveBack(std::unique_ptr<SqliteDb> db);
+    std::unique_ptr<SqliteDb> takeReader(ReadPool& pool);
+    void giveBack(ReadPool& pool, std::unique_ptr<SqliteDb> db);
+    void closeReaders(ReadPool& pool);
+
+    template <typename Fn>
+    auto readOn(ReadPool& pool, Fn&& fn) -> decltype(fn(std::declval<SqliteDb&>())) {
+        Lease lease(*this, pool);
+        SqliteDb& db = *lease.db;
+        db.exec(QStringLiteral("BEGIN"));
+        try {
+            if constexpr (std::is_void_v<decltype(fn(db))>) {
+                fn(db);
+                db.exec(QStringLiteral("COMMIT"));
+            } else {
+                auto result = fn(db);
+                db.exec(QStringLiteral("COMMIT"));
+                return result;
+            }
+        } catch (...) {
+            try {
+                db.exec(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            throw;
+        }
+    }
 
     // Called by SQLite after each commit of the write connection, with the
     // pages now in the log.
@@ -203,12 +236,13 @@ private:
     SqliteDb m_db;
     std::unique_ptr<RestoreUploads> m_restores;
 
+    // The file the read connections open; set and cleared under m_pathMutex.
+    std::mutex m_pathMutex;
     QString m_path;
-    bool m_poolReads = false;  // false for an in-memory database: reads use the write connection
-    std::mutex m_readersMutex;
-    std::condition_variable m_readerFree;
-    std::vector<std::unique_ptr<SqliteDb>> m_idleReaders;
-    int m_readers = 0;  // opened, idle or lent
+    // False for an in-memory database: reads use the write connection.
+    std::atomic<bool> m_poolReads{false};
+    ReadPool m_readers{kMaxReaders};
+    ReadPool m_tokenCheckers{kMaxTokenCheckers};
 
     std::thread m_checkpointer;
     std::mutex m_checkpointMutex;

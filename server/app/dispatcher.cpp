@@ -313,6 +313,8 @@ Reply Dispatcher::route(const IncomingRequest& request) {
         caller = m_store.checkingTokens(
             [&](SqliteDb& db) { return authenticate(db, request, *action, touch); });
     }
+    // The write lock takes its turns business by business.
+    const WriteTurns::Tenant tenant(caller.businessId);
     // Held until the reply is made: the body and its parsed form live that long.
     ParseBudget::Lease lease(m_budget);
     QJsonObject body;

@@ -16,31 +16,93 @@
 
 namespace srv {
 
+namespace {
+thread_local qint64 t_tenant = 0;
+}  // namespace
+
+WriteTurns::Tenant::Tenant(qint64 business) : m_before(std::exchange(t_tenant, business)) {}
+
+WriteTurns::Tenant::~Tenant() {
+    t_tenant = m_before;
+}
+
 void WriteTurns::lock() {
     std::unique_lock<std::mutex> guard(m_mutex);
-    const quint64 ticket = m_next++;
-    m_turn.wait(guard, [&] { return m_serving == ticket; });
+    ++m_asked;
+    Waiter waiter(t_tenant);
+    wait(guard, waiter, nullptr);
+}
+
+bool WriteTurns::lockUnless(const std::atomic<bool>& stop) {
+    std::unique_lock<std::mutex> guard(m_mutex);
+    Waiter waiter(t_tenant);
+    return wait(guard, waiter, &stop);
+}
+
+bool WriteTurns::wait(std::unique_lock<std::mutex>& guard, Waiter& waiter,
+                      const std::atomic<bool>* stop) {
+    if (!m_held && m_rotation.empty()) {
+        m_held = true;
+        return true;
+    }
+    std::deque<Waiter*>& queue = m_waiting[waiter.tenant];
+    if (queue.empty())
+        m_rotation.push_back(waiter.tenant);
+    queue.push_back(&waiter);
+    if (!stop) {
+        waiter.turn.wait(guard, [&] { return waiter.granted; });
+        return true;
+    }
+    while (!waiter.granted) {
+        if (stop->load()) {
+            // Out of the queue; the business leaves the rotation with its
+            // last waiter.
+            std::deque<Waiter*>& mine = m_waiting[waiter.tenant];
+            std::erase(mine, &waiter);
+            if (mine.empty()) {
+                m_waiting.erase(waiter.tenant);
+                std::erase(m_rotation, waiter.tenant);
+            }
+            return false;
+        }
+        waiter.turn.wait_for(guard, std::chrono::milliseconds(50));
+    }
+    return true;
 }
 
 bool WriteTurns::try_lock() {
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_next != m_serving)
+    if (m_held || !m_rotation.empty())
         return false;
-    ++m_next;
+    m_held = true;
+    ++m_asked;
     return true;
 }
 
 void WriteTurns::unlock() {
-    {
-        std::lock_guard<std::mutex> guard(m_mutex);
-        ++m_serving;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_rotation.empty()) {
+        m_held = false;
+        return;
     }
-    m_turn.notify_all();
+    // The next business in rotation takes its turn, handed over (the lock
+    // stays held); it goes to the back while it has more writers waiting.
+    const qint64 tenant = m_rotation.front();
+    m_rotation.pop_front();
+    const auto it = m_waiting.find(tenant);
+    Waiter* next = it->second.front();
+    it->second.pop_front();
+    if (it->second.empty())
+        m_waiting.erase(it);
+    else
+        m_rotation.push_back(tenant);
+    next->granted = true;
+    next->turn.notify_one();
 }
 
 quint64 WriteTurns::asked() {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return m_next;
+    return m_asked;
 }
 
 ServerStore::ServerStore() = default;
@@ -164,6 +226,7 @@ void ServerStore::startCheckpoints(const QString& path) {
         m_checkpointStop = false;
         m_checkpointAt = 0;
     }
+    m_checkpointStopping = false;
     m_checkpointer = std::thread([this, db = std::move(db)]() mutable {
         bool left = false;  // the last checkpoint left pages of the log uncopied
         for (;;) {
@@ -185,10 +248,34 @@ void ServerStore::startCheckpoints(const QString& path) {
             }
             // Passive: copies the pages no reader still needs and waits for
             // nobody.
+            const auto checkpoint = [&](int& logPages, int& copied) {
+                return sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
+                                                 &logPages, &copied);
+            };
             int logPages = 0;
             int copied = 0;
-            const int rc = sqlite3_wal_checkpoint_v2(db->handle(), nullptr,
-                                                     SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied);
+            int rc = checkpoint(logPages, copied);
+            // The log starts again from its head only when a write begins
+            // with every page of it back in the file. While writes keep
+            // coming, a checkpoint beside them always leaves the pages they
+            // added meanwhile, so the log would grow until a commit copied
+            // all of it back itself, under the write lock: every write
+            // waited for a long log's copy and sync, a second or two. So the
+            // bulk is copied beside the writes, again while that shrinks
+            // what is left, and the rest in a turn of the write lock, where
+            // only those few pages and one sync of the file keep others waiting.
+            for (int pass = 0; rc == SQLITE_OK && logPages - copied > kCheckpointTurnPages &&
+                               pass < kCheckpointPasses;
+                 ++pass)
+                rc = checkpoint(logPages, copied);
+            if (rc == SQLITE_OK && logPages >= kCheckpointPages && copied < logPages) {
+                // Own work, not a business's: a turn of its own in the rotation.
+                const WriteTurns::Tenant none(0);
+                if (m_turns.lockUnless(m_checkpointStopping)) {
+                    rc = checkpoint(logPages, copied);
+                    m_turns.unlock();
+                }
+            }
             left = rc == SQLITE_BUSY || (rc == SQLITE_OK && copied < logPages);
         }
         db.reset();
@@ -205,6 +292,8 @@ void ServerStore::stopCheckpoints() {
         std::lock_guard<std::mutex> guard(m_checkpointMutex);
         m_checkpointStop = true;
     }
+    // It may be waiting for a turn of the write lock that the caller holds.
+    m_checkpointStopping = true;
     m_checkpointWake.notify_one();
     m_checkpointer.join();
 }

@@ -6,37 +6,72 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace srv {
 
-// A lock taken in the order it was asked for: a writer that lets go and asks
-// again (a long import between its batches) queues behind those already
-// waiting, so none of them waits longer than one turn of it.
+// A lock taken in turns, business by business: the writers waiting for it
+// queue by the business they write for (the thread's Tenant), in the order
+// they asked, and the businesses with writers waiting take one turn each in
+// rotation. A writer that lets go and asks again (a long import between its
+// batches) queues behind those already waiting; a business that sends many
+// large writes at once (twenty invoices of thousands of lines) holds up
+// another business's write for one of them, not for all.
 class WriteTurns {
 public:
     void lock();
     // Takes the lock only when nobody holds it or waits for it.
     bool try_lock();
+    // As lock(), unless `stop` is set before the turn comes (then false,
+    // without the lock); checked every few tens of milliseconds. Not
+    // counted by asked().
+    bool lockUnless(const std::atomic<bool>& stop);
     void unlock();
     // How many times the lock has been asked for so far (for tests that
     // line writers up behind a lock they hold).
     quint64 asked();
 
+    // The business the writes of this thread are for, until it goes (0: no
+    // business's, one queue of their own).
+    class Tenant {
+    public:
+        explicit Tenant(qint64 business);
+        ~Tenant();
+        Tenant(const Tenant&) = delete;
+        Tenant& operator=(const Tenant&) = delete;
+
+    private:
+        qint64 m_before;
+    };
+
 private:
+    struct Waiter {
+        explicit Waiter(qint64 tenant) : tenant(tenant) {}
+        const qint64 tenant;
+        std::condition_variable turn;
+        bool granted = false;
+    };
+    // Queues the waiter and waits for its turn (until `stop`, when given).
+    bool wait(std::unique_lock<std::mutex>& guard, Waiter& waiter, const std::atomic<bool>* stop);
+
     std::mutex m_mutex;
-    std::condition_variable m_turn;
-    quint64 m_next = 0;     // the ticket of the next one to ask
-    quint64 m_serving = 0;  // the ticket that holds the lock, or may take it
+    bool m_held = false;
+    quint64 m_asked = 0;
+    // The waiters of each business, in the order they asked; the businesses
+    // with waiters, in the order their turns come.
+    std::unordered_map<qint64, std::deque<Waiter*>> m_waiting;
+    std::deque<qint64> m_rotation;
 };
 
 class RestoreUploads;
 
-// The server's database. Writes take turns on one connection under one lock,
-// in the order they asked; reads run beside them, each on a connection of its
+// The server's database. Writes take turns on one connection under one lock
+// (WriteTurns); reads run beside them, each on a connection of its
 // own from a small pool. The file is in WAL mode, so a read sees the last
 // committed write and neither waits for the other. The log is copied back
 // into the file (checkpointed) on a thread of its own, beside the writes:
@@ -172,6 +207,12 @@ public:
     static constexpr int kCheckpointInlinePages = 10 * kCheckpointPages;
     // A checkpoint that left pages of the log uncopied tries again after this.
     static constexpr std::chrono::milliseconds kCheckpointRetry{250};
+    // The checkpoint thread copies a long log back beside the writes, in up
+    // to this many passes more while the pages left are more than
+    // kCheckpointTurnPages, then the rest in a turn of the write lock, so
+    // the log starts again from its head.
+    static constexpr int kCheckpointPasses = 3;
+    static constexpr int kCheckpointTurnPages = 256;
 
 private:
     // Read-only connections lent to one request at a time, opened as needed
@@ -249,6 +290,7 @@ private:
     std::condition_variable m_checkpointWake;
     bool m_checkpointDue = false;
     bool m_checkpointStop = false;
+    std::atomic<bool> m_checkpointStopping{false};  // m_checkpointStop, read without the mutex
     int m_checkpointAt = 0;  // the log's pages when the thread was last woken
 };
 

@@ -309,6 +309,42 @@ private slots:
         QVERIFY(between < ids.value(QStringLiteral("last")).toLongLong());
     }
 
+    // Turns go business by business: with the write lock held, three writes
+    // of one business line up and then one of another; let go, the other's
+    // is stored second, not after all three.
+    void businessesTakeTheirTurnsInRotation() {
+        const QString busy = freshBusiness(QStringLiteral("rota-a"));
+        const QString other = freshBusiness(QStringLiteral("rota-b"));
+        srv::WriteTurns& turns = m_server.server().store().mutex();
+        std::vector<std::thread> writes;
+        bool linedUp = true;
+        {
+            std::lock_guard held(turns);
+            const quint64 asked = turns.asked();
+            const auto add = [&](const QString& token, const QString& name) {
+                writes.emplace_back(
+                    [this, token, name] { m_server.addProduct(token, name, 10, 0); });
+                const quint64 expected = asked + quint64(writes.size());
+                linedUp =
+                    linedUp && QTest::qWaitFor([&] { return turns.asked() == expected; }, 60000);
+            };
+            for (const char* name : {"Busy 1", "Busy 2", "Busy 3"})
+                add(busy, QString::fromLatin1(name));
+            add(other, QStringLiteral("Rota Other"));
+        }
+        for (auto& t : writes) t.join();
+        QVERIFY(linedUp);
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        QStringList order;
+        for (const QVariantMap& row :
+             db.query(QStringLiteral("SELECT name FROM products WHERE name IN ('Busy 1', "
+                                     "'Busy 2', 'Busy 3', 'Rota Other') ORDER BY id")))
+            order << row.value(QStringLiteral("name")).toString();
+        QCOMPARE(order, (QStringList{QStringLiteral("Busy 1"), QStringLiteral("Rota Other"),
+                                     QStringLiteral("Busy 2"), QStringLiteral("Busy 3")}));
+    }
+
 private:
     QString freshBusiness(const QString& tag) {
         return m_server.registerAndLogin(tag, tag + QStringLiteral("@example.in"),

@@ -256,14 +256,14 @@ Reply Dispatcher::handle(const IncomingRequest& request) {
     return enveloped(Reply::failure(500, texts::serverError()));
 }
 
-std::optional<qint64> Dispatcher::senderOf(const QString& authorization) {
+std::optional<Dispatcher::Sender> Dispatcher::senderOf(const QString& authorization) {
     if (!m_store.checksTokensAside())
         return std::nullopt;
     try {
-        return m_store.checkingTokens([&](SqliteDb& db) -> qint64 {
+        return m_store.checkingTokens([&](SqliteDb& db) {
             const auto session =
                 Accounts::findToken(db, bearerToken(authorization), m_config.now());
-            return session ? session->userId : 0;
+            return session ? Sender{session->userId, session->businessId} : Sender{};
         });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "veltrona-server: a token check failed: %s\n", e.what());

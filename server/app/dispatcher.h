@@ -59,11 +59,17 @@ public:
 
     Reply handle(const IncomingRequest& request);
 
-    // The user whose live token an Authorization header carries, 0 when it
-    // carries none; nothing when that cannot be told now. For the transport,
-    // which bounds the bodies each user sends at once: a lookup on a
-    // connection of the token checks' own, never waiting behind reads or writes.
-    std::optional<qint64> senderOf(const QString& authorization);
+    // The user whose live token an Authorization header carries (0 when it
+    // carries none) and the business the token is for; nothing when that
+    // cannot be told now. For the transport, which bounds the bodies each
+    // user sends at once and the places each business's writes take: a
+    // lookup on a connection of the token checks' own, never waiting behind
+    // reads or writes.
+    struct Sender {
+        qint64 user = 0;
+        qint64 business = 0;
+    };
+    std::optional<Sender> senderOf(const QString& authorization);
 
     // The module named by a path under the base path ("/erp/api/parties.php" →
     // "parties"); empty when the path names none.

@@ -293,8 +293,11 @@ int VeltronaServer::start() {
     limits.bodyRule = [this](std::string_view method, std::string_view target) {
         return bodyRuleOf(m_registry, m_config.basePath, method, target);
     };
+    limits.bodyReadersPerBusiness = std::max(0, m_config.maxBodyReadersPerBusiness);
     limits.senderOf = [this](std::string_view authorization) {
-        return m_dispatcher->senderOf(decoded(std::string(authorization)));
+        const auto sender = m_dispatcher->senderOf(decoded(std::string(authorization)));
+        return sender ? std::optional(HttpTransport::Sender{sender->user, sender->business})
+                      : std::nullopt;
     };
     limits.uncappedAddress = trustedProxy;
     auto http = std::make_unique<HttpTransport>(limits);

@@ -39,12 +39,16 @@ struct ServerConfig {
     qint64 bodyBufferBytes = qint64(128) * 1024 * 1024;
     // Whole requests with a body are acted on in places: at most
     // maxBodyReaders at once (0: no bound), at most maxBodyReadersPerAddress
-    // from one client address (the trusted proxy excepted); others wait for
-    // their turn without a worker, up to requestHeadSeconds, then get 503.
-    // Below the worker count, so writes waiting for the write lock or for
-    // room to be parsed cannot take every worker.
+    // from one client address (the trusted proxy excepted) and
+    // maxBodyReadersPerBusiness for one business; others wait for their turn
+    // without a worker, up to requestHeadSeconds, then get 503. Below the
+    // worker count, so writes waiting for the write lock or for room to be
+    // parsed cannot take every worker; a few per business, so one business's
+    // many large writes at once are parsed a few at a time and the one being
+    // written keeps the processor.
     int maxBodyReaders = 32;
     int maxBodyReadersPerAddress = 8;
+    int maxBodyReadersPerBusiness = 4;
     // The actions open to anyone (sign-in, registration, a reset; a few KB
     // each) have places of their own, so they never wait behind signed-in
     // writes.

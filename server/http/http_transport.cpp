@@ -321,31 +321,38 @@ private:
 };
 
 // The places of whole requests with a body being acted on: so many in all,
-// so many per address (the uncapped address only counts in all). `freed`
-// runs whenever one is given back.
+// so many per address (the uncapped address only counts in all) and per
+// business (0: none, not counted). `freed` runs whenever one is given back.
 class BodyPlaces {
 public:
-    BodyPlaces(int total, int perAddress, std::string uncapped)
-        : m_total(total), m_perAddress(perAddress), m_uncapped(std::move(uncapped)) {}
+    BodyPlaces(int total, int perAddress, int perBusiness, std::string uncapped)
+        : m_total(total),
+          m_perAddress(perAddress),
+          m_perBusiness(perBusiness),
+          m_uncapped(std::move(uncapped)) {}
 
     void onFreed(std::function<void()> freed) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_freed = std::move(freed);
     }
-    bool take(const std::string& address) {
+    bool take(const std::string& address, std::int64_t business) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_total > 0 && m_taken >= m_total)
             return false;
-        if (m_perAddress > 0 && address != m_uncapped) {
-            int& held = m_held[address];
-            if (held >= m_perAddress)
-                return false;
-            ++held;
-        }
+        const bool perAddress = m_perAddress > 0 && address != m_uncapped;
+        if (perAddress && m_held[address] >= m_perAddress)
+            return false;
+        const bool perBusiness = m_perBusiness > 0 && business > 0;
+        if (perBusiness && m_byBusiness[business] >= m_perBusiness)
+            return false;
+        if (perAddress)
+            ++m_held[address];
+        if (perBusiness)
+            ++m_byBusiness[business];
         ++m_taken;
         return true;
     }
-    void giveBack(const std::string& address) {
+    void giveBack(const std::string& address, std::int64_t business) {
         std::function<void()> freed;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -353,6 +360,9 @@ public:
             const auto it = m_held.find(address);
             if (it != m_held.end() && --it->second <= 0)
                 m_held.erase(it);
+            const auto of = m_byBusiness.find(business);
+            if (of != m_byBusiness.end() && --of->second <= 0)
+                m_byBusiness.erase(of);
             freed = m_freed;
         }
         if (freed)
@@ -362,10 +372,12 @@ public:
 private:
     const int m_total;
     const int m_perAddress;
+    const int m_perBusiness;
     const std::string m_uncapped;
     std::mutex m_mutex;
     int m_taken = 0;
     std::unordered_map<std::string, int> m_held;
+    std::unordered_map<std::int64_t, int> m_byBusiness;
     std::function<void()> m_freed;
 };
 
@@ -403,7 +415,7 @@ struct Connection {
     }
     void leaveBodyPlace() {
         if (bodyPlace)
-            std::exchange(bodyPlace, nullptr)->giveBack(address);
+            std::exchange(bodyPlace, nullptr)->giveBack(address, business);
     }
     // The body's sender is no longer sending it.
     void leaveSender() {
@@ -433,6 +445,7 @@ struct Connection {
         requestBytes = 0;
         maxBodyBytes = 0;
         anyone = false;
+        business = 0;
         continued = false;
         phase = buffer.empty() ? Phase::Idle : Phase::Head;
     }
@@ -457,11 +470,12 @@ struct Connection {
     long long contentLength = 0;
     bool chunked = false;
     framing::ChunkedEnd chunks;
-    size_t chunkScanned = 0;  // body bytes the chunk scanner has seen
-    size_t requestBytes = 0;  // the whole request's length, once it is in
-    size_t maxBodyBytes = 0;  // what its body may take on the wire
-    bool anyone = false;      // an action open to anyone
-    bool continued = false;   // told "100 Continue" before its body was read
+    size_t chunkScanned = 0;    // body bytes the chunk scanner has seen
+    size_t requestBytes = 0;    // the whole request's length, once it is in
+    size_t maxBodyBytes = 0;    // what its body may take on the wire
+    bool anyone = false;        // an action open to anyone
+    std::int64_t business = 0;  // of its caller's live token (0: none)
+    bool continued = false;     // told "100 Continue" before its body was read
     Clock::time_point bodyStart;
     // What it holds while its body is on its way.
     std::shared_ptr<Arrivals> arrivals;
@@ -489,9 +503,10 @@ public:
           m_senderOf(limits.senderOf),
           m_arrivals(std::move(arrivals)),
           m_signedIn(std::make_shared<BodyPlaces>(limits.bodyReaders, limits.bodyReadersPerAddress,
+                                                  limits.bodyReadersPerBusiness,
                                                   limits.uncappedAddress)),
           m_anyone(std::make_shared<BodyPlaces>(limits.publicBodyReaders,
-                                                limits.publicBodyReadersPerAddress,
+                                                limits.publicBodyReadersPerAddress, 0,
                                                 limits.uncappedAddress)) {}
 
     // For a connection whose buffer starts with the whole head `head`.
@@ -516,15 +531,16 @@ public:
                 ? size_t(rule.maxBytes > 0 ? rule.maxBytes : kUnboundBodyBytes) + kChunkFramingBytes
                 : size_t(head.contentLength);
         if (!rule.anyone && m_senderOf) {
-            const std::optional<std::int64_t> sender = m_senderOf(head.authorization);
-            if (sender && *sender <= 0) {
+            const std::optional<HttpTransport::Sender> sender = m_senderOf(head.authorization);
+            if (sender && sender->user <= 0) {
                 c.requestBytes = head.bytes;
                 return Verdict::Unread;
             }
             if (sender) {
-                if (!m_arrivals->takeSender(*sender))
+                if (!m_arrivals->takeSender(sender->user))
                     return Verdict::TooManyFromSender;
-                c.sender = *sender;
+                c.sender = sender->user;
+                c.business = sender->business;
             }
         }
         c.arrivals = m_arrivals;
@@ -538,7 +554,7 @@ public:
         if (c.bodyPlace || c.requestBytes == c.headBytes)
             return Admission::Go;
         const std::shared_ptr<BodyPlaces>& pool = c.anyone ? m_anyone : m_signedIn;
-        if (!pool->take(c.address))
+        if (!pool->take(c.address, c.business))
             return Admission::Wait;
         c.bodyPlace = pool;
         return Admission::Go;
@@ -551,7 +567,7 @@ public:
 
 private:
     const std::function<HttpTransport::BodyRule(std::string_view, std::string_view)> m_rule;
-    const std::function<std::optional<std::int64_t>(std::string_view)> m_senderOf;
+    const std::function<std::optional<HttpTransport::Sender>(std::string_view)> m_senderOf;
     const std::shared_ptr<Arrivals> m_arrivals;
     const std::shared_ptr<BodyPlaces> m_signedIn;
     const std::shared_ptr<BodyPlaces> m_anyone;

@@ -62,11 +62,13 @@ std::string canonicalAddress(std::string_view address);
 // address (the trusted proxy excepted; 429) and `bodyBytes` in all (503).
 //
 // A whole request with a body then takes one of `bodyReaders` places (at
-// most `bodyReadersPerAddress` per address; the actions open to anyone have
+// most `bodyReadersPerAddress` per address and `bodyReadersPerBusiness` for
+// the business of its caller's token; the actions open to anyone have
 // places of their own), kept until it is answered, so requests with bodies
-// (waiting for room to parse, for the write lock, importing) never hold
-// more workers than that. Until a place comes free it waits, holding no
-// worker, for up to `head`; then it is answered 503.
+// (parsing, waiting for room to parse or for the write lock, importing)
+// never hold more workers than that, and one business's many large writes
+// at once are parsed a few at a time, not all beside the one that writes. Until a place comes free
+// it waits, holding no worker, for up to `head`; then it is answered 503.
 //
 // A refused request's unread body is read and dropped while the client keeps
 // sending it, so the client can read the answer before the connection closes.
@@ -86,6 +88,12 @@ public:
         long long maxBytes = 0;  // 0: no bound here (the handler's own)
         bool anyone = false;     // an action open to anyone (sign-in): places of its own
     };
+    // Who sends a body: the user of a live token (0: none) and the business
+    // it is for (0: none).
+    struct Sender {
+        std::int64_t user = 0;
+        std::int64_t business = 0;
+    };
     struct Limits {
         std::chrono::milliseconds head{10000};
         std::chrono::milliseconds body{60000};
@@ -100,6 +108,7 @@ public:
         // Places for whole requests with a body (0: no bound).
         int bodyReaders = 4;
         int bodyReadersPerAddress = 2;
+        int bodyReadersPerBusiness = 0;
         // Places for the actions open to anyone, apart from the others: a
         // sign-in never waits behind signed-in writes.
         int publicBodyReaders = 4;
@@ -107,11 +116,11 @@ public:
         // A body declared longer than its action's rule allows is answered
         // 413 as soon as the head is in, unread.
         std::function<BodyRule(std::string_view method, std::string_view target)> bodyRule;
-        // Who sends a body, told by the request's Authorization header: the
-        // user of a live token, 0 when there is none, nothing when it cannot
-        // be told now (the body is read all the same). Called on the thread
-        // that reads bodies: it must not wait for anything but a lookup.
-        std::function<std::optional<std::int64_t>(std::string_view authorization)> senderOf;
+        // Who sends a body, told by the request's Authorization header;
+        // nothing when it cannot be told now (the body is read all the same).
+        // Called on the thread that reads bodies: it must not wait for
+        // anything but a lookup.
+        std::function<std::optional<Sender>(std::string_view authorization)> senderOf;
         std::string uncappedAddress;  // canonical; empty: none
     };
     explicit HttpTransport(Limits limits);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace srv {
 
@@ -43,6 +44,7 @@ bool WriteTurns::wait(std::unique_lock<std::mutex>& guard, Waiter& waiter,
                       const std::atomic<bool>* stop) {
     if (!m_held && m_rotation.empty()) {
         m_held = true;
+        m_holder = waiter.tenant;
         return true;
     }
     std::deque<Waiter*>& queue = m_waiting[waiter.tenant];
@@ -75,6 +77,7 @@ bool WriteTurns::try_lock() {
     if (m_held || !m_rotation.empty())
         return false;
     m_held = true;
+    m_holder = t_tenant;
     ++m_asked;
     return true;
 }
@@ -86,18 +89,24 @@ void WriteTurns::unlock() {
         return;
     }
     // The next business in rotation takes its turn, handed over (the lock
-    // stays held); it goes to the back while it has more writers waiting.
-    const qint64 tenant = m_rotation.front();
-    m_rotation.pop_front();
+    // stays held), unless it is the one whose turn just ended and another
+    // waits: it goes to the back while it has more writers waiting.
+    auto next = std::find_if(m_rotation.begin(), m_rotation.end(),
+                             [&](qint64 tenant) { return tenant != m_holder; });
+    if (next == m_rotation.end())
+        next = m_rotation.begin();
+    const qint64 tenant = *next;
+    m_rotation.erase(next);
     const auto it = m_waiting.find(tenant);
-    Waiter* next = it->second.front();
+    Waiter* waiter = it->second.front();
     it->second.pop_front();
     if (it->second.empty())
         m_waiting.erase(it);
     else
         m_rotation.push_back(tenant);
-    next->granted = true;
-    next->turn.notify_one();
+    m_holder = tenant;
+    waiter->granted = true;
+    waiter->turn.notify_one();
 }
 
 quint64 WriteTurns::asked() {

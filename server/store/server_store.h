@@ -18,9 +18,9 @@ namespace srv {
 // A lock taken in turns, business by business: the writers waiting for it
 // queue by the business they write for (the thread's Tenant), in the order
 // they asked, and the businesses with writers waiting take one turn each in
-// rotation. A writer that lets go and asks again (a long import between its
-// batches) queues behind those already waiting; a business that sends many
-// large writes at once (twenty invoices of thousands of lines) holds up
+// rotation (a business whose turn just ended goes after the others waiting). A writer that lets go
+// and asks again (a long import between its batches) queues behind those already waiting; a
+// business that sends many large writes at once (twenty invoices of thousands of lines) holds up
 // another business's write for one of them, not for all.
 class WriteTurns {
 public:
@@ -61,6 +61,7 @@ private:
 
     std::mutex m_mutex;
     bool m_held = false;
+    qint64 m_holder = 0;  // the business whose turn it is, while held
     quint64 m_asked = 0;
     // The waiters of each business, in the order they asked; the businesses
     // with waiters, in the order their turns come.

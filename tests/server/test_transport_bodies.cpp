@@ -259,6 +259,45 @@ private slots:
                  4);
     }
 
+    // One business's whole requests take only their share of the places:
+    // with the write lock held, two of its writes hold the business's two
+    // places and its third waits, while another business's write takes the
+    // last place and is acted on (its body held for parsing) meanwhile.
+    // Let go, all four are stored.
+    void aBusinessTakesOnlyItsShareOfPlaces() {
+        TestServer server([](srv::ServerConfig& c) {
+            c.maxBodyReaders = 3;
+            c.maxBodyReadersPerBusiness = 2;
+            c.requestHeadSeconds = 600;
+        });
+        const QString busy = server.registerAndLogin(
+            QStringLiteral("Busy"), QStringLiteral("busy@example.in"), QStringLiteral("secret1"));
+        const QString other = server.registerAndLogin(
+            QStringLiteral("Calm"), QStringLiteral("calm@example.in"), QStringLiteral("secret1"));
+        std::vector<std::unique_ptr<RawConnection>> writes;
+        const auto send = [&](const QString& token, const QByteArray& body) {
+            writes.push_back(std::make_unique<RawConnection>(server.port()));
+            QVERIFY(writes.back()->send(addProductHead(token, body.size()) + body));
+        };
+        const QByteArray large = productBody(QStringLiteral("Calm Large"), 100 * 1024);
+        {
+            std::unique_lock held(server.server().store().mutex());
+            for (int i = 0; i < 3; ++i)
+                send(busy, productBody(QStringLiteral("Busy %1").arg(i), 2000));
+            QVERIFY(QTest::qWaitFor([&] { return server.server().bodyBytesHeld() >= 2 * 2000; },
+                                    30000));
+            send(other, large);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return server.server().bodyBytesHeld() >= 2 * 2000 + large.size(); }, 30000));
+        }
+        for (auto& w : writes) QCOMPARE(statusOf(w->readReply()), 200);
+        QCOMPARE(server.get(QStringLiteral("/inventory.php?action=products"), busy)
+                     .json.value("data")
+                     .toArray()
+                     .size(),
+                 3);
+    }
+
     // What bodies on their way hold cannot be hoarded: a body declared far
     // beyond what its action takes (a party's add is a form) is refused
     // before it is sent; one user may be sending only so many bodies at

@@ -1,6 +1,7 @@
 // /settings.php: the business's general settings, their export, and the
 // backup of the business's data.
 
+#include <QJsonArray>
 #include "base/server_config.h"
 #include "core/database/sqlite_db.h"
 #include "modules/action_context.h"
@@ -45,10 +46,13 @@ Reply saveGeneralSettings(ActionContext& ctx) {
         }
     }
     SqliteDb& db = ctx.db();
-    BusinessSettings::merge(db, ctx.caller.businessId, BusinessSettings::validated(values));
+    const QJsonObject saved = BusinessSettings::validated(values);
+    BusinessSettings::merge(db, ctx.caller.businessId, saved);
+    // The names of the settings saved (known settings only), for the audit row.
     return Reply::ok(
         QStringLiteral("Settings saved"),
-        {{QStringLiteral("settings"), BusinessSettings::effective(db, ctx.caller.businessId)}});
+        {{QStringLiteral("settings"), BusinessSettings::effective(db, ctx.caller.businessId)},
+         {QStringLiteral("saved"), QJsonArray::fromStringList(saved.keys())}});
 }
 
 // The configuration to carry to another installation or business: the

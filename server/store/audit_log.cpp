@@ -2,9 +2,11 @@
 
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "store/business_settings.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QStringList>
 
@@ -209,6 +211,95 @@ QString sentence(const QString& entity, const QString& label, std::optional<qint
     return words.join(QLatin1Char(' ')).left(300);
 }
 
+// Rupees from paise, grouped as in India: ₹1,23,456.78.
+QString rupeesText(qint64 paise) {
+    const bool negative = paise < 0;
+    const quint64 whole = negative ? quint64(-(paise + 1)) + 1 : quint64(paise);
+    QString digits = QString::number(whole / 100);
+    QString grouped = digits.right(3);
+    for (qsizetype end = digits.size() - 3; end > 0; end -= 2)
+        grouped.prepend(
+            digits.mid(std::max<qsizetype>(0, end - 2), end - std::max<qsizetype>(0, end - 2)) +
+            QLatin1Char(','));
+    return (negative ? QStringLiteral("-₹") : QStringLiteral("₹")) + grouped +
+           QStringLiteral(".%1").arg(whole % 100, 2, 10, QLatin1Char('0'));
+}
+
+// A payment as a person names it: its amount and who it was from or to.
+QString paymentLabel(SqliteDb& db, qint64 businessId, qint64 id) {
+    const QList<QVariantMap> rows =
+        db.query(QStringLiteral("SELECT direction, party_name, amount_paise FROM payments "
+                                "WHERE id = ? AND business_id = ?"),
+                 {id, businessId});
+    if (rows.isEmpty())
+        return {};
+    const QVariantMap& row = rows.first();
+    const bool receipt =
+        row.value(QStringLiteral("direction")).toString() == QLatin1String("receipt");
+    const QString party = row.value(QStringLiteral("party_name")).toString().trimmed();
+    QString label = rupeesText(row.value(QStringLiteral("amount_paise")).toLongLong());
+    if (!party.isEmpty())
+        label += (receipt ? QStringLiteral(" from ") : QStringLiteral(" to ")) + party;
+    return label;
+}
+
+// A Tally import names the document it made by its own kind, not the module's.
+struct ImportedKind {
+    const char* kind;  // the reply's "kind"
+    const char* module;
+    const char* entity;
+};
+const ImportedKind kImportedKinds[] = {
+    {"sales_invoice", "sales", "invoice"},
+    {"credit_note", "sales", "credit_note"},
+    {"debit_note", "purchase", "debit_note"},
+    {"purchase_bill", "purchase", "purchase_invoice"},
+};
+
+// What the Tally import actions take in, for a row that says one was skipped.
+QString skippedNoun(const QString& module, const QString& action, const QString& entity) {
+    if (action == QLatin1String("upsert_from_tally")) {
+        if (module == QLatin1String("sales"))
+            return QStringLiteral("Tally voucher");
+        if (module == QLatin1String("parties"))
+            return QStringLiteral("Tally ledger");
+        if (module == QLatin1String("inventory"))
+            return QStringLiteral("Tally stock item");
+    }
+    if (action == QLatin1String("import_payment_from_tally"))
+        return QStringLiteral("Tally payment");
+    QString noun = entity;
+    noun.replace(QLatin1Char('_'), QLatin1Char(' '));
+    if (!noun.isEmpty())
+        noun[0] = noun[0].toUpper();
+    return noun;
+}
+
+// The general settings a save changed, in words; the language with its name.
+QString settingsSaved(const QJsonObject& reply) {
+    const QJsonArray keys = reply.value(QStringLiteral("saved")).toArray();
+    const QJsonObject settings = reply.value(QStringLiteral("settings")).toObject();
+    QStringList words;
+    for (const QJsonValue& key : keys) {
+        const QString name = key.toString();
+        if (name == QLatin1String("language_code")) {
+            const QString code = settings.value(name).toString();
+            const QString language = code == QLatin1String("hi")   ? QStringLiteral("Hindi")
+                                     : code == QLatin1String("mr") ? QStringLiteral("Marathi")
+                                     : code == QLatin1String("en") ? QStringLiteral("English")
+                                                                   : code;
+            words << QStringLiteral("language set to ") + language;
+            continue;
+        }
+        const QString label = BusinessSettings::label(name);
+        if (!label.isEmpty())
+            words << label;
+    }
+    if (words.isEmpty())
+        return QStringLiteral("General settings saved");
+    return QStringLiteral("General settings saved: ") + words.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 QStringList AuditLog::targetKeys(const QString& module, const QString& action) {
@@ -228,26 +319,85 @@ AuditTarget AuditLog::before(SqliteDb& db, qint64 businessId, const QString& mod
 AuditEvent AuditLog::describe(SqliteDb& db, qint64 businessId, const QString& module,
                               const QString& action, const QJsonObject& reply,
                               const AuditTarget& target) {
-    const Parsed p = parse(module, action);
+    Parsed p = parse(module, action);
     AuditEvent event;
+    // A reply that took nothing in ("skipped — Voucher type Receipt is not
+    // imported") is logged as the skip it was, never as done.
+    if (reply.value(QStringLiteral("skipped")).toBool(false)) {
+        event.actionType = QStringLiteral("skip");
+        event.entityType = p.entityType;
+        const QString reason = reply.value(QStringLiteral("reason"))
+                                   .toString(reply.value(QStringLiteral("message")).toString())
+                                   .trimmed();
+        event.description =
+            (skippedNoun(module, action, p.entityType) + QStringLiteral(" skipped") +
+             (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason))
+                .left(300);
+        return event;
+    }
+    // A spreadsheet import says what it took in; one that took nothing is a skip.
+    if (reply.contains(QStringLiteral("inserted")) && reply.contains(QStringLiteral("updated"))) {
+        const qint64 inserted = reply.value(QStringLiteral("inserted")).toInteger();
+        const qint64 updated = reply.value(QStringLiteral("updated")).toInteger();
+        const qint64 skipped = reply.value(QStringLiteral("skipped")).toInteger();
+        QString noun = p.entityType;
+        noun.replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (!noun.isEmpty())
+            noun[0] = noun[0].toUpper();
+        event.entityType = p.entityType;
+        const QString counts = QStringLiteral("%1 new, %2 updated, %3 skipped")
+                                   .arg(inserted)
+                                   .arg(updated)
+                                   .arg(skipped);
+        if (inserted + updated == 0) {
+            event.actionType = QStringLiteral("skip");
+            event.description = noun + QStringLiteral(" import skipped: nothing taken in (") +
+                                counts + QLatin1Char(')');
+        } else {
+            event.actionType = p.actionType;
+            event.description = noun + QLatin1Char(' ') + p.past + QStringLiteral(": ") + counts;
+        }
+        return event;
+    }
+    QString labelModule = module;
+    if (action == QLatin1String("upsert_from_tally") && module == QLatin1String("sales")) {
+        const QString kind = reply.value(QStringLiteral("kind")).toString();
+        for (const ImportedKind& k : kImportedKinds)
+            if (kind == QLatin1String(k.kind)) {
+                labelModule = QLatin1String(k.module);
+                p.entityType = QLatin1String(k.entity);
+            }
+    }
     event.actionType = p.actionType;
     event.entityType = p.entityType;
     const QJsonObject record = savedRecord(reply, p.entityType);
     event.entityId = idOf(record.value(QStringLiteral("id")));
     if (!event.entityId)
         event.entityId = idOf(reply.value(QStringLiteral("id")));
+    // A reply that names its record beside its message ("party_id").
+    if (!event.entityId)
+        event.entityId = idOf(reply.value(p.entityType + QStringLiteral("_id")));
     if (!event.entityId)
         event.entityId = target.entityId;
     QString label = labelOf(record);
+    // A payment (of the payments' book) is named by its amount and party:
+    // it has no number.
+    if (const std::optional<qint64> payment = idOf(reply.value(QStringLiteral("payment_id")));
+        payment && p.entityType == QLatin1String("payment")) {
+        event.entityId = payment;
+        label = paymentLabel(db, businessId, *payment);
+    }
     // A reply that names what it saved beside its message (a journal entry's
     // or a debit note's number).
     if (label.isEmpty())
         label = labelOf(reply);
     if (label.isEmpty() && event.entityId)
-        label = storedLabel(db, businessId, module, p.entityType, *event.entityId);
+        label = storedLabel(db, businessId, labelModule, p.entityType, *event.entityId);
     if (label.isEmpty())
         label = target.label;
     event.description = sentence(p.entityType, label, event.entityId, p.past);
+    if (module == QLatin1String("settings") && action == QLatin1String("save_general_settings"))
+        event.description = settingsSaved(reply);
     // The books lock says which way it went: closed up to a day, or reopened.
     if (module == QLatin1String("business_tools") && action == QLatin1String("set_books_lock")) {
         const QDate until = QDate::fromString(

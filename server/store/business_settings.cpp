@@ -208,4 +208,9 @@ void BusinessSettings::merge(SqliteDb& db, qint64 businessId, const QJsonObject&
     }
 }
 
+QString BusinessSettings::label(const QString& key) {
+    const Key* known = findKey(key);
+    return known ? QString::fromUtf8(known->label) : QString();
+}
+
 }  // namespace srv

@@ -30,6 +30,8 @@ public:
     // ApiError 422 an unknown key or a value of the wrong type; nothing is
     // taken from a refused save.
     static QJsonObject validated(const QJsonObject& values);
+    // A known setting's name in words ("UPI ID" for upi_id); empty for any other key.
+    static QString label(const QString& key);
     // Stores the given keys; other keys keep their values.
     static void merge(SqliteDb& db, qint64 businessId, const QJsonObject& values);
 };

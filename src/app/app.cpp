@@ -28,6 +28,7 @@
 #include "ui_base/routes/leave_guard.h"
 #include "ui_base/routes/navigator.h"
 #include "ui_base/theme/app_theme.h"
+#include "ui_base/widgets/combo_popup_fit.h"
 #include "ui_base/widgets/focus_in_view.h"
 #include "ui_base/widgets/focus_keeper.h"
 #include "ui_base/widgets/focus_ring.h"
@@ -227,6 +228,7 @@ VeltronaErpApp::VeltronaErpApp(bool hasServerUrl, QWidget* parent)
     setWindowTitle(QStringLiteral("Veltrona ERP"));
     setWindowIcon(glyphs::appBadge());
     WheelGuard::install();
+    ComboPopupFit::install();
     // Keyboard conventions of desktop accounting software: Enter clicks the
     // focused button, and the focused control shows a ring.
     FormKeys::install();

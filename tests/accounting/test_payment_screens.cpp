@@ -334,6 +334,58 @@ private slots:
         QCOMPARE(storedPayments(), 1);
     }
 
+    // A payment out that settles the bills it is allocated to is good news:
+    // its summary is framed in the success colour, not in the red that
+    // marks money out; one that leaves money over is amber.
+    void aCompleteAllocationIsNeverFramedInTheErrorColour() {
+        signIn();
+        const qint64 vendor =
+            post("/parties.php?action=add", {{"type", "vendor"}, {"name", "Mehta Suppliers"}})
+                .value("party")
+                .toObject()
+                .value("id")
+                .toInteger();
+        post("/inventory.php?action=add",
+             {{"name", "Bolt"}, {"purchase_price", "100"}, {"opening_stock", "0"}});
+        const qint64 product =
+            m_server->get("/inventory.php?action=products&page=1&limit=50", m_shop.token)
+                .json.value("data")
+                .toArray()
+                .first()
+                .toObject()
+                .value("id")
+                .toInteger();
+        const QJsonObject bill =
+            post("/purchase.php?action=create_invoice",
+                 {{"vendor_id", QString::number(vendor)},
+                  {"date", QDate::currentDate().toString(Qt::ISODate)},
+                  {"payment_mode", "Credit"},
+                  {"is_inter_state", "0"},
+                  {"round_off", "0"},
+                  {"items", QJsonArray{QJsonObject{{"product_id", QString::number(product)},
+                                                   {"quantity", "1"},
+                                                   {"unit_used", "Pcs"},
+                                                   {"price", "500"},
+                                                   {"gst_rate", "0"}}}}});
+        QVERIFY2(bill.value("success").toBool(), qPrintable(QJsonDocument(bill).toJson()));
+        m_nav->push(QStringLiteral("/payment-out/add"));
+        AddPaymentScreen* form = currentForm();
+        QVERIFY(form);
+        QTest::keyClicks(form->partyField(), "Mehta");
+        QVERIFY(test::waitUntil([&] { return form->partyResults()->count() == 1; }));
+        form->pickParty(0);
+        QVERIFY(test::waitUntil([&] { return form->invoiceRows().size() == 1; }));
+        QTest::keyClicks(form->amountField(), "600");
+        form->invoiceRows()[0].check->click();
+        auto* summary = form->findChild<QWidget*>(QStringLiteral("selectionSummary"));
+        QVERIFY(summary && summary->isVisible());
+        QCOMPARE(summary->property("tint").toString(), QStringLiteral("warning"));  // 100 over
+        form->amountField()->selectAll();
+        QTest::keyClicks(form->amountField(), "500");
+        QVERIFY(form->unallocatedLabel()->isHidden());
+        QCOMPARE(summary->property("tint").toString(), QStringLiteral("success"));
+    }
+
     // The server's refusal is shown in its words and the form keeps what
     // was typed.
     void theServersRefusalIsShown_data() {

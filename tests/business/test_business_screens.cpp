@@ -11,7 +11,6 @@
 #include "core/services/auth_service.h"
 #include "core/utils/currency_utils.h"
 #include "core/utils/date_utils.h"
-#include "ui_base/widgets/period_selector.h"
 #include "features/business/fixed_asset_dialogs.h"
 #include "features/business/fixed_assets_screen.h"
 #include "features/business/salesmen_screen.h"
@@ -21,6 +20,7 @@
 #include "support/fake_http_server.h"
 #include "ui_base/app_stores.h"
 #include "ui_base/routes/navigator.h"
+#include "ui_base/widgets/period_selector.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -346,7 +346,13 @@ private slots:
             QDate(2025, 5, 1), QDate(2025, 5, 31), CommissionBasis::Collected));
         m_env->connectClient(m_proxy->baseUrl());
 
-        const auto requests = fake.requests();
+        // A screen still open from an earlier case reads its assets again
+        // after the writes; only what the repository sent is looked at.
+        QList<test::RecordedRequest> requests;
+        for (const test::RecordedRequest& r : fake.requests())
+            if (r.targetText().contains("dispose_fixed_asset") ||
+                r.targetText().contains("salesman_commission"))
+                requests << r;
         QCOMPARE(int(requests.size()), 3);
         QVERIFY(requests[0].targetText().endsWith("/business_plus.php?action=dispose_fixed_asset"));
         const QJsonObject undo = requests[0].json();

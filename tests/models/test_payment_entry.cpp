@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(body.contains("invoices"), e.invoicesChosen());
     }
 
-    void unticking_keepsTheOthers_andRetickingRedistributes() {
+    void unticking_keepsTheOthers_andTickingKeepsATypedSplit() {
         PaymentEntry e = threeDues();
         e.setAmountText(QStringLiteral("2000"));
         e.selectAll();
@@ -163,17 +163,37 @@ private slots:
         e.toggle(2, false);
         QCOMPARE(e.allocationText(2), QStringLiteral("0.00"));
         QCOMPARE(e.allocationText(1), QStringLiteral("100"));
+        // Ticked again, it takes what the typed split leaves (up to its due).
         e.toggle(2, true);
-        QCOMPARE(e.allocationText(1), QStringLiteral("600.00"));
+        QCOMPARE(e.allocationText(1), QStringLiteral("100"));
         QCOMPARE(e.allocationText(2), QStringLiteral("700.00"));
         QCOMPARE(e.allocationText(3), QStringLiteral("700.00"));
-        QCOMPARE(e.allocationNote(1), QStringLiteral("Full payment"));
         QVERIFY(e.allSelected());
+        // A new amount spreads afresh.
+        e.setAmountText(QStringLiteral("2300"));
+        QCOMPARE(e.allocationText(1), QStringLiteral("600.00"));
+        QCOMPARE(e.allocationNote(1), QStringLiteral("Full payment"));
         e.chooseAdvance();
         QVERIFY(e.selection().isEmpty());
         QVERIFY(e.advanceChosen());
         e.toggle(1, true);
         QVERIFY(!e.advanceChosen());
+    }
+
+    // 8,009 received for INV-0001 (10,391) and INV-0002 (3,009): 5,000
+    // typed on the first, then the second ticked takes the 3,009 left.
+    void aSecondInvoiceTakesWhatATypedSplitLeaves() {
+        PaymentEntry e(true);
+        e.setInvoices({invoice(1, "10391"), invoice(2, "3009")});
+        e.setAmountText(QStringLiteral("8009"));
+        e.toggle(1, true);
+        QCOMPARE(e.allocationText(1), QStringLiteral("8009.00"));
+        e.setAllocationText(1, QStringLiteral("5000"));
+        e.toggle(2, true);
+        QCOMPARE(e.allocationText(1), QStringLiteral("5000"));
+        QCOMPARE(e.allocationText(2), QStringLiteral("3009.00"));
+        QCOMPARE(e.allocationNote(2), QStringLiteral("Full payment"));
+        QVERIFY(e.unallocatedText().isEmpty());
     }
 
     void checksAndRefusals_data() {

@@ -141,8 +141,11 @@ private slots:
         FakeOutput out;
         DocumentOutput::setForTesting(&out);
         test::run(PdfService::printPdf("%PDF"));
+        // A document's print job (and a print to file) is named by its number.
+        test::run(PdfService::printPdf("%PDF", QStringLiteral("INV/0002")));
         DocumentOutput::setForTesting(nullptr);
-        QCOMPARE(out.printed, QStringList{QStringLiteral("Document")});
+        QCOMPARE(out.printed,
+                 (QStringList{QStringLiteral("Document"), QStringLiteral("INV_0002")}));
     }
 
     void thePrintModuleProvidesThePrinter() {

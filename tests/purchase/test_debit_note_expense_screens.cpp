@@ -73,6 +73,15 @@ QString dialogError(NoteCreateDialog* d) {
     return l->isVisible() ? l->text() : QString();
 }
 
+// A field left to fill is said in the plain message bar over the dialog,
+// not as a failure inside it.
+QString stillToFill(NoteCreateDialog* d) {
+    if (!dialogError(d).isEmpty() ||
+        MessageBar::currentColour(d) != QColor::fromRgba(MessageBar::kPlain))
+        return {};
+    return MessageBar::currentText(d);
+}
+
 }  // namespace
 
 class DebitNoteExpenseScreensTest : public QObject {
@@ -131,12 +140,21 @@ private slots:
         QCOMPARE(dialog->customerBox()->count(), 1);
         dialog->customerBox()->setCurrentIndex(0);
         dialog->amountField()->setText(QStringLiteral("250"));
+        // Each field keeps its label in view once it holds text.
+        for (const QString& label :
+             {QStringLiteral("Amount (₹) *"), QStringLiteral("Invoice Reference (optional)"),
+              QStringLiteral("Reason *")}) {
+            bool shown = false;
+            for (QLabel* l : dialog->findChildren<QLabel*>())
+                shown = shown || (l->text() == label && l->isVisible() && l->buddy());
+            QVERIFY2(shown, qPrintable(label));
+        }
         dialog->saveButton()->click();
-        QCOMPARE(dialogError(dialog), QStringLiteral("Fill all required fields"));
+        QCOMPARE(stillToFill(dialog), QStringLiteral("Fill all required fields"));
         dialog->reasonField()->setPlainText(QStringLiteral(" Damaged goods "));
         dialog->amountField()->setText(QStringLiteral("abc"));
         dialog->saveButton()->click();
-        QCOMPARE(dialogError(dialog), QStringLiteral("Enter a valid amount"));
+        QCOMPARE(stillToFill(dialog), QStringLiteral("Enter a valid amount"));
         QCOMPARE(count("debit_notes"), 0);
 
         dialog->amountField()->setText(QStringLiteral("250"));

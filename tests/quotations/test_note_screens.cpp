@@ -104,6 +104,15 @@ QString dialogError(NoteCreateDialog* d) {
     return l->isVisible() ? l->text() : QString();
 }
 
+// A field left to fill is said in the plain message bar over the dialog,
+// not as a failure inside it.
+QString stillToFill(NoteCreateDialog* d) {
+    if (!dialogError(d).isEmpty() ||
+        MessageBar::currentColour(d) != QColor::fromRgba(MessageBar::kPlain))
+        return {};
+    return MessageBar::currentText(d);
+}
+
 }  // namespace
 
 class NoteScreensTest : public QObject {
@@ -132,7 +141,7 @@ private slots:
         // Without a customer nothing is sent and the dialog stays.
         dialog->referenceField()->setText("  SO-1 ");
         dialog->saveButton()->click();
-        QCOMPARE(dialogError(dialog), QStringLiteral("Select a customer"));
+        QCOMPARE(stillToFill(dialog), QStringLiteral("Select a customer"));
         QVERIFY(server.created.isEmpty());
         QVERIFY(dialog->isVisible());
 
@@ -173,7 +182,7 @@ private slots:
 
         // An empty reason: "Fill all required fields", nothing sent.
         dialog->saveButton()->click();
-        QCOMPARE(dialogError(dialog), QStringLiteral("Fill all required fields"));
+        QCOMPARE(stillToFill(dialog), QStringLiteral("Fill all required fields"));
         QVERIFY(server.created.isEmpty());
 
         // A refusal and a failure stay in the open dialog with what was typed.

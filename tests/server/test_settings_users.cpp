@@ -298,6 +298,21 @@ private slots:
                   {"reason", "Short supply"}})
                 .status,
             200);
+        // A payment has no number: its amount and party name it; a language
+        // switch says which language.
+        QCOMPARE(post(QStringLiteral("/accounting.php?action=add_payment"),
+                      {{"type", "payment"},
+                       {"party_id", vendor.json.value("vendor").toObject().value("id").toInteger()},
+                       {"party_type", "vendor"},
+                       {"amount", 1234567.5},
+                       {"payment_mode", "Cash"},
+                       {"date", "2026-03-08"}})
+                     .status,
+                 200);
+        QCOMPARE(
+            post(QStringLiteral("/settings.php?action=save_general_settings"), {{"language_code", "hi"}})
+                .status,
+            200);
         const QString lock = QStringLiteral("/business_tools.php?action=set_books_lock");
         QCOMPARE(post(lock, {{"locked_until", "2026-03-31"}}).status, 200);
         QCOMPARE(post(lock, {{"locked_until", ""}}).status, 200);
@@ -305,11 +320,12 @@ private slots:
         QStringList said;
         for (const QJsonValue& v : rows(m_server.get(kAudit + "&page=1&limit=200", token)))
             said.prepend(v.toObject().value("description").toString());
-        QCOMPARE(
-            said.mid(said.indexOf(QStringLiteral("Journal entry JV-0001 created"))),
-            (QStringList{"Journal entry JV-0001 created", "Cheque 123456 added",
-                         "Cheque 123456 updated", "Party Mehta added", "Debit note DN-0001 created",
-                         "Books closed up to 31-03-2026", "Books reopened"}));
+        QCOMPARE(said.mid(said.indexOf(QStringLiteral("Journal entry JV-0001 created"))),
+                 (QStringList{"Journal entry JV-0001 created", "Cheque 123456 added",
+                              "Cheque 123456 updated", "Party Mehta added",
+                              "Debit note DN-0001 created", "Payment ₹12,34,567.50 to Mehta added",
+                              "General settings saved: language set to Hindi",
+                              "Books closed up to 31-03-2026", "Books reopened"}));
     }
 
     // Create a customer, then an invoice, edit it, delete it and change a
@@ -391,7 +407,7 @@ private slots:
             QString description;
         };
         const QList<Expected> expected = {
-            {"update", "general_settings", QStringLiteral("General settings saved")},
+            {"update", "general_settings", QStringLiteral("General settings saved: UPI ID")},
             {"delete", "invoice", QStringLiteral("Invoice %1 deleted").arg(number)},
             {"update", "invoice", QStringLiteral("Invoice %1 updated").arg(number)},
             {"create", "invoice", QStringLiteral("Invoice %1 created").arg(number)},

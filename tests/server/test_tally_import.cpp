@@ -133,6 +133,45 @@ private slots:
             QCOMPARE(s1.value(QStringLiteral("total_amount")).toDouble(), 500.0);
             QCOMPARE(s1.value(QStringLiteral("total_tax")).toDouble(), 0.0);
         }
+        // A voucher of a type that is not imported stores nothing.
+        const HttpResult receipt = m_server.post(
+            kVoucher, fileVoucher("Receipt", QStringLiteral("Ravi Traders"), "R-7", {}, 300),
+            token);
+        QCOMPARE(skippedOf(receipt), QJsonValue(true));
+
+        // The audit log says what each post did, naming its record; what was
+        // skipped reads as skipped, never as imported.
+        QStringList said;
+        for (const QJsonValue& v :
+             m_server.get(QStringLiteral("/settings.php?action=audit_log&limit=50"), token)
+                 .json.value(QStringLiteral("data"))
+                 .toArray()) {
+            const QJsonObject row = v.toObject();
+            if (row.value(QStringLiteral("action_type")).toString() != QLatin1String("login"))
+                said.prepend(row.value(QStringLiteral("action_type")).toString() +
+                             QStringLiteral(": ") +
+                             row.value(QStringLiteral("description")).toString());
+        }
+        const QStringList first = {
+            "import: Party Ravi Traders imported",
+            "import: Party Sharma Supplies imported",
+            "import: Product Basmati Rice imported",
+            "import: Invoice S-1 imported",
+            // A bill keeps the voucher's number as the vendor's and takes
+            // one of the business's series.
+            "import: Purchase invoice PB-0001 imported",
+            "import: Payment ₹300.00 from Ravi Traders imported",
+        };
+        const QStringList again = {
+            "import: Party Ravi Traders imported",
+            "import: Party Sharma Supplies imported",
+            "import: Product Basmati Rice imported",
+            "skip: Tally voucher skipped: Already imported",
+            "skip: Tally voucher skipped: Already imported",
+            "skip: Tally payment skipped: Already imported",
+            "skip: Tally voucher skipped: Voucher type Receipt is not imported",
+        };
+        QCOMPARE(said, first + again);
     }
 
     void voucherTypesDecideWhatIsStored_data() {

@@ -191,6 +191,17 @@ void TestServerSetup::connectsToTheRealServerAndSaves() {
     QVERIFY(ui.iconDrawn("successIcon"));
     QVERIFY(ui.continueShown());
     QVERIFY(!ui.button("continueButton")->icon().isNull());
+    // Tab goes from the address to "Save & Connect" to "Continue to Login",
+    // before the quick-fill links.
+    const auto nextStop = [](QWidget* from) {
+        QWidget* w = from->nextInFocusChain();
+        while (w && w != from && (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible()))
+            w = w->nextInFocusChain();
+        return w;
+    };
+    QCOMPARE(nextStop(ui.field()), static_cast<QWidget*>(ui.button("connectButton")));
+    QCOMPARE(nextStop(ui.button("connectButton")),
+             static_cast<QWidget*>(ui.button("continueButton")));
     QCOMPARE(savedBaseUrl(), server.baseUrl());
     QCOMPARE(ApiService::instance().baseUrl(), server.baseUrl());
 }

@@ -481,19 +481,22 @@ private slots:
         QStringList labels;
         for (QLabel* l : help->findChildren<QLabel*>(QStringLiteral("shortcutLabel")))
             labels << l->text();
-        // The application's 37 (the books and the lists' keys among them),
+        // The application's 38 (the books and the lists' keys among them),
         // the 8 keys of a document page's actions, the settings page's 6
         // sections.
-        QCOMPARE(labels.size(), 37 + 8 + 6);
+        QCOMPARE(labels.size(), 38 + 8 + 6);
         QCOMPARE(labels.first(), QStringLiteral("Dashboard"));
         for (const char* books : {"Reports (every report, by arrows)", "Ledger", "GST Reports",
                                   "Cash & Bank Book", "Journal Entries", "Cheques", "GST Tools"})
             QVERIFY2(labels.contains(QString::fromUtf8(books)), books);
-        for (const char* list :
-             {"Search the list on screen", "Next tab (Ctrl + Shift + Tab: previous)"})
+        for (const char* list : {"Search the list on screen (without a search: its rows)",
+                                 "Add to the list on screen, empty or not (where it has no key "
+                                 "of its own)",
+                                 "Move through a list's rows (Home / End: first / last)",
+                                 "Next tab (Ctrl + Shift + Tab: previous)"})
             QVERIFY2(labels.contains(QString::fromUtf8(list)), list);
         QCOMPARE(labels.at(32), QStringLiteral("Back / Close dialog"));
-        QCOMPARE(labels.at(37 + 7), QStringLiteral("Share on WhatsApp"));
+        QCOMPARE(labels.at(38 + 7), QStringLiteral("Share on WhatsApp"));
         QCOMPARE(labels.last(), QStringLiteral("App"));
         QCOMPARE(KeyboardShortcutsDialog::showFor(m_window.get()), help);
     }

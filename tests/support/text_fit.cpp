@@ -1,8 +1,10 @@
 #include "support/text_fit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -139,6 +141,55 @@ std::optional<QString> choiceCut(const QComboBox* box) {
     return std::nullopt;
 }
 
+// A button's words against the button: a widget paints inside its own
+// rectangle, so words wider than the button (less its border, and its icon)
+// are cut at its edges.
+std::optional<QString> buttonCut(const QPushButton* button) {
+    QString text = button->text();
+    text.remove(QLatin1Char('&'));
+    if (text.trimmed().isEmpty() || button->layout())
+        return std::nullopt;  // a button that lays out widgets of its own
+    int has = button->width() - 2 * 2;
+    if (!button->icon().isNull())
+        has -= button->iconSize().width() + 4;
+    const QFontMetrics fm(button->font());
+    const int needs = fm.horizontalAdvance(text);
+    if (needs > has + 1)
+        return cut(button, text, needs, has, "wide");
+    if (fm.height() > button->height())
+        return cut(button, text, fm.height(), button->height(), "high");
+    return std::nullopt;
+}
+
+// The entries of a drop-down whose list is open: each whole in the list's
+// width and, when the box shows them all at once, all whole in its height.
+std::optional<QString> entriesCut(const QComboBox* box) {
+    const QAbstractItemView* view = box->view();
+    if (!view || !view->isVisible() || !view->model())
+        return std::nullopt;
+    const QRect port = view->viewport()->rect();
+    const QFontMetrics fm(view->font());
+    const int rows = view->model()->rowCount(view->rootIndex());
+    int height = 0;
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex index = view->model()->index(r, box->modelColumn(), view->rootIndex());
+        const QString text = index.data().toString();
+        const QRect at = view->visualRect(index);
+        height += at.height();
+        if (text.isEmpty() || at.isEmpty())
+            continue;
+        const int needs = fm.horizontalAdvance(text);
+        if (needs > at.width() + 1 && needs > port.width())
+            return cut(box, text, needs, std::min(at.width(), port.width()), "wide in its list");
+    }
+    if (rows > 0 && rows <= box->maxVisibleItems() && height > port.height() + 1) {
+        const QString last =
+            view->model()->index(rows - 1, box->modelColumn(), view->rootIndex()).data().toString();
+        return cut(box, last, height, port.height(), "high: the list's entries");
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QStringList cutTexts(const QWidget* root) {
@@ -155,8 +206,12 @@ QStringList cutTexts(const QWidget* root) {
             found = labelCut(label);
         else if (auto* edit = qobject_cast<const QLineEdit*>(w))
             found = dateFieldCut(edit);
-        else if (auto* box = qobject_cast<const QComboBox*>(w))
+        else if (auto* box = qobject_cast<const QComboBox*>(w)) {
             found = choiceCut(box);
+            if (!found)
+                found = entriesCut(box);
+        } else if (auto* button = qobject_cast<const QPushButton*>(w))
+            found = buttonCut(button);
         if (found)
             out << *found;
     }

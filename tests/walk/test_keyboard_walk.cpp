@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "core/config/preference_keys.h"
+#include "core/models/invoice_list_model.h"
 #include "core/platform/app_folders.h"
 #include "core/platform/file_dialogs.h"
 #include "core/platform/preferences.h"
@@ -24,6 +25,7 @@
 #include "core/services/business_settings_service.h"
 #include "core/services/keyboard_shortcut_service.h"
 #include "core/transport/api_service.h"
+#include "core/utils/currency_utils.h"
 #include "features/tally/tally_xml_import_tab.h"
 #include "repositories/server_session.h"
 #include "support/coro.h"
@@ -52,6 +54,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTabWidget>
@@ -161,6 +164,52 @@ class KeyboardWalk : public QObject {
                        name);
     }
 
+    // The invoice list on the page in front, as a person reads it: each
+    // number with its status and what it still shows due.
+    QMap<QString, QString> listedInvoices() const {
+        QMap<QString, QString> out;
+        QWidget* p = page();
+        auto* list = p ? p->findChild<QAbstractItemView*>(QStringLiteral("invoiceList")) : nullptr;
+        if (!list || !list->model())
+            return out;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex at = list->model()->index(r, 0);
+            const QString number = at.data(InvoiceListModel::SubtitleRole)
+                                       .toString()
+                                       .section(QStringLiteral(" • "), 0, 0);
+            out.insert(number, at.data(InvoiceListModel::StatusRole).toString() + u' ' +
+                                   at.data(InvoiceListModel::DueTextRole).toString());
+        }
+        return out;
+    }
+    // The same as the server holds it now.
+    QMap<QString, QString> serverInvoices() const {
+        QMap<QString, QString> out;
+        const QJsonArray rows =
+            m_server
+                ->get(QStringLiteral("/sales.php?action=invoices&page=1&limit=200"), m_shop.token)
+                .json.value(QStringLiteral("data"))
+                .toArray();
+        for (const QJsonValue& v : rows) {
+            const QJsonObject row = v.toObject();
+            const double due = row.value(QStringLiteral("due_amount")).toVariant().toDouble();
+            out.insert(
+                row.value(QStringLiteral("invoice_number")).toString(),
+                row.value(QStringLiteral("payment_status")).toString() + u' ' +
+                    (due > 0.005 ? QStringLiteral("Due: ") + CurrencyUtils::formatNoDecimal(due)
+                                 : QString()));
+        }
+        return out;
+    }
+    // The list in front reads what the server holds, without a refresh key.
+    bool invoicesAgreeWithTheServer() {
+        const bool agree = waitFor([&] { return listedInvoices() == serverInvoices(); },
+                                   "the invoice list as the server holds it");
+        if (!agree)
+            qWarning() << "listed" << listedInvoices() << "server" << serverInvoices();
+        return agree;
+    }
+
 private slots:
     void initTestCase() {
         AuthStorage::setLeftoverClearDelayForTesting(std::chrono::hours(1));
@@ -188,6 +237,13 @@ private slots:
                                                                 {"gst_rate", "18"},
                                                                 {"opening_stock", "50"}});
         QVERIFY(lamp > 0);
+        // The rest of the shop's goods, none of them in stock yet.
+        for (const char* name : {"Bulb", "Fan", "Switch", "Wire", "Socket"})
+            QVERIFY(m_server->addProduct(m_shop.token, {{"name", name},
+                                                        {"unit", "Pcs"},
+                                                        {"sale_price", "100"},
+                                                        {"purchase_price", "80"},
+                                                        {"gst_rate", "18"}}) > 0);
         // Two invoices on credit: INV-0001 for two lamps (1,180) and
         // INV-0002 for one (590).
         for (const char* quantity : {"2", "1"}) {
@@ -212,6 +268,35 @@ private slots:
                      200);
         }
 
+        // INV-0003, one lamp, deleted: it waits in Deleted Transactions.
+        {
+            const QJsonObject line{{"product_id", QString::number(lamp)},
+                                   {"quantity", "1"},
+                                   {"price", "500"},
+                                   {"discount", "0"},
+                                   {"gst_rate", "18"}};
+            const test::HttpResult made =
+                m_server->post(QStringLiteral("/sales.php?action=create_invoice"),
+                               {{"customer_id", QString::number(asha)},
+                                {"date", QDate::currentDate().toString(Qt::ISODate)},
+                                {"invoice_type", "TAX_INVOICE"},
+                                {"payment_mode", "Credit"},
+                                {"is_inter_state", "0"},
+                                {"round_off", "0"},
+                                {"flat_discount", "0"},
+                                {"tcs_rate", "0"},
+                                {"items", QJsonArray{line}}},
+                               m_shop.token);
+            QCOMPARE(made.status, 200);
+            const qint64 id = made.json.value("invoice").toObject().value("id").toInteger();
+            QCOMPARE(m_server
+                         ->request(QStringLiteral("DELETE"),
+                                   QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(id),
+                                   {}, m_shop.token)
+                         .status,
+                     200);
+        }
+
         m_app = std::make_unique<VeltronaErpApp>(true);
         m_app->showMaximized();
         QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
@@ -226,6 +311,11 @@ private slots:
     void signsIn() {
         QVERIFY(waitFor([&] { return page() && page()->inherits("LoginScreen"); }, "login page"));
         QVERIFY(waitFor([] { return qobject_cast<QLineEdit*>(focus()); }, "login field focus"));
+        // Every Tab stop of the page is one a person sees: after "Register"
+        // the keyboard comes round to the e-mail again.
+        QVERIFY(tabToName(QStringLiteral("registerLink"), 12));
+        key(Qt::Key_Tab);
+        QVERIFY2(qobject_cast<QLineEdit*>(focus()), qPrintable(describe(focus())));
         type(m_shop.email);
         key(Qt::Key_Return);
         type(QStringLiteral("secret pass 1"));
@@ -335,6 +425,8 @@ private slots:
         QVERIFY(waitFor([] { return QApplication::activePopupWidget(); }, "the TDS choices"));
         const QWidget* choices = QApplication::activePopupWidget();
         QVERIFY(choices->screen()->availableGeometry().contains(choices->frameGeometry()));
+        // Every choice whole in the open list, the last one too.
+        shot(QStringLiteral("03a_tds_choices"));
         // Escape closes the choices and leaves the form as it was.
         key(Qt::Key_Escape);
         QVERIFY(waitFor([] { return !QApplication::activePopupWidget(); }, "the choices closed"));
@@ -352,6 +444,39 @@ private slots:
             },
             "the bill total of 4,720"));
         shot(QStringLiteral("04_bill_detail"));
+    }
+
+    // Debit Notes from the quick-create sheet: its new note opens once, and
+    // Escape leaves it unsent over the still empty list. There Ctrl+F puts
+    // the keyboard on the empty list's own button, and Ctrl+N opens a new
+    // note again.
+    void addsFromAnEmptyDebitNotesList() {
+        key(Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(waitFor([] { return focus() && focus()->objectName() == "quickTile"; },
+                        "the quick-create sheet"));
+        for (int i = 0; i < 15 && focus()->property("label") != QStringLiteral("Debit Note"); ++i)
+            key(Qt::Key_Right);
+        QCOMPARE(focus()->property("label").toString(), QStringLiteral("Debit Note"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("noteCreateDialog"); }, "the first debit note"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([] { return !modal("noteCreateDialog"); }, "the note left unsent"));
+        const auto emptyAction = [&] {
+            QWidget* p = page();
+            auto* button = p ? p->findChild<QWidget*>(QStringLiteral("emptyAction")) : nullptr;
+            return button && button->isVisible() ? button : nullptr;
+        };
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/debit-notes") && emptyAction(); },
+                        "the empty debit notes"));
+        shot(QStringLiteral("03b_debit_notes_empty"));
+        key(Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(focusLandsOn("emptyAction"));
+        key(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(waitFor([] { return modal("noteCreateDialog"); }, "Ctrl+N's debit note"));
+        QCOMPARE(modal("noteCreateDialog")->windowTitle(), QStringLiteral("New Debit Note"));
+        shot(QStringLiteral("03c_debit_note_dialog"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([] { return !modal("noteCreateDialog"); }, "the second note unsent"));
     }
 
     // A purchase order from the quick-create sheet, its goods received into a
@@ -519,6 +644,19 @@ private slots:
         shot(QStringLiteral("12_invoice_paid"));
         key(Qt::Key_Escape);
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/invoices"); }, "the invoices"));
+        // The list read both invoices again after the receipt, with no key
+        // pressed to refresh it: both PAID, as the server holds them.
+        QVERIFY(waitFor(
+            [&] {
+                const QMap<QString, QString> listed = listedInvoices();
+                return listed.size() == 2 &&
+                       listed.value(QStringLiteral("INV-0001"))
+                           .startsWith(QStringLiteral("PAID")) &&
+                       listed.value(QStringLiteral("INV-0002")).startsWith(QStringLiteral("PAID"));
+            },
+            "both invoices PAID in the list"));
+        QVERIFY(invoicesAgreeWithTheServer());
+        shot(QStringLiteral("12b_invoices_paid"));
     }
 
     // December's rent, 1,500, by journal: Ctrl+Shift+J, the new-entry button,
@@ -716,6 +854,48 @@ private slots:
         shot(QStringLiteral("19_gstr1_saved"));
     }
 
+    // Settings, Deleted Transactions: INV-0003 restored by keys (Ctrl+F,
+    // Down into the rows, Enter, the question's Restore), and the invoice
+    // list holds it again without a refresh key.
+    void restoresADeletedInvoice() {
+        key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
+        key(Qt::Key_3, Qt::AltModifier);
+        QVERIFY(focusLandsOn("row:businessProfile"));
+        for (int i = 0; i < 40 && focus()->objectName() != QLatin1String("row:deletedTransactions");
+             ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(focus()->objectName(), QStringLiteral("row:deletedTransactions"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [&] {
+                return route() == QStringLiteral("/settings/deleted-transactions") &&
+                       page()->findChild<QWidget*>(QStringLiteral("restoreButton"));
+            },
+            "the deleted invoice"));
+        shot(QStringLiteral("19d_deleted_transactions"));
+        key(Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(waitFor([] { return qobject_cast<QLineEdit*>(focus()); }, "the search"));
+        key(Qt::Key_Down);
+        QVERIFY(waitFor([] { return qobject_cast<QAbstractItemView*>(focus()); }, "the rows"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor([] { return modal("confirmDialog"); }, "the restore question"));
+        QVERIFY(tabToName(QStringLiteral("confirmButton")));
+        key(Qt::Key_Return);
+        QVERIFY(
+            waitFor([&] { return barText() == QStringLiteral("Invoice restored successfully"); },
+                    "the invoice restored"));
+        key(Qt::Key_1, Qt::ControlModifier);
+        QVERIFY(waitFor(
+            [&] {
+                return route() == QStringLiteral("/invoices") &&
+                       listedInvoices().contains(QStringLiteral("INV-0003"));
+            },
+            "INV-0003 back in the list"));
+        QVERIFY(invoicesAgreeWithTheServer());
+        shot(QStringLiteral("19e_invoice_restored"));
+    }
+
     // Settings, Integrations, the Tally page: the file button has the
     // keyboard, the file is named in the dialog, and once it is read Enter
     // imports it.
@@ -757,6 +937,66 @@ private slots:
         // The keyboard is back on the import, the file ready to go again.
         QVERIFY(focusLandsOn("importButton"));
         shot(QStringLiteral("19c_tally_imported"));
+        key(Qt::Key_Escape);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
+    }
+
+    // The audit log read by keys alone: Ctrl+F to its search, Down into the
+    // rows and on to the 30th, which reads what the server logged 30th;
+    // End and Home reach the last and the first.
+    void readsTheAuditLogsThirtiethRowByKeys() {
+        const QJsonArray logged =
+            m_server
+                ->get(QStringLiteral("/settings.php?action=audit_log&page=1&limit=200"),
+                      m_shop.token)
+                .json.value(QStringLiteral("data"))
+                .toArray();
+        QVERIFY2(logged.size() >= 30, qPrintable(QString::number(logged.size())));
+        const auto said = [&](int row) {
+            return logged.at(row).toObject().value(QStringLiteral("description")).toString();
+        };
+        key(Qt::Key_Comma, Qt::ControlModifier);
+        QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
+        key(Qt::Key_3, Qt::AltModifier);
+        QVERIFY(focusLandsOn("row:businessProfile"));
+        for (int i = 0; i < 40 && focus()->objectName() != QLatin1String("row:auditLog"); ++i)
+            key(Qt::Key_Down);
+        QCOMPARE(focus()->objectName(), QStringLiteral("row:auditLog"));
+        key(Qt::Key_Return);
+        QVERIFY(waitFor(
+            [&] {
+                return route() == QStringLiteral("/settings/audit-log") &&
+                       page()->findChildren<QWidget*>(QStringLiteral("auditCard")).size() >=
+                           logged.size();
+            },
+            "the audit rows"));
+        key(Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(focusLandsOn("searchField"));
+        key(Qt::Key_Down);
+        QVERIFY(focusLandsOn("auditCard"));
+        QCOMPARE(labelIn(focus(), "eventTitle"), said(0));
+        for (int i = 1; i < 30; ++i) key(Qt::Key_Down);
+        QCOMPARE(labelIn(focus(), "eventTitle"), said(29));
+        // In view, where a person reads it.
+        QVERIFY(!focus()->visibleRegion().isEmpty());
+        shot(QStringLiteral("19f_audit_row_30"));
+        key(Qt::Key_End);
+        QCOMPARE(labelIn(focus(), "eventTitle"), said(int(logged.size()) - 1));
+        key(Qt::Key_PageUp);
+        QVERIFY(labelIn(focus(), "eventTitle") != said(int(logged.size()) - 1));
+        key(Qt::Key_Home);
+        QCOMPARE(labelIn(focus(), "eventTitle"), said(0));
+        // Typed words keep the rows that hold them.
+        key(Qt::Key_F, Qt::ControlModifier);
+        type(QStringLiteral("Journal entry"));
+        QVERIFY(waitFor(
+            [&] {
+                int shown = 0;
+                for (QWidget* card : page()->findChildren<QWidget*>(QStringLiteral("auditCard")))
+                    shown += card->isVisible() ? 1 : 0;
+                return shown == 1;
+            },
+            "the journal's row alone"));
         key(Qt::Key_Escape);
         QVERIFY(waitFor([&] { return route() == QStringLiteral("/settings"); }, "the settings"));
     }

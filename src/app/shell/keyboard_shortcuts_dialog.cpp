@@ -19,6 +19,7 @@
 #include "ui_base/widgets/ui_helpers.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -223,12 +224,24 @@ bool listKey(Navigator* nav, int key, Qt::KeyboardModifiers mods) {
         return false;
     QWidget* page = pageInFront(nav);
     if (key == Qt::Key_F) {
-        QLineEdit* search = ListKeys::findIn(page);
-        if (!search)
+        if (QLineEdit* search = ListKeys::findIn(page)) {
+            search->setFocus(Qt::ShortcutFocusReason);
+            search->selectAll();
+            return true;
+        }
+        // A list without a search: the keyboard goes to its rows, or to its
+        // add button while it has none.
+        if (!ListKeys::hasAdd(page))
             return false;
-        search->setFocus(Qt::ShortcutFocusReason);
-        search->selectAll();
-        return true;
+        if (QWidget* rows = ListKeys::rowsIn(page)) {
+            rows->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+        if (QAbstractButton* add = ListKeys::addIn(page)) {
+            add->setFocus(Qt::ShortcutFocusReason);
+            return true;
+        }
+        return false;
     }
     if (!QApplication::activeModalWidget() && nav) {
         const QString createRoute = nav->currentRoute().name + QStringLiteral("/add");

@@ -73,6 +73,7 @@ void PaymentEntry::setInvoices(const QList<OpenInvoice>& invoices) {
     m_invoices = invoices;
     m_allocations.clear();
     m_selected.clear();
+    m_typed.clear();
     m_advance = false;
     for (const OpenInvoice& inv : m_invoices)
         if (inv.id)
@@ -83,6 +84,7 @@ void PaymentEntry::forgetInvoices() {
     m_invoices.clear();
     m_allocations.clear();
     m_selected.clear();
+    m_typed.clear();
 }
 
 void PaymentEntry::toggle(qint64 id, bool selected) {
@@ -90,11 +92,28 @@ void PaymentEntry::toggle(qint64 id, bool selected) {
         return;
     m_advance = false;
     if (selected) {
-        if (!m_selected.contains(id))
-            m_selected.append(id);
-        distribute();
+        if (m_selected.contains(id))
+            return;
+        bool typed = false;
+        for (qint64 held : m_selected) typed = typed || m_typed.contains(held);
+        m_selected.append(id);
+        if (!typed) {
+            distribute();
+            return;
+        }
+        // What the others do not take, up to this invoice's due.
+        Money left = settling();
+        for (qint64 held : m_selected)
+            if (held != id)
+                left = left - parsed(m_allocations.value(held));
+        for (const OpenInvoice& inv : m_invoices)
+            if (inv.id == id) {
+                const Money share = left.isNegative() ? Money() : (left < inv.due ? left : inv.due);
+                m_allocations.insert(id, share.toString(2));
+            }
     } else {
         m_selected.removeAll(id);
+        m_typed.remove(id);
         m_allocations.insert(id, QStringLiteral("0.00"));
     }
 }
@@ -109,6 +128,7 @@ void PaymentEntry::selectAll() {
 
 void PaymentEntry::clearAll() {
     m_selected.clear();
+    m_typed.clear();
     for (auto it = m_allocations.begin(); it != m_allocations.end(); ++it)
         *it = QStringLiteral("0.00");
 }
@@ -123,14 +143,18 @@ bool PaymentEntry::allSelected() const {
 }
 
 void PaymentEntry::setAllocationText(qint64 id, const QString& text) {
-    if (m_allocations.contains(id))
-        m_allocations.insert(id, text);
+    if (!m_allocations.contains(id) || m_allocations.value(id) == text)
+        return;
+    m_allocations.insert(id, text);
+    m_typed.insert(id);
 }
 
 void PaymentEntry::payInFull(qint64 id) {
     for (const OpenInvoice& inv : m_invoices)
-        if (inv.id == id)
+        if (inv.id == id) {
             m_allocations.insert(id, inv.due.toString(2));
+            m_typed.insert(id);
+        }
 }
 
 bool PaymentEntry::isPaidInFull(qint64 id) const {
@@ -151,6 +175,7 @@ QString PaymentEntry::allocationNote(qint64 id) const {
 }
 
 void PaymentEntry::distribute() {
+    m_typed.clear();
     Money remaining = settling();
     for (const OpenInvoice& inv : m_invoices) {
         if (!inv.id || !m_selected.contains(*inv.id))

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -73,7 +74,10 @@ public:
     const QList<qint64>& selection() const { return m_selected; }
     bool allSelected() const;
 
-    // "Paying now" of one invoice, as typed; no redistribution.
+    // "Paying now" of one invoice, as typed; no redistribution. Once a
+    // selected invoice holds a typed amount, ticking another keeps every
+    // amount and gives the new one what is left of amount + TDS (up to its
+    // due), so a split typed a moment before is never thrown away.
     void setAllocationText(qint64 id, const QString& text);
     QString allocationText(qint64 id) const { return m_allocations.value(id); }
     // Sets the invoice's allocation to its whole due.
@@ -131,6 +135,9 @@ private:
     QString m_tdsText;
     QList<OpenInvoice> m_invoices;
     QHash<qint64, QString> m_allocations;
+    // Invoices whose "Paying now" the user typed (or set with "Full") since
+    // the last distribution: ticking another invoice keeps their amounts.
+    QSet<qint64> m_typed;
     QList<qint64> m_selected;  // in tick order
     bool m_advance = false;
 };

@@ -17,10 +17,13 @@ public:
     QCoro::Task<> print(QByteArray pdf, QString jobName) override {
         PdfPrinter* printer =
             co_await AppModules::load<PdfPrinter>(QString::fromLatin1(PdfPrinter::kModule));
+        m_printed.clear();
         const QString error = printer->print(pdf, jobName);
         if (!error.isEmpty())
             throw AppError(error);
+        m_printed = printer->savedFile();
     }
+    QString printedFile() const override { return m_printed; }
     QCoro::Task<> printRoll(QByteArray pdf, QString jobName, double widthMm,
                             double marginMm) override {
         RollPdfPrinter* printer =
@@ -49,6 +52,9 @@ public:
                 QStringLiteral("The PDF could not be shared: no application opens %1.").arg(path));
         co_return;
     }
+
+private:
+    QString m_printed;
 };
 
 DocumentOutput*& override() {

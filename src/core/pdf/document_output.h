@@ -13,7 +13,11 @@ public:
 
     // Opens the system print dialog for the document; done when the dialog
     // has been handled. Raises AppError when printing is not possible.
+    // `jobName` names the job and the file a "print to file" proposes.
     virtual QCoro::Task<> print(QByteArray pdf, QString jobName) = 0;
+    // The file the last print() wrote, when the user printed to a file;
+    // empty otherwise.
+    virtual QString printedFile() const { return {}; }
     // Opens a saved file in its default application; false when nothing
     // could open it.
     virtual bool open(const QString& path) = 0;

@@ -225,8 +225,12 @@ QVariantList PdfService::withItemExtras(const QVariantList& items) {
 
 // ---- Output ------------------------------------------------------------------------
 
-QCoro::Task<> PdfService::printPdf(QByteArray pdf) {
-    co_await DocumentOutput::current().print(std::move(pdf), QStringLiteral("Document"));
+QCoro::Task<QString> PdfService::printPdf(QByteArray pdf, QString name) {
+    DocumentOutput& output = DocumentOutput::current();
+    co_await output.print(std::move(pdf), safeFileStem(name));
+    const QString file = output.printedFile();
+    co_return file.isEmpty() ? QString()
+                             : QStringLiteral("Saved to %1").arg(QDir::toNativeSeparators(file));
 }
 
 QCoro::Task<QString> PdfService::sharePdf(QByteArray pdf, QString name) {

@@ -68,7 +68,10 @@ public:
     static QVariantList withItemExtras(const QVariantList& items);
 
     // ---- Output ------------------------------------------------------------------
-    static QCoro::Task<> printPdf(QByteArray pdf);
+    // The print dialog for the document named `name` (its number): a print
+    // to file proposes that name. The text to tell the user where a file
+    // went ("Saved to …"), else empty.
+    static QCoro::Task<QString> printPdf(QByteArray pdf, QString name = QStringLiteral("Document"));
     // Share: saveAndOpen. The text to tell the user when the document was
     // saved but no program here opens PDFs ("The PDF was saved to …"), else
     // empty.

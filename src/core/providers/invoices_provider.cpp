@@ -40,7 +40,19 @@ InvoicesProvider::InvoicesProvider(QObject* parent)
     : InvoicesProvider(repositorySource(), parent) {}
 
 InvoicesProvider::InvoicesProvider(InvoicesSource source, QObject* parent)
-    : ListStore(parent), m_source(std::move(source)) {}
+    : ListStore(parent), m_source(std::move(source)) {
+    // What an invoice owes changes with payments, notes, restores and
+    // imports made on other pages: the rows and the open invoice follow.
+    followWrites(Held::Invoices, [this] { return reloadAfterWrite(); });
+}
+
+QCoro::Task<> InvoicesProvider::reloadAfterWrite() {
+    QPointer<InvoicesProvider> self(this);
+    const std::optional<int> open = m_selected ? std::optional<int>(m_selected->id) : std::nullopt;
+    co_await load(true, m_pageSize);
+    if (self && open && m_selected && m_selected->id == *open)
+        co_await loadInvoice(*open);
+}
 
 void InvoicesProvider::reset() {
     ListStore::reset();

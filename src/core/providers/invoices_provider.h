@@ -76,6 +76,8 @@ protected:
     void reset() override;
 
 private:
+    // Page 1 again in its page size, and the open invoice.
+    QCoro::Task<> reloadAfterWrite();
     // The paging figures of a page just added to the rows.
     void takePage(const InvoicePage& page);
 

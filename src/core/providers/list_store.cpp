@@ -1,6 +1,9 @@
 #include "core/providers/list_store.h"
 
+#include "core/utils/run_quietly.h"
+
 #include <QPointer>
+#include <QTimer>
 
 ListStore::ListStore(QObject* parent)
     : QObject(parent),
@@ -52,4 +55,19 @@ QCoro::Task<> ListStore::writeThenReload(std::function<QCoro::Task<>()> write,
     co_await write();
     if (self)
         co_await reload();
+}
+
+void ListStore::followWrites(HeldSet shows, std::function<QCoro::Task<>()> reload) {
+    connect(&DataChanges::instance(), &DataChanges::written, this,
+            [this, shows, reload](HeldSet what) {
+                if (!(what & shows) || m_read.loads() == 0)
+                    return;
+                const int at = m_read.loads();
+                // After the writer's turn: its own reload, begun since, counts.
+                QTimer::singleShot(0, this, [this, at, reload] {
+                    if (m_read.loads() != at || m_read.loads() == 0)
+                        return;
+                    runQuietly(reload());
+                });
+            });
 }

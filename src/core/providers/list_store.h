@@ -2,6 +2,7 @@
 
 #include "core/models/paginated_result.h"
 #include "core/providers/paged_read.h"
+#include "core/services/data_changes.h"
 #include "core/services/session_scope.h"
 
 #include <qcoro/qcorotask.h>
@@ -77,6 +78,14 @@ protected:
     // is the one it was asked under (a read of several steps asks between
     // them). `ticket` is m_read.loads() when the read began.
     bool stillCurrent(int ticket);
+
+    // Reloads the rows (through `reload`, in the mode they were read) when a
+    // write anywhere in the client changed any of `shows` (DataChanges'
+    // table), once the store has read anything: a list of invoices read
+    // before a receipt settled two of them reads them PAID without being
+    // asked. A reload the writer itself started after its write stands in
+    // for it; a failure lands in error() as any read's does.
+    void followWrites(HeldSet shows, std::function<QCoro::Task<>()> reload);
 
     // Runs a write, then (the store still being there) the reload after it;
     // a failed write reaches the caller and reloads nothing.

@@ -114,7 +114,9 @@ public:
 
 protected:
     PartyListStore(PartyListSource<T> source, QObject* parent)
-        : ListStore(parent), m_source(std::move(source)) {}
+        : ListStore(parent), m_source(std::move(source)) {
+        followWrites(Held::Parties, [this] { return reload(); });
+    }
 
     void reset() override {
         ListStore::reset();

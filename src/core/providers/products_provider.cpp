@@ -41,7 +41,10 @@ ProductsProvider::ProductsProvider(QObject* parent)
     : ProductsProvider(repositorySource(), parent) {}
 
 ProductsProvider::ProductsProvider(ProductsSource source, QObject* parent)
-    : ListStore(parent), m_source(std::move(source)) {}
+    : ListStore(parent), m_source(std::move(source)) {
+    // Stock moves with every document, note and import made anywhere.
+    followWrites(Held::Products, [this] { return reload(); });
+}
 
 void ProductsProvider::reset() {
     ListStore::reset();

@@ -158,11 +158,13 @@ QCoro::Task<QJsonObject> ApiService::post(QString path, QJsonObject body) {
             throw AppError(QStringLiteral("This action requires a live server connection."));
         }
         co_await OfflineQueueService::instance().enqueue(QStringLiteral("POST"), path, body);
-        DataChanges::instance().noteWrite();
+        DataChanges::instance().noteWrite(path);
         co_return queuedReply(QStringLiteral("Saved offline. Will sync when connected."));
     }
     QJsonObject reply = api_reply::readReply(r);
-    DataChanges::instance().noteWrite();
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 
@@ -174,11 +176,13 @@ QCoro::Task<QJsonObject> ApiService::del(QString path) {
         }
         co_await OfflineQueueService::instance().enqueue(QStringLiteral("DELETE"), path,
                                                          QJsonObject());
-        DataChanges::instance().noteWrite();
+        DataChanges::instance().noteWrite(path);
         co_return queuedReply(QStringLiteral("Deleted offline. Will sync when connected."));
     }
     QJsonObject reply = api_reply::readReply(r);
-    DataChanges::instance().noteWrite();
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 
@@ -190,7 +194,9 @@ QCoro::Task<QJsonObject> ApiService::replayRequest(QString method, QString path,
     const HttpResult r =
         co_await d->send(method.toUtf8(), path, {}, payload, idempotencyKey.toUtf8());
     QJsonObject reply = api_reply::readReplayReply(r);
-    DataChanges::instance().noteWrite();
+    // A reply that refused (success false) changed nothing.
+    if (reply.value(QStringLiteral("success")) != QJsonValue(false))
+        DataChanges::instance().noteWrite(path);
     co_return reply;
 }
 

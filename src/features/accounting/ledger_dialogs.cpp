@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -216,8 +217,25 @@ void JournalEntryDialog::addLine() {
         return;
     m_draft.addLine();
     rebuildLines();
-    if (!m_lines.isEmpty())
-        m_lines.last().account->setFocus();
+    if (m_lines.isEmpty())
+        return;
+    // The new line is laid out first, so that the scroll to it knows where
+    // it stands; then it gets the keyboard and is brought into view whole.
+    for (QWidget* w = m_lineHost; w && w != this; w = w->parentWidget())
+        if (w->layout())
+            w->layout()->activate();
+    QPointer<QComboBox> account = m_lines.last().account;
+    account->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, this, [account] {
+        if (!account)
+            return;
+        QWidget* card = account->parentWidget();
+        for (QWidget* w = card; w; w = w->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->ensureWidgetVisible(card, 0, 12);
+                break;
+            }
+    });
 }
 
 void JournalEntryDialog::removeLine(int index) {

@@ -191,6 +191,9 @@ QVBoxLayout* centredAuthColumn(QWidget* screen) {
     auto* scroll = new QScrollArea(screen);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The page scrolls to the field with the keyboard; the frame itself is
+    // no Tab stop (one a person could not see).
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
 
     auto* content = new QWidget(scroll);

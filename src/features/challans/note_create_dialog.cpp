@@ -8,6 +8,7 @@
 #include "ui_base/widgets/document_pickers.h"
 #include "ui_base/widgets/form_keys.h"
 #include "ui_base/widgets/glyphs.h"
+#include "ui_base/widgets/message_bar.h"
 #include "ui_base/widgets/save_and_new.h"
 #include "ui_base/widgets/ui_helpers.h"
 
@@ -85,31 +86,49 @@ NoteCreateDialog::NoteCreateDialog(NoteKind kind, QList<NoteCustomer> customers,
         [this](QDate picked) { setDate(picked); });
     column->addWidget(m_dateBox);
 
+    // Each field keeps its label above it once it holds text.
+    const auto labelled = [content, column](const QString& label, QWidget* field) {
+        QLabel* above = ui::plainLabel(label, content);
+        above->setBuddy(field);
+        field->setAccessibleName(label);
+        column->addWidget(above);
+        column->addWidget(field);
+    };
     QList<QWidget*> chain{m_customer};
     if (kind == NoteKind::Challan) {
         m_reference = new QLineEdit(content);
-        m_reference->setPlaceholderText(QStringLiteral("Invoice / Order Reference"));
         m_reference->addAction(glyphs::icon(Glyph::Receipt, grey), QLineEdit::LeadingPosition);
-        column->addWidget(m_reference);
+        labelled(QStringLiteral("Invoice / Order Reference"), m_reference);
         m_notes = twoLines(content);
         m_notes->setObjectName(QStringLiteral("notesField"));
-        m_notes->setPlaceholderText(QStringLiteral("Notes / Items Description"));
-        column->addWidget(m_notes);
+        labelled(QStringLiteral("Notes / Items Description"), m_notes);
         chain << m_reference;
     } else {
         m_amount = new QLineEdit(content);
         m_amount->setObjectName(QStringLiteral("amountField"));
-        m_amount->setPlaceholderText(QStringLiteral("Amount (₹) *"));
         m_amount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-        m_amount->addAction(glyphs::icon(Glyph::Money, grey), QLineEdit::LeadingPosition);
-        column->addWidget(m_amount);
+        m_amount->addAction(glyphs::icon(Glyph::Rupee, grey), QLineEdit::LeadingPosition);
+        labelled(QStringLiteral("Amount (₹) *"), m_amount);
         m_reference = new QLineEdit(content);
-        m_reference->setPlaceholderText(QStringLiteral("Invoice Reference (optional)"));
         m_reference->addAction(glyphs::icon(Glyph::Receipt, grey), QLineEdit::LeadingPosition);
-        column->addWidget(m_reference);
+        labelled(QStringLiteral("Invoice Reference (optional)"), m_reference);
         m_reason = twoLines(content);
         m_reason->setObjectName(QStringLiteral("reasonField"));
-        m_reason->setPlaceholderText(QStringLiteral("Reason *"));
+        // A text box has no place for an icon inside: the notes icon leads
+        // its label.
+        auto* reasonLabel = new QWidget(content);
+        auto* reasonLine = new QHBoxLayout(reasonLabel);
+        reasonLine->setContentsMargins(0, 0, 0, 0);
+        reasonLine->setSpacing(6);
+        auto* notesIcon = new QLabel(reasonLabel);
+        notesIcon->setObjectName(QStringLiteral("reasonIcon"));
+        notesIcon->setPixmap(glyphs::pixmap(Glyph::Notes, grey, 16));
+        reasonLine->addWidget(notesIcon);
+        QLabel* reasonText = ui::plainLabel(QStringLiteral("Reason *"), reasonLabel);
+        reasonText->setBuddy(m_reason);
+        reasonLine->addWidget(reasonText, 1);
+        m_reason->setAccessibleName(QStringLiteral("Reason *"));
+        column->addWidget(reasonLabel);
         column->addWidget(m_reason);
         chain << m_amount << m_reference;
     }
@@ -177,7 +196,10 @@ void NoteCreateDialog::submit(bool andNew) {
         return;
     const NoteDraft d = draft();
     if (const std::optional<QString> missing = simple_note::missingFields(m_kind, d)) {
-        showError(*missing);
+        // Said in the message bar, in the plain colour: nothing failed, a
+        // field is still to be filled.
+        showError({});
+        MessageBar::show(this, *missing, QColor::fromRgba(MessageBar::kPlain));
         return;
     }
     QCoro::Task<> t = send([submit = m_submit, d] { return submit(d); }, andNew);

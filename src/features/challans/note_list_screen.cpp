@@ -40,7 +40,7 @@ DocumentListKind listKind(NoteKind kind, const NoteTexts& t) {
     k.listName = QStringLiteral("noteList");
     k.emptyTitle = t.emptyTitle;
     k.emptyAction = t.emptyAction;
-    k.emptyGlyph = challan ? Glyph::Truck : Glyph::Swap;
+    k.emptyGlyph = challan ? Glyph::Truck : Glyph::ReturnArrow;
     k.emptyColour = AppTheme::tone(AppTheme::Tone::Muted);
     k.emptyIconSize = 64;
     k.refreshName = QStringLiteral("refreshButton");
@@ -90,7 +90,7 @@ protected:
         const QColor badgeColour = AppTheme::tone(challan ? AppTheme::Tone::Brand : noteTone);
         const QRectF badge = leadingBadge(card);
         paintIconBadge(p, badge,
-                       glyphs::icon(challan ? Glyph::Truck : Glyph::Swap, badgeColour, 20),
+                       glyphs::icon(challan ? Glyph::Truck : Glyph::ReturnArrow, badgeColour, 20),
                        badgeColour);
 
         const qreal left = badge.right() + 12;
@@ -171,6 +171,9 @@ NoteListScreen::NoteListScreen(NoteKind kind, QVariant argument, Deps deps, QWid
     setObjectName(kind == NoteKind::Challan      ? QStringLiteral("DeliveryScreen")
                   : kind == NoteKind::CreditNote ? QStringLiteral("CreditNotesScreen")
                                                  : QStringLiteral("DebitNotesScreen"));
+    listCore()->setShows(kind == NoteKind::Challan      ? HeldSet(Held::SalesDocuments)
+                         : kind == NoteKind::CreditNote ? HeldSet(Held::CreditNotes)
+                                                        : HeldSet(Held::DebitNotes));
     if (kind == NoteKind::DebitNote) {
         PurchaseRepository& purchases = PurchaseRepository::instance();
         if (!m_deps.page)

@@ -106,6 +106,8 @@ InvoicesScreen::InvoicesScreen(InvoicesProvider* store, QWidget* parent)
     if (!m_store)
         if (AppStores* all = AppStores::current())
             m_store = all->find<InvoicesProvider>();
+    // The store reads the rows again after any write that changes them.
+    listCore()->setShows(Held::Invoices);
     if (m_store)
         listCore()->followStore(
             m_store,

@@ -12,6 +12,10 @@ AuditLogScreen::AuditLogScreen(QWidget* parent)
     setPageMargins({});
     setCardMargins(QMargins(16, 16, 16, 16));
     emptyNote()->setTexts(QStringLiteral("No audit events yet"));
+    // Every row is read by keys: Ctrl+F filters the events held, the arrows,
+    // Page Up and Down, Home and End go through them.
+    addFilter(QStringLiteral("Search events, users, records"));
+    listCore()->setShows(Held::AuditLog);
     listCore()->setLoader([this]() -> QCoro::Task<ListCore::Apply> {
         QList<AuditEvent> events = co_await SettingsRepository::instance().auditLog();
         co_return [this, events = std::move(events)] {

@@ -74,6 +74,7 @@ DeletedTransactionsScreen::DeletedTransactionsScreen(QWidget* parent)
     connect(shown, &QAbstractItemModel::rowsInserted, this,
             &DeletedTransactionsScreen::placeRestoreButtons);
 
+    listCore()->setShows(Held::DeletedInvoices);
     setLoader([this]() -> QCoro::Task<Apply> {
         auto loading = SalesRepository::instance().deletedInvoices(1);
         PaginatedResult<DeletedInvoice> first = co_await std::move(loading);
@@ -117,10 +118,12 @@ void DeletedTransactionsScreen::placeRestoreButtons() {
     if (shown->columnCount() <= kActionColumn)
         return;
     int width = 0;
+    int height = 0;
     for (int r = 0; r < shown->rowCount(); ++r) {
         const QModelIndex at = shown->index(r, kActionColumn);
         if (QWidget* placed = view->indexWidget(at)) {
             width = std::max(width, placed->sizeHint().width());
+            height = std::max(height, placed->sizeHint().height());
             continue;
         }
         const int row = shown->mapToSource(at).row();
@@ -132,15 +135,23 @@ void DeletedTransactionsScreen::placeRestoreButtons() {
             if (row < m_rows.size())
                 restore(m_rows.at(row));
         });
-        // The theme's padding counts in the button's width only once polished.
+        view->setIndexWidget(at, button);
+        // Measured in the table, whose font and the theme's padding it takes
+        // there: measured before, its words came out cut.
         button->ensurePolished();
         width = std::max(width, button->sizeHint().width());
-        view->setIndexWidget(at, button);
+        height = std::max(height, button->sizeHint().height());
     }
-    // The view sizes columns by their text; this one holds the buttons.
-    if (width > 0)
-        view->horizontalHeader()->resizeSection(kActionColumn, width + 8);
+    // The view sizes columns and rows by their text; the buttons need room
+    // of their own, or their words are cut.
+    if (width > 0) {
+        view->horizontalHeader()->setSectionResizeMode(kActionColumn, QHeaderView::Fixed);
+        view->horizontalHeader()->resizeSection(kActionColumn, width + 16);
+    }
     view->resizeRowsToContents();
+    for (int r = 0; height > 0 && r < shown->rowCount(); ++r)
+        if (view->rowHeight(r) < height + 4)
+            view->setRowHeight(r, height + 4);
 }
 
 QList<QPushButton*> DeletedTransactionsScreen::restoreButtons() const {

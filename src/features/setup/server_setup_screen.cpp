@@ -364,6 +364,8 @@ void ServerSetupScreen::refresh() {
         AppTheme::setButtonVariant(m_continue, AppTheme::ButtonVariant::Outlined);
         AppTheme::setButtonTone(m_continue, AppTheme::Tone::Success);
         m_afterConnect->addWidget(m_continue);
+        // Tab goes on from "Save & Connect" to it, before the quick-fill links.
+        QWidget::setTabOrder(m_connect, m_continue);
         connect(m_continue, &QPushButton::clicked, this, [this] { done(true); });
     }
     if (m_continue)

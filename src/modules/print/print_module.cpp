@@ -18,7 +18,8 @@ namespace {
 
 // Shows the print dialog for `printer` (set up by the caller) and prints the
 // chosen pages, rasterised. Empty on success or cancel, else the reason.
-QString printPages(const QByteArray& pdf, QPrinter& printer) {
+// `savedTo` gets the file written, when the pages went to one.
+QString printPages(const QByteArray& pdf, QPrinter& printer, QString* savedTo = nullptr) {
     QBuffer buffer;
     buffer.setData(pdf);
     buffer.open(QIODevice::ReadOnly);
@@ -31,6 +32,7 @@ QString printPages(const QByteArray& pdf, QPrinter& printer) {
     dialog.setMinMax(1, doc.pageCount());
     if (dialog.exec() != QDialog::Accepted)
         return {};  // cancelled
+    const bool toFile = !printer.outputFileName().isEmpty();
 
     int first = 1, last = doc.pageCount();
     if (printer.printRange() == QPrinter::PageRange) {
@@ -45,6 +47,8 @@ QString printPages(const QByteArray& pdf, QPrinter& printer) {
             file.write(pdf) != pdf.size() || !file.flush())
             return QStringLiteral("The PDF could not be written to %1: %2")
                 .arg(printer.outputFileName(), file.errorString());
+        if (savedTo)
+            *savedTo = printer.outputFileName();
         return {};
     }
     QPainter painter;
@@ -66,17 +70,26 @@ QString printPages(const QByteArray& pdf, QPrinter& printer) {
     }
     if (!painter.end())
         return QStringLiteral("The document could not be sent to the printer.");
+    if (toFile && savedTo)
+        *savedTo = printer.outputFileName();
     return {};
 }
 
 class DialogPrinter final : public PdfPrinter {
 public:
+    // The dialog's "print to file" takes its name from the document's: the
+    // invoice's number, not "Document".
     QString print(const QByteArray& pdf, const QString& jobName) override {
+        m_saved.clear();
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(jobName);
         printer.setPageSize(QPageSize(QPageSize::A4));
-        return printPages(pdf, printer);
+        return printPages(pdf, printer, &m_saved);
     }
+    QString savedFile() const override { return m_saved; }
+
+private:
+    QString m_saved;
 };
 
 class RollPrinter final : public RollPdfPrinter {

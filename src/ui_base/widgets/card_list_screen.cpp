@@ -11,12 +11,43 @@
 
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// The keys of a card list: a move from the card with the keyboard, and
+// Down from the filter into the first card shown.
+class CardKeys : public QObject {
+public:
+    CardKeys(CardListScreen* screen) : QObject(screen), m_screen(screen) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        if (watched == m_screen->m_search) {
+            if (key->key() != Qt::Key_Down)
+                return false;
+            const QList<QWidget*> shown = m_screen->shownCards();
+            if (shown.isEmpty())
+                return false;
+            shown.first()->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        auto* card = qobject_cast<QWidget*>(watched);
+        return card && m_screen->moveFrom(card, key->key());
+    }
+
+private:
+    CardListScreen* m_screen;
+};
 
 CardListScreen::CardListScreen(const QString& title, const QString& listName, QWidget* parent)
     : QWidget(parent), m_title(title) {
@@ -157,6 +188,96 @@ void CardListScreen::cardsFollow(QAbstractItemModel* rows,
             [add](const QModelIndex&, int first, int) { add(first); });
 }
 
+QLineEdit* CardListScreen::addFilter(const QString& hint) {
+    QWidget* content = m_core->parentWidget();
+    m_search = new QLineEdit(content);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setClearButtonEnabled(true);
+    bindUiTexts(m_search, [this, hint] { m_search->setPlaceholderText(translateUiText(hint)); });
+    m_column->insertWidget(m_column->indexOf(m_core->offlineNote()), m_search);
+    m_filters = true;
+    connect(m_search, &QLineEdit::textChanged, this, [this] { applyFilter(); });
+    ListKeys::findGoesTo(this, m_search);
+    setCardsTakeKeys();
+    m_search->installEventFilter(m_keysFilter);
+    return m_search;
+}
+
+void CardListScreen::setCardsTakeKeys() {
+    m_cardKeys = true;
+    if (!m_keysFilter)
+        m_keysFilter = new CardKeys(this);
+}
+
+QList<QWidget*> CardListScreen::shownCards() const {
+    QList<QWidget*> out;
+    for (QWidget* card : m_cards)
+        if (!card->isHidden())
+            out << card;
+    return out;
+}
+
+void CardListScreen::applyFilter() {
+    if (!m_filters || !m_search)
+        return;
+    const QStringList words = m_search->text().simplified().split(u' ', Qt::SkipEmptyParts);
+    for (QWidget* card : m_cards) {
+        QString texts;
+        for (const QLabel* label : card->findChildren<QLabel*>()) texts += label->text() + u'\n';
+        bool keep = true;
+        for (const QString& word : words) keep = keep && texts.contains(word, Qt::CaseInsensitive);
+        card->setHidden(!keep);
+    }
+}
+
+bool CardListScreen::moveFrom(QWidget* from, int key) {
+    const QList<QWidget*> shown = shownCards();
+    const int at = int(shown.indexOf(from));
+    if (at < 0 || shown.isEmpty())
+        return false;
+    // A page is as many cards as the view shows at once.
+    const int perPage =
+        std::max(1, m_scroll->viewport()->height() / std::max(1, from->height() + 8));
+    int to = at;
+    switch (key) {
+        case Qt::Key_Down:
+            to = at + 1;
+            break;
+        case Qt::Key_Up:
+            to = at - 1;
+            break;
+        case Qt::Key_PageDown:
+            to = at + perPage;
+            break;
+        case Qt::Key_PageUp:
+            to = at - perPage;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = int(shown.size()) - 1;
+            break;
+        default:
+            return false;
+    }
+    // Up from the first card goes back to the filter.
+    if (to < 0 && key == Qt::Key_Up && m_search) {
+        m_search->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    to = std::clamp(to, 0, int(shown.size()) - 1);
+    // Nearing the end of what is loaded asks for the next page.
+    if (to == int(shown.size()) - 1 && m_core->hasMore()) {
+        QCoro::Task<> more = m_core->loadMore();
+    }
+    QWidget* card = shown.at(to);
+    card->setFocus(key == Qt::Key_Up || key == Qt::Key_PageUp ? Qt::BacktabFocusReason
+                                                              : Qt::TabFocusReason);
+    m_scroll->ensureWidgetVisible(card, 0, 8);
+    return true;
+}
+
 void CardListScreen::clearCards() {
     for (QWidget* card : m_cards) {
         // Later: the card may hold the sender of the signal being handled.
@@ -170,6 +291,11 @@ void CardListScreen::addCard(QWidget* card) {
     // Before the progress row and the closing stretch.
     m_cardColumn->insertWidget(int(m_cards.size()), card);
     m_cards.append(card);
+    if (m_cardKeys) {
+        card->setFocusPolicy(Qt::StrongFocus);
+        card->installEventFilter(m_keysFilter);
+    }
+    applyFilter();
 }
 
 void CardListScreen::afterShow(View) {}

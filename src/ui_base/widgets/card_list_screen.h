@@ -73,6 +73,15 @@ protected:
     // A search field over the body, with `beside` (a clear button) at its
     // right; typing asks the server once the typing pauses.
     QLineEdit* addSearch(const QString& hint, QWidget* beside = nullptr);
+    // A search field over the body that filters the cards held as the user
+    // types (a card stays when any of its texts holds the typed words), for
+    // a list the server reads whole. Ctrl+F goes to it; Down moves from it
+    // into the cards.
+    QLineEdit* addFilter(const QString& hint);
+    // Each card takes the keyboard: Up and Down move card by card, Page Up
+    // and Page Down by a view's height, Home and End to the first and last;
+    // the card with the keyboard is kept in view.
+    void setCardsTakeKeys();
     // A widget over the body (a total), shown whatever the body shows.
     void addHeader(QWidget* header);
     // A widget over the cards, shown with them.
@@ -129,4 +138,14 @@ private:
     QList<QWidget*> m_actions;
     QPushButton* m_fab = nullptr;
     QList<QWidget*> m_cards;
+    bool m_cardKeys = false;
+    bool m_filters = false;  // the search filters the cards held
+    QObject* m_keysFilter = nullptr;
+
+    // The cards shown now (a filter hides some), in order.
+    QList<QWidget*> shownCards() const;
+    void applyFilter();
+    // Moves the keyboard from `from` by `key`; false when the key is not a move.
+    bool moveFrom(QWidget* from, int key);
+    friend class CardKeys;
 };

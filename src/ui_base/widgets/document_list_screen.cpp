@@ -61,6 +61,9 @@ DocumentListScreen::DocumentListScreen(DocumentListKind kind, QWidget* parent)
         glyphs::icon(m_kind.emptyGlyph, m_kind.emptyColour, m_kind.emptyIconSize),
         m_kind.emptyTitle, m_kind.emptyMessage, m_kind.emptyAction, [this] { addNew(); });
     m_core->setEmptyPage(m_empty);
+    // Ctrl+N presses the empty state's button while the list has no rows.
+    if (m_empty->actionButton())
+        ListKeys::markAdd(m_empty->actionButton());
     auto* listPage = new QWidget;
     auto* listV = new QVBoxLayout(listPage);
     listV->setContentsMargins(0, m_kind.listTopMargin, 0, 0);

@@ -422,7 +422,7 @@ QPushButton* datePickerTile(QWidget* parent, std::function<QDate()> current, QDa
                             QDate last, std::function<void(QDate)> onPicked) {
     auto* tile = new QPushButton(parent);
     tile->setObjectName(QStringLiteral("dateBox"));
-    tile->setIcon(glyphs::icon(Glyph::Clock, AppTheme::tone(AppTheme::Tone::Muted), 18));
+    tile->setIcon(glyphs::icon(Glyph::Calendar, AppTheme::tone(AppTheme::Tone::Muted), 18));
     AppTheme::setButtonVariant(tile, AppTheme::ButtonVariant::Outlined);
     AppTheme::setButtonLook(tile, AppTheme::ButtonLook::Tile);
     QObject::connect(tile, &QPushButton::clicked, tile, [tile, current, first, last, onPicked] {

@@ -554,6 +554,33 @@ void draw(QPainter& p, Glyph glyph, const QColor& c) {
             p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
             line(15, 15, 20, 20);
             break;
+        case Glyph::ReturnArrow: {
+            rect(4, 4, 16, 17, 2);
+            line(9, 2.5, 15, 2.5);
+            // An arrow that goes right, turns down and comes back left.
+            QPainterPath back;
+            back.moveTo(8, 9);
+            back.lineTo(14, 9);
+            back.arcTo(QRectF(12, 9, 4, 5), 90, -180);
+            back.lineTo(8, 14);
+            p.drawPath(back);
+            line(8, 14, 10.5, 11.8);
+            line(8, 14, 10.5, 16.2);
+            break;
+        }
+        case Glyph::Rupee:
+            line(7, 5, 17, 5);
+            line(7, 9, 17, 9);
+            p.drawArc(QRectF(3, 5, 11, 8), -90 * 16, 180 * 16);
+            line(8.5, 13, 7, 13);
+            line(8.5, 13, 15, 20);
+            break;
+        case Glyph::Notes:
+            rect(4, 3, 16, 18, 2);
+            line(8, 8, 16, 8);
+            line(8, 12, 16, 12);
+            line(8, 16, 13, 16);
+            break;
     }
 }
 

@@ -81,6 +81,11 @@ enum class Glyph {
     Calendar,
     DoubleCheck,
     Search,
+    // The note forms: a sheet with an arrow turning back, the rupee sign,
+    // lines of notes.
+    ReturnArrow,
+    Rupee,
+    Notes,
 };
 
 namespace glyphs {

@@ -65,16 +65,24 @@ ListCore::ListCore(QWidget* parent)
         {}, [this] { load(true); }, this);
     // Back from a page that wrote (a payment, a journal), the rows are read
     // again; a load still under way reads them fresh anyway.
-    ReloadOnReturn::install(this, [this] {
-        if (m_loader && !isLoading())
-            refresh();
-    });
+    setShows(kAllHeld);
     m_copyRetry = new QTimer(this);
     m_copyRetry->setSingleShot(true);
     connect(m_copyRetry, &QTimer::timeout, this, [this] {
         if (showsOfflineCopy() && !isLoading())
             load(true);
     });
+}
+
+void ListCore::setShows(HeldSet shows) {
+    delete m_reloadWatch;
+    m_reloadWatch = ReloadOnReturn::install(
+        this,
+        [this] {
+            if (m_loader && !isLoading())
+                refresh();
+        },
+        shows);
 }
 
 void ListCore::setCopyRetryWaits(int firstMs, int lastMs) {

@@ -2,6 +2,7 @@
 
 #include "core/models/paged_list_model.h"
 #include "core/providers/paged_read.h"
+#include "core/services/data_changes.h"
 #include "ui_base/widgets/error_view.h"
 #include "ui_base/widgets/offline_copy_note.h"
 
@@ -114,6 +115,9 @@ public:
     void setOfflineCopySource(std::function<bool()> fromCache);
     // What the red message bar says before the reason a further page failed.
     void setMoreFailureText(const QString& prefix) { m_moreFailure = prefix; }
+    // What the rows show, so that only writes that change it load them
+    // again (DataChanges' table); everything unless said.
+    void setShows(HeldSet shows);
     // The waits before the copy is asked for again: the first, doubling up
     // to the last (5 s and 30 s unless set).
     void setCopyRetryWaits(int firstMs, int lastMs);
@@ -199,6 +203,7 @@ private:
     QPointer<QLineEdit> m_search;
     QTimer* m_searchTimer = nullptr;
     QTimer* m_copyRetry = nullptr;
+    QPointer<QObject> m_reloadWatch;
     int m_copyRetryMs = 0;
     int m_firstCopyRetryMs;
     int m_lastCopyRetryMs;

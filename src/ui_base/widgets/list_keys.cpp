@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShortcut>
@@ -135,6 +136,21 @@ QAbstractButton* addIn(QWidget* page) {
 
 bool hasAdd(QWidget* page) {
     return marked(page, kAddMark, false) != nullptr;
+}
+
+QAbstractItemView* rowsIn(QWidget* page) {
+    if (!page)
+        return nullptr;
+    for (QWidget* w : PageFocus::readingOrder(page)) {
+        auto* view = qobject_cast<QAbstractItemView*>(w);
+        if (!view || !view->isVisible() || !view->model() || view->model()->rowCount() == 0 ||
+            qobject_cast<QComboBox*>(view->parentWidget()))
+            continue;
+        if (!view->currentIndex().isValid())
+            view->setCurrentIndex(view->model()->index(0, 0));
+        return view;
+    }
+    return nullptr;
 }
 
 }  // namespace ListKeys

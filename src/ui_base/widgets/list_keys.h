@@ -41,5 +41,8 @@ QLineEdit* findIn(QWidget* page);
 QAbstractButton* addIn(QWidget* page);
 // Whether `page` has a marked add button at all, shown or not.
 bool hasAdd(QWidget* page);
+// The first shown item view of `page` that holds rows, with a current row
+// (the first, when it had none); null when none does.
+QAbstractItemView* rowsIn(QWidget* page);
 
 }  // namespace ListKeys

@@ -33,14 +33,14 @@ QCoro::Task<> runPdfAction(QWidget* screen, PdfAction action, QString name,
     setBusy(true);
     std::exception_ptr failure;
     QByteArray bytes;
-    QString note;  // where a shared document was saved, when nothing opened it
+    QString note;  // where a printed or shared document was saved as a file
     try {
         QCoro::Task<QByteArray> rendering = render();
         bytes = co_await std::move(rendering);
         if (!self)
             co_return;
         if (action == PdfAction::Print)
-            co_await PdfService::printPdf(bytes);
+            note = co_await PdfService::printPdf(bytes, name);
         else if (action == PdfAction::Share)
             note = co_await PdfService::sharePdf(bytes, name);
         else if (action == PdfAction::WhatsApp)

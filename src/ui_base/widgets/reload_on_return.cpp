@@ -1,45 +1,64 @@
 #include "ui_base/widgets/reload_on_return.h"
 
-#include "core/services/data_changes.h"
-
 #include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
-#include <optional>
 
 namespace {
 
 class ReloadWatch : public QObject {
 public:
-    ReloadWatch(QWidget* screen, std::function<void()> reload)
-        : QObject(screen), m_reload(std::move(reload)) {
+    ReloadWatch(QWidget* screen, std::function<void()> reload, HeldSet shows)
+        : QObject(screen),
+          m_screen(screen),
+          m_reload(std::move(reload)),
+          m_shows(shows),
+          m_seen(DataChanges::instance().generation(shows)) {
         setObjectName(QStringLiteral("ReloadOnReturn"));
         screen->installEventFilter(this);
+        connect(&DataChanges::instance(), &DataChanges::written, this, [this](HeldSet what) {
+            if (!(what & m_shows) || !m_screen->isVisible())
+                return;
+            // After the writer has had its turn: a screen that reloads after
+            // its own write is then loading already.
+            QTimer::singleShot(0, this, [this] {
+                if (m_screen->isVisible())
+                    catchUp();
+            });
+        });
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         // The screen's own Show, not its window's coming back from a minimise.
-        if (event->type() != QEvent::Show || event->spontaneous())
-            return false;
-        const quint64 now = DataChanges::instance().generation();
-        if (m_seen && *m_seen != now && m_reload)
-            m_reload();
-        m_seen = now;
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            catchUp();
         return false;
     }
 
 private:
+    void catchUp() {
+        const quint64 now = DataChanges::instance().generation(m_shows);
+        if (now == m_seen)
+            return;
+        m_seen = now;
+        if (m_reload)
+            m_reload();
+    }
+
+    QWidget* m_screen;
     std::function<void()> m_reload;
-    std::optional<quint64> m_seen;
+    HeldSet m_shows;
+    quint64 m_seen;
 };
 
 }  // namespace
 
 namespace ReloadOnReturn {
 
-void install(QWidget* screen, std::function<void()> reload) {
-    if (screen)
-        new ReloadWatch(screen, std::move(reload));
+QObject* install(QWidget* screen, std::function<void()> reload, HeldSet shows) {
+    return screen ? new ReloadWatch(screen, std::move(reload), shows) : nullptr;
 }
 
 }  // namespace ReloadOnReturn

@@ -498,12 +498,16 @@ void AddPaymentScreen::refresh() {
     m_summary->setVisible(anySelected);
     if (anySelected) {
         const QString left = m_entry.unallocatedText();
-        const AppTheme::Tone tone = left.isEmpty() ? accent : AppTheme::Tone::Warning;
+        // A complete allocation is good news on either side: never framed
+        // in the error colour, which Payment Out's accent is.
+        const AppTheme::Tone tone =
+            left.isEmpty() ? AppTheme::Tone::Success : AppTheme::Tone::Warning;
+        const AppTheme::Tone textTone = left.isEmpty() ? AppTheme::Tone::Success : accent;
         AppTheme::setTint(m_summary, tone, AppTheme::TintShape::Notice);
         m_selectionText->setText(m_entry.selectionText());
-        AppTheme::setTextTone(m_selectionText, accent);
+        AppTheme::setTextTone(m_selectionText, textTone);
         m_allocatedText->setText(m_entry.allocatedText());
-        AppTheme::setTextTone(m_allocatedText, accent);
+        AppTheme::setTextTone(m_allocatedText, textTone);
         m_unallocated->setText(left.isEmpty() ? QString() : QStringLiteral("ⓘ ") + left);
         m_unallocated->setVisible(!left.isEmpty());
     }

@@ -226,6 +226,9 @@ void ServerStore::startCheckpoints(const QString& path) {
         // The file's pages reach the disk before the log may start again
         // from its head.
         db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        // How long a checkpoint in a turn of the write lock waits for reads
+        // to leave the log (every write waits meanwhile).
+        sqlite3_busy_timeout(db->handle(), int(kCheckpointReadWait.count()));
     } catch (const SqliteError&) {
         return;  // the write connection checkpoints after its commits, as by default
     }
@@ -255,37 +258,42 @@ void ServerStore::startCheckpoints(const QString& path) {
                     break;
                 m_checkpointDue = false;
             }
-            // Passive: copies the pages no reader still needs and waits for
-            // nobody.
-            const auto checkpoint = [&](int& logPages, int& copied) {
-                return sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE,
-                                                 &logPages, &copied);
+            const auto checkpoint = [&](int mode, int& logPages, int& copied) {
+                return sqlite3_wal_checkpoint_v2(db->handle(), nullptr, mode, &logPages, &copied);
             };
+            // Passive: copies the pages no reader still needs and waits for
+            // nobody; again while that shrinks what is left.
             int logPages = 0;
             int copied = 0;
-            int rc = checkpoint(logPages, copied);
-            // The log starts again from its head only when a write begins
-            // with every page of it back in the file. While writes keep
-            // coming, a checkpoint beside them always leaves the pages they
-            // added meanwhile, so the log would grow until a commit copied
-            // all of it back itself, under the write lock: every write
-            // waited for a long log's copy and sync, a second or two. So the
-            // bulk is copied beside the writes, again while that shrinks
-            // what is left, and the rest in a turn of the write lock, where
-            // only those few pages and one sync of the file keep others waiting.
+            int rc = checkpoint(SQLITE_CHECKPOINT_PASSIVE, logPages, copied);
             for (int pass = 0; rc == SQLITE_OK && logPages - copied > kCheckpointTurnPages &&
                                pass < kCheckpointPasses;
                  ++pass)
-                rc = checkpoint(logPages, copied);
-            if (rc == SQLITE_OK && logPages >= kCheckpointPages && copied < logPages) {
+                rc = checkpoint(SQLITE_CHECKPOINT_PASSIVE, logPages, copied);
+            left = rc == SQLITE_BUSY || (rc == SQLITE_OK && copied < logPages);
+            // The log starts again from its head only when a write begins
+            // with every page of it back in the file and no read still on it.
+            // While writes keep coming, a checkpoint beside them always
+            // leaves the pages they added meanwhile, and reads (token checks
+            // among them) keep taking hold of it; so the log grew until a
+            // commit copied all of it back itself, under the write lock:
+            // every write waited for a long log's copy and sync. Once the
+            // bulk is copied beside the writes, the rest is copied in a turn
+            // of the write lock, which waits briefly for the reads on the log
+            // to end, so the next write starts it again: only those few
+            // pages, one sync of the file and that brief wait keep others
+            // waiting. A long read that keeps its hold leaves the log as it
+            // is until the next try.
+            if (rc == SQLITE_OK && logPages >= kCheckpointRestartPages) {
                 // Own work, not a business's: a turn of its own in the rotation.
                 const WriteTurns::Tenant none(0);
                 if (m_turns.lockUnless(m_checkpointStopping)) {
-                    rc = checkpoint(logPages, copied);
+                    int restartPages = 0;
+                    int restartCopied = 0;
+                    checkpoint(SQLITE_CHECKPOINT_RESTART, restartPages, restartCopied);
                     m_turns.unlock();
                 }
             }
-            left = rc == SQLITE_BUSY || (rc == SQLITE_OK && copied < logPages);
         }
         db.reset();
     });

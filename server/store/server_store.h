@@ -208,12 +208,16 @@ public:
     static constexpr int kCheckpointInlinePages = 10 * kCheckpointPages;
     // A checkpoint that left pages of the log uncopied tries again after this.
     static constexpr std::chrono::milliseconds kCheckpointRetry{250};
-    // The checkpoint thread copies a long log back beside the writes, in up
-    // to this many passes more while the pages left are more than
-    // kCheckpointTurnPages, then the rest in a turn of the write lock, so
-    // the log starts again from its head.
+    // The checkpoint thread copies the log back beside the writes, in up to
+    // this many passes more while the pages left are more than
+    // kCheckpointTurnPages. Once the log holds kCheckpointRestartPages, the
+    // rest is copied in a turn of the write lock, which waits up to
+    // kCheckpointReadWait for reads to leave the log, so the log starts
+    // again from its head.
     static constexpr int kCheckpointPasses = 3;
     static constexpr int kCheckpointTurnPages = 256;
+    static constexpr int kCheckpointRestartPages = 8 * kCheckpointPages;
+    static constexpr std::chrono::milliseconds kCheckpointReadWait{20};
 
 private:
     // Read-only connections lent to one request at a time, opened as needed

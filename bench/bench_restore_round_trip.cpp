@@ -11,7 +11,8 @@
 // memory (VmHWM) of the server process and of this process (the app's side)
 // in each; and whether, after the round trip, every table of the business
 // holds the same rows (an id compared as the row it names, update times
-// aside), the trial balance, the profit and loss of each year, party
+// aside; an entry a document posted, and its lines, as that document's),
+// the trial balance, the profit and loss of each year, party
 // balances and stock read the same, and
 // the audit log holds every earlier event plus the restores' own; and
 // whether the killed restore left the business whole: exactly as it was when
@@ -170,6 +171,29 @@ Picture picture(int port) {
         if (const QString own = references.ownId(t.name); !own.isEmpty())
             places.read(db, t.name, own, t.condition, business);
     }
+    // An entry a document posted is that document's, whatever its id: a
+    // restore posts the documents afresh, a kind at a time. Such an entry,
+    // and each of its lines, compares as its document.
+    QHash<qint64, QString> posted;
+    {
+        QHash<QString, QString> kinds;
+        for (const srv::BackupReferences::Reference& r :
+             references.of(QStringLiteral("journal_entries")))
+            if (r.column == QLatin1String("source_id"))
+                kinds = r.kinds;
+        SqliteDb::Statement rows(db,
+                                 QStringLiteral("SELECT id, source, source_id FROM journal_entries "
+                                                "WHERE business_id = ? AND source <> 'manual'"),
+                                 {business});
+        while (rows.step()) {
+            const QString source = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(rows.get(), 1)));
+            posted.insert(sqlite3_column_int64(rows.get(), 0),
+                          source + QLatin1Char(':') +
+                              places.of(kinds.value(source),
+                                        QString::number(sqlite3_column_int64(rows.get(), 2))));
+        }
+    }
     for (const srv::BusinessBackup::ScopedTable& t : tables) {
         if (t.name.startsWith(QLatin1String("audit_log")))
             continue;
@@ -207,14 +231,17 @@ Picture picture(int port) {
                 const QString& key = names[i];
                 if (key == QLatin1String("updated_at"))
                     continue;
-                // The ledger posts a document afresh at a restore: the
-                // entry's time of making is the restore's.
-                if (key == QLatin1String("created_at") &&
-                    t.name == QLatin1String("journal_entries") &&
-                    valueOf(QStringLiteral("source")) != QLatin1String("manual"))
-                    continue;
                 QString value = values[size_t(i)];
-                if (key == own) {
+                const qint64 entry = t.name == QLatin1String("journal_entries") && key == own
+                                         ? value.toLongLong()
+                                     : t.name == QLatin1String("journal_lines")
+                                         ? valueOf(QStringLiteral("entry_id")).toLongLong()
+                                         : 0;
+                if (posted.contains(entry) && (key == own || key == QLatin1String("entry_id"))) {
+                    value = key == own && t.name == QLatin1String("journal_lines")
+                                ? QString()
+                                : posted.value(entry);
+                } else if (key == own) {
                     value = places.of(t.name, value);
                 } else if (const QString byName = rowsNamedBy(key);
                            !byName.isEmpty() && refs.isEmpty()) {

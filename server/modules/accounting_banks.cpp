@@ -15,6 +15,7 @@
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/figures.h"
+#include "store/voucher_numbers.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -106,11 +107,12 @@ Reply addBank(ActionContext& ctx) {
                   {ctx.caller.businessId})
             .toLongLong() >= 500)
         throw ApiError(422, QStringLiteral("A business holds 500 bank accounts at most"));
-    db.execute(QStringLiteral("INSERT INTO bank_accounts (business_id, name, bank_name, "
-                              "account_number, ifsc_code, upi_id, opening_paise) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {ctx.caller.businessId, f.name, f.bankName, f.accountNumber, f.ifsc, f.upi,
-                f.openingPaise});
+    db.execute(
+        QStringLiteral("INSERT INTO bank_accounts (business_id, name, bank_name, "
+                       "account_number, ifsc_code, upi_id, opening_paise, voucher_no) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {ctx.caller.businessId, f.name, f.bankName, f.accountNumber, f.ifsc, f.upi, f.openingPaise,
+         VoucherNumbers::next(db, VoucherNumbers::Series::BankOpening, ctx.caller.businessId)});
     return Reply::ok(QStringLiteral("Bank account added"),
                      {{QStringLiteral("id"), db.lastInsertRowId()}});
 }

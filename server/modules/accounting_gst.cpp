@@ -68,8 +68,6 @@ Supplier supplierOf(SqliteDb& db, qint64 business) {
     const QString state = text(rows.first(), "state");
     s.asMap = QJsonObject{{QStringLiteral("gstin"), s.gstin}, {QStringLiteral("state"), state}};
     s.stateCode = PlaceOfSupply::codeFor(s.gstin, state);
-    if (s.stateCode.isEmpty() && s.gstin.size() >= 2 && PlaceOfSupply::stateName(s.gstin.left(2)))
-        s.stateCode = s.gstin.left(2);
     return s;
 }
 

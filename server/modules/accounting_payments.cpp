@@ -14,6 +14,7 @@
 #include "modules/sales_common.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
+#include "store/voucher_numbers.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -324,13 +325,14 @@ Reply addPayment(ActionContext& ctx) {
     db.execute(
         QStringLiteral("INSERT INTO payments (business_id, direction, party_id, party_name, date, "
                        "amount_paise, mode, reference, notes, tds_section, tds_rate_micro, "
-                       "tds_amount_paise, advance_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?)"),
+                       "tds_amount_paise, advance_paise, voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                       "?, ?, ?, ?, ?, ?, ?)"),
         {business, direction, partyId, partyName, date, amount, mode,
          sales::trimmed(body, QStringLiteral("reference")),
          sales::trimmed(body, QStringLiteral("notes")),
          tds > 0 ? sales::trimmed(body, QStringLiteral("tds_section")) : QString(),
-         tds > 0 && rate ? rate->units() : qint64(0), tds, left});
+         tds > 0 && rate ? rate->units() : qint64(0), tds, left,
+         VoucherNumbers::next(db, VoucherNumbers::Series::Payment, business)});
     const qint64 paymentId = db.lastInsertRowId();
     for (const auto& [id, paise] : allocations) {
         db.execute(QStringLiteral("INSERT INTO payment_allocations (payment_id, doc_type, doc_id, "

@@ -89,7 +89,10 @@ Profile readProfile(const QJsonObject& body) {
             throw ApiError(422, *error);
     }
     p.state = text("state");
-    if (!p.state.isEmpty() && PlaceOfSupply::codeForStateName(p.state).isEmpty())
+    // A state by its name in any usual spelling; a bare code is no name.
+    const bool named =
+        std::any_of(p.state.begin(), p.state.end(), [](QChar c) { return c.isLetter(); });
+    if (!p.state.isEmpty() && (!named || PlaceOfSupply::codeForStateName(p.state).isEmpty()))
         throw ApiError(422, QStringLiteral("Choose a state from the list."));
     p.phone = text("phone");
     p.email = text("email");

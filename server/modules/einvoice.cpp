@@ -460,9 +460,67 @@ int stateNumber(const QString& code) {
     return code.toInt();
 }
 
+// Where an e-way bill's goods go from and to. The state codes beside a PIN
+// code are that PIN's state wherever the PIN tells it, so they always agree;
+// the bill-to state is the place of supply (the buyer's for IGST, the
+// business's for CGST + SGST).
+struct Movement {
+    QString fromState;        // the business's (its GSTIN's) state
+    QString actualFromState;  // the state of its PIN
+    QString toState;          // the place of supply
+    QString actualToState;    // the state of the delivery PIN
+};
+
+Movement movementOf(const Invoice& inv, const Place& seller) {
+    Movement m;
+    m.fromState = seller.stateCode;
+    const QString fromPin = PlaceOfSupply::codeForPin(seller.pin);
+    m.actualFromState = fromPin.isEmpty() ? seller.stateCode : fromPin;
+    const QString deliveredIn = PlaceOfSupply::codeForPin(inv.buyer.pin);
+    if (!inv.interState)
+        m.toState = seller.stateCode;
+    else
+        m.toState = inv.buyer.stateCode.isEmpty() ? deliveredIn : inv.buyer.stateCode;
+    m.actualToState = deliveredIn.isEmpty() ? m.toState : deliveredIn;
+    return m;
+}
+
+// What an e-way bill refuses beyond the portals' common rules: goods that
+// leave the state are an inter-state supply, so goods taxed CGST + SGST and
+// delivered to a PIN in another state contradict their tax; and the
+// business's own PIN must lie in its state.
+QStringList ewayProblemsOf(const Invoice& inv, const Place& seller) {
+    QStringList p;
+    const QString who = inv.number.isEmpty() ? QStringLiteral("Invoice id %1").arg(inv.id)
+                                             : QStringLiteral("Invoice %1").arg(inv.number);
+    if (seller.stateCode.isEmpty())
+        return p;
+    const QString own = PlaceOfSupply::stateName(seller.stateCode).value_or(seller.stateCode);
+    const QString fromPin = PlaceOfSupply::codeForPin(seller.pin);
+    if (!fromPin.isEmpty() && fromPin != seller.stateCode)
+        p << who + QStringLiteral(
+                       ": the business's PIN code %1 is in %2, not in %3, the state "
+                       "of its GSTIN; correct the PIN code in the business profile")
+                       .arg(seller.pin, PlaceOfSupply::stateName(fromPin).value_or(fromPin), own);
+    const QString deliveredIn = PlaceOfSupply::codeForPin(inv.buyer.pin);
+    if (inv.interState && inv.buyer.stateCode.isEmpty() && deliveredIn.isEmpty())
+        p << who + QStringLiteral(
+                       ": the goods are taxed IGST, but neither the customer's state "
+                       "nor its PIN code tells where they go; set the customer's "
+                       "state or GSTIN");
+    if (!inv.interState && !deliveredIn.isEmpty() && deliveredIn != seller.stateCode)
+        p << who + QStringLiteral(
+                       ": the goods are taxed CGST + SGST as a supply within %1, but "
+                       "they go to PIN %2 in %3; goods moved to another state are an "
+                       "inter-state supply. Charge IGST, or correct the customer's "
+                       "PIN code")
+                       .arg(own, inv.buyer.pin,
+                            PlaceOfSupply::stateName(deliveredIn).value_or(deliveredIn));
+    return p;
+}
+
 QJsonObject ewayBill(const Invoice& inv, const Place& seller, const Transport& t) {
-    const QString buyerState =
-        inv.buyer.stateCode.isEmpty() || !inv.interState ? seller.stateCode : inv.buyer.stateCode;
+    const Movement m = movementOf(inv, seller);
     QJsonArray items;
     for (int i = 0; i < inv.lines.size(); ++i) {
         const Line& l = inv.lines.at(i);
@@ -488,22 +546,23 @@ QJsonObject ewayBill(const Invoice& inv, const Place& seller, const Transport& t
         {QStringLiteral("docType"), QStringLiteral("INV")},
         {QStringLiteral("docNo"), inv.number},
         {QStringLiteral("docDate"), portalDate(inv.date)},
-        {QStringLiteral("transType"), 1},
+        // Billed to one state and delivered in another: "Bill To - Ship To".
+        {QStringLiteral("transType"), m.toState == m.actualToState ? 1 : 2},
         {QStringLiteral("fromGstin"), seller.gstin},
         {QStringLiteral("fromTrdName"), seller.name},
         {QStringLiteral("fromAddr1"), addressLine(seller)},
         {QStringLiteral("fromPlace"), locationOf(seller)},
         {QStringLiteral("fromPincode"), seller.pin.toInt()},
-        {QStringLiteral("fromStateCode"), stateNumber(seller.stateCode)},
-        {QStringLiteral("actualFromStateCode"), stateNumber(seller.stateCode)},
+        {QStringLiteral("fromStateCode"), stateNumber(m.fromState)},
+        {QStringLiteral("actualFromStateCode"), stateNumber(m.actualFromState)},
         {QStringLiteral("toGstin"),
          inv.buyer.gstin.isEmpty() ? QStringLiteral("URP") : inv.buyer.gstin},
         {QStringLiteral("toTrdName"), inv.buyer.name},
         {QStringLiteral("toAddr1"), addressLine(inv.buyer)},
         {QStringLiteral("toPlace"), locationOf(inv.buyer)},
         {QStringLiteral("toPincode"), inv.buyer.pin.toInt()},
-        {QStringLiteral("toStateCode"), stateNumber(buyerState)},
-        {QStringLiteral("actualToStateCode"), stateNumber(buyerState)},
+        {QStringLiteral("toStateCode"), stateNumber(m.toState)},
+        {QStringLiteral("actualToStateCode"), stateNumber(m.actualToState)},
         {QStringLiteral("totalValue"), rupees(inv.subtotal)},
         {QStringLiteral("cgstValue"), rupees(inv.cgst)},
         {QStringLiteral("sgstValue"), rupees(inv.sgst)},
@@ -532,7 +591,7 @@ Reply ewaybillJson(ActionContext& ctx) {
     const Place seller = sellerOf(ctx.db(), ctx.caller.businessId);
     QJsonArray bills;
     for (const Invoice& inv : invoicesOf(ctx, ids, problems)) {
-        const QStringList own = problemsOf(inv, seller, false);
+        const QStringList own = problemsOf(inv, seller, false) + ewayProblemsOf(inv, seller);
         if (own.isEmpty())
             bills.append(ewayBill(inv, seller, t));
         problems << own;

@@ -88,6 +88,8 @@ struct LineCheck {
     qint64 lines = 0;
     std::vector<const HsnCode*> badHsn;  // each code once, in the lines' order
     bool igst = false, cgst = false;
+    // The first service (SAC, "99…") line taxed CGST + SGST, or none.
+    const HsnCode* serviceWithinState = nullptr;
     void add(const HsnCode& code, qint64 gstPaise, const NoteGst::Line& l);
     void addHsn(const HsnCode& code);
     // More than a paisa a line between the GST charged and taxable × rate.
@@ -101,12 +103,11 @@ struct Party {
     bool between = false;     // pos is not the business's state
 };
 
-// Where a customer is: the state code of its GSTIN, else its state (a name,
-// or a code as given); empty when neither tells.
-QString customerPlace(const QString& gstin, const QString& state);
-// The place of supply of a customer: where it is, else the business's own
-// state.
-QString placeOf(const QString& gstin, const QString& state, const Supplier& supplier);
+// Where a customer is (PlaceOfSupply::codeFor): the state of its GSTIN, else
+// its state; empty when neither tells. An unknown place is never taken for
+// the business's own: a sale taxed IGST to it is filed without a place and
+// warned of.
+QString placeOf(const QString& gstin, const QString& state);
 
 // Customers repeat: each one's GSTIN and place are worked out once, found
 // by the stored bytes of the GSTIN and state.
@@ -124,9 +125,10 @@ private:
 // One invoice of the month with its lines summed per rate.
 struct MonthInvoice {
     qint64 id = 0;
-    std::string number;  // UTF-8
-    std::string date;    // as stored, yyyy-MM-dd
-    Party place;         // its customer at the place of supply its tax heads say
+    std::string number;   // UTF-8
+    std::string date;     // as stored, yyyy-MM-dd
+    Party place;          // its customer at the place of supply its tax heads say
+    QString customerPos;  // where the customer is, whatever the heads say
     QString ctin;
     QString pos;
     bool interState = false;  // taxed IGST, else CGST + SGST

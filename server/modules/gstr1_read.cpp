@@ -44,10 +44,12 @@ void readRunningB2cs(SqliteDb& db, qint64 business, Reading& reading) {
         if (r.integer(3) == 0)
             continue;  // every line of it went
         const Party& party = reading.parties.of({}, r.utf8(0));
-        if (!party.knownPlace ||
-            (!reading.supplier.stateCode.isEmpty() && party.between != (r.integer(1) != 0)))
-            reading.everyInvoice = true;
         const bool inter = r.integer(1) != 0;
+        // A sale within the state is placed there, whether or not the
+        // customer's state is known; one taxed IGST needs the customer's.
+        if ((!party.knownPlace && inter) ||
+            (party.knownPlace && !reading.supplier.stateCode.isEmpty() && party.between != inter))
+            reading.everyInvoice = true;
         reading.b2cRows.push_back(
             {reading.placeFor(party.pos, inter), inter, r.integer(2), Taxes::at(r, 4)});
     }
@@ -115,7 +117,9 @@ void readInvoices(SqliteDb& db, qint64 business, Reading& reading) {
             inv.date = r.utf8(2);
             inv.interState = r.integer(5) != 0;
             inv.total = r.integer(6);
-            inv.place = reading.placed(reading.parties.of(r.utf8(3), r.utf8(4)), inv.interState);
+            const Party& customer = reading.parties.of(r.utf8(3), r.utf8(4));
+            inv.customerPos = customer.pos;
+            inv.place = reading.placed(customer, inv.interState);
             inv.ctin = inv.place.ctin;
             inv.pos = inv.place.pos;
             inv.segment = Figures::gstSegment(inv.ctin, inv.interState, inv.total);
@@ -165,7 +169,10 @@ void LineCheck::add(const HsnCode& code, qint64 gstPaise, const NoteGst::Line& l
     ++lines;
     addHsn(code);
     igst = igst || l.igst != 0;
-    cgst = cgst || l.cgst != 0 || l.sgst != 0;
+    const bool withinState = l.cgst != 0 || l.sgst != 0;
+    cgst = cgst || withinState;
+    if (withinState && !serviceWithinState && code.text.startsWith(QLatin1String("99")))
+        serviceWithinState = &code;
 }
 
 void LineCheck::addHsn(const HsnCode& code) {
@@ -174,18 +181,8 @@ void LineCheck::addHsn(const HsnCode& code) {
         badHsn.push_back(&code);
 }
 
-QString customerPlace(const QString& gstin, const QString& state) {
-    if (gstin.size() >= 2 && PlaceOfSupply::stateName(gstin.left(2)))
-        return gstin.left(2);
-    const QString s = state.trimmed();
-    if (s.size() == 2 && allDigits(s))
-        return s;
-    return PlaceOfSupply::codeForStateName(s);
-}
-
-QString placeOf(const QString& gstin, const QString& state, const Supplier& supplier) {
-    const QString code = customerPlace(gstin, state);
-    return code.isEmpty() ? supplier.stateCode : code;
+QString placeOf(const QString& gstin, const QString& state) {
+    return PlaceOfSupply::codeFor(gstin, state);
 }
 
 Party Reading::placed(const Party& customer, bool interState) const {
@@ -206,8 +203,7 @@ const Party& Parties::of(std::string_view gstin, std::string_view state) {
     if (party == m_parties.end()) {
         const QString ctin =
             GstUtils::normalizeGstin(QString::fromUtf8(gstin.data(), qsizetype(gstin.size())));
-        const QString pos =
-            placeOf(ctin, QString::fromUtf8(state.data(), qsizetype(state.size())), m_supplier);
+        const QString pos = placeOf(ctin, QString::fromUtf8(state.data(), qsizetype(state.size())));
         party = m_parties
                     .emplace(m_key, Party{ctin, pos, PlaceOfSupply::stateName(pos).has_value(),
                                           pos != m_supplier.stateCode})

@@ -176,7 +176,7 @@ struct NotePlace {
 NotePlace placed(const Reading& r, const NoteGst::Note& note) {
     NotePlace p;
     p.inter = note.interState;
-    p.pos = r.placeFor(placeOf(note.partyGstin, note.partyState, r.supplier), p.inter);
+    p.pos = r.placeFor(placeOf(note.partyGstin, note.partyState), p.inter);
     p.segment = Figures::gstSegment(note.partyGstin, note.interState, note.documentTotal);
     for (const NoteGst::Line& l : note.split.lines) p.rates[l.rateMicro].add(l);
     return p;

@@ -5,6 +5,7 @@
 
 #include "base/json_text.h"
 #include "core/utils/gst_utils.h"
+#include "core/utils/place_of_supply.h"
 #include "modules/gstr1_month.h"
 #include "store/figures.h"
 
@@ -93,7 +94,8 @@ private:
     // The rules one invoice breaks, each a warning, in the order they are checked.
     void checkInvoice(std::string_view number, const Party& party,
                       const std::vector<const HsnCode*>& badHsn, bool igst, bool cgst,
-                      bool gapTooWide) {
+                      bool gapTooWide, const HsnCode* service = nullptr,
+                      const QString& customerPos = QString()) {
         const bool plain = inumShaped(number);
         if (!party.ctin.isEmpty()) {  // B2B
             auto problem = m_gstinProblems.constFind(party.ctin);
@@ -109,9 +111,17 @@ private:
         if (!m_repeated.empty() && m_repeated.contains(m_numberText.assign(number)))
             warnInvoice(number, plain, {kUsedTwice});
         const bool known = party.knownPlace;
-        if (!known)
+        // Without a known place, only IGST lacks one: a sale within the
+        // state is placed in it.
+        if (!known && party.pos.isEmpty()) {
+            if (igst)
+                warnInvoice(number, plain,
+                            {"the customer's state is unknown, so its IGST has no place of supply: "
+                             "set the customer's state or GSTIN"});
+        } else if (!known) {
             warnInvoice(number, plain,
                         {R"(place of supply \")", escaped(party.pos), R"(\" is not a state code)"});
+        }
         for (const HsnCode* code : badHsn)
             warnInvoice(number, plain,
                         {R"(HSN \")", code->json, R"(\" must have 4, 6 or 8 digits)"});
@@ -123,6 +133,20 @@ private:
                 warnInvoice(number, plain,
                             {"CGST and SGST are charged on a supply to another state"});
         }
+        // A service to a registered buyer is mostly supplied where the
+        // buyer is; one taxed where it is performed is not, so the invoice
+        // stands and is only pointed out.
+        const QString& own = m_r.supplier.stateCode;
+        if (service && !party.ctin.isEmpty() && !own.isEmpty() &&
+            PlaceOfSupply::stateName(customerPos) && customerPos != own)
+            warnInvoice(number, plain,
+                        {"service SAC ", service->json,
+                         " is taxed CGST + SGST, but the registered buyer is in ",
+                         escaped(PlaceOfSupply::describe(customerPos)), " and the business in ",
+                         escaped(PlaceOfSupply::describe(own)),
+                         ": most services to a registered buyer are supplied in the buyer's "
+                         "state (IGST); CGST + SGST stands only for a service taxed where it is "
+                         "performed"});
         if (gapTooWide)
             warnInvoice(number, plain, {"the GST does not match taxable value × rate"});
     }
@@ -196,7 +220,8 @@ void Warnings::checkBefore(std::string_view date, qint64 id) {
             if (repeatFirst && m_repeat->date == m_inv->date && m_repeat->id == m_inv->id)
                 ++m_repeat;
             const LineCheck& c = m_inv->check;
-            checkInvoice(m_inv->number, m_inv->place, c.badHsn, c.igst, c.cgst, c.gapTooWide());
+            checkInvoice(m_inv->number, m_inv->place, c.badHsn, c.igst, c.cgst, c.gapTooWide(),
+                         c.serviceWithinState, m_inv->customerPos);
             ++m_inv;
         } else if (repeatFirst) {
             warnInvoice(m_repeat->number, inumShaped(m_repeat->number), {kUsedTwice});

@@ -17,6 +17,7 @@
 
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "core/utils/place_of_supply.h"
 #include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
@@ -25,6 +26,7 @@
 #include "store/restore_uploads.h"
 #include "store/server_store.h"
 #include "store/stock_moves.h"
+#include "store/voucher_numbers.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -347,10 +349,17 @@ Reply importParties(ActionContext& ctx) {
             const qint64 opening = p.openingPaise.value_or(0);
             QVariantList values{business, type, p.name};
             for (const QString& text : std::as_const(p.texts)) values << text;
-            values << opening << opening;
+            // A party with a GSTIN and no state is in its GSTIN's state.
+            values[3 + kPartyTexts.indexOf(QStringLiteral("state"))] =
+                PlaceOfSupply::stateOrGstinState(
+                    p.texts.at(kPartyTexts.indexOf(QStringLiteral("gstin"))),
+                    p.texts.at(kPartyTexts.indexOf(QStringLiteral("state"))));
+            values << opening << opening
+                   << VoucherNumbers::next(db, VoucherNumbers::Series::PartyOpening, business);
             db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, "
                                       "gstin, address, city, state, opening_balance_paise, "
-                                      "balance_paise) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      "balance_paise, voucher_no) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        values);
             ++tally.inserted;
         } else {
@@ -363,11 +372,14 @@ Reply importParties(ActionContext& ctx) {
                           stored.value(QStringLiteral("opening_balance_paise")).toLongLong()
                     : 0;
             const qint64 id = stored.value(QStringLiteral("id")).toLongLong();
-            params << id;
+            const QString gstinState = PlaceOfSupply::stateOrGstinState(
+                p.texts.at(kPartyTexts.indexOf(QStringLiteral("gstin"))), QString());
+            params << (gstinState.isEmpty() ? QVariant() : QVariant(gstinState)) << id;
             db.execute(QStringLiteral("UPDATE parties SET phone = COALESCE(?, phone), "
                                       "email = COALESCE(?, email), gstin = COALESCE(?, gstin), "
                                       "address = COALESCE(?, address), "
-                                      "city = COALESCE(?, city), state = COALESCE(?, state), "
+                                      "city = COALESCE(?, city), "
+                                      "state = COALESCE(?, NULLIF(state, ''), ?, state), "
                                       "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
                                       "WHERE id = ?"),
                        params);

@@ -6,10 +6,12 @@
 
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "core/utils/place_of_supply.h"
 #include "modules/action_context.h"
 #include "modules/modules.h"
 #include "modules/paged_list.h"
 #include "store/party_balances.h"
+#include "store/voucher_numbers.h"
 
 #include <QJsonArray>
 
@@ -50,6 +52,13 @@ QJsonObject partyJson(const QVariantMap& row) {
     return out;
 }
 
+// A party saved with a GSTIN and no state is in its GSTIN's state.
+void fillStateFromGstin(QVariantMap& values) {
+    values.insert(QStringLiteral("state"), PlaceOfSupply::stateOrGstinState(
+                                               values.value(QStringLiteral("gstin")).toString(),
+                                               values.value(QStringLiteral("state")).toString()));
+}
+
 // "to_receive" is money the party owes us: positive for a customer. "to_pay"
 // is money we owe: positive for a vendor. Blank means the party's usual side.
 int balanceSign(const QString& type, const QString& balanceType) {
@@ -72,6 +81,7 @@ Reply addParty(ActionContext& ctx) {
         throw ApiError(422, QStringLiteral("Name is required"));
     values.insert(QStringLiteral("gstin"),
                   values.value(QStringLiteral("gstin")).toString().toUpper());
+    fillStateFromGstin(values);
 
     const qint64 opening =
         RequestValues::paise(ctx.body.value(QStringLiteral("opening_balance")),
@@ -92,14 +102,16 @@ Reply addParty(ActionContext& ctx) {
     }
 
     SqliteDb& db = ctx.db();
-    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, email, phone, gstin, "
-                              "address, city, state, pincode, credit_limit_paise, price_level) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {ctx.caller.businessId, type, values.value(QStringLiteral("name")),
-                values.value(QStringLiteral("email")), values.value(QStringLiteral("phone")),
-                values.value(QStringLiteral("gstin")), values.value(QStringLiteral("address")),
-                values.value(QStringLiteral("city")), values.value(QStringLiteral("state")),
-                values.value(QStringLiteral("pincode")), creditLimit, priceLevel});
+    db.execute(
+        QStringLiteral("INSERT INTO parties (business_id, type, name, email, phone, gstin, "
+                       "address, city, state, pincode, credit_limit_paise, price_level, "
+                       "voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {ctx.caller.businessId, type, values.value(QStringLiteral("name")),
+         values.value(QStringLiteral("email")), values.value(QStringLiteral("phone")),
+         values.value(QStringLiteral("gstin")), values.value(QStringLiteral("address")),
+         values.value(QStringLiteral("city")), values.value(QStringLiteral("state")),
+         values.value(QStringLiteral("pincode")), creditLimit, priceLevel,
+         VoucherNumbers::next(db, VoucherNumbers::Series::PartyOpening, ctx.caller.businessId)});
     const qint64 id = db.lastInsertRowId();
     PartyBalances::move(db, ctx.caller.businessId, id, opening, PartyBalances::Cause::Opening);
     const auto rows =
@@ -171,6 +183,7 @@ Reply updateParty(ActionContext& ctx) {
     if (row.value(QStringLiteral("name")).toString().isEmpty())
         throw ApiError(422, QStringLiteral("Name is required"));
     row.insert(QStringLiteral("gstin"), row.value(QStringLiteral("gstin")).toString().toUpper());
+    fillStateFromGstin(row);
     if (type == kCustomer) {
         if (const auto limit = RequestValues::nonNegativePaise(
                 ctx.body.value(QStringLiteral("credit_limit")),

@@ -18,6 +18,7 @@
 #include "store/figures.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
+#include "store/voucher_numbers.h"
 
 #include <QJsonArray>
 #include <QMultiHash>
@@ -436,8 +437,10 @@ Reply recordVendorAdvance(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     db.execute(QStringLiteral("INSERT INTO vendor_payments (business_id, vendor_id, kind, date, "
-                              "amount_paise, mode, notes) VALUES (?, ?, 'advance', ?, ?, ?, ?)"),
-               {business, v.id, date, amount, mode, trimmed(ctx.body, QStringLiteral("notes"))});
+                              "amount_paise, mode, notes, voucher_no) "
+                              "VALUES (?, ?, 'advance', ?, ?, ?, ?, ?)"),
+               {business, v.id, date, amount, mode, trimmed(ctx.body, QStringLiteral("notes")),
+                VoucherNumbers::next(db, VoucherNumbers::Series::VendorPayment, business)});
     PartyBalances::move(db, business, v.id, -amount);
     return Reply::ok(
         QStringLiteral("Advance recorded"),
@@ -484,10 +487,12 @@ Reply addExpense(ActionContext& ctx) {
     const QString date = isoDate(ctx.body.value(QStringLiteral("date")), today(ctx),
                                  QStringLiteral("Date must be a date (YYYY-MM-DD)"));
     SqliteDb& db = ctx.db();
-    db.execute(QStringLiteral("INSERT INTO expenses (business_id, date, category, description, "
-                              "payment_mode, amount_paise) VALUES (?, ?, ?, ?, ?, ?)"),
-               {ctx.caller.businessId, date, trimmed(ctx.body, QStringLiteral("category")),
-                trimmed(ctx.body, QStringLiteral("description")), mode, amount});
+    db.execute(
+        QStringLiteral("INSERT INTO expenses (business_id, date, category, description, "
+                       "payment_mode, amount_paise, voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {ctx.caller.businessId, date, trimmed(ctx.body, QStringLiteral("category")),
+         trimmed(ctx.body, QStringLiteral("description")), mode, amount,
+         VoucherNumbers::next(db, VoucherNumbers::Series::Expense, ctx.caller.businessId)});
     return Reply::ok(QStringLiteral("Expense added"));
 }
 
@@ -589,9 +594,11 @@ void payBill(ActionContext& ctx, qint64 billId, qint64 amountPaise, const QStrin
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const qint64 vendorId = bill.value(QStringLiteral("vendor_id")).toLongLong();
-    db.execute(QStringLiteral("INSERT INTO vendor_payments (business_id, vendor_id, bill_id, kind, "
-                              "date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {business, vendorId, billId, kind, date, amountPaise, mode});
+    db.execute(
+        QStringLiteral("INSERT INTO vendor_payments (business_id, vendor_id, bill_id, kind, "
+                       "date, amount_paise, mode, voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+        {business, vendorId, billId, kind, date, amountPaise, mode,
+         VoucherNumbers::next(db, VoucherNumbers::Series::VendorPayment, business)});
     db.execute(QStringLiteral("UPDATE purchase_bills SET paid_paise = paid_paise + ?, "
                               "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {amountPaise, billId});

@@ -527,10 +527,11 @@ struct ReturnedPart {
 };
 
 // Sends `quantity` of the order line back out of the bills that brought it
-// in, the latest first, each no more than it brought in less what returns
-// already sent back of it.
+// in by `date`, the latest first, each no more than it brought in less what
+// returns already sent back of it. Goods a later bill brought in cannot go
+// back that day: refused, naming the bill.
 QList<ReturnedPart> returnedParts(SqliteDb& db, const QVariantMap& line, qint64 quantity,
-                                  const QString& hsn) {
+                                  const QString& hsn, const QString& date) {
     const qint64 lineId = line.value(QStringLiteral("id")).toLongLong();
     const auto part = [&](qint64 billId, qint64 micro) {
         return ReturnedPart{
@@ -541,17 +542,21 @@ QList<ReturnedPart> returnedParts(SqliteDb& db, const QVariantMap& line, qint64 
     };
     QList<ReturnedPart> out;
     const auto bills = db.query(
-        QStringLiteral("SELECT b.id AS id, SUM(i.quantity_micro) - COALESCE((SELECT "
+        QStringLiteral("SELECT b.id AS id, b.bill_number AS number, b.date > ?2 AS later, "
+                       "SUM(i.quantity_micro) - COALESCE((SELECT "
                        "SUM(r.quantity_micro) FROM debit_note_items r WHERE r.bill_id = b.id "
                        "AND r.order_item_id = ?1), 0) AS held FROM purchase_bills b "
                        "JOIN purchase_bill_items i ON i.bill_id = b.id "
                        "WHERE i.order_item_id = ?1 AND b.deleted_at IS NULL "
-                       "GROUP BY b.id ORDER BY b.date DESC, b.id DESC"),
-        {lineId});
+                       "GROUP BY b.id ORDER BY b.date > ?2, b.date DESC, b.id DESC"),
+        {lineId, date});
     for (const QVariantMap& b : bills) {
         const qint64 take = std::min(quantity, b.value(QStringLiteral("held")).toLongLong());
         if (take <= 0)
             continue;
+        if (b.value(QStringLiteral("later")).toBool())
+            throw ApiError(422, QStringLiteral("A debit note cannot be dated before its bill %1.")
+                                    .arg(b.value(QStringLiteral("number")).toString()));
         out << part(b.value(QStringLiteral("id")).toLongLong(), take);
         quantity -= take;
         if (quantity <= 0)
@@ -587,7 +592,7 @@ Reply createPurchaseReturn(ActionContext& ctx) {
                 ? db.scalar(QStringLiteral("SELECT hsn_code FROM products WHERE id = ?"), {product})
                       .toString()
                 : QString();
-        parts << returnedParts(db, line, quantity.units(), hsn);
+        parts << returnedParts(db, line, quantity.units(), hsn, date);
         db.execute(QStringLiteral("UPDATE purchase_order_items SET returned_micro = "
                                   "returned_micro + ? WHERE id = ?"),
                    {quantity.units(), line.value(QStringLiteral("id"))});
@@ -656,18 +661,51 @@ Reply listDebitNotes(ActionContext& ctx) {
     return sales::newestFirst(ctx, QStringLiteral("debit_notes"), QString(), {}, debitNoteJson);
 }
 
-// The live bill of the vendor whose number, or the vendor's own number for
-// it, a debit note's reference names (case aside); 0 when it names none.
-qint64 namedBill(SqliteDb& db, qint64 businessId, qint64 vendorId, const QString& ref) {
+// The live bill of the vendor a debit note's reference names (case aside):
+// the bill of ours with that number, else the one bill of the vendor whose
+// own number it is. A reference naming several of the vendor's bills by
+// the vendor's number, or our number of another vendor's bill, is refused
+// in words naming them; 0 when it names no bill (a free reference).
+qint64 namedBill(SqliteDb& db, qint64 businessId, const Vendor& v, const QString& ref,
+                 const QString& date) {
     if (ref.isEmpty())
         return 0;
-    return db
-        .scalar(QStringLiteral("SELECT id FROM purchase_bills WHERE business_id = ? "
-                               "AND vendor_id = ? AND deleted_at IS NULL "
-                               "AND (bill_number = ?3 COLLATE NOCASE "
-                               "OR vendor_invoice = ?3 COLLATE NOCASE) ORDER BY id LIMIT 1"),
-                {businessId, vendorId, ref})
-        .toLongLong();
+    const auto dated = [&](const QVariantMap& bill) {
+        const QString number = bill.value(QStringLiteral("bill_number")).toString();
+        if (date < bill.value(QStringLiteral("date")).toString())
+            throw ApiError(
+                422,
+                QStringLiteral("A debit note cannot be dated before its bill %1.").arg(number));
+        return bill.value(QStringLiteral("id")).toLongLong();
+    };
+    // Our numbers are one a bill in a business (case aside).
+    const QList<QVariantMap> ours =
+        db.query(QStringLiteral("SELECT id, bill_number, vendor_id, date FROM purchase_bills "
+                                "WHERE business_id = ? AND bill_number = ? COLLATE NOCASE "
+                                "AND deleted_at IS NULL"),
+                 {businessId, ref});
+    if (!ours.isEmpty() && ours.first().value(QStringLiteral("vendor_id")).toLongLong() == v.id)
+        return dated(ours.first());
+    const QList<QVariantMap> theirs = db.query(
+        QStringLiteral("SELECT id, bill_number, date FROM purchase_bills WHERE vendor_id = ? "
+                       "AND business_id = ? AND vendor_invoice = ? COLLATE NOCASE "
+                       "AND deleted_at IS NULL ORDER BY date, id LIMIT 6"),
+        {v.id, businessId, ref});
+    if (theirs.size() == 1)
+        return dated(theirs.first());
+    if (theirs.size() > 1) {
+        QStringList numbers;
+        for (const QVariantMap& b : theirs.mid(0, 5))
+            numbers << b.value(QStringLiteral("bill_number")).toString();
+        throw ApiError(422, QStringLiteral("%1's bill number %2 is on more than one of our bills "
+                                           "(%3); name the bill by our number.")
+                                .arg(v.name, ref, numbers.join(QStringLiteral(", "))));
+    }
+    if (!ours.isEmpty())
+        throw ApiError(
+            422, QStringLiteral("Bill %1 is not a bill of %2.")
+                     .arg(ours.first().value(QStringLiteral("bill_number")).toString(), v.name));
+    return 0;
 }
 
 // A debit note from the note form. When its reference names one of the
@@ -687,7 +725,7 @@ Reply createDebitNote(ActionContext& ctx) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
-    const qint64 billId = namedBill(db, business, v.id, ref);
+    const qint64 billId = namedBill(db, business, v, ref, date);
     QVariant taxable, bill;
     NoteGst::Split gst;
     if (billId > 0) {

@@ -16,6 +16,7 @@
 #include "store/document_write.h"
 #include "store/figures.h"
 #include "store/party_balances.h"
+#include "store/voucher_numbers.h"
 
 #include <QJsonArray>
 
@@ -182,22 +183,18 @@ Draft readDraft(ActionContext& ctx) {
 
 // IGST is the tax of a supply to another state. A sale taxed IGST to a
 // customer whose GSTIN or state is in the business's own state has no other
-// state to name as its place of supply, so the returns could not carry it:
-// it is refused. The other way round stands: a sale taxed CGST + SGST is a
-// supply within the state (the goods are delivered there, whoever buys
-// them), and the returns place it there.
+// state to name as its place of supply, and one to a customer whose place is
+// unknown names none, so the returns could not carry either: both are
+// refused. The other way round stands: a sale taxed CGST + SGST is a supply
+// within the state (the goods are delivered there, whoever buys them), and
+// the returns place it there.
 void checkTaxHead(ActionContext& ctx, const Draft& d) {
     if (!d.interState)
         return;
     const gst_month::Supplier supplier = gst_month::supplierOf(ctx.db(), ctx.caller.businessId);
-    const QString place =
-        gstr1::customerPlace(GstUtils::normalizeGstin(d.customer.gstin), d.customer.state);
-    if (supplier.stateCode.isEmpty() || place != supplier.stateCode)
-        return;
-    throw ApiError(422, QStringLiteral("IGST is charged on a supply to another state, and %1 is in "
-                                       "%2, as the business is. Choose CGST + SGST, or correct "
-                                       "the customer's state or GSTIN.")
-                            .arg(d.customer.name, PlaceOfSupply::stateName(place).value_or(place)));
+    const QString place = PlaceOfSupply::codeFor(d.customer.gstin, d.customer.state);
+    if (const auto refused = PlaceOfSupply::igstRefusal(supplier.stateCode, place, d.customer.name))
+        throw ApiError(422, *refused);
 }
 
 InvoiceTotals totalsOf(const Draft& d) {
@@ -372,8 +369,10 @@ qint64 settleUnlessCredit(SqliteDb& db, qint64 businessId, qint64 invoiceId, con
     if (isCredit(d.paymentMode) || totalPaise <= 0 || !Figures::asksPayment(d.invoiceType))
         return 0;
     db.execute(QStringLiteral("INSERT INTO invoice_payments (business_id, invoice_id, "
-                              "customer_id, date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?)"),
-               {businessId, invoiceId, d.customer.id, d.date, totalPaise, d.paymentMode});
+                              "customer_id, date, amount_paise, mode, voucher_no) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {businessId, invoiceId, d.customer.id, d.date, totalPaise, d.paymentMode,
+                VoucherNumbers::next(db, VoucherNumbers::Series::Receipt, businessId)});
     db.execute(QStringLiteral("UPDATE sales_invoices SET paid_paise = ? WHERE id = ?"),
                {totalPaise, invoiceId});
     return totalPaise;
@@ -657,8 +656,10 @@ Reply recordPayment(ActionContext& ctx) {
     const qint64 business = ctx.caller.businessId;
     const qint64 customerId = inv.value(QStringLiteral("customer_id")).toLongLong();
     db.execute(QStringLiteral("INSERT INTO invoice_payments (business_id, invoice_id, "
-                              "customer_id, date, amount_paise, mode) VALUES (?, ?, ?, ?, ?, ?)"),
-               {business, id, customerId, date, amountPaise, mode});
+                              "customer_id, date, amount_paise, mode, voucher_no) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {business, id, customerId, date, amountPaise, mode,
+                VoucherNumbers::next(db, VoucherNumbers::Series::Receipt, business)});
     db.execute(QStringLiteral("UPDATE sales_invoices SET paid_paise = paid_paise + ?, "
                               "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE id = ?"),
                {amountPaise, id});

@@ -149,12 +149,12 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
                               "customer_name, date, amount_paise, taxable_paise, igst_paise, "
                               "cgst_paise, sgst_paise, tcs_paise, round_off_paise, discount_paise, "
-                              "reason, invoice_ref, invoice_id, settles_invoice_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "sale_paise, reason, invoice_ref, invoice_id, settles_invoice_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, number, customerId, inv.value(QStringLiteral("party_name")), date, amount,
                 whole.taxable, whole.igst, whole.cgst, whole.sgst, whole.tcs, whole.roundOff,
-                whole.discount, trimmed(ctx.body, QStringLiteral("reason")), invoiceNumber,
-                invoiceId, invoiceId});
+                whole.discount, whole.sale, trimmed(ctx.body, QStringLiteral("reason")),
+                invoiceNumber, invoiceId, invoiceId});
     const qint64 noteId = db.lastInsertRowId();
     const auto lines = db.query(QStringLiteral("SELECT product_id, quantity_micro FROM "
                                                "sales_invoice_items WHERE invoice_id = ?"),
@@ -188,19 +188,19 @@ Reply creditNoteForInvoice(ActionContext& ctx, qint64 invoiceId) {
 
 // A standalone note whose reference is the number of one of the business's
 // invoices is bounded by that invoice as a note against it would be: it is
-// the invoice's customer's, and all the notes naming the invoice together
-// credit no more than its total. Answers that invoice's id, 0 when the
-// reference names none.
+// the invoice's customer's, dated on or after it, and all the notes naming
+// the invoice together credit no more than its total. Answers that invoice's
+// id, 0 when the reference names none.
 qint64 namedInvoice(ActionContext& ctx, const Customer& c, const QString& reference,
-                    qint64 amountPaise) {
+                    qint64 amountPaise, const QString& date) {
     if (reference.isEmpty())
         return 0;
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     // The live, chargeable invoices by number (as numbered, or as typed in capitals).
     const auto rows = db.query(
-        QStringLiteral("SELECT id, invoice_number, customer_id, total_paise, credited_paise "
-                       "FROM sales_invoices "
+        QStringLiteral("SELECT id, invoice_number, customer_id, total_paise, credited_paise, "
+                       "date FROM sales_invoices "
                        "WHERE business_id = ? AND invoice_number IN (?, ?) "
                        "AND deleted_at IS NULL AND invoice_type <> 'PROFORMA' LIMIT 1"),
         {business, reference, reference.toUpper()});
@@ -211,6 +211,10 @@ qint64 namedInvoice(ActionContext& ctx, const Customer& c, const QString& refere
     if (inv.value(QStringLiteral("customer_id")).toLongLong() != c.id)
         throw ApiError(422,
                        QStringLiteral("Invoice %1 is not an invoice of %2.").arg(number, c.name));
+    if (date < inv.value(QStringLiteral("date")).toString())
+        throw ApiError(
+            422,
+            QStringLiteral("A credit note cannot be dated before its invoice %1.").arg(number));
     const QString whole = creditNoteOf(db, inv.value(QStringLiteral("id")).toLongLong());
     if (!whole.isEmpty())
         throw ApiError(
@@ -237,24 +241,25 @@ Reply standaloneCreditNote(ActionContext& ctx) {
         throw ApiError(422, invalid);
     const qint64 amountPaise = toPaise(*amount);
     const QString ref = trimmed(ctx.body, QStringLiteral("invoice_ref"));
-    const qint64 invoiceId = namedInvoice(ctx, c, ref, amountPaise);
+    const qint64 invoiceId = namedInvoice(ctx, c, ref, amountPaise, date);
     SqliteDb& db = ctx.db();
-    QVariant taxable, settles;
+    QVariant taxable, sale, settles;
     NoteGst::Split gst;
     if (invoiceId > 0) {
         gst = NoteGst::share(NoteGst::invoice(db, invoiceId), NoteGst::creditedOn(db, invoiceId),
                              amountPaise);
         taxable = gst.taxable;
+        sale = gst.sale;
         settles = invoiceId;
     }
     const QString number = nextCreditNumber(ctx);
     db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, customer_id, "
                               "customer_name, date, amount_paise, taxable_paise, igst_paise, "
                               "cgst_paise, sgst_paise, tcs_paise, round_off_paise, discount_paise, "
-                              "reason, invoice_ref, settles_invoice_id) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "sale_paise, reason, invoice_ref, settles_invoice_id) "
+                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {ctx.caller.businessId, number, c.id, c.name, date, amountPaise, taxable, gst.igst,
-                gst.cgst, gst.sgst, gst.tcs, gst.roundOff, gst.discount,
+                gst.cgst, gst.sgst, gst.tcs, gst.roundOff, gst.discount, sale,
                 trimmed(ctx.body, QStringLiteral("reason")), ref, settles});
     PartyBalances::move(db, ctx.caller.businessId, c.id, -amountPaise);
     return Reply::ok(QStringLiteral("Credit note %1 created").arg(number),

@@ -13,7 +13,11 @@
 
 #include "base/request_values.h"
 #include "core/database/sqlite_db.h"
+#include "core/utils/gst_utils.h"
+#include "core/utils/invoice_math.h"
+#include "core/utils/place_of_supply.h"
 #include "modules/action_context.h"
+#include "modules/gst_month.h"
 #include "modules/modules.h"
 #include "modules/sales_common.h"
 #include "store/batch_stock.h"
@@ -22,6 +26,7 @@
 #include "store/note_gst.h"
 #include "store/party_balances.h"
 #include "store/stock_moves.h"
+#include "store/voucher_numbers.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -113,15 +118,22 @@ std::optional<PartyRef> findParty(SqliteDb& db, qint64 business, const QString& 
     return p;
 }
 
-// The party of that name and type, made with the name alone when missing.
-PartyRef partyNamed(SqliteDb& db, qint64 business, const QString& type, const QString& name) {
+// The party of that name and type, made when missing with the name and the
+// GSTIN and state the voucher gives (its state from its GSTIN when the
+// voucher names none).
+PartyRef partyNamed(SqliteDb& db, qint64 business, const QString& type, const QString& name,
+                    const QString& gstin = QString(), const QString& state = QString()) {
     if (const auto found = findParty(db, business, type, name))
         return *found;
-    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name) VALUES (?, ?, ?)"),
-               {business, type, name});
     PartyRef p;
-    p.id = db.lastInsertRowId();
     p.name = name;
+    p.gstin = gstin.isNull() ? QStringLiteral("") : gstin;
+    p.state = PlaceOfSupply::stateOrGstinState(gstin, state);
+    db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, gstin, state, "
+                              "voucher_no) VALUES (?, ?, ?, ?, ?, ?)"),
+               {business, type, name, p.gstin, p.state,
+                VoucherNumbers::next(db, VoucherNumbers::Series::PartyOpening, business)});
+    p.id = db.lastInsertRowId();
     return p;
 }
 
@@ -171,6 +183,7 @@ Reply upsertParty(ActionContext& ctx) {
     const QString email = trimmed(body, QStringLiteral("email"));
     const QString gstin = trimmed(body, QStringLiteral("gstin")).toUpper();
     const QString address = trimmed(body, QStringLiteral("address"));
+    const QString state = trimmed(body, QStringLiteral("state"));
     const qint64 opening = RequestValues::paise(body.value(QStringLiteral("opening_balance")),
                                                 QStringLiteral("Opening balance must be a number"))
                                .value_or(0);
@@ -182,20 +195,28 @@ Reply upsertParty(ActionContext& ctx) {
         const auto orNull = [](const QString& t) {
             return t.isEmpty() ? QVariant() : QVariant(t);
         };
+        // A state given replaces the stored one; without one, a party
+        // without a state takes its GSTIN's.
+        const QString gstinState =
+            PlaceOfSupply::stateOrGstinState(gstin.isEmpty() ? found->gstin : gstin, QString());
         db.execute(QStringLiteral("UPDATE parties SET phone = COALESCE(?, phone), "
                                   "email = COALESCE(?, email), gstin = COALESCE(?, gstin), "
                                   "address = COALESCE(?, address), "
+                                  "state = COALESCE(?, NULLIF(state, ''), ?, state), "
                                   "updated_at = strftime('%Y-%m-%dT%H:%M:%SZ', 'now') "
                                   "WHERE id = ?"),
-                   {orNull(phone), orNull(email), orNull(gstin), orNull(address), found->id});
+                   {orNull(phone), orNull(email), orNull(gstin), orNull(address), orNull(state),
+                    orNull(gstinState), found->id});
         return Reply::ok(QStringLiteral("Party %1 updated").arg(found->name),
                          {{QStringLiteral("skipped"), false},
                           {QStringLiteral("created"), false},
                           {QStringLiteral("party_id"), found->id}});
     }
     db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, phone, email, gstin, "
-                              "address) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-               {business, type, name, phone, email, gstin, address});
+                              "address, state, voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {business, type, name, phone, email, gstin, address,
+                PlaceOfSupply::stateOrGstinState(gstin, state),
+                VoucherNumbers::next(db, VoucherNumbers::Series::PartyOpening, business)});
     const qint64 id = db.lastInsertRowId();
     const qint64 balance = type == QLatin1String("customer") ? -opening : opening;
     PartyBalances::move(db, business, id, balance, PartyBalances::Cause::Opening);
@@ -328,14 +349,28 @@ struct VoucherLine {
     qint64 quantityMicro = 0;
     qint64 rateMicro = 0;
     qint64 amountPaise = 0;
+    // The line's GST rate (millionths of a percent) where the file gives it.
+    std::optional<qint64> gstRateMicro;
 };
 
 struct Voucher {
     Kind kind = Kind::SalesInvoice;
     QString party, date, number, narration;
+    // The party's GSTIN and state as the voucher names them, when it does.
+    QString partyGstin, partyState;
     QList<VoucherLine> lines;  // named lines with a quantity: they move stock
-    qint64 subtotal = 0, cgst = 0, sgst = 0, igst = 0, total = 0;
+    qint64 subtotal = 0, cgst = 0, sgst = 0, igst = 0, roundOff = 0, total = 0;
+    // No tax ledger, but the lines' rates give the tax the party is charged:
+    // its heads follow the place of supply (placeTaxHeads).
+    bool taxOnRates = false;
+
+    QString name() const {
+        return number.isEmpty() ? QStringLiteral("of %1 on %2").arg(party, date) : number;
+    }
 };
+
+// A round-off beyond this is no round-off.
+constexpr qint64 kMaxRoundOffPaise = 9999;
 
 QList<VoucherLine> voucherLines(const QJsonObject& body) {
     const QJsonValue items = body.value(QStringLiteral("items"));
@@ -354,11 +389,35 @@ QList<VoucherLine> voucherLines(const QJsonObject& body) {
         l.quantityMicro = quantityMicro(o.value(QStringLiteral("qty")), QStringLiteral("Quantity"));
         l.rateMicro = quantityMicro(o.value(QStringLiteral("rate")), QStringLiteral("Rate"));
         l.amountPaise = amountPaise(o, QStringLiteral("amount"), QStringLiteral("Amount"));
+        if (o.contains(QStringLiteral("gst_rate"))) {
+            l.gstRateMicro =
+                quantityMicro(o.value(QStringLiteral("gst_rate")), QStringLiteral("GST rate"));
+            if (*l.gstRateMicro > 100 * Money::kScale)
+                throw ApiError(422, QStringLiteral("GST rate must be from 0 to 100 %"));
+        }
         // A line without a stock item or a quantity only adds to the total.
         if (!l.name.isEmpty() && l.quantityMicro > 0)
             out << l;
     }
     return out;
+}
+
+// The tax of the lines at the rates the file gives them, as an invoice of
+// them would be taxed; none unless every line has its rate.
+std::optional<InvoiceTotals> taxAtLineRates(const QList<VoucherLine>& lines, bool interState) {
+    if (lines.isEmpty())
+        return std::nullopt;
+    QList<InvoiceLineInput> in;
+    for (const VoucherLine& l : lines) {
+        if (!l.gstRateMicro)
+            return std::nullopt;
+        InvoiceLineInput li;
+        li.quantity = Money(1);
+        li.price = Money::fromUnits(l.amountPaise * (Money::kScale / 100));
+        li.gstRate = Money::fromUnits(*l.gstRateMicro);
+        in << li;
+    }
+    return InvoiceMath::storedQuotation(in, interState, false);
 }
 
 Voucher readVoucher(const QJsonObject& body, Kind kind) {
@@ -368,6 +427,8 @@ Voucher readVoucher(const QJsonObject& body, Kind kind) {
     v.date = voucherDate(body);
     v.number = trimmed(body, QStringLiteral("voucher_no"));
     v.narration = trimmed(body, QStringLiteral("narration"));
+    v.partyGstin = GstUtils::normalizeGstin(trimmed(body, QStringLiteral("party_gstin")));
+    v.partyState = trimmed(body, QStringLiteral("place_of_supply"));
     v.lines = voucherLines(body);
     v.total = amountPaise(body, QStringLiteral("total"), QStringLiteral("Total"));
     const bool live =
@@ -378,19 +439,94 @@ Voucher readVoucher(const QJsonObject& body, Kind kind) {
         v.cgst = amountPaise(body, QStringLiteral("cgst"), QStringLiteral("CGST"));
         v.sgst = amountPaise(body, QStringLiteral("sgst"), QStringLiteral("SGST"));
         v.igst = amountPaise(body, QStringLiteral("igst"), QStringLiteral("IGST"));
-        const qint64 sum = v.subtotal + v.cgst + v.sgst + v.igst;
-        if (sum != v.total)
-            throw ApiError(422, QStringLiteral("The subtotal and taxes (₹%1) do not add up to the "
-                                               "total (₹%2)")
-                                    .arg(moneyText(sum), moneyText(v.total)));
+        v.roundOff = RequestValues::paise(body.value(QStringLiteral("round_off")),
+                                          QStringLiteral("Round-off must be a number"))
+                         .value_or(0);
+        if (v.roundOff > kMaxRoundOffPaise || v.roundOff < -kMaxRoundOffPaise)
+            throw ApiError(422, QStringLiteral("Voucher %1 was not imported: its round-off of "
+                                               "₹%2 is beyond ±₹99.99.")
+                                    .arg(v.name(), moneyText(v.roundOff)));
+        const qint64 taxes = v.cgst + v.sgst + v.igst;
+        const qint64 sum = v.subtotal + taxes + v.roundOff;
+        // Without tax ledgers the lines' own rates may give the tax; its
+        // heads are known only with the place of supply (placeTaxHeads).
+        const std::optional<InvoiceTotals> atRates =
+            taxes == 0 ? taxAtLineRates(v.lines, false) : std::nullopt;
+        const qint64 rateTax = atRates ? toPaise(atRates->totalGst) : 0;
+        if (sum != v.total && rateTax > 0 && sum + rateTax == v.total) {
+            v.taxOnRates = true;
+        } else if (sum != v.total) {
+            throw ApiError(
+                422, QStringLiteral("Voucher %1 was not imported: its items and amounts "
+                                    "(₹%2), taxes (₹%3) and round-off (₹%4) add up to ₹%5, but "
+                                    "the party's amount is ₹%6.")
+                         .arg(v.name(), moneyText(v.subtotal), moneyText(taxes),
+                              moneyText(v.roundOff), moneyText(sum), moneyText(v.total)));
+        }
+        if (v.igst != 0 && v.cgst + v.sgst != 0)
+            throw ApiError(422, QStringLiteral("Voucher %1 was not imported: it charges IGST and "
+                                               "CGST + SGST at once; a supply is either within "
+                                               "the state or to another.")
+                                    .arg(v.name()));
     } else {
-        // An export file carries no tax split: the whole total is stored
-        // untaxed.
+        // An export file read before its taxes were read carries no tax
+        // split: the whole total is stored untaxed.
         v.subtotal = v.total;
     }
     if (v.total <= 0)
         throw ApiError(422, QStringLiteral("The voucher has no amount"));
+    qint64 onItems = 0;
+    for (const VoucherLine& l : v.lines) onItems += l.amountPaise;
+    if (!v.lines.isEmpty() && onItems > v.subtotal)
+        throw ApiError(422, QStringLiteral("Voucher %1: its items add up to ₹%2, more than its "
+                                           "taxable value of ₹%3. Enter the invoice by hand.")
+                                .arg(v.name(), moneyText(onItems), moneyText(v.subtotal)));
     return v;
+}
+
+// Where the voucher's party is, by the voucher's own GSTIN and state, else
+// the stored party's.
+QString placeOfVoucher(SqliteDb& db, qint64 business, const Voucher& v, const QString& type) {
+    QString gstin = v.partyGstin, state = v.partyState;
+    if (const auto found = findParty(db, business, type, v.party)) {
+        if (gstin.isEmpty())
+            gstin = found->gstin;
+        if (state.isEmpty())
+            state = found->state;
+    }
+    return PlaceOfSupply::codeFor(gstin, state);
+}
+
+// The tax heads follow the place of supply, as they do for an invoice made
+// here: a sale taxed IGST to a party of the business's own state, or of no
+// known place, is refused in words and stores nothing; a voucher whose tax
+// only its lines' rates give takes IGST between states, else CGST + SGST.
+void placeTaxHeads(ActionContext& ctx, Voucher& v) {
+    if (v.kind != Kind::SalesInvoice && v.kind != Kind::Bill)
+        return;
+    SqliteDb& db = ctx.db();
+    const QString own = gst_month::supplierOf(db, ctx.caller.businessId).stateCode;
+    const bool sale = v.kind == Kind::SalesInvoice;
+    const QString place = placeOfVoucher(
+        db, ctx.caller.businessId, v, sale ? QStringLiteral("customer") : QStringLiteral("vendor"));
+    if (v.taxOnRates) {
+        const bool inter = !own.isEmpty() && !place.isEmpty() && place != own;
+        const InvoiceTotals t = *taxAtLineRates(v.lines, inter);
+        v.igst = toPaise(t.igst);
+        v.cgst = toPaise(t.cgst);
+        v.sgst = toPaise(t.sgst);
+        const qint64 sum = v.subtotal + v.igst + v.cgst + v.sgst + v.roundOff;
+        if (sum != v.total)
+            throw ApiError(422, QStringLiteral("Voucher %1 was not imported: its items at their "
+                                               "GST rates come to ₹%2, but the party's amount "
+                                               "is ₹%3.")
+                                    .arg(v.name(), moneyText(sum), moneyText(v.total)));
+    }
+    if (!sale || v.igst == 0)
+        return;
+    if (const auto refused = PlaceOfSupply::igstRefusal(own, place, v.party))
+        throw ApiError(422,
+                       QStringLiteral("Voucher %1 was not imported: %2").arg(v.name(), *refused));
 }
 
 QString voucherIdentity(const Voucher& v) {
@@ -445,8 +581,7 @@ QList<LineTax> placedTax(SqliteDb& db, qint64 business, const Voucher& v,
     const qint64 tax = v.cgst + v.sgst + v.igst;
     if (tax == 0)
         return out;
-    const QString name =
-        v.number.isEmpty() ? QStringLiteral("of %1 on %2").arg(v.party, v.date) : v.number;
+    const QString name = v.name();
     qint64 onLines = 0;
     QList<qint64> weights;
     for (const VoucherLine& l : lines) {
@@ -463,21 +598,32 @@ QList<LineTax> placedTax(SqliteDb& db, qint64 business, const Voucher& v,
     // A line without a stock item (the rest of the taxable value) has no
     // rate of its own.
     const int heads = int(v.igst != 0) + int(v.cgst != 0) + int(v.sgst != 0);
-    // The items' own rates, as their stock items carry them, when those give
-    // the tax.
+    // The items' own rates, when those give the tax: the rates the file
+    // gives them, else their stock items' rates.
+    const bool fileRates = std::all_of(lines.begin(), lines.end(), [](const VoucherLine& l) {
+        return l.name.isEmpty() || l.gstRateMicro.has_value();
+    });
     QList<qint64> rates(lines.size(), 0);
     __int128 atTheirs = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].name.isEmpty())
             continue;
-        rates[i] = db.scalar(QStringLiteral("SELECT gst_rate_micro FROM products "
-                                            "WHERE business_id = ? AND name = ? "
-                                            "COLLATE NOCASE ORDER BY id LIMIT 1"),
-                             {business, lines[i].name})
-                       .toLongLong();
+        rates[i] = fileRates ? *lines[i].gstRateMicro
+                             : db.scalar(QStringLiteral("SELECT gst_rate_micro FROM products "
+                                                        "WHERE business_id = ? AND name = ? "
+                                                        "COLLATE NOCASE ORDER BY id LIMIT 1"),
+                                         {business, lines[i].name})
+                                   .toLongLong();
         atTheirs += (__int128(lines[i].amountPaise) * rates[i] + 50'000'000) / 100'000'000;
     }
     qint64 rate = atTheirs > 0 && std::abs(qint64(atTheirs) - tax) <= heads * lines.size() ? -1 : 0;
+    // Rates the file gives are the voucher's own: a tax they do not give is
+    // not placed at some other rate.
+    if (rate == 0 && fileRates && !v.lines.isEmpty())
+        throw ApiError(422, QStringLiteral("Voucher %1 was not imported: its items at their GST "
+                                           "rates come to ₹%2 of GST, but its tax ledgers to "
+                                           "₹%3.")
+                                .arg(name, moneyText(qint64(atTheirs)), moneyText(tax)));
     // Else one rate for all: the GST rate that gives the tax of taxable × it.
     for (qsizetype k = 0; rate == 0 && k < qsizetype(std::size(kGstRates)); ++k) {
         const __int128 n = __int128(v.subtotal) * kGstRates[k];
@@ -528,7 +674,8 @@ ProductRef lineProduct(SqliteDb& db, qint64 business, const Voucher& v, const Vo
 qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
-    const PartyRef c = partyNamed(db, business, QStringLiteral("customer"), v.party);
+    const PartyRef c =
+        partyNamed(db, business, QStringLiteral("customer"), v.party, v.partyGstin, v.partyState);
     const QString number =
         v.number.isEmpty() ? sales::nextNumber(db, business, QStringLiteral("invoice"),
                                                sales::settingsPrefix(
@@ -543,12 +690,12 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
                               "customer_id, party_name, party_phone, party_gstin, party_address, "
                               "party_state, date, payment_mode, is_inter_state, notes, "
                               "gross_paise, subtotal_paise, total_tax_paise, cgst_paise, "
-                              "sgst_paise, igst_paise, total_paise) "
+                              "sgst_paise, igst_paise, round_off_paise, total_paise) "
                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'Credit', ?, ?, ?, ?, ?, ?, ?, "
-                              "?, ?)"),
+                              "?, ?, ?)"),
                {business, number, c.id, c.name, c.phone, c.gstin, c.address, c.state, v.date,
                 int(v.igst > 0), v.narration, v.subtotal, v.subtotal, tax, v.cgst, v.sgst, v.igst,
-                v.total});
+                v.roundOff, v.total});
     const qint64 id = db.lastInsertRowId();
     DocumentWrite::lines(db, DocumentWrite::kSalesInvoice, id, [&] {
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -577,7 +724,8 @@ qint64 storeSalesInvoice(ActionContext& ctx, const Voucher& v) {
 qint64 storeBill(ActionContext& ctx, const Voucher& v) {
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
-    const PartyRef s = partyNamed(db, business, QStringLiteral("vendor"), v.party);
+    const PartyRef s =
+        partyNamed(db, business, QStringLiteral("vendor"), v.party, v.partyGstin, v.partyState);
     const QList<VoucherLine> lines = storedLines(v);
     const QList<LineTax> taxes = placedTax(db, business, v, lines);
     const QString number =
@@ -586,10 +734,12 @@ qint64 storeBill(ActionContext& ctx, const Voucher& v) {
         QStringLiteral("INSERT INTO purchase_bills (business_id, bill_number, "
                        "vendor_invoice, vendor_id, party_name, party_phone, party_gstin, "
                        "date, payment_mode, is_inter_state, notes, subtotal_paise, "
-                       "total_tax_paise, cgst_paise, sgst_paise, igst_paise, total_paise) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Credit', ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       "total_tax_paise, cgst_paise, sgst_paise, igst_paise, round_off_paise, "
+                       "total_paise) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'Credit', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {business, number, v.number, s.id, s.name, s.phone, s.gstin, v.date, int(v.igst > 0),
-         v.narration, v.subtotal, v.cgst + v.sgst + v.igst, v.cgst, v.sgst, v.igst, v.total});
+         v.narration, v.subtotal, v.cgst + v.sgst + v.igst, v.cgst, v.sgst, v.igst, v.roundOff,
+         v.total});
     const qint64 id = db.lastInsertRowId();
     DocumentWrite::lines(db, DocumentWrite::kPurchaseBill, id, [&] {
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -681,13 +831,14 @@ Reply upsertVoucher(ActionContext& ctx) {
     }
     if (*kind == Kind::Bill || *kind == Kind::DebitNote)
         ctx.require(Permission::createPurchase);
-    const Voucher v = readVoucher(ctx.body, *kind);
+    Voucher v = readVoucher(ctx.body, *kind);
     SqliteDb& db = ctx.db();
     const qint64 business = ctx.caller.businessId;
     const QString identity = voucherIdentity(v);
     if (known(db, business, kindName(v.kind), identity))
         return skipped(QStringLiteral("Already imported"));
     refuseTakenNumber(db, business, v);
+    placeTaxHeads(ctx, v);
     qint64 id = 0;
     switch (v.kind) {
         case Kind::SalesInvoice:
@@ -739,10 +890,11 @@ Reply importPayment(ActionContext& ctx) {
     // On account: no invoice is settled; the whole amount is the party's
     // advance, and lowers what the party owes or is owed.
     db.execute(QStringLiteral("INSERT INTO payments (business_id, direction, party_id, party_name, "
-                              "date, amount_paise, mode, reference, notes, advance_paise) "
-                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                              "date, amount_paise, mode, reference, notes, advance_paise, "
+                              "voucher_no) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                {business, direction, p.id, p.name, date, amount, mode, reference,
-                trimmed(body, QStringLiteral("narration")), amount});
+                trimmed(body, QStringLiteral("narration")), amount,
+                VoucherNumbers::next(db, VoucherNumbers::Series::Payment, business)});
     const qint64 id = db.lastInsertRowId();
     PartyBalances::move(db, business, p.id, -amount);
     remember(db, business, direction, identity, id);

@@ -45,20 +45,28 @@ struct ByKind {
     const char* column;
     const char* kindColumn;
     QList<std::pair<const char*, const char*>> kinds;
+    QList<const char*> namesNone;  // the kinds that name no row (their value is 0)
 };
 
-// Columns whose table another column names. A kind not listed names no row
-// (a stock move of a sale or an adjustment keeps 0).
+// Columns whose table another column names. Every kind a row may carry is
+// listed, with its table or among those that name none: a restore refuses a
+// row whose kind is neither (BackupReferences::Reference::knows), so a new
+// kind cannot lose what it names unnoticed.
 const QList<ByKind>& byKind() {
     static const QList<ByKind> all = {
         {"stock_moves",
          "ref_id",
          "kind",
-         {{"purchase", "purchase_bills"}, {"purchase_return", "debit_notes"}}},
+         {{"purchase", "purchase_bills"},
+          {"purchase_return", "debit_notes"},
+          // What a debit note by value took off its bill's goods.
+          {"debit_note", "debit_notes"}},
+         {"opening", "adjustment", "sale"}},
         {"payment_allocations",
          "doc_id",
          "doc_type",
-         {{"sales", "sales_invoices"}, {"purchase", "purchase_bills"}}},
+         {{"sales", "sales_invoices"}, {"purchase", "purchase_bills"}},
+         {}},
         {"tally_imports",
          "doc_id",
          "kind",
@@ -67,7 +75,8 @@ const QList<ByKind>& byKind() {
           {"debit_note", "debit_notes"},
           {"purchase_bill", "purchase_bills"},
           {"receipt", "payments"},
-          {"payment", "payments"}}},
+          {"payment", "payments"}},
+         {}},
     };
     return all;
 }
@@ -103,11 +112,11 @@ BackupReferences::BackupReferences(SqliteDb& db) {
         QStringList key;
         for (const QVariantMap& c : columns) {
             const QString name = c.value(QStringLiteral("name")).toString();
-            const bool integer =
-                c.value(QStringLiteral("type")).toString().toUpper() == QLatin1String("INTEGER");
+            const QString type = c.value(QStringLiteral("type")).toString().toUpper();
             if (c.value(QStringLiteral("pk")).toInt() > 0)
-                key << (integer ? name : QString());
-            if (integer && name.endsWith(QLatin1String("_id")) &&
+                key << (type == QLatin1String("INTEGER") ? name : QString());
+            // Integer affinity (INT, BIGINT, …) as SQLite reads a type.
+            if (type.contains(QLatin1String("INT")) && name.endsWith(QLatin1String("_id")) &&
                 name != QLatin1String("business_id"))
                 m_idColumns[table] << name;
         }
@@ -141,12 +150,15 @@ BackupReferences::BackupReferences(SqliteDb& db) {
         r.kindColumn = QLatin1String(k.kindColumn);
         for (const auto& [kind, table] : k.kinds)
             r.kinds.insert(QLatin1String(kind), QLatin1String(table));
+        for (const char* kind : k.namesNone) r.namesNone.insert(QLatin1String(kind));
         m_references[QLatin1String(k.table)] << r;
     }
     Reference journal;
     journal.column = QStringLiteral("source_id");
     journal.kindColumn = QStringLiteral("source");
     journal.kinds = journalSources(db);
+    // A voucher typed by hand is no document's.
+    journal.namesNone.insert(QStringLiteral("manual"));
     m_references[QStringLiteral("journal_entries")] << journal;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -23,10 +24,18 @@ public:
         QString target;                 // the table whose id it holds; empty: by kind
         QString kindColumn;             // the column that tells the table
         QHash<QString, QString> kinds;  // its value → the table
+        QSet<QString> namesNone;        // the values under which it names no row
         // A foreign key of the schema: a row it names must be in the backup.
         // The others may name a row long gone (a salesman removed from the
         // list), as the live data may: such a value names nothing after.
         bool declared = false;
+
+        // Whether a row of this kind (the value of kindColumn) may be
+        // restored: its kind is known, naming a table or none. A reference
+        // of a kind not known would lose the row it names.
+        bool knows(const QString& kind) const {
+            return kindColumn.isEmpty() || kinds.contains(kind) || namesNone.contains(kind);
+        }
     };
 
     explicit BackupReferences(SqliteDb& db);

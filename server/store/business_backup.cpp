@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "store/accounts.h"
+#include "store/books_lock.h"
 #include "store/business_settings.h"
 
 #include <sqlite3.h>
@@ -392,7 +393,10 @@ bool BusinessBackup::write(SqliteDb& db, qint64 businessId, qint64 now, const Si
     out.json(Accounts::businessJson(db, businessId));
     out.raw(",\"created_at\":");
     out.string(QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toString(Qt::ISODate));
-    out.raw(",\"format\":\"veltrona-backup\",\"members\":");
+    // The books lock travels with the books: a restore never opens them.
+    out.raw(",\"format\":\"veltrona-backup\",\"locked_until\":");
+    out.string(BooksLock::lockedUntil(db, businessId));
+    out.raw(",\"members\":");
     out.json(members);
     out.raw(",\"schema_version\":");
     out.integer(db.userVersion());

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
@@ -255,9 +256,13 @@ private:
 // What a restore does with each column of a table's rows.
 struct ColumnRole {
     Column column;
-    enum { AsIs, OwnId, Business, Refers } role = AsIs;
+    enum { AsIs, OwnId, Business, Refers, VoucherNumber } role = AsIs;
     BackupReferences::Reference reference;
 };
+
+// A voucher's number (store/voucher_numbers.h) was its row's id before it
+// was kept with the row: a backup from then numbers the row by its id there.
+const QString kVoucherNumber = QStringLiteral("voucher_no");
 
 QList<ColumnRole> rolesOf(SqliteDb& db, const QString& table, const BackupReferences& refs) {
     QList<ColumnRole> out;
@@ -268,6 +273,8 @@ QList<ColumnRole> rolesOf(SqliteDb& db, const QString& table, const BackupRefere
             r.role = ColumnRole::OwnId;
         else if (c.name == QLatin1String("business_id"))
             r.role = ColumnRole::Business;
+        else if (c.name == kVoucherNumber && !refs.ownId(table).isEmpty())
+            r.role = ColumnRole::VoucherNumber;
         for (const BackupReferences::Reference& ref : references) {
             if (ref.column == c.name) {
                 r.role = ColumnRole::Refers;
@@ -297,8 +304,13 @@ std::optional<qint64> mapped(const ColumnRole& role, const QJsonObject& row, con
         unreadable(table, role.column.name);
     const qint64 old = value.toInteger();
     const BackupReferences::Reference& r = role.reference;
-    const QString target =
-        r.kindColumn.isEmpty() ? r.target : r.kinds.value(row.value(r.kindColumn).toString());
+    const QString kind = r.kindColumn.isEmpty() ? QString() : row.value(r.kindColumn).toString();
+    // A kind no list knows may name a row: refused rather than lost.
+    if (old != 0 && !r.knows(kind))
+        throw ApiError(422, QStringLiteral("The backup holds a row of %1 of a kind this server "
+                                           "does not know (%2).")
+                                .arg(table.left(60), kind.left(60)));
+    const QString target = r.kindColumn.isEmpty() ? r.target : r.kinds.value(kind);
     if (const qint64 id = old == 0 || target.isEmpty() ? 0 : ids.find(target, old))
         return id;
     if (r.declared && old != 0)
@@ -322,7 +334,8 @@ qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, Ba
         ticker.tick();
         QList<const ColumnRole*> set;
         for (const ColumnRole& r : roles) {
-            if (row.contains(r.column.name) || r.role == ColumnRole::OwnId)
+            if (row.contains(r.column.name) || r.role == ColumnRole::OwnId ||
+                r.role == ColumnRole::VoucherNumber)
                 set.append(&r);
         }
         QStringList names, marks;
@@ -346,6 +359,8 @@ qint64 insertRows(SqliteDb& db, Statements& statements, const QString& table, Ba
                 if (noteIds)
                     ids.add(table, old.toInteger(), id);
                 sqlite3_bind_int64(s, i + 1, id);
+            } else if (r.role == ColumnRole::VoucherNumber && !row.contains(r.column.name)) {
+                bind(s, i + 1, row.value(refs.ownId(table)), r.column, table);
             } else if (r.role == ColumnRole::Refers) {
                 if (const std::optional<qint64> id = mapped(r, row, ids, table))
                     sqlite3_bind_int64(s, i + 1, *id);
@@ -508,6 +523,18 @@ QJsonObject BusinessRestore::settingsOf(const BackupFile& backup) {
     return settings.isObject() ? BusinessSettings::validated(settings.toObject()) : QJsonObject();
 }
 
+QString BusinessRestore::lockOf(const BackupFile& backup) {
+    const QJsonValue value = backup.header().value(QStringLiteral("locked_until"));
+    if (value.isUndefined() || value.isNull())
+        return {};
+    const QString text = value.toString();
+    if (!value.isString() ||
+        (!text.isEmpty() && (text.size() != 10 || !QDate::fromString(text, Qt::ISODate).isValid())))
+        throw ApiError(422, QStringLiteral("The backup is damaged: its books lock is not a "
+                                           "date."));
+    return text;
+}
+
 QStringList BusinessRestore::tablesRead(SqliteDb& db) {
     // Tables of figures are left to the rebuild, whatever the file holds of them.
     const QSet<QString> filled = filledByTriggers(db);
@@ -543,13 +570,16 @@ BusinessRestore::Counts BusinessRestore::restore(SqliteDb& db, qint64 businessId
     const QJsonValue version = backup.header().value(QStringLiteral("schema_version"));
     const qint64 schema = version.toInteger(-1);
     const QJsonObject checkedSettings = settingsOf(backup);
+    lockOf(backup);  // refused here, before any row is read, when damaged
 
     // Rows may arrive before their parents; the keys are checked at commit.
     db.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
 
     // A restore puts back the whole of the business's data, closed periods
     // included: the books lock guards edits, not this. The lock lives on the
-    // business row, which a restore leaves as it is, so it stands again after.
+    // business row, which a restore leaves as it is, so it stands again after;
+    // the switch's end then takes the backup's when it is later
+    // (RestoreJobs::commit).
     const QString lockedUntil =
         db.scalar(QStringLiteral("SELECT locked_until FROM businesses WHERE id = ?"), {businessId})
             .toString();

@@ -35,8 +35,9 @@ class BackupFile;
 // so the figures agree with the documents whatever the file holds of them.
 // Tables of records (rows with an id of their own) that triggers write as
 // well as people, such as the chart of accounts and the journal, are taken
-// from the file; the documents are then posted afresh (their entries are
-// numbered from their new ids), the vouchers typed by hand kept. The business row, its
+// from the file; the documents are then posted afresh (their entries keep
+// the numbers the rows carry: store/voucher_numbers.h), the vouchers typed
+// by hand kept. The business row, its
 // settings, members, users, tokens and anything secret are never written,
 // and neither is the audit log: it is the record of what happened on this
 // server, a restore included, and stays as it is (the file's copy of it is
@@ -67,6 +68,10 @@ public:
     static void check(SqliteDb& db, qint64 businessId, const BackupFile& backup);
     // The backup's general settings, checked as a save checks them.
     static QJsonObject settingsOf(const BackupFile& backup);
+    // The books lock the backup carries (an ISO date, or empty when its
+    // books were open or it carries none); refuses with ApiError 422 one
+    // that is not a date.
+    static QString lockOf(const BackupFile& backup);
     // The tables a restore reads from a backup, in the order it reads them.
     // Throws std::logic_error when the schema has a column that names rows
     // in a way a restore does not know.

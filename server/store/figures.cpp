@@ -134,10 +134,7 @@ QString Figures::saleValueSql(const QString& alias) {
 QString Figures::noteSaleValueSql(const QString& alias) {
     const QString t = prefixed(alias);
     return QStringLiteral(
-               "(CASE WHEN %1taxable_paise IS NULL THEN %1amount_paise ELSE %1taxable_paise - "
-               "CASE WHEN %1taxable_paise + %1igst_paise + %1cgst_paise + %1sgst_paise > 0 "
-               "THEN CAST(ROUND(1.0 * %1discount_paise * %1taxable_paise / (%1taxable_paise + "
-               "%1igst_paise + %1cgst_paise + %1sgst_paise)) AS INTEGER) ELSE 0 END END)")
+               "(CASE WHEN %1taxable_paise IS NULL THEN %1amount_paise ELSE %1sale_paise END)")
         .arg(t);
 }
 

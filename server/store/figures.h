@@ -89,9 +89,11 @@ public:
     // The same in SQL over sales_invoices' columns.
     static QString saleValueSql(const QString& alias = {});
     // What a credit note takes off its invoice's sale value: the sale value
-    // of the part of the invoice it takes back (its taxable value, GST and
-    // discount, by the rule above), or its whole amount for a note that
-    // names no invoice. SQL over credit_notes' columns.
+    // of the part of the invoice it takes back, stored when it was made
+    // (credit_notes.sale_paise, NoteGst::share: its taxable value, GST and
+    // discount by the rule above, the note completing the invoice taking
+    // what the others left), or its whole amount for a note that names no
+    // invoice. SQL over credit_notes' columns.
     static QString noteSaleValueSql(const QString& alias);
     // What its goods cost: each line's purchase price as saved times its
     // quantity in primary units (rounded per line; sales_invoices.cost_paise

@@ -2,6 +2,7 @@
 
 #include "core/database/sqlite_db.h"
 #include "core/utils/invoice_math.h"
+#include "store/figures.h"
 #include "store/sql_rows.h"
 
 #include <algorithm>
@@ -88,6 +89,7 @@ NoteGst::Split& NoteGst::Split::operator+=(const Split& o) {
     tcs += o.tcs;
     roundOff += o.roundOff;
     discount += o.discount;
+    sale += o.sale;
     return *this;
 }
 
@@ -100,11 +102,14 @@ NoteGst::Split NoteGst::invoice(SqliteDb& db, qint64 invoiceId) {
                   QStringLiteral("SELECT subtotal_paise, igst_paise, cgst_paise, sgst_paise, "
                                  "tcs_amount_paise, round_off_paise, subtotal_paise + igst_paise "
                                  "+ cgst_paise + sgst_paise + tcs_amount_paise + round_off_paise "
-                                 "- total_paise FROM sales_invoices WHERE id = ?"),
+                                 "- total_paise, total_tax_paise, flat_discount_paise "
+                                 "FROM sales_invoices WHERE id = ?"),
                   {invoiceId});
-        if (r.next())
+        if (r.next()) {
             doc = Split{r.integer(0), r.integer(1), r.integer(2), r.integer(3),
                         r.integer(4), r.integer(5), r.integer(6), {}};
+            doc.sale = Figures::saleValue(r.integer(0), r.integer(7), r.integer(8));
+        }
     }
     SqlRows r(
         db,
@@ -161,13 +166,15 @@ NoteGst::Split NoteGst::creditedOn(SqliteDb& db, qint64 invoiceId) {
     SqlRows r(db,
               QStringLiteral("SELECT TOTAL(COALESCE(taxable_paise, amount_paise)), "
                              "TOTAL(igst_paise), TOTAL(cgst_paise), TOTAL(sgst_paise), "
-                             "TOTAL(tcs_paise), TOTAL(round_off_paise), TOTAL(discount_paise) "
-                             "FROM credit_notes WHERE settles_invoice_id = ?"),
+                             "TOTAL(tcs_paise), TOTAL(round_off_paise), TOTAL(discount_paise), "
+                             "TOTAL(sale_paise) FROM credit_notes WHERE settles_invoice_id = ?"),
               {invoiceId});
     Split s;
-    if (r.next())
+    if (r.next()) {
         s = Split{r.integer(0), r.integer(1), r.integer(2), r.integer(3),
                   r.integer(4), r.integer(5), r.integer(6), {}};
+        s.sale = r.integer(7);
+    }
     return s;
 }
 
@@ -278,6 +285,14 @@ NoteGst::Split NoteGst::share(const Split& document, const Split& taken, qint64 
                                s.igst, s.cgst, s.sgst, false);
     s.taxable = lines.taxable;
     s.lines = lines.lines;
+    const qint64 saleLeft = document.sale - taken.sale;
+    if (total > 0 && after >= total) {
+        s.sale = saleLeft;
+    } else {
+        s.sale = Figures::saleValue(s.taxable, s.tax(), s.discount);
+        s.sale = saleLeft >= 0 ? std::clamp<qint64>(s.sale, 0, saleLeft)
+                               : std::clamp<qint64>(s.sale, saleLeft, 0);
+    }
     return s;
 }
 

@@ -131,6 +131,33 @@ void OlderBackups::derive(SqliteDb& db, qint64 businessId, int schema) {
                                  note, n.value(QStringLiteral("date")).toString());
         }
     }
+    if (schema < versionOf("what credit notes take off the sale value")) {
+        // What each note naming an invoice took off its sale value, by its
+        // own figures; the last of notes crediting an invoice whole what the
+        // others left.
+        db.execute(
+            QStringLiteral("UPDATE credit_notes SET sale_paise = taxable_paise - CASE WHEN"
+                           " taxable_paise + igst_paise + cgst_paise + sgst_paise > 0 THEN"
+                           " CAST(ROUND(1.0 * discount_paise * taxable_paise / (taxable_paise"
+                           " + igst_paise + cgst_paise + sgst_paise)) AS INTEGER) ELSE 0 END"
+                           " WHERE business_id = ?1 AND taxable_paise IS NOT NULL"),
+            {businessId});
+        db.execute(
+            QStringLiteral(
+                "UPDATE credit_notes SET sale_paise = ("
+                " SELECT i.subtotal_paise - CASE WHEN i.subtotal_paise"
+                " + i.total_tax_paise > 0 THEN CAST(ROUND(1.0 * i.flat_discount_paise"
+                " * i.subtotal_paise / (i.subtotal_paise + i.total_tax_paise)) AS INTEGER)"
+                " ELSE 0 END FROM sales_invoices i WHERE i.id = credit_notes.settles_invoice_id)"
+                " - (SELECT COALESCE(SUM(o.sale_paise), 0) FROM credit_notes o"
+                " WHERE o.settles_invoice_id = credit_notes.settles_invoice_id"
+                " AND o.id <> credit_notes.id)"
+                " WHERE id IN (SELECT MAX(n.id) FROM credit_notes n JOIN sales_invoices i"
+                " ON i.id = n.settles_invoice_id WHERE n.business_id = ?1"
+                " AND n.taxable_paise IS NOT NULL GROUP BY n.settles_invoice_id"
+                " HAVING SUM(n.amount_paise) >= MAX(i.total_paise) AND MAX(i.total_paise) > 0)"),
+            {businessId});
+    }
 }
 
 }  // namespace srv

@@ -314,7 +314,7 @@ void RestoreJobs::createScratch(ServerStore& store, const QString& path, qint64 
 }
 
 void RestoreJobs::commit(ServerStore& store, qint64 businessId, const QJsonObject& settings,
-                         const QString& audit) {
+                         const QString& lockedUntil, const QString& audit) {
     const Job job = [&] {
         for (const Job& j : noted(store)) {
             if (j.businessId == businessId)
@@ -379,8 +379,9 @@ void RestoreJobs::commit(ServerStore& store, qint64 businessId, const QJsonObjec
                 noted.insert(t.name, QJsonArray{first, last});
             }
             db.execute(QStringLiteral("UPDATE restore_jobs SET phase = 'deleting', ids = ?, "
-                                      "settings = ?, audit = ? WHERE business_id = ?"),
-                       {textOf(noted), textOf(settings), audit, businessId});
+                                      "settings = ?, locked_until = ?, audit = ? "
+                                      "WHERE business_id = ?"),
+                       {textOf(noted), textOf(settings), lockedUntil, audit, businessId});
             return true;
         },
         writer.get());
@@ -499,6 +500,10 @@ void RestoreJobs::finish(ServerStore& store, const ServerConfig& config, qint64 
             db.execute(QStringLiteral("DELETE FROM business_settings WHERE business_id = ?"),
                        {businessId});
             BusinessSettings::merge(db, businessId, jsonOf(job.value(QStringLiteral("settings"))));
+            // ISO dates compare as text; '' (open) before every date.
+            db.execute(QStringLiteral("UPDATE businesses SET locked_until = ?1 WHERE id = ?2 "
+                                      "AND ?1 > locked_until"),
+                       {job.value(QStringLiteral("locked_until")).toString(), businessId});
             AuditLog::record(db, businessId, job.value(QStringLiteral("user_id")).toLongLong(),
                              {QStringLiteral("restore"), QStringLiteral("backup"), std::nullopt,
                               job.value(QStringLiteral("audit")).toString()},

@@ -26,8 +26,8 @@ struct ServerConfig;
 // which the restore is finished whatever happens, even after a restart; the
 // business's old rows are taken out and the scratch's rows copied in, rows,
 // figures and search indexes alike, with the triggers off (the figures come
-// with the rows); last, in one transaction, its settings and the audit row,
-// and the mark goes. Throughout, the business answers that it is being
+// with the rows); last, in one transaction, its settings, its books lock and
+// the audit row, and the mark goes. Throughout, the business answers that it is being
 // restored (RestoreUploads), so nobody reads or writes it half-way; the
 // other businesses' writes wait one turn at most.
 //
@@ -65,8 +65,11 @@ public:
     // rows out and the new in, in turns; then the settings and the audit row.
     // `progress` hears of rows taken out and copied, and may stop it between
     // turns (BusinessRestore::Stopped): the next start finishes it.
+    // `lockedUntil`: the books lock the backup carries; the business's
+    // lock after the restore is the later of it and its own, so a restore
+    // never opens closed books.
     static void commit(ServerStore& store, qint64 businessId, const QJsonObject& settings,
-                       const QString& audit);
+                       const QString& lockedUntil, const QString& audit);
     static void finish(ServerStore& store, const ServerConfig& config, qint64 businessId,
                        const BusinessRestore::Progress& progress = {});
 

@@ -478,6 +478,7 @@ BusinessRestore::Counts RestoreUploads::restoreMarked(ServerStore& store,
                 throw ApiError(507, QStringLiteral("The server could not store the backup."));
             checkDisk(QFileInfo(scratch).size());
             RestoreJobs::commit(store, business, BusinessRestore::settingsOf(backup),
+                                BusinessRestore::lockOf(backup),
                                 BusinessRestore::auditEvent(backup, restored).description);
         } catch (...) {
             RestoreJobs::discard(store, business);

@@ -88,6 +88,15 @@ private slots:
         QTest::newRow("pct 12.345") << ProfitDisplay::pct(12.345) << "12.3%";
         QTest::newRow("pct text") << ProfitDisplay::pct(QJsonValue("abc")) << "0.0%";
         QTest::newRow("pct missing") << ProfitDisplay::pct(QJsonValue()) << "0.0%";
+        // A margin is a share of the sale value: over none it is no number.
+        QTest::newRow("margin over no sale value")
+            << ProfitDisplay::marginText({0, 50, -50, 0}) << "—";
+        QTest::newRow("margin over a sale value of 0.00")
+            << ProfitDisplay::marginText({"0.00", 0, 0, 0}) << "—";
+        QTest::newRow("margin, sale value missing")
+            << ProfitDisplay::marginText({QJsonValue(), 0, 0, 0}) << "0.0%";
+        QTest::newRow("margin over a sale value")
+            << ProfitDisplay::marginText({200, 120, 80, 40}) << "40.0%";
         QTest::newRow("section 0.1")
             << ProfitDisplay::sectionText("206C(1H)", 0.1) << "206C(1H) @ 0.1%";
         QTest::newRow("section 1")
@@ -143,6 +152,39 @@ private slots:
                  qPrintable(csv));
         QVERIFY2(csv.contains("2025-05-02,INV-1,Asha Stores,236.0,200.0,120.0,-5.0,12.345"),
                  qPrintable(csv));
+    }
+
+    // An invoice its notes took back whole: a sale value of 0.00, its goods'
+    // cost a loss, and a margin of nothing shown as a dash in the row, the
+    // tile and the invoice's profit sheet; the files keep the number sent.
+    void aMarginOverNoSaleValueIsADash() {
+        const QJsonObject credited{{"date", "2025-05-02"},
+                                   {"invoice_number", "INV-1"},
+                                   {"party_name", "Asha Stores"},
+                                   {"total", 4638},
+                                   {"sale_value", "0.00"},
+                                   {"cost", 2400},
+                                   {"profit", -2400},
+                                   {"margin", 0}};
+        replyWith(
+            {{"data", QJsonArray{credited}},
+             {"totals",
+              QJsonObject{{"sale_value", 0}, {"cost", 2400}, {"profit", -2400}, {"margin", 0}}}});
+        BillWisePlScreen screen;
+        screen.resize(1366, 768);
+        screen.show();
+        QVERIFY(waitFor([&] { return screen.state() == ReportScreen::State::Loaded; }));
+        QCOMPARE(screen.tileValue("Margin"), QStringLiteral("—"));
+        QCOMPARE(screen.model()->text(0, 7), QStringLiteral("—"));
+        QCOMPARE(
+            screen.model()->data(screen.model()->index(0, 7), TableModel::ExportRole).toDouble(),
+            0.0);
+
+        replyWith({{"invoice", credited}, {"items", QJsonArray{}}});
+        QWidget host;
+        InvoiceProfitSheet sheet(42, &host);
+        test::run(sheet.load());
+        QCOMPARE(sheet.tileLabel(2), QStringLiteral("Profit (—)"));
     }
 
     // A loss in the totals paints the profit tile red; the party count is

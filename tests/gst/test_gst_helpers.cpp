@@ -47,8 +47,12 @@ private slots:
     void stateTable();
     void codeForStateName_data();
     void codeForStateName();
-    void codeForPrefersValidGstin();
+    void gstinPlacesARegisteredParty();
     void stateNameIsExact();
+    void codeForPin_data();
+    void codeForPin();
+    void igstRefusal_data();
+    void igstRefusal();
 
     void isInterState_data();
     void isInterState();
@@ -147,20 +151,40 @@ void TestGstHelpers::codeForStateName_data() {
                                       << "26";
     QTest::newRow("code 26 mixed") << "Dadra & Nagar Haveli AND Daman & Diu"
                                    << "26";
-    QTest::newRow("Orissa") << "ORISSA"
-                            << "21";
-    QTest::newRow("Pondicherry") << "Pondicherry"
-                                 << "34";
-    QTest::newRow("New Delhi") << "new delhi"
-                               << "07";
-    QTest::newRow("NCT of Delhi") << "NCT of Delhi"
-                                  << "07";
-    QTest::newRow("Tamilnadu in one word") << "Tamilnadu"
-                                           << "";
-    QTest::newRow("empty") << ""
-                           << "";
-    QTest::newRow("blank") << "   "
-                           << "";
+    // The spellings, short names and abbreviations people write.
+    const auto row = [](const char* name, const char* text, const char* code) {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromLatin1(code);
+    };
+    row("Orissa", "ORISSA", "21");
+    row("Odisha", "odisha", "21");
+    row("OD", "OD", "21");
+    row("Pondicherry", "Pondicherry", "34");
+    row("Puducherry", "PUDUCHERRY", "34");
+    row("Pondy", "Pondy", "34");
+    row("New Delhi", "new delhi", "07");
+    row("NCT of Delhi", "NCT of Delhi", "07");
+    row("Tamilnadu in one word", "Tamilnadu", "33");
+    row("Tamil-Nadu", "Tamil-Nadu", "33");
+    row("TN", "TN", "33");
+    row("T.N.", "T.N.", "33");
+    row("tn lower case", " tn ", "33");
+    row("Uttaranchal", "Uttaranchal", "05");
+    row("Chattisgarh", "Chattisgarh", "22");
+    row("Andhra Pradesh (New)", "Andhra Pradesh (New)", "37");
+    row("AP", "AP", "37");
+    row("TS", "TS", "36");
+    row("KA", "KA", "29");
+    row("code alone", "33", "33");
+    row("code and name", "33-Tamil Nadu", "33");
+    row("name and code", "Tamil Nadu (33)", "33");
+    row("code and abbreviation", "29 KA", "29");
+    row("code and another state's name", "33-Karnataka", "");
+    row("code of no state", "99", "");
+    row("a single digit", "9", "");
+    row("three digits", "333", "");
+    row("no state", "Atlantis", "");
+    row("empty", "", "");
+    row("blank", "   ", "");
     QTest::newRow("null") << QString() << "";
 }
 
@@ -170,18 +194,28 @@ void TestGstHelpers::codeForStateName() {
     QCOMPARE(PlaceOfSupply::codeForStateName(name), code);
 }
 
-void TestGstHelpers::codeForPrefersValidGstin() {
+// A registered party is where its GSTIN's first two digits say, whatever
+// its state text and check character; a GSTIN of no state leaves the state.
+void TestGstHelpers::gstinPlacesARegisteredParty() {
     const QString karnataka = QStringLiteral("Karnataka");
     QCOMPARE(PlaceOfSupply::codeFor(kMaharashtra, karnataka), QStringLiteral("27"));
     QCOMPARE(PlaceOfSupply::codeFor(QStringLiteral(" 27aapfu0939f1zv "), QString()),
              QStringLiteral("27"));
-    // A mistyped GSTIN does not block the state name.
     QCOMPARE(PlaceOfSupply::codeFor(QStringLiteral("27AAPFU0939F1ZW"), karnataka),
-             QStringLiteral("29"));
+             QStringLiteral("27"));
+    QCOMPARE(PlaceOfSupply::codeFor(QStringLiteral("33AAPFU0939F1ZV"), QStringLiteral("TN")),
+             QStringLiteral("33"));
     QCOMPARE(PlaceOfSupply::codeFor(QString(), QString()), QString());
-    // A valid GSTIN of a code without a table row still places the party.
     QCOMPARE(PlaceOfSupply::codeFor(QStringLiteral("99AAACR5055K1ZW"), karnataka),
-             QStringLiteral("99"));
+             QStringLiteral("29"));
+    QCOMPARE(PlaceOfSupply::codeFor(QStringLiteral("99AAACR5055K1ZW"), QString()), QString());
+    // A party saved with a GSTIN and no state is in its GSTIN's state.
+    QCOMPARE(PlaceOfSupply::stateOrGstinState(kKarnataka, QString()), karnataka);
+    QCOMPARE(PlaceOfSupply::stateOrGstinState(kKarnataka, QStringLiteral(" ")), karnataka);
+    QCOMPARE(PlaceOfSupply::stateOrGstinState(kKarnataka, QStringLiteral("KA")),
+             QStringLiteral("KA"));
+    QCOMPARE(PlaceOfSupply::stateOrGstinState(QStringLiteral("99AAACR5055K1ZW"), QString()),
+             QString());
 }
 
 void TestGstHelpers::stateNameIsExact() {
@@ -189,6 +223,111 @@ void TestGstHelpers::stateNameIsExact() {
     QCOMPARE(PlaceOfSupply::stateName(QStringLiteral("7")), std::nullopt);
     QCOMPARE(PlaceOfSupply::stateName(QStringLiteral(" 07")), std::nullopt);
     QCOMPARE(PlaceOfSupply::stateName(QStringLiteral("99")), std::nullopt);
+}
+
+// Whole states by their PINs; an area two states share, a PIN of another
+// shape and an unused range tell none.
+void TestGstHelpers::codeForPin_data() {
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("code");
+    const auto row = [](const char* name, const char* pin, const char* code) {
+        QTest::newRow(name) << QString::fromLatin1(pin) << QString::fromLatin1(code);
+    };
+    row("Delhi", "110001", "07");
+    row("Mumbai", "400001", "27");
+    row("Pune", "411001", "27");
+    row("Goa within Maharashtra's range", "403001", "30");
+    row("Bengaluru", "560001", "29");
+    row("Chennai", "600001", "33");
+    row("Coimbatore", "641001", "33");
+    row("Puducherry's town shares its area", "605001", "");
+    row("Karaikal shares its area", "609602", "");
+    row("Mahe inside Kerala's range", "673310", "34");
+    row("Yanam inside Andhra Pradesh's range", "533464", "34");
+    row("Kavaratti", "682555", "31");
+    row("Kochi", "682001", "32");
+    row("Gangtok", "737101", "11");
+    row("Kolkata", "700001", "19");
+    row("Hyderabad", "500001", "36");
+    row("Vijayawada", "520001", "37");
+    row("Ranchi", "834001", "20");
+    row("Patna", "800001", "10");
+    row("Dehradun", "248001", "05");
+    row("Leh", "194101", "38");
+    row("Srinagar", "190001", "01");
+    row("Chandigarh", "160017", "04");
+    row("Guwahati", "781001", "18");
+    row("padded", " 560001 ", "29");
+    row("five digits", "56000", "");
+    row("letters", "56000A", "");
+    row("leading zero", "060001", "");
+    row("unused range", "990001", "");
+    row("empty", "", "");
+}
+
+void TestGstHelpers::codeForPin() {
+    QFETCH(QString, pin);
+    QFETCH(QString, code);
+    QCOMPARE(PlaceOfSupply::codeForPin(pin), code);
+}
+
+// IGST is refused to a party of the business's own state however it is
+// written, and to a party of no known place; it stands to another state,
+// and when the business's own state is unknown there is nothing to compare.
+void TestGstHelpers::igstRefusal_data() {
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<QString>("gstin");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("says");  // a part of the refusal; empty: IGST stands
+    const QString tnGstin = QStringLiteral("33AAPFU0939F1ZV");
+    QTest::newRow("TN GSTIN, no state") << "33" << tnGstin << ""
+                                        << "is in Tamil Nadu";
+    QTest::newRow("TN GSTIN, Tamilnadu") << "33" << tnGstin << "Tamilnadu"
+                                         << "is in Tamil Nadu";
+    QTest::newRow("TN GSTIN, TN") << "33" << tnGstin << "TN"
+                                  << "is in Tamil Nadu";
+    QTest::newRow("TN GSTIN, another state written") << "33" << tnGstin << "Karnataka"
+                                                     << "is in Tamil Nadu";
+    QTest::newRow("unregistered, TN") << "33"
+                                      << ""
+                                      << "TN"
+                                      << "is in Tamil Nadu";
+    QTest::newRow("unregistered, tamil nadu") << "33"
+                                              << ""
+                                              << "tamil nadu"
+                                              << "is in Tamil Nadu";
+    QTest::newRow("unregistered, no state") << "33"
+                                            << ""
+                                            << ""
+                                            << "has no state or GSTIN";
+    QTest::newRow("unregistered, unknown state") << "33"
+                                                 << ""
+                                                 << "Tamizh"
+                                                 << "has no state";
+    QTest::newRow("another state's GSTIN") << "33" << kKarnataka << ""
+                                           << "";
+    QTest::newRow("another state by name") << "33"
+                                           << ""
+                                           << "Kerala"
+                                           << "";
+    QTest::newRow("own state unknown") << ""
+                                       << ""
+                                       << ""
+                                       << "";
+}
+
+void TestGstHelpers::igstRefusal() {
+    QFETCH(QString, own);
+    QFETCH(QString, gstin);
+    QFETCH(QString, state);
+    QFETCH(QString, says);
+    const std::optional<QString> refused = PlaceOfSupply::igstRefusal(
+        own, PlaceOfSupply::codeFor(gstin, state), QStringLiteral("Ravi Traders"));
+    QCOMPARE(refused.has_value(), !says.isEmpty());
+    if (refused) {
+        QVERIFY2(refused->contains(says), qPrintable(*refused));
+        QVERIFY(refused->contains(QStringLiteral("Ravi Traders")));
+    }
 }
 
 void TestGstHelpers::isInterState_data() {
@@ -210,9 +349,11 @@ void TestGstHelpers::isInterState_data() {
                                  << std::optional<bool>();
     QTest::newRow("business without state")
         << true << QJsonObject() << kKarnataka << QString() << std::optional<bool>();
-    QTest::newRow("business by state name, mistyped GSTIN")
+    QTest::newRow("business by its GSTIN's state, mistyped check character")
         << true << business(QStringLiteral("27AAPFU0939F1ZW"), QStringLiteral("Karnataka"))
-        << kKarnataka << QString() << std::optional<bool>(false);
+        << kKarnataka << QString() << std::optional<bool>(true);
+    QTest::newRow("party by an abbreviation")
+        << true << mh << QString() << "MH" << std::optional<bool>(false);
     QJsonObject nullMembers{{QStringLiteral("gstin"), QJsonValue::Null},
                             {QStringLiteral("state"), QStringLiteral("Gujarat")}};
     QTest::newRow("null GSTIN member")
@@ -233,8 +374,7 @@ void TestGstHelpers::route() {
     const std::optional<QJsonObject> mh = business(kMaharashtra, QString());
     QCOMPARE(PlaceOfSupply::route(mh, QString(), QStringLiteral("Karnataka")),
              QStringLiteral("Maharashtra → Karnataka"));
-    QCOMPARE(PlaceOfSupply::route(mh, QStringLiteral("99AAACR5055K1ZW"), QString()),
-             QStringLiteral("Maharashtra → 99"));
+    QCOMPARE(PlaceOfSupply::route(mh, QStringLiteral("99AAACR5055K1ZW"), QString()), std::nullopt);
     QCOMPARE(PlaceOfSupply::route(business(QString(), QStringLiteral("Orissa")), kMaharashtra,
                                   QString()),
              QStringLiteral("Odisha → Maharashtra"));

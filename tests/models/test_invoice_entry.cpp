@@ -3,6 +3,7 @@
 // checks before a save and the request body.
 
 #include "core/models/invoice_entry.h"
+#include "core/models/purchase_bill_entry.h"
 #include "core/utils/decimal_text.h"
 
 #include <QJsonArray>
@@ -435,6 +436,35 @@ private slots:
         QVERIFY(e.isInterState);
         e.useAutoGstType(kBusiness);
         QVERIFY(!e.isInterState && !e.interStateManual);
+    }
+
+    // IGST chosen by hand is not taken where the server refuses it: a
+    // customer of the business's own state (however written) or of no known
+    // place; the refusal is the server's text. CGST + SGST is always taken,
+    // and a bill keeps whatever its vendor charged.
+    void igstByHandIsRefusedAsTheServerRefusesIt() {
+        InvoiceEntry e;
+        e.customer = customer(1, QString(), QStringLiteral("MH"));
+        const std::optional<QString> own = e.chooseGstType(true, kBusiness);
+        QCOMPARE(own, QStringLiteral("IGST is charged on a supply to another state, and Asha "
+                                     "Traders is in Maharashtra, as the business is. Choose "
+                                     "CGST + SGST, or correct the customer's state or GSTIN."));
+        QVERIFY(!e.isInterState && !e.interStateManual);
+        e.customer = customer(1);
+        QVERIFY(e.chooseGstType(true, kBusiness)
+                    .value_or(QString())
+                    .contains(QStringLiteral("has no state or GSTIN")));
+        QVERIFY(!e.isInterState);
+        QCOMPARE(e.chooseGstType(false, kBusiness), std::nullopt);
+        QVERIFY(e.interStateManual);
+        e.customer = customer(1, QStringLiteral("29AABCT1332L1ZA"), QStringLiteral("Maharashtra"));
+        QCOMPARE(e.chooseGstType(true, kBusiness), std::nullopt);
+        QVERIFY(e.isInterState && e.interStateManual);
+
+        PurchaseBillEntry bill = PurchaseBillEntry::newForm(true, QDateTime::currentDateTime());
+        bill.customer = customer(2, QString(), QStringLiteral("Maharashtra"));
+        QCOMPARE(bill.chooseGstType(true, kBusiness), std::nullopt);
+        QVERIFY(bill.isInterState);
     }
 
     void carryOverStartsTheNextInvoice() {

@@ -458,6 +458,28 @@ private slots:
         QCOMPARE(form->draft().createBody().value("is_inter_state").toString(), "1");
         m_nav->pop();
         test::run(std::move(opened));
+
+        // A customer of the business's own state, written "MH", is not
+        // given IGST by hand: the form says why, in the server's words, and
+        // stays at CGST + SGST.
+        withDb([&](SqliteDb& db) {
+            db.execute("UPDATE parties SET state = 'MH' WHERE id = ?", {m_customer});
+        });
+        test::run(m_stores->find<CustomersProvider>()->loadAll());
+        QCoro::Task<> reopened;
+        form = formOverEmptyList(reopened);
+        QVERIFY(form);
+        form->customerBox()->setCurrentIndex(0);
+        emit form->customerBox()->activated(0);
+        QCOMPARE(form->gstTile()->values().route.value_or(QString()),
+                 QStringLiteral("Maharashtra → Maharashtra"));
+        form->gstTile()->toggle()->click();
+        QVERIFY(!form->gstTile()->values().isInterState);
+        QVERIFY2(MessageBar::currentText(form).contains(QStringLiteral("as the business is")),
+                 qPrintable(MessageBar::currentText(form)));
+        QCOMPARE(form->draft().createBody().value("is_inter_state").toString(), "0");
+        m_nav->pop();
+        test::run(std::move(reopened));
     }
 
     void formStartsWithDefaultsAndCreates() {

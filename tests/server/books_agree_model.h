@@ -27,6 +27,8 @@ constexpr int kEveryStep = 1;
 constexpr int kOften = 4;
 constexpr int kSeldom = 50;
 constexpr int kRarely = 200;
+// A backup and restore of the business every this many steps.
+constexpr int kRestoreEvery = 250;
 
 // Re-posting the whole ledger is most of a rebuild's time; the trial
 // balance and the accounts read every few steps already follow the postings.
@@ -75,6 +77,7 @@ struct Bill {
     qint64 id = 0;
     QString number;
     qint64 vendor = 0;
+    QString date;
     qint64 total = 0, tds = 0, paid = 0;
     qint64 debited = 0;  // debit notes naming it and goods returned from it
     bool deleted = false;
@@ -87,6 +90,7 @@ struct DebitNote {
     qint64 id = 0;
     QString number;
     QMap<qint64, qint64> bills;
+    QString date;
 };
 
 struct Party {

@@ -4,7 +4,11 @@
 // and out with allocations, TDS and advances, payments by name, journals on
 // cash, bank, capital and the parties' accounts, expenses, cheques, deletes
 // and restores, goods receipts, stock adjustments, fixed assets bought and
-// sold, Tally imports of ledgers, vouchers and payments), and after
+// sold, Tally imports of ledgers, vouchers and payments; notes dated now and
+// then before what they name, which are refused; every kRestoreEvery steps a
+// backup restored over the business, its books closed or not, with the
+// books lock and every voucher number the same after, and documents made
+// before it deleted and edited after it), and after
 // every step the figures that several screens show are read back from the
 // server and must agree: the ledger with the party balances, the cash and
 // bank books with the accounts, what the parties owe with the dashboard's
@@ -211,6 +215,7 @@ class BooksAgreeTest : public QObject {
         b.id = o.value("id").toInteger();
         b.number = o.value("invoice_number").toString();
         b.vendor = o.value("vendor_id").toInteger();
+        b.date = o.value("date").toString();
         b.total = paiseOf(o.value("total"));
         b.tds = paiseOf(o.value("tds_amount"));
         b.paid = paiseOf(o.value("paid_amount"));
@@ -292,14 +297,18 @@ class BooksAgreeTest : public QObject {
             return invoice();
         Invoice& i = *any(open);
         const qint64 credit = amount(1, i.due());
-        const HttpResult r =
-            post(QStringLiteral("/sales.php?action=create_credit_note"),
-                 {{"customer_id", QString::number(i.customer)},
-                  {"date", iso(std::max(QDate::fromString(i.date, Qt::ISODate), day()))},
-                  {"amount", rupeesText(credit)},
-                  {"reason", "Rate difference"},
-                  {"invoice_ref", i.number}});
-        if (ok(r))
+        const QDate date = noteDate(i.date);
+        const HttpResult r = post(QStringLiteral("/sales.php?action=create_credit_note"),
+                                  {{"customer_id", QString::number(i.customer)},
+                                   {"date", iso(date)},
+                                   {"amount", rupeesText(credit)},
+                                   {"reason", "Rate difference"},
+                                   {"invoice_ref", i.number}});
+        if (iso(date) < i.date)
+            beforeItsDocument(r, QStringLiteral("A credit note cannot be dated before its "
+                                                "invoice %1.")
+                                     .arg(i.number));
+        else if (ok(r))
             i.credited += credit;
         return QStringLiteral("credit of %1 naming %2: %3")
             .arg(rupeesText(credit), i.number)
@@ -380,14 +389,18 @@ class BooksAgreeTest : public QObject {
         const qint64 paise = !bill  ? amount(100, 30000)
                              : over ? left + amount(1, 5000)
                                     : (chance(30) ? left : amount(1, left));
+        const QDate date = bill ? noteDate(bill->date) : day();
         const HttpResult r =
             post(QStringLiteral("/purchase.php?action=create_debit_note"),
                  {{"vendor_id", QString::number(bill ? bill->vendor : any(m_model.vendors).id)},
-                  {"date", iso(day())},
+                  {"date", iso(date)},
                   {"amount", rupeesText(paise)},
                   {"reason", "Short supply"},
                   {"invoice_ref", bill ? bill->number : QString()}});
-        if (over)
+        if (bill && iso(date) < bill->date)
+            beforeItsDocument(r, QStringLiteral("A debit note cannot be dated before its bill %1.")
+                                     .arg(bill->number));
+        else if (over)
             refused(r, QStringLiteral("a debit note beyond what %1 has left").arg(bill->number));
         else if (ok(r))
             learnDebitNote(r.json.value("debit_number").toString());
@@ -404,7 +417,11 @@ class BooksAgreeTest : public QObject {
                                                    "= ? AND debit_number = ?"),
                                     {m_businessId, number})
                               .toLongLong();
-        DebitNote note{id, number, {}};
+        DebitNote note{id,
+                       number,
+                       {},
+                       db.scalar(QStringLiteral("SELECT date FROM debit_notes WHERE id = ?"), {id})
+                           .toString()};
         for (const QVariantMap& r :
              db.query(QStringLiteral("SELECT bill_id, amount_paise FROM debit_note_bills "
                                      "WHERE debit_note_id = ?"),
@@ -888,6 +905,223 @@ class BooksAgreeTest : public QObject {
         return QStringLiteral("fixed asset: %1").arg(r.status);
     }
 
+    // --- notes around their documents ------------------------------------------------
+
+    // A day for a note naming a document of `documentDate`: now and then
+    // before it (the note is refused), else on or after it.
+    QDate noteDate(const QString& documentDate) {
+        const QDate document = QDate::fromString(documentDate, Qt::ISODate);
+        if (chance(15))
+            return document.addDays(-1 - pick(20));
+        return std::max(document, day());
+    }
+
+    // A note dated before the document it names is refused in these words.
+    void beforeItsDocument(const HttpResult& r, const QString& message) {
+        if (refused(r, QStringLiteral("a note dated before its document")) &&
+            r.json.value("message").toString() != message)
+            m_failure = QStringLiteral("a note dated before its document was refused with \"%1\"")
+                            .arg(r.json.value("message").toString());
+    }
+
+    // --- the books across a restore -------------------------------------------------
+
+    // What reads the same across a restore: the books lock and every voucher
+    // number of the journal with what it numbers, ids aside.
+    QStringList acrossRestore() {
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        QStringList out{
+            QStringLiteral("lock ") +
+            m_server.get(QStringLiteral("/business_tools.php?action=books_lock"), m_token)
+                .json.value("locked_until")
+                .toString()};
+        for (const QVariantMap& r :
+             db.query(QStringLiteral("SELECT source || ' ' || entry_number || ' ' || date || ' ' "
+                                     "|| total_paise AS e FROM journal_entries "
+                                     "WHERE business_id = ? ORDER BY 1"),
+                      {m_businessId}))
+            out << r.value("e").toString();
+        return out;
+    }
+
+    // The business's ids of the tables the model names rows of, in order: a
+    // restore gives the rows new ids in the same order.
+    QHash<QString, QList<qint64>> idsInOrder() {
+        static const char* const tables[] = {"sales_invoices", "purchase_bills",  "debit_notes",
+                                             "credit_notes",   "parties",         "products",
+                                             "cheques",        "purchase_orders", "fixed_assets",
+                                             "ledger_accounts"};
+        SqliteDb db;
+        db.open(m_server.dbPath());
+        QHash<QString, QList<qint64>> out;
+        for (const char* table : tables)
+            for (const QVariantMap& r :
+                 db.query(QStringLiteral("SELECT id FROM %1 WHERE business_id = ? ORDER BY id")
+                              .arg(QLatin1String(table)),
+                          {m_businessId}))
+                out[QLatin1String(table)] << r.value("id").toLongLong();
+        return out;
+    }
+
+    // The model's ids as the restore gave them; false when one names no row.
+    bool renumber(const QHash<QString, QList<qint64>>& before,
+                  const QHash<QString, QList<qint64>>& after) {
+        bool whole = true;
+        const auto mapped = [&](const char* table, qint64 id) {
+            const QList<qint64>& was = before.value(QLatin1String(table));
+            const QList<qint64>& is = after.value(QLatin1String(table));
+            const qsizetype at = was.indexOf(id);
+            if (at < 0 || was.size() != is.size()) {
+                whole = false;
+                return id;
+            }
+            return is.at(at);
+        };
+        QMap<qint64, Invoice> invoices;
+        for (Invoice i : std::as_const(m_model.invoices)) {
+            i.id = mapped("sales_invoices", i.id);
+            i.customer = mapped("parties", i.customer);
+            invoices.insert(i.id, i);
+        }
+        m_model.invoices = invoices;
+        QMap<qint64, Bill> bills;
+        for (Bill b : std::as_const(m_model.bills)) {
+            b.id = mapped("purchase_bills", b.id);
+            b.vendor = mapped("parties", b.vendor);
+            bills.insert(b.id, b);
+        }
+        m_model.bills = bills;
+        for (DebitNote& n : m_model.debitNotes) {
+            n.id = mapped("debit_notes", n.id);
+            QMap<qint64, qint64> named;
+            for (auto it = n.bills.cbegin(); it != n.bills.cend(); ++it)
+                named.insert(mapped("purchase_bills", it.key()), it.value());
+            n.bills = named;
+        }
+        for (Party& p : m_model.customers) p.id = mapped("parties", p.id);
+        for (Party& p : m_model.vendors) p.id = mapped("parties", p.id);
+        for (qint64& id : m_model.products) id = mapped("products", id);
+        for (qint64& id : m_model.creditNotes) id = mapped("credit_notes", id);
+        for (qint64& id : m_model.cheques) id = mapped("cheques", id);
+        for (qint64& id : m_model.orders) id = mapped("purchase_orders", id);
+        for (qint64& id : m_model.assets) id = mapped("fixed_assets", id);
+        for (qint64& id : m_model.accounts) id = mapped("ledger_accounts", id);
+        return whole;
+    }
+
+    // A backup and its restore over the business, now and then with its
+    // books closed up to a day of the walk: the lock and every voucher
+    // number read the same after, and documents made before it are deleted
+    // and edited after it (refused in the closed period). The books open
+    // again at the end, so the walk goes on as before.
+    QString restoreRoundTrip() {
+        const QString lock = chance(50) ? iso(m_today.addDays(-pick(40))) : QString();
+        if (!lock.isEmpty() && !ok(post(QStringLiteral("/business_tools.php?action=set_books_lock"),
+                                        {{"locked_until", lock}})))
+            m_failure = QStringLiteral("the books could not be closed up to %1").arg(lock);
+        const QStringList before = acrossRestore();
+        const QHash<QString, QList<qint64>> ids = idsInOrder();
+        const HttpResult backup =
+            m_server.get(QStringLiteral("/settings.php?action=backup"), m_token);
+        const HttpResult restored =
+            post(QStringLiteral("/settings.php?action=restore"),
+                 {{"backup", backup.json.value(QStringLiteral("backup")).toObject()}});
+        if (!ok(backup) || !ok(restored))
+            m_failure = QStringLiteral("backup %1, restore %2: %3")
+                            .arg(backup.status)
+                            .arg(restored.status)
+                            .arg(QString::fromUtf8(restored.body.left(300)));
+        else if (!renumber(ids, idsInOrder()))
+            m_failure = QStringLiteral("the restore left rows of the model out");
+        const QStringList after = acrossRestore();
+        for (qsizetype k = 0; m_failure.isEmpty() && k < std::max(before.size(), after.size()); ++k)
+            if (before.value(k) != after.value(k))
+                m_failure = QStringLiteral("across the restore \"%1\" became \"%2\"")
+                                .arg(before.value(k), after.value(k));
+        const QString done = afterRestore(lock);
+        if (!lock.isEmpty())
+            post(QStringLiteral("/business_tools.php?action=set_books_lock"),
+                 {{"locked_until", ""}});
+        return QStringLiteral("backup and restore%1: %2")
+            .arg(lock.isEmpty() ? QString() : QStringLiteral(" (books closed up to ") + lock + ')',
+                 done);
+    }
+
+    // A debit note and an invoice made before the restore deleted, another
+    // invoice edited: each refused when dated on or before `lock`, else as
+    // before the restore.
+    QString afterRestore(const QString& lock) {
+        QStringList done;
+        const auto closed = [&](const QString& date) {
+            return !lock.isEmpty() && date <= lock;
+        };
+        if (!m_model.debitNotes.isEmpty()) {
+            const qsizetype at = pick(int(m_model.debitNotes.size()));
+            const DebitNote note = m_model.debitNotes.at(at);
+            const HttpResult r =
+                remove(QStringLiteral("/purchase.php?action=delete_debit_note&id=%1").arg(note.id));
+            if (closed(note.date)) {
+                refused(r, QStringLiteral("deleting %1 in closed books").arg(note.number));
+            } else if (!ok(r)) {
+                m_failure = QStringLiteral("%1 could not be deleted after the restore: %2")
+                                .arg(note.number, QString::fromUtf8(r.body.left(200)));
+            } else {
+                m_model.debitNotes.removeAt(at);
+                for (auto it = note.bills.cbegin(); it != note.bills.cend(); ++it)
+                    m_model.bills[it.key()].debited -= it.value();
+            }
+            done << QStringLiteral("delete %1: %2").arg(note.number).arg(r.status);
+        }
+        // One that asks for payment and has none (one of no total is settled).
+        const auto untouched = liveInvoices([](const Invoice& i) {
+            return i.total > 0 && i.paid == 0 && i.credited == 0 && !i.fullNote;
+        });
+        if (!untouched.isEmpty()) {
+            Invoice& i = *any(untouched);
+            const HttpResult r =
+                remove(QStringLiteral("/sales.php?action=delete_invoice&id=%1").arg(i.id));
+            if (closed(i.date))
+                refused(r, QStringLiteral("deleting %1 in closed books").arg(i.number));
+            else if (ok(r))
+                i.deleted = true;
+            else
+                m_failure = QStringLiteral("%1 could not be deleted after the restore: %2")
+                                .arg(i.number, QString::fromUtf8(r.body.left(200)));
+            done << QStringLiteral("delete %1: %2").arg(i.number).arg(r.status);
+        }
+        const auto editable = liveInvoices(
+            [](const Invoice& i) { return i.paid == 0 && i.credited == 0 && !i.fullNote; });
+        if (!editable.isEmpty()) {
+            Invoice& i = *any(editable);
+            const Party* c = nullptr;
+            for (const Party& p : m_model.customers)
+                if (p.id == i.customer)
+                    c = &p;
+            if (c) {
+                const HttpResult r =
+                    post(QStringLiteral("/sales.php?action=update_invoice"),
+                         {{"id", i.id},
+                          {"customer_id", QString::number(i.customer)},
+                          {"date", i.date},
+                          {"due_date", i.dueDate},
+                          {"invoice_type", "TAX_INVOICE"},
+                          {"payment_mode", "Credit"},
+                          {"is_inter_state", c->state == QLatin1String("Maharashtra") ? "0" : "1"},
+                          {"items", lines(true)}});
+                if (closed(i.date))
+                    refused(r, QStringLiteral("editing %1 in closed books").arg(i.number));
+                else if (ok(r))
+                    i.total = paiseOf(r.json.value("invoice").toObject().value("total"));
+                else
+                    m_failure = QStringLiteral("%1 could not be edited after the restore: %2")
+                                    .arg(i.number, QString::fromUtf8(r.body.left(200)));
+                done << QStringLiteral("edit %1: %2").arg(i.number).arg(r.status);
+            }
+        }
+        return done.join(QStringLiteral(", "));
+    }
+
     // --- the walk -------------------------------------------------------------------
 
     struct Step {
@@ -969,7 +1203,7 @@ private slots:
         QVERIFY2(before.isEmpty(),
                  qPrintable(QStringLiteral("seed %1, before any step: %2").arg(seed).arg(before)));
         for (int n = 1; n <= steps; ++n) {
-            const QString what = step();
+            const QString what = n % kRestoreEvery == 0 ? restoreRoundTrip() : step();
             const QString wrong = m_failure.isEmpty() ? broken(n == steps ? 0 : n) : m_failure;
             QVERIFY2(
                 wrong.isEmpty(),

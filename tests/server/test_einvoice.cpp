@@ -67,12 +67,13 @@ class EInvoiceTest : public QObject {
         return id;
     }
 
-    qint64 invoice(qint64 customerId, const QString& date, const QString& type = "TAX_INVOICE") {
+    qint64 invoice(qint64 customerId, const QString& date, const QString& type = "TAX_INVOICE",
+                   bool igst = false) {
         const QJsonObject body{{"customer_id", QString::number(customerId)},
                                {"date", date},
                                {"invoice_type", type},
                                {"payment_mode", "Credit"},
-                               {"is_inter_state", "0"},
+                               {"is_inter_state", igst ? "1" : "0"},
                                {"round_off", "0"},
                                {"items", QJsonArray{line(m_shop.product, "2", "100")}}};
         const HttpResult r = m_server.post("/sales.php?action=create_invoice", body, m_shop.token);
@@ -249,6 +250,67 @@ private slots:
         QCOMPARE(
             save("ewaybill_json", {{"ids", QJsonArray{"3,7"}}, {"transport", transport}}).status,
             422);
+    }
+
+    // Goods that leave the state are an inter-state supply: taxed CGST +
+    // SGST and going to a PIN in another state, they are refused in words
+    // naming both states. The state codes beside a PIN are that PIN's state;
+    // the bill-to state is the place of supply.
+    void goodsLeavingTheStateNeedIgst() {
+        const qint64 buyer = customer("Bengaluru Steels", "29AABCT1332L1ZA");
+        exec(
+            "UPDATE parties SET city = 'Bengaluru', state = 'Karnataka', pincode = '560001' "
+            "WHERE id = ?",
+            {buyer});
+        const QJsonObject transport{{"distance", 350}, {"vehicle_no", "MH12AB1234"}};
+        const auto ewayBill = [&](qint64 id) {
+            return save("ewaybill_json", {{"ids", QJsonArray{id}}, {"transport", transport}});
+        };
+        const qint64 within = invoice(buyer, "2026-03-09");
+        const HttpResult refused = ewayBill(within);
+        QCOMPARE(refused.status, 200);
+        const QString number = detail(within).value("invoice_number").toString();
+        QCOMPARE(
+            refused.json.value("errors").toArray(),
+            QJsonArray{QStringLiteral(
+                           "Invoice %1: the goods are taxed CGST + SGST as a supply within "
+                           "Maharashtra, but they go to PIN 560001 in Karnataka; goods moved to "
+                           "another state are an inter-state supply. Charge IGST, or correct the "
+                           "customer's PIN code")
+                           .arg(number)});
+        QVERIFY(refused.json.value("data").isNull());
+
+        const qint64 across = invoice(buyer, "2026-03-09", "TAX_INVOICE", true);
+        HttpResult r = ewayBill(across);
+        QVERIFY(r.json.value("errors").toArray().isEmpty());
+        QJsonObject bill =
+            r.json.value("data").toObject().value("billLists").toArray().first().toObject();
+        QCOMPARE(bill.value("fromPincode").toInt(), 400001);
+        QCOMPARE(bill.value("fromStateCode").toInt(), 27);
+        QCOMPARE(bill.value("actualFromStateCode").toInt(), 27);
+        QCOMPARE(bill.value("toPincode").toInt(), 560001);
+        QCOMPARE(bill.value("toStateCode").toInt(), 29);
+        QCOMPARE(bill.value("actualToStateCode").toInt(), 29);
+        QCOMPARE(bill.value("transType").toInt(), 1);
+
+        // Delivered here to the same registered buyer, CGST + SGST stands,
+        // and the codes are this state's, as the PIN's.
+        exec("UPDATE parties SET pincode = '411001' WHERE id = ?", {buyer});
+        r = ewayBill(within);
+        QVERIFY(r.json.value("errors").toArray().isEmpty());
+        bill = r.json.value("data").toObject().value("billLists").toArray().first().toObject();
+        QCOMPARE(bill.value("toStateCode").toInt(), 27);
+        QCOMPARE(bill.value("actualToStateCode").toInt(), 27);
+
+        // A business whose own PIN lies in another state is told so.
+        exec("UPDATE businesses SET pincode = '560002' WHERE id = ?", {m_shop.businessId});
+        r = ewayBill(within);
+        exec("UPDATE businesses SET pincode = '400001' WHERE id = ?", {m_shop.businessId});
+        QCOMPARE(r.json.value("errors").toArray(),
+                 QJsonArray{QStringLiteral("Invoice %1: the business's PIN code 560002 is in "
+                                           "Karnataka, not in Maharashtra, the state of its "
+                                           "GSTIN; correct the PIN code in the business profile")
+                                .arg(number)});
     }
 
     // Pasted members are stored; `id` alone decides the invoice, and a save

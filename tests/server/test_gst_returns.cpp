@@ -5,7 +5,7 @@
 // the return; the overview of the reports hub.
 
 #include "core/database/sqlite_db.h"
-#include "core/utils/gst_utils.h"
+#include "support/gst_business.h"
 #include "support/running_figures_check.h"
 #include "support/test_server.h"
 
@@ -20,17 +20,8 @@ namespace test_gst_returns {
 
 namespace {
 
-// A GSTIN of the given state whose check character is right, or, with
-// `broken`, one whose check character is wrong but whose shape is not.
 QString gstinOf(const QString& state, const QString& pan, bool broken = false) {
-    const QString body = state + pan + QStringLiteral("1Z");
-    const QString alphabet = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    for (const QChar c : alphabet) {
-        const QString candidate = body + c;
-        if (GstUtils::isValidGstin(candidate) != broken)
-            return candidate;
-    }
-    return {};
+    return test::GstBusiness::gstin(state, pan, broken);
 }
 
 double num(const QJsonObject& o, const char* key) {
@@ -177,9 +168,9 @@ private slots:
         withDb([&](SqliteDb& db) {
             db.execute(QStringLiteral("INSERT INTO credit_notes (business_id, credit_number, "
                                       "customer_id, date, amount_paise, taxable_paise, cgst_paise, "
-                                      "sgst_paise, invoice_id, settles_invoice_id) "
+                                      "sgst_paise, sale_paise, invoice_id, settles_invoice_id) "
                                       "VALUES (?1, 'CN-1', ?2, '2025-03-25', 170500, 150000, "
-                                      "10250, 10250, ?3, ?3)"),
+                                      "10250, 10250, 150000, ?3, ?3)"),
                        {m_business, m_localB2b, first});
             db.execute(QStringLiteral("INSERT INTO parties (business_id, type, name, state) "
                                       "VALUES (?, 'vendor', 'Pune Supplies', 'Maharashtra')"),
@@ -432,7 +423,7 @@ private slots:
         QTest::newRow("HSN 12") << 3 << "hsn"
                                 << "HSN \"12\"";
         QTest::newRow("pos 99") << 4 << "pos"
-                                << "place of supply \"99\"";
+                                << "the customer's state is unknown, so its IGST has no place";
         QTest::newRow("IGST within the state") << 5 << "igst"
                                                << "IGST";
         QTest::newRow("tax off by 2 paise") << 6 << "tax"

@@ -63,7 +63,7 @@ class NotesOnDocumentsTest : public QObject {
         QJsonArray lines;
         QJsonObject bill;
     };
-    Received receivedWhole(const Shop& s, const QJsonArray& items) {
+    Received receivedWhole(const Shop& s, const QJsonArray& items, const QString& date = today()) {
         Received r;
         r.order =
             post(s, QStringLiteral("/purchase.php?action=create_purchase_order"),
@@ -86,7 +86,7 @@ class NotesOnDocumentsTest : public QObject {
                             {"quantity", items[i].toObject()["quantity"].toString().toDouble()}});
         const HttpResult bill = post(s, QStringLiteral("/purchase.php?action=receive_goods"),
                                      {{"order_id", r.order},
-                                      {"date", today()},
+                                      {"date", date},
                                       {"payment_mode", "Credit"},
                                       {"items", received}});
         [&] {
@@ -497,6 +497,236 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(paise(rows.last().toObject().value("tcs_amount")), -1180'00);
         QCOMPARE(paise(rows.last().toObject().value("collected_on")), -118000'00);
+    }
+
+    // A note by amount naming a document dated after it is refused as a
+    // note for the whole document is, on both sides, and books nothing in
+    // the month before: a bill of 10 Dec (₹200 + 18 % = ₹236) and a debit
+    // note of ₹236 dated 15 Nov; an invoice of 12 Dec (₹500 + 18 % = ₹590)
+    // and a credit note of ₹590 dated 15 Nov. On the document's own day the
+    // note stands.
+    void aNoteIsNeverDatedBeforeWhatItNames_data() {
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QString>("noteDate");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("debit note before its bill")
+            << false << "2026-11-15" << 422
+            << "A debit note cannot be dated before its bill PB-0001.";
+        QTest::newRow("debit note on its bill's day") << false << "2026-12-10" << 200 << "";
+        QTest::newRow("credit note before its invoice")
+            << true << "2026-11-15" << 422
+            << "A credit note cannot be dated before its invoice INV-0001.";
+        QTest::newRow("credit note on its invoice's day") << true << "2026-12-12" << 200 << "";
+    }
+    void aNoteIsNeverDatedBeforeWhatItNames() {
+        QFETCH(bool, sale);
+        QFETCH(QString, noteDate);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const Shop s = newShop();
+        HttpResult r;
+        if (sale) {
+            QCOMPARE(invoice(s, {{"date", "2026-12-12"}}, {line(s.product, "1", "500", "18")})
+                         .value("invoice_number")
+                         .toString(),
+                     QStringLiteral("INV-0001"));
+            r = post(s, QStringLiteral("/sales.php?action=create_credit_note"),
+                     {{"customer_id", QString::number(s.customer)},
+                      {"date", noteDate},
+                      {"amount", "590"},
+                      {"reason", "Rate difference"},
+                      {"invoice_ref", "INV-0001"}});
+        } else {
+            QCOMPARE(post(s, QStringLiteral("/purchase.php?action=create_invoice"),
+                          {{"vendor_id", QString::number(s.vendor)},
+                           {"date", "2026-12-10"},
+                           {"payment_mode", "Credit"},
+                           {"is_inter_state", "0"},
+                           {"items", QJsonArray{line(s.product, "1", "200", "18")}}})
+                         .json.value("invoice")
+                         .toObject()
+                         .value("invoice_number")
+                         .toString(),
+                     QStringLiteral("PB-0001"));
+            r = post(s, QStringLiteral("/purchase.php?action=create_debit_note"),
+                     {{"vendor_id", QString::number(s.vendor)},
+                      {"date", noteDate},
+                      {"amount", "236"},
+                      {"reason", "Short supply"},
+                      {"invoice_ref", "PB-0001"}});
+        }
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.json.value("message").toString(),
+                 message.isEmpty() ? r.json.value("message").toString() : message);
+        // November books nothing: no sales or purchases taken back, no tax.
+        const QJsonObject november =
+            get(s, QStringLiteral("/accounting.php?action=profit_loss&from=2026-11-01"
+                                  "&to=2026-11-30"))
+                .value("data")
+                .toObject();
+        QCOMPARE(paise(november.value("sales")), 0);
+        QCOMPARE(paise(november.value("purchases")), 0);
+        const QJsonObject g3b =
+            get(s, QStringLiteral("/accounting.php?action=gst_reports&month=11&year=2026"))
+                .value("gstr3b")
+                .toObject();
+        for (const char* key : {"outward_taxable", "outward_cgst", "inward_taxable", "itc_cgst"})
+            QVERIFY2(paise(g3b.value(QLatin1String(key))) == 0, key);
+    }
+
+    // Goods received on a bill of 10 Dec cannot go back on 15 Nov: the
+    // return is refused in the same words as a note by amount, and stands
+    // on the bill's own day.
+    void aReturnIsNeverDatedBeforeTheBillThatBroughtItsGoods() {
+        const Shop s = newShop();
+        const Received r = receivedWhole(s, {line(s.product, "2", "100", "18")}, "2026-12-10");
+        QCOMPARE(r.bill.value("invoice_number").toString(), QStringLiteral("PB-0001"));
+        const auto sendBack = [&](const char* date) {
+            return post(
+                s, QStringLiteral("/purchase.php?action=create_purchase_return"),
+                {{"order_id", r.order},
+                 {"date", QLatin1String(date)},
+                 {"reason", "Damaged"},
+                 {"items", QJsonArray{QJsonObject{{"order_item_id", r.lines[0].toObject()["id"]},
+                                                  {"quantity", 1}}}}});
+        };
+        const HttpResult early = sendBack("2026-11-15");
+        QCOMPARE(early.status, 422);
+        QCOMPARE(early.json.value("message").toString(),
+                 QStringLiteral("A debit note cannot be dated before its bill PB-0001."));
+        QCOMPARE(dueOf(s, r.bill.value("id").toInteger()).detail, 236'00);
+        QCOMPARE(sendBack("2026-12-10").status, 200);
+        QCOMPARE(dueOf(s, r.bill.value("id").toInteger()).detail, 118'00);
+    }
+
+    // Which bill a debit note's reference names, of the vendor's bills
+    // PB-0001 (₹1,180) that the vendor numbered "PB-0002", our PB-0002
+    // (₹590), PB-0003 and PB-0004 (₹118 each) that the vendor numbered both
+    // "V-7", PB-0005 of another vendor and PB-0006 (₹118) the vendor numbered
+    // "V-9": our number first, the vendor's only when one of the vendor's
+    // bills carries it, another vendor's bill refused in words, and a
+    // reference naming no bill a note of no bill.
+    void aReferenceNamesOneBillOfThatVendor_data() {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        // Due on PB-0001, -0002, -0003, -0004 and -0006 after the note.
+        QTest::addColumn<QList<qint64>>("due");
+        QTest::newRow("our number before the vendor's")
+            << "PB-0002"
+            << "590" << 200 << "" << QList<qint64>{1180'00, 0, 118'00, 118'00, 118'00};
+        QTest::newRow("our number, any case")
+            << "pb-0001"
+            << "590" << 200 << "" << QList<qint64>{590'00, 590'00, 118'00, 118'00, 118'00};
+        QTest::newRow("the vendor's number of one bill")
+            << "V-9"
+            << "18" << 200 << "" << QList<qint64>{1180'00, 590'00, 118'00, 118'00, 100'00};
+        QTest::newRow("the vendor's number of two bills")
+            << "V-7"
+            << "18" << 422
+            << "vendor's bill number V-7 is on more than one of our bills (PB-0003, PB-0004); "
+               "name the bill by our number."
+            << QList<qint64>{1180'00, 590'00, 118'00, 118'00, 118'00};
+        QTest::newRow("another vendor's bill")
+            << "PB-0005"
+            << "18" << 422 << "Bill PB-0005 is not a bill of vendor."
+            << QList<qint64>{1180'00, 590'00, 118'00, 118'00, 118'00};
+        QTest::newRow("no bill at all")
+            << "Rate difference"
+            << "18" << 200 << "" << QList<qint64>{1180'00, 590'00, 118'00, 118'00, 118'00};
+    }
+    void aReferenceNamesOneBillOfThatVendor() {
+        QFETCH(QString, reference);
+        QFETCH(QString, amount);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(QList<qint64>, due);
+        const Shop s = newShop();
+        const qint64 other = post(s, QStringLiteral("/parties.php?action=add"),
+                                  {{"type", "vendor"}, {"name", "Other Vendor"}})
+                                 .json.value("party")
+                                 .toObject()
+                                 .value("id")
+                                 .toInteger();
+        const struct {
+            qint64 vendor;
+            const char* theirs;
+            const char* price;
+        } bills[] = {
+            {s.vendor, "PB-0002", "1000"}, {s.vendor, "", "500"}, {s.vendor, "V-7", "100"},
+            {s.vendor, "V-7", "100"},      {other, "", "100"},    {s.vendor, "V-9", "100"}};
+        QList<qint64> ours;
+        for (const auto& b : bills) {
+            const qint64 id = post(s, QStringLiteral("/purchase.php?action=create_invoice"),
+                                   {{"vendor_id", QString::number(b.vendor)},
+                                    {"date", today()},
+                                    {"vendor_invoice", QLatin1String(b.theirs)},
+                                    {"payment_mode", "Credit"},
+                                    {"is_inter_state", "0"},
+                                    {"items", QJsonArray{line(s.product, "1", b.price, "18")}}})
+                                  .json.value("invoice")
+                                  .toObject()
+                                  .value("id")
+                                  .toInteger();
+            QVERIFY(id > 0);
+            if (b.vendor == s.vendor)
+                ours << id;
+        }
+        const HttpResult r = debitNote(s, reference, amount);
+        QCOMPARE(r.status, status);
+        if (!message.isEmpty())
+            QCOMPARE(r.json.value("message").toString(), message);
+        QList<qint64> left;
+        for (const qint64 id : std::as_const(ours)) left << dueOf(s, id).detail;
+        QCOMPARE(left, due);
+    }
+
+    // An invoice of ₹1,000 at 5 % and ₹3,086.50 at 18 %, a flat discount of
+    // ₹100, TCS 1 % and round-off (₹4,638.00), and three notes of ₹1,546
+    // naming it: every figure it had is taken back to the paisa, its sale
+    // value too, so the bill-wise and party-wise reports and its profit
+    // sheet show a sale value of 0.00 (and its cost: the goods stay sold).
+    void notesForAllOfAnInvoiceLeaveNoSaleValue() {
+        const Shop s = newShop();
+        const QJsonObject inv =
+            invoice(s,
+                    {{"flat_discount", "100"},
+                     {"tcs_section", "206C(1H)"},
+                     {"tcs_rate", "1"},
+                     {"round_off", "1"}},
+                    {line(s.product, "1", "1000", "5"), line(s.other, "1", "3086.50", "18")});
+        QCOMPARE(paise(inv.value("total")), 4638'00);
+        for (int n = 0; n < 3; ++n)
+            QCOMPARE(post(s, QStringLiteral("/sales.php?action=create_credit_note"),
+                          {{"customer_id", QString::number(s.customer)},
+                           {"date", today()},
+                           {"amount", "1546"},
+                           {"reason", "Rate difference"},
+                           {"invoice_ref", inv.value("invoice_number")}})
+                         .status,
+                     200);
+        const QString period = QStringLiteral("&from=%1&to=%1").arg(today());
+        const QJsonObject billWise =
+            get(s, QStringLiteral("/business_plus.php?action=bill_wise_pl") + period);
+        QCOMPARE(paise(billWise.value("data").toArray().first().toObject().value("sale_value")), 0);
+        QCOMPARE(paise(billWise.value("totals").toObject().value("sale_value")), 0);
+        const QJsonObject partyWise =
+            get(s, QStringLiteral("/business_plus.php?action=party_wise_pl") + period);
+        QCOMPARE(paise(partyWise.value("data").toArray().first().toObject().value("sale_value")),
+                 0);
+        const QJsonObject sheet =
+            get(s, QStringLiteral("/business_plus.php?action=invoice_profit&id=%1")
+                       .arg(inv.value("id").toInteger()));
+        QCOMPARE(paise(sheet.value("invoice").toObject().value("sale_value")), 0);
+        qint64 lines = 0;
+        for (const QJsonValue& item : sheet.value("items").toArray())
+            lines += paise(item.toObject().value("sale_value"));
+        QCOMPARE(lines, 0);
+        // The books were at nothing already: sales, tax, TCS.
+        QCOMPARE(account(s, "4001"), 0);
+        QCOMPARE(account(s, "2006"), 0);
     }
 };
 

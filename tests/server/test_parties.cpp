@@ -70,8 +70,10 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("phone")), QJsonValue(QStringLiteral("9876543210")));
         QCOMPARE(row.value(QStringLiteral("pincode")), QJsonValue(QStringLiteral("411001")));
         QCOMPARE(row.value(QStringLiteral("gstin")).toString(), QStringLiteral("27AAPFU0939F1ZV"));
-        for (const char* key : {"address", "city", "state"})
+        for (const char* key : {"address", "city"})
             QCOMPARE(row.value(QLatin1String(key)), QJsonValue(QString()));
+        // Saved without a state, the party is in its GSTIN's.
+        QCOMPARE(row.value(QStringLiteral("state")), QJsonValue(QStringLiteral("Maharashtra")));
         QCOMPARE(row.value(QStringLiteral("balance")), QJsonValue(1500.0));
         QCOMPARE(row.value(QStringLiteral("credit_limit")), QJsonValue(25000.0));
         QCOMPARE(row.value(QStringLiteral("price_level")).toString(), QStringLiteral("WHOLESALE"));

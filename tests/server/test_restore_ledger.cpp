@@ -10,7 +10,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QtTest>
 
 using test::HttpResult;
@@ -23,9 +22,8 @@ namespace {
 const char* const kDay = "2026-01-15";
 const char* const kLaterDay = "2026-02-10";
 
-// A restore gives every row a new id, and the entries numbered from a
-// document's id (a receipt's RCPT-…) are numbered afresh with it: the books
-// compare without either.
+// A restore gives every row a new id: the books compare without them. The
+// voucher numbers (a receipt's RCPT-…) are the rows' own and compare.
 QJsonValue idsAside(const QJsonValue& value) {
     if (value.isArray()) {
         QJsonArray out;
@@ -45,15 +43,8 @@ QJsonValue idsAside(const QJsonValue& value) {
     return out;
 }
 
-QString numbersAside(QString text) {
-    static const QRegularExpression numbered(
-        QStringLiteral(R"(\b(RCPT|VPAY|PIN|POUT|EXP|OB-BANK|OB)-\d+)"));
-    return text.replace(numbered, QStringLiteral("\\1-#"));
-}
-
 QString compact(const QJsonObject& o) {
-    return numbersAside(
-        QString::fromUtf8(QJsonDocument(idsAside(o).toObject()).toJson(QJsonDocument::Compact)));
+    return QString::fromUtf8(QJsonDocument(idsAside(o).toObject()).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace
@@ -258,7 +249,7 @@ class RestoreLedgerTest : public QObject {
             QStringList cells;
             for (auto it = row.begin(); it != row.end(); ++it)
                 cells << it.key() + QLatin1Char('=') + it.value().toString();
-            entries << numbersAside(QStringLiteral("entry ") + cells.join(QLatin1Char(' ')));
+            entries << QStringLiteral("entry ") + cells.join(QLatin1Char(' '));
         }
         entries.sort();
         out << entries;

@@ -379,6 +379,7 @@ private slots:
             }
             if (switched)
                 srv::RestoreJobs::commit(store, shop.id, srv::BusinessRestore::settingsOf(backup),
+                                         srv::BusinessRestore::lockOf(backup),
                                          QStringLiteral("Backup restored"));
             store.close();
         }

@@ -2,6 +2,9 @@
 // and payments upserted once, a second import of the same records changing
 // nothing, what is skipped and what is refused, and the role table.
 
+#include "core/services/tally_xml.h"
+#include "support/gst_business.h"
+#include "support/tally_export_sample.h"
 #include "support/test_server.h"
 
 #include <QJsonArray>
@@ -128,7 +131,8 @@ private slots:
                 m_server.get(QStringLiteral("/sales.php?action=invoices"), token);
             const auto sold = byName(invoices, QStringLiteral("invoice_number"));
             QCOMPARE(sold.size(), 1);
-            // The file form carries no tax split: the total is stored untaxed.
+            // A record without taxes (as an older reading sent a file's) is
+            // stored untaxed.
             const QJsonObject s1 = sold.value(QStringLiteral("S-1"));
             QCOMPARE(s1.value(QStringLiteral("total_amount")).toDouble(), 500.0);
             QCOMPARE(s1.value(QStringLiteral("total_tax")).toDouble(), 0.0);
@@ -419,6 +423,124 @@ private slots:
                  QStringLiteral("2024-04-05"));
     }
 
+    // The voucher of 10 × ₹60 with CGST 54 + SGST 54 (party −708), as a
+    // Tamil Nadu business's export file holds it in each form, read by the
+    // file reading and imported after its registered party: an invoice of
+    // ₹708 with CGST 54 and SGST 54 on its one line. The party, saved with
+    // its GSTIN alone, is in its GSTIN's state.
+    void exportFilesGiveTheirTaxes_data() {
+        QTest::addColumn<QString>("inventoryList");
+        QTest::addColumn<bool>("taxLedgers");
+        QTest::newRow("all inventory entries, tax ledgers") << "ALLINVENTORYENTRIES.LIST" << true;
+        QTest::newRow("inventory entries, tax ledgers") << "INVENTORYENTRIES.LIST" << true;
+        QTest::newRow("all inventory entries, rates alone") << "ALLINVENTORYENTRIES.LIST" << false;
+        QTest::newRow("inventory entries, rates alone") << "INVENTORYENTRIES.LIST" << false;
+    }
+    void exportFilesGiveTheirTaxes() {
+        QFETCH(QString, inventoryList);
+        QFETCH(bool, taxLedgers);
+        const test::GstBusiness shop = tamilNaduBusiness(QStringLiteral("tally-file"));
+        const tally_xml::Records read = tally_xml::readAll(
+            QStringLiteral("<ENVELOPE><TALLYMESSAGE><LEDGER NAME=\"Ravi Traders\"><PARENT>Sundry "
+                           "Debtors</PARENT><PARTYGSTIN>%1</PARTYGSTIN></LEDGER></TALLYMESSAGE>"
+                           "<TALLYMESSAGE>%2</TALLYMESSAGE></ENVELOPE>")
+                .arg(test::GstBusiness::gstin("33", "AABCR1234D"),
+                     test::tallySalesVoucher("S-1", inventoryList, taxLedgers)));
+        QCOMPARE(read.ledgers.size(), 1);
+        QCOMPARE(read.vouchers.size(), 1);
+        QCOMPARE(m_server.post(kParty, read.ledgers.first().toJson(), shop.token).status, 200);
+        const HttpResult r = m_server.post(kVoucher, read.vouchers.first().toJson(), shop.token);
+        QVERIFY2(r.status == 200, r.body.constData());
+        const QJsonObject customer =
+            byName(m_server.get(QStringLiteral("/parties.php?type=customer"), shop.token))
+                .value(QStringLiteral("Ravi Traders"));
+        QCOMPARE(customer.value("state").toString(), QStringLiteral("Tamil Nadu"));
+        const HttpResult detail =
+            m_server.get(QStringLiteral("/sales.php?action=invoice_detail&id=%1")
+                             .arg(r.json.value("id").toInteger()),
+                         shop.token);
+        const QJsonObject inv = detail.json.value("invoice").toObject();
+        QCOMPARE(inv.value("total_amount").toDouble(), 708.0);
+        QCOMPARE(inv.value("subtotal").toDouble(), 600.0);
+        QCOMPARE(inv.value("cgst").toDouble(), 54.0);
+        QCOMPARE(inv.value("sgst").toDouble(), 54.0);
+        QCOMPARE(inv.value("igst").toDouble(), 0.0);
+        const QJsonArray lines = detail.json.value("items").toArray();
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject line = lines.first().toObject();
+        QCOMPARE(line.value("product_name").toString(), QStringLiteral("Steel Tumbler"));
+        QCOMPARE(line.value("quantity").toDouble(), 10.0);
+        QCOMPARE(line.value("gst_rate").toDouble(), 18.0);
+        QCOMPARE(line.value("cgst").toDouble(), 54.0);
+        QCOMPARE(line.value("sgst").toDouble(), 54.0);
+    }
+
+    // Vouchers the server refuses in words, storing nothing (not even their
+    // party): figures that do not add up, and IGST without a place of
+    // supply in another state, whatever the party's state text says.
+    void vouchersRefusedInWords_data() {
+        QTest::addColumn<QJsonObject>("voucher");
+        QTest::addColumn<QString>("says");
+        const QString tn = test::GstBusiness::gstin("33", "AABCR1234D");
+        const auto sale = [](const QString& party, double subtotal, double cgst, double igst,
+                             double total) {
+            QJsonObject v = fileVoucher("Sales", party, "T-9",
+                                        {item(QStringLiteral("Steel Tumbler"), 10, 60)}, total);
+            v.insert("subtotal", subtotal);
+            v.insert("cgst", cgst);
+            v.insert("sgst", cgst);
+            v.insert("igst", igst);
+            return v;
+        };
+        const auto withParty = [](QJsonObject v, const QString& gstin, const QString& state) {
+            v.insert("party_gstin", gstin);
+            v.insert("place_of_supply", state);
+            return v;
+        };
+        QTest::newRow("lines and taxes short of the party's amount")
+            << sale("Ravi", 600, 54, 0, 750)
+            << "its items and amounts (₹600.00), taxes (₹108.00) and round-off (₹0.00) add up to "
+               "₹708.00, but the party's amount is ₹750.00";
+        QTest::newRow("IGST and CGST + SGST at once")
+            << sale("Ravi", 600, 27, 54, 708) << "charges IGST and CGST + SGST at once";
+        QJsonObject rated = sale("Ravi", 600, 0, 0, 708);
+        QJsonObject line = item(QStringLiteral("Steel Tumbler"), 10, 60);
+        line.insert("gst_rate", 12);
+        rated.insert("items", QJsonArray{line});
+        QTest::newRow("line rates that do not give the tax")
+            << rated << "add up to ₹600.00, but the party's amount is ₹708.00";
+        for (const char* state : {"", "Tamilnadu", "TN"})
+            QTest::addRow("IGST to a Tamil Nadu GSTIN, state \"%s\"", state)
+                << withParty(sale("Ravi", 600, 0, 108, 708), tn, QString::fromLatin1(state))
+                << "Ravi is in Tamil Nadu, as the business is";
+        QTest::newRow("IGST to an unregistered party of Tamilnadu")
+            << withParty(sale("Ravi", 600, 0, 108, 708), QString(), QStringLiteral("Tamilnadu"))
+            << "Ravi is in Tamil Nadu, as the business is";
+        QTest::newRow("IGST to a party of no known place")
+            << sale("Ravi", 600, 0, 108, 708) << "Ravi has no state or GSTIN that names one";
+    }
+    void vouchersRefusedInWords() {
+        QFETCH(QJsonObject, voucher);
+        QFETCH(QString, says);
+        const test::GstBusiness shop = tamilNaduBusiness(QStringLiteral("tally-refused"));
+        const HttpResult r = m_server.post(kVoucher, voucher, shop.token);
+        QCOMPARE(r.status, 422);
+        QVERIFY2(r.json.value("message").toString().contains(says), r.body.constData());
+        QVERIFY(r.json.value("message").toString().startsWith(QStringLiteral("Voucher T-9")));
+        QVERIFY(m_server.get(QStringLiteral("/sales.php?action=invoices"), shop.token)
+                    .json.value("data")
+                    .toArray()
+                    .isEmpty());
+        QVERIFY(byName(m_server.get(QStringLiteral("/parties.php?type=customer"), shop.token))
+                    .isEmpty());
+        // The same sale to another state's registered party is imported.
+        if (voucher.value("igst").toDouble() > 0 && voucher.value("cgst").toDouble() == 0) {
+            voucher.insert("party_gstin", test::GstBusiness::gstin("29", "AABCR1234D"));
+            const HttpResult ok = m_server.post(kVoucher, voucher, shop.token);
+            QVERIFY2(ok.status == 200, ok.body.constData());
+        }
+    }
+
     // Staff may bring in vouchers but not parties, products or payments.
     void rolesAreChecked() {
         const QString staff = m_server.registerAndLogin(
@@ -443,6 +565,14 @@ private:
         return m_server.registerAndLogin(name, name + QStringLiteral("@example.in"),
                                          QStringLiteral("secret1"),
                                          name + QStringLiteral(" Business"));
+    }
+
+    // A new business in Tamil Nadu, registered there.
+    test::GstBusiness tamilNaduBusiness(const QString& tag) {
+        const QString name = tag + QString::number(++m_businesses);
+        return test::GstBusiness(m_server, name, name + QStringLiteral("@example.in"),
+                                 test::GstBusiness::gstin("33", "AAPFK1234C"),
+                                 QStringLiteral("Tamil Nadu"));
     }
 
     TestServer m_server;

@@ -1,6 +1,7 @@
 #include "support/gst_business.h"
 
 #include "core/database/sqlite_db.h"
+#include "core/utils/gst_utils.h"
 
 #include <QDebug>
 #include <QMap>
@@ -19,6 +20,16 @@ GstBusiness::GstBusiness(TestServer& s, const QString& name, const QString& emai
              .toLongLong();
     db.execute(QStringLiteral("UPDATE businesses SET gstin = ?, state = ? WHERE id = ?"),
                {gstin, state, id});
+}
+
+QString GstBusiness::gstin(const QString& state, const QString& pan, bool broken) {
+    const QString body = state + pan + QStringLiteral("1Z");
+    for (const QChar c : QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) {
+        const QString candidate = body + c;
+        if (GstUtils::isValidGstin(candidate) != broken)
+            return candidate;
+    }
+    return {};
 }
 
 qint64 GstBusiness::party(const QString& type, const QString& name, const QString& gstin,

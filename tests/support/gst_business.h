@@ -23,6 +23,10 @@ public:
     QString token;
     qint64 id = 0;
 
+    // A GSTIN of the state code and PAN whose check character is right, or,
+    // with `broken`, one whose check character is wrong but whose shape is not.
+    static QString gstin(const QString& state, const QString& pan, bool broken = false);
+
     // A customer or vendor with its GSTIN (empty: unregistered) and state.
     qint64 party(const QString& type, const QString& name, const QString& gstin,
                  const QString& state) const;

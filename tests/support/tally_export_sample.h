@@ -65,6 +65,52 @@ inline QString tallyExportSample() {
 )XML");
 }
 
+// A Sales voucher as Tally exports it: 10 × ₹60 of a stock item to Ravi
+// Traders (party ledger −708, or `partyAmount`), its line in
+// `inventoryList` (ALLINVENTORYENTRIES.LIST, the usual form, or
+// INVENTORYENTRIES.LIST), with the CGST and SGST ledgers of ₹54 each when
+// `taxLedgers`, else with the line's rate details alone (CGST 9, SGST/UTGST
+// 9, IGST 18, as Tally lists every head). `extra` goes in as it is.
+inline QString tallySalesVoucher(const QString& number, const QString& inventoryList,
+                                 bool taxLedgers, const QString& partyAmount = "-708.00",
+                                 const QString& extra = QString()) {
+    const auto ledger = [](const QString& name, const QString& deemed, const QString& amount) {
+        return QStringLiteral(
+                   "<LEDGERENTRIES.LIST><LEDGERNAME>%1</LEDGERNAME><ISDEEMEDPOSITIVE>%2"
+                   "</ISDEEMEDPOSITIVE><AMOUNT>%3</AMOUNT></LEDGERENTRIES.LIST>")
+            .arg(name, deemed, amount);
+    };
+    const auto rate = [](const QString& head, const QString& value) {
+        return QStringLiteral(
+                   "<RATEDETAILS.LIST><GSTRATEDUTYHEAD>%1</GSTRATEDUTYHEAD><GSTRATE> %2</GSTRATE>"
+                   "</RATEDETAILS.LIST>")
+            .arg(head, value);
+    };
+    QString xml = QStringLiteral(
+                      "<VOUCHER VCHTYPE=\"Sales\" ACTION=\"Create\"><DATE>20240405</DATE>"
+                      "<VOUCHERTYPENAME>Sales</VOUCHERTYPENAME><VOUCHERNUMBER>%1</VOUCHERNUMBER>"
+                      "<PARTYLEDGERNAME>Ravi Traders</PARTYLEDGERNAME>")
+                      .arg(number) +
+                  ledger(QStringLiteral("Ravi Traders"), QStringLiteral("Yes"), partyAmount);
+    if (taxLedgers)
+        xml += ledger(QStringLiteral("CGST"), QStringLiteral("No"), QStringLiteral("54.00")) +
+               ledger(QStringLiteral("SGST"), QStringLiteral("No"), QStringLiteral("54.00"));
+    xml += QStringLiteral(
+               "<%1><STOCKITEMNAME>Steel Tumbler</STOCKITEMNAME>"
+               "<ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE><RATE>60.00/Nos</RATE>"
+               "<AMOUNT>600.00</AMOUNT><ACTUALQTY> 10 Nos</ACTUALQTY>"
+               "<BILLEDQTY> 10 Nos</BILLEDQTY><ACCOUNTINGALLOCATIONS.LIST>"
+               "<LEDGERNAME>Sales</LEDGERNAME><ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE>"
+               "<AMOUNT>600.00</AMOUNT></ACCOUNTINGALLOCATIONS.LIST>")
+               .arg(inventoryList);
+    if (!taxLedgers)
+        xml += rate(QStringLiteral("CGST"), QStringLiteral("9")) +
+               rate(QStringLiteral("SGST/UTGST"), QStringLiteral("9")) +
+               rate(QStringLiteral("IGST"), QStringLiteral("18")) +
+               rate(QStringLiteral("Cess"), QStringLiteral("0"));
+    return xml + QStringLiteral("</%1>").arg(inventoryList) + extra + QStringLiteral("</VOUCHER>");
+}
+
 // An export whose one party carries `count` attributes besides its name
 // (A0="0", A1="1", …); with `repeatFirst` the last one is A0 again.
 inline QByteArray tallyLedgerWithAttributes(qsizetype count, bool repeatFirst = false) {

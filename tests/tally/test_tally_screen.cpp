@@ -231,6 +231,36 @@ private slots:
                  kTime + QStringLiteral("Invoices: 0 imported, 0 skipped, 1 errors"));
     }
 
+    // A voucher read whole whose lines and taxes do not come to the party's
+    // amount is refused in words and counted as an error; the one that adds
+    // up beside it is imported with its line and taxes.
+    void aVoucherThatDoesNotAddUpIsAnError() {
+        pick(saved(
+            QStringLiteral("sums.xml"),
+            ("<ENVELOPE>" +
+             test::tallySalesVoucher("S-150", "ALLINVENTORYENTRIES.LIST", true, "-750.00") +
+             test::tallySalesVoucher("S-151", "ALLINVENTORYENTRIES.LIST", true) + "</ENVELOPE>")
+                .toUtf8()));
+        importAll();
+        const QStringList log = tab()->log();
+        QVERIFY2(log.contains(kTime +
+                              QStringLiteral("  Sales S-150 (Ravi Traders): error — Voucher S-150 "
+                                             "was not imported: its items and amounts (₹600.00), "
+                                             "taxes (₹108.00) and round-off (₹0.00) add up to "
+                                             "₹708.00, but the party's amount is ₹750.00.")),
+                 qPrintable(log.join(u'\n')));
+        QVERIFY(log.contains(kTime + QStringLiteral("Invoices: 1 imported, 0 skipped, 1 errors")));
+        QCOMPARE(log.last(), kTime + QStringLiteral("Done. Imported: 1 | Skipped: 0 | Errors: 1"));
+        QJsonObject stored;
+        for (const QJsonValue& v : serverRows(QStringLiteral("/sales.php?action=invoices"))) {
+            QVERIFY(v.toObject().value("invoice_number").toString() != QStringLiteral("S-150"));
+            if (v.toObject().value("invoice_number").toString() == QStringLiteral("S-151"))
+                stored = v.toObject();
+        }
+        QCOMPARE(stored.value("total_amount").toDouble(), 708.0);
+        QCOMPARE(stored.value("total_tax").toDouble(), 108.0);
+    }
+
     void filesThatFailAreLogged_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("unclosed") << QByteArray("<a>");

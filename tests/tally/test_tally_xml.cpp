@@ -199,10 +199,12 @@ private slots:
                    "<ACTUALQTY> -2 Nos</ACTUALQTY><RATE>50.00/Nos</RATE><AMOUNT>-100.00</AMOUNT>"
                    "</INVENTORYENTRIES.LIST>")
             << invoice << "type=Sales date=2024-04-05 voucher_no=7 total=100";
-        QTest::newRow("file voucher from ledger entries")
+        // Without the party's ledger, the largest entry on the party's side
+        // is the party's amount.
+        QTest::newRow("file voucher of ledgers alone")
             << "vouchers"
-            << voucher("Journal", "", entry("A", "-300") + entry("B", "300") + entry("C", "20"))
-            << invoice << "type=Journal date=2024-04-05 voucher_no=7 total=320";
+            << voucher("Sales", "", entry("Ravi", "-1180", "Yes") + entry("Sales", "1000", "No"))
+            << invoice << "type=Sales date=2024-04-05 voucher_no=7 total=1180";
 
         const QStringList live{QStringLiteral("type"), QStringLiteral("subtotal"),
                                QStringLiteral("cgst"), QStringLiteral("sgst"),
@@ -249,6 +251,80 @@ private slots:
         // A stock summary reply is its own envelope.
         const QString document = kind == QLatin1String("summary") ? xml : envelope(xml);
         QCOMPARE(pick(read(kind, document), keys), expected);
+    }
+
+    // The voucher of the issue (10 × ₹60, CGST 54 + SGST 54, party −708) in
+    // each form Tally writes it: the lines in either inventory list, the tax
+    // in its ledgers or only in the line's rate details; a round-off ledger
+    // and a purchase, whose party stands on the other side. A file and
+    // Tally's XML server give one record.
+    void voucherFormsReadAlike_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QJsonObject>("expected");
+        const QString all = QStringLiteral("ALLINVENTORYENTRIES.LIST");
+        const QString plain = QStringLiteral("INVENTORYENTRIES.LIST");
+        const auto record = [](double gstRate, double cgst, double roundOff, double total) {
+            QJsonObject line{{"name", "Steel Tumbler"}, {"qty", 10}, {"rate", 60}, {"amount", 600}};
+            if (gstRate > 0)
+                line.insert("gst_rate", gstRate);
+            QJsonObject r{{"type", "Sales"},      {"party", "Ravi Traders"},
+                          {"date", "2024-04-05"}, {"voucher_no", "S-1"},
+                          {"narration", ""},      {"items", QJsonArray{line}},
+                          {"subtotal", 600},      {"cgst", cgst},
+                          {"sgst", cgst},         {"igst", 0},
+                          {"total", total}};
+            if (roundOff != 0)
+                r.insert("round_off", roundOff);
+            return r;
+        };
+        const QJsonObject taxed = record(0, 54, 0, 708);
+        const QJsonObject rated = record(18, 0, 0, 708);
+        QTest::newRow("all inventory entries, tax ledgers")
+            << test::tallySalesVoucher("S-1", all, true) << taxed;
+        QTest::newRow("inventory entries, tax ledgers")
+            << test::tallySalesVoucher("S-1", plain, true) << taxed;
+        QTest::newRow("all inventory entries, rates alone")
+            << test::tallySalesVoucher("S-1", all, false) << rated;
+        QTest::newRow("inventory entries, rates alone")
+            << test::tallySalesVoucher("S-1", plain, false) << rated;
+        QTest::newRow("a round-off ledger")
+            << test::tallySalesVoucher(
+                   "S-1", all, true, "-708.40",
+                   "<LEDGERENTRIES.LIST><LEDGERNAME>Round Off</LEDGERNAME><ISDEEMEDPOSITIVE>No"
+                   "</ISDEEMEDPOSITIVE><AMOUNT>0.40</AMOUNT></LEDGERENTRIES.LIST>")
+            << record(0, 54, 0.4, 708.4);
+        // No cess is kept: its ledger counts nowhere, so the voucher does not
+        // add up (708 of 720) and the server refuses it.
+        QTest::newRow("a cess ledger")
+            << test::tallySalesVoucher(
+                   "S-1", all, true, "-720.00",
+                   "<LEDGERENTRIES.LIST><LEDGERNAME>Compensation Cess</LEDGERNAME>"
+                   "<ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE><AMOUNT>12.00</AMOUNT>"
+                   "</LEDGERENTRIES.LIST>")
+            << record(0, 54, 0, 720);
+        // A purchase credits its party and debits the purchase and the tax.
+        QTest::newRow("a purchase, ledgers alone")
+            << voucher("Purchase", "Mehta",
+                       entry("Mehta", "1180", "No") + entry("Purchase", "-1000", "Yes") +
+                           entry("Input IGST 18%", "-180", "Yes") +
+                           "<PARTYGSTIN>29AABCT1332L1ZA</PARTYGSTIN>")
+            << QJsonObject{
+                   {"type", "Purchase"}, {"party", "Mehta"}, {"date", "2024-04-05"},
+                   {"voucher_no", "7"},  {"narration", ""},  {"items", QJsonArray()},
+                   {"subtotal", 1000},   {"cgst", 0},        {"sgst", 0},
+                   {"igst", 180},        {"total", 1180},    {"party_gstin", "29AABCT1332L1ZA"}};
+    }
+    void voucherFormsReadAlike() {
+        QFETCH(QString, xml);
+        QFETCH(QJsonObject, expected);
+        const QString document = envelope(xml);
+        const QList<TallyInvoiceRecord> file = TallyService::parseVouchersFromXml(document);
+        QCOMPARE(file.size(), 1);
+        QCOMPARE(file.first().toJson(), expected);
+        const QList<TallyInvoiceRecord> live =
+            tally_xml::liveVouchers(document, expected.value("type").toString());
+        QCOMPARE(live.size(), 1);
+        QCOMPARE(live.first().toJson(), expected);
     }
 
     void cleaningRules() {

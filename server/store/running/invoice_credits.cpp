@@ -36,7 +36,7 @@ WHEN OLD.settles_invoice_id IS NOT NULL BEGIN
 %2END;
 CREATE TRIGGER credit_notes_credited_update
 AFTER UPDATE OF settles_invoice_id, invoice_id, amount_paise, taxable_paise, igst_paise,
-                cgst_paise, sgst_paise, discount_paise ON credit_notes BEGIN
+                cgst_paise, sgst_paise, discount_paise, sale_paise ON credit_notes BEGIN
 %2%1END;
 )SQL")
             .arg(addNew, takeOld)

@@ -23,6 +23,9 @@ namespace srv::running {
 //   tax heads, TCS and round-off; none for a note that names no document);
 //   the rest of its amount goes to sales or purchases. A note for a whole
 //   document, or notes for all of it, undo its posting line by line.
+// - An entry is made when its document was (created_at), and numbered as
+//   the document is: its own number, or the voucher number its row keeps
+//   (store/voucher_numbers.h), so a re-post or a restore changes neither.
 // Amounts in the posting subqueries are signed: above 0 a debit, below 0 a
 // credit; zero lines are not written. A rebuild posts every document afresh
 // (new entry ids); manual vouchers stay as they are.
@@ -43,6 +46,12 @@ struct Posting {
     QList<Line> lines;
     QString watched;  // the columns whose change posts the document again
 };
+
+// When a document's entry was made: when the document was, so a re-post
+// (an edit, a rebuild, a restore) keeps the entry's place among the day's
+// movements of the cash and bank books.
+const QString kMade =
+    QStringLiteral("COALESCE(d.created_at, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))");
 
 // The business's account of a system key (an SQL expression).
 QString key(const char* systemKey) {
@@ -129,7 +138,8 @@ const QList<Posting>& postings() {
          "sgst_paise, round_off_paise"},
         {"invoice_payment",
          "invoice_payments",
-         "d.business_id, 'RCPT-' || d.id, d.date, 'Payment received for ' || COALESCE((SELECT "
+         "d.business_id, 'RCPT-' || d.voucher_no, d.date, 'Payment received for ' || "
+         "COALESCE((SELECT "
          "invoice_number FROM sales_invoices WHERE id = d.invoice_id), ''), 0, NEW.source, d.id, "
          "'operating'",
          "d.deleted_at IS NULL AND NOT EXISTS (SELECT 1 FROM sales_invoices i WHERE i.id = "
@@ -140,10 +150,11 @@ const QList<Posting>& postings() {
               "d.amount_paise"},
              {key("'debtors'"), "-d.amount_paise"},
          },
-         "business_id, invoice_id, date, amount_paise, mode, deleted_at"},
+         "business_id, invoice_id, date, amount_paise, mode, deleted_at, voucher_no"},
         {"vendor_payment",
          "vendor_payments",
-         "d.business_id, 'VPAY-' || d.id, d.date, CASE d.kind WHEN 'advance' THEN 'Advance paid' "
+         "d.business_id, 'VPAY-' || d.voucher_no, d.date, CASE d.kind WHEN 'advance' THEN 'Advance "
+         "paid' "
          "ELSE 'Payment made for bill' END, 0, NEW.source, d.id, 'operating'",
          "d.deleted_at IS NULL AND d.kind IN ('bill', 'advance')",
          "",
@@ -152,10 +163,11 @@ const QList<Posting>& postings() {
              {key("CASE WHEN lower(trim(d.mode)) = 'cash' THEN 'cash' ELSE 'bank' END"),
               "-d.amount_paise"},
          },
-         "business_id, kind, date, amount_paise, mode, deleted_at"},
+         "business_id, kind, date, amount_paise, mode, deleted_at, voucher_no"},
         {"payment",
          "payments",
-         "d.business_id, CASE d.direction WHEN 'receipt' THEN 'PIN-' ELSE 'POUT-' END || d.id, "
+         "d.business_id, CASE d.direction WHEN 'receipt' THEN 'PIN-' ELSE 'POUT-' END || "
+         "d.voucher_no, "
          "d.date, CASE d.direction WHEN 'receipt' THEN 'Payment received' ELSE 'Payment made' END "
          "|| CASE WHEN d.party_name <> '' THEN ' - ' || d.party_name ELSE '' END, 0, NEW.source, "
          "d.id, 'operating'",
@@ -174,10 +186,12 @@ const QList<Posting>& postings() {
               "CASE WHEN d.direction = 'receipt' THEN -(d.amount_paise + d.tds_amount_paise) ELSE "
               "d.amount_paise + d.tds_amount_paise END"},
          },
-         "business_id, direction, party_id, date, amount_paise, mode, tds_amount_paise"},
+         "business_id, direction, party_id, date, amount_paise, mode, tds_amount_paise, "
+         "voucher_no"},
         {"expense",
          "expenses",
-         "d.business_id, 'EXP-' || d.id, d.date, CASE WHEN d.description <> '' THEN d.description "
+         "d.business_id, 'EXP-' || d.voucher_no, d.date, CASE WHEN d.description <> '' THEN "
+         "d.description "
          "ELSE d.category END, 0, NEW.source, d.id, 'operating'",
          "d.deleted_at IS NULL",
          R"SQL(    INSERT INTO ledger_accounts (business_id, name, account_type, account_code, parent_group)
@@ -200,10 +214,12 @@ const QList<Posting>& postings() {
              {key("CASE WHEN lower(trim(d.payment_mode)) = 'cash' THEN 'cash' ELSE 'bank' END"),
               "-d.amount_paise"},
          },
-         "business_id, date, category, description, payment_mode, amount_paise, deleted_at"},
+         "business_id, date, category, description, payment_mode, amount_paise, deleted_at, "
+         "voucher_no"},
         {"party_opening",
          "parties",
-         "d.business_id, 'OB-' || d.id, substr(d.created_at, 1, 10), 'Opening balance - ' || "
+         "d.business_id, 'OB-' || d.voucher_no, substr(d.created_at, 1, 10), 'Opening balance - ' "
+         "|| "
          "d.name, 0, NEW.source, d.id, NULL",
          "d.opening_balance_paise <> 0",
          "",
@@ -215,10 +231,11 @@ const QList<Posting>& postings() {
               "CASE d.type WHEN 'customer' THEN -d.opening_balance_paise ELSE "
               "d.opening_balance_paise END"},
          },
-         "business_id, type, name, opening_balance_paise"},
+         "business_id, type, name, opening_balance_paise, voucher_no"},
         {"bank_opening",
          "bank_accounts",
-         "d.business_id, 'OB-BANK-' || d.id, '0001-01-01', 'Opening balance - ' || d.name, 0, "
+         "d.business_id, 'OB-BANK-' || d.voucher_no, '0001-01-01', 'Opening balance - ' || d.name, "
+         "0, "
          "NEW.source, d.id, NULL",
          "d.opening_paise <> 0",
          "",
@@ -226,7 +243,7 @@ const QList<Posting>& postings() {
              {key("'bank'"), "d.opening_paise"},
              {key("'opening_equity'"), "-d.opening_paise"},
          },
-         "business_id, name, opening_paise"},
+         "business_id, name, opening_paise, voucher_no"},
     };
     return all;
 }
@@ -250,8 +267,8 @@ WHEN NEW.source = '@source' BEGIN
         SELECT id FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id);
     DELETE FROM journal_entries WHERE source = NEW.source AND source_id = NEW.source_id;
 @before    INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise,
-                                 source, source_id, cash_activity)
-        SELECT @header
+                                 source, source_id, cash_activity, created_at)
+        SELECT @header, @made
           FROM @table d WHERE d.id = NEW.source_id AND @live;
     INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
         SELECT e.id, x.account, CASE WHEN x.amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(x.amount)
@@ -281,6 +298,7 @@ END;
         .replace(QStringLiteral("@table"), p.table)
         .replace(QStringLiteral("@before"), p.before)
         .replace(QStringLiteral("@header"), p.header)
+        .replace(QStringLiteral("@made"), kMade)
         .replace(QStringLiteral("@live"), p.live)
         .replace(QStringLiteral("@lines"),
                  lines.join(QStringLiteral("\n                UNION ALL ")))
@@ -342,8 +360,8 @@ INSERT INTO ledger_accounts (business_id, name, account_type, account_code, pare
     return before +
            QString::fromUtf8(R"SQL(
 INSERT INTO journal_entries (business_id, entry_number, date, narration, total_paise, source,
-                             source_id, cash_activity)
-    SELECT @header
+                             source_id, cash_activity, created_at)
+    SELECT @header, @made
       FROM @table d WHERE d.business_id = ?1 AND @live AND @total > 0 ORDER BY d.id;
 INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
     SELECT entry, account, CASE WHEN amount > 0 THEN 'DEBIT' ELSE 'CREDIT' END, abs(amount)
@@ -358,6 +376,7 @@ INSERT INTO journal_lines (entry_id, account_id, entry_type, amount_paise)
                .replace(QStringLiteral("@header"),
                         QString(p.header).replace(header,
                                                   QStringLiteral(", %1, %2, ").arg(total, source)))
+               .replace(QStringLiteral("@made"), kMade)
                .replace(QStringLiteral("@table"), p.table)
                .replace(QStringLiteral("@live"), p.live)
                .replace(QStringLiteral("@total"), total)
@@ -390,8 +409,8 @@ RunningArea ledgerPostings() {
         repostAll(),
         {
             {QStringLiteral("journal_entries"), QStringLiteral("journal_entries"),
-             QStringLiteral(
-                 "source, source_id, entry_number, date, narration, total_paise, cash_activity"),
+             QStringLiteral("source, source_id, entry_number, date, narration, total_paise, "
+                            "cash_activity, created_at"),
              QStringLiteral("business_id = ?1 AND source IN ('sales_invoice', 'credit_note', "
                             "'purchase_bill', 'debit_note', 'invoice_payment', 'vendor_payment', "
                             "'payment', 'expense', 'party_opening', 'bank_opening')"),

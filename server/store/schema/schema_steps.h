@@ -71,5 +71,7 @@ Migration step59();  // documents being written
 Migration step60();  // restores under way
 Migration step61();  // what debit notes take off the stock's cost
 Migration step62();  // no day figures
+Migration step63();  // what a restore keeps: voucher numbers and the books lock
+Migration step64();  // what credit notes take off the sale value
 
 }  // namespace srv::schema

@@ -1,5 +1,7 @@
 #include "core/models/document_entry.h"
 
+#include "core/models/json_fields.h"
+
 #include "core/utils/decimal_text.h"
 #include "core/utils/place_of_supply.h"
 
@@ -116,6 +118,27 @@ void DocumentEntry::applyAutoGstType(const std::optional<QJsonObject>& business)
 void DocumentEntry::setGstTypeByHand(bool interState) {
     isInterState = interState;
     interStateManual = true;
+}
+
+std::optional<QString> DocumentEntry::igstRefusal(
+    const std::optional<QJsonObject>& business) const {
+    if (!customer || !business)
+        return std::nullopt;
+    const QString own =
+        PlaceOfSupply::codeFor(jsonTextForm(business->value(QStringLiteral("gstin"))),
+                               jsonTextForm(business->value(QStringLiteral("state"))));
+    return PlaceOfSupply::igstRefusal(own, PlaceOfSupply::codeFor(customer->gstin, customer->state),
+                                      customer->name);
+}
+
+std::optional<QString> DocumentEntry::chooseGstType(bool interState,
+                                                    const std::optional<QJsonObject>& business) {
+    if (interState) {
+        if (std::optional<QString> refused = igstRefusal(business))
+            return refused;
+    }
+    setGstTypeByHand(interState);
+    return std::nullopt;
 }
 
 void DocumentEntry::useAutoGstType(const std::optional<QJsonObject>& business) {

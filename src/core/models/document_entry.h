@@ -96,6 +96,15 @@ public:
     void applyAutoGstType(const std::optional<QJsonObject>& business);
     void setGstTypeByHand(bool interState);
     void useAutoGstType(const std::optional<QJsonObject>& business);
+    // Why IGST cannot be chosen for the selected customer, in the server's
+    // words (PlaceOfSupply::igstRefusal: the customer is in the business's
+    // state, or its place is unknown); none without a customer. A sale so
+    // taxed is refused when saved, so the form does not offer it.
+    virtual std::optional<QString> igstRefusal(const std::optional<QJsonObject>& business) const;
+    // The GST type chosen by the user: as setGstTypeByHand, but IGST that
+    // igstRefusal names is not taken and the reason is answered.
+    std::optional<QString> chooseGstType(bool interState,
+                                         const std::optional<QJsonObject>& business);
 
     // --- lines ---
     // The line "Add Item" appends.

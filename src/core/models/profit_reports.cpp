@@ -65,7 +65,7 @@ TableColumn marginColumn() {
 
 void addFigures(TableRow& row, const ProfitFigures& f) {
     row.add(numberCell(f.saleValue)).add(numberCell(f.cost)).add(numberCell(f.profit));
-    row.add(numberCell(f.margin));
+    row.add(numberCell(f.margin), marginText(f));
     if (numOf(f.profit) < 0)
         row.tone = StatusTone::Danger;
 }
@@ -87,6 +87,12 @@ QString tcsNote() {
 
 QString pct(const QJsonValue& value) {
     return QString::number(numOf(value), 'f', 1) + QLatin1Char('%');
+}
+
+QString marginText(const ProfitFigures& f) {
+    const bool noSale =
+        !f.saleValue.isUndefined() && !f.saleValue.isNull() && numOf(f.saleValue) == 0;
+    return noSale ? QStringLiteral("—") : pct(f.margin);
 }
 
 QString decimalText(double value) {

@@ -62,6 +62,9 @@ QString tcsNote();
 
 // A percentage with exactly one decimal: 12.345 → "12.3%", not a number → "0.0%".
 QString pct(const QJsonValue& value);
+// The margin of the figures as shown: "—" over a sale value of 0 (the
+// margin has nothing to be a share of), else pct of the margin.
+QString marginText(const ProfitFigures& f);
 // A number in its shortest decimal form with at least one decimal: 1 → "1.0",
 // 0.1 → "0.1".
 QString decimalText(double value);

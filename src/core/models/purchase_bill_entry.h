@@ -105,6 +105,10 @@ public:
 
     bool isEdit() const override { return editBill.has_value(); }
     QJsonObject draftState() const override;
+    // A bill records the tax its vendor charged, whichever it is.
+    std::optional<QString> igstRefusal(const std::optional<QJsonObject>&) const override {
+        return std::nullopt;
+    }
 
     // --- vendor ---
     std::optional<Vendor> vendor() const;

@@ -3,12 +3,15 @@
 #include <QJsonArray>
 
 QJsonObject TallyPartyRecord::toJson() const {
-    return QJsonObject{
+    QJsonObject o{
         {QStringLiteral("name"), name},       {QStringLiteral("type"), type},
         {QStringLiteral("parent"), parent},   {QStringLiteral("gstin"), gstin},
         {QStringLiteral("phone"), phone},     {QStringLiteral("email"), email},
         {QStringLiteral("address"), address}, {QStringLiteral("opening_balance"), openingBalance},
     };
+    if (!state.isEmpty())
+        o.insert(QStringLiteral("state"), state);
+    return o;
 }
 
 QJsonObject TallyProductRecord::toJson() const {
@@ -26,23 +29,29 @@ QJsonObject TallyProductRecord::toJson() const {
 
 QJsonObject TallyInvoiceRecord::toJson() const {
     QJsonArray lines;
-    for (const TallyItemLine& i : items)
-        lines.append(QJsonObject{{QStringLiteral("name"), i.name},
-                                 {QStringLiteral("qty"), i.qty},
-                                 {QStringLiteral("rate"), i.rate},
-                                 {QStringLiteral("amount"), i.amount}});
+    for (const TallyItemLine& i : items) {
+        QJsonObject line{{QStringLiteral("name"), i.name},
+                         {QStringLiteral("qty"), i.qty},
+                         {QStringLiteral("rate"), i.rate},
+                         {QStringLiteral("amount"), i.amount}};
+        if (i.gstRate)
+            line.insert(QStringLiteral("gst_rate"), *i.gstRate);
+        lines.append(line);
+    }
     QJsonObject o{
         {QStringLiteral("type"), type},           {QStringLiteral("party"), party},
         {QStringLiteral("date"), date},           {QStringLiteral("voucher_no"), voucherNo},
         {QStringLiteral("narration"), narration}, {QStringLiteral("items"), lines},
+        {QStringLiteral("subtotal"), subtotal},   {QStringLiteral("cgst"), cgst},
+        {QStringLiteral("sgst"), sgst},           {QStringLiteral("igst"), igst},
         {QStringLiteral("total"), total},
     };
-    if (taxes) {
-        o.insert(QStringLiteral("subtotal"), taxes->subtotal);
-        o.insert(QStringLiteral("cgst"), taxes->cgst);
-        o.insert(QStringLiteral("sgst"), taxes->sgst);
-        o.insert(QStringLiteral("igst"), taxes->igst);
-    }
+    if (roundOff != 0)
+        o.insert(QStringLiteral("round_off"), roundOff);
+    if (!partyGstin.isEmpty())
+        o.insert(QStringLiteral("party_gstin"), partyGstin);
+    if (!placeOfSupply.isEmpty())
+        o.insert(QStringLiteral("place_of_supply"), placeOfSupply);
     return o;
 }
 

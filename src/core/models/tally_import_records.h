@@ -20,10 +20,11 @@ struct TallyPartyRecord {
     QString phone;
     QString email;
     QString address;
+    QString state;  // as the ledger names it; often empty
     double openingBalance = 0;
 
     // "name", "type", "parent", "gstin", "phone", "email", "address",
-    // "opening_balance".
+    // "opening_balance", and "state" when the ledger names one.
     QJsonObject toJson() const;
     // How the import log names it: "Ledger Ravi Traders".
     QString label() const;
@@ -53,31 +54,33 @@ struct TallyItemLine {
     double qty = 1;
     double rate = 0;
     double amount = 0;
+    std::optional<double> gstRate;  // percent, where the file gives the line's rate
 };
 
-// A voucher: "/sales.php?action=upsert_from_tally". A voucher read from an
-// export file carries its total only; one read from Tally's XML server
-// carries its subtotal and taxes too.
+// A voucher: "/sales.php?action=upsert_from_tally", read alike from an
+// export file and from Tally's XML server: its lines, its taxable value, its
+// taxes by head, its round-off and the party's amount, as Tally booked them.
+// The server refuses, in words, a voucher whose figures do not add up.
 struct TallyInvoiceRecord {
-    struct Taxes {
-        double subtotal = 0;
-        double cgst = 0;
-        double sgst = 0;
-        double igst = 0;
-    };
-
     QString type;  // the voucher type name
     QString party;
     QString date;  // year-month-day when Tally wrote eight digits, else as written
     QString voucherNo;
     QString narration;
+    QString partyGstin;     // as the voucher names its party; often empty
+    QString placeOfSupply;  // the voucher's place of supply or party state; often empty
     QList<TallyItemLine> items;
-    double total = 0;
-    std::optional<Taxes> taxes;
+    double subtotal = 0;  // the items and the other amounts of sales or purchase
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double roundOff = 0;  // adds to the total; below 0 when it takes off
+    double total = 0;     // the party's amount
 
     // "type", "party", "date", "voucher_no", "narration", "items" (each
-    // "name", "qty", "rate", "amount"), "total", and with taxes "subtotal",
-    // "cgst", "sgst", "igst".
+    // "name", "qty", "rate", "amount", and "gst_rate" where known),
+    // "subtotal", "cgst", "sgst", "igst", "total"; "round_off",
+    // "party_gstin" and "place_of_supply" when not zero or empty.
     QJsonObject toJson() const;
     // How the import log names it: "Sales 12 (Ravi Traders)".
     QString label() const;

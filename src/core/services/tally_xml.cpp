@@ -86,6 +86,16 @@ QByteArrayView beforeSlash(QByteArrayView text) {
 
 // ---- the readings of one record -------------------------------------------
 
+// A ledger's state: LEDSTATENAME (or STATENAME) of older exports, else the
+// STATE of its first mailing details.
+QString ledgerState(const Tree& t, int n) {
+    for (const char* tag : {"LEDSTATENAME", "STATENAME"})
+        if (QString state = child(t, n, tag); !state.isEmpty())
+            return state;
+    const int mailing = firstChild(t, n, "LEDMAILINGDETAILS.LIST");
+    return mailing >= 0 ? child(t, mailing, "STATE") : QString();
+}
+
 std::optional<TallyPartyRecord> ledgerRecord(const Tree& t, int n) {
     TallyPartyRecord r;
     r.name = recordName(t, n);
@@ -102,19 +112,69 @@ std::optional<TallyPartyRecord> ledgerRecord(const Tree& t, int n) {
     r.phone = child(t, n, "LEDGERPHONE");
     r.email = child(t, n, "EMAIL");
     r.address = child(t, n, "ADDRESS");
+    r.state = ledgerState(t, n);
     r.openingBalance = ledgerOpening(childBytes(t, n, "OPENINGBALANCE"));
     return r;
 }
 
-// Assigns v to the tax head that t (lower case) names.
-void assignTax(const QString& t, double v, double& central, double& state, double& integrated) {
-    if (t.contains(QLatin1String("central")))
-        central = v;
-    if (t.contains(QLatin1String("state")))
-        state = v;
-    if (t.contains(QLatin1String("integrated")))
-        integrated = v;
+enum class Head { None, Central, State, Integrated };
+
+// The tax head a rate's duty head names (lower case): older exports write
+// "Central Tax", "State Tax", "Integrated Tax", newer ones "CGST",
+// "SGST/UTGST", "IGST"; a cess is no GST head.
+Head rateHead(const QString& t) {
+    if (t.contains(QLatin1String("cess")))
+        return Head::None;
+    if (t.contains(QLatin1String("integrated")) || t.contains(QLatin1String("igst")))
+        return Head::Integrated;
+    if (t.contains(QLatin1String("central")) || t.contains(QLatin1String("cgst")))
+        return Head::Central;
+    if (t.contains(QLatin1String("state")) || t.contains(QLatin1String("sgst")) ||
+        t.contains(QLatin1String("utgst")))
+        return Head::State;
+    return Head::None;
 }
+
+// The tax head a ledger's name (lower case) names: "CGST", "Output SGST 9%",
+// "Central Tax"; a ledger named otherwise ("State Bank") is none.
+Head ledgerHead(const QString& n) {
+    if (n.contains(QLatin1String("cess")))
+        return Head::None;
+    if (n.contains(QLatin1String("cgst")) || n.contains(QLatin1String("central tax")))
+        return Head::Central;
+    if (n.contains(QLatin1String("sgst")) || n.contains(QLatin1String("utgst")) ||
+        n.contains(QLatin1String("state tax")) || n.contains(QLatin1String("union territory tax")))
+        return Head::State;
+    if (n.contains(QLatin1String("igst")) || n.contains(QLatin1String("integrated tax")))
+        return Head::Integrated;
+    return Head::None;
+}
+
+// A GST rate from its heads' rates: integrated when above 0, else central
+// and state together.
+struct HeadRates {
+    double central = 0, state = 0, integrated = 0;
+    bool any = false;
+    // Takes v for the head that t (lower case) names; a later one replaces.
+    void take(const QString& t, double v) {
+        switch (rateHead(t)) {
+            case Head::Central:
+                central = v;
+                break;
+            case Head::State:
+                state = v;
+                break;
+            case Head::Integrated:
+                integrated = v;
+                break;
+            case Head::None:
+                return;
+        }
+        any = true;
+    }
+    bool zero() const { return central == 0 && state == 0 && integrated == 0; }
+    double rate() const { return integrated > 0 ? integrated : central + state; }
+};
 
 std::optional<TallyProductRecord> stockItemRecord(const Tree& t, int n) {
     TallyProductRecord r;
@@ -124,20 +184,19 @@ std::optional<TallyProductRecord> stockItemRecord(const Tree& t, int n) {
     const int gst = firstChild(t, n, "GSTDETAILS.LIST");
     r.hsnCode = gst >= 0 ? sharedChild(t, gst, "HSNCODE") : QString();
     if (gst >= 0) {
-        double central = 0, state = 0, integrated = 0;
+        HeadRates rates;
         forChildren(t, gst, "GSTTAXDETAILS.LIST", [&](int d) {
-            assignTax(child(t, d, "TAXTYPE").toLower(), plain(child(t, d, "TAXVALUE"), 0), central,
-                      state, integrated);
+            rates.take(child(t, d, "TAXTYPE").toLower(), plain(child(t, d, "TAXVALUE"), 0));
         });
-        if (central == 0 && state == 0 && integrated == 0) {
+        if (rates.zero()) {
             forChildren(t, gst, "STATEWISEDETAILS.LIST", [&](int s) {
                 forChildren(t, s, "RATEDETAILS.LIST", [&](int d) {
-                    assignTax(child(t, d, "GSTRATEDUTYHEAD").toLower(),
-                              plain(child(t, d, "GSTRATE"), 0), central, state, integrated);
+                    rates.take(child(t, d, "GSTRATEDUTYHEAD").toLower(),
+                               plain(child(t, d, "GSTRATE"), 0));
                 });
             });
         }
-        r.gstRate = integrated > 0 ? integrated : central + state;
+        r.gstRate = rates.rate();
     }
     r.openingStock = cleaned(childBytes(t, n, "OPENINGBALANCE"), 0, false);
     r.purchasePrice = cleaned(beforeSlash(childBytes(t, n, "OPENINGRATE")), 0, true);
@@ -155,6 +214,13 @@ TallyItemLine inventoryItem(const Tree& t, int e) {
     i.qty = cleaned(childBytes(t, e, "ACTUALQTY"), 1, false);
     i.rate = cleaned(beforeSlash(childBytes(t, e, "RATE")), 0, true);
     i.amount = positive(cleaned(childBytes(t, e, "AMOUNT"), 0, true));
+    // The line's GST rate, where the entry carries its rate details.
+    HeadRates rates;
+    forChildren(t, e, "RATEDETAILS.LIST", [&](int d) {
+        rates.take(child(t, d, "GSTRATEDUTYHEAD").toLower(), plain(child(t, d, "GSTRATE"), 0));
+    });
+    if (rates.any)
+        i.gstRate = rates.rate();
     return i;
 }
 
@@ -164,24 +230,6 @@ void voucherHead(const Tree& t, int n, TallyInvoiceRecord& r) {
     r.date = dateChild(t, n);
     r.voucherNo = child(t, n, "VOUCHERNUMBER");
     r.narration = sharedChild(t, n, "NARRATION");
-}
-
-TallyInvoiceRecord fileVoucherRecord(const Tree& t, int n) {
-    TallyInvoiceRecord r;
-    r.type = sharedChild(t, n, "VOUCHERTYPENAME");
-    voucherHead(t, n, r);
-    forChildren(t, n, "INVENTORYENTRIES.LIST", [&](int e) {
-        r.items.append(inventoryItem(t, e));
-        r.total += r.items.constLast().amount;
-    });
-    if (r.total == 0) {
-        forChildren(t, n, "ALLLEDGERENTRIES.LIST", [&](int e) {
-            const double a = cleaned(childBytes(t, e, "AMOUNT"), 0, true);
-            if (a > 0)
-                r.total += a;
-        });
-    }
-    return r;
 }
 
 QString ledgerMode(const QString& l) {
@@ -233,13 +281,21 @@ std::optional<TallyPaymentRecord> paymentRecord(const Tree& t, int n) {
     return r;
 }
 
-std::optional<TallyInvoiceRecord> liveVoucherRecord(const Tree& t, int n, const QString& typeName) {
-    const QString vt = child(t, n, "VOUCHERTYPENAME");
-    if (!vt.isEmpty() && !vt.toLower().contains(typeName.toLower()))
-        return std::nullopt;
+// A voucher as Tally books it: its goods lines (both inventory lists), its
+// ledger entries (both lists) and, among them, the party's amount, the GST
+// ledgers by head, a round-off and the other ledgers of sales or purchase.
+// The party's entry is the one of its ledger; without one, the largest
+// entry on the party's side (a Yes entry below zero, or a No entry above).
+// Amounts beside the party's are counted on the side opposite to it, so a
+// sale (party debited) and a purchase (party credited) read alike.
+TallyInvoiceRecord voucherRecord(const Tree& t, int n, const QString& type) {
     TallyInvoiceRecord r;
-    r.type = typeName;
+    r.type = type;
     voucherHead(t, n, r);
+    r.partyGstin = child(t, n, "PARTYGSTIN");
+    r.placeOfSupply = child(t, n, "PLACEOFSUPPLY");
+    if (r.placeOfSupply.isEmpty())
+        r.placeOfSupply = child(t, n, "STATENAME");
     double itemsTotal = 0;
     for (const char* tag : {"ALLINVENTORYENTRIES.LIST", "INVENTORYENTRIES.LIST"}) {
         forChildren(t, n, tag, [&](int e) {
@@ -249,36 +305,72 @@ std::optional<TallyInvoiceRecord> liveVoucherRecord(const Tree& t, int n, const 
                 r.items.append(std::move(i));
         });
     }
-    TallyInvoiceRecord::Taxes taxes;
-    double best = 0;
+    struct Entry {
+        double raw;
+        bool roundOff;
+    };
+    std::vector<Entry> others;
+    double partyRaw = 0;
+    bool partyFound = false;
+    int best = -1;  // the largest entry on the party's side, without a party entry
+    const QString partyName = r.party.toCaseFolded();
     for (const char* tag : {"ALLLEDGERENTRIES.LIST", "LEDGERENTRIES.LIST"}) {
         forChildren(t, n, tag, [&](int e) {
-            const QString name = child(t, e, "LEDGERNAME").toLower();
+            const QString ledger = child(t, e, "LEDGERNAME");
             const double raw = cleaned(childBytes(t, e, "AMOUNT"), 0, true);
             const double a = positive(raw);
+            const QString lower = ledger.toLower();
+            if (!partyName.isEmpty() && ledger.toCaseFolded() == partyName) {
+                partyRaw += raw;
+                partyFound = true;
+                return;
+            }
+            switch (ledgerHead(lower)) {
+                case Head::Central:
+                    r.cgst += a;
+                    return;
+                case Head::State:
+                    r.sgst += a;
+                    return;
+                case Head::Integrated:
+                    r.igst += a;
+                    return;
+                case Head::None:
+                    break;
+            }
+            // A cess is kept nowhere: left out, the voucher does not add up
+            // and is refused, rather than taking it for taxable value.
+            if (lower.contains(QLatin1String("cess")))
+                return;
+            const bool roundOff = lower.contains(QLatin1String("round"));
             const QString d = child(t, e, "ISDEEMEDPOSITIVE").toLower();
-            if (name.contains(QLatin1String("cgst")) || name.contains(QLatin1String("central tax")))
-                taxes.cgst += a;
-            else if (name.contains(QLatin1String("sgst")) ||
-                     name.contains(QLatin1String("state tax")))
-                taxes.sgst += a;
-            else if (name.contains(QLatin1String("igst")) ||
-                     name.contains(QLatin1String("integrated tax")))
-                taxes.igst += a;
-            else if (a > best && ((d == QLatin1String("yes") && raw < 0) ||
-                                  (d == QLatin1String("no") && raw > 0)))
-                best = a;
+            const bool partySide =
+                (d == QLatin1String("yes") && raw < 0) || (d == QLatin1String("no") && raw > 0);
+            if (!roundOff && partySide && (best < 0 || a > positive(others[best].raw)))
+                best = int(others.size());
+            others.push_back({raw, roundOff});
         });
     }
-    const double allTax = taxes.cgst + taxes.sgst + taxes.igst;
-    r.total = best > 0 ? best : itemsTotal + allTax;
-    taxes.subtotal = itemsTotal;
-    if (itemsTotal == 0 && r.total > 0) {
-        const double rest = r.total - allTax;
-        taxes.subtotal = rest < 0 ? r.total : rest;
+    if (!partyFound && best >= 0) {
+        partyRaw = others[best].raw;
+        partyFound = true;
+        others.erase(others.begin() + best);
     }
-    r.taxes = taxes;
+    // The side of the sales or purchase amounts: opposite to the party's.
+    const double side = partyFound && partyRaw > 0 ? -1 : 1;
+    double otherAmounts = 0;
+    for (const Entry& e : others) (e.roundOff ? r.roundOff : otherAmounts) += e.raw * side;
+    r.subtotal = itemsTotal + otherAmounts;
+    const double taxes = r.cgst + r.sgst + r.igst;
+    r.total = partyFound ? positive(partyRaw) : r.subtotal + taxes + r.roundOff;
     return r;
+}
+
+std::optional<TallyInvoiceRecord> liveVoucherRecord(const Tree& t, int n, const QString& typeName) {
+    const QString vt = child(t, n, "VOUCHERTYPENAME");
+    if (!vt.isEmpty() && !vt.toLower().contains(typeName.toLower()))
+        return std::nullopt;
+    return voucherRecord(t, n, typeName);
 }
 
 // A list in document order: a record takes its place (slot) when its
@@ -358,7 +450,7 @@ Records readSome(QByteArrayView utf8, unsigned which,
             itemSlots.put(e.slot, stockItemRecord(t, n));
         } else {
             if (which & Vouchers)
-                voucherSlots.put(e.slot, fileVoucherRecord(t, n));
+                voucherSlots.put(e.slot, voucherRecord(t, n, sharedChild(t, n, "VOUCHERTYPENAME")));
             if (which & Payments)
                 paymentSlots.put(e.slot, paymentRecord(t, n));
         }

@@ -33,7 +33,7 @@ namespace tally_xml {
 struct Records {
     QList<TallyPartyRecord> ledgers;
     QList<TallyProductRecord> stockItems;
-    QList<TallyInvoiceRecord> vouchers;  // file form: no taxes
+    QList<TallyInvoiceRecord> vouchers;  // every voucher, each with its taxes
     QList<TallyPaymentRecord> payments;
     bool empty() const {
         return ledgers.isEmpty() && stockItems.isEmpty() && vouchers.isEmpty() &&
@@ -72,8 +72,8 @@ QList<TallyInvoiceRecord> fileVouchers(const QString& text);
 QList<TallyPaymentRecord> payments(const QString& text);
 // The "Stock Summary" reply: pairs of DSPACCNAME and DSPSTKINFO under ENVELOPE.
 QList<TallyProductRecord> stockSummary(const QString& text);
-// The "Voucher Register" reply, for the voucher type name `typeName`; each
-// record carries its taxes.
+// The "Voucher Register" reply, for the voucher type name `typeName`. A
+// voucher is read as a file's is (fileVouchers), typed `typeName`.
 QList<TallyInvoiceRecord> liveVouchers(const QString& text, const QString& typeName);
 
 // Cleaning rules, exposed for tests.

@@ -3,13 +3,27 @@
 #include "core/models/json_fields.h"
 #include "core/utils/gst_utils.h"
 
+#include <QHash>
 #include <QJsonValue>
+
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
 
-QString normalizedStateName(const QString& name) {
-    return name.trimmed().toLower().replace(QStringLiteral(" and "), QStringLiteral(" & "));
+// A state text reduced to letters and digits, "&" read as "and": "Tamil
+// Nadu", "TAMILNADU" and "tamil-nadu" are one text, as are "T.N." and "tn".
+QString stateKey(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            out += QStringLiteral("and");
+        else if (c.isLetterOrNumber())
+            out += c.toLower();
+    }
+    return out;
 }
 
 QString businessCode(const std::optional<QJsonObject>& business) {
@@ -66,37 +80,122 @@ const QList<GstState>& PlaceOfSupply::states() {
 }
 
 QString PlaceOfSupply::codeFor(const QString& gstin, const QString& stateName) {
-    // An entered but invalid GSTIN does not block the state name.
-    const QString g = GstUtils::normalizeGstin(gstin);
-    if (!g.isEmpty() && GstUtils::isValidGstin(g)) {
-        return g.left(2);
-    }
-    return codeForStateName(stateName);
+    const QString code = codeForGstin(gstin);
+    return code.isEmpty() ? codeForStateName(stateName) : code;
 }
 
+QString PlaceOfSupply::codeForGstin(const QString& gstin) {
+    const QString code = GstUtils::normalizeGstin(gstin).left(2);
+    return code.size() == 2 && stateName(code) ? code : QString();
+}
+
+namespace {
+
+// The table's names, their older and short forms and the usual
+// abbreviations (vehicle and postal ones), each as its key, with its code.
+const QHash<QString, QString>& stateKeys() {
+    static const QHash<QString, QString> keys = [] {
+        QHash<QString, QString> k;
+        for (const GstState& s : PlaceOfSupply::states()) k.insert(stateKey(s.name), s.code);
+        const std::pair<const char*, const char*> more[] = {
+            {"jk", "01"},
+            {"jammukashmir", "01"},
+            {"hp", "02"},
+            {"himachal", "02"},
+            {"pb", "03"},
+            {"ch", "04"},
+            {"uk", "05"},
+            {"uttaranchal", "05"},
+            {"uttrakhand", "05"},
+            {"hr", "06"},
+            {"dl", "07"},
+            {"newdelhi", "07"},
+            {"nctofdelhi", "07"},
+            {"nctdelhi", "07"},
+            {"rj", "08"},
+            {"up", "09"},
+            {"br", "10"},
+            {"sk", "11"},
+            {"ar", "12"},
+            {"arunachal", "12"},
+            {"nl", "13"},
+            {"mn", "14"},
+            {"mz", "15"},
+            {"tr", "16"},
+            {"ml", "17"},
+            {"as", "18"},
+            {"wb", "19"},
+            {"bengal", "19"},
+            {"jh", "20"},
+            {"od", "21"},
+            {"or", "21"},
+            {"orissa", "21"},
+            {"cg", "22"},
+            {"ct", "22"},
+            {"chattisgarh", "22"},
+            {"chhatisgarh", "22"},
+            {"mp", "23"},
+            {"gj", "24"},
+            {"dnh", "26"},
+            {"dd", "26"},
+            {"dnhdd", "26"},
+            {"dadraandnagarhaveli", "26"},
+            {"dadranagarhaveli", "26"},
+            {"damananddiu", "26"},
+            {"mh", "27"},
+            {"maharastra", "27"},
+            {"ka", "29"},
+            {"karnatak", "29"},
+            {"ga", "30"},
+            {"ld", "31"},
+            {"kl", "32"},
+            {"tn", "33"},
+            {"py", "34"},
+            {"pondicherry", "34"},
+            {"pondy", "34"},
+            {"an", "35"},
+            {"andaman", "35"},
+            {"andamanandnicobar", "35"},
+            {"ts", "36"},
+            {"tg", "36"},
+            {"telengana", "36"},
+            {"ap", "37"},
+            {"andhra", "37"},
+            {"andhrapradeshnew", "37"},
+            {"la", "38"},
+        };
+        for (const auto& [key, code] : more) k.insert(QLatin1String(key), QLatin1String(code));
+        return k;
+    }();
+    return keys;
+}
+
+bool isDigits(QStringView s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+}  // namespace
+
 QString PlaceOfSupply::codeForStateName(const QString& name) {
-    const QString wanted = normalizedStateName(name);
-    if (wanted.isEmpty()) {
+    const QString key = stateKey(name);
+    if (key.isEmpty())
         return {};
+    if (const auto found = stateKeys().constFind(key); found != stateKeys().cend())
+        return *found;
+    // A code, alone or before or after the name: "33", "33-Tamil Nadu",
+    // "Tamil Nadu (33)".
+    QString code, rest;
+    if (key.size() >= 2 && isDigits(QStringView(key).left(2))) {
+        code = key.left(2);
+        rest = key.mid(2);
+    } else if (key.size() >= 2 && isDigits(QStringView(key).right(2))) {
+        code = key.right(2);
+        rest = key.chopped(2);
     }
-    for (const GstState& s : states()) {
-        if (normalizedStateName(s.name) == wanted) {
-            return s.code;
-        }
-    }
-    // Older or longer spellings, accepted on look-up only.
-    static const std::pair<QString, QString> aliases[] = {
-        {QStringLiteral("orissa"), QStringLiteral("21")},
-        {QStringLiteral("pondicherry"), QStringLiteral("34")},
-        {QStringLiteral("new delhi"), QStringLiteral("07")},
-        {QStringLiteral("nct of delhi"), QStringLiteral("07")},
-    };
-    for (const auto& [alias, code] : aliases) {
-        if (alias == wanted) {
-            return code;
-        }
-    }
-    return {};
+    if (code.isEmpty() || !stateName(code) || isDigits(rest))
+        return rest.isEmpty() && stateName(code) ? code : QString();
+    const QString named = stateKeys().value(rest);
+    return named == code ? code : QString();
 }
 
 std::optional<QString> PlaceOfSupply::stateName(const QString& code) {
@@ -106,6 +205,84 @@ std::optional<QString> PlaceOfSupply::stateName(const QString& code) {
         }
     }
     return std::nullopt;
+}
+
+QString PlaceOfSupply::stateOrGstinState(const QString& gstin, const QString& state) {
+    if (!state.trimmed().isEmpty())
+        return state;
+    // Empty, not null: it is stored as a text.
+    return stateName(codeForGstin(gstin)).value_or(QStringLiteral(""));
+}
+
+namespace {
+
+// The PIN codes of each state, as ranges of whole PINs in order; "" marks an
+// area shared by two states (a city with its neighbour's enclaves), where
+// the PIN alone does not tell the state.
+struct PinRange {
+    int from;
+    int to;
+    const char* code;
+};
+
+constexpr PinRange kPins[] = {
+    {110000, 110999, "07"}, {121000, 136999, "06"}, {140000, 159999, "03"}, {160000, 160036, "04"},
+    {160037, 160999, ""},   {171000, 177999, "02"}, {180000, 193999, "01"}, {194000, 194999, "38"},
+    {201000, 243999, "09"}, {244000, 244999, ""},   {245000, 245999, "09"}, {246000, 247999, ""},
+    {248000, 249999, "05"}, {250000, 261999, "09"}, {262000, 262999, ""},   {263000, 263999, "05"},
+    {264000, 285999, "09"}, {301000, 345999, "08"}, {360000, 362519, "24"}, {362520, 362520, "26"},
+    {362521, 395999, "24"}, {396000, 396999, ""},   {400000, 402999, "27"}, {403000, 403999, "30"},
+    {404000, 445999, "27"}, {450000, 488999, "23"}, {490000, 497999, "22"}, {500000, 506999, "36"},
+    {507000, 507999, ""},   {508000, 509999, "36"}, {515000, 533463, "37"}, {533464, 533464, "34"},
+    {533465, 535999, "37"}, {560000, 591999, "29"}, {600000, 604999, "33"}, {605000, 605999, ""},
+    {606000, 606999, "33"}, {607000, 607999, ""},   {608000, 609599, "33"}, {609600, 609699, ""},
+    {609700, 643999, "33"}, {670000, 673309, "32"}, {673310, 673310, "34"}, {673311, 682550, "32"},
+    {682551, 682559, "31"}, {682560, 695999, "32"}, {700000, 736999, "19"}, {737000, 737999, "11"},
+    {738000, 743999, "19"}, {744000, 744999, "35"}, {751000, 770999, "21"}, {781000, 788999, "18"},
+    {790000, 792999, "12"}, {793000, 794999, "17"}, {795000, 795999, "14"}, {796000, 796999, "15"},
+    {797000, 798999, "13"}, {799000, 799999, "16"}, {800000, 805999, "10"}, {811000, 813999, "10"},
+    {814000, 816999, "20"}, {821000, 821999, "10"}, {822000, 822999, "20"}, {823000, 824999, "10"},
+    {825000, 829999, "20"}, {831000, 835999, "20"}, {841000, 848999, "10"}, {851000, 855999, "10"},
+};
+
+}  // namespace
+
+QString PlaceOfSupply::codeForPin(const QString& pin) {
+    const QString p = pin.trimmed();
+    if (p.size() != 6 || !isDigits(p) || p.front() == u'0')
+        return {};
+    const int n = p.toInt();
+    const auto* const end = std::end(kPins);
+    const auto* range = std::upper_bound(std::begin(kPins), end, n,
+                                         [](int v, const PinRange& r) { return v < r.from; });
+    if (range == std::begin(kPins))
+        return {};
+    --range;
+    return n <= range->to ? QString::fromLatin1(range->code) : QString();
+}
+
+QString PlaceOfSupply::describe(const QString& code) {
+    const std::optional<QString> name = stateName(code);
+    return name ? *name + QStringLiteral(" (") + code + QLatin1Char(')') : code;
+}
+
+std::optional<QString> PlaceOfSupply::igstRefusal(const QString& ownCode, const QString& partyCode,
+                                                  const QString& partyName) {
+    if (ownCode.isEmpty())
+        return std::nullopt;
+    if (partyCode.isEmpty())
+        return QStringLiteral(
+                   "IGST needs a place of supply in another state, and %1 has no "
+                   "state or GSTIN that names one. Add the customer's state or GSTIN, "
+                   "or choose CGST + SGST.")
+            .arg(partyName);
+    if (partyCode != ownCode)
+        return std::nullopt;
+    return QStringLiteral(
+               "IGST is charged on a supply to another state, and %1 is in %2, as the "
+               "business is. Choose CGST + SGST, or correct the customer's state or "
+               "GSTIN.")
+        .arg(partyName, stateName(partyCode).value_or(partyCode));
 }
 
 namespace {

@@ -13,18 +13,49 @@ struct GstState {
 };
 
 // GST state codes and the place-of-supply rule that decides between IGST
-// (inter-state) and CGST + SGST (intra-state). A party or business is placed
-// by its GSTIN when that is valid, otherwise by its state name.
+// (inter-state) and CGST + SGST (intra-state). A registered party or business
+// is placed by its GSTIN's first two digits when they name a state, otherwise
+// by its state (a name in any of its usual spellings, an abbreviation or a
+// code). The client and the server read this one table and rule.
 class PlaceOfSupply {
 public:
     // The 37 states and territories, in the order of the state drop-downs.
     static const QList<GstState>& states();
 
-    // The state code of a GSTIN (when valid) or else of a state name; empty when unknown.
+    // The state code of a GSTIN's first two digits when they name a state of
+    // the table (the check character is not asked: a registered party's
+    // state is in its number), else of the state text; empty when neither
+    // tells.
     static QString codeFor(const QString& gstin, const QString& stateName);
+    // The state code of a GSTIN alone; empty when its first two digits name
+    // no state of the table.
+    static QString codeForGstin(const QString& gstin);
+    // The code of a state as people write it: its name ("Tamil Nadu",
+    // "TAMILNADU", "Jammu and Kashmir"), an older or short name ("Orissa",
+    // "Pondicherry", "Uttaranchal"), its usual abbreviation ("TN", "T.N.",
+    // "KA"), its two-digit code ("33"), or a code with its name ("33-Tamil
+    // Nadu"); empty when the text names no state or a code and a name
+    // disagree.
     static QString codeForStateName(const QString& name);
     // The table's name for an exact two-digit code, or none.
     static std::optional<QString> stateName(const QString& code);
+    // The state a party is saved with: the one given, else, when its GSTIN
+    // names a state, that state's name; else empty.
+    static QString stateOrGstinState(const QString& gstin, const QString& state);
+
+    // The state code of an Indian PIN code: where all of the PIN's area lies
+    // in one state. Empty for a text that is no PIN of six digits, for an
+    // unknown area and for the few areas that span two states.
+    static QString codeForPin(const QString& pin);
+
+    // Why a sale by a business in `ownCode` to `partyName`, placed at
+    // `partyCode`, cannot be taxed IGST: the party is in the business's own
+    // state, or its place is unknown. None when IGST stands, and when the
+    // business's own state is unknown (nothing to compare).
+    static std::optional<QString> igstRefusal(const QString& ownCode, const QString& partyCode,
+                                              const QString& partyName);
+    // The name of a state code for a message: "Karnataka (29)", or the code.
+    static QString describe(const QString& code);
 
     // business: the current business map ("gstin", "state"), or none.
     // True when the two sides are in different states; none when either is unknown.

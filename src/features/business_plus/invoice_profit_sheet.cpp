@@ -136,7 +136,7 @@ void InvoiceProfitSheet::showProfit(const InvoiceProfit& profit) {
     const ProfitFigures& f = profit.invoice;
     m_tiles[0]->setValue(money(f.saleValue));
     m_tiles[1]->setValue(money(f.cost));
-    m_tiles[2]->setLabel(QStringLiteral("Profit (") + ProfitDisplay::pct(f.margin) +
+    m_tiles[2]->setLabel(QStringLiteral("Profit (") + ProfitDisplay::marginText(f) +
                          QLatin1Char(')'));
     m_tiles[2]->setValue(CurrencyUtils::format(numOf(f.profit)));
     m_tiles[2]->setColour(ui::toneColor(ProfitDisplay::profitTone(f.profit)));

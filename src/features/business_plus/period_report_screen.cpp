@@ -39,5 +39,5 @@ void PeriodReportScreen::showProfitTiles(const QJsonValue& saleValue, const QJso
     shown[1]->setValue(money(cost));
     shown[2]->setValue(money(profit));
     shown[2]->setColour(ui::toneColor(ProfitDisplay::profitTone(profit)));
-    shown[3]->setValue(ProfitDisplay::pct(margin));
+    shown[3]->setValue(ProfitDisplay::marginText({saleValue, cost, profit, margin}));
 }

@@ -239,7 +239,12 @@ GstTypeTile* DocumentEntryScreen::buildGstTile(QWidget* parent) {
     m_gstTile = new GstTypeTile(
         {},
         [this](bool inter) {
-            m_controller->document().setGstTypeByHand(inter);
+            // The server's refusal, said before the save rather than after.
+            if (const auto refused =
+                    m_controller->document().chooseGstType(inter, m_controller->business())) {
+                MessageBar::show(this, *refused, QColor::fromRgba(MessageBar::kAmber));
+                return;
+            }
             syncFields();
             refreshFigures();
         },
